@@ -1,0 +1,27 @@
+# brontal_add_test(NAME SOURCES... [LIBS libs...] [GUI])
+# One GoogleTest runner per module; GUI runners carry the `gui` label and run under Xvfb.
+if(BRONTAL_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+function(brontal_add_test name)
+  if(NOT BRONTAL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
+    BRONTAL_SHARED_FIXTURES="${BRONTAL_SHARED_FIXTURES}"
+    BRONTAL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_GUI)
+    gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
+      TEST_PREFIX "${name}.")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+  endif()
+endfunction()

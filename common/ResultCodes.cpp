@@ -1,0 +1,73 @@
+#include "ResultCodes.h"
+
+namespace {
+const char* const kTexts[51] = {
+    "Success",
+    "Undefined/Unexpected error [code 121]",
+    "Unexpected end of zip file",
+    "Zip file structure invalid",
+    "Out of memory [code 234]",
+    "Out of memory [code 511]",
+    "Undefined/Unexpected error [code 266]",
+    "Undefined/Unexpected error [code 307/subcode 11]",
+    "Undefined/Unexpected error [code 218]",
+    "File not found",
+    "Undefined/Unexpected error [code 310/subcode 1]",
+    "Undefined number of files to process",
+    "Same destination folder/disk volume for both source and destination",
+    "Undefined/Unexpected error [code 113/subcode 1]",
+    "Undefined/Unexpected error [code 124/subcode 11]",
+    "Undefined/Unexpected error [code 135/subcode 1]",
+    "Undefined/Unexpected error [code 156/subcode 12]",
+    "Undefined/Unexpected error [code 177/subcode 4]",
+    "Undefined/Unexpected error [code 218/subcode 1]",
+    "Undefined/Unexpected error [code 119/subcode 5]",
+    "Undefined/Unexpected error [code 120/subcode 1]",
+    "Undefined/Unexpected error [code 121/subcode 1]",
+    "Decryption process could not complete",
+    "Undefined/Unexpected error [code 323/subcode 6]",
+    "Undefined/Unexpected error [code 124/subcode 1]",
+    "Buffer overrun potential error situation. Aborting for security!",
+    "Undefined/Unexpected error [code 126/subcode 1]",
+    "Undefined/Unexpected error [code 127/subcode 2]",
+    "Output file cannot be created. Please check if the destionation is ReadOnly",
+    "Archive/File could not be open, user may not have administratorial rights",
+    "Undefined/Unexpected error [code 130/subcode 1]",
+    "Undefined/Unexpected error [code 131/subcode 3]",
+    "Undefined/Unexpected error [code 132/subcode 1]",
+    "Undefined/Unexpected error [code 233/subcode 4]",
+    "Undefined/Unexpected error [code 234/subcode 1]",
+    "Undefined/Unexpected error [code 235/subcode 5]",
+    "Undefined/Unexpected error [code 136/subcode 2]",
+    "Undefined/Unexpected error [code 137/subcode 1]",
+    "Undefined/Unexpected error [code 310/subcode 1]",
+    "Bad CRC",
+    "Application cancelled operation",
+    "File skipped, encrypted",
+    "File skipped, unknown compression method",
+    "Undefined/Unexpected error [code 143/subcode 1]",
+    "Bad or missing decryption code",
+    "Shared resources locked, cannot allocate",
+    "Can't extract a Volume ID item",
+    "Command syntax error",
+    "Operation cancelled",
+    "Operation has been skipped, undefined error code",
+    "Disk is full!?",
+};
+
+int Severity(int code) {
+  if (code == AR_OK) return 0;
+  if (code == AR_SKIPPED) return 1;
+  return 2;
+}
+}  // namespace
+
+const char* ExtractionErrorText(int code) {
+  if (code < 0) return "The archive type is not supported";
+  if (code > 50) code = 1;
+  return kTexts[code];
+}
+
+int WorseResult(int current, int next) {
+  return Severity(next) > Severity(current) ? next : current;
+}

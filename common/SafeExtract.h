@@ -1,0 +1,111 @@
+// The one way every format writes extracted entries to disk.
+//
+// Confinement: an entry name is mapped below the chosen folder; absolute names,
+// drive prefixes, "." and ".." parts are dropped and "\" counts as a separator.
+// Folders on the way are opened without following symlinks, so an existing
+// symlink cannot redirect a write. Files are written to a private temporary name
+// and renamed over the target only when complete, so a failed entry never
+// replaces what was there. Symlink entries are created only when they point
+// inside the folder.
+//
+// Overwrite protocol (modes 0 ask, 2 skip all, 3 overwrite all): in ask mode the
+// host is asked through the callback; answers cancel (2), all (5), yes (6, with
+// a new name in strA: write under that name instead) and no (7). A rename answer
+// is limited to one name component.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "EngineHostCallback.h"
+
+// Maps an archive entry name to a relative path that stays inside any folder.
+// Returns an empty string when nothing usable is left.
+std::string SanitizeEntryPath(std::string_view entryName);
+
+class ExtractedFile;
+
+class SafeExtractor {
+ public:
+  enum class Question {
+    Overwrite289,  // engine readers: code 289 with the target path as text
+    Rename272,     // zip adapter: code 272 with an OverwriteQueryInfo
+  };
+
+  SafeExtractor(std::string destination, int overwriteMode, EngineHostCallback callback,
+                bool useFolderNames = true, Question question = Question::Overwrite289);
+  ~SafeExtractor();
+  SafeExtractor(const SafeExtractor&) = delete;
+  SafeExtractor& operator=(const SafeExtractor&) = delete;
+
+  // Opens the destination folder (created when missing). Every other call needs it.
+  int Open();
+
+  // Starts a file entry. Results: AR_OK with `file` ready for writing;
+  // AR_SKIPPED when the user (or skip-all mode) chose to skip it, which is not
+  // a failure; AR_CANCELLED when the host stopped the operation; another code
+  // when the target cannot be made.
+  int BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize = 0,
+                int64_t entryTime = 0);
+
+  // Creates the folder of a folder entry (no-op without folder names).
+  int MakeFolder(std::string_view entryName, std::optional<int64_t> mtime = {},
+                 std::optional<mode_t> mode = {});
+
+  // A symlink entry: created only when its target stays inside the folder.
+  int MakeSymlink(std::string_view entryName, std::string_view linkTarget);
+
+  // A hard link entry pointing at an entry already extracted.
+  int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
+
+  int overwriteMode() const { return overwriteMode_; }
+  const std::string& destination() const { return destination_; }
+  // Full path where the last started entry lands (after any rename answer).
+  const std::string& lastTargetPath() const { return lastTarget_; }
+
+ private:
+  friend class ExtractedFile;
+  int OpenParent(const std::string& relative, int* parentFd, std::string* leaf);
+  int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
+                       uint64_t entrySize, int64_t entryTime);
+
+  std::string destination_;
+  int overwriteMode_;
+  EngineHostCallback callback_;
+  bool useFolderNames_;
+  Question question_;
+  int rootFd_ = -1;
+  std::string lastTarget_;
+};
+
+// A file being extracted. Written to a temporary name; Commit renames it over the
+// target and restores its time and permission bits. Destroyed uncommitted, it
+// leaves nothing behind.
+class ExtractedFile {
+ public:
+  ExtractedFile() = default;
+  ~ExtractedFile();
+  ExtractedFile(const ExtractedFile&) = delete;
+  ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+  // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
+  int Write(const void* data, size_t size);
+  // mode: the archive's permission bits; set-uid, set-gid and sticky bits are dropped,
+  // and without them the file gets 0666 less the umask.
+  int Commit(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
+  void Discard();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& targetPath() const { return fullPath_; }
+
+ private:
+  friend class SafeExtractor;
+  int fd_ = -1;
+  int parentFd_ = -1;
+  std::string tempName_;
+  std::string leaf_;
+  std::string fullPath_;
+};

@@ -1,0 +1,1 @@
+#include "WxText.h"
