@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,14 @@
 #include <vector>
 
 #include "CabAdapter.h"
+#include "testing/HandlerTestSupport.h"
 
 namespace fs = std::filesystem;
+
+using handler_test::Md5OfFile;
+using handler_test::ReadText;
+using handler_test::TempDir;
+using Host = handler_test::RecordingHost;
 
 namespace {
 
@@ -50,65 +55,10 @@ Expected ReadExpected(const std::string& name) {
   return e;
 }
 
-std::string Md5OfFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-  std::string hex;
-  char buf[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-    hex += buf;
-  }
-  return hex;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "cabtest-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// The host: records every message and answers questions from a script.
-struct Host {
-  struct Message {
-    int code;
-    std::string text;
-  };
-  std::vector<Message> messages;
-  std::function<int(int code, std::string* newName, int* reply)> answer;
-
-  static Host* current;
-  static int Callback(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
-                      std::string* strA, std::string*, int* reply) {
-    current->messages.push_back({code, text ? text : ""});
-    return current->answer ? current->answer(code, strA, reply) : 0;
-  }
-  int Count(int code) const {
-    int n = 0;
-    for (const auto& m : messages) n += m.code == code;
-    return n;
-  }
-};
-Host* Host::current = nullptr;
 
 class CabAdapterTest : public ::testing::Test {
  protected:
-  void SetUp() override { Host::current = &host; }
+  void SetUp() override { Host::Current() = &host; }
   ExtractRequest Request(const fs::path& archive, int overwriteMode = 0) {
     ExtractRequest r;
     r.archivePath = archive.string();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,14 @@
 
 #include "RarAdapter.h"
 #include "RarHandler.h"
+#include "testing/HandlerTestSupport.h"
 
 namespace fs = std::filesystem;
+
+using handler_test::Md5OfFile;
+using handler_test::ReadText;
+using handler_test::TempDir;
+using Host = handler_test::RecordingHost;
 
 namespace {
 
@@ -62,21 +67,6 @@ std::vector<ExpectedEntry> ReadExp(const fs::path& archive) {
   return entries;
 }
 
-std::string Md5OfFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-  std::string hex;
-  char buf[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-    hex += buf;
-  }
-  return hex;
-}
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -87,50 +77,11 @@ std::string TrimSlash(std::string s) {
   return s;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "rartest-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct Host {
-  struct Message {
-    int code;
-    std::string text;
-  };
-  std::vector<Message> messages;
-  std::function<int(int code, std::string* strA, int* reply)> answer;
-
-  static Host* current;
-  static int Callback(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
-                      std::string* strA, std::string*, int* reply) {
-    current->messages.push_back({code, text ? text : ""});
-    return current->answer ? current->answer(code, strA, reply) : 0;
-  }
-  int Count(int code) const {
-    int n = 0;
-    for (const auto& m : messages) n += m.code == code;
-    return n;
-  }
-  bool Saw(const std::string& needle) const {
-    for (const auto& m : messages)
-      if (m.text.find(needle) != std::string::npos) return true;
-    return false;
-  }
-};
-Host* Host::current = nullptr;
 
 class RarAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Host::current = &host;
+    Host::Current() = &host;
     if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
   }
   ExtractRequest Request(const std::string& archive, const fs::path& dest, int overwriteMode = 0) {
@@ -320,8 +271,7 @@ TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
   r.selection = {{"sub\\*.*"}};
   r.overwriteMode = 2;
   ASSERT_EQ(rar.Extract(r), AR_OK);
-  std::ifstream kept(dest.path() / "sub/dir1/file1.txt");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+  EXPECT_EQ(ReadText(dest.path() / "sub/dir1/file1.txt"), "mine");
   EXPECT_TRUE(fs::exists(dest.path() / "sub/dir2/file2.txt"));
   EXPECT_TRUE(host.Saw("Skipping '"));
 
