@@ -84,4 +84,26 @@ struct RecordingHost {
   }
 };
 
+// Damaged copies of an archive in `folder`: `count` truncations at evenly spaced
+// lengths and `count` copies with one byte inverted at evenly spaced offsets.
+inline std::vector<std::filesystem::path> MakeDamagedCopies(const std::filesystem::path& source,
+                                                            const std::filesystem::path& folder,
+                                                            size_t count) {
+  const std::string data = ReadText(source);
+  std::vector<std::filesystem::path> copies;
+  const std::string extension = source.extension().string();
+  for (size_t i = 0; i < count && !data.empty(); ++i) {
+    const size_t at = data.size() * i / count;
+    const auto cut = folder / ("cut" + std::to_string(i) + extension);
+    std::ofstream(cut, std::ios::binary).write(data.data(), static_cast<std::streamsize>(at));
+    std::string flipped = data;
+    flipped[at] = static_cast<char>(~flipped[at]);
+    const auto flip = folder / ("flip" + std::to_string(i) + extension);
+    std::ofstream(flip, std::ios::binary).write(flipped.data(), static_cast<std::streamsize>(flipped.size()));
+    copies.push_back(cut);
+    copies.push_back(flip);
+  }
+  return copies;
+}
+
 }  // namespace handler_test

@@ -144,6 +144,28 @@ TEST_F(CabAdapterTest, DamagedCabinetsFailCleanly) {
   }
 }
 
+// Our own header reading and the decompressors meet cut and altered cabinets:
+// nothing crashes, nothing lands outside, and a cut cabinet never tests as good.
+TEST_F(CabAdapterTest, CutAndAlteredCabinetsAreHandled) {
+  for (const char* name : {"mszip.cab", "attributes.cab"}) {
+    TempDir copies;
+    for (const auto& copy : handler_test::MakeDamagedCopies(kFixtures / name, copies.path(), 40)) {
+      SCOPED_TRACE(copy.filename().string());
+      std::vector<ArchiveItem> items;
+      cab.List(copy, items, nullptr);
+      const int tested = cab.Test(copy, nullptr);
+      if (copy.filename().string().rfind("cut", 0) == 0) {
+        EXPECT_NE(tested, AR_OK);
+      }
+      TempDir dest;
+      ExtractRequest r = Request(copy);
+      r.destination = (dest.path() / "x").string();
+      cab.Extract(r);
+      for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
+    }
+  }
+}
+
 TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
   if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
   TempDir set;

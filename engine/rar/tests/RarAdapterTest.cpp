@@ -244,6 +244,28 @@ TEST_F(RarAdapterTest, UnreadableArchivesFail) {
   EXPECT_NE(rar.List(kShared / "LICENSE", items, nullptr), AR_OK);
 }
 
+// Our header walk and libarchive meet cut and altered archives: nothing crashes
+// and nothing lands outside the destination.
+TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
+  for (const char* name : {"rar3-subdirs.rar", "rar5-subdirs.rar", "rar5-blake.rar", "rar5-psw.rar"}) {
+    TempDir copies;
+    for (const auto& copy : handler_test::MakeDamagedCopies(kShared / name, copies.path(), 40)) {
+      SCOPED_TRACE(copy.filename().string());
+      std::vector<ArchiveItem> items;
+      rar.List(copy, items, nullptr);
+      rar.Test(copy, nullptr);
+      ArchiveTotals info;
+      std::string comment;
+      rar.Info(copy.string(), info, comment);
+      TempDir dest;
+      ExtractRequest r = Request(name, dest.path() / "x");
+      r.archivePath = copy.string();
+      rar.Extract(r);
+      for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
+    }
+  }
+}
+
 TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
   TempDir root;
   const fs::path dest = root.path() / "dest";
