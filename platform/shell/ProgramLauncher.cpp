@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kHelperWait{3000};
 
-bool IsAddress(std::string_view text) {
-  return text.find("://") != std::string_view::npos || text.rfind("mailto:", 0) == 0;
-}
-
 // A relative name that begins with "-" would be read as an option.
 std::string ProtectLeadingDash(std::string_view name) {
   if (!name.empty() && name.front() == '-') return "./" + std::string(name);
@@ -52,6 +48,10 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
 }
 
 }  // namespace
+
+bool IsAddress(std::string_view text) {
+  return text.find("://") != std::string_view::npos || text.rfind("mailto:", 0) == 0;
+}
 
 int StartCodeFromErrno(int error) {
   switch (error) {

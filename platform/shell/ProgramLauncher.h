@@ -25,6 +25,9 @@ enum StartCode : int {
 
 int StartCodeFromErrno(int error);
 
+// True for a web or other address ("scheme://...", "mailto:...") rather than a path.
+bool IsAddress(std::string_view text);
+
 // Splits a parameter text at blanks; double quotes group blanks and are removed.
 // Nothing else is interpreted: no variables, globs, escapes or redirections.
 std::vector<std::string> SplitCommandLine(std::string_view parameters);
