@@ -1,4 +1,5 @@
 // Shell, help, mail and message-box operations of the utility object.
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +42,20 @@ bool IsProgramFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The real folder of a path, with a trailing "/"; empty when it does not exist.
+std::string RealFolderOf(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return {};
+  std::string folder = resolved;
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
 // Opens a document, folder or address, or starts a program with `arguments`.
-int StartOrOpen(std::string_view file, const std::vector<std::string>& arguments) {
+// An executable file is started only when it is given arguments or lies beside
+// this program (the suite's companions): a file taken from an archive is opened
+// with its associated program, never run because it carries an executable bit.
+int StartOrOpen(std::string_view file, const std::vector<std::string>& arguments,
+                const std::string& ownModule) {
   if (file.empty()) return shell::kFileNotFound;
   const std::string target(file);
   if (shell::IsAddress(target)) return shell::OpenDocument(target);
@@ -50,7 +63,10 @@ int StartOrOpen(std::string_view file, const std::vector<std::string>& arguments
   if (target.find('/') == std::string::npos && ::access(target.c_str(), F_OK) != 0) {
     return shell::StartProgram(target, arguments);
   }
-  if (IsProgramFile(target)) return shell::StartProgram(target, arguments);
+  if (IsProgramFile(target) &&
+      (!arguments.empty() || RealFolderOf(target) == RealFolderOf(ownModule))) {
+    return shell::StartProgram(target, arguments);
+  }
   return shell::OpenDocument(target);
 }
 
@@ -77,7 +93,7 @@ void SetHelpViewer(std::function<bool(const std::string& address)> viewer) {
 
 int CAppUtilities::ShellExecuteWithMessages(std::string_view, std::string_view file,
                                             std::string_view parameters) {
-  return ReportStart(StartOrOpen(file, shell::SplitCommandLine(parameters)));
+  return ReportStart(StartOrOpen(file, shell::SplitCommandLine(parameters), GetModulePath()));
 }
 
 bool CAppUtilities::OpenPath(std::string_view path, bool explore) {
@@ -86,8 +102,8 @@ bool CAppUtilities::OpenPath(std::string_view path, bool explore) {
 
 bool CAppUtilities::OpenWithParameters(std::string_view program, std::string_view parameters,
                                        std::string_view extraArgument) {
-  return ReportStart(StartOrOpen(program, shell::BuildProgramArguments(parameters, extraArgument))) >
-         32;
+  return ReportStart(StartOrOpen(program, shell::BuildProgramArguments(parameters, extraArgument),
+                                 GetModulePath())) > 32;
 }
 
 bool CAppUtilities::ShowHelpTopic(std::string_view helpFile, std::string_view topic,

@@ -60,6 +60,10 @@ TEST_F(UtilityShell, ProgramsGetTheExtraArgumentAsOneArgument) {
   Write(root_ + "/view me.txt", "x");
   EXPECT_TRUE(utils_.OpenWithParameters(root_ + "/view me.txt"));
   EXPECT_EQ(RecordedArgs(), Args{root_ + "/view me.txt"});
+  // An extracted file that carries the executable bit is opened, not run.
+  Write(root_ + "/readme.txt", "#!/bin/sh\necho ran > \"$OUT\"\n", 0700);
+  EXPECT_TRUE(utils_.OpenWithParameters(root_ + "/readme.txt"));
+  EXPECT_EQ(RecordedArgs(), Args{root_ + "/readme.txt"});
   EXPECT_TRUE(boxes_.empty());
 }
 
