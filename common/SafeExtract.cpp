@@ -1,0 +1,398 @@
+#include "SafeExtract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "ResultCodes.h"
+
+namespace {
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (const char ch : path) {
+    if (ch == '/' || ch == '\\') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += ch;
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+std::string JoinComponents(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    const mode_t m = umask(022);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+std::string RandomTempName() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, ".brontal-%016llx",
+                static_cast<unsigned long long>(rng()));
+  return buf;
+}
+
+int WriteErrorCode(int err) {
+  return (err == ENOSPC || err == EDQUOT) ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+}
+
+// A rename answer may only name a file in the same folder.
+std::string SingleComponent(const std::string& name) {
+  const auto parts = SplitComponents(name);
+  if (parts.empty()) return {};
+  const std::string& last = parts.back();
+  if (last == "." || last == "..") return {};
+  return last;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+std::string SanitizeEntryPath(std::string_view entryName) {
+  // A drive prefix such as "C:" is dropped like a leading separator.
+  if (entryName.size() >= 2 && entryName[1] == ':' &&
+      ((entryName[0] >= 'A' && entryName[0] <= 'Z') || (entryName[0] >= 'a' && entryName[0] <= 'z')))
+    entryName.remove_prefix(2);
+  std::vector<std::string> kept;
+  for (auto& part : SplitComponents(entryName)) {
+    if (part == "." || part == "..") continue;
+    kept.push_back(std::move(part));
+  }
+  return JoinComponents(kept);
+}
+
+SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
+                             EngineHostCallback callback, bool useFolderNames, Question question)
+    : destination_(std::move(destination)),
+      overwriteMode_(overwriteMode == 2 || overwriteMode == 3 ? overwriteMode : 0),
+      callback_(callback),
+      useFolderNames_(useFolderNames),
+      question_(question) {
+  while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
+}
+
+SafeExtractor::~SafeExtractor() { CloseFd(rootFd_); }
+
+int SafeExtractor::Open() {
+  if (rootFd_ >= 0) return AR_OK;
+  if (destination_.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  // The destination is the user's choice: create it and follow links on its way.
+  std::string partial;
+  for (size_t pos = 1; pos <= destination_.size(); ++pos) {
+    if (pos == destination_.size() || destination_[pos] == '/') {
+      partial = destination_.substr(0, pos);
+      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return AR_CANNOT_CREATE_OUTPUT;
+    }
+  }
+  rootFd_ = open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return rootFd_ >= 0 ? AR_OK : AR_CANNOT_CREATE_OUTPUT;
+}
+
+// Opens (creating when missing) every folder of `relative` but its last component,
+// refusing symlinks on the way. The caller owns *parentFd.
+int SafeExtractor::OpenParent(const std::string& relative, int* parentFd, std::string* leaf) {
+  if (rootFd_ < 0 && Open() != AR_OK) return AR_CANNOT_CREATE_OUTPUT;
+  auto parts = SplitComponents(relative);
+  if (parts.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  *leaf = parts.back();
+  parts.pop_back();
+  int current = dup(rootFd_);
+  if (current < 0) return AR_CANNOT_CREATE_OUTPUT;
+  for (const auto& part : parts) {
+    int next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int err = errno;
+        close(current);
+        return WriteErrorCode(err);
+      }
+      next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    close(current);
+    if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
+    current = next;
+  }
+  *parentFd = current;
+  return AR_OK;
+}
+
+int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
+                                    uint64_t entrySize, int64_t entryTime) {
+  // A new name given by the host may exist too: ask again, a bounded number of times.
+  for (int round = 0; round < 16; ++round) {
+    struct stat st;
+    if (fstatat(parentFd, leaf->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return AR_OK;
+    if (S_ISDIR(st.st_mode)) return AR_CANNOT_CREATE_OUTPUT;
+
+    std::string target = lastTarget_;
+    const size_t slash = target.rfind('/');
+    target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + *leaf;
+    const std::string entry(entryName);
+
+    if (overwriteMode_ == 2 || overwriteMode_ == 3) {
+      if (callback_ != nullptr) {
+        const char* format = overwriteMode_ == 2 ? "Skipping '%s'..." : "Overwritting '%s'...";
+        std::string notice(format);
+        notice.replace(notice.find("%s"), 2, target);
+        std::string a, b;
+        int reply = overwriteMode_ == 2 ? EHR_NO : EHR_ALL;
+        if (question_ == Question::Rename272)
+          callback_(EHC_ITEM_STATUS, notice.c_str(), 100, nullptr, nullptr, 0, 0, &a, &b, &reply);
+        else
+          callback_(EHC_NOTICE, notice.c_str(), 0, nullptr, nullptr, 100, 100, &a, &b, &reply);
+      }
+      return overwriteMode_ == 2 ? AR_SKIPPED : AR_OK;
+    }
+
+    // Without a host nobody can answer: the existing file is kept.
+    if (callback_ == nullptr) return AR_SKIPPED;
+    std::string newName;
+    std::string displayName = entry;
+    int reply = EHR_NO;
+    int stop = 0;
+    if (question_ == Question::Rename272) {
+      OverwriteQueryInfo info;
+      info.entryName = entry.c_str();
+      info.targetPath = &target;
+      info.entrySize = entrySize;
+      info.targetSize = static_cast<uint64_t>(st.st_size);
+      info.entryTime = entryTime;
+      info.targetTime = st.st_mtime;
+      callback_(EHC_QUERY_RENAME, nullptr, 0, nullptr, &info, 0, 0, &newName, &displayName, &reply);
+    } else {
+      stop = callback_(EHC_QUERY_OVERWRITE, target.c_str(), 0, nullptr, nullptr, 0, 0, &newName,
+                       &displayName, &reply);
+    }
+    if (stop != 0 || reply == EHR_CANCEL) return AR_CANCELLED;
+    if (reply == EHR_ALL) {
+      overwriteMode_ = 3;
+      return AR_OK;
+    }
+    if (reply != EHR_YES) return AR_SKIPPED;
+    if (newName.empty()) return AR_OK;
+    const std::string renamed = SingleComponent(newName);
+    if (renamed.empty()) return AR_SKIPPED;
+    *leaf = renamed;
+    lastTarget_ = target.substr(0, target.rfind('/') + 1) + renamed;
+  }
+  return AR_SKIPPED;
+}
+
+int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
+                             int64_t entryTime) {
+  file.Discard();
+  std::string relative = SanitizeEntryPath(entryName);
+  if (!useFolderNames_) {
+    const auto parts = SplitComponents(relative);
+    relative = parts.empty() ? std::string() : parts.back();
+  }
+  if (relative.empty()) return AR_CANNOT_CREATE_OUTPUT;
+
+  int parentFd = -1;
+  std::string leaf;
+  int rc = OpenParent(relative, &parentFd, &leaf);
+  if (rc != AR_OK) return rc;
+  lastTarget_ = destination_ + "/" + relative;
+
+  rc = AskAboutExisting(entryName, parentFd, &leaf, entrySize, entryTime);
+  if (rc != AR_OK) {
+    close(parentFd);
+    return rc;
+  }
+
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temp = RandomTempName();
+    const int fd = openat(parentFd, temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file.fd_ = fd;
+      file.parentFd_ = parentFd;
+      file.tempName_ = std::move(temp);
+      file.leaf_ = leaf;
+      const size_t slash = lastTarget_.rfind('/');
+      file.fullPath_ = lastTarget_.substr(0, slash + 1) + leaf;
+      lastTarget_ = file.fullPath_;
+      return AR_OK;
+    }
+    if (errno != EEXIST) {
+      const int err = errno;
+      close(parentFd);
+      return WriteErrorCode(err);
+    }
+  }
+  close(parentFd);
+  return AR_CANNOT_CREATE_OUTPUT;
+}
+
+int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t> mtime,
+                              std::optional<mode_t> mode) {
+  if (!useFolderNames_) return AR_OK;
+  const std::string relative = SanitizeEntryPath(entryName);
+  if (relative.empty()) return rootFd_ >= 0 ? AR_OK : Open();
+  int parentFd = -1;
+  std::string leaf;
+  int rc = OpenParent(relative + "/.", &parentFd, &leaf);
+  if (rc != AR_OK) return rc;
+  // OpenParent created every folder of the path; `parentFd` is the entry's own folder.
+  if (mode) fchmod(parentFd, ((*mode & 0777) | 0700) & ~ProcessUmask());
+  if (mtime) {
+    const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
+    futimens(parentFd, times);
+  }
+  close(parentFd);
+  return AR_OK;
+}
+
+int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget) {
+  const std::string relative = SanitizeEntryPath(entryName);
+  if (relative.empty() || linkTarget.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  // The link must resolve inside the destination from the folder that holds it.
+  if (linkTarget.front() == '/' || linkTarget.find('\\') != std::string_view::npos)
+    return AR_BUFFER_OVERRUN;
+  auto resolved = SplitComponents(relative);
+  resolved.pop_back();
+  if (!useFolderNames_) resolved.clear();
+  std::string_view rest = linkTarget;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (resolved.empty()) return AR_BUFFER_OVERRUN;
+      resolved.pop_back();
+    } else {
+      resolved.emplace_back(part);
+    }
+  }
+
+  std::string placed = relative;
+  if (!useFolderNames_) placed = SplitComponents(relative).back();
+  int parentFd = -1;
+  std::string leaf;
+  int rc = OpenParent(placed, &parentFd, &leaf);
+  if (rc != AR_OK) return rc;
+  lastTarget_ = destination_ + "/" + placed;
+  rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
+  if (rc == AR_OK) {
+    const std::string temp = RandomTempName();
+    const std::string target(linkTarget);
+    if (symlinkat(target.c_str(), parentFd, temp.c_str()) != 0) {
+      rc = WriteErrorCode(errno);
+    } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+      unlinkat(parentFd, temp.c_str(), 0);
+    }
+  }
+  close(parentFd);
+  return rc;
+}
+
+int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
+  std::string target = SanitizeEntryPath(targetEntryName);
+  std::string placed = SanitizeEntryPath(entryName);
+  if (!useFolderNames_) {
+    const auto t = SplitComponents(target);
+    const auto p = SplitComponents(placed);
+    target = t.empty() ? std::string() : t.back();
+    placed = p.empty() ? std::string() : p.back();
+  }
+  if (target.empty() || placed.empty()) return AR_CANNOT_CREATE_OUTPUT;
+
+  int targetParent = -1;
+  std::string targetLeaf;
+  int rc = OpenParent(target, &targetParent, &targetLeaf);
+  if (rc != AR_OK) return rc;
+  int parentFd = -1;
+  std::string leaf;
+  rc = OpenParent(placed, &parentFd, &leaf);
+  if (rc != AR_OK) {
+    close(targetParent);
+    return rc;
+  }
+  lastTarget_ = destination_ + "/" + placed;
+  rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
+  if (rc == AR_OK) {
+    const std::string temp = RandomTempName();
+    // flags 0: a symlink target is linked as the link itself, never followed.
+    if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+    } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+      unlinkat(parentFd, temp.c_str(), 0);
+    }
+  }
+  close(parentFd);
+  close(targetParent);
+  return rc;
+}
+
+ExtractedFile::~ExtractedFile() { Discard(); }
+
+int ExtractedFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WriteErrorCode(errno);
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return AR_OK;
+}
+
+int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
+  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+  const mode_t bits = (mode ? (*mode & 0777) : 0666) & ~ProcessUmask();
+  int rc = AR_OK;
+  if (fchmod(fd_, bits) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK && mtime) {
+    const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
+    futimens(fd_, times);
+  }
+  // close() reports delayed write errors (NFS, quota); they must not pass as success.
+  if (close(fd_) != 0 && rc == AR_OK) rc = WriteErrorCode(errno);
+  fd_ = -1;
+  if (rc == AR_OK && renameat(parentFd_, tempName_.c_str(), parentFd_, leaf_.c_str()) != 0)
+    rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc != AR_OK) unlinkat(parentFd_, tempName_.c_str(), 0);
+  tempName_.clear();
+  CloseFd(parentFd_);
+  return rc;
+}
+
+void ExtractedFile::Discard() {
+  CloseFd(fd_);
+  if (parentFd_ >= 0 && !tempName_.empty()) unlinkat(parentFd_, tempName_.c_str(), 0);
+  tempName_.clear();
+  CloseFd(parentFd_);
+}

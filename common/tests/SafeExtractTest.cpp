@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sandbox {
+  fs::path root;
+  fs::path dest;
+  Sandbox() {
+    char tmpl[] = "/tmp/safeextract-XXXXXX";
+    root = mkdtemp(tmpl);
+    dest = root / "dest";
+  }
+  ~Sandbox() { fs::remove_all(root); }
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+int Extract(SafeExtractor& x, const std::string& name, const std::string& data) {
+  ExtractedFile f;
+  int rc = x.BeginFile(name, f);
+  if (rc != AR_OK) return rc;
+  rc = f.Write(data.data(), data.size());
+  if (rc != AR_OK) return rc;
+  return f.Commit();
+}
+
+// A host that records questions and answers from a script.
+struct Recorder {
+  struct Call {
+    int code;
+    std::string text;
+  };
+  std::vector<Call> calls;
+  std::vector<std::pair<int, std::string>> answers;  // reply, new name
+  size_t next = 0;
+};
+Recorder* g_recorder = nullptr;
+
+int RecordingHost(int code, const char* text, int, void*, OverwriteQueryInfo* info, int, int,
+                  std::string* strA, std::string*, int* reply) {
+  std::string shown = text ? text : (info && info->targetPath ? *info->targetPath : "");
+  g_recorder->calls.push_back({code, shown});
+  if ((code == EHC_QUERY_OVERWRITE || code == EHC_QUERY_RENAME) &&
+      g_recorder->next < g_recorder->answers.size()) {
+    const auto& [r, name] = g_recorder->answers[g_recorder->next++];
+    *reply = r;
+    *strA = name;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(SafeExtract, HostileNamesStayInside) {
+  const struct {
+    const char* name;
+    const char* expected;  // relative to the destination
+  } cases[] = {
+      {"../x", "x"},
+      {"/abs", "abs"},
+      {"a/../../y", "a/y"},
+      {"a\\..\\..\\z", "a/z"},
+      {"C:\\win\\w.txt", "win/w.txt"},
+      {"./.././b/./c", "b/c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SanitizeEntryPath(c.name), c.expected) << c.name;
+    Sandbox box;
+    SafeExtractor x(box.dest, 3, nullptr);
+    ASSERT_EQ(Extract(x, c.name, "data"), AR_OK) << c.name;
+    EXPECT_EQ(ReadFile(box.dest / c.expected), "data") << c.name;
+    size_t outside = 0;
+    for (const auto& e : fs::recursive_directory_iterator(box.root))
+      if (e.path().string().rfind(box.dest.string(), 0) != 0) ++outside;
+    EXPECT_EQ(outside, 0u) << c.name;
+  }
+  EXPECT_EQ(SanitizeEntryPath(".."), "");
+}
+
+TEST(SafeExtract, ExistingSymlinkOnTheWayIsNotFollowed) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  fs::create_directories(box.root / "outside");
+  fs::create_directory_symlink(box.root / "outside", box.dest / "link");
+  SafeExtractor x(box.dest, 3, nullptr);
+  EXPECT_NE(Extract(x, "link/evil.txt", "x"), AR_OK);
+  EXPECT_FALSE(fs::exists(box.root / "outside" / "evil.txt"));
+
+  // A symlink standing where a file goes is replaced, its target untouched.
+  WriteFile(box.root / "outside" / "victim", "keep");
+  fs::create_symlink(box.root / "outside" / "victim", box.dest / "file");
+  EXPECT_EQ(Extract(x, "file", "new"), AR_OK);
+  EXPECT_EQ(ReadFile(box.root / "outside" / "victim"), "keep");
+  EXPECT_FALSE(fs::is_symlink(box.dest / "file"));
+  EXPECT_EQ(ReadFile(box.dest / "file"), "new");
+}
+
+TEST(SafeExtract, SymlinkEntriesOnlyInside) {
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr);
+  ASSERT_EQ(x.Open(), AR_OK);
+  EXPECT_EQ(x.MakeSymlink("a/in", "../b"), AR_OK);
+  EXPECT_EQ(fs::read_symlink(box.dest / "a" / "in"), "../b");
+  EXPECT_NE(x.MakeSymlink("a/out", "../../etc"), AR_OK);
+  EXPECT_NE(x.MakeSymlink("abs", "/etc/passwd"), AR_OK);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "abs")));
+  // A file entry through a link entry made a moment ago is still refused.
+  ASSERT_EQ(x.MakeSymlink("dir", "a"), AR_OK);
+  EXPECT_NE(Extract(x, "dir/through", "x"), AR_OK);
+  EXPECT_FALSE(fs::exists(box.dest / "a" / "through"));
+}
+
+TEST(SafeExtract, OverwriteModes) {
+  Recorder rec;
+  g_recorder = &rec;
+  Sandbox box;
+  fs::create_directories(box.dest);
+  WriteFile(box.dest / "f", "old");
+
+  SafeExtractor skipAll(box.dest, 2, RecordingHost);
+  EXPECT_EQ(Extract(skipAll, "f", "new"), AR_SKIPPED);
+  EXPECT_EQ(ReadFile(box.dest / "f"), "old");
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_EQ(rec.calls[0].code, EHC_NOTICE);
+  EXPECT_NE(rec.calls[0].text.find("Skipping '"), std::string::npos);
+
+  // Ask mode: no, then all (no further question), then the file is overwritten.
+  rec = Recorder{};
+  rec.answers = {{EHR_NO, ""}, {EHR_ALL, ""}};
+  WriteFile(box.dest / "g", "old");
+  SafeExtractor ask(box.dest, 0, RecordingHost);
+  EXPECT_EQ(Extract(ask, "f", "new"), AR_SKIPPED);
+  EXPECT_EQ(Extract(ask, "f", "new"), AR_OK);
+  EXPECT_EQ(Extract(ask, "g", "new"), AR_OK);
+  EXPECT_EQ(ReadFile(box.dest / "g"), "new");
+  ASSERT_EQ(rec.calls.size(), 3u);
+  EXPECT_EQ(rec.calls[0].code, EHC_QUERY_OVERWRITE);
+  EXPECT_EQ(rec.calls[1].code, EHC_QUERY_OVERWRITE);
+  EXPECT_EQ(rec.calls[2].code, EHC_NOTICE) << "after 'all' no further question";
+  EXPECT_EQ(rec.calls[0].text, (box.dest / "f").string());
+
+  // Cancel stops, and the zip style asks with code 272.
+  rec = Recorder{};
+  rec.answers = {{EHR_CANCEL, ""}};
+  SafeExtractor zipStyle(box.dest, 0, RecordingHost, true, SafeExtractor::Question::Rename272);
+  EXPECT_EQ(Extract(zipStyle, "g", "x"), AR_CANCELLED);
+  EXPECT_EQ(rec.calls.at(0).code, EHC_QUERY_RENAME);
+  EXPECT_EQ(ReadFile(box.dest / "g"), "new");
+  g_recorder = nullptr;
+}
+
+TEST(SafeExtract, RenameAnswerIsOneComponent) {
+  Recorder rec;
+  g_recorder = &rec;
+  Sandbox box;
+  fs::create_directories(box.dest / "sub");
+  WriteFile(box.dest / "sub" / "old.txt", "old");
+  rec.answers = {{EHR_YES, "../../escaped.txt"}};
+  SafeExtractor x(box.dest, 0, RecordingHost);
+  EXPECT_EQ(Extract(x, "sub/old.txt", "new"), AR_OK);
+  EXPECT_EQ(ReadFile(box.dest / "sub" / "old.txt"), "old");
+  EXPECT_EQ(ReadFile(box.dest / "sub" / "escaped.txt"), "new");
+  EXPECT_EQ(x.lastTargetPath(), (box.dest / "sub" / "escaped.txt").string());
+  g_recorder = nullptr;
+}
+
+TEST(SafeExtract, UncommittedFileLeavesTargetAndNoTemp) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  WriteFile(box.dest / "f", "old");
+  SafeExtractor x(box.dest, 3, nullptr);
+  {
+    ExtractedFile f;
+    ASSERT_EQ(x.BeginFile("f", f), AR_OK);
+    ASSERT_EQ(f.Write("partial", 7), AR_OK);
+  }  // e.g. a CRC error: the handler never commits
+  EXPECT_EQ(ReadFile(box.dest / "f"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(box.dest), fs::directory_iterator()), 1);
+}
+
+TEST(SafeExtract, ModesAndTimes) {
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr);
+  ExtractedFile f;
+  ASSERT_EQ(x.BeginFile("run.sh", f), AR_OK);
+  ASSERT_EQ(f.Commit(1000000000, 04755), AR_OK);
+  struct stat st {};
+  ASSERT_EQ(stat((box.dest / "run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07000, 0u) << "set-uid never survives";
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  ASSERT_EQ(x.BeginFile("plain", f), AR_OK);
+  ASSERT_EQ(f.Commit(), AR_OK);
+  ASSERT_EQ(stat((box.dest / "plain").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u) << "no executable bit unless the archive says so";
+}
+
+TEST(SafeExtract, FlatExtractionDropsFolders) {
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr, /*useFolderNames=*/false);
+  EXPECT_EQ(Extract(x, "a/b/c.txt", "c"), AR_OK);
+  EXPECT_EQ(x.MakeFolder("a/b"), AR_OK);
+  EXPECT_EQ(ReadFile(box.dest / "c.txt"), "c");
+  EXPECT_FALSE(fs::exists(box.dest / "a"));
+}

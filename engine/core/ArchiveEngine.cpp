@@ -1,0 +1,222 @@
+#include "ArchiveEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "ResultCodes.h"
+
+namespace {
+
+std::string UpperExtension(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  std::string ext(path.substr(dot));
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+bool StartsWith(const char* path, const char* magic, size_t size) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  char buf[8] = {};
+  const size_t n = std::fread(buf, 1, size, f);
+  std::fclose(f);
+  return n == size && std::memcmp(buf, magic, size) == 0;
+}
+
+}  // namespace
+
+CArchiveEngine::CArchiveEngine(std::unique_ptr<FormatTable> formats)
+    : formats_(formats ? std::move(formats) : std::make_unique<FormatTable>()) {}
+
+CArchiveEngine::~CArchiveEngine() = default;
+
+HRESULT CArchiveEngine::QueryInterface(const BrontalIID* riid, void** ppv) {
+  if (ppv == nullptr) return E_INVALIDARG;
+  if (riid == nullptr || !(*riid == IID_IArchiveEngine || *riid == IID_IUnknown))
+    return E_NOINTERFACE;
+  *ppv = static_cast<IArchiveEngine*>(this);
+  AddRef();
+  return S_OK;
+}
+
+uint32_t CArchiveEngine::AddRef() { return ++refCount_; }
+
+uint32_t CArchiveEngine::Release() {
+  if (refCount_ == 0 || --refCount_ == 0) {
+    delete this;
+    return 0;
+  }
+  return refCount_;
+}
+
+int CArchiveEngine::Reserved() { return -1; }
+
+void CArchiveEngine::SetHostCallback(EngineHostCallback callback) { callback_ = callback; }
+
+std::vector<ArchiveSelectionItem>* CArchiveEngine::SetSelection(
+    const std::vector<ArchiveSelectionItem>* selection) {
+  if (selection != nullptr) selection_ = *selection;
+  return &selection_;
+}
+
+std::vector<ArchiveSelectionItem>* CArchiveEngine::GetSelection() { return &selection_; }
+
+IFormatHandler* CArchiveEngine::HandlerFor(int type) const { return formats_->Find(type); }
+
+template <typename Op>
+int CArchiveEngine::Route(int type, Op&& op) {
+  if (type == ARCHIVE_CHM && !identifyCalled_) return 1;
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  try {
+    return op(*handler);
+  } catch (...) {
+    return AR_UNSUPPORTED;
+  }
+}
+
+int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int* typeOut) {
+  int dummyType = 0;
+  unsigned dummyCount = 0;
+  if (typeOut == nullptr) typeOut = &dummyType;
+  if (entryCount == nullptr) entryCount = &dummyCount;
+  *typeOut = -1;
+  identifyCalled_ = true;
+  if (path == nullptr) return 1;
+  const std::string file(path);
+  const std::string ext = UpperExtension(file);
+
+  auto probe = [&](int type) {
+    IFormatHandler* handler = HandlerFor(type);
+    if (handler == nullptr) return false;
+    unsigned count = 0;
+    if (!handler->Identify(file, &count)) return false;
+    *entryCount = count;
+    return true;
+  };
+
+  try {
+    // GZIP is known by content whatever the name; a later match by extension wins.
+    if (probe(ARCHIVE_GZ)) *typeOut = ARCHIVE_GZ;
+    const unsigned gzipCount = *entryCount;
+    if (ext == ".TAR" && probe(ARCHIVE_TAR)) {
+      *typeOut = ARCHIVE_TAR;
+    } else if (ext == ".ARJ" && probe(ARCHIVE_ARJ)) {
+      *typeOut = ARCHIVE_ARJ;
+    } else if (ext == ".CAB" && probe(ARCHIVE_CAB)) {
+      *typeOut = ARCHIVE_CAB;
+    } else if (ext == ".RAR" && probe(ARCHIVE_RAR)) {
+      *typeOut = ARCHIVE_RAR;
+    } else if ((ext == ".LHA" || ext == ".LZH" || ext == ".LHZ") && probe(ARCHIVE_LHA)) {
+      *typeOut = ext == ".LHA" ? ARCHIVE_LHA : ARCHIVE_LZH;
+    } else if (ext == ".CHM" && StartsWith(path, "ITSF", 4) && probe(ARCHIVE_CHM)) {
+      *typeOut = ARCHIVE_CHM;
+    } else if (*typeOut == ARCHIVE_GZ) {
+      // A failed probe by extension must not leave its count behind.
+      *entryCount = gzipCount;
+    }
+  } catch (...) {
+    // A throwing probe means "not this format"; what was found so far stands.
+  }
+  return *typeOut == -1 ? -1 : 0;
+}
+
+int CArchiveEngine::ListEntries(const char* path, std::vector<ArchiveItem>* items,
+                                unsigned* entryCount, int type) {
+  if (path == nullptr || items == nullptr) return 1;
+  const size_t before = items->size();
+  const int rc = Route(type, [&](IFormatHandler& h) { return h.List(path, *items, callback_); });
+  if (entryCount != nullptr) *entryCount = static_cast<unsigned>(items->size() - before);
+  return rc;
+}
+
+int CArchiveEngine::TestArchive(int type, const char* path) {
+  if (path == nullptr) return 1;
+  return Route(type, [&](IFormatHandler& h) { return h.Test(path, callback_); });
+}
+
+int CArchiveEngine::ExtractEntries(int type, const char* path, const char* itemList,
+                                   const char* destination, const char* filterList,
+                                   const char* /*password*/, int recurse, int useFolderNames,
+                                   int overwriteMode) {
+  overwriteMode_ = overwriteMode;
+  if (path == nullptr || destination == nullptr) return 1;
+  return Route(type, [&](IFormatHandler& h) {
+    ExtractRequest request;
+    request.archivePath = path;
+    request.itemList = itemList ? itemList : "";
+    request.destination = destination;
+    request.filterList = filterList ? filterList : "";
+    request.recurse = recurse != 0;
+    request.useFolderNames = useFolderNames != 0;
+    request.overwriteMode = overwriteMode;
+    request.selection = selection_;
+    request.callback = callback_;
+    return h.Extract(request);
+  });
+}
+
+int CArchiveEngine::DeleteEntries(int type, const char* path, const char* itemList, int recurse) {
+  if (type != ARCHIVE_LHA && type != ARCHIVE_LZH && type != ARCHIVE_TAR) return AR_UNSUPPORTED;
+  if (path == nullptr) return 1;
+  return Route(type, [&](IFormatHandler& h) {
+    if (!h.Capabilities().canDelete) return static_cast<int>(AR_UNSUPPORTED);
+    DeleteRequest request;
+    request.archivePath = path;
+    request.itemList = itemList ? itemList : "";
+    request.selection = selection_;
+    request.recurse = recurse != 0;
+    request.callback = callback_;
+    return h.Delete(request);
+  });
+}
+
+int CArchiveEngine::AddFiles(int type, const char* archivePath, const char* baseFolder,
+                             const std::vector<std::string>* itemList,
+                             const std::vector<std::string>* relativeList, const char* comment,
+                             const char* /*password*/, const char* /*baseFolder2*/,
+                             const char* /*splitSize*/, int addAction, int pathMode, int level,
+                             int recurse) {
+  if (type != ARCHIVE_LHA && type != ARCHIVE_LZH && type != ARCHIVE_TAR && type != ARCHIVE_GZ)
+    return AR_UNSUPPORTED;
+  if (archivePath == nullptr) return 1;
+  return Route(type, [&](IFormatHandler& h) {
+    if (!h.Capabilities().canAdd) return static_cast<int>(AR_UNSUPPORTED);
+    AddRequest request;
+    request.type = type;
+    request.archivePath = archivePath;
+    request.baseFolder = baseFolder ? baseFolder : "";
+    if (itemList) request.files = *itemList;
+    if (relativeList) request.relativeFiles = *relativeList;
+    request.comment = comment ? comment : "";
+    request.addAction = addAction;
+    request.pathMode = pathMode;
+    request.level = level;
+    request.recurse = recurse != 0;
+    request.callback = callback_;
+    return h.Add(request);
+  });
+}
+
+int CArchiveEngine::GetArchiveInfo(int type, const char* path, ArchiveTotals* out) {
+  if (path == nullptr || out == nullptr) return 1;
+  return Route(type, [&](IFormatHandler& h) {
+    ArchiveTotals info;
+    std::string comment;
+    const int rc = h.Info(path, info, comment);
+    // The caller's type, path and reserved field are its own.
+    out->comment = comment;
+    out->madeByVersion = info.madeByVersion;
+    out->neededVersion = info.neededVersion;
+    out->files = info.files;
+    out->folders = info.folders;
+    out->originalTotal = info.originalTotal;
+    out->packedTotal = info.packedTotal;
+    out->encrypted = info.encrypted;
+    return rc;
+  });
+}

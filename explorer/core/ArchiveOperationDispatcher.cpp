@@ -1,0 +1,120 @@
+#include "ArchiveOperationDispatcher.h"
+
+#include "ResultCodes.h"
+
+namespace {
+
+std::string UpperExtension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+const char* OrNull(const std::string& text) { return text.c_str(); }
+
+}  // namespace
+
+ArchiveOperationDispatcher::ArchiveOperationDispatcher(ZipEntryPoints zip,
+                                                       EngineHostCallback callback,
+                                                       IArchiveEngine* engine)
+    : zip_(std::move(zip)), callback_(callback), engine_(engine) {}
+
+int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigned* entryCount,
+                                                int* typeCode, EngineHostCallback callback) {
+  if (entryCount == nullptr || typeCode == nullptr) return 1;
+  const std::string ext = UpperExtension(path);
+  if ((ext == ".ZIP" || ext == ".JAR") && zip_.countEntries) {
+    if (zip_.countEntries(path, entryCount) == 0) {
+      *typeCode = ext == ".JAR" ? ARCHIVE_JAR : ARCHIVE_ZIP;
+      return AR_OK;
+    }
+    // A ZIP-named file the zip side cannot read may still be GZIP data.
+  }
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback);
+  unsigned count = 0;
+  const int rc = engine_->IdentifyArchive(path.c_str(), &count, typeCode);
+  *entryCount = count;
+  return rc;
+}
+
+int ArchiveOperationDispatcher::ListEntries(const std::string& path,
+                                            std::vector<ArchiveItem>* items, unsigned* entryCount,
+                                            const int* typeCode, EngineHostCallback callback) {
+  if (items == nullptr || typeCode == nullptr) return 1;
+  unsigned count = 0;
+  int rc;
+  if (IsZipAdapterType(*typeCode)) {
+    rc = zip_.listEntries ? zip_.listEntries(path, items, &count, callback) : AR_UNSUPPORTED;
+  } else {
+    if (engine_ == nullptr) return AR_OK;
+    engine_->SetHostCallback(callback);
+    rc = engine_->ListEntries(path.c_str(), items, &count, *typeCode);
+  }
+  if (entryCount != nullptr) *entryCount = count;
+  return rc;
+}
+
+int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
+  if (IsZipAdapterType(args.type))
+    return zip_.addFiles ? zip_.addFiles(args, callback_) : AR_UNSUPPORTED;
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback_);
+  return engine_->AddFiles(args.type, args.archivePath.c_str(), OrNull(args.baseFolder),
+                           &args.files, &args.relativeFiles, OrNull(args.comment),
+                           OrNull(args.password), OrNull(args.baseFolder),
+                           OrNull(args.volumeSize), args.addAction, args.pathMode, args.level,
+                           args.recurse ? 1 : 0);
+}
+
+int ArchiveOperationDispatcher::TestArchive(int type, const std::string& archivePath,
+                                            const std::string& password) {
+  if (IsZipAdapterType(type))
+    return zip_.testArchive ? zip_.testArchive(archivePath, password, callback_) : AR_UNSUPPORTED;
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback_);
+  return engine_->TestArchive(type, archivePath.c_str());
+}
+
+int ArchiveOperationDispatcher::Extract(const ExtractArgs& args) {
+  if (IsZipAdapterType(args.type))
+    return zip_.extractFiles ? zip_.extractFiles(args, callback_) : AR_UNSUPPORTED;
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback_);
+  engine_->SetSelection(&selection_);
+  return engine_->ExtractEntries(args.type, args.archivePath.c_str(), args.fileSpec.c_str(),
+                                 args.destination.c_str(), args.filterList.c_str(),
+                                 args.password.c_str(), args.recurse ? 1 : 0,
+                                 args.useFolderNames ? 1 : 0, args.overwriteMode);
+}
+
+int ArchiveOperationDispatcher::DeleteEntries(int type, const std::string& archivePath,
+                                              const std::string& fileSpec, bool recurse) {
+  if (IsZipAdapterType(type))
+    return zip_.deleteEntries ? zip_.deleteEntries(archivePath, fileSpec, recurse, callback_)
+                              : AR_UNSUPPORTED;
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback_);
+  // The engine deletes what the selection names; it receives it like an extraction does.
+  engine_->SetSelection(&selection_);
+  return engine_->DeleteEntries(type, archivePath.c_str(), fileSpec.c_str(), recurse ? 1 : 0);
+}
+
+int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePath,
+                                          ArchiveTotals* totals) {
+  if (totals == nullptr) return 1;
+  if (IsZipAdapterType(type))
+    return zip_.getArchiveInfo ? zip_.getArchiveInfo(archivePath, totals) : AR_UNSUPPORTED;
+  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  engine_->SetHostCallback(callback_);
+  return engine_->GetArchiveInfo(type, archivePath.c_str(), totals);
+}
+
+void ArchiveOperationDispatcher::SetSelection(
+    const std::vector<ArchiveSelectionItem>* selection) {
+  if (selection != nullptr) selection_ = *selection;
+}

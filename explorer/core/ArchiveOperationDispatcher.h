@@ -1,0 +1,85 @@
+// The one place that decides which back end carries out an archive operation:
+// ZIP and JAR go to the zip adapter, every other type to the engine object.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ArchiveRecords.h"
+#include "EngineHostCallback.h"
+#include "IArchiveEngine.h"
+
+struct AddFilesArgs {
+  int type = 0;
+  std::string archivePath;
+  std::string baseFolder;
+  std::vector<std::string> files;          // full paths
+  std::vector<std::string> relativeFiles;  // the same, relative to baseFolder
+  std::string comment;
+  std::string password;
+  int encryption = 0;  // 0 none, 1 traditional ZIP, 2/3/4 AES 128/192/256
+  std::string volumeSize;
+  int addAction = 4;   // 4 add, 3 update, 1 freshen
+  int pathMode = 0;    // 0 relative, 1 full, 2 names only
+  int level = 5;
+  bool recurse = true;
+  bool boost = false;
+};
+
+struct ExtractArgs {
+  int type = 0;
+  std::string archivePath;
+  std::string fileSpec;
+  std::string destination;
+  std::string filterList;
+  std::string password;
+  bool recurse = true;
+  bool useFolderNames = true;
+  int overwriteMode = 0;  // 0 ask, 2 skip all, 3 overwrite all
+};
+
+// The zip adapter's entry points as the dispatcher calls them.
+struct ZipEntryPoints {
+  std::function<int(const std::string& path, unsigned* count)> countEntries;
+  std::function<int(const std::string& path, std::vector<ArchiveItem>* items, unsigned* count,
+                    EngineHostCallback callback)>
+      listEntries;
+  std::function<int(const AddFilesArgs& args, EngineHostCallback callback)> addFiles;
+  std::function<int(const std::string& path, const std::string& password,
+                    EngineHostCallback callback)>
+      testArchive;
+  std::function<int(const ExtractArgs& args, EngineHostCallback callback)> extractFiles;
+  std::function<int(const std::string& path, const std::string& fileSpec, bool recurse,
+                    EngineHostCallback callback)>
+      deleteEntries;
+  std::function<int(const std::string& path, ArchiveTotals* totals)> getArchiveInfo;
+};
+
+class ArchiveOperationDispatcher {
+ public:
+  ArchiveOperationDispatcher(ZipEntryPoints zip, EngineHostCallback callback,
+                             IArchiveEngine* engine);
+  virtual ~ArchiveOperationDispatcher() = default;
+
+  int IdentifyArchive(const std::string& path, unsigned* entryCount, int* typeCode,
+                      EngineHostCallback callback);
+  int ListEntries(const std::string& path, std::vector<ArchiveItem>* items, unsigned* entryCount,
+                  const int* typeCode, EngineHostCallback callback);
+  int AddFiles(const AddFilesArgs& args);
+  int TestArchive(int type, const std::string& archivePath, const std::string& password);
+  int Extract(const ExtractArgs& args);
+  int DeleteEntries(int type, const std::string& archivePath, const std::string& fileSpec,
+                    bool recurse);
+  int QueryInfo(int type, const std::string& archivePath, ArchiveTotals* totals);
+  void SetSelection(const std::vector<ArchiveSelectionItem>* selection);
+
+  const std::vector<ArchiveSelectionItem>& selection() const { return selection_; }
+  void setEngine(IArchiveEngine* engine) { engine_ = engine; }
+
+ private:
+  ZipEntryPoints zip_;
+  EngineHostCallback callback_;
+  IArchiveEngine* engine_;  // not owned
+  std::vector<ArchiveSelectionItem> selection_;
+};

@@ -1,0 +1,33 @@
+// Loads the engine library from the program's own folder (never the library
+// search path), creates the engine object and keeps the one reference.
+#pragma once
+
+#include <string>
+
+#include "IArchiveEngine.h"
+
+class EngineLoader {
+ public:
+  EngineLoader() = default;
+  ~EngineLoader();
+  EngineLoader(const EngineLoader&) = delete;
+  EngineLoader& operator=(const EngineLoader&) = delete;
+
+  // Loads `libraryPath`; on failure engine() stays null and error() says why.
+  bool Load(const std::string& libraryPath);
+  // Releases the object and unloads the library.
+  void Unload();
+
+  IArchiveEngine* engine() const { return engine_; }
+  const std::string& error() const { return error_; }
+
+  // The engine library beside the running program.
+  static std::string DefaultLibraryPath();
+  // The folder of the running program, with a trailing "/".
+  static std::string ProgramFolder();
+
+ private:
+  void* handle_ = nullptr;
+  IArchiveEngine* engine_ = nullptr;
+  std::string error_;
+};
