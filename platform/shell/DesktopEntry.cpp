@@ -135,21 +135,24 @@ int WriteDesktopEntry(const std::string& file, const std::string& target,
   return 0;
 }
 
-std::string ReadDesktopEntryValue(const std::string& file, std::string_view key) {
+std::string ReadKeyFileValue(const std::string& file, std::string_view group,
+                             std::string_view key) {
   std::ifstream in(file);
-  std::string line;
-  bool inGroup = false;
+  const std::string header = "[" + std::string(group) + "]";
   const std::string prefix = std::string(key) + "=";
-  while (std::getline(in, line)) {
+  bool inGroup = false;
+  for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.front() == '[') {
-      inGroup = line == "[Desktop Entry]";
-      continue;
-    }
-    if (inGroup && line.rfind(prefix, 0) == 0) {
+      inGroup = line == header;
+    } else if (inGroup && line.rfind(prefix, 0) == 0) {
       return line.substr(prefix.size());
     }
   }
   return {};
+}
+
+std::string ReadDesktopEntryValue(const std::string& file, std::string_view key) {
+  return ReadKeyFileValue(file, "Desktop Entry", key);
 }
 
 }  // namespace shell

@@ -23,6 +23,10 @@ int WriteDesktopEntry(const std::string& file, const std::string& target,
                       const std::vector<std::string>& arguments, std::string_view name,
                       std::string_view comment);
 
+// The value of `key` in `group` of a key file (.desktop, mimeapps.list, ...), as
+// written; empty when the file, group or key is missing.
+std::string ReadKeyFileValue(const std::string& file, std::string_view group,
+                             std::string_view key);
 // The value of `key` in the [Desktop Entry] group of a file, as written.
 std::string ReadDesktopEntryValue(const std::string& file, std::string_view key);
 

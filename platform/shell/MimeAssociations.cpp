@@ -40,18 +40,7 @@ std::vector<std::string> SplitList(std::string_view list) {
 // The desktop ids listed for `mimeType` in `group` of a mimeapps.list-style file.
 std::vector<std::string> ListedApplications(const std::string& file, std::string_view group,
                                             std::string_view mimeType) {
-  std::ifstream in(file);
-  std::string line;
-  bool inGroup = false;
-  const std::string key = std::string(mimeType) + "=";
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.front() == '[') {
-      inGroup = line == "[" + std::string(group) + "]";
-    } else if (inGroup && line.rfind(key, 0) == 0) {
-      return SplitList(std::string_view(line).substr(key.size()));
-    }
-  }
-  return {};
+  return SplitList(ReadKeyFileValue(file, group, mimeType));
 }
 
 // mimeapps.list files by precedence, desktop-specific ones first in each folder.
