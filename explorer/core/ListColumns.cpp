@@ -1,5 +1,7 @@
 #include "ListColumns.h"
 
+#include "AppUtilities.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +22,8 @@ unsigned RatioKey(const std::string& ratio) {
 }
 
 std::string Grouped(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
+  static const CAppUtilities utilities;
+  return utilities.FormatNumberWithSeparators(value);
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ TEST(ListColumns, SelectionSummary) {
     const char* text;
   } cases[] = {
       {{Entry("a", 2000), Entry("b", 2000), Entry("d", 0, true)}, true,
-       "2 file(s), 1 folder(s) in selection [Original 4,000 bytes, Compressed 2,000, Ratio: 50%]."},
+       "2 file(s), 1 folder(s) in selection [Original   4,000 bytes, Compressed   2,000, Ratio: 50%]."},
       {{Entry("a", 3'000'000'000LL)}, true,
-       "1 files selected [Original: 3,000,000,000 bytes, Compressed: 1,500,000,000, Ratio: 50%]."},
+       "1 files selected [Original:   3,000,000,000 bytes, Compressed:   1,500,000,000, Ratio: 50%]."},
       {{Entry("a", 0), Entry("d", 0, true)}, true, "1 files, 1 folders in selection."},
       {{Entry("d", 0, true)}, true, "1 folders selected."},
       {{}, true, "No Items Selected"},
