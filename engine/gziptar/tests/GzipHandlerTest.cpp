@@ -119,7 +119,7 @@ TEST(GzipHandler, ExtractWritesTheMemberIntoTheDestination) {
   ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
   unsigned count = 0;
   EXPECT_TRUE(MakeTarHandler()->Identify(scratch / "tar_small.tar", &count));
-  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(count, 6u);
 }
 
 TEST(GzipHandler, StoredNameNeverLeavesTheDestination) {
