@@ -40,7 +40,7 @@ inline std::vector<std::string> Tree(const fs::path& root) {
   std::vector<std::string> names;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it)
-    names.push_back(fs::relative(it->path(), root).string());
+    names.push_back(it->path().lexically_relative(root).string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -76,6 +76,11 @@ struct Host {
   int reply272 = EHR_NO;
   std::string newName;   // given with reply 6
   int stopAtCall = -1;   // the call (0-based) that returns non-zero
+  const HostCall* First(int code) const {
+    for (const auto& c : calls)
+      if (c.code == code) return &c;
+    return nullptr;
+  }
   int Count(int code) const {
     int n = 0;
     for (const auto& c : calls) n += c.code == code;
