@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   auto instantiate =
       reinterpret_cast<InstantiateEngineFn>(dlsym(library, "InstantiateBrontalDllEngineClass"));
   void* object = nullptr;
-  if (instantiate == nullptr || instantiate(&IID_IArchiveEngine, nullptr, &object) != S_OK) return 2;
+  if (instantiate == nullptr || instantiate(&IID_IArchiveEngine, nullptr, &object) != S_OK)
+    return 2;
   auto* engine = static_cast<IArchiveEngine*>(object);
   engine->AddRef();
   engine->SetHostCallback(&Quiet);

@@ -42,8 +42,8 @@ std::string Hex32(uint32_t value) {
 
 std::string RatioText(uint64_t packed, uint64_t unpacked) {
   CAppUtilities utilities;
-  int64_t r = utilities.ComputeRatioPerMille(static_cast<int64_t>(packed),
-                                             static_cast<int64_t>(unpacked));
+  int64_t r =
+      utilities.ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(unpacked));
   if (r > 1000) r = 1000;
   if (r < 0) r = 0;
   char buf[16];
@@ -52,18 +52,22 @@ std::string RatioText(uint64_t packed, uint64_t unpacked) {
 }
 
 std::string GzipAttributeText(uint32_t bits) {
-  static const struct { uint32_t bit; char letter; } kLetters[] = {
-      {0x20, 'A'}, {0x10, 'D'}, {0x08, 'V'}, {0x04, 'S'},
-      {0x02, 'H'}, {0x01, 'R'}, {0x8000, '*'}, {0x10000, 'L'}};
+  static const struct {
+    uint32_t bit;
+    char letter;
+  } kLetters[] = {{0x20, 'A'}, {0x10, 'D'}, {0x08, 'V'},   {0x04, 'S'},
+                  {0x02, 'H'}, {0x01, 'R'}, {0x8000, '*'}, {0x10000, 'L'}};
   std::string text;
   for (const auto& [bit, letter] : kLetters) text += (bits & bit) ? letter : '-';
   return text;
 }
 
 std::string TarModeText(uint32_t mode) {
-  static const struct { uint32_t bit; const char* letters; } kFields[] = {
-      {0x100, "R"}, {0x80, "W"}, {0x40, "X"}, {0x20, "r"}, {0x10, "w"},
-      {0x08, "x"}, {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
+  static const struct {
+    uint32_t bit;
+    const char* letters;
+  } kFields[] = {{0x100, "R"}, {0x80, "W"},  {0x40, "X"},  {0x20, "r"}, {0x10, "w"},
+                 {0x08, "x"},  {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
   std::string text;
   for (const auto& [bit, letters] : kFields) text += (mode & bit) ? letters : "-";
   return text;
@@ -191,8 +195,8 @@ int GzipTarHandler::List(const std::string& path, std::vector<ArchiveItem>& item
   if (callback_ != nullptr) {
     std::string name = item.name, other;
     int reply = 0;
-    callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, item.name).c_str(), 100, nullptr, nullptr,
-              0, 0, &name, &other, &reply);
+    callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, item.name).c_str(), 100, nullptr, nullptr, 0,
+              0, &name, &other, &reply);
   }
   items.push_back(std::move(item));
   return AR_OK;
@@ -372,8 +376,8 @@ int GzipTarHandler::Overwrite(gtkit::FileRecord* record, void* handler) {
   info.entryTime = record->entryTime;
   info.targetTime = record->targetTime;
   std::string answerName;
-  if (self->callback_(EHC_QUERY_RENAME, nullptr, 0, nullptr, &info, 0, 0, &answerName,
-                      &answerName, &self->overwriteReply_) != 0)
+  if (self->callback_(EHC_QUERY_RENAME, nullptr, 0, nullptr, &info, 0, 0, &answerName, &answerName,
+                      &self->overwriteReply_) != 0)
     self->overwriteReply_ = gtkit::kAnswerCancel;
   if (self->overwriteReply_ == gtkit::kAnswerAll) self->overwriteMode_ = 3;
   if (!record->targetPath.empty() && !answerName.empty() &&

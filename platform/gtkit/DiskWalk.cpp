@@ -10,7 +10,8 @@ namespace gtkit {
 
 bool StripFolderMask(std::string& path) {
   for (const std::string mask : {"/*.*", "\\*.*", "/*", "\\*"}) {
-    if (path.size() > mask.size() && path.compare(path.size() - mask.size(), mask.size(), mask) == 0) {
+    if (path.size() > mask.size() &&
+        path.compare(path.size() - mask.size(), mask.size(), mask) == 0) {
       path.resize(path.size() - mask.size());
       return true;
     }

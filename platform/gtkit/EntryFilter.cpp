@@ -75,8 +75,9 @@ bool EntryFilter::PartMatches(const Part& part, std::string_view entryName, bool
   std::string name = NormalizeEntryName(entryName);
   while (!name.empty() && name.back() == '/') name.pop_back();
   const size_t slash = name.rfind('/');
-  const std::string_view base =
-      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  const std::string_view base = slash == std::string::npos
+                                    ? std::string_view(name)
+                                    : std::string_view(name).substr(slash + 1);
   for (const auto& pattern : patterns) {
     if (pattern.find('/') != std::string::npos || !recurse_) {
       if (utilities_.MatchNamePattern(name, pattern)) return true;

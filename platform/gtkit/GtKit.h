@@ -52,30 +52,30 @@ enum CompressFunction : int {
 
 struct CompressCommand {
   int function = 0;
-  std::string archivePath;                // tar add and delete
-  std::vector<std::string> items;         // paths to add; a folder may end in "/*.*"
-  std::vector<std::string> relativeNames; // tar add: the stored names of `items`
-  std::string baseFolder;                 // tar add: names relative to it when no list is given
-  bool relativePaths = false;             // tar add: store relative names, else full paths
-  std::string outputFolder;               // gzip add: where each file's .gz goes
-  std::string fileSpec;                   // tar delete: the entries to remove
-  std::vector<std::string> selection;     // tar delete: chosen entries (empty: fileSpec alone)
+  std::string archivePath;                 // tar add and delete
+  std::vector<std::string> items;          // paths to add; a folder may end in "/*.*"
+  std::vector<std::string> relativeNames;  // tar add: the stored names of `items`
+  std::string baseFolder;                  // tar add: names relative to it when no list is given
+  bool relativePaths = false;              // tar add: store relative names, else full paths
+  std::string outputFolder;                // gzip add: where each file's .gz goes
+  std::string fileSpec;                    // tar delete: the entries to remove
+  std::vector<std::string> selection;      // tar delete: chosen entries (empty: fileSpec alone)
   bool recurse = true;
-  int level = 6;                          // gzip add: 0..9
-  std::string comment;                    // gzip add: stored in every member
+  int level = 6;        // gzip add: 0..9
+  std::string comment;  // gzip add: stored in every member
   Callbacks callbacks;
 };
 
 // A gzip file's first member, as a listing shows it.
 struct GzipInfo {
-  std::string name;        // the member's file name (safe, one component)
-  std::string dateText;    // "MM/DD/YY hh:mm:ss", local time
-  int64_t time = 0;        // seconds since 1970
+  std::string name;      // the member's file name (safe, one component)
+  std::string dateText;  // "MM/DD/YY hh:mm:ss", local time
+  int64_t time = 0;      // seconds since 1970
   uint32_t attributes = 0;
-  uint64_t size = 0;       // uncompressed size from the trailer (modulo 4 GiB)
-  uint64_t packedSize = 0; // the file's size
-  uint16_t method = 0;     // 8 is Deflate
-  uint32_t crc = 0;        // CRC-32 from the trailer
+  uint64_t size = 0;        // uncompressed size from the trailer (modulo 4 GiB)
+  uint64_t packedSize = 0;  // the file's size
+  uint16_t method = 0;      // 8 is Deflate
+  uint32_t crc = 0;         // CRC-32 from the trailer
   uint64_t commentSize = 0;
 };
 
@@ -83,9 +83,9 @@ struct TarInfo {
   std::string name;      // as stored, a folder ending in "/"
   std::string dateText;  // "MM/DD/YY hh:mm:ss", local time
   int64_t time = 0;
-  uint32_t mode = 0;     // permission bits
+  uint32_t mode = 0;  // permission bits
   uint64_t size = 0;
-  uint32_t checksum = 0; // the header block's checksum field
+  uint32_t checksum = 0;  // the header block's checksum field
   bool isFolder = false;
 };
 
@@ -108,12 +108,12 @@ struct ExtractCommand {
   std::vector<std::string> selection;  // chosen entries; empty: fileSpec alone decides
   std::string destination;
   bool test = false;
-  bool noFolderNames = false;          // write every file directly into the destination
+  bool noFolderNames = false;  // write every file directly into the destination
   bool recurse = true;
   GzipInfo* gzipInfo = nullptr;
   std::vector<TarInfo>* tarEntries = nullptr;
   std::string* comment = nullptr;
-  int64_t returnedCount = 0;           // out
+  int64_t returnedCount = 0;  // out
   Callbacks callbacks;
 };
 

@@ -29,8 +29,10 @@ std::string BaseName(const std::string& path) {
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() <= suffix.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                std::tolower(static_cast<unsigned char>(b)); });
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
 }
 
 std::string NameFromArchive(const std::string& archivePath) {
@@ -45,9 +47,8 @@ std::string NameFromArchive(const std::string& archivePath) {
 
 bool UsableName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // Opens the file and reads its first member's header.

@@ -99,8 +99,10 @@ int GzipReader::ReadHeader(GzipHeader& header, bool keepComment) {
     while (true) {
       if (!next(&c)) return AR_UNEXPECTED_EOF;
       if (c == 0) break;
-      if (header.name.size() < kMaxNameSize) header.name += static_cast<char>(c);
-      else header.nameTooLong = true;
+      if (header.name.size() < kMaxNameSize)
+        header.name += static_cast<char>(c);
+      else
+        header.nameTooLong = true;
     }
     if (header.nameTooLong) header.name.clear();
   }
@@ -109,7 +111,8 @@ int GzipReader::ReadHeader(GzipHeader& header, bool keepComment) {
       if (!next(&c)) return AR_UNEXPECTED_EOF;
       if (c == 0) break;
       ++header.commentSize;
-      if (keepComment && header.commentSize < kMaxCommentSize) header.comment += static_cast<char>(c);
+      if (keepComment && header.commentSize < kMaxCommentSize)
+        header.comment += static_cast<char>(c);
     }
     if (header.commentSize >= kMaxCommentSize) header.comment.clear();
   }

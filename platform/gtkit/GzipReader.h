@@ -15,9 +15,9 @@ struct GzipHeader {
   uint8_t method = 0;
   uint8_t flags = 0;
   uint32_t mtime = 0;
-  std::string name;       // FNAME as stored, empty when absent or too long
+  std::string name;  // FNAME as stored, empty when absent or too long
   bool nameTooLong = false;
-  std::string comment;    // FCOMMENT, kept only when asked and shorter than the limit
+  std::string comment;  // FCOMMENT, kept only when asked and shorter than the limit
   uint64_t commentSize = 0;
 };
 

@@ -29,7 +29,7 @@ KitRun::~KitRun() { currentRun = previous_; }
 int KitRun::Item(const std::string& text, int percent) {
   if (callbacks_.itemStatus == nullptr) return AR_OK;
   return callbacks_.itemStatus(text.c_str(), percent, 0, callbacks_.itemData) != 0 ? AR_CANCELLED
-                                                                                 : AR_OK;
+                                                                                   : AR_OK;
 }
 
 int KitRun::Overall(const std::string& text, int percent) {
@@ -95,8 +95,8 @@ std::string FormatDateText(int64_t time) {
   struct tm local {};
   if (localtime_r(&t, &local) == nullptr) return {};
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1,
-                local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
   return buf;
 }
 

@@ -24,8 +24,7 @@ class KitRun {
   // Sent only when the percent moved since the last call.
   int Overall(const std::string& text, int percent);
 
-  std::unique_ptr<SafeExtractor> MakeExtractor(const std::string& destination,
-                                               bool useFolderNames);
+  std::unique_ptr<SafeExtractor> MakeExtractor(const std::string& destination, bool useFolderNames);
 
  private:
   static int HostShim(int code, const char* text, int percent, void* context,

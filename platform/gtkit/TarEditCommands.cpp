@@ -22,7 +22,8 @@ std::string BaseName(const std::string& path) {
 // caller's relative list says), else the full path; never absolute, never "..".
 std::string StoredName(const CompressCommand& command, size_t index, const std::string& path) {
   if (!command.relativePaths) return SanitizeEntryPath(path);
-  if (index < command.relativeNames.size() && command.relativeNames.size() == command.items.size()) {
+  if (index < command.relativeNames.size() &&
+      command.relativeNames.size() == command.items.size()) {
     std::string relative = command.relativeNames[index];
     StripFolderMask(relative);
     return SanitizeEntryPath(relative);

@@ -71,16 +71,20 @@ uint32_t TarReader::HeaderChecksum() {
   if (at < 0 || pread(fd_, field, sizeof field, static_cast<off_t>(at) + 148) != 8) return 0;
   uint32_t value = 0;
   for (const char c : field) {
-    if (c >= '0' && c <= '7') value = value * 8 + static_cast<uint32_t>(c - '0');
-    else if (value != 0) break;
+    if (c >= '0' && c <= '7')
+      value = value * 8 + static_cast<uint32_t>(c - '0');
+    else if (value != 0)
+      break;
   }
   return value;
 }
 
 std::string TarReader::EntryName(archive_entry* entry) {
   std::string name;
-  if (const char* utf8 = archive_entry_pathname_utf8(entry)) name = utf8;
-  else if (const char* raw = archive_entry_pathname(entry)) name = NameToUtf8(raw);
+  if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    name = utf8;
+  else if (const char* raw = archive_entry_pathname(entry))
+    name = NameToUtf8(raw);
   if (IsFolder(entry) && !name.empty() && name.back() != '/') name += '/';
   return name;
 }
@@ -91,8 +95,6 @@ std::string TarReader::HardlinkTarget(archive_entry* entry) {
   return {};
 }
 
-bool TarReader::IsFolder(archive_entry* entry) {
-  return archive_entry_filetype(entry) == AE_IFDIR;
-}
+bool TarReader::IsFolder(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }
 
 }  // namespace gtkit

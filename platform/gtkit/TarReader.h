@@ -24,7 +24,9 @@ class TarReader {
   // Reads the current entry's data in blocks; AR_OK at its end.
   int ReadData(const void** data, size_t* size, int64_t* offset);
 
-  struct archive* handle() { return archive_; }
+  struct archive* handle() {
+    return archive_;
+  }
   uint64_t fileSize() const { return fileSize_; }
   // Bytes of the file consumed so far.
   uint64_t position();

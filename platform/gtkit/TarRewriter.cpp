@@ -16,6 +16,18 @@
 namespace gtkit {
 namespace {
 
+// Names read in a locale that cannot show them exist only in UTF-8 inside the
+// entry; the writer takes the locale's form, so the UTF-8 bytes stand in for it.
+void KeepNamesWritable(archive_entry* entry) {
+  if (archive_entry_pathname(entry) == nullptr)
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+      archive_entry_copy_pathname(entry, utf8);
+  if (archive_entry_hardlink_utf8(entry) != nullptr && archive_entry_hardlink(entry) == nullptr)
+    archive_entry_copy_hardlink(entry, archive_entry_hardlink_utf8(entry));
+  if (archive_entry_symlink_utf8(entry) != nullptr && archive_entry_symlink(entry) == nullptr)
+    archive_entry_copy_symlink(entry, archive_entry_symlink_utf8(entry));
+}
+
 mode_t DefaultFileMode() {
   const mode_t mask = umask(022);
   umask(mask);
@@ -68,8 +80,8 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
   archive_write_set_format_pax_restricted(writer_);
   if (archive_write_open_fd(writer_, fd_) != ARCHIVE_OK) return WriteError();
   archive_read_disk_set_standard_lookup(disk_);
-  archive_read_disk_set_behavior(disk_, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
-                                            ARCHIVE_READDISK_NO_FFLAGS);
+  archive_read_disk_set_behavior(
+      disk_, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL | ARCHIVE_READDISK_NO_FFLAGS);
   archive_entry_linkresolver_set_strategy(links_, archive_format(writer_));
   return AR_OK;
 }
@@ -92,6 +104,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       if (dropped != nullptr) ++*dropped;
       continue;
     }
+    KeepNamesWritable(entry);
     if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
     while (true) {
       const la_ssize_t n = archive_read_data(reader_.handle(), buffer.data(), buffer.size());
@@ -100,8 +113,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
         return WriteError();
     }
-    if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) !=
-        AR_OK)
+    if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
       return rc;
   }
   return rc == TarReader::kEnd ? AR_OK : rc;
@@ -121,7 +133,8 @@ int TarRewriter::AddItem(const DiskItem& item) {
     archive_entry_free(entry);
     return AR_FILE_NOT_FOUND;
   }
-  archive_entry_update_pathname_utf8(entry, item.name.c_str());
+  // Stored names are UTF-8; they go in as the bytes they are.
+  archive_entry_copy_pathname(entry, item.name.c_str());
   archive_entry* sparse = nullptr;
   archive_entry_linkify(links_, &entry, &sparse);
   if (entry == nullptr) return AR_OK;
@@ -142,8 +155,7 @@ int TarRewriter::AddItem(const DiskItem& item) {
       const ssize_t n = read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // a file that shrank is padded by the writer
-      if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
-        rc = WriteError();
+      if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
     }
   }

@@ -70,7 +70,7 @@ TEST(GzipHandler, ProbeAcceptsGzipContentAndAlwaysCountsOne) {
   struct Case {
     const char* file;
     bool accepted;
-  } cases[] = {{"gzip_named.gz", true}, {"gzip_multi.gz", true}, {"tar_small.tgz", true},
+  } cases[] = {{"gzip_named.gz", true},   {"gzip_multi.gz", true},  {"tar_small.tgz", true},
                {"gzip_comment.gz", true}, {"tar_ustar.tar", false}, {"missing.gz", false}};
   for (const auto& c : cases) {
     unsigned count = 99;
@@ -138,8 +138,8 @@ TEST(GzipHandler, StoredNameNeverLeavesTheDestination) {
     request.archivePath = Fixture(c.archive);
     request.destination = scratch / "a/b/out";
     ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
-    EXPECT_EQ(Tree(scratch.path()),
-              (std::vector<std::string>{"a", "a/b", "a/b/out", "a/b/out/" + std::string(c.output)}));
+    EXPECT_EQ(Tree(scratch.path()), (std::vector<std::string>{"a", "a/b", "a/b/out",
+                                                              "a/b/out/" + std::string(c.output)}));
     std::vector<ArchiveItem> items;
     ASSERT_EQ(MakeGzipHandler()->List(Fixture(c.archive), items, nullptr), AR_OK);
     EXPECT_EQ(items[0].name, c.output);

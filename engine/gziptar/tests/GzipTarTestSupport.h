@@ -67,15 +67,15 @@ struct HostCall {
   int code;
   std::string text;
   int percent;
-  std::string entryName;  // 272
-  std::string targetPath; // 272
+  std::string entryName;   // 272
+  std::string targetPath;  // 272
 };
 
 struct Host {
   std::vector<HostCall> calls;
   int reply272 = EHR_NO;
-  std::string newName;   // given with reply 6
-  int stopAtCall = -1;   // the call (0-based) that returns non-zero
+  std::string newName;  // given with reply 6
+  int stopAtCall = -1;  // the call (0-based) that returns non-zero
   const HostCall* First(int code) const {
     for (const auto& c : calls)
       if (c.code == code) return &c;

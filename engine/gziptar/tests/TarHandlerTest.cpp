@@ -154,7 +154,11 @@ TEST(TarHandler, SelectionFilterAndItemListChooseTheEntries) {
   } cases[] = {
       {"folder selection", "*.*", "", {"dir\\sub\\*.*"}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
       {"one quoted item", "\"run.sh\" ", "", {}, true, {"run.sh"}},
-      {"filter wins over items", "\"run.sh\"", "*.txt, link", {}, false,
+      {"filter wins over items",
+       "\"run.sh\"",
+       "*.txt, link",
+       {},
+       false,
        {"a.txt", "b.txt", "link"}},
       {"wildcard in a folder", "dir/sub/*.txt", "", {}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
   };
@@ -219,6 +223,7 @@ class TarEditTest : public ::testing::Test {
   void SetUp() override {
     WriteFile(scratch / "src/top.txt", "top\n");
     WriteFile(scratch / "src/docs/one.txt", "one\n");
+    WriteFile(scratch / "src/docs/café.txt", "accent\n");
     WriteFile(scratch / "src/docs/deep/two.txt", "two\n");
     fs::create_symlink("one.txt", scratch.path() / "src/docs/link");
     archive = scratch / "src/archive.tar";
@@ -247,7 +252,7 @@ class TarEditTest : public ::testing::Test {
   // Names as GNU tar reads them, when it is installed.
   std::vector<std::string> TarNames() {
     std::vector<std::string> names;
-    const std::string command = "tar -tf '" + archive + "'";
+    const std::string command = "tar --quoting-style=literal -tf '" + archive + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return names;
     char line[4096];
@@ -266,13 +271,15 @@ class TarEditTest : public ::testing::Test {
 
 TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
-  const std::vector<std::string> all = {"top.txt", "docs/", "docs/deep/", "docs/deep/two.txt",
-                                        "docs/link", "docs/one.txt"};
+  const std::vector<std::string> all = {
+      "top.txt",           "docs/",     "docs/café.txt", "docs/deep/",
+      "docs/deep/two.txt", "docs/link", "docs/one.txt"};
   EXPECT_EQ(ListNames(archive), all);
   EXPECT_EQ(TheHost().calls.front().text, "Adding 'top.txt'...");
 
   ASSERT_EQ(Delete("\"docs\\deep\\*.*\" "), AR_OK);
-  const std::vector<std::string> left = {"top.txt", "docs/", "docs/link", "docs/one.txt"};
+  const std::vector<std::string> left = {"top.txt", "docs/", "docs/café.txt", "docs/link",
+                                         "docs/one.txt"};
   EXPECT_EQ(ListNames(archive), left);
   EXPECT_EQ(Delete("\"nothing.txt\""), AR_NOTHING_TO_DO);
 
@@ -285,7 +292,8 @@ TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   EXPECT_EQ(fs::read_symlink(out / "x/docs/link"), "one.txt");
 
   if (!ToolAvailable("tar")) GTEST_SKIP() << "tar not installed";
-  const std::vector<std::string> byTar = {"docs/", "docs/link", "docs/one.txt", "top.txt"};
+  const std::vector<std::string> byTar = {"docs/", "docs/café.txt", "docs/link", "docs/one.txt",
+                                          "top.txt"};
   EXPECT_EQ(TarNames(), byTar);
 }
 
@@ -301,9 +309,10 @@ TEST_F(TarEditTest, AddingTheArchivesFolderLeavesTheArchiveOut) {
     EXPECT_EQ(name.find("archive.tar"), std::string::npos) << name;
     EXPECT_NE(name.front(), '/') << name;
   }
-  EXPECT_EQ(Tree(scratch / "src"), (std::vector<std::string>{"archive.tar", "docs", "docs/deep",
-                                                             "docs/deep/two.txt", "docs/link",
-                                                             "docs/one.txt", "top.txt"}));
+  EXPECT_EQ(
+      Tree(scratch / "src"),
+      (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                "docs/deep/two.txt", "docs/link", "docs/one.txt", "top.txt"}));
 }
 
 TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
@@ -321,9 +330,10 @@ TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   EXPECT_NE(Add({"top.txt"}), AR_OK);
   EXPECT_EQ(ReadFile(archive), "plain text, not an archive\n");
   // No new file is left beside it.
-  EXPECT_EQ(Tree(scratch / "src"), (std::vector<std::string>{"archive.tar", "docs", "docs/deep",
-                                                             "docs/deep/two.txt", "docs/link",
-                                                             "docs/one.txt", "top.txt"}));
+  EXPECT_EQ(
+      Tree(scratch / "src"),
+      (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                "docs/deep/two.txt", "docs/link", "docs/one.txt", "top.txt"}));
   // A cancelled add changes nothing either.
   WriteFile(archive, good);
   AddRequest add;
