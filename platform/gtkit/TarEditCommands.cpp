@@ -87,6 +87,8 @@ int TarAdd(CompressCommand& command) {
 
 int TarDelete(CompressCommand& command) {
   KitRun run(command.callbacks);
+  // Unlike an extraction, an empty request takes nothing.
+  if (SplitFileSpec(command.fileSpec).empty() && command.selection.empty()) return AR_NOTHING_TO_DO;
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
   TarRewriter rewrite(run);
   int rc = rewrite.Begin(command.archivePath, true);

@@ -226,6 +226,7 @@ class TarEditTest : public ::testing::Test {
     WriteFile(scratch / "src/docs/café.txt", "accent\n");
     WriteFile(scratch / "src/docs/deep/two.txt", "two\n");
     fs::create_symlink("one.txt", scratch.path() / "src/docs/link");
+    fs::create_hard_link(scratch.path() / "src/docs/one.txt", scratch.path() / "src/docs/hard");
     archive = scratch / "src/archive.tar";
   }
 
@@ -273,15 +274,17 @@ TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
   const std::vector<std::string> all = {
       "top.txt",           "docs/",     "docs/café.txt", "docs/deep/",
-      "docs/deep/two.txt", "docs/link", "docs/one.txt"};
+      "docs/deep/two.txt", "docs/hard", "docs/link",     "docs/one.txt"};
   EXPECT_EQ(ListNames(archive), all);
   EXPECT_EQ(TheHost().calls.front().text, "Adding 'top.txt'...");
 
   ASSERT_EQ(Delete("\"docs\\deep\\*.*\" "), AR_OK);
-  const std::vector<std::string> left = {"top.txt", "docs/", "docs/café.txt", "docs/link",
-                                         "docs/one.txt"};
+  const std::vector<std::string> left = {"top.txt",   "docs/",     "docs/café.txt",
+                                         "docs/hard", "docs/link", "docs/one.txt"};
   EXPECT_EQ(ListNames(archive), left);
   EXPECT_EQ(Delete("\"nothing.txt\""), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Delete(""), AR_NOTHING_TO_DO);  // an empty request never empties the archive
+  EXPECT_EQ(ListNames(archive), left);
 
   // A second add of a name replaces its entry.
   WriteFile(scratch / "src/top.txt", "newer top\n");
@@ -290,10 +293,11 @@ TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(ExtractTar(archive, out / "x"), AR_OK);
   EXPECT_EQ(ReadFile(out / "x/top.txt"), "newer top\n");
   EXPECT_EQ(fs::read_symlink(out / "x/docs/link"), "one.txt");
+  EXPECT_TRUE(fs::equivalent(out / "x/docs/hard", out / "x/docs/one.txt"));
 
   if (!ToolAvailable("tar")) GTEST_SKIP() << "tar not installed";
-  const std::vector<std::string> byTar = {"docs/", "docs/café.txt", "docs/link", "docs/one.txt",
-                                          "top.txt"};
+  const std::vector<std::string> byTar = {"docs/",     "docs/café.txt", "docs/hard",
+                                          "docs/link", "docs/one.txt",  "top.txt"};
   EXPECT_EQ(TarNames(), byTar);
 }
 
@@ -309,10 +313,10 @@ TEST_F(TarEditTest, AddingTheArchivesFolderLeavesTheArchiveOut) {
     EXPECT_EQ(name.find("archive.tar"), std::string::npos) << name;
     EXPECT_NE(name.front(), '/') << name;
   }
-  EXPECT_EQ(
-      Tree(scratch / "src"),
-      (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
-                                "docs/deep/two.txt", "docs/link", "docs/one.txt", "top.txt"}));
+  EXPECT_EQ(Tree(scratch / "src"),
+            (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                      "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",
+                                      "top.txt"}));
 }
 
 TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
@@ -330,10 +334,10 @@ TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   EXPECT_NE(Add({"top.txt"}), AR_OK);
   EXPECT_EQ(ReadFile(archive), "plain text, not an archive\n");
   // No new file is left beside it.
-  EXPECT_EQ(
-      Tree(scratch / "src"),
-      (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
-                                "docs/deep/two.txt", "docs/link", "docs/one.txt", "top.txt"}));
+  EXPECT_EQ(Tree(scratch / "src"),
+            (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                      "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",
+                                      "top.txt"}));
   // A cancelled add changes nothing either.
   WriteFile(archive, good);
   AddRequest add;
