@@ -175,7 +175,12 @@ int GzipAdd(CompressCommand& command) {
   int rc = extractor->Open();
   if (rc != AR_OK) return rc;
   for (const auto& item : items) {
-    if (!S_ISREG(item.st.st_mode)) continue;
+    if (S_ISDIR(item.st.st_mode)) continue;
+    if (!S_ISREG(item.st.st_mode)) {
+      // Links and special files are not compressed, as gzip does; the result says so.
+      result = WorseResult(result, AR_SKIPPED);
+      continue;
+    }
     const std::string name = BaseName(item.path);
     if ((rc = run.Item(name, 0)) != AR_OK) return rc;
     const int fd = open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -159,7 +159,8 @@ int TarExtract(ExtractCommand& command) {
   if (rc != TarReader::kEnd) return rc;
   command.returnedCount = matched;
   if (matched == 0 && entries > 0) return AR_NOTHING_TO_DO;
-  return result;
+  rc = run.Overall(command.archivePath, 100);
+  return rc != AR_OK ? rc : result;
 }
 
 }  // namespace gtkit

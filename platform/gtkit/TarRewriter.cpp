@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "KitRun.h"
@@ -41,9 +42,14 @@ TarRewriter::TarRewriter(KitRun& run) : run_(run) {}
 TarRewriter::~TarRewriter() { Abort(); }
 
 int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
+  // A link to the archive stays a link: the archive it names is the one replaced.
   archivePath_ = archivePath;
+  if (char* real = realpath(archivePath.c_str(), nullptr)) {
+    archivePath_ = real;
+    free(real);
+  }
   struct stat st;
-  if (stat(archivePath.c_str(), &st) == 0) {
+  if (stat(archivePath_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
     mode_ = st.st_mode & 07777;
     archiveDev_ = st.st_dev;
@@ -55,15 +61,16 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     mode_ = DefaultFileMode();
   }
   if (hasOld_) {
-    const int rc = reader_.Open(archivePath);
+    const int rc = reader_.Open(archivePath_);
     if (rc != AR_OK) return rc;
   } else if (mustExist) {
     return AR_CANNOT_OPEN_ARCHIVE;
   }
 
-  const size_t slash = archivePath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : archivePath.substr(0, slash);
-  const std::string base = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
+  const size_t slash = archivePath_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : archivePath_.substr(0, slash);
+  const std::string base =
+      slash == std::string::npos ? archivePath_ : archivePath_.substr(slash + 1);
   std::string pattern = folder + "/." + base + ".XXXXXX";
   fd_ = mkstemp(pattern.data());
   if (fd_ < 0) return errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;

@@ -351,4 +351,14 @@ TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   EXPECT_EQ(ReadFile(archive), good);
 }
 
+TEST_F(TarEditTest, ArchiveBehindALinkIsChangedWhereItLies) {
+  ASSERT_EQ(Add({"top.txt"}), AR_OK);
+  const std::string link = scratch / "link.tar";
+  fs::create_symlink(archive, link);
+  archive = link;
+  ASSERT_EQ(Add({"docs"}), AR_OK);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ListNames(scratch / "src/archive.tar").size(), 8u);
+}
+
 }  // namespace
