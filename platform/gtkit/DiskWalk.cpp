@@ -1,12 +1,27 @@
 #include "DiskWalk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 
 #include "ResultCodes.h"
 
 namespace gtkit {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size) {
+  *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (*fd < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  struct stat st;
+  if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
+  *size = static_cast<uint64_t>(st.st_size);
+  return AR_OK;
+}
 
 bool StripFolderMask(std::string& path) {
   for (const std::string mask : {"/*.*", "\\*.*", "/*", "\\*"}) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct DiskItem {
   std::string name;  // as it is to be stored
   struct stat st;
 };
+
+// The last name of a path.
+std::string BaseName(const std::string& path);
+
+// Opens an archive file for reading: AR_OK with *fd and *size set, else
+// AR_CANNOT_OPEN_ARCHIVE (also for anything but a regular file).
+int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size);
 
 // Drops a trailing all-files mask ("/*.*", "\*.*", "/*"); true when there was one.
 bool StripFolderMask(std::string& path);

@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint32_t kArchiveAttribute = 0x20;
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() <= suffix.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "DiskWalk.h"
 #include "GtKit.h"
 #include "ResultCodes.h"
 
@@ -38,11 +39,8 @@ GzipReader::~GzipReader() {
 }
 
 int GzipReader::Open(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return AR_CANNOT_OPEN_ARCHIVE;
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
-  fileSize_ = static_cast<uint64_t>(st.st_size);
+  const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
+  if (rc != AR_OK) return rc;
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return AR_OK;
 }

@@ -13,11 +13,6 @@
 namespace gtkit {
 namespace {
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The stored name of an added path: relative to the base folder (or as the
 // caller's relative list says), else the full path; never absolute, never "..".
 std::string StoredName(const CompressCommand& command, size_t index, const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "DiskWalk.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
 
@@ -19,11 +20,8 @@ TarReader::~TarReader() {
 }
 
 int TarReader::Open(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return AR_CANNOT_OPEN_ARCHIVE;
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
-  fileSize_ = static_cast<uint64_t>(st.st_size);
+  const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
+  if (rc != AR_OK) return rc;
   archive_ = archive_read_new();
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;
   // Plain tar only: a compressed tar is a gzip file with one member.
