@@ -1,0 +1,109 @@
+#include "AddPlan.h"
+
+#include "AppUtilities.h"
+#include "ArchiveRecords.h"
+#include "OperationOptions.h"
+#include "OperationTexts.h"
+
+AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::string>& chosen,
+                               const std::function<bool(const std::string&)>& isFolder) {
+  CAppUtilities utilities;
+  AddSelection selection;
+  selection.folder = std::string(folder);
+  if (!selection.folder.empty()) utilities.EnsureTrailingBackslash(selection.folder);
+  for (std::string path : chosen) {
+    if (path.empty()) continue;
+    const bool folderItem = isFolder ? isFolder(path) : utilities.FolderExists(path);
+    while (folderItem && path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string relative = utilities.GetRelativePath(path, selection.folder);
+    if (relative.empty()) relative = utilities.GetFileNamePart(path, true);
+    if (folderItem) {
+      ++selection.folderCount;
+      path += path.back() == '/' ? "*.*" : "/*.*";
+      relative += "/*.*";
+    } else {
+      ++selection.fileCount;
+    }
+    selection.files.push_back(std::move(path));
+    selection.relativeFiles.push_back(std::move(relative));
+  }
+  return selection;
+}
+
+AddOptions QuickAddOptions() {
+  AddOptions options;
+  options.pathMode = 1;
+  options.addAction = 3;
+  options.level = 9;
+  options.recurse = false;
+  return options;
+}
+
+int NormalizeAddType(int archiveType, int givenType) {
+  const int type = givenType > 0 ? givenType : archiveType;
+  return type >= ARCHIVE_ZIP && type <= ARCHIVE_CHM ? type : ARCHIVE_ZIP;
+}
+
+AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,
+                     const AddOptions& options, const AddEncryption* encryption) {
+  AddPlan plan;
+  AddFilesArgs& args = plan.args;
+  args.type = type;
+  args.archivePath = archivePath;
+  args.addAction = options.addAction;
+  args.pathMode = options.pathMode;
+  args.level = options.level;
+  args.recurse = options.recurse;
+  args.boost = options.boost;
+  if (options.multiVolume) args.volumeSize = options.volumeSize;
+  if (encryption != nullptr && encryption->kind != ENC_NONE && !encryption->password.empty()) {
+    if (!IsValidEncryptionKind(encryption->kind)) {
+      plan.refusal = TXT_CANNOT_ENCRYPT;
+    } else if (!CanEncryptArchiveType(type)) {
+      // Adding in the clear would leave the user believing the files are protected.
+      plan.refusal = TXT_CANNOT_ENCRYPT;
+    } else {
+      args.encryption = encryption->kind;
+      args.password = encryption->password;
+    }
+  }
+  CAppUtilities utilities;
+  const bool relativeMode = !selection.relativeFiles.empty() && options.pathMode == 0 &&
+                            !selection.folder.empty() &&
+                            utilities.ClassifyPathWithRoot(selection.folder) != PATH_DRIVE_ROOT;
+  if (type == ARCHIVE_GZ) {
+    args.baseFolder = selection.folder;
+    args.files = selection.files;
+    args.relativeFiles = selection.relativeFiles;
+  } else if (relativeMode) {
+    args.baseFolder = selection.folder;
+    args.files = {selection.folder + "*.*"};
+    args.relativeFiles = selection.relativeFiles;
+  } else {
+    args.files = selection.files;
+  }
+  return plan;
+}
+
+int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan) {
+  if (plan.refusal != 0) {
+    host.ShowStatus(plan.refusal);
+    return -1;
+  }
+  int result = -1;
+  if (dispatcher != nullptr && !plan.args.files.empty()) {
+    host.BeginOperation();
+    result = dispatcher->AddFiles(plan.args);
+    host.EndOperation();
+  }
+  CAppUtilities utilities;
+  if (result == 0) {
+    host.ShowStatus(TXT_ADD_DONE, utilities.GetFileNamePart(plan.args.archivePath, true));
+    if (plan.args.type == ARCHIVE_GZ) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
+  } else {
+    if (dispatcher != nullptr && !plan.args.files.empty())
+      host.ShowResultError("FollowingErrorOccured", result);
+    host.ShowStatus(TXT_ADD_FAILED);
+  }
+  return result;
+}

@@ -1,0 +1,68 @@
+// Adding files without a display: the chosen paths as full and relative lists
+// (vectors, so any name survives), the stored options, the add call they make
+// and the flow that runs it and reports the result.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ArchiveOperationDispatcher.h"
+#include "OperationHost.h"
+
+// What an add dialog hands back: its folder (with a trailing "/"), the chosen
+// files and folders as full paths and the same relative to the folder. A folder
+// stands for everything in it as "folder/*.*".
+struct AddSelection {
+  std::string folder;
+  std::vector<std::string> files;
+  std::vector<std::string> relativeFiles;
+  int fileCount = 0;
+  int folderCount = 0;
+  bool empty() const { return files.empty(); }
+};
+
+// Builds the lists from paths chosen in `folder`. `isFolder` tells folders from
+// files (the disk by default).
+AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::string>& chosen,
+                               const std::function<bool(const std::string&)>& isFolder = {});
+
+// The stored add options (Settings\OptionsPanels and MultiVolumeOptions).
+struct AddOptions {
+  int pathMode = 0;   // 0 relative, 1 full, 2 names only
+  int addAction = 4;  // 4 add, 3 update, 1 freshen
+  int level = 5;
+  bool recurse = true;
+  bool multiVolume = false;
+  bool boost = false;
+  bool dosNames = false;
+  std::string volumeSize;
+};
+// The quick add of files named on the command line: full paths, update, best level.
+AddOptions QuickAddOptions();
+
+// Encryption is used only when chosen for this add, with a password typed for it.
+struct AddEncryption {
+  int kind = 0;  // 1 traditional ZIP, 2/3/4 AES 128/192/256
+  std::string password;
+};
+
+// The type an add works with: the open archive's, replaced by a given code above
+// 0; anything outside the known codes is ZIP.
+int NormalizeAddType(int archiveType, int givenType);
+
+struct AddPlan {
+  AddFilesArgs args;
+  unsigned refusal = 0;  // non-zero: the number of the text that says why no add runs
+};
+
+// The add call. In relative mode (relative paths, a base folder that is not the
+// root, a relative list) the back end walks the base folder and takes the listed
+// entries; otherwise it gets the full paths. GZIP keeps its own lists.
+AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,
+                     const AddOptions& options, const AddEncryption* encryption);
+
+// Runs the add and reports it: status 262 or 320, the "FollowingErrorOccured"
+// box for a failure, and for GZIP the archive's folder opened on success.
+int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan);

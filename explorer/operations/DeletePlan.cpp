@@ -1,0 +1,94 @@
+#include "DeletePlan.h"
+
+#include <set>
+
+#include "AppUtilities.h"
+#include "OperationOptions.h"
+#include "OperationTexts.h"
+#include "StringTable.h"
+
+namespace {
+
+// Separators unified, case kept: "Docs" and "docs" are two folders.
+std::string ExactName(std::string_view name) {
+  std::string out;
+  for (const char c : name) out += c == '\\' ? '/' : c;
+  size_t start = 0;
+  while (start < out.size() && (out[start] == '/' || out.compare(start, 2, "./") == 0))
+    start += out[start] == '/' ? 1 : 2;
+  return out.substr(start);
+}
+
+bool IsFolderSpec(const std::string& path) {
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, "\\*.*") == 0;
+}
+
+void AddExact(EntrySpecification& spec, std::set<std::string>& seen, const std::string& name) {
+  if (!seen.insert(ExactName(name)).second) return;
+  ArchiveSelectionItem item;
+  item.path = name;
+  spec.selection.push_back(item);
+  std::string quoted = " \"";
+  for (const char c : name) quoted += c == '/' ? '\\' : c;
+  spec.fileSpec += quoted + '"';
+  spec.exact = spec.exact && IsExactSpecName(name);
+}
+
+}  // namespace
+
+DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
+                           const std::vector<ArchiveItem>& allEntries) {
+  DeletePlan plan;
+  plan.rowCount = rowCount;
+  if (selected.empty()) return plan;
+  if (!CanDeleteFromArchiveType(type)) {
+    plan.refusal = TXT_CANNOT_DELETE;
+    return plan;
+  }
+  std::set<std::string> seen;
+  for (const auto& item : selected.selection) {
+    if (!IsFolderSpec(item.path)) {
+      AddExact(plan.spec, seen, item.path);
+      continue;
+    }
+    // "docs\sub\*.*": the folder "docs/sub/" and all below it.
+    const std::string folder = ExactName(item.path.substr(0, item.path.size() - 3));
+    for (const auto& entry : allEntries) {
+      const std::string name = ExactName(entry.name);
+      if (name.compare(0, folder.size(), folder) == 0 || name + "/" == folder)
+        AddExact(plan.spec, seen, entry.name);
+    }
+  }
+  if (!plan.spec.exact) plan.refusal = TXT_NOT_EXACT_NAMES;
+  return plan;
+}
+
+int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
+              const std::string& archivePath, const DeletePlan& plan,
+              const std::function<void()>& reopen) {
+  host.ShowStatus(TXT_DELETE_READY, std::to_string(plan.rowCount));
+  if (plan.empty()) return 1;
+  if (plan.refusal != 0) {
+    host.ShowStatus(plan.refusal);
+    return 1;
+  }
+  if (!host.AskYesNo(FormatString(TXT_DELETE_QUESTION, plan.rowCount))) {
+    host.ShowStatus(TXT_USER_CANCELED);
+    return 1;
+  }
+  host.ShowStatus(TXT_DELETE_WAIT);
+  int result = -1;
+  if (dispatcher != nullptr) {
+    dispatcher->SetSelection(&plan.spec.selection);
+    host.BeginOperation();
+    result = dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
+    host.EndOperation();
+  }
+  if (result == 0) {
+    host.ShowStatus(TXT_DELETE_DONE, CAppUtilities().GetFileNamePart(archivePath, true));
+    if (reopen) reopen();
+  } else {
+    host.ShowStatus(TXT_DELETE_FAILED);
+  }
+  return result;
+}

@@ -1,0 +1,28 @@
+// Deleting selected entries without a display. Nothing selected deletes
+// nothing; a folder takes its own entry and every entry below it, at any depth,
+// each named exactly so no back end's reading of wildcards can widen it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ArchiveOperationDispatcher.h"
+#include "EntrySpecification.h"
+#include "OperationHost.h"
+
+struct DeletePlan {
+  EntrySpecification spec;
+  int rowCount = 0;      // what the question counts
+  unsigned refusal = 0;  // non-zero: the number of the text that says why nothing runs
+  bool empty() const { return spec.empty(); }
+};
+
+// `selected` comes from CollectSelection; `allEntries` is the whole listing.
+DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
+                           const std::vector<ArchiveItem>& allEntries);
+
+// Asks (string 425 with the count), runs the delete and reports it. Returns the
+// back end's result, or 1 when nothing ran. Success: `reopen` shows the archive again.
+int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
+              const std::string& archivePath, const DeletePlan& plan,
+              const std::function<void()>& reopen);

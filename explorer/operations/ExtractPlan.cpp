@@ -1,0 +1,134 @@
+#include "ExtractPlan.h"
+
+#include "AppUtilities.h"
+#include "OperationOptions.h"
+#include "OperationTexts.h"
+
+ExtractToModel::ExtractToModel(const ExtractSettings& settings, int selectedCount,
+                               std::string destination)
+    : settings_(settings),
+      selectedCount_(selectedCount),
+      extractMode_(SanitizeExtractMode(settings.filesMode)),
+      overwriteMode_(settings.overwriteMode),
+      destination_(std::move(destination)) {
+  if (extractMode_ == EXTRACT_SELECTED && selectedCount_ <= 0) extractMode_ = EXTRACT_ALL;
+}
+
+void ExtractToModel::SetExtractMode(int mode) {
+  mode = SanitizeExtractMode(mode);
+  if (mode == EXTRACT_SELECTED && selectedCount_ <= 0) return;
+  extractMode_ = mode;
+}
+
+int ExtractToModel::GetOverwriteMode() const { return SanitizeOverwriteMode(overwriteMode_); }
+
+std::string ExtractToModel::GetFileFilter() const {
+  if (extractMode_ == EXTRACT_ALL) return "*.*";
+  if (extractMode_ == EXTRACT_FILTERED) return settings_.filter;
+  return {};
+}
+
+ExtractSettings ExtractToModel::StoredSettings() const {
+  ExtractSettings stored = settings_;
+  stored.filesMode = extractMode_;
+  stored.overwriteMode = overwriteMode_;
+  return stored;
+}
+
+unsigned ExtractToModel::Validate() const {
+  if (destination_.find_first_not_of(" \t") == std::string::npos) return TXT_NO_DESTINATION;
+  if (extractMode_ == EXTRACT_FILTERED &&
+      settings_.filter.find_first_not_of(" \t") == std::string::npos)
+    return TXT_EMPTY_FILTER;
+  return 0;
+}
+
+ExtractChoices ChoicesFromDialog(const ExtractToModel& model) {
+  ExtractChoices choices;
+  choices.destination = model.GetDestinationFolder();
+  choices.recurse = model.GetRecurse();
+  choices.recreateFolders = model.GetRecreateFolders();
+  choices.openFolder = model.GetOpenFolderAfter();
+  choices.overwriteMode = model.GetOverwriteMode();
+  choices.filter = model.GetFileFilter();
+  return choices;
+}
+
+ExtractChoices ChoicesFromSettings(const ExtractSettings& settings, std::string defaultFolder) {
+  ExtractChoices choices;
+  choices.destination = std::move(defaultFolder);
+  choices.recurse = settings.recurse != 0;
+  choices.recreateFolders = settings.recreateFolders != 0;
+  choices.openFolder = true;
+  return choices;
+}
+
+ExtractArgs BuildExtractArgs(int type, const std::string& archivePath,
+                             const EntrySpecification& spec, const ExtractChoices& choices,
+                             const std::string& password) {
+  ExtractArgs args;
+  args.type = type;
+  args.archivePath = archivePath;
+  args.fileSpec = spec.fileSpec;
+  args.destination = choices.destination;
+  args.filterList = choices.filter;
+  args.password = password;
+  args.recurse = choices.recurse;
+  args.useFolderNames = choices.recreateFolders;
+  args.overwriteMode = SanitizeOverwriteMode(choices.overwriteMode);
+  return args;
+}
+
+std::string FastExtractFolder(std::string_view parent, std::string_view archivePath) {
+  CAppUtilities utilities;
+  std::string folder = utilities.CombinePath(parent, utilities.GetFileNamePart(archivePath, false));
+  utilities.EnsureTrailingBackslash(folder);
+  return folder;
+}
+
+ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& dispatcher,
+                             const ExtractArgs& args,
+                             const std::vector<ArchiveSelectionItem>& selection,
+                             bool openFolderAfter, std::string& sessionPassword) {
+  ExtractOutcome outcome;
+  // Nothing selected and no filter: nothing to extract, and nothing to say.
+  if (selection.empty() && args.filterList.empty() && args.fileSpec.empty()) return outcome;
+  if (args.destination.empty()) {
+    host.ShowStatus(TXT_NO_DESTINATION);
+    return outcome;
+  }
+  // A filter takes the place of the selection.
+  const std::vector<ArchiveSelectionItem> none;
+  dispatcher.SetSelection(args.filterList.empty() ? &selection : &none);
+  host.BeginOperation();
+  outcome.result = dispatcher.Extract(args);
+  host.EndOperation();
+  outcome.ran = true;
+  if (outcome.result != 0) {
+    host.ShowResultError("ExtractionError", outcome.result);
+    sessionPassword.clear();
+  } else if (openFolderAfter) {
+    host.OpenInShell(args.destination);
+  }
+  return outcome;
+}
+
+int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
+            const std::string& archivePath, std::string& sessionPassword) {
+  int result = -1;
+  if (dispatcher != nullptr) {
+    host.BeginOperation();
+    result = dispatcher->TestArchive(type, archivePath, sessionPassword);
+    host.EndOperation();
+    if (result != 0) {
+      host.ShowResultError("UnZipTestError", result);
+      sessionPassword.clear();
+    }
+  }
+  CAppUtilities utilities;
+  if (result == 0)
+    host.ShowStatus(TXT_TEST_OK, utilities.GetFileNamePart(archivePath, true));
+  else
+    host.ShowStatus(host.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED);
+  return result;
+}

@@ -1,0 +1,24 @@
+// Naming a new archive: the kinds the suite can write, the path with the chosen
+// kind's extension, and whether an existing file would be replaced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct NewArchiveKind {
+  int type;
+  const char* extension;  // with its dot
+  const char* filterText; // "ZIP Files (*.zip)"
+};
+// ZIP, JAR, TAR, LHA, LZH, GZ, in the order the dialog offers them.
+const std::vector<NewArchiveKind>& NewArchiveKinds();
+// "ZIP Files (*.zip)|*.zip|...||" for the file dialog.
+std::string NewArchiveFilterText();
+
+struct NewArchiveChoice {
+  std::string path;  // with the kind's extension
+  int type = 0;
+  bool exists = false;  // the final name is taken: ask before replacing it
+};
+// `filterIndex` is 1-based; an index outside the list means ZIP.
+NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex);

@@ -1,0 +1,10 @@
+#include "OperationTexts.h"
+
+#include "ResultCodes.h"
+#include "StringTable.h"
+
+std::string OperationResultText(int result) {
+  if (result >= 0) return ExtractionErrorText(result);
+  std::string text = LoadString(TXT_UNSUPPORTED);
+  return text.empty() ? "This archive type cannot do this, or its library is missing" : text;
+}

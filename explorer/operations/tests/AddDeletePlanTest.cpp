@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "AddPlan.h"
+#include "DeletePlan.h"
+#include "OperationOptions.h"
+#include "OperationTexts.h"
+#include "OperationsTestSupport.h"
+
+namespace {
+
+bool EndsWithSlash(const std::string& p) { return !p.empty() && p.back() == '/'; }
+
+AddSelection DataSelection() {
+  return BuildAddSelection("/data", {"/data/a.txt", "/data/sub/b.txt", "/data/pics/", "/data/q\"uote"},
+                           EndsWithSlash);
+}
+
+}  // namespace
+
+TEST(AddSelection, FoldersTakeEverythingAndNamesSurviveAsTheyAre) {
+  const AddSelection s = DataSelection();
+  EXPECT_EQ(s.folder, "/data/");
+  EXPECT_EQ(s.files, (std::vector<std::string>{"/data/a.txt", "/data/sub/b.txt", "/data/pics/*.*",
+                                                "/data/q\"uote"}));
+  EXPECT_EQ(s.relativeFiles,
+            (std::vector<std::string>{"a.txt", "sub/b.txt", "pics/*.*", "q\"uote"}));
+  EXPECT_EQ(s.fileCount, 3);
+  EXPECT_EQ(s.folderCount, 1);
+}
+
+TEST(AddPlan, PathModesChooseWhatTheBackEndWalks) {
+  AddOptions options;
+  options.pathMode = 0;
+  AddPlan relative = BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, nullptr);
+  EXPECT_EQ(relative.args.baseFolder, "/data/");
+  EXPECT_EQ(relative.args.files, std::vector<std::string>{"/data/*.*"});
+  EXPECT_EQ(relative.args.relativeFiles.size(), 4u);
+
+  options.pathMode = 1;
+  AddPlan full = BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, nullptr);
+  EXPECT_EQ(full.args.baseFolder, "");
+  EXPECT_TRUE(full.args.relativeFiles.empty());
+  EXPECT_EQ(full.args.files, DataSelection().files);
+
+  options.pathMode = 0;
+  const AddSelection atRoot = BuildAddSelection("/", {"/etc/", "/a.txt"}, EndsWithSlash);
+  AddPlan root = BuildAddPlan(ARCHIVE_ZIP, "/x.zip", atRoot, options, nullptr);
+  EXPECT_EQ(root.args.baseFolder, "");
+  EXPECT_EQ(root.args.files, (std::vector<std::string>{"/etc/*.*", "/a.txt"}));
+}
+
+TEST(AddPlan, TypesOutsideTheTableBecomeZip) {
+  EXPECT_EQ(NormalizeAddType(ARCHIVE_ZIP, ARCHIVE_TGZ), ARCHIVE_TGZ);
+  EXPECT_EQ(NormalizeAddType(0x1020, 0), ARCHIVE_ZIP);
+  EXPECT_EQ(NormalizeAddType(ARCHIVE_TAR, 0), ARCHIVE_TAR);
+}
+
+TEST(AddPlan, EncryptionOnlyWhenChosenWithAPasswordAndOnlyWhereItWorks) {
+  const AddOptions options;
+  EXPECT_EQ(BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, nullptr).args.encryption, 0);
+  const AddEncryption noPassword{ENC_AES256, ""};
+  const AddPlan clear = BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, &noPassword);
+  EXPECT_EQ(clear.args.encryption, 0);
+  EXPECT_EQ(clear.args.password, "");
+  const AddEncryption aes{ENC_AES256, "pw"};
+  const AddPlan zip = BuildAddPlan(ARCHIVE_JAR, "/x.jar", DataSelection(), options, &aes);
+  EXPECT_EQ(zip.args.encryption, ENC_AES256);
+  EXPECT_EQ(zip.args.password, "pw");
+  for (int type : {ARCHIVE_TAR, ARCHIVE_LHA, ARCHIVE_GZ}) {
+    const AddPlan refused = BuildAddPlan(type, "/x", DataSelection(), options, &aes);
+    EXPECT_EQ(refused.refusal, TXT_CANNOT_ENCRYPT) << type;
+    RecordingZip zipKit;
+    ArchiveOperationDispatcher dispatcher(zipKit.EntryPoints(), nullptr, nullptr);
+    RecordingHost host;
+    EXPECT_NE(RunAdd(host, &dispatcher, refused), 0);
+    EXPECT_EQ(host.operations, 0) << "nothing added in the clear";
+    EXPECT_EQ(host.lastStatus(), TXT_CANNOT_ENCRYPT);
+  }
+}
+
+TEST(AddPlan, RunReportsSuccessAndFailure) {
+  RecordingZip zip;
+  ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
+  RecordingHost host;
+  AddOptions options;
+  options.multiVolume = true;
+  options.volumeSize = "1,048,576";
+  const AddPlan plan = BuildAddPlan(ARCHIVE_ZIP, "/a/x.zip", DataSelection(), options, nullptr);
+  EXPECT_EQ(RunAdd(host, &dispatcher, plan), 0);
+  EXPECT_EQ(zip.adds.at(0).volumeSize, "1,048,576");
+  EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_ADD_DONE}, std::string("x.zip")));
+  zip.result = 50;
+  EXPECT_EQ(RunAdd(host, &dispatcher, plan), 50);
+  EXPECT_EQ(host.errors.back(), std::make_pair(std::string("FollowingErrorOccured"), 50));
+  EXPECT_EQ(host.lastStatus(), TXT_ADD_FAILED);
+  EXPECT_TRUE(host.opened.empty());
+}
+
+TEST(DeletePlan, NothingSelectedDeletesNothing) {
+  RecordingZip zip;
+  ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
+  RecordingHost host;
+  const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, {Row("a.txt")});
+  EXPECT_TRUE(plan.empty());
+  RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
+  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_TRUE(host.questions.empty());
+}
+
+TEST(DeletePlan, AFolderTakesItsOwnEntryAndEverythingBelowExactly) {
+  const std::vector<ArchiveItem> all = {Row("docs/"), Row("docs/a.txt"), Row("docs/sub/deep/c.txt"),
+                                        Row("Docs/other.txt"), Row("docsx/n.txt"), Row("top.txt")};
+  const ArchiveItem docs = Row("docs", true), top = Row("top.txt");
+  const DeletePlan plan =
+      BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&docs, &top}, ""), 2, all);
+  std::vector<std::string> names;
+  for (const auto& item : plan.spec.selection) names.push_back(item.path);
+  EXPECT_EQ(names, (std::vector<std::string>{"docs/", "docs/a.txt", "docs/sub/deep/c.txt", "top.txt"}));
+  EXPECT_EQ(plan.spec.fileSpec, R"( "docs\" "docs\a.txt" "docs\sub\deep\c.txt" "top.txt")");
+}
+
+TEST(DeletePlan, AskedDeclinedAndConfirmed) {
+  RecordingZip zip;
+  ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
+  RecordingHost host;
+  const ArchiveItem a = Row("a.txt"), b = Row("b.txt");
+  const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&a, &b}, ""), 2,
+                                          {Row("a.txt"), Row("b.txt")});
+  host.answerYes = false;
+  RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
+  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_EQ(host.lastStatus(), TXT_USER_CANCELED);
+  host.answerYes = true;
+  bool reopened = false;
+  EXPECT_EQ(RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, [&] { reopened = true; }), 0);
+  EXPECT_EQ(zip.deletes.at(0), R"( "a.txt" "b.txt")");
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(host.lastStatus(), TXT_DELETE_DONE);
+}
+
+TEST(DeletePlan, RefusesWhatTheBackEndCouldNotNameExactly) {
+  const ArchiveItem wild = Row("*");
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
+            TXT_NOT_EXACT_NAMES);
+  const ArchiveItem a = Row("a");
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, {Row("a")}).refusal,
+            TXT_CANNOT_DELETE);
+}
