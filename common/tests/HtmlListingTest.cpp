@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +101,14 @@ TEST_F(HtmlListing, AFailedExportNeverOpensAnOlderListing) {
     EXPECT_EQ(ReadAll(archive + "_list.html"), "old listing");
   }
   ::chmod(folder.c_str(), 0700);
+  // The listing's name taken by a folder: the finished file cannot be put there.
+  const std::string blocked = folder + "b.zip";
+  ASSERT_TRUE(utilities.CreateFolderTree(blocked + "_list.html/keep"));
+  EXPECT_EQ(log.ExportHtmlListing(blocked), 1);
+  EXPECT_TRUE(utilities.FolderExists(blocked + "_list.html/keep"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().rfind("b.zip_list.html.", 0), std::string::npos)
+        << "no private file left behind";
   EXPECT_EQ(log.ExportHtmlListing(""), 1);
   EXPECT_EQ(log.ExportHtmlListing(folder + "missing/b.zip"), 1);
   EXPECT_TRUE(opened.empty());
