@@ -267,3 +267,18 @@ TEST_F(ProgramSettingsTest, StartingWithTheSystemIsAnAutostartEntry) {
 }
 
 }  // namespace
+
+#include "InstallInfo.h"
+
+namespace {
+
+TEST(InstallInfo, VersionAndFolderUnderTheExplorersKey) {
+  TemporaryHive hive;
+  ASSERT_TRUE(WriteInstallInfo("/opt/brontal"));
+  const CProgramProfile profile(kExplorerProfileTitle);
+  EXPECT_EQ(profile.KeyPath(), "Software\\Brontal\\Brontal Explorer v2.5");
+  EXPECT_EQ(profile.GetString("", "CurrentVersion"), "2.5.8727");
+  EXPECT_EQ(profile.GetString("", "InstallationFolder"), "/opt/brontal/");
+}
+
+}  // namespace
