@@ -47,24 +47,23 @@ int CRegistryKey::Open(HKEY root, std::string_view subKey, HKEY* handle, int mod
 }
 
 int CRegistryKey::WriteString(std::string_view valueName, std::string_view text, int close) {
-  if (!key_) return 0;
-  const HKEY key = key_;
-  if (close) {
-    // The key is closed below; it no longer is the current one.
-    key_ = nullptr;
-    ownsKey_ = false;
-  }
-  return WriteStringToKey(key, valueName, text, close);
+  const HKEY key = TakeCurrentKey(close);
+  return key ? WriteStringToKey(key, valueName, text, close) : 0;
 }
 
 int CRegistryKey::WriteDword(std::string_view valueName, uint32_t value, int close) {
-  if (!key_) return 0;
+  const HKEY key = TakeCurrentKey(close);
+  return key ? WriteDwordToKey(key, valueName, value, close) : 0;
+}
+
+HKEY CRegistryKey::TakeCurrentKey(int close) {
   const HKEY key = key_;
   if (close) {
+    // The write closes it; it no longer is the current key.
     key_ = nullptr;
     ownsKey_ = false;
   }
-  return WriteDwordToKey(key, valueName, value, close);
+  return key;
 }
 
 int CRegistryKey::WriteStringToKey(HKEY key, std::string_view valueName, std::string_view text,

@@ -73,6 +73,8 @@ class CRegistryKey : public CAppUtilities {
 
  private:
   void CloseOwnedKey();
+  // The current key for a write; with `close` it stops being the current one.
+  HKEY TakeCurrentKey(int close);
 
   HKEY key_ = nullptr;
   bool ownsKey_ = false;

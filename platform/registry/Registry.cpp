@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include <cstring>
+#include <array>
 #include <mutex>
 #include <unordered_set>
 
@@ -72,6 +72,26 @@ long QueryTyped(HKEY key, std::string_view name, std::initializer_list<uint32_t>
   for (uint32_t allowed : types)
     if (type == allowed) return ERROR_SUCCESS;
   return ERROR_INVALID_PARAMETER;
+}
+
+template <typename Number>
+std::array<uint8_t, sizeof(Number)> LittleEndian(Number value) {
+  std::array<uint8_t, sizeof(Number)> bytes;
+  for (size_t i = 0; i < sizeof(Number); ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+// A DWORD or QWORD value: its type and size must match.
+template <typename Number>
+long QueryNumber(HKEY key, std::string_view name, uint32_t type, Number* value) {
+  std::vector<uint8_t> data;
+  long result = QueryTyped(key, name, {type}, &data);
+  if (result == ERROR_SUCCESS && data.size() != sizeof(Number)) result = ERROR_INVALID_PARAMETER;
+  if (result == ERROR_SUCCESS && value) {
+    *value = 0;
+    for (size_t i = sizeof(Number); i-- > 0;) *value = static_cast<Number>((*value << 8) | data[i]);
+  }
+  return result;
 }
 
 }  // namespace
@@ -166,15 +186,13 @@ long RegSetString(HKEY key, std::string_view name, std::string_view text, uint32
 }
 
 long RegSetDword(HKEY key, std::string_view name, uint32_t value) {
-  uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  return RegSetValue(key, name, REG_DWORD, bytes, sizeof bytes);
+  const auto bytes = LittleEndian(value);
+  return RegSetValue(key, name, REG_DWORD, bytes.data(), bytes.size());
 }
 
 long RegSetQword(HKEY key, std::string_view name, uint64_t value) {
-  uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  return RegSetValue(key, name, REG_QWORD, bytes, sizeof bytes);
+  const auto bytes = LittleEndian(value);
+  return RegSetValue(key, name, REG_QWORD, bytes.data(), bytes.size());
 }
 
 long RegSetMultiString(HKEY key, std::string_view name, const std::vector<std::string>& texts) {
@@ -196,25 +214,11 @@ long RegGetString(HKEY key, std::string_view name, std::string* text) {
 }
 
 long RegGetDword(HKEY key, std::string_view name, uint32_t* value) {
-  std::vector<uint8_t> data;
-  long result = QueryTyped(key, name, {REG_DWORD}, &data);
-  if (result == ERROR_SUCCESS && data.size() != 4) result = ERROR_INVALID_PARAMETER;
-  if (result == ERROR_SUCCESS && value) {
-    *value = 0;
-    for (int i = 3; i >= 0; --i) *value = (*value << 8) | data[i];
-  }
-  return result;
+  return QueryNumber(key, name, REG_DWORD, value);
 }
 
 long RegGetQword(HKEY key, std::string_view name, uint64_t* value) {
-  std::vector<uint8_t> data;
-  long result = QueryTyped(key, name, {REG_QWORD}, &data);
-  if (result == ERROR_SUCCESS && data.size() != 8) result = ERROR_INVALID_PARAMETER;
-  if (result == ERROR_SUCCESS && value) {
-    *value = 0;
-    for (int i = 7; i >= 0; --i) *value = (*value << 8) | data[i];
-  }
-  return result;
+  return QueryNumber(key, name, REG_QWORD, value);
 }
 
 long RegGetMultiString(HKEY key, std::string_view name, std::vector<std::string>* texts) {
