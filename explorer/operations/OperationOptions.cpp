@@ -1,44 +1,39 @@
 #include "OperationOptions.h"
 
-#include <array>
-
 #include "ArchiveRecords.h"
+#include "ProgramSettings.h"
 
 namespace {
 
-constexpr std::array<int, 3> kAddActions = {4, 3, 1};
-constexpr std::array<int, 5> kLevels = {0, 1, 5, 7, 9};
-
-template <size_t N>
-int ValueAt(const std::array<int, N>& table, int row, int fallbackRow) {
-  if (row < 0 || row >= static_cast<int>(N)) row = fallbackRow;
-  return table[static_cast<size_t>(row)];
+int TableSize(const SettingsChoice* table) {
+  int n = 0;
+  while (table[n].text != nullptr) ++n;
+  return n;
 }
 
-template <size_t N>
-int RowOf(const std::array<int, N>& table, int value, int fallbackRow) {
-  for (size_t i = 0; i < N; ++i)
-    if (table[i] == value) return static_cast<int>(i);
+int ValueAt(const SettingsChoice* table, int row, int fallbackRow) {
+  if (row < 0 || row >= TableSize(table)) row = fallbackRow;
+  return table[row].value;
+}
+
+int RowOf(const SettingsChoice* table, int value, int fallbackRow) {
+  for (int i = 0; table[i].text != nullptr; ++i)
+    if (table[i].value == value) return i;
   return fallbackRow;
 }
 
 }  // namespace
 
-int PathModeValue(int row) { return row >= 0 && row <= 2 ? row : 0; }
-int AddActionValue(int row) { return ValueAt(kAddActions, row, 0); }
-int CompressionLevelValue(int row) { return ValueAt(kLevels, row, 2); }
-int AddActionRow(int value, int fallbackRow) { return RowOf(kAddActions, value, fallbackRow); }
-int CompressionLevelRow(int value, int fallbackRow) { return RowOf(kLevels, value, fallbackRow); }
+int PathModeValue(int row) { return ValueAt(kPathModeChoices, row, 0); }
+int AddActionValue(int row) { return ValueAt(kAddActionChoices, row, 0); }
+int CompressionLevelValue(int row) { return ValueAt(kCompressionLevelChoices, row, 2); }
+int AddActionRow(int value, int fallbackRow) { return RowOf(kAddActionChoices, value, fallbackRow); }
+int CompressionLevelRow(int value, int fallbackRow) {
+  return RowOf(kCompressionLevelChoices, value, fallbackRow);
+}
 
 const char* EncryptionKindText(int kind) {
-  switch (kind) {
-    case ENC_NONE: return "No Encryption";
-    case ENC_ZIP: return "ZIP Standard Encryption";
-    case ENC_AES128: return "AES Strong Encryption 128Bit";
-    case ENC_AES192: return "AES Strong Encryption 192Bit";
-    case ENC_AES256: return "AES Strong Encryption 256Bit";
-    default: return "";
-  }
+  return IsValidEncryptionKind(kind) ? kEncryptionChoices[kind].text : "";
 }
 
 bool IsValidEncryptionKind(int kind) { return kind >= ENC_NONE && kind <= ENC_AES256; }
