@@ -1,0 +1,40 @@
+// The place picker above a file list: the file system's root, the home folder
+// and the mounted volumes, each with its icon. Picking one tells the owner
+// which root to show.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/bmpcbox.h>
+
+#include "PlaceList.h"
+
+class CDriveComboBox : public wxBitmapComboBox {
+ public:
+  CDriveComboBox(wxWindow* parent, wxWindowID id);
+
+  // The number of places, or -1 when the box was filled before (nothing is done).
+  int FillDrives(bool largeIcons = false);
+  // For tests and callers that know their places.
+  int FillPlaces(std::vector<Place> places, bool largeIcons = false);
+  std::string GetDriveRoot(int index) const;
+  // Selects the place that holds `path` (the deepest one); no notification.
+  void SelectDriveOfPath(const std::string& path);
+  // Called with the root of a place the user picked.
+  void SetNotify(std::function<void(const std::string& root)> notify) {
+    if (notify) notify_ = std::move(notify);
+  }
+  const std::string& selectedRoot() const { return selectedRoot_; }
+  int selectedIndex() const { return selectedIndex_; }
+  // What a pick does; the selection event calls it.
+  void OnSelEndOk();
+
+ private:
+  std::vector<Place> places_;
+  bool filled_ = false;
+  int selectedIndex_ = 0;
+  std::string selectedRoot_;
+  std::function<void(const std::string&)> notify_;
+};

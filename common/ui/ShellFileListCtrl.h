@@ -1,0 +1,54 @@
+// The file-and-folder list of the add-files dialogs: one folder at a time with
+// icons, folders first; double-clicking a folder enters it, a file opens with
+// its program. The owner learns of an entered folder and can link a label that
+// shows the current path.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/listctrl.h>
+
+class wxStaticText;
+
+class CShellFileListCtrl : public wxListCtrl {
+ public:
+  // Styles by their menu command: small icons, large icons, list, details.
+  enum ViewStyle { kSmallIcons = 59408, kLargeIcons = 59409, kList = 59410, kDetails = 59411 };
+
+  CShellFileListCtrl(wxWindow* parent, wxWindowID id, long style = wxLC_ICON);
+
+  // Fills the list from `folder`; false (and an empty list) when it cannot be read.
+  bool FillFromFolder(const std::string& folder);
+  const std::string& currentFolder() const { return folder_; }
+  std::string GetItemPath(long index) const;
+  bool IsItemFolder(long index) const;
+  std::vector<long> GetSelectedIndexes() const;
+  std::vector<std::string> GetSelectedPaths() const;
+  // Selects the item with this full path (names compare exactly); false when none.
+  bool SelectItemByPath(const std::string& path);
+
+  void SetViewStyle(int command);
+  int GetViewStyle() const;
+  void SetLocationLabel(wxStaticText* label) { location_ = label; }
+  // Called after the list entered a folder by a double click (index, folder).
+  void SetEnterFolderNotify(std::function<void(long, const std::string&)> notify) {
+    enterFolder_ = std::move(notify);
+  }
+  // What a double click on an item does.
+  void ActivateItem(long index);
+  // Only hidden names (starting with ".") are left out unless asked.
+  void SetShowHidden(bool show) { showHidden_ = show; }
+
+ private:
+  struct Item {
+    std::string name;
+    bool folder;
+  };
+  std::string folder_;
+  std::vector<Item> items_;
+  wxStaticText* location_ = nullptr;
+  std::function<void(long, const std::string&)> enterFolder_;
+  bool showHidden_ = false;
+};

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <fstream>
+
+#include "AppUtilities.h"
+#include "DriveComboBox.h"
+#include "ShellFileListCtrl.h"
+#include "ShellFolderTreeCtrl.h"
+#include "WxText.h"
+#include "XTendedFileDlg.h"
+
+namespace {
+
+struct Sandbox {
+  CAppUtilities utilities;
+  std::string root = utilities.CreateTempFolder();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "controls");
+  Sandbox() {
+    utilities.CreateFolderTree(root + "b-folder/inner");
+    utilities.CreateFolderTree(root + "A-folder");
+    std::ofstream(root + "z.txt") << "z";
+    std::ofstream(root + "a.txt") << "a";
+    std::ofstream(root + ".hidden") << "h";
+  }
+  ~Sandbox() { frame->Destroy(); }
+};
+
+}  // namespace
+
+TEST(ShellFileList, FoldersFirstEnteringAFolderNotifiesAndFollowsTheLabel) {
+  Sandbox box;
+  auto* list = new CShellFileListCtrl(box.frame, wxID_ANY, wxLC_REPORT);
+  auto* label = new wxStaticText(box.frame, wxID_ANY, "");
+  list->SetLocationLabel(label);
+  ASSERT_TRUE(list->FillFromFolder(box.root));
+  ASSERT_EQ(list->GetItemCount(), 4);
+  EXPECT_EQ(list->GetItemPath(0), box.root + "A-folder");
+  EXPECT_EQ(list->GetItemPath(1), box.root + "b-folder");
+  EXPECT_EQ(list->GetItemPath(2), box.root + "a.txt");
+  EXPECT_TRUE(list->SelectItemByPath(box.root + "z.txt"));
+  EXPECT_EQ(list->GetSelectedPaths(), std::vector<std::string>{box.root + "z.txt"});
+  std::string entered;
+  list->SetEnterFolderNotify([&](long, const std::string& folder) { entered = folder; });
+  list->ActivateItem(1);
+  EXPECT_EQ(entered, box.root + "b-folder");
+  EXPECT_EQ(list->currentFolder(), box.root + "b-folder/");
+  EXPECT_EQ(FromWx(label->GetLabel()), box.root + "b-folder/");
+  EXPECT_EQ(list->GetItemCount(), 1);
+  EXPECT_FALSE(list->FillFromFolder(box.root + "missing"));
+  EXPECT_EQ(list->GetItemCount(), 0);
+  list->SetViewStyle(CShellFileListCtrl::kList);
+  EXPECT_EQ(list->GetViewStyle(), CShellFileListCtrl::kList);
+}
+
+TEST(ShellFolderTree, SelectsExactlyCreatesOnlyWhenAllowed) {
+  Sandbox box;
+  auto* tree = new CShellFolderTreeCtrl(box.frame, wxID_ANY);
+  std::vector<std::string> reported;
+  tree->SetNotify([&](const std::string& folder) { reported.push_back(folder); });
+  ASSERT_TRUE(tree->SelectPath(box.root + "b-folder/inner"));
+  EXPECT_EQ(tree->GetSelectedPath(), box.root + "b-folder/inner/");
+  EXPECT_EQ(reported.back(), box.root + "b-folder/inner/");
+  // "a-folder" is not "A-folder": asking for it means a new folder.
+  bool asked = false;
+  tree->SetCreateConfirm([&](const std::string&) { return asked = true, false; });
+  EXPECT_FALSE(tree->SelectPath(box.root + "a-folder"));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(tree->GetSelectedPath(), "") << "a declined creation is no selection";
+  EXPECT_FALSE(box.utilities.FolderExists(box.root + "a-folder"));
+  tree->SetCreateConfirm([](const std::string&) { return true; });
+  ASSERT_TRUE(tree->SelectPath(box.root + "new/deeper"));
+  EXPECT_TRUE(box.utilities.FolderExists(box.root + "new/deeper"));
+  EXPECT_EQ(tree->GetSelectedPath(), box.root + "new/deeper/");
+  EXPECT_FALSE(tree->SelectPath("relative/path"));
+}
+
+TEST(DriveComboBox, PlacesFillOnceSelectByPathAndNotifyOnPick) {
+  Sandbox box;
+  auto* combo = new CDriveComboBox(box.frame, wxID_ANY);
+  const std::vector<Place> places = {{Place::Root, "/", "File System"},
+                                     {Place::Home, "/home/ann/", "Home"},
+                                     {Place::Volume, "/media/ann/USB/", "USB"}};
+  EXPECT_EQ(combo->FillPlaces(places), 3);
+  EXPECT_EQ(combo->FillDrives(), -1);
+  EXPECT_EQ(combo->GetCount(), 3u);
+  combo->SelectDriveOfPath("/media/ann/USB/photos");
+  EXPECT_EQ(combo->GetSelection(), 2);
+  std::vector<std::string> picked;
+  combo->OnSelEndOk();  // no notify window: the pick is still recorded
+  EXPECT_EQ(combo->selectedRoot(), "/media/ann/USB/");
+  combo->SetNotify([&](const std::string& root) { picked.push_back(root); });
+  combo->SetSelection(1);
+  combo->OnSelEndOk();
+  EXPECT_EQ(picked, std::vector<std::string>{"/home/ann/"});
+}
+
+TEST(ExtendedFileDialog, KeepsOnlyItsOwnFlagsAndNeedsTheApplication) {
+  CXTendedFileDlg save(false, "zip", "", 0x800000 | 0x1000 | 0x2, "ZIP Files (*.zip)|*.zip||", nullptr);
+  std::string name;
+  EXPECT_FALSE(save.PromptFileName(nullptr, name, "x|*.x||", 0, 0, false)) << "no application";
+  EXPECT_EQ(CXTendedFileDlg::WxWildcard("ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar||"),
+            "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
+  EXPECT_EQ(CXTendedFileDlg::WxWildcard(""), "All Files (*)|*");
+  EXPECT_EQ(save.WxStyle(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  CXTendedFileDlg open(true, "", "", 0x1000, "", nullptr);
+  EXPECT_EQ(open.WxStyle(), wxFD_OPEN);
+}
