@@ -10,6 +10,6 @@ EncryptionChoice::EncryptionChoice(int storedKind, bool masked, bool passwordOnl
 void EncryptionChoice::ChooseAes(int position) { method_ = 2 + std::clamp(position, 0, 2); }
 
 bool EncryptionChoice::OkEnabled() const {
-  if (password_.empty() || !masked_) return true;
+  if (password_.empty() || !masked_ || passwordOnly_) return true;
   return verify_ == password_;
 }
