@@ -202,7 +202,7 @@ bool CUnZipToPropertyPg::CommitChoices() {
     return false;
   }
   model_.SetDestination(destination);
-  combo_->SetValue(ToWx(destination));
+  combo_->AddToHistory(destination, false);
   KeepOptions();
   return true;
 }

@@ -1,0 +1,152 @@
+#include "AddFilesBrowser.h"
+
+#include <cstdio>
+
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+
+#include "AppUtilities.h"
+#include "DriveComboBox.h"
+#include "MessageBox.h"
+#include "ShellFileListCtrl.h"
+#include "StringTable.h"
+#include "WxText.h"
+
+namespace {
+
+// The view-style menu: wx menu ids stay below 32767, the styles keep their command numbers.
+struct StyleItem {
+  int menuId;
+  int style;
+  const char* text;
+};
+constexpr StyleItem kStyleItems[] = {{1740, CShellFileListCtrl::kList, "&List"},
+                                     {1741, CShellFileListCtrl::kDetails, "&Details"},
+                                     {1742, CShellFileListCtrl::kSmallIcons, "S&mall Icons"},
+                                     {1743, CShellFileListCtrl::kLargeIcons, "Lar&ge Icons"}};
+
+}  // namespace
+
+CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const std::string& folder, int viewStyle)
+    : wxPanel(parent, wxID_ANY) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* lookIn = new wxStaticText(this, 1074, "&Look In");
+  wxFont bold = lookIn->GetFont();
+  bold.MakeBold();
+  lookIn->SetFont(bold);
+  row->Add(lookIn, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  places_ = new CDriveComboBox(this, kPlaces);
+  places_->FillDrives();
+  places_->SetNotify([this](const std::string& root) { Show(root); });
+  row->Add(places_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  tools_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
+  const wxSize icon(16, 16);
+  tools_->AddTool(kBack, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, icon), "Change Directory Back");
+  tools_->AddTool(kParent, "Up", wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_TOOLBAR, icon), "Change to Parent Directory");
+  tools_->AddSeparator();
+  tools_->AddTool(kDelete, "Delete", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, icon), "Delete the selected files");
+  tools_->AddTool(kViewStyle, "View", wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, icon),
+                  "Change List Icons View Style", wxITEM_DROPDOWN);
+  auto* styles = new wxMenu;
+  for (const StyleItem& item : kStyleItems) styles->AppendRadioItem(item.menuId, item.text);
+  tools_->SetDropdownMenu(kViewStyle, styles);
+  tools_->Realize();
+  row->Add(tools_, 0, wxALIGN_CENTER_VERTICAL);
+  top->Add(row, 0, wxEXPAND | wxBOTTOM, 6);
+
+  list_ = new CShellFileListCtrl(this, kList, wxLC_ICON);
+  list_->SetMinSize(wxSize(520, 300));
+  list_->SetViewStyle(viewStyle);
+  list_->SetEnterFolderNotify([this](long, const std::string& entered) {
+    history_.push_back(GetCurrentFolder());
+    places_->SelectDriveOfPath(entered);
+  });
+  top->Add(list_, 1, wxEXPAND);
+  auto* where = new wxBoxSizer(wxHORIZONTAL);
+  auto* label = new wxStaticText(this, 1043, "Current Location:");
+  label->SetFont(bold);
+  where->Add(label, 0, wxRIGHT, 6);
+  location_ = new wxStaticText(this, kLocation, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_START);
+  where->Add(location_, 1);
+  top->Add(where, 0, wxEXPAND | wxTOP, 6);
+  list_->SetLocationLabel(location_);
+  SetSizer(top);
+
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GoBack(); }, kBack);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GoToParent(); }, kParent);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { DeleteSelected(); }, kDelete);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { CycleViewStyle(); }, kViewStyle);
+  for (const StyleItem& item : kStyleItems)
+    Bind(wxEVT_MENU, [this, style = item.style](wxCommandEvent&) { list_->SetViewStyle(style); }, item.menuId);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent&) {
+    tools_->EnableTool(kBack, CanGoBack());
+    tools_->EnableTool(kParent, GetCurrentFolder() != "/");
+    tools_->EnableTool(kDelete, list_->GetSelectedItemCount() > 0);
+  });
+
+  CAppUtilities utilities;
+  const char* home = std::getenv("HOME");
+  Show(utilities.FolderExists(folder) ? folder : home != nullptr ? home : "/");
+}
+
+void CAddFilesBrowser::Show(const std::string& folder) {
+  if (list_->FillFromFolder(folder)) places_->SelectDriveOfPath(folder);
+}
+
+void CAddFilesBrowser::SetCurrentFolder(const std::string& folder) {
+  if (CAppUtilities().ClassifyPath(folder) == PATH_FILE) return;
+  Show(folder);
+}
+
+std::string CAddFilesBrowser::GetCurrentFolder() const { return list_->currentFolder(); }
+
+std::vector<std::string> CAddFilesBrowser::GetSelectedPaths() const { return list_->GetSelectedPaths(); }
+
+void CAddFilesBrowser::Preselect(const std::vector<std::string>& paths) {
+  CAppUtilities utilities;
+  for (const auto& path : paths) list_->SelectItemByPath(utilities.StripQuotes(path));
+}
+
+void CAddFilesBrowser::GoBack() {
+  if (history_.empty()) return;
+  const std::string folder = history_.back();
+  history_.pop_back();
+  Show(folder);
+}
+
+void CAddFilesBrowser::GoToParent() {
+  std::string folder = GetCurrentFolder();
+  if (folder.size() <= 1) return;
+  history_.push_back(folder);
+  folder.pop_back();
+  Show(folder.substr(0, folder.rfind('/') + 1));
+}
+
+int CAddFilesBrowser::GetViewStyle() const { return list_->GetViewStyle(); }
+
+void CAddFilesBrowser::CycleViewStyle() {
+  switch (list_->GetViewStyle()) {
+    case CShellFileListCtrl::kLargeIcons: list_->SetViewStyle(CShellFileListCtrl::kSmallIcons); break;
+    case CShellFileListCtrl::kSmallIcons: list_->SetViewStyle(CShellFileListCtrl::kList); break;
+    case CShellFileListCtrl::kList: list_->SetViewStyle(CShellFileListCtrl::kDetails); break;
+    default: list_->SetViewStyle(CShellFileListCtrl::kLargeIcons);
+  }
+}
+
+void CAddFilesBrowser::DeleteSelected() {
+  const std::vector<std::string> paths = list_->GetSelectedPaths();
+  if (paths.empty()) return;
+  const std::string question = FormatString(425, static_cast<int>(paths.size()));
+  if (ShowMessageBox(this, question, LoadString(6012), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  CAppUtilities utilities;
+  for (const auto& path : paths) {
+    // Folders go with everything in them; links are removed, never followed.
+    if (utilities.ClassifyPath(path) == PATH_FOLDER) utilities.DeleteFolderTree(path, true);
+    else std::remove(path.c_str());
+  }
+  Show(GetCurrentFolder());
+}

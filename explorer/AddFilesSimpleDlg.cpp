@@ -1,0 +1,74 @@
+#include "AddFilesSimpleDlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+
+#include "AddFilesBrowser.h"
+#include "AppUtilities.h"
+#include "DialogPlacement.h"
+#include "MessageBox.h"
+#include "ProgramProfile.h"
+#include "StringTable.h"
+#include "WxText.h"
+
+namespace {
+constexpr char kPlacementSection[] = "AddNewFilesDlg";
+}
+
+CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& caption,
+                                       const std::vector<std::string>& preselected,
+                                       const std::string& startFolder)
+    : wxDialog(parent, wxID_ANY, caption.empty() ? wxString("Add Files to ZIP") : ToWx(caption),
+               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  std::string folder = ProgramProfile().GetString("Settings", "CurrentAddFolder");
+  if (!startFolder.empty()) folder = startFolder;
+  const int style = static_cast<int>(ProgramProfile().GetInt("Settings", "AddDlgLastViewStyle", 1));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  browser_ = new CAddFilesBrowser(this, folder, style);
+  top->Add(browser_, 1, wxEXPAND | wxALL, 10);
+  top->Add(new wxStaticLine(this, 1045), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, 1254, "&Help"));
+  buttons->AddStretchSpacer();
+  auto* ok = new wxButton(this, wxID_OK, "Add to ZIP");
+  wxFont bold = ok->GetFont();
+  bold.MakeBold();
+  ok->SetFont(bold);
+  buttons->Add(ok, 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+  top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+  SetSizerAndFit(top);
+  SetMinSize(GetSize());
+  ok->SetDefault();
+  RestoreDialogPlacement(this, kPlacementSection);
+  browser_->Preselect(preselected);
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (CommitChoices()) EndModal(wxID_OK);
+  }, wxID_OK);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
+       wxID_OK);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+    CAppUtilities().ShowHelpTopic(CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
+                                  "explorer add_filesdlg_smpl.html", kOnlineHelpBase, true);
+  }, 1254);
+}
+
+CAddFilesSimpleDlg::~CAddFilesSimpleDlg() {
+  ProgramProfile().WriteInt("Settings", "AddDlgLastViewStyle", static_cast<uint32_t>(browser_->GetViewStyle()));
+  ProgramProfile().WriteString("Settings", "CurrentAddFolder", browser_->GetCurrentFolder());
+}
+
+std::string CAddFilesSimpleDlg::GetCurrentFolder() const { return browser_->GetCurrentFolder(); }
+
+bool CAddFilesSimpleDlg::CommitChoices() {
+  SaveDialogPlacement(this, kPlacementSection);
+  const std::vector<std::string> chosen = browser_->GetSelectedPaths();
+  if (chosen.empty()) {
+    ShowMessageBox(this, LoadString(44), LoadString(6012), MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  selection_ = BuildAddSelection(browser_->GetCurrentFolder(), chosen);
+  return true;
+}
