@@ -1,6 +1,7 @@
 #include "GetArchiveInfoPanel.h"
 
 #include <wx/artprov.h>
+#include <wx/image.h>
 #include <wx/mimetype.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -24,7 +25,12 @@ wxBitmap ArchiveIcon(const std::string& path) {
     wxIconLocation location;
     if (type && type->GetIcon(&location) && location.IsOk()) {
       wxIcon icon(location);
-      if (icon.IsOk()) return wxBitmap(icon);
+      if (icon.IsOk()) {
+        wxBitmap bitmap(icon);
+        if (bitmap.GetWidth() != 48)
+          bitmap = wxBitmap(bitmap.ConvertToImage().Rescale(48, 48, wxIMAGE_QUALITY_HIGH));
+        return bitmap;
+      }
     }
   }
   return wxArtProvider::GetBitmap("package-x-generic", wxART_OTHER, wxSize(48, 48)).IsOk()

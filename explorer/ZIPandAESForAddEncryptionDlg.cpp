@@ -130,6 +130,7 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
       w->Disable();
   }
   SetMasked(choice_.masked());
+  top->SetSizeHints(this);
   password_[choice_.masked() ? 1 : 0]->SetFocus();
 }
 
@@ -159,8 +160,7 @@ void CZIPandAESForAddEncryptionDlg::SetMasked(bool masked) {
   }
   // The second entry is only needed while the password cannot be read.
   verify_[shown]->Enable(masked && !choice_.passwordOnly());
-  Layout();
-  Fit();
+  if (GetSizer() != nullptr) GetSizer()->SetSizeHints(this);
   UpdateOk();
 }
 
