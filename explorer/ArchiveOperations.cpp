@@ -1,0 +1,253 @@
+#include "ArchiveOperations.h"
+
+#include "AddFilesSimpleDlg.h"
+#include "AppUtilities.h"
+#include "ArchiveInformationSheet.h"
+#include "ArchiveComment.h"
+#include "ArchiveOperationDispatcher.h"
+#include "DeletePlan.h"
+#include "ExtractPlan.h"
+#include "ListColumns.h"
+#include "MessageBox.h"
+#include "OperationOptions.h"
+#include "OperationTexts.h"
+#include "ProgramSettings.h"
+#include "PromptForViewFileDlg.h"
+#include "QuillonMultiFilesCreationDlg.h"
+#include "ReportLog.h"
+#include "SettingsBridge.h"
+#include "StringTable.h"
+#include "UnZipToPropertyPg.h"
+#include "ViewPlan.h"
+#include "WarnMessageBoxOnOff.h"
+#include "XTAddFilesDialog.h"
+#include "ZIPandAESForAddEncryptionDlg.h"
+
+namespace {
+
+std::string SessionPassword(const OperationContext& context) {
+  return context.settings ? context.settings->GetSessionPassword() : std::string();
+}
+
+void SetSessionPassword(const OperationContext& context, const std::string& password) {
+  if (context.settings) context.settings->SetSessionPassword(password);
+}
+
+bool PasswordReady(const OperationContext& context) {
+  return !context.ensurePassword || context.ensurePassword();
+}
+
+}  // namespace
+
+CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
+                                               std::function<void(const std::string&)> status,
+                                               std::function<void()> begin, std::function<void()> end,
+                                               std::function<bool()> stopRequested)
+    : owner_(owner),
+      status_(std::move(status)),
+      begin_(std::move(begin)),
+      end_(std::move(end)),
+      stopRequested_(std::move(stopRequested)) {}
+
+void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& argument) {
+  if (status_) status_(FormatString(stringId, argument));
+}
+
+void CExplorerOperationHost::ShowResultError(const char* valueName, int result) {
+  CWarnMessageBoxOnOff(6012, 671, valueName, owner_, OperationResultText(result), false).DoModal();
+}
+
+bool CExplorerOperationHost::AskYesNo(const std::string& text) {
+  return ShowMessageBox(owner_, text, LoadString(6012), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool CExplorerOperationHost::OpenInShell(const std::string& path) { return CAppUtilities().OpenPath(path); }
+
+bool CExplorerOperationHost::StartViewer(const std::string& program, const std::string& file) {
+  return CAppUtilities().OpenWithParameters(program, {}, file);
+}
+
+void CExplorerOperationHost::BeginOperation() {
+  if (begin_) begin_();
+}
+
+void CExplorerOperationHost::EndOperation() {
+  if (end_) end_();
+}
+
+bool CExplorerOperationHost::StopRequested() const { return stopRequested_ && stopRequested_(); }
+
+int CArchiveOperations::ExtractSelected(const OperationContext& context) {
+  if (context.archivePath.empty()) {
+    host_.ShowStatus(TXT_NO_ARCHIVE);
+    return -1;
+  }
+  if (context.dispatcher == nullptr || !PasswordReady(context)) return -1;
+  int useLast = 0;
+  std::string folder;
+  if (context.settings) context.settings->GetDefaultFolder(1, &useLast, &folder);
+  ExtractChoices choices;
+  if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
+    CUnZipToPropertyPg dialog(context.window, context.settings, folder,
+                              static_cast<int>(context.selectedRows.size()));
+    if (dialog.ShowModal() != wxID_OK) return -1;
+    choices = ChoicesFromDialog(dialog.model());
+    if (context.settings) context.settings->SetDefaultFolder(1, useLast, &choices.destination);
+  } else {
+    choices = ChoicesFromSettings(ReadExtractSettings(*context.settings), folder);
+  }
+  const EntrySpecification spec = CollectSelection(context.selectedRows, context.currentFolder);
+  std::string password = SessionPassword(context);
+  const ExtractArgs args =
+      BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
+  const ExtractOutcome outcome = RunExtraction(host_, *context.dispatcher, args, spec.selection,
+                                               choices.openFolder, password);
+  SetSessionPassword(context, password);
+  return outcome.result;
+}
+
+int CArchiveOperations::FastExtract(const OperationContext& context, const std::string& parent) {
+  if (context.archivePath.empty()) {
+    host_.ShowStatus(TXT_NO_ARCHIVE);
+    return -1;
+  }
+  if (context.dispatcher == nullptr || !PasswordReady(context)) return -1;
+  EntrySpecification spec = CollectSelection(context.selectedRows, context.currentFolder);
+  if (spec.empty()) spec.fileSpec = "\"*.*\"";
+  ExtractChoices choices;
+  choices.destination = FastExtractFolder(parent, context.archivePath);
+  std::string password = SessionPassword(context);
+  const ExtractArgs args =
+      BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
+  const ExtractOutcome outcome =
+      RunExtraction(host_, *context.dispatcher, args, spec.selection, true, password);
+  SetSessionPassword(context, password);
+  return outcome.result;
+}
+
+int CArchiveOperations::Test(const OperationContext& context) {
+  if (!PasswordReady(context)) return -1;
+  std::string password = SessionPassword(context);
+  const int result = RunTest(host_, context.dispatcher, context.archiveType, context.archivePath, password);
+  SetSessionPassword(context, password);
+  return result;
+}
+
+int CArchiveOperations::View(const OperationContext& context, const ArchiveItem* row) {
+  if (!PasswordReady(context)) return -1;
+  const EntrySpecification spec = row != nullptr
+                                      ? CollectSingleEntry(row, {}, context.currentFolder)
+                                      : CollectSelection(context.selectedRows, context.currentFolder);
+  if (spec.empty()) return -1;
+  CAppUtilities utilities(context.tempFiles);
+  const std::string folder = utilities.CreateTempFolder();
+  ViewSettings view = context.settings ? ReadViewSettings(*context.settings) : ViewSettings{};
+  const bool prompt = context.settings ? context.settings->GetPromptOnViewCommand() != 0 : false;
+  return RunView(host_, context.dispatcher, context.archiveType, context.archivePath, spec, folder,
+                 SessionPassword(context), view,
+                 [&](const std::string& file, ViewSettings& chosen) {
+                   if (!prompt) return true;
+                   CPromptForViewFileDlg dialog(file, context.window, context.settings);
+                   if (dialog.ShowModal() != wxID_OK) return false;
+                   if (context.settings) chosen = ReadViewSettings(*context.settings);
+                   return true;
+                 });
+}
+
+int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDialog,
+                                 const std::string& target, int type,
+                                 const std::vector<std::string>& preselected,
+                                 const std::string& startFolder) {
+  const std::string archive = target.empty() ? context.archivePath : target;
+  if (archive.empty()) {
+    host_.ShowStatus(TXT_NO_ARCHIVE);
+    return 0;
+  }
+  const std::string title = FormatString(172, CAppUtilities().GetFileNamePart(archive, true));
+  int useLast = 0;
+  std::string folder;
+  if (context.settings) context.settings->GetDefaultFolder(2, &useLast, &folder);
+  if (!startFolder.empty()) {
+    folder = startFolder;
+    useLast = 1;
+  }
+  host_.ShowStatus(TXT_ADD_SETTINGS);
+  AddSelection selection;
+  AddEncryption encryption;
+  bool encrypt = false;
+  if (simpleDialog) {
+    CAddFilesSimpleDlg dialog(context.window, title, preselected, startFolder);
+    if (dialog.ShowModal() != wxID_OK) return 2;
+    selection = dialog.GetSelection();
+  } else {
+    CXTAddFilesDialog dialog(context.window, title, context.settings, preselected, !folder.empty(), folder);
+    if (dialog.ShowModal() != wxID_OK) return 2;
+    selection = dialog.GetSelection();
+    if (context.settings) StoreAddDialogOptions(*context.settings, dialog.GetOptions());
+    if (dialog.GetOptions().useEncryption) {
+      CZIPandAESForAddEncryptionDlg ask(context.window, context.settings);
+      if (ask.ShowModal() != wxID_OK) return 2;
+      encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
+      encrypt = encryption.kind != 0;
+      if (context.settings) context.settings->SetEncryptionUsed(encryption.kind);
+    }
+  }
+  if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
+  const int addType = NormalizeAddType(context.archiveType, type);
+  RunAddWithOptions(context, archive, addType, std::move(selection), encrypt ? &encryption : nullptr);
+  return 1;
+}
+
+int CArchiveOperations::RunAddWithOptions(const OperationContext& context, const std::string& target,
+                                          int type, AddSelection selection,
+                                          const AddEncryption* encryption) {
+  if (selection.empty()) return 0;
+  const AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
+  if (options.multiVolume &&
+      CWarnMessageBoxOnOff(177, 308, "SessionMultiVolumes", context.window, {}, true).DoModal() != IDOK)
+    return 0;
+  if (options.dosNames &&
+      CWarnMessageBoxOnOff(687, 686, "Session_8_3_file_names", context.window, {}, false).DoModal() != IDOK)
+    return 0;
+  AddPlan plan = BuildAddPlan(type, target, selection, options, encryption);
+  if (type == ARCHIVE_GZ && selection.files.size() > 1) {
+    CQuillonMultiFilesCreationDlg dialog(nullptr, selection.files, target);
+    if (dialog.ShowModal() != wxID_OK) {
+      host_.ShowStatus(TXT_ADD_FAILED);
+      return -1;
+    }
+    plan.args.files = dialog.GetFileList();
+    plan.args.archivePath = dialog.GetArchivePath();
+  }
+  const int result = RunAdd(host_, context.dispatcher, plan);
+  if (context.reopen) context.reopen(target);
+  return result;
+}
+
+int CArchiveOperations::DeleteSelected(const OperationContext& context) {
+  static const std::vector<ArchiveItem> none;
+  const EntrySpecification spec = CollectSelection(context.selectedRows, context.currentFolder);
+  const DeletePlan plan = BuildDeletePlan(context.archiveType, spec,
+                                          static_cast<int>(context.selectedRows.size()),
+                                          context.allEntries ? *context.allEntries : none);
+  return RunDelete(host_, context.dispatcher, context.archiveType, context.archivePath, plan, [&] {
+    if (context.reopen) context.reopen(context.archivePath);
+  });
+}
+
+void CArchiveOperations::ShowInformation(const OperationContext& context, int startPage,
+                                         const ArchiveTotals& totals, const std::string& helpFile,
+                                         const std::function<int(const std::string&)>& writeComment) {
+  const ArchiveInformationResult result = ShowArchiveInformation(context.window, totals, startPage, helpFile);
+  if (result.commentChanged) RunCommentUpdate(host_, context.archiveType, result.comment, writeComment);
+}
+
+int CArchiveOperations::ExportListing(const OperationContext& context, CReportLog& log) {
+  log.ClearItems();
+  if (context.allEntries) {
+    for (const ArchiveItem& item : *context.allEntries) log.AddItem(item);
+  }
+  log.ClearColumns();
+  for (const ListColumn& column : ListViewColumnTable()) log.AddColumn(column.titleId);
+  return log.ExportHtmlListing(context.archivePath);
+}

@@ -1,0 +1,88 @@
+// The explorer's archive operations with their dialogs: what the list view's
+// commands run. Each takes the state of the open archive and reports through
+// one host (status texts, warning boxes, the progress bracket).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AddPlan.h"
+#include "ArchiveRecords.h"
+#include "OperationHost.h"
+
+class ArchiveOperationDispatcher;
+class CProgramSettings;
+class CReportLog;
+class CTempFileList;
+class wxWindow;
+
+// The open archive as the list view sees it when a command starts.
+struct OperationContext {
+  wxWindow* window = nullptr;
+  CProgramSettings* settings = nullptr;
+  ArchiveOperationDispatcher* dispatcher = nullptr;
+  std::string archivePath;
+  int archiveType = 0;
+  std::string currentFolder;  // the folder view's folder, empty in the flat view
+  std::vector<const ArchiveItem*> selectedRows;
+  const std::vector<ArchiveItem>* allEntries = nullptr;
+  CTempFileList* tempFiles = nullptr;  // the program's list: view folders go at exit
+  // Asks for the session password of an archive with encrypted entries; false
+  // when the user gave up.
+  std::function<bool()> ensurePassword;
+  // Shows the archive again after a change (at the current folder).
+  std::function<void(const std::string& archivePath)> reopen;
+};
+
+// The host the explorer's windows give: wx boxes and the desktop.
+class CExplorerOperationHost : public OperationHost {
+ public:
+  CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
+                         std::function<void()> begin, std::function<void()> end,
+                         std::function<bool()> stopRequested = {});
+  void ShowStatus(unsigned stringId, const std::string& argument) override;
+  void ShowResultError(const char* valueName, int result) override;
+  bool AskYesNo(const std::string& text) override;
+  bool OpenInShell(const std::string& path) override;
+  bool StartViewer(const std::string& program, const std::string& file) override;
+  void BeginOperation() override;
+  void EndOperation() override;
+  bool StopRequested() const override;
+
+ private:
+  wxWindow* owner_;
+  std::function<void(const std::string&)> status_;
+  std::function<void()> begin_, end_;
+  std::function<bool()> stopRequested_;
+};
+
+class CArchiveOperations {
+ public:
+  explicit CArchiveOperations(OperationHost& host) : host_(host) {}
+
+  // Extract the selection (the extract-to dialog when the options ask for it).
+  int ExtractSelected(const OperationContext& context);
+  // Everything (or the selection) into `parent`/<archive name>/, no questions.
+  int FastExtract(const OperationContext& context, const std::string& parent);
+  int Test(const OperationContext& context);
+  // One entry (`row`) or the selection, into a private folder, then opened.
+  int View(const OperationContext& context, const ArchiveItem* row);
+  // The basic or the extended add dialog, then the add. `target` and `type`
+  // name a new archive; empty means the open one. 1 added, 2 cancelled, 0 nothing to do.
+  int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
+               int type, const std::vector<std::string>& preselected, const std::string& startFolder);
+  int DeleteSelected(const OperationContext& context);
+  // The information sheet; a changed comment is written through `writeComment`.
+  void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,
+                       const std::string& helpFile,
+                       const std::function<int(const std::string&)>& writeComment);
+  // "<archive>_list.html" of the whole archive, opened in the browser; 0 when written.
+  int ExportListing(const OperationContext& context, CReportLog& log);
+
+ private:
+  int RunAddWithOptions(const OperationContext& context, const std::string& target, int type,
+                        AddSelection selection, const AddEncryption* encryption);
+
+  OperationHost& host_;
+};
