@@ -6,6 +6,7 @@
 
 #include "AddFilesBrowser.h"
 #include "AppUtilities.h"
+#include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "ProgramProfile.h"
@@ -32,9 +33,7 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   buttons->Add(new wxButton(this, 1254, "&Help"));
   buttons->AddStretchSpacer();
   auto* ok = new wxButton(this, wxID_OK, "Add to ZIP");
-  wxFont bold = ok->GetFont();
-  bold.MakeBold();
-  ok->SetFont(bold);
+  MakeBold(ok);
   buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);
@@ -49,10 +48,7 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   }, wxID_OK);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
        wxID_OK);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    CAppUtilities().ShowHelpTopic(CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
-                                  "explorer add_filesdlg_smpl.html", kOnlineHelpBase, true);
-  }, 1254);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer add_filesdlg_smpl.html"); }, 1254);
 }
 
 CAddFilesSimpleDlg::~CAddFilesSimpleDlg() {

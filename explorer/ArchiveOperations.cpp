@@ -194,15 +194,26 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   }
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
   const int addType = NormalizeAddType(context.archiveType, type);
-  RunAddWithOptions(context, archive, addType, std::move(selection), encrypt ? &encryption : nullptr);
+  const AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
+  RunAddWithOptions(context, archive, addType, std::move(selection), options,
+                    encrypt ? &encryption : nullptr);
   return 1;
+}
+
+int CArchiveOperations::QuickAdd(const OperationContext& context, const std::string& target, int type,
+                                 const std::vector<std::string>& paths) {
+  const std::string archive = target.empty() ? context.archivePath : target;
+  if (archive.empty() || paths.empty()) return 0;
+  const std::string folder = CAppUtilities().GetFolderPart(paths.front());
+  return RunAddWithOptions(context, archive, NormalizeAddType(context.archiveType, type),
+                           BuildAddSelection(folder, paths), QuickAddOptions(), nullptr);
 }
 
 int CArchiveOperations::RunAddWithOptions(const OperationContext& context, const std::string& target,
                                           int type, AddSelection selection,
+                                          const AddOptions& options,
                                           const AddEncryption* encryption) {
   if (selection.empty()) return 0;
-  const AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
   if (options.multiVolume &&
       CWarnMessageBoxOnOff(177, 308, "SessionMultiVolumes", context.window, {}, true).DoModal() != IDOK)
     return 0;

@@ -72,6 +72,10 @@ class CArchiveOperations {
   // name a new archive; empty means the open one. 1 added, 2 cancelled, 0 nothing to do.
   int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
                int type, const std::vector<std::string>& preselected, const std::string& startFolder);
+  // Adds files named without a dialog (command line, list file): full paths,
+  // update, best level. `target` empty means the open archive.
+  int QuickAdd(const OperationContext& context, const std::string& target, int type,
+               const std::vector<std::string>& paths);
   int DeleteSelected(const OperationContext& context);
   // The information sheet; a changed comment is written through `writeComment`.
   void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,
@@ -82,7 +86,8 @@ class CArchiveOperations {
 
  private:
   int RunAddWithOptions(const OperationContext& context, const std::string& target, int type,
-                        AddSelection selection, const AddEncryption* encryption);
+                        AddSelection selection, const AddOptions& options,
+                        const AddEncryption* encryption);
 
   OperationHost& host_;
 };

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "AppUtilities.h"
+#include "DialogLayout.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ProgramSettings.h"
 #include "Shell.h"
@@ -86,10 +87,8 @@ CPromptForViewFileDlg::CPromptForViewFileDlg(const std::string& file, wxWindow* 
     Confirm();
     EndModal(wxID_OK);
   }, wxID_OK);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    CAppUtilities().ShowHelpTopic(CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
-                                  "explorer dialog_boxes.html#ViewFileDialog", kOnlineHelpBase, true);
-  }, kHelpButton);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer dialog_boxes.html#ViewFileDialog"); },
+       kHelpButton);
 }
 
 void CPromptForViewFileDlg::UpdateEnabled() {

@@ -12,6 +12,7 @@
 #include <wx/textdlg.h>
 
 #include "AppUtilities.h"
+#include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -33,14 +34,6 @@ constexpr int kOverwrites[3] = {OVERWRITE_ASK, OVERWRITE_ALL, OVERWRITE_SKIP};
 
 ExtractSettings InitialSettings(const CProgramSettings* settings) {
   return settings != nullptr ? ReadExtractSettings(*settings) : ExtractSettings{};
-}
-
-wxStaticBoxSizer* Group(wxWindow* parent, const char* title) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
-  wxFont bold = box->GetStaticBox()->GetFont();
-  bold.MakeBold();
-  box->GetStaticBox()->SetFont(bold);
-  return box;
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ void CUnZipToPropertyPg::BuildControls() {
   middle->Add(treeColumn, 1, wxEXPAND | wxRIGHT, 10);
 
   auto* options = new wxBoxSizer(wxVERTICAL);
-  auto* extraction = Group(this, "Extraction Options");
+  auto* extraction = BoldGroup(this, "Extraction Options");
   const char* modeTexts[3] = {"Extract all files", "Extract selected files", "Extract files using filter"};
   const int modeIds[3] = {kAllRadio, kSelectedRadio, kFilterRadio};
   for (int i = 0; i < 3; ++i) {
@@ -103,7 +96,7 @@ void CUnZipToPropertyPg::BuildControls() {
   extraction->Add(filter_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 3);
   options->Add(extraction, 0, wxEXPAND | wxBOTTOM, 8);
 
-  auto* overwrite = Group(this, "Overwrite Options");
+  auto* overwrite = BoldGroup(this, "Overwrite Options");
   const char* overwriteTexts[3] = {"Prompt before overwrite", "Always overwrite files",
                                    "Always skip existing files"};
   const int overwriteIds[3] = {kPromptRadio, kOverwriteRadio, kSkipRadio};
@@ -114,7 +107,7 @@ void CUnZipToPropertyPg::BuildControls() {
   }
   options->Add(overwrite, 0, wxEXPAND | wxBOTTOM, 8);
 
-  auto* folders = Group(this, "UnZIP Folder Details");
+  auto* folders = BoldGroup(this, "UnZIP Folder Details");
   recurse_ = new wxCheckBox(folders->GetStaticBox(), kRecurseCheck, "Recursive Extraction");
   recreate_ = new wxCheckBox(folders->GetStaticBox(), kRecreateCheck, "Recreate Original Paths");
   openFolder_ = new wxCheckBox(folders->GetStaticBox(), kOpenFolderCheck, "&Open UnZIP Folder");
@@ -127,9 +120,7 @@ void CUnZipToPropertyPg::BuildControls() {
   buttons->Add(new wxButton(this, kHelpButton, "&Help"), 0);
   buttons->AddStretchSpacer();
   auto* ok = new wxButton(this, wxID_OK, "UnZIP");
-  wxFont bold = ok->GetFont();
-  bold.MakeBold();
-  ok->SetFont(bold);
+  MakeBold(ok);
   ok->SetToolTip(ToWx(LoadString(361)));
   buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
@@ -156,10 +147,7 @@ void CUnZipToPropertyPg::BuildControls() {
     KeepOptions();
     EndModal(wxID_CANCEL);
   }, wxID_CANCEL);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    CAppUtilities().ShowHelpTopic(CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
-                                  "explorer extraction_dlg.html", kOnlineHelpBase, true);
-  }, kHelpButton);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer extraction_dlg.html"); }, kHelpButton);
 }
 
 void CUnZipToPropertyPg::ShowModel() {

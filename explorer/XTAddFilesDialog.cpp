@@ -10,6 +10,7 @@
 
 #include "AddFilesBrowser.h"
 #include "AppUtilities.h"
+#include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -28,14 +29,6 @@ wxChoice* ChoiceOf(wxWindow* parent, int id, const SettingsChoice* table, int ro
   for (int i = 0; table[i].text != nullptr; ++i) choice->Append(table[i].text);
   choice->SetSelection(row >= 0 && row < static_cast<int>(choice->GetCount()) ? row : 0);
   return choice;
-}
-
-wxStaticBoxSizer* Group(wxWindow* parent, const char* title) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
-  wxFont bold = box->GetStaticBox()->GetFont();
-  bold.MakeBold();
-  box->GetStaticBox()->SetFont(bold);
-  return box;
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
 
   optionsPanel_ = new wxPanel(this);
   auto* optionsRow = new wxBoxSizer(wxHORIZONTAL);
-  auto* folders = Group(optionsPanel_, "Folders Options");
+  auto* folders = BoldGroup(optionsPanel_, "Folders Options");
   wxWindow* fbox = folders->GetStaticBox();
   subfolders_ = new wxCheckBox(fbox, kSubfolders, "Include &Subfolders");
   subfolders_->SetValue(options_.recurse);
@@ -81,7 +74,7 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   folders->Add(dosNames_, 0, wxALL, 3);
   optionsRow->Add(folders, 1, wxEXPAND | wxRIGHT, 8);
 
-  auto* more = Group(optionsPanel_, "More Options");
+  auto* more = BoldGroup(optionsPanel_, "More Options");
   wxWindow* mbox = more->GetStaticBox();
   auto* grid = new wxFlexGridSizer(2, 4, 6);
   grid->AddGrowableCol(1);
@@ -107,9 +100,7 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
   auto* ok = new wxButton(this, wxID_OK, ToWx(LoadString(150).empty() ? "Add to ZIP" : LoadString(150)));
-  wxFont bold = ok->GetFont();
-  bold.MakeBold();
-  ok->SetFont(bold);
+  MakeBold(ok);
   ok->SetToolTip(ToWx(LoadString(428)));
   buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));

@@ -12,20 +12,11 @@
 #include <wx/textctrl.h>
 
 #include "AppUtilities.h"
+#include "DialogLayout.h"
 #include "OperationOptions.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
 #include "WxText.h"
-
-namespace {
-
-void MakeBold(wxWindow* window) {
-  wxFont font = window->GetFont();
-  font.MakeBold();
-  window->SetFont(font);
-}
-
-}  // namespace
 
 CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
                                                              CProgramSettings* settings,
@@ -108,10 +99,7 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
   zip_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ChooseZip(); });
   aes_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ChooseAes(bits_->GetSelection()); });
   bits_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ChooseAes(bits_->GetSelection()); });
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    CAppUtilities().ShowHelpTopic(CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
-                                  "explorer encryption_dlg.html", kOnlineHelpBase, true);
-  }, kHelpButton);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer encryption_dlg.html"); }, kHelpButton);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     ReadTexts();
     if (IsOkEnabled()) EndModal(wxID_OK);

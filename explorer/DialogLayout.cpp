@@ -1,0 +1,23 @@
+#include "DialogLayout.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include "AppUtilities.h"
+
+void MakeBold(wxWindow* window) {
+  wxFont font = window->GetFont();
+  font.MakeBold();
+  window->SetFont(font);
+}
+
+wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
+  MakeBold(box->GetStaticBox());
+  return box;
+}
+
+void ShowExplorerHelp(const std::string& topic) {
+  CAppUtilities utilities;
+  utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), topic, kOnlineHelpBase, true);
+}
