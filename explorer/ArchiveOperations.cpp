@@ -83,9 +83,11 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
     return -1;
   }
   if (context.dispatcher == nullptr || !PasswordReady(context)) return -1;
+  host_.ShowStatus(179);
   int useLast = 0;
   std::string folder;
   if (context.settings) context.settings->GetDefaultFolder(1, &useLast, &folder);
+  if (!folder.empty()) host_.ShowStatus(useLast ? 364 : 367, folder);
   ExtractChoices choices;
   if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
     CUnZipToPropertyPg dialog(context.window, context.settings, folder,
@@ -172,6 +174,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     useLast = 1;
   }
   host_.ShowStatus(TXT_ADD_SETTINGS);
+  if (!folder.empty()) host_.ShowStatus(useLast ? 357 : 358, folder);
   AddSelection selection;
   AddEncryption encryption;
   bool encrypt = false;
