@@ -18,6 +18,11 @@ struct Accelerator {
 };
 
 std::span<const Accelerator> ExplorerAccelerators();
+// The window toolkit takes command ids below 0x8000; the higher classic ids
+// (57601 open, 59393 status bar, ...) are moved down by 0x8000.
+// The explorer's low ids all lie below 0x4000, so the mapping is reversible.
+constexpr int WindowCommandId(int command) { return command >= 0x8000 ? command - 0x8000 : command; }
+constexpr int ClassicCommandId(int windowId) { return windowId >= 0x4000 ? windowId + 0x8000 : windowId; }
 std::optional<Accelerator> AcceleratorOfCommand(int command);
 // "Ctrl+Shift+A", "Ctrl+F4".
 std::string AcceleratorText(const Accelerator& accelerator);

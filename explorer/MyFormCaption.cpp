@@ -1,0 +1,68 @@
+#include "MyFormCaption.h"
+
+#include <wx/bmpcbox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "AppUtilities.h"
+#include "MainFrame.h"
+#include "ShellTypeCache.h"
+#include "StringTable.h"
+#include "WxText.h"
+
+CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
+    : wxPanel(parent, wxID_ANY), frame_(frame) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+  auto* title = new wxStaticText(this, 1022, ToWx(LoadString(620)));
+  title->SetFont(title->GetFont().Bold().Scaled(1.6f));
+  title->SetForegroundColour(*wxWHITE);
+  auto* maker = new wxStaticText(this, 1026, ToWx(LoadString(665)));
+  maker->SetForegroundColour(wxColour(235, 235, 235));
+  auto* label = new wxStaticText(this, 1028, ToWx(LoadString(191)));
+  label->SetFont(label->GetFont().Bold());
+  label->SetForegroundColour(wxColour(255, 240, 255));
+  recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                 nullptr, wxCB_READONLY);
+
+  auto* name = new wxBoxSizer(wxVERTICAL);
+  name->Add(title);
+  name->Add(maker, 0, wxALIGN_RIGHT);
+  auto* box = new wxBoxSizer(wxVERTICAL);
+  box->Add(label, 0, wxBOTTOM, 2);
+  box->Add(recent_, 0, wxEXPAND);
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  sizer->Add(name, 0, wxALL | wxALIGN_CENTER_VERTICAL, 8);
+  sizer->Add(box, 1, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 8);
+  sizer->AddSpacer(FromDIP(100));
+  SetSizer(sizer);
+
+  recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+    // Opening runs an operation; not from inside the box's own event.
+    CallAfter(&CMyFormCaption::OnSelectRecentArchive);
+  });
+}
+
+void CMyFormCaption::AddRecentArchive(const std::string& path) {
+  const wxString text = ToWx(path);
+  const int at = recent_->FindString(text, true);
+  if (at != 0) {
+    if (at != wxNOT_FOUND) recent_->Delete(static_cast<unsigned>(at));
+    recent_->Insert(text, ShellTypeCache().GetEntryIcon(path, false).GetBitmap(wxSize(16, 16)), 0);
+  }
+  recent_->SetSelection(0);
+}
+
+void CMyFormCaption::RemoveRecentArchive(const std::string& path) {
+  const int at = recent_->FindString(ToWx(path), true);
+  if (at != wxNOT_FOUND) recent_->Delete(static_cast<unsigned>(at));
+}
+
+void CMyFormCaption::OnSelectRecentArchive() {
+  const std::string path = FromWx(recent_->GetStringSelection());
+  if (path.empty()) return;
+  const CAppUtilities utilities;
+  if (utilities.FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
+  // A file that is gone or no archive leaves the box.
+  RemoveRecentArchive(path);
+}

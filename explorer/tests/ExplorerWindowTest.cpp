@@ -1,0 +1,157 @@
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include "ArchiveFolderTreeCtrl.h"
+#include "ArchiveTreeView.h"
+#include "BrontalExplorerListView.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "ProfileStore.h"
+#include "ResultCodes.h"
+#include "WxText.h"
+
+namespace {
+
+// The runner's wx environment is registered once, by MainFrameTest.cpp.
+
+ArchiveItem Entry(const std::string& name, uint64_t size) {
+  ArchiveItem item;
+  item.name = name;
+  item.originalSize = size;
+  item.packedSize = size / 2;
+  item.isFolder = name.back() == '/' ? 1 : 0;
+  item.ratio = "50.0%";
+  item.date = "2026-12-12 10:00";
+  return item;
+}
+
+// The listing a tar made of this tree would give; damaged.tar is refused.
+const std::vector<ArchiveItem> kEntries = {
+    Entry("docs/", 0),          Entry("docs/readme.txt", 120), Entry("docs/img/logo.png", 2048),
+    Entry("Docs/notes.txt", 64), Entry("src/main.cpp", 4096),  Entry("build.sh", 300)};
+
+ZipEntryPoints FakeZip() {
+  ZipEntryPoints zip;
+  zip.countEntries = [](const std::string& path, unsigned* count) {
+    if (path.find("good.zip") == std::string::npos) return static_cast<int>(AR_BAD_STRUCTURE);
+    *count = static_cast<unsigned>(kEntries.size());
+    return static_cast<int>(AR_OK);
+  };
+  zip.listEntries = [](const std::string& path, std::vector<ArchiveItem>* items, unsigned* count,
+                       EngineHostCallback callback) {
+    if (path.find("good.zip") == std::string::npos) return static_cast<int>(AR_BAD_STRUCTURE);
+    int reply = 0;
+    for (const ArchiveItem& entry : kEntries) {
+      items->push_back(entry);
+      callback(EHC_FOUND_ITEM, entry.name.c_str(), 50, nullptr, nullptr, 0, 0, nullptr, nullptr,
+               &reply);
+    }
+    *count = static_cast<unsigned>(items->size());
+    return static_cast<int>(AR_OK);
+  };
+  return zip;
+}
+
+std::vector<std::string> TreeChildren(CArchiveFolderTreeCtrl* tree, const wxTreeItemId& node) {
+  std::vector<std::string> names;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(node, cookie); child.IsOk();
+       child = tree->GetNextChild(node, cookie))
+    names.push_back(FromWx(tree->GetItemText(child)));
+  return names;
+}
+
+class ExplorerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    profile_.WriteInt("Settings\\ListView", "LastSortMode", 1);  // ascending
+    SetExplorerProfile(&profile_);
+    frame_ = new CMainFrame();
+    frame_->GetListView()->SetDispatcher(
+        std::make_unique<ArchiveOperationDispatcher>(
+            FakeZip(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+    frame_->Show();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+  }
+  std::vector<std::string> ListNames() const {
+    const ArchiveListing& listing = frame_->GetListView()->listing();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < listing.RowCount(); ++i) names.push_back(listing.ColumnTextOf(i, COL_NAME));
+    return names;
+  }
+
+  MemoryProfileStore profile_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExplorerWindow, ShowsTheEntriesAndFoldersOfAnArchive) {
+  ASSERT_EQ(frame_->OpenArchive("\"/tmp/good.zip\"", ""), 0);
+  EXPECT_TRUE(frame_->IsArchiveLoaded());
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_EQ(frame_->GetTitle(), "good.zip - Brontal Explorer 2.5");
+  CBrontalExplorerListView* list = frame_->GetListView();
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"docs", "Docs", "src", "build.sh"}));
+
+  CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
+  const wxTreeItemId root = tree->GetRootItem();
+  EXPECT_EQ(tree->GetItemText(root), "good.zip");
+  EXPECT_EQ(TreeChildren(tree, root), (std::vector<std::string>{"docs", "Docs", "src"}));
+  EXPECT_EQ(TreeChildren(tree, tree->FindFolderPath("docs/")), (std::vector<std::string>{"img"}));
+
+  // Opening a folder row lists it and selects its node in the tree.
+  list->OpenRow(0);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"<..UP>", "img", "readme.txt"}));
+  EXPECT_EQ(tree->GetSelection(), tree->FindFolderPath("docs"));
+  list->OpenRow(0);
+  EXPECT_EQ(ListNames().size(), 4u);
+
+  list->SelectAllItems(true);
+  EXPECT_EQ(list->SelectedRows().size(), 4u);
+  list->SetFolderView(false);
+  EXPECT_EQ(list->listing().RowCount(), 5u) << "the flat view lists every file";
+  EXPECT_FALSE(frame_->IsTreePaneShown());
+  list->SetFolderView(true);
+  EXPECT_TRUE(frame_->IsTreePaneShown());
+}
+
+TEST_F(ExplorerWindow, ADamagedFileAfterAGoodOneLeavesAnEmptyConsistentWindow) {
+  ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", "docs"), 0);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"<..UP>", "img", "readme.txt"}));
+  EXPECT_NE(frame_->OpenArchive("/tmp/damaged.zip", ""), 0) << "a failed open is no success";
+  CBrontalExplorerListView* list = frame_->GetListView();
+  EXPECT_FALSE(frame_->IsArchiveLoaded());
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_FALSE(list->HasArchivePath());
+  EXPECT_EQ(list->GetArchiveType(), ARCHIVE_NONE);
+  EXPECT_EQ(list->listing().RowCount(), 0u);
+  EXPECT_EQ(static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount(), 0u);
+  EXPECT_EQ(frame_->GetTitle(), "Brontal Explorer 2.5");
+  CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
+  EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
+  EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem()), 0u);
+}
+
+TEST_F(ExplorerWindow, ColumnsHideShowAndKeepTheirPlace) {
+  CBrontalExplorerListView* list = frame_->GetListView();
+  ASSERT_TRUE(list->IsColumnShown(COL_COMPRESSED));
+  list->ToggleColumn(399);
+  EXPECT_FALSE(list->IsColumnShown(COL_COMPRESSED));
+  list->ToggleColumn(396);
+  EXPECT_TRUE(list->IsColumnShown(COL_NAME)) << "the Name column is never hidden";
+  list->ToggleColumn(399);
+  EXPECT_TRUE(list->IsColumnShown(COL_COMPRESSED));
+  EXPECT_EQ(list->GetColumnPosition(list->GetColumn(2)), 2);
+  EXPECT_EQ(list->GetColumn(2)->GetModelColumn(), static_cast<unsigned>(COL_COMPRESSED));
+}
