@@ -1,7 +1,5 @@
 #include "ArchiveTreeView.h"
 
-#include <algorithm>
-
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/settings.h>
@@ -67,10 +65,6 @@ int CBrontalArchiveTreeView::AddFoldersFromEntries(const std::vector<std::string
 
 void CBrontalArchiveTreeView::ShowFolder(const std::string& folder) {
   if (listView_ != nullptr) listView_->ShowFolder(folder);
-  const CAppUtilities utilities;
-  std::string shown = folder;
-  std::replace(shown.begin(), shown.end(), '\\', '/');
-  frame_->SetStatusBarPaneText(utilities.GetFileNamePart(archivePath_) + " - /" + shown);
 }
 
 void CBrontalArchiveTreeView::SelectFolderPath(const std::string& folder) {

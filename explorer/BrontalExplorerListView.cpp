@@ -23,7 +23,13 @@ namespace {
 // The one progress window of the running operation (none outside an operation).
 CZipProgressDlg* g_progress = nullptr;
 
-enum { ID_SORT_ASCENDING = WindowCommandId(53773), ID_SORT_DESCENDING = WindowCommandId(53774) };
+enum {
+  ID_SORT_ASCENDING = WindowCommandId(53773),
+  ID_SORT_DESCENDING = WindowCommandId(53774),
+  ID_ALIGN_LEFT = WindowCommandId(53775),
+  ID_ALIGN_CENTER = WindowCommandId(53776),
+  ID_ALIGN_RIGHT = WindowCommandId(53777),
+};
 constexpr int kWaitDialogThreshold = 300;
 
 wxAlignment ColumnAlignment(int alignment) {
@@ -78,8 +84,18 @@ wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
       kind == COL_NAME
           ? static_cast<wxDataViewRenderer*>(new wxDataViewIconTextRenderer())
           : new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_INERT, ColumnAlignment(row.alignment));
-  auto* column = new wxDataViewColumn(ToWx(LoadString(row.titleId)), renderer, kind,
-                                      FromDIP(kind == COL_NAME ? std::max(row.width, 180) : row.width),
+  const wxString title = ToWx(LoadString(row.titleId));
+  int width = FromDIP(row.width);
+  if (row.width == DefaultColumnTable()[kind].width) {
+    // The table's widths suit a small bitmap font; on a first run the column is
+    // made wide enough for its title and its usual texts in the desktop's font.
+    const wxString sample = kind == COL_NAME       ? "a-rather-long-name.txt"
+                            : kind == COL_MODIFIED ? "2026-12-31 23:59:59"
+                            : kind == COL_TYPE     ? "Plain text document"
+                                                   : "";
+    width = std::max({width, GetTextExtent(title).x + FromDIP(36), GetTextExtent(sample).x + FromDIP(28)});
+  }
+  auto* column = new wxDataViewColumn(title, renderer, kind, width,
                                       ColumnAlignment(row.alignment),
                                       wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE |
                                           wxDATAVIEW_COL_SORTABLE);
@@ -187,6 +203,13 @@ void CBrontalExplorerListView::OnHeaderRightClick(wxDataViewEvent& event) {
       ->Check(sort.column == kind && sort.ascending);
   menu.AppendCheckItem(ID_SORT_DESCENDING, "Sort Descending")
       ->Check(sort.column == kind && !sort.ascending);
+  auto* alignment = new wxMenu;
+  const int current = ListViewColumnTable()[kind].alignment;
+  alignment->AppendCheckItem(ID_ALIGN_LEFT, "Align Left")->Check(current == 0);
+  alignment->AppendCheckItem(ID_ALIGN_CENTER, "Align Center")->Check(current == 2);
+  alignment->AppendCheckItem(ID_ALIGN_RIGHT, "Align Right")->Check(current == 1);
+  menu.AppendSeparator();
+  menu.AppendSubMenu(alignment, "Alignment");
   menu.AppendSeparator();
   auto* columns = new wxMenu;
   for (const ListColumn& row : ListViewColumnTable()) {
@@ -199,7 +222,17 @@ void CBrontalExplorerListView::OnHeaderRightClick(wxDataViewEvent& event) {
   const int chosen = GetPopupMenuSelectionFromUser(menu);
   if (chosen == ID_SORT_ASCENDING) SortBy(kind, true);
   else if (chosen == ID_SORT_DESCENDING) SortBy(kind, false);
+  else if (chosen == ID_ALIGN_LEFT) SetColumnAlignment(clicked, 0);
+  else if (chosen == ID_ALIGN_CENTER) SetColumnAlignment(clicked, 2);
+  else if (chosen == ID_ALIGN_RIGHT) SetColumnAlignment(clicked, 1);
   else if (chosen != wxID_NONE) ToggleColumn(chosen);
+}
+
+void CBrontalExplorerListView::SetColumnAlignment(wxDataViewColumn* column, int alignment) {
+  ListViewColumnTable()[column->GetModelColumn()].alignment = alignment;
+  column->SetAlignment(ColumnAlignment(alignment));
+  column->GetRenderer()->SetAlignment(ColumnAlignment(alignment) | wxALIGN_CENTER_VERTICAL);
+  Refresh();
 }
 
 void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
@@ -264,6 +297,15 @@ void CBrontalExplorerListView::FillList() {
   model_->Reset(static_cast<unsigned>(rows));
   ShowSortIndicator();
   frame_->SetStatusText(596, nullptr, static_cast<int>(rows));
+  // Pane 0 names the archive and the folder shown, as paths are written here.
+  std::string pane;
+  if (listing_.HasArchive()) {
+    const CAppUtilities utilities;
+    std::string folder = listing_.folderView() ? listing_.currentFolder() : std::string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    pane = utilities.GetFileNamePart(listing_.archivePath()) + " - /" + folder;
+  }
+  frame_->SetStatusBarPaneText(pane);
   listFilled_ = true;
   CloseWaitDialog();
 }

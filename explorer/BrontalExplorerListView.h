@@ -80,6 +80,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void FillList();
   void ShowSortIndicator();
   void SortBy(int kind, std::optional<bool> ascending);
+  // 0 left, 1 right, 2 centre.
+  void SetColumnAlignment(wxDataViewColumn* column, int alignment);
   void OnHeaderClick(wxDataViewEvent& event);
   void OnHeaderRightClick(wxDataViewEvent& event);
   void OnItemActivated(wxDataViewEvent& event);

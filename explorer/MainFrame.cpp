@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
+#include <wx/bmpcbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/richtooltip.h>
@@ -26,6 +27,7 @@ CMainFrame* g_mainFrame = nullptr;
 const char kTitle[] = "Brontal Explorer 2.5";
 const char kSettings[] = "Settings";
 const char kPlacement[] = "Settings\\WindowPlacement";
+const char kRecentFiles[] = "Recent File List";
 
 enum Command {
   ID_CLOSE_ARCHIVE = 43,
@@ -87,11 +89,19 @@ CMainFrame::CMainFrame()
 
   aui_.AddPane(captionView_, wxAuiPaneInfo().Name("caption").Top().Layer(1).CaptionVisible(false)
                                  .Gripper(false).PaneBorder(false).Dockable(false).Floatable(false)
-                                 .MinSize(-1, FromDIP(50)).Resizable(false));
+                                 .MinSize(captionView_->GetMinSize()).Resizable(false));
   aui_.AddPane(treeView_, wxAuiPaneInfo().Name("tree").Left().Layer(0).CaptionVisible(false)
                               .BestSize(FromDIP(wxSize(200, -1))).MinSize(FromDIP(wxSize(100, -1)))
                               .CloseButton(false).Floatable(false));
   aui_.AddPane(listView_, wxAuiPaneInfo().Name("list").CenterPane().PaneBorder(false));
+
+  // The recent archives, newest first as "File1".
+  for (int i = static_cast<int>(recentFiles_.GetMaxFiles()); i >= 1; --i)
+    if (const auto path = ExplorerProfile().ReadString(kRecentFiles, "File" + std::to_string(i))) {
+      recentFiles_.AddFileToHistory(ToWx(*path));
+      captionView_->AddRecentArchive(*path);
+    }
+  if (captionView_->recentBox()->GetCount() > 0) captionView_->recentBox()->SetSelection(wxNOT_FOUND);
 
   const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
   if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
@@ -276,7 +286,6 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
     captionView_->AddRecentArchive(path);
     recentFiles_.AddFileToHistory(ToWx(path));
-    SetStatusBarPaneText(utilities.GetFileNamePart(path) + " - /");
     SetCommentIndicator(false);
     archiveLoaded_ = true;
     return 0;
@@ -365,6 +374,9 @@ void CMainFrame::SaveWindowState() {
   profile.WriteInt(kPlacement, "width", rect.width);
   profile.WriteInt(kPlacement, "height", rect.height);
   profile.WriteInt(kPlacement, "maximized", IsMaximized() ? 1 : 0);
+  for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
+    profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
+                        FromWx(recentFiles_.GetHistoryFile(i)));
   explorer_settings::SetRuntimes(1);
 }
 

@@ -1,5 +1,7 @@
 #include "MyFormCaption.h"
 
+#include <algorithm>
+
 #include <wx/bmpcbox.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -32,10 +34,11 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   box->Add(label, 0, wxBOTTOM, 2);
   box->Add(recent_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  sizer->Add(name, 0, wxALL | wxALIGN_CENTER_VERTICAL, 8);
-  sizer->Add(box, 1, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 8);
+  sizer->Add(name, 0, wxLEFT | wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 6);
+  sizer->Add(box, 1, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
   sizer->AddSpacer(FromDIP(100));
   SetSizer(sizer);
+  SetMinSize(wxSize(-1, std::max(FromDIP(50), sizer->GetMinSize().y)));
 
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
