@@ -64,7 +64,7 @@ int CBrontalArchiveTreeView::AddFoldersFromEntries(const std::vector<std::string
 }
 
 void CBrontalArchiveTreeView::ShowFolder(const std::string& folder) {
-  if (listView_ != nullptr) listView_->ShowFolder(folder);
+  if (listView_ != nullptr && frame_->AdmitCommand()) listView_->ShowFolder(folder);
 }
 
 void CBrontalArchiveTreeView::SelectFolderPath(const std::string& folder) {

@@ -189,6 +189,7 @@ void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
 void CBrontalExplorerListView::OnHeaderClick(wxDataViewEvent& event) {
   // The list sorts itself; the control's own sorting would disagree with it.
   event.Veto();
+  if (!frame_->AdmitCommand()) return;
   if (wxDataViewColumn* column = event.GetDataViewColumn())
     SortBy(static_cast<int>(column->GetModelColumn()), std::nullopt);
 }

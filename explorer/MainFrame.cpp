@@ -278,6 +278,11 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   const CAppUtilities utilities;
   const std::string path = utilities.StripQuotes(rawPath);
   if (listView_ == nullptr || path.empty()) return 1;
+  // Never a second operation inside a running one (events run while it reports progress).
+  if (IsBusy()) {
+    AdmitCommand();
+    return 1;
+  }
   // A password typed for one archive is never offered to another.
   if (path != listView_->GetArchivePath()) explorer_settings::SetSessionPassword("");
   const int rc = listView_->OpenArchive(path, folder);
@@ -317,6 +322,7 @@ bool CMainFrame::PromptOpenArchive() {
 }
 
 void CMainFrame::CloseArchive() {
+  if (IsBusy()) return;
   archiveLoaded_ = false;
   listView_->ClearList();
   SetTitle(kTitle);

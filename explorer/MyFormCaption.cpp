@@ -63,7 +63,7 @@ void CMyFormCaption::RemoveRecentArchive(const std::string& path) {
 
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
-  if (path.empty()) return;
+  if (path.empty() || !frame_->AdmitCommand()) return;
   const CAppUtilities utilities;
   if (utilities.FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
   // A file that is gone or no archive leaves the box.

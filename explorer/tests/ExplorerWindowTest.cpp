@@ -31,6 +31,9 @@ const std::vector<ArchiveItem> kEntries = {
     Entry("docs/", 0),          Entry("docs/readme.txt", 120), Entry("docs/img/logo.png", 2048),
     Entry("Docs/notes.txt", 64), Entry("src/main.cpp", 4096),  Entry("build.sh", 300)};
 
+// Runs in the middle of a listing, as an event pumped by the progress window would.
+std::function<void()> g_duringListing;
+
 ZipEntryPoints FakeZip() {
   ZipEntryPoints zip;
   zip.countEntries = [](const std::string& path, unsigned* count) {
@@ -44,8 +47,10 @@ ZipEntryPoints FakeZip() {
     int reply = 0;
     for (const ArchiveItem& entry : kEntries) {
       items->push_back(entry);
-      callback(EHC_FOUND_ITEM, entry.name.c_str(), 50, nullptr, nullptr, 0, 0, nullptr, nullptr,
-               &reply);
+      if (g_duringListing && items->size() == 2) g_duringListing();
+      if (callback(EHC_FOUND_ITEM, entry.name.c_str(), 50, nullptr, nullptr, 0, 0, nullptr,
+                   nullptr, &reply) != 0)
+        return static_cast<int>(AR_CANCELLED);
     }
     *count = static_cast<unsigned>(items->size());
     return static_cast<int>(AR_OK);
@@ -76,6 +81,7 @@ class ExplorerWindow : public ::testing::Test {
     wxYield();
   }
   void TearDown() override {
+    g_duringListing = nullptr;
     frame_->Close(true);
     wxYield();
     SetExplorerProfile(nullptr);
@@ -154,4 +160,27 @@ TEST_F(ExplorerWindow, ColumnsHideShowAndKeepTheirPlace) {
   EXPECT_TRUE(list->IsColumnShown(COL_COMPRESSED));
   EXPECT_EQ(list->GetColumnPosition(list->GetColumn(2)), 2);
   EXPECT_EQ(list->GetColumn(2)->GetModelColumn(), static_cast<unsigned>(COL_COMPRESSED));
+}
+
+TEST_F(ExplorerWindow, OneOperationAtATime) {
+  // A command that arrives while the listing runs is dropped; without an answer
+  // the question takes its cautious answer, No, and the listing goes on.
+  bool admitted = true;
+  int nestedOpen = 0;
+  g_duringListing = [&] {
+    EXPECT_TRUE(frame_->IsBusy());
+    admitted = frame_->AdmitCommand();
+    nestedOpen = frame_->OpenArchive("/tmp/good.zip", "src");
+  };
+  ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  EXPECT_FALSE(admitted);
+  EXPECT_NE(nestedOpen, 0);
+  EXPECT_EQ(ListNames().size(), 4u);
+
+  // Stopping the running listing (Yes to the question) ends it as a failure.
+  g_duringListing = [&] { frame_->GetListView()->RequestStop(); };
+  EXPECT_NE(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
+  EXPECT_EQ(ListNames().size(), 0u);
 }
