@@ -61,6 +61,9 @@ int CheckArjEntry(const ArjEntry& entry) {
       return AR_UNKNOWN_METHOD;  // e.g. Unix special files
   }
   if (entry.flags & ARJ_FLAG_GARBLED) return AR_SKIPPED_ENCRYPTED;
+  // A file split over volumes: this archive holds only a part, which alone would
+  // pass as a whole (shorter) file.
+  if (entry.flags & (ARJ_FLAG_VOLUME | ARJ_FLAG_EXTFILE)) return AR_UNEXPECTED_EOF;
   if (entry.minVersion > 3 || entry.method > 4) return AR_UNKNOWN_METHOD;
   if (entry.method == 4 && entry.archiverVersion == 1) return AR_UNKNOWN_METHOD;
   return AR_OK;

@@ -52,8 +52,9 @@ struct ArjEntry {
 std::string ArjTextToUtf8(std::string_view raw, uint8_t hostOs);
 
 // Whether an entry's data can be unpacked: AR_OK, AR_SKIPPED_ENCRYPTED for a
-// garbled entry, AR_UNKNOWN_METHOD for a method, version or file type this reader
-// does not know. Folders and labels, which carry no data, are AR_OK.
+// garbled entry, AR_UNEXPECTED_EOF for a part of a file split over volumes,
+// AR_UNKNOWN_METHOD for a method, version or file type this reader does not know.
+// Folders and labels, which carry no data, are AR_OK.
 int CheckArjEntry(const ArjEntry& entry);
 bool ArjEntryHasData(const ArjEntry& entry);
 

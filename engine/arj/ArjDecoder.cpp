@@ -115,7 +115,7 @@ ArjDecoder::Status ArjDecoder::Run(std::span<const uint8_t> input, bool inputEnd
   return status;
 }
 
-void ArjDecoder::Refill() {
+inline void ArjDecoder::Refill() {
   if (bits_ > 56) return;
   if (inEnd_ - in_ >= 8) {
     uint64_t word;
@@ -142,17 +142,17 @@ void ArjDecoder::Refill() {
   }
 }
 
-uint32_t ArjDecoder::Peek16() {
+inline uint32_t ArjDecoder::Peek16() {
   Refill();
   return static_cast<uint32_t>(acc_ >> 48);
 }
 
-void ArjDecoder::Skip(int n) {
+inline void ArjDecoder::Skip(int n) {
   acc_ <<= n;
   bits_ -= n;
 }
 
-uint32_t ArjDecoder::Get(int n) {
+inline uint32_t ArjDecoder::Get(int n) {
   if (n == 0) return 0;
   Refill();
   const auto value = static_cast<uint32_t>(acc_ >> (64 - n));
@@ -161,7 +161,7 @@ uint32_t ArjDecoder::Get(int n) {
 }
 
 // Before every symbol: stop for damage or for more input.
-bool ArjDecoder::MustPause(Status* status) const {
+inline bool ArjDecoder::MustPause(Status* status) const {
   if (paddingBytes_ != 0 &&
       paddingBytes_ * 8 > static_cast<uint64_t>(bits_) + kPaddingSlackBits) {
     *status = Status::BadData;
@@ -174,12 +174,12 @@ bool ArjDecoder::MustPause(Status* status) const {
   return false;
 }
 
-void ArjDecoder::PutLiteral(uint8_t byte) {
+inline void ArjDecoder::PutLiteral(uint8_t byte) {
   window_[pos_++] = byte;
   ++produced_;
 }
 
-bool ArjDecoder::StartMatch(uint32_t length, uint32_t distance) {
+inline bool ArjDecoder::StartMatch(uint32_t length, uint32_t distance) {
   if (distance >= kWindow) return false;
   if (length > originalSize_ - produced_) return false;
   produced_ += length;
@@ -190,15 +190,20 @@ bool ArjDecoder::StartMatch(uint32_t length, uint32_t distance) {
 }
 
 // Copies the match in progress until it ends or the window fills.
-void ArjDecoder::CopyPending() {
+inline void ArjDecoder::CopyPending() {
   uint8_t* window = window_.get();
   size_t src = pendingSource_;
   size_t dst = pos_;
   uint32_t left = pendingLength_;
   while (left > 0 && dst < kWindow) {
-    // The stretch neither end wraps in; byte by byte because source and target may overlap.
+    // The stretch neither end wraps in. An overlapping copy repeats what it just
+    // wrote, so it goes byte by byte.
     const size_t run = std::min<size_t>({left, kWindow - dst, kWindow - src});
-    for (size_t k = 0; k < run; ++k) window[dst + k] = window[src + k];
+    if (src + run <= dst || dst + run <= src) {
+      std::memcpy(window + dst, window + src, run);
+    } else {
+      for (size_t k = 0; k < run; ++k) window[dst + k] = window[src + k];
+    }
     dst += run;
     src += run;
     left -= static_cast<uint32_t>(run);
@@ -306,7 +311,7 @@ bool ArjDecoder::ReadCharLengths() {
   return t.Build(kCharCodes, t.charLength, kCharTableBits, t.charTable);
 }
 
-int ArjDecoder::DecodeChar() {
+inline int ArjDecoder::DecodeChar() {
   const Tables& t = *tables_;
   const uint32_t peek = Peek16();
   int s = t.charTable[peek >> (16 - kCharTableBits)];
@@ -318,7 +323,7 @@ int ArjDecoder::DecodeChar() {
   return s;
 }
 
-int ArjDecoder::DecodeShort(int count) {
+inline int ArjDecoder::DecodeShort(int count) {
   const Tables& t = *tables_;
   const uint32_t peek = Peek16();
   int s = t.shortTable[peek >> (16 - kShortTableBits)];
@@ -333,7 +338,7 @@ int ArjDecoder::DecodeShort(int count) {
 // --- Method 4 ----------------------------------------------------------------------
 
 // Counts leading 1 bits, at most maxOnes, eating the 0 that ends a shorter run.
-uint32_t ArjDecoder::ReadUnaryWidth(int maxOnes) {
+inline uint32_t ArjDecoder::ReadUnaryWidth(int maxOnes) {
   const uint32_t peek = Peek16();
   int ones = 0;
   while (ones < maxOnes && (peek & (0x8000u >> ones)) != 0) ++ones;

@@ -9,7 +9,7 @@
 namespace {
 
 // Larger outputs only cost time: the code paths are the same.
-constexpr uint64_t kMaxOutput = 1 << 20;
+constexpr uint64_t kMaxOutput = 1 << 18;
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -25,18 +25,24 @@ Decoded DecodeInPieces(int method, uint64_t size, std::span<const uint8_t> packe
   ArjDecoder decoder(method, size);
   Decoded result{ArjDecoder::Status::NeedInput, {}};
   std::vector<uint8_t> pending;
+  size_t begin = 0;  // pending[begin..] is what the decoder has not consumed
   size_t fed = 0;
   for (;;) {
-    while (pending.size() < ArjDecoder::kInputMargin && fed < packed.size()) {
+    if (begin > 65536) {
+      pending.erase(pending.begin(), pending.begin() + begin);
+      begin = 0;
+    }
+    while (pending.size() - begin < ArjDecoder::kInputMargin && fed < packed.size()) {
       const size_t n = std::min(piece, packed.size() - fed);
       pending.insert(pending.end(), packed.begin() + fed, packed.begin() + fed + n);
       fed += n;
     }
     const bool ends = fed == packed.size();
     size_t consumed = 0;
-    result.status = decoder.Run(pending, ends, &consumed);
-    Require(consumed <= pending.size());
-    pending.erase(pending.begin(), pending.begin() + consumed);
+    const std::span<const uint8_t> input(pending.data() + begin, pending.size() - begin);
+    result.status = decoder.Run(input, ends, &consumed);
+    Require(consumed <= input.size());
+    begin += consumed;
     const auto out = decoder.output();
     result.bytes.insert(result.bytes.end(), out.begin(), out.end());
     Require(result.bytes.size() <= size);

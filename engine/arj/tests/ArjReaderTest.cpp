@@ -403,12 +403,18 @@ TEST_F(ArjReaderTest, EntriesThisReaderCannotUnpackAreFailures) {
   special.fileType = 6;
   special.minVersion = 11;
   special.extendedHeader = "Ua.txt";
+  ArjTestEntry firstPart = ArjTestEntry::Stored("split.bin", "head");
+  firstPart.flags = 0x04;  // goes on in the next volume
+  ArjTestEntry laterPart = ArjTestEntry::Stored("split.bin", "tail");
+  laterPart.flags = 0x08;  // goes on from the previous volume
   ArjTestEntry label;
   label.name = "LABEL";
   label.fileType = 4;
   for (const auto& [entry, code] : {std::pair{method7, AR_UNKNOWN_METHOD},
                                     std::pair{newer, AR_UNKNOWN_METHOD},
                                     std::pair{special, AR_UNKNOWN_METHOD},
+                                    std::pair{firstPart, AR_UNEXPECTED_EOF},
+                                    std::pair{laterPart, AR_UNEXPECTED_EOF},
                                     std::pair{label, AR_OK}}) {
     SCOPED_TRACE(entry.name);
     const std::string archive = Write(
