@@ -160,18 +160,28 @@ inline uint32_t ArjDecoder::Get(int n) {
   return value;
 }
 
-// Before every symbol: stop for damage or for more input.
-inline bool ArjDecoder::MustPause(Status* status) const {
+// Before every symbol: finishes the match in progress, then stops for a full
+// window, the end of the entry, damage, or too little input for one more step.
+inline bool ArjDecoder::ReadyForSymbol(Status* status) {
+  if (pendingLength_ > 0) CopyPending();
+  if (pos_ == kWindow) {
+    *status = Status::Output;
+    return false;
+  }
+  if (produced_ == originalSize_) {
+    *status = Status::Done;
+    return false;
+  }
   if (paddingBytes_ != 0 &&
       paddingBytes_ * 8 > static_cast<uint64_t>(bits_) + kPaddingSlackBits) {
     *status = Status::BadData;
-    return true;
+    return false;
   }
   if (!inputEnds_ && inEnd_ - in_ < static_cast<ptrdiff_t>(kInputMargin)) {
     *status = Status::NeedInput;
-    return true;
+    return false;
   }
-  return false;
+  return true;
 }
 
 inline void ArjDecoder::PutLiteral(uint8_t byte) {
@@ -185,7 +195,6 @@ inline bool ArjDecoder::StartMatch(uint32_t length, uint32_t distance) {
   produced_ += length;
   pendingLength_ = length;
   pendingSource_ = pos_ >= distance + 1 ? pos_ - distance - 1 : pos_ + kWindow - distance - 1;
-  CopyPending();
   return true;
 }
 
@@ -218,13 +227,8 @@ inline void ArjDecoder::CopyPending() {
 
 ArjDecoder::Status ArjDecoder::RunHuffman() {
   for (;;) {
-    if (pendingLength_ > 0) {
-      CopyPending();
-      if (pos_ == kWindow) return Status::Output;
-    }
-    if (produced_ == originalSize_) return Status::Done;
-    Status pause;
-    if (MustPause(&pause)) return pause;
+    Status status;
+    if (!ReadyForSymbol(&status)) return status;
 
     if (blockLeft_ == 0) {
       blockLeft_ = static_cast<uint16_t>(Get(16));
@@ -235,7 +239,6 @@ ArjDecoder::Status ArjDecoder::RunHuffman() {
     if (c < 0) return Status::BadData;
     if (c < 256) {
       PutLiteral(static_cast<uint8_t>(c));
-      if (pos_ == kWindow) return Status::Output;
       continue;
     }
     const uint32_t length = static_cast<uint32_t>(c) - (256 - kThreshold);
@@ -243,7 +246,6 @@ ArjDecoder::Status ArjDecoder::RunHuffman() {
     if (p < 0) return Status::BadData;
     const uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + Get(p - 1);
     if (!StartMatch(length, distance)) return Status::BadData;
-    if (pos_ == kWindow) return Status::Output;
   }
 }
 
@@ -348,25 +350,18 @@ inline uint32_t ArjDecoder::ReadUnaryWidth(int maxOnes) {
 
 ArjDecoder::Status ArjDecoder::RunFixed() {
   for (;;) {
-    if (pendingLength_ > 0) {
-      CopyPending();
-      if (pos_ == kWindow) return Status::Output;
-    }
-    if (produced_ == originalSize_) return Status::Done;
-    Status pause;
-    if (MustPause(&pause)) return pause;
+    Status status;
+    if (!ReadyForSymbol(&status)) return status;
 
     const uint32_t lengthWidth = ReadUnaryWidth(7);
     const uint32_t code = ((1u << lengthWidth) - 1) + Get(static_cast<int>(lengthWidth));
     if (code == 0) {
       PutLiteral(static_cast<uint8_t>(Get(8)));
-      if (pos_ == kWindow) return Status::Output;
       continue;
     }
     const uint32_t distanceWidth = ReadUnaryWidth(4);
     const uint32_t distance =
         512 * ((1u << distanceWidth) - 1) + Get(9 + static_cast<int>(distanceWidth));
     if (!StartMatch(code + kThreshold - 1, distance)) return Status::BadData;
-    if (pos_ == kWindow) return Status::Output;
   }
 }

@@ -48,7 +48,6 @@ class ArjDecoder {
   uint32_t Peek16();
   void Skip(int n);
   uint32_t Get(int n);
-  bool MustPause(Status* status) const;
 
   // Methods 1-3.
   Status RunHuffman();
@@ -62,6 +61,7 @@ class ArjDecoder {
   uint32_t ReadUnaryWidth(int maxOnes);
 
   // Symbols and matches common to both.
+  bool ReadyForSymbol(Status* status);
   void PutLiteral(uint8_t byte);
   bool StartMatch(uint32_t length, uint32_t distance);
   void CopyPending();
