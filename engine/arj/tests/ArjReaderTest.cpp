@@ -15,8 +15,11 @@
 #include "ArjHandler.h"
 #include "ArjTestArchive.h"
 #include "ResultCodes.h"
+#include "testing/HandlerTestSupport.h"
 
 namespace fs = std::filesystem;
+using handler_test::ReadText;
+using Host = handler_test::RecordingHost;
 
 namespace {
 
@@ -25,11 +28,6 @@ const std::string kOutside = std::string(BRONTAL_SHARED_FIXTURES) + "/arj-common
 
 // name -> "size<TAB>crc"
 using Tree = std::map<std::string, std::string>;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string SizeAndCrc(const std::string& data) {
   char crc[16];
@@ -41,7 +39,7 @@ std::string SizeAndCrc(const std::string& data) {
 
 Tree ExpectedTree(const std::string& archive) {
   Tree tree;
-  std::istringstream lines(ReadFile(archive + ".expected"));
+  std::istringstream lines(ReadText(archive + ".expected"));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t tab = line.find('\t');
@@ -55,59 +53,25 @@ Tree FilesBelow(const fs::path& root) {
   if (!fs::exists(root)) return tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (item.is_regular_file())
-      tree[fs::relative(item.path(), root).string()] = SizeAndCrc(ReadFile(item.path()));
+      tree[fs::relative(item.path(), root).string()] = SizeAndCrc(ReadText(item.path()));
   }
   return tree;
 }
 
-struct Call {
-  int code;
-  std::string text;
-  int percent;
-  int totalPercent;
-};
-
-// Records what the handler reports; answers questions with `answer` and stops
-// the operation at call number `stopAt` (1-based) when set.
-struct Host {
-  static inline std::vector<Call> calls;
-  static inline int answer = 7;
-  static inline int stopAt = 0;
-  static inline std::string newName;
-
-  static int Callback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int,
-                      int totalPercent, std::string* strA, std::string*, int* reply) {
-    calls.push_back({code, text ? text : "", percent, totalPercent});
-    if (code == EHC_QUERY_OVERWRITE) {
-      *reply = answer;
-      *strA = newName;
-    }
-    return stopAt != 0 && static_cast<int>(calls.size()) >= stopAt ? 1 : 0;
-  }
-  static void Reset() {
-    calls.clear();
-    answer = 7;
-    stopAt = 0;
-    newName.clear();
-  }
-  static int Count(int code) {
-    int n = 0;
-    for (const Call& c : calls) n += c.code == code;
-    return n;
-  }
-};
-
 class ArjReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Host::Reset();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("arj_") + info->name() + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  void SetUp() override { Host::Current() = &host_; }
+  void TearDown() override { Host::Current() = nullptr; }
+
+  // Answers overwrite questions with `reply` and stops the operation at message
+  // number `stopAt` (1-based) when it is set.
+  void Answer(int reply, size_t stopAt = 0) {
+    host_.answer = [this, reply, stopAt](int code, std::string*, int* out) {
+      if (code == EHC_QUERY_OVERWRITE) *out = reply;
+      return stopAt != 0 && host_.messages.size() >= stopAt ? 1 : 0;
+    };
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void Restart() { host_ = Host(); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_ / name).string();
@@ -136,7 +100,9 @@ class ArjReaderTest : public ::testing::Test {
   }
 
   std::unique_ptr<IFormatHandler> handler_ = MakeArjHandler();
-  fs::path dir_;
+  handler_test::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
+  Host host_;
 };
 
 }  // namespace
@@ -194,7 +160,7 @@ TEST_F(ArjReaderTest, MainHeaderIsFoundOnlyWithinTheFirst25000Bytes) {
 TEST_F(ArjReaderTest, FlippedByteFailsItsEntryAndSparesTheOthers) {
   const std::string archive = kFixtures + "flipped.arj";
   EXPECT_EQ(handler_->Test(archive, &Host::Callback), AR_BAD_CRC);
-  EXPECT_EQ(Host::Count(EHC_ITEM_DONE), 8);  // every entry was still tested
+  EXPECT_EQ(host_.Count(EHC_ITEM_DONE), 8);  // every entry was still tested
 
   // An older copy of the damaged file stays as it was.
   fs::create_directories(dir_ / "out" / "docs");
@@ -259,10 +225,10 @@ TEST_F(ArjReaderTest, ListingTextsFollowTheEntryFields) {
   EXPECT_EQ(items[3].ratio, "50.0%");
   EXPECT_EQ(items[3].method, "Fast[m3]");
 
-  ASSERT_EQ(Host::Count(EHC_FOUND_ITEM), 4);
-  EXPECT_EQ(Host::calls[0].text, "Found Item 'DIR/SUB/CAFÉ.TXT'...");
-  EXPECT_EQ(Host::calls[0].percent, 25);
-  EXPECT_EQ(Host::calls[3].percent, 100);
+  ASSERT_EQ(host_.Count(EHC_FOUND_ITEM), 4);
+  EXPECT_EQ(host_.messages[0].text, "Found Item 'DIR/SUB/CAFÉ.TXT'...");
+  EXPECT_EQ(host_.messages[0].percent, 25);
+  EXPECT_EQ(host_.messages[3].percent, 100);
 
   ArchiveTotals info;
   std::string comment;
@@ -276,16 +242,16 @@ TEST_F(ArjReaderTest, ListingTextsFollowTheEntryFields) {
 
 TEST_F(ArjReaderTest, StoppingTheHostEndsEachOperationAsCancelled) {
   const std::string archive = kFixtures + "method1.arj";
-  Host::stopAt = 1;
+  Answer(0, 1);
   int rc = 0;
   EXPECT_TRUE(List(archive, &rc).empty());
   EXPECT_EQ(rc, AR_CANCELLED);
-  Host::Reset();
-  Host::stopAt = 2;
+  Restart();
+  Answer(0, 2);
   EXPECT_EQ(handler_->Test(archive, &Host::Callback), AR_CANCELLED);
-  EXPECT_EQ(Host::calls.size(), 2u);
-  Host::Reset();
-  Host::stopAt = 1;
+  EXPECT_EQ(host_.messages.size(), 2u);
+  Restart();
+  Answer(0, 1);
   EXPECT_EQ(Extract(archive, (dir_ / "out").string()), AR_CANCELLED);
   EXPECT_EQ(FilesBelow(dir_ / "out").size(), 1u);
 }
@@ -305,11 +271,11 @@ TEST_F(ArjReaderTest, SelectionAndFolderNamesChooseWhatIsWritten) {
 
   EXPECT_EQ(Extract(archive, (dir_ / "none").string(), {"nothing.txt"}), AR_NOTHING_TO_DO);
 
-  Host::Reset();
+  Restart();
   EXPECT_EQ(Extract(archive, (dir_ / "all").string(), {"a.txt"}), AR_OK);
-  ASSERT_EQ(Host::Count(EHC_NOTICE), 1);
-  EXPECT_EQ(Host::calls.back().text, "Extracting 'a.txt'...");
-  EXPECT_EQ(Host::calls.back().totalPercent, 100);
+  ASSERT_EQ(host_.Count(EHC_NOTICE), 1);
+  EXPECT_EQ(host_.messages.back().text, "Extracting 'a.txt'...");
+  EXPECT_EQ(host_.messages.back().totalPercent, 100);
 }
 
 TEST_F(ArjReaderTest, ExistingFilesFollowTheOverwriteMode) {
@@ -320,13 +286,13 @@ TEST_F(ArjReaderTest, ExistingFilesFollowTheOverwriteMode) {
 
   reset();
   EXPECT_EQ(Extract(archive, out.string(), {}, 2), AR_SKIPPED);
-  EXPECT_EQ(ReadFile(out / "a.txt"), "mine");
-  EXPECT_EQ(Host::Count(EHC_NOTICE), 3);  // one "Skipping", two "Extracting"
-  EXPECT_EQ(Host::calls[0].text.rfind("Skipping '", 0), 0u);
+  EXPECT_EQ(ReadText(out / "a.txt"), "mine");
+  EXPECT_EQ(host_.Count(EHC_NOTICE), 3);  // one "Skipping", two "Extracting"
+  EXPECT_EQ(host_.messages[0].text.rfind("Skipping '", 0), 0u);
 
   reset();
   EXPECT_EQ(Extract(archive, out.string(), {}, 3), AR_OK);
-  EXPECT_EQ(ReadFile(out / "a.txt"), "hello\n");
+  EXPECT_EQ(ReadText(out / "a.txt"), "hello\n");
 
   struct Case {
     int answer;
@@ -336,11 +302,11 @@ TEST_F(ArjReaderTest, ExistingFilesFollowTheOverwriteMode) {
   for (const Case& c : {Case{7, AR_SKIPPED, "mine"}, Case{6, AR_OK, "hello\n"},
                         Case{2, AR_CANCELLED, "mine"}}) {
     reset();
-    Host::Reset();
-    Host::answer = c.answer;
+    Restart();
+    Answer(c.answer);
     EXPECT_EQ(Extract(archive, out.string(), {}, 0), c.result) << c.answer;
-    EXPECT_EQ(ReadFile(out / "a.txt"), c.content) << c.answer;
-    EXPECT_EQ(Host::Count(EHC_QUERY_OVERWRITE), c.answer == 2 ? 1 : 2) << c.answer;
+    EXPECT_EQ(ReadText(out / "a.txt"), c.content) << c.answer;
+    EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), c.answer == 2 ? 1 : 2) << c.answer;
   }
 }
 
@@ -378,7 +344,7 @@ TEST_F(ArjReaderTest, DamagedHeadersAreErrorsNotTheEndOfTheArchive) {
     EXPECT_EQ(handler_->Test(archive, nullptr), c.result);
     fs::remove_all(dir_ / "out");
     EXPECT_EQ(Extract(archive, (dir_ / "out").string()), c.result);
-    EXPECT_EQ(ReadFile(dir_ / "out" / "one.txt"), "1111");
+    EXPECT_EQ(ReadText(dir_ / "out" / "one.txt"), "1111");
   }
 
   // Sizes of 2 GiB and more are sizes, not damage.
@@ -455,7 +421,7 @@ TEST_F(ArjReaderTest, OutsideArchivesFromAnotherProject) {
     EXPECT_EQ(handler_->Test(kOutside + name, nullptr), AR_OK);
     const fs::path out = dir_ / name;
     EXPECT_EQ(Extract(kOutside + name, out.string()), AR_OK);
-    EXPECT_EQ(ReadFile(out / "test2.xml"), "<?xml version=\"1.0\"?>\n<empty/>\n");
+    EXPECT_EQ(ReadText(out / "test2.xml"), "<?xml version=\"1.0\"?>\n<empty/>\n");
   }
 
   // A name longer than any file system allows is listed whole and tested; writing it fails.
