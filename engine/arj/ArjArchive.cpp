@@ -225,7 +225,8 @@ int ArjArchive::CopyStored(const ArjEntry& entry, const Sink& sink, uint32_t* cr
 
 int ArjArchive::Decode(const ArjEntry& entry, const Sink& sink, uint32_t* crc) const {
   ArjDecoder decoder(entry.method, entry.originalSize);
-  std::vector<uint8_t> buffer(kReadChunk + ArjDecoder::kInputMargin);
+  std::vector<uint8_t> buffer(std::min<size_t>(kReadChunk, entry.packedSize) +
+                              ArjDecoder::kInputMargin);
   size_t begin = 0;
   size_t end = 0;
   uint64_t offset = entry.dataOffset;
