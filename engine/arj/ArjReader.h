@@ -20,9 +20,9 @@ class CArjReader : public IFormatHandler {
   int Extract(const ExtractRequest& request) override;
   int Info(const std::string& path, ArchiveTotals& info, std::string& comment) override;
 
+ private:
   // The listing record of one entry, with its texts.
   ArchiveItem MakeItem(const ArjEntry& entry) const;
 
- private:
   CAppUtilities utilities_;
 };
