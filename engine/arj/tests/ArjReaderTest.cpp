@@ -436,3 +436,21 @@ TEST_F(ArjReaderTest, OutsideArchivesFromAnotherProject) {
   EXPECT_NE(handler_->Test(broken, nullptr), AR_OK);
   EXPECT_NE(Extract(broken, (dir_ / "broken").string()), AR_OK);
 }
+
+TEST_F(ArjReaderTest, EveryCutOrFlippedCopyFailsAndWritesOnlyBelowTheDestination) {
+  // Every byte of an ARJ archive is under a header CRC, a data CRC or a size, so
+  // no damaged copy may pass.
+  for (const char* name : {"method1.arj", "method4.arj"}) {
+    const fs::path copies = dir_ / "copies";
+    fs::create_directories(copies);
+    for (const fs::path& copy : handler_test::MakeDamagedCopies(kFixtures + name, copies, 40)) {
+      SCOPED_TRACE(copy.filename().string());
+      std::vector<ArchiveItem> items;
+      handler_->List(copy.string(), items, nullptr);
+      EXPECT_NE(handler_->Test(copy.string(), nullptr), AR_OK);
+      EXPECT_NE(Extract(copy.string(), (dir_ / "out" / "x").string(), {}, 3), AR_OK);
+    }
+    fs::remove_all(copies);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+}
