@@ -1,0 +1,63 @@
+// One zip kit command of the zip adapter: fills the kit's request from plain
+// arguments, runs it and post-processes the result. Lives for one entry call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ArchiveRecords.h"
+#include "ZipKit.h"
+
+class DynaZipCommand {
+ public:
+  DynaZipCommand(void* instance, bool isUnzip, bool ownsKitInstance);
+  virtual ~DynaZipCommand();
+  DynaZipCommand(const DynaZipCommand&) = delete;
+  DynaZipCommand& operator=(const DynaZipCommand&) = delete;
+
+  int CountEntries(const char* archivePath, int* count);
+  int WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items, unsigned* count);
+  int TestAll(const char* archivePath, const char* password);
+  int Extract(const char* archivePath, const char* fileSpec, const char* destination, int recurse,
+              int useFolderNames, int overwriteMode, const char* filterList, const char* password);
+  int ReadComment(const char* archivePath, std::string* comment);
+
+  // Fills `unzipCommand` and runs it. Null texts count as empty; the caller's texts
+  // are never changed.
+  int FillUnzipCommand(const char* archivePath, const char* destination, int function,
+                       std::string* returnString, int64_t* count, const char* fileSpec,
+                       const char* filterList, const char* password, int recurse,
+                       int useFolderNames);
+
+  void* instance() const { return instance_; }
+  int functionCode() const { return functionCode_; }
+  int64_t resultCount() const { return resultCount_; }
+  int overwriteMode() const { return overwriteMode_; }
+  bool kitReady() const { return kitReady_; }
+  const UnzipRequest& unzipCommand() const { return unzipCommand_; }
+  const ZipEntryInfo& entryInfo() const { return entryInfo_; }
+  void SetTestFlag(bool test) { unzipCommand_.testFlag = test; }
+
+ private:
+  void ClearUnzipCommand();
+
+  void* instance_;
+  int functionCode_ = 0;
+  int64_t resultCount_ = 0;
+  int overwriteMode_ = 0;
+  bool ownsKitInstance_;
+  bool isUnzip_;
+  UnzipRequest unzipCommand_;
+  ZipEntryInfo entryInfo_;
+  bool kitReady_ = false;
+  std::unique_ptr<UnzipKit> unzipKit_;
+  ZipOutput* output_ = nullptr;  // set by Extract for its run
+};
+
+// The kit's filter list as a file specification: ", " becomes " " and trailing
+// blanks are cut.
+std::string ZipFilterToFileSpec(const std::string& filterList);
+// A text without its leading blank and one trailing blank.
+std::string ZipTrimListText(const std::string& text);

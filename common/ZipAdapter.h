@@ -1,0 +1,27 @@
+// The zip adapter: the only road by which the suite reads and writes ZIP and JAR
+// archives. Each entry point runs one command of the zip kit and returns its
+// result (0 success, -1 a missing archive path, otherwise a code of the
+// extraction error table). The first two arguments are the calling program's
+// module instance and a value the adapter ignores.
+#pragma once
+
+#include <vector>
+
+#include "ArchiveRecords.h"
+#include "EngineHostCallback.h"
+
+int ZipCountEntries(void* instance, void* ignored, const char* archivePath, int* count);
+int ZipListEntries(void* instance, void* ignored, const char* archivePath,
+                   std::vector<ArchiveItem>* items, unsigned* count, EngineHostCallback callback);
+// overwriteMode: 0 ask, 2 skip all, 3 overwrite all. A non-empty filter list
+// replaces the file specification.
+int ZipExtractFiles(void* instance, void* ignored, const char* archivePath, const char* fileSpec,
+                    const char* destination, const char* filterList, const char* password,
+                    int recurse, int ignored2, int useFolderNames, int overwriteMode,
+                    EngineHostCallback callback);
+int ZipTestArchive(void* instance, void* ignored, const char* archivePath, const char* password,
+                   EngineHostCallback callback);
+// Counts and totals of the given archive, and its comment.
+int ZipGetArchiveInfo(void* instance, void* ignored, const char* archivePath, ArchiveTotals* totals);
+// 1 when the given archive holds encrypted entries.
+int ZipHasEncryptedEntries(void* instance, void* ignored, const char* archivePath);

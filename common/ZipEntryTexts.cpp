@@ -1,0 +1,69 @@
+#include "ZipEntryTexts.h"
+
+#include <cstdio>
+
+std::string ZipMethodText(uint16_t method) {
+  static const char* const kNames[] = {"Store",   "Shrunk",  "Reduce1", "Reduce2",  "Reduce3",
+                                       "Reduce4", "Implode", "Tokenize", "Deflate", "Deflate64"};
+  return method < 10 ? kNames[method] : "Unknown";
+}
+
+int ZipRatioPerMille(uint64_t packed, uint64_t unpacked) {
+  const unsigned __int128 whole = unpacked == 0 ? 1 : unpacked;
+  const unsigned __int128 r = static_cast<unsigned __int128>(packed) * 1000 / whole;
+  return r > 1000 ? 1000 : static_cast<int>(r);
+}
+
+std::string ZipRatioText(uint64_t packed, uint64_t unpacked) {
+  const int r = ZipRatioPerMille(packed, unpacked);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d%%", r / 10, r % 10);
+  return text;
+}
+
+std::string ZipAttributeText(uint32_t a) {
+  std::string text = {a & ZEA_ARCHIVE ? 'A' : '-', a & ZEA_FOLDER ? 'D' : '-',
+                      a & ZEA_VOLUME ? 'V' : '-',  a & ZEA_SYSTEM ? 'S' : '-',
+                      a & ZEA_HIDDEN ? 'H' : '-',  a & ZEA_READONLY ? 'R' : '-',
+                      a & ZEA_ENCRYPTED ? 'E' : ' ', a & ZEA_LINK ? 'L' : ' '};
+  return text;
+}
+
+std::string ZipEncryptionText(uint32_t attributes, uint8_t algorithm, uint8_t strength) {
+  if ((attributes & ZEA_ENCRYPTED) == 0) return "none";
+  const char* suffix = strength == 1 ? " [128 bit]" : strength == 2 ? " [192 bit]"
+                     : strength == 3 ? " [256 bit]" : " [default]";
+  switch (algorithm) {
+    case ZEN_TRADITIONAL: return "Zip 2.04 Compatible";
+    case ZEN_WINZIP_AES1: return std::string("wZip AES-1") + suffix;
+    case ZEN_WINZIP_AES2: return std::string("wZip AES-2") + suffix;
+    case ZEN_AES: return std::string("AES") + suffix;
+    case ZEN_DES: return "DES [default]";
+    case ZEN_3DES112: return "3DES [112 bit]";
+    case ZEN_3DES168: return "3DES [168 bit]";
+    case ZEN_RC2_OLD: return "RC2 [before 5.2]";
+    case ZEN_RC2: return "RC2 [5.2 and later]";
+    case ZEN_RC4: return "RC4 [default]";
+    default: return "Unknown";
+  }
+}
+
+ArchiveItem MakeZipArchiveItem(const ZipEntryInfo& entry, int index) {
+  ArchiveItem item;
+  item.name = entry.name;
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "0x%08X", entry.crc);
+  item.crc = crc;
+  item.method = ZipMethodText(entry.method);
+  item.ratio = ZipRatioText(entry.packedSize, entry.unpackedSize);
+  item.attributes = ZipAttributeText(entry.attributes);
+  item.date = entry.dateText;
+  item.encryption = ZipEncryptionText(entry.attributes, entry.encryptionAlgorithm,
+                                      entry.encryptionStrength);
+  item.strippedFlag = 0;
+  item.isFolder = (entry.attributes & ZEA_FOLDER) ? 16 : 0;
+  item.originalSize = entry.unpackedSize;
+  item.packedSize = entry.packedSize;
+  item.index = index;
+  return item;
+}

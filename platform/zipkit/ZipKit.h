@@ -1,0 +1,151 @@
+// The zip kit: an unzip command interpreter (count, describe entries, read the
+// comment, extract, test) and a zip command interpreter (add, freshen, update,
+// delete, comment), driven by request records. Results are the kit's codes,
+// which index the suite's table of extraction error texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum ZipKitResult : int {
+  ZK_OK = 0,
+  ZK_UNEXPECTED = 1,
+  ZK_UNEXPECTED_EOF = 2,
+  ZK_BAD_STRUCTURE = 3,
+  ZK_OUT_OF_MEMORY = 4,
+  ZK_FILE_NOT_FOUND = 9,
+  ZK_NOTHING_TO_DO = 11,
+  ZK_DECRYPT_FAILED = 22,
+  ZK_BUFFER_OVERRUN = 25,
+  ZK_CANNOT_CREATE = 28,
+  ZK_CANNOT_OPEN = 29,
+  ZK_BAD_CRC = 39,
+  ZK_APP_CANCELLED = 40,
+  ZK_SKIPPED_ENCRYPTED = 41,
+  ZK_UNKNOWN_METHOD = 42,
+  ZK_BAD_PASSWORD = 44,
+  ZK_SYNTAX = 47,
+  ZK_CANCELLED = 48,
+  ZK_SKIPPED = 49,  // items skipped by the user's choice
+  ZK_DISK_FULL = 50,
+};
+
+// Attribute bits of an entry description.
+enum ZipEntryAttribute : uint32_t {
+  ZEA_READONLY = 0x01,
+  ZEA_HIDDEN = 0x02,
+  ZEA_SYSTEM = 0x04,
+  ZEA_VOLUME = 0x08,
+  ZEA_FOLDER = 0x10,
+  ZEA_ARCHIVE = 0x20,
+  ZEA_ENCRYPTED = 0x8000,
+  ZEA_LINK = 0x10000,
+};
+
+// Encryption algorithm of an entry description (0 traditional ZIP).
+enum ZipEncryptionAlgorithm : uint8_t {
+  ZEN_TRADITIONAL = 0,
+  ZEN_WINZIP_AES1 = 1,
+  ZEN_WINZIP_AES2 = 2,
+  ZEN_AES = 8,
+  ZEN_DES = 9,
+  ZEN_3DES112 = 10,
+  ZEN_3DES168 = 11,
+  ZEN_RC2_OLD = 12,
+  ZEN_RC2 = 13,
+  ZEN_RC4 = 14,
+  ZEN_UNKNOWN = 255,
+};
+
+// One entry as the kit describes it.
+struct ZipEntryInfo {
+  std::string name;  // UTF-8, separators as stored
+  uint64_t unpackedSize = 0;
+  uint64_t packedSize = 0;
+  uint32_t attributes = 0;  // ZipEntryAttribute bits
+  uint32_t crc = 0;
+  uint16_t method = 0;      // the real method (an AES entry's inner method)
+  uint16_t dosDate = 0;
+  uint16_t dosTime = 0;
+  std::string dateText;     // "%02u/%02u/%04u  %02u:%02u:%02u", month first
+  uint8_t versionMadeBy = 0;
+  uint8_t hostSystem = 0;
+  uint8_t versionNeeded = 0;
+  uint8_t encryptionStrength = 0;  // 1, 2, 3 for 128, 192, 256 bits
+  uint8_t encryptionAlgorithm = 0; // ZipEncryptionAlgorithm
+  uint16_t generalFlags = 0;
+  uint32_t externalAttributes = 0;
+  bool hasUnixMode = false;
+  uint32_t unixMode = 0;
+  int64_t modifiedTime = 0;  // seconds since 1970
+};
+
+// Where extracted entries go. Results are kit codes; BeginFile answers ZK_SKIPPED
+// when the user chose to skip the item.
+class ZipOutput {
+ public:
+  virtual ~ZipOutput() = default;
+  virtual int BeginFile(const ZipEntryInfo& entry) = 0;
+  virtual int Write(const void* data, size_t size) = 0;
+  virtual int Commit(const ZipEntryInfo& entry) = 0;
+  virtual void Discard() = 0;
+  virtual int MakeFolder(const ZipEntryInfo& entry) = 0;
+  virtual int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) = 0;
+};
+
+// Status callbacks: a non-zero return stops the command.
+using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
+// Asked when an encrypted entry needs a password and none was given; returns
+// false when the user gives none.
+using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
+// Decodes a stored name; utf8Flag is set when the archive says the name is UTF-8.
+using ZipNameDecoder = std::string (*)(std::string_view raw, bool utf8Flag);
+
+enum UnzipFunction : int {
+  UNZIP_COUNT = 1,         // count the entries and start a listing
+  UNZIP_NEXT_ENTRY = 2,    // describe the next entry
+  UNZIP_COMMENT_LENGTH = 5,
+  UNZIP_COMMENT_TEXT = 6,
+  UNZIP_EXTRACT = 8,       // extract, or test with testFlag
+};
+
+struct UnzipRequest {
+  int function = 0;
+  std::string zipFile;
+  std::string fileSpec;     // blank-separated patterns, double quotes allowed
+  std::string destination;
+  std::string password;
+  bool recurse = true;
+  bool noDirectoryNames = false;
+  bool testFlag = false;
+  ZipStatusProc minorStatus = nullptr;
+  ZipStatusProc majorStatus = nullptr;
+  ZipPasswordProc passwordRequest = nullptr;
+  void* userData = nullptr;
+  ZipOutput* output = nullptr;  // extraction target; unused when testing
+};
+
+struct UnzipReply {
+  int64_t returnCount = 0;   // count (1), comment length (5)
+  std::string returnString;  // comment text (6)
+  ZipEntryInfo entry;        // next entry (2)
+};
+
+class UnzipKitState;
+
+// One thread's unzip interpreter. A count run keeps the archive's directory so
+// the following next-entry runs walk it without reading the file again.
+class UnzipKit {
+ public:
+  explicit UnzipKit(ZipNameDecoder decoder = nullptr);
+  ~UnzipKit();
+  UnzipKit(const UnzipKit&) = delete;
+  UnzipKit& operator=(const UnzipKit&) = delete;
+
+  int Run(const UnzipRequest& request, UnzipReply* reply);
+
+ private:
+  std::unique_ptr<UnzipKitState> state_;
+};
