@@ -18,8 +18,13 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
 
 namespace {
 
-std::string DecodeZipName(std::string_view raw, bool utf8Flag) {
-  return utf8Flag ? std::string(raw) : Cp437ToUtf8(raw);
+std::string DecodeZipName(std::string_view raw, ZipNameEncoding encoding) {
+  switch (encoding) {
+    case ZipNameEncoding::Utf8: return std::string(raw);
+    // Tools on Unix store the file system's bytes, today UTF-8, without the flag.
+    case ZipNameEncoding::Native: return NameToUtf8(raw);
+    default: return Cp437ToUtf8(raw);
+  }
 }
 
 std::string Text(const char* text) { return text != nullptr ? text : std::string(); }
@@ -85,7 +90,8 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
   cmd.noDirectoryNames = useFolderNames == 0;
   cmd.minorStatus = &OnZipMinorStatus;
   cmd.majorStatus = &OnZipMajorStatus;
-  cmd.passwordRequest = &OnZipPasswordRequest;
+  // Without a host nobody can be asked: a missing password is then a bad one.
+  cmd.passwordRequest = ZipAdapterShared().callback != nullptr ? &OnZipPasswordRequest : nullptr;
   cmd.userData = this;
   cmd.output = output_;
 

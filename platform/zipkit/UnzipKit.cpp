@@ -108,7 +108,9 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
     chosen.push_back(i);
     total += directory_.entries[i].info.unpackedSize;
   }
-  if (chosen.empty()) return ZK_NOTHING_TO_DO;
+  // An empty archive tests and extracts cleanly; a specification that matches
+  // nothing in a non-empty one is the caller's error.
+  if (chosen.empty()) return directory_.entries.empty() ? ZK_OK : ZK_NOTHING_TO_DO;
 
   int result = ZK_OK;
   uint64_t done = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "ZipCentralDirectory.h"
+#include "ZipDecodingStream.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
 
@@ -97,8 +98,14 @@ int ZipArchiveData::OpenEntry(size_t index, const ZipCentralEntry& entry,
     return ZK_SKIPPED_ENCRYPTED;
   const bool deflate64 = info.method == ZIP_CM_DEFLATE64;
   if (!deflate64 && !MethodSupported(info.method)) return ZK_UNKNOWN_METHOD;
+  // AES version 2 entries carry no CRC, which this libzip still checks: their
+  // data is decoded here and the AES authentication code vouches for it.
+  const bool aes2 = entry.aesVendorVersion == 2;
+  if (aes2 && !deflate64 && info.method != ZIP_CM_STORE && info.method != ZIP_CM_DEFLATE)
+    return ZK_UNKNOWN_METHOD;
+  const bool ownDecoding = deflate64 || aes2;
 
-  const zip_flags_t flags = deflate64 ? ZIP_FL_COMPRESSED : 0;
+  const zip_flags_t flags = ownDecoding ? ZIP_FL_COMPRESSED : 0;
   const char* pw = (info.attributes & ZEA_ENCRYPTED) ? password.c_str() : nullptr;
   zip_file_t* file = zip_fopen_index_encrypted(archive_, index, flags, pw);
   if (file == nullptr) {
@@ -106,9 +113,10 @@ int ZipArchiveData::OpenEntry(size_t index, const ZipCentralEntry& entry,
     return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
   }
   auto raw = std::make_unique<LibzipEntryStream>(file);
-  if (deflate64) {
-    *stream = CreateDeflate64Stream(std::move(raw), info.unpackedSize, info.crc,
-                                    entry.aesVendorVersion != 2);
+  if (ownDecoding && info.method != ZIP_CM_STORE) {
+    *stream = CreateDecodingStream(std::move(raw),
+                                   deflate64 ? CreateDeflate64Decoder() : CreateInflateDecoder(),
+                                   info.unpackedSize, info.crc, !aes2);
     return *stream ? ZK_OK : ZK_UNKNOWN_METHOD;
   }
   *stream = std::move(raw);

@@ -42,11 +42,5 @@ struct zip_error;
 struct zip_source* CreateJoinedSource(const ZipVolumeSet& volumes, const ZipDirectory& directory,
                                       struct zip_error* error);
 
-// Decodes a Deflate64 stream read from `raw`, checking size and CRC at its end
-// (the CRC only when checkCrc: AES version 2 entries carry none).
-std::unique_ptr<ZipEntryStream> CreateDeflate64Stream(std::unique_ptr<ZipEntryStream> raw,
-                                                      uint64_t unpackedSize, uint32_t crc,
-                                                      bool checkCrc);
-
 // Kit code of a libzip error.
 int ZipKitCodeOfLibzipError(int zipError, int systemError);

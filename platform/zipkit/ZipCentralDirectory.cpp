@@ -184,10 +184,13 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
     ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName, &unicodeName);
 
     const bool utf8 = (info.generalFlags & 0x0800) != 0;
+    const bool unixHost = info.hostSystem == 3 || info.hostSystem == 19;
+    const ZipNameEncoding encoding = utf8 ? ZipNameEncoding::Utf8
+                                     : unixHost ? ZipNameEncoding::Native : ZipNameEncoding::Oem;
     if (!unicodeName.empty() && !utf8)
       info.name = std::move(unicodeName);
     else
-      info.name = decoder != nullptr ? decoder(rawName, utf8) : std::string(rawName);
+      info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
     // Unix hosts (3) and the macOS host (19) keep the mode in the high half.
     if ((info.hostSystem == 3 || info.hostSystem == 19 || (info.externalAttributes & 0x8000)) &&
         (info.externalAttributes >> 16) != 0) {

@@ -100,8 +100,10 @@ using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
 // false when the user gives none.
 using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
-// Decodes a stored name; utf8Flag is set when the archive says the name is UTF-8.
-using ZipNameDecoder = std::string (*)(std::string_view raw, bool utf8Flag);
+// How a stored name (or comment) is to be read: UTF-8 by the archive's flag;
+// native for names made on Unix hosts (UTF-8 when valid, else CP437); OEM (CP437).
+enum class ZipNameEncoding { Utf8, Native, Oem };
+using ZipNameDecoder = std::string (*)(std::string_view raw, ZipNameEncoding encoding);
 
 enum UnzipFunction : int {
   UNZIP_COUNT = 1,         // count the entries and start a listing
