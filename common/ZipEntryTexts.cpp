@@ -16,8 +16,17 @@ int ZipRatioPerMille(uint64_t packed, uint64_t unpacked) {
 
 std::string ZipRatioText(uint64_t packed, uint64_t unpacked) {
   const int r = ZipRatioPerMille(packed, unpacked);
-  char text[16];
-  std::snprintf(text, sizeof text, "%d.%d%%", r / 10, r % 10);
+  std::string text = std::to_string(r / 10);
+  text += '.';
+  text += static_cast<char>('0' + r % 10);
+  text += '%';
+  return text;
+}
+
+std::string ZipCrcText(uint32_t crc) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text = "0x00000000";
+  for (int i = 0; i < 8; ++i) text[9 - i] = kHex[(crc >> (4 * i)) & 0xF];
   return text;
 }
 
@@ -51,9 +60,7 @@ std::string ZipEncryptionText(uint32_t attributes, uint8_t algorithm, uint8_t st
 ArchiveItem MakeZipArchiveItem(const ZipEntryInfo& entry, int index) {
   ArchiveItem item;
   item.name = entry.name;
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "0x%08X", entry.crc);
-  item.crc = crc;
+  item.crc = ZipCrcText(entry.crc);
   item.method = ZipMethodText(entry.method);
   item.ratio = ZipRatioText(entry.packedSize, entry.unpackedSize);
   item.attributes = ZipAttributeText(entry.attributes);

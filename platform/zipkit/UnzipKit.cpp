@@ -148,7 +148,9 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
                               size_t index, uint64_t doneBefore, uint64_t total) {
-  const ZipEntryInfo& info = entry.info;
+  // Local DOS time is turned into a calendar time only for what is written.
+  ZipEntryInfo info = entry.info;
+  if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
   auto overall = [&](uint64_t itemDone) {
     if (total == 0) return 100;
     return static_cast<int>(std::min<uint64_t>(100, (doneBefore + itemDone) * 100 / total));

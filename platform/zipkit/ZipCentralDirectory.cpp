@@ -208,7 +208,6 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
     const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
     info.attributes = AttributesOf(info, nameIsFolder);
     info.dateText = FormatDosDateTime(info.dosDate, info.dosTime);
-    if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
     entry.recordOffset = pos;
     entry.recordSize = recordSize;
     out->entries.push_back(std::move(entry));
@@ -219,11 +218,21 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
 
 }  // namespace
 
+// Written by hand: listings of many entries format one of these per entry.
 std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%02u/%02u/%04u  %02u:%02u:%02u", (dosDate >> 5) & 0x0Fu,
-                dosDate & 0x1Fu, 1980u + (dosDate >> 9), dosTime >> 11, (dosTime >> 5) & 0x3Fu,
-                (dosTime & 0x1Fu) * 2u);
+  std::string text = "00/00/0000  00:00:00";
+  const auto two = [&](size_t at, unsigned v) {
+    text[at] = static_cast<char>('0' + v / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  const unsigned year = 1980u + (dosDate >> 9);
+  two(0, (dosDate >> 5) & 0x0Fu);
+  two(3, dosDate & 0x1Fu);
+  two(6, year / 100);
+  two(8, year % 100);
+  two(12, dosTime >> 11);
+  two(15, (dosTime >> 5) & 0x3Fu);
+  two(18, (dosTime & 0x1Fu) * 2u);
   return text;
 }
 

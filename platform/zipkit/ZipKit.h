@@ -79,7 +79,7 @@ struct ZipEntryInfo {
   uint32_t externalAttributes = 0;
   bool hasUnixMode = false;
   uint32_t unixMode = 0;
-  int64_t modifiedTime = 0;  // seconds since 1970
+  int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
 };
 
 // Where extracted entries go. Results are kit codes; BeginFile answers ZK_SKIPPED
