@@ -439,7 +439,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
 
 TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
   Sandbox b;
-  EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, nullptr, "", "\"docs\\*.*\"", "b.txt, empty.txt, ",
+  EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, nullptr, "", "\"docs\\*.*\"", "*b.txt, empty.txt, ",
                     0),
             0);
   EXPECT_TRUE(fs::exists(b.dest / "b.txt"));

@@ -1,21 +1,17 @@
 #include "ZipFileSpec.h"
 
-namespace {
-
-std::string Normalise(std::string_view text) {
+std::string ZipFileSpec::Normalise(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!caseSensitive_ && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     out += c;
   }
   while (out.size() > 1 && out[0] == '.' && out[1] == '/') out.erase(0, 2);
   while (!out.empty() && out[0] == '/') out.erase(0, 1);
   return out;
 }
-
-}  // namespace
 
 std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
   std::vector<std::string> parts;
@@ -38,7 +34,8 @@ std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
   return parts;
 }
 
-ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse) : recurse_(recurse) {
+ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive)
+    : recurse_(recurse), caseSensitive_(caseSensitive) {
   for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part));
 }
 
@@ -77,13 +74,8 @@ bool ZipFileSpec::Matches(std::string_view entryName) const {
   const std::string name = Normalise(entryName);
   std::string_view trimmed = name;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-  const size_t slash = trimmed.rfind('/');
-  const std::string_view base = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-  for (const auto& pattern : patterns_) {
+  for (const auto& pattern : patterns_)
     if (WildcardMatch(pattern, trimmed, recurse_) || WildcardMatch(pattern, name, recurse_))
       return true;
-    if (recurse_ && pattern.find('/') == std::string::npos && WildcardMatch(pattern, base, false))
-      return true;
-  }
   return false;
 }

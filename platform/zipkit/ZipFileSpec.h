@@ -1,6 +1,7 @@
 // A file specification: blank-separated patterns (double quotes keep blanks in a
 // pattern) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
-// every name. Entry names match case-insensitively, "/" and "\" alike.
+// every name. A pattern names the whole path; "/" and "\" are alike. Entry names
+// match case-insensitively, host file names exactly.
 #pragma once
 
 #include <string>
@@ -10,10 +11,9 @@
 class ZipFileSpec {
  public:
   // An empty specification matches every entry.
-  ZipFileSpec(std::string_view spec, bool recurse);
+  ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive = false);
 
-  // With recurse, a pattern without a folder part also matches the last part of a
-  // name, and "*" crosses folders; without it, "*" stays inside one folder.
+  // With recurse "*" crosses folders; without it, "*" stays inside one folder.
   bool Matches(std::string_view entryName) const;
   bool empty() const { return patterns_.empty(); }
   const std::vector<std::string>& patterns() const { return patterns_; }
@@ -22,6 +22,9 @@ class ZipFileSpec {
   static bool WildcardMatch(std::string_view pattern, std::string_view name, bool starCrossesFolders);
 
  private:
-  std::vector<std::string> patterns_;  // normalised: lower case, "/" separators
+  std::string Normalise(std::string_view text) const;
+
+  std::vector<std::string> patterns_;  // normalised: "/" separators, lower case unless exact
   bool recurse_;
+  bool caseSensitive_;
 };

@@ -26,8 +26,8 @@ TEST(ZipFileSpec, MatchesLikeDos) {
       {"*.*", true, "docs/a.txt", true},
       {"*.TXT", true, "docs/sub/B.txt", true},
       {"*.txt", false, "docs/a.txt", false},
-      {"a.txt", true, "docs/a.txt", true},
-      {"a.txt", false, "docs/a.txt", false},
+      {"a.txt", true, "docs/a.txt", false},  // a name is a whole path: never a namesake below
+      {"docs/a.txt", false, "DOCS\\A.TXT", true},
       {"\"docs\\sub\\*.*\"", false, "docs/sub/b.txt", true},
       {"\"docs\\sub\\*.*\"", false, "docs/sub/", true},
       {"\"docs\\sub\\*.*\"", false, "docs/a.txt", false},
@@ -39,6 +39,7 @@ TEST(ZipFileSpec, MatchesLikeDos) {
   for (const auto& c : cases)
     EXPECT_EQ(ZipFileSpec(c.spec, c.recurse).Matches(c.name), c.matches)
         << c.spec << " recurse " << c.recurse << " vs " << c.name;
+  EXPECT_FALSE(ZipFileSpec("docs/A.txt", false, true).Matches("docs/a.txt"));  // host names: exact
 }
 
 TEST(ZipVolumeSet, NamesVolumesAfterTheLastOne) {
