@@ -1,5 +1,7 @@
 #include "ArchiveBench.h"
 
+#include "DynaZipCommand.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -137,7 +139,7 @@ int Extract(const Parsed& p, const BenchBackEnd& backEnd) {
     }
   }
   g_answers.password = request.password;
-  request.fileSpec = BenchFileSpec({p.positional.begin() + 2, p.positional.end()});
+  request.fileSpec = ZipListText({p.positional.begin() + 2, p.positional.end()});
   if (request.fileSpec.empty()) request.fileSpec = "\"*.*\"";
   return Finish(backEnd.extract(request, &BenchCallback), backEnd);
 }
@@ -173,20 +175,11 @@ int Add(const Parsed& p, const BenchBackEnd& backEnd) {
 
 int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() < 2 || !p.options.empty() || !backEnd.remove) return Usage();
-  const std::string spec = BenchFileSpec({p.positional.begin() + 1, p.positional.end()});
+  const std::string spec = ZipListText({p.positional.begin() + 1, p.positional.end()});
   return Finish(backEnd.remove(p.positional[0], spec, &BenchCallback), backEnd);
 }
 
 }  // namespace
-
-std::string BenchFileSpec(const std::vector<std::string>& names) {
-  std::string spec;
-  for (const auto& name : names) {
-    if (!spec.empty()) spec += ' ';
-    spec += '"' + name + '"';
-  }
-  return spec;
-}
 
 int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd) {
   if (args.empty()) return Usage();

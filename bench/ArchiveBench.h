@@ -38,6 +38,3 @@ struct BenchBackEnd {
 
 // Runs one command line; returns the exit status.
 int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd);
-
-// Entry names as one file specification: each in double quotes, blank-separated.
-std::string BenchFileSpec(const std::vector<std::string>& names);

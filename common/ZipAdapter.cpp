@@ -45,6 +45,31 @@ int ZipTestArchive(void* instance, void*, const char* archivePath, const char* p
   return call.command.TestAll(archivePath, password);
 }
 
+int ZipAddFiles(void* instance, void*, const char* archivePath, const char* fileList,
+                const char* relativeList, const char* comment, const char* password,
+                int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
+                int pathMode, int level, int recurse, int boost, EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.AddFiles(archivePath, fileList, relativeList, comment, baseFolder, volumeSize,
+                               addAction, pathMode, level, recurse, password, encryptionKind, boost);
+}
+
+int ZipDeleteEntries(void* instance, void*, const char* archivePath, const char* fileSpec, int,
+                     EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.DeleteEntries(archivePath, fileSpec);
+}
+
+int ZipSetComment(void* instance, void*, const char* archivePath, const char* comment) {
+  EntryCall call(instance, false, nullptr);
+  return call.command.SetComment(archivePath, comment, 1);
+}
+
+int ZipFixArchive(void* instance, void*, const char* archivePath, int* count, int fix) {
+  EntryCall call(instance, false, nullptr);
+  return call.command.FixArchive(archivePath, count, fix);
+}
+
 int ZipGetArchiveInfo(void* instance, void*, const char* archivePath, ArchiveTotals* totals) {
   if (totals == nullptr) return -1;
   EntryCall call(instance, true, nullptr);

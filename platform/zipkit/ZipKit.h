@@ -151,3 +151,39 @@ class UnzipKit {
  private:
   std::unique_ptr<UnzipKitState> state_;
 };
+
+enum ZipFunction : int {
+  ZIP_FRESHEN = 1,  // replace entries whose file is newer
+  ZIP_DELETE = 2,
+  ZIP_UPDATE = 3,   // add new files, replace entries whose file is newer
+  ZIP_ADD = 4,      // add or replace; also comment changes
+};
+
+struct ZipRequest {
+  int function = ZIP_ADD;
+  std::string zipFile;
+  // Items to add (paths, a folder's contents as "folder/*.*") or, for delete, the
+  // entries to remove; blank-separated, double quotes allowed.
+  std::string itemList;
+  bool relativePaths = false;     // names relative to each item's folder
+  std::string includeFollowing;   // relative mode: only these relative names
+  bool noDirectoryNames = false;  // names without their folders
+  bool recurse = false;
+  int level = 5;                  // 0 store .. 9 best; 10..19 asks for Deflate64
+  bool encrypt = false;
+  std::string password;
+  int aesStrength = 0;            // 0 traditional ZIP encryption; 1, 2, 3 AES 128/192/256
+  bool addComment = false;        // set the comment (an empty one removes it)
+  std::string comment;
+  uint64_t volumeSize = 0;        // non-zero: write a split set of volumes this large
+  ZipStatusProc minorStatus = nullptr;
+  ZipStatusProc majorStatus = nullptr;
+  void* userData = nullptr;
+};
+
+// The zip interpreter. The archive is written to a new file beside it and renamed
+// over it only when complete, so a failure or a cancel leaves it as it was.
+class ZipKit {
+ public:
+  int Run(const ZipRequest& request);
+};
