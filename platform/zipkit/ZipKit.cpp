@@ -140,7 +140,7 @@ class FileCollector {
         if (!rel.empty() && rel[0] == '/')
           work.emplace_back(rel, SplitItem(rel).first);  // outside the base: its own folder
         else
-          work.emplace_back(JoinPath(base, Slashes(rel)), base);
+          work.emplace_back(JoinPath(base, ListSeparators(rel)), base);
       }
     } else {
       for (const auto& item : items) work.emplace_back(item, SplitItem(item).first);
@@ -159,6 +159,13 @@ class FileCollector {
     const size_t slash = item.rfind('/');
     if (slash == std::string::npos) return {".", item};
     return {slash == 0 ? "/" : item.substr(0, slash), item.substr(slash + 1)};
+  }
+
+  // Relative names in the kit's list form may use "\" between folders.
+  static std::string ListSeparators(std::string item) {
+    for (char& c : item)
+      if (c == '\\') c = '/';
+    return item;
   }
 
   // The kit's list form writes "\*.*" for a folder's contents.
