@@ -15,6 +15,8 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
+#include "ZipCentralDirectory.h"
+#include "ZipVolumeSet.h"
 
 namespace fs = std::filesystem;
 
@@ -285,6 +287,67 @@ TEST(ZipAdapterWrite, FillerRules) {
   EXPECT_EQ(cmd.zipCommand().volumeSize, 200000u);
   v.archivePath = nullptr;
   EXPECT_EQ(cmd.FillZipCommand(v), -1);
+}
+
+}  // namespace
+
+namespace {
+
+const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
+
+TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
+  Sandbox box;
+  const std::string set = (kFixtures / "split.zip").string();
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
+  ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", box.root.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kFixtures / "split-content.bin"));
+}
+
+TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
+  Sandbox box;
+  std::string noise(300000, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(box.root / "tree/noise.bin", noise);
+  for (int i = 0; i < 40; ++i) WriteFile(box.root / ("tree/f" + std::to_string(i) + ".txt"), std::string(3000 + i, 'a' + i % 26));
+  const std::string set = box / "set.zip";
+  ASSERT_EQ(Add(set, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, nullptr, "1000"), 0);
+
+  int volumes = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) {
+    if (e.path().stem() != "set") continue;
+    ++volumes;
+    EXPECT_LE(fs::file_size(e.path()), 65536u) << e.path();
+  }
+  EXPECT_GE(volumes, 5);
+  EXPECT_EQ(ReadFile(box / "set.z01").substr(0, 4), std::string("PK\x07\x08", 4));
+  // Every local header lies whole on the disk the directory names.
+  ZipVolumeSet volumes;
+  ZipDirectory dir;
+  ASSERT_EQ(volumes.Open(set), ZK_OK);
+  ASSERT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_OK);
+  EXPECT_EQ(dir.lastDisk + 1, static_cast<uint32_t>(volumes));
+  for (const auto& entry : dir.entries) {
+    uint8_t header[30];
+    ASSERT_TRUE(volumes.ReadOnDisk(entry.diskStart, entry.localOffset, header, sizeof header));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), std::string("PK\x03\x04", 4));
+    const size_t rest = (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+    std::vector<uint8_t> tail(rest);
+    EXPECT_TRUE(volumes.ReadOnDisk(entry.diskStart, entry.localOffset + 30, tail.data(), rest));
+  }
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
+  const fs::path out = box.root / "out";
+  ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(out / "noise.bin"), noise);
+  const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
+  if (!sevenZip.empty()) EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));
+
+  // A set is changed only by writing a new one.
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, set.c_str(), "\"f1.txt\"", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  // Update and freshen ignore the volume size.
+  const std::string plain = box / "plain.zip";
+  ASSERT_EQ(Add(plain, {(box.root / "tree/f1.txt").string()}, 2, 5, 0, "", 3, nullptr, "1000"), 0);
+  EXPECT_FALSE(fs::exists(box / "plain.z01"));
 }
 
 }  // namespace
