@@ -102,10 +102,12 @@ TEST(ZipAdapterWrite, RoundTripsLevelsAndEncryptions) {
               0);
     EXPECT_EQ(ReadFile(out / "b.txt"), ReadFile(box.root / "tree/sub/b.txt"));
     EXPECT_EQ(ReadFile(out / "c.bin"), std::string("\0\1\2\3", 4));
-    if (unzip && c.encryption <= 1)
+    if (unzip && c.encryption <= 1) {
       EXPECT_TRUE(ToolAccepts("unzip -tq -P '" + std::string(pw) + "' " + archive));
-    if (!sevenZip.empty())
+    }
+    if (!sevenZip.empty()) {
       EXPECT_TRUE(ToolAccepts(sevenZip + " t -p'" + pw + "' " + archive));
+    }
   }
 }
 
@@ -313,20 +315,20 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
   const std::string set = box / "set.zip";
   ASSERT_EQ(Add(set, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, nullptr, "1000"), 0);
 
-  int volumes = 0;
+  int volumeCount = 0;
   for (const auto& e : fs::directory_iterator(box.root)) {
     if (e.path().stem() != "set") continue;
-    ++volumes;
+    ++volumeCount;
     EXPECT_LE(fs::file_size(e.path()), 65536u) << e.path();
   }
-  EXPECT_GE(volumes, 5);
+  EXPECT_GE(volumeCount, 5);
   EXPECT_EQ(ReadFile(box / "set.z01").substr(0, 4), std::string("PK\x07\x08", 4));
   // Every local header lies whole on the disk the directory names.
   ZipVolumeSet volumes;
   ZipDirectory dir;
   ASSERT_EQ(volumes.Open(set), ZK_OK);
   ASSERT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_OK);
-  EXPECT_EQ(dir.lastDisk + 1, static_cast<uint32_t>(volumes));
+  EXPECT_EQ(dir.lastDisk + 1, static_cast<uint32_t>(volumeCount));
   for (const auto& entry : dir.entries) {
     uint8_t header[30];
     ASSERT_TRUE(volumes.ReadOnDisk(entry.diskStart, entry.localOffset, header, sizeof header));
@@ -340,7 +342,9 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
   EXPECT_EQ(ReadFile(out / "noise.bin"), noise);
   const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
-  if (!sevenZip.empty()) EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));
+  if (!sevenZip.empty()) {
+    EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));
+  }
 
   // A set is changed only by writing a new one.
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, set.c_str(), "\"f1.txt\"", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
