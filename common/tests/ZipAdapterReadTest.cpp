@@ -186,8 +186,10 @@ TEST(ZipAdapterList, TextsAgreeWithZipinfo) {
       EXPECT_EQ(item.packedSize, e.packed);
       EXPECT_EQ(item.date, DateFromZipinfo(e.date));
       EXPECT_EQ(item.encryption != "none", e.security == "encrypted");
-      if (e.method == "none (stored)") EXPECT_EQ(item.method, "Store");
-      if (e.method.rfind("deflated", 0) == 0) EXPECT_EQ(item.method, "Deflate");
+      const std::string expectedMethod = e.method == "none (stored)" ? "Store"
+          : e.method == "deflated (enhanced-64k)" ? "Deflate64"
+          : e.method.rfind("deflated", 0) == 0 ? "Deflate" : item.method;  // AES: inner method
+      EXPECT_EQ(item.method, expectedMethod);
       ++checked;
     }
   }
@@ -325,11 +327,40 @@ TEST(ZipAdapterTest, MethodsAndLayouts) {
     int result;
   } cases[] = {
       {"folders.zip", 0}, {"zip64.zip", 0}, {"streamed.zip", 0}, {"bzip2.zip", 0},
-      {"cp437.zip", 0},   {"lzma.zip", AR_UNKNOWN_METHOD},
+      {"cp437.zip", 0},   {"deflate64.zip", 0}, {"lzma.zip", AR_UNKNOWN_METHOD},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ZipTestArchive(nullptr, nullptr, Fixture(c.name).c_str(), "", nullptr), c.result) << c.name;
   EXPECT_STREQ(ExtractionErrorText(AR_UNKNOWN_METHOD), "File skipped, unknown compression method");
+}
+
+TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
+  std::string block;
+  uint32_t x = 1;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    block += static_cast<char>('a' + (x >> 16) % 4);
+  }
+  const std::string expected = block + block + std::string(70000, 'Z');
+  Sandbox box;
+  ASSERT_EQ(Extract(Fixture("deflate64.zip"), box.dest, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(box.dest / "deflate64.bin"), expected);
+
+  // Damaged data: an error, never a crash, a hang or a success.
+  const std::string original = ReadFile(Fixture("deflate64.zip"));
+  const std::string damaged = (box.root / "damaged.zip").string();
+  uint32_t seed = 7;
+  int failures = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes = original;
+    for (int k = 0; k < 3; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      bytes[60 + (seed >> 8) % 12000] ^= static_cast<char>(1 + (seed >> 3) % 255);
+    }
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    failures += ZipTestArchive(nullptr, nullptr, damaged.c_str(), "", nullptr) != 0;
+  }
+  EXPECT_EQ(failures, 60);
 }
 
 TEST(ZipAdapterTest, SuccessfulTestEndsWithTheRememberedStatus) {
@@ -477,7 +508,9 @@ TEST(ZipAdapterOutside, LibzipArchivesNeverCrashHangOrEscape) {
     const int extracted = Extract(file.path(), box.dest, 3, nullptr, "1234");
     EXPECT_TRUE(box.Outside().empty());
     for (const int rc : {listed, tested, extracted})
-      if (rc != 0) EXPECT_GT(std::string(ExtractionErrorText(rc)).size(), 0u);
+      if (rc != 0) {
+        EXPECT_GT(std::string(ExtractionErrorText(rc)).size(), 0u);
+      }
     if (listed != 0 || tested != 0) ++failures;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ++archives;
