@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ZipBytes.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -18,12 +19,6 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 struct EndRecord {
   uint64_t position = 0;  // joined offset of the end record
@@ -43,15 +38,15 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
   if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
   for (size_t pos = tail - kEndSize + 1; pos-- > 0;) {
     const uint8_t* p = buf.data() + pos;
-    if (Get32(p) != kEndSignature) continue;
-    const size_t commentLength = Get16(p + 20);
+    if (ZipGet32(p) != kEndSignature) continue;
+    const size_t commentLength = ZipGet16(p + 20);
     if (pos + kEndSize + commentLength > tail) continue;  // a stray signature in data
     end->position = size - tail + pos;
-    end->disk = Get16(p + 4);
-    end->directoryDisk = Get16(p + 6);
-    end->entries = Get16(p + 10);
-    end->directorySize = Get32(p + 12);
-    end->directoryOffset = Get32(p + 16);
+    end->disk = ZipGet16(p + 4);
+    end->directoryDisk = ZipGet16(p + 6);
+    end->entries = ZipGet16(p + 10);
+    end->directorySize = ZipGet32(p + 12);
+    end->directoryOffset = ZipGet32(p + 16);
     end->comment.assign(reinterpret_cast<const char*>(p + kEndSize), commentLength);
     return ZK_OK;
   }
@@ -62,18 +57,18 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
 int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end) {
   if (end->position < 20) return ZK_OK;
   uint8_t loc[20];
-  if (!volumes.ReadAt(end->position - 20, loc, sizeof loc) || Get32(loc) != kLocator64Signature)
+  if (!volumes.ReadAt(end->position - 20, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
     return ZK_OK;
-  const uint32_t disk = Get32(loc + 4);
-  const uint64_t offset = Get64(loc + 8);
+  const uint32_t disk = ZipGet32(loc + 4);
+  const uint64_t offset = ZipGet64(loc + 8);
   uint8_t rec[56];
-  if (!volumes.ReadOnDisk(disk, offset, rec, sizeof rec) || Get32(rec) != kEnd64Signature)
+  if (!volumes.ReadOnDisk(disk, offset, rec, sizeof rec) || ZipGet32(rec) != kEnd64Signature)
     return ZK_BAD_STRUCTURE;
-  end->disk = Get32(rec + 16);
-  end->directoryDisk = Get32(rec + 20);
-  end->entries = Get64(rec + 32);
-  end->directorySize = Get64(rec + 40);
-  end->directoryOffset = Get64(rec + 48);
+  end->disk = ZipGet32(rec + 16);
+  end->directoryDisk = ZipGet32(rec + 20);
+  end->entries = ZipGet64(rec + 32);
+  end->directorySize = ZipGet64(rec + 40);
+  end->directoryOffset = ZipGet64(rec + 48);
   return ZK_OK;
 }
 
@@ -82,30 +77,30 @@ void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
   ZipEntryInfo& info = entry->info;
   const uint8_t* end = extra + length;
   while (end - extra >= 4) {
-    const uint16_t id = Get16(extra);
-    const uint16_t size = Get16(extra + 2);
+    const uint16_t id = ZipGet16(extra);
+    const uint16_t size = ZipGet16(extra + 2);
     const uint8_t* data = extra + 4;
     if (size > end - data) break;
     const uint8_t* p = data;
     const uint8_t* stop = data + size;
     switch (id) {
       case 0x0001:  // ZIP64 sizes and offset, present only for the fields that overflowed
-        if (info.unpackedSize == 0xFFFFFFFF && stop - p >= 8) info.unpackedSize = Get64(p), p += 8;
-        if (info.packedSize == 0xFFFFFFFF && stop - p >= 8) info.packedSize = Get64(p), p += 8;
-        if (entry->localOffset == 0xFFFFFFFF && stop - p >= 8) entry->localOffset = Get64(p), p += 8;
-        if (entry->diskStart == 0xFFFF && stop - p >= 4) entry->diskStart = Get32(p);
+        if (info.unpackedSize == 0xFFFFFFFF && stop - p >= 8) info.unpackedSize = ZipGet64(p), p += 8;
+        if (info.packedSize == 0xFFFFFFFF && stop - p >= 8) info.packedSize = ZipGet64(p), p += 8;
+        if (entry->localOffset == 0xFFFFFFFF && stop - p >= 8) entry->localOffset = ZipGet64(p), p += 8;
+        if (entry->diskStart == 0xFFFF && stop - p >= 4) entry->diskStart = ZipGet32(p);
         break;
       case 0x9901:  // WinZip AES
         if (size >= 7) {
-          entry->aesVendorVersion = static_cast<uint8_t>(Get16(p));
+          entry->aesVendorVersion = static_cast<uint8_t>(ZipGet16(p));
           info.encryptionStrength = p[4];
           info.encryptionAlgorithm = entry->aesVendorVersion == 2 ? ZEN_WINZIP_AES2 : ZEN_WINZIP_AES1;
-          info.method = Get16(p + 5);
+          info.method = ZipGet16(p + 5);
         }
         break;
       case 0x0017:  // strong encryption header
         if (size >= 8) {
-          switch (Get16(p + 2)) {
+          switch (ZipGet16(p + 2)) {
             case 0x6601: info.encryptionAlgorithm = ZEN_DES; break;
             case 0x6603: info.encryptionAlgorithm = ZEN_3DES168; break;
             case 0x6609: info.encryptionAlgorithm = ZEN_3DES112; break;
@@ -122,11 +117,11 @@ void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
         if (size >= 5 && p[0] == 1) {
           const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()),
                                   static_cast<uInt>(rawName.size()));
-          if (crc == Get32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
+          if (crc == ZipGet32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
         }
         break;
       case 0x5455:  // extended timestamp: the central copy holds the modification time
-        if (size >= 5 && (p[0] & 1)) info.modifiedTime = static_cast<int32_t>(Get32(p + 1));
+        if (size >= 5 && (p[0] & 1)) info.modifiedTime = static_cast<int32_t>(ZipGet32(p + 1));
         break;
       default:
         break;
@@ -155,11 +150,11 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
   out->entries.reserve(static_cast<size_t>(expected));
   size_t pos = 0;
   for (uint64_t i = 0; i < expected; ++i) {
-    if (size - pos < kCentralSize || Get32(data + pos) != kCentralSignature) return ZK_BAD_STRUCTURE;
+    if (size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature) return ZK_BAD_STRUCTURE;
     const uint8_t* p = data + pos;
-    const size_t nameLength = Get16(p + 28);
-    const size_t extraLength = Get16(p + 30);
-    const size_t commentLength = Get16(p + 32);
+    const size_t nameLength = ZipGet16(p + 28);
+    const size_t extraLength = ZipGet16(p + 30);
+    const size_t commentLength = ZipGet16(p + 32);
     const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
     if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
 
@@ -168,17 +163,17 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
     info.versionMadeBy = p[4];
     info.hostSystem = p[5];
     info.versionNeeded = p[6];
-    info.generalFlags = Get16(p + 8);
-    entry.storedMethod = Get16(p + 10);
+    info.generalFlags = ZipGet16(p + 8);
+    entry.storedMethod = ZipGet16(p + 10);
     info.method = entry.storedMethod;
-    info.dosTime = Get16(p + 12);
-    info.dosDate = Get16(p + 14);
-    info.crc = Get32(p + 16);
-    info.packedSize = Get32(p + 20);
-    info.unpackedSize = Get32(p + 24);
-    entry.diskStart = Get16(p + 34);
-    info.externalAttributes = Get32(p + 38);
-    entry.localOffset = Get32(p + 42);
+    info.dosTime = ZipGet16(p + 12);
+    info.dosDate = ZipGet16(p + 14);
+    info.crc = ZipGet32(p + 16);
+    info.packedSize = ZipGet32(p + 20);
+    info.unpackedSize = ZipGet32(p + 24);
+    entry.diskStart = ZipGet16(p + 34);
+    info.externalAttributes = ZipGet32(p + 38);
+    entry.localOffset = ZipGet32(p + 42);
     const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
     std::string unicodeName;
     ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName, &unicodeName);

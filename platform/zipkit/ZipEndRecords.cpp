@@ -2,23 +2,10 @@
 
 #include <algorithm>
 
+#include "ZipBytes.h"
+
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint64_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void Append(std::vector<uint8_t>* out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -32,18 +19,18 @@ bool NeedsZip64(const ZipEndValues& v) {
 
 bool PatchCentralRecord(uint8_t* record, size_t size, uint32_t disk, uint64_t offset) {
   if (size < 46) return false;
-  const bool bigUnpacked = Get32(record + 24) == 0xFFFFFFFF;
-  const bool bigPacked = Get32(record + 20) == 0xFFFFFFFF;
-  const bool offsetInExtra = Get32(record + 42) == 0xFFFFFFFF;
-  const bool diskInExtra = Get16(record + 34) == 0xFFFF;
+  const bool bigUnpacked = ZipGet32(record + 24) == 0xFFFFFFFF;
+  const bool bigPacked = ZipGet32(record + 20) == 0xFFFFFFFF;
+  const bool offsetInExtra = ZipGet32(record + 42) == 0xFFFFFFFF;
+  const bool diskInExtra = ZipGet16(record + 34) == 0xFFFF;
   uint8_t* extraOffset = nullptr;
   uint8_t* extraDisk = nullptr;
   if (offsetInExtra || diskInExtra) {
-    const size_t nameLength = Get16(record + 28), extraLength = Get16(record + 30);
+    const size_t nameLength = ZipGet16(record + 28), extraLength = ZipGet16(record + 30);
     uint8_t* p = record + 46 + nameLength;
     uint8_t* end = std::min(p + extraLength, record + size);
     while (end - p >= 4) {
-      const uint16_t id = Get16(p), length = Get16(p + 2);
+      const uint16_t id = ZipGet16(p), length = ZipGet16(p + 2);
       uint8_t* data = p + 4;
       if (length > end - data) break;
       if (id == 0x0001) {
@@ -56,8 +43,8 @@ bool PatchCentralRecord(uint8_t* record, size_t size, uint32_t disk, uint64_t of
   }
   if (offsetInExtra ? extraOffset == nullptr : offset >= 0xFFFFFFFF) return false;
   if (diskInExtra ? extraDisk == nullptr : disk >= 0xFFFF) return false;
-  if (extraOffset != nullptr) Put64(extraOffset, offset); else Put32(record + 42, offset);
-  if (extraDisk != nullptr) Put32(extraDisk, disk); else Put16(record + 34, disk);
+  if (extraOffset != nullptr) ZipPut(extraOffset, offset, 8); else ZipPut(record + 42, offset, 4);
+  if (extraDisk != nullptr) ZipPut(extraDisk, disk, 4); else ZipPut(record + 34, disk, 2);
   return true;
 }
 
