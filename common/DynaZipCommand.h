@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AppUtilities.h"
 #include "ArchiveRecords.h"
 #include "ZipKit.h"
 
@@ -74,6 +75,7 @@ class DynaZipCommand {
  private:
   void ClearUnzipCommand();
 
+  CAppUtilities utilities_;
   void* instance_;
   int functionCode_ = 0;
   int64_t resultCount_ = 0;

@@ -1,8 +1,9 @@
 #include "ZipCallbackTranslators.h"
 
+#include "MessageBox.h"
+#include "StringTable.h"
+
 namespace {
-ZipMessageBoxFunction g_messageBox = nullptr;
-ZipCaptionLookup g_captionLookup = nullptr;
 
 int SendStatus(int code, const char* name, int percent, void* userData) {
   ZipAdapterState& state = ZipAdapterShared();
@@ -10,8 +11,6 @@ int SendStatus(int code, const char* name, int percent, void* userData) {
   std::string a, b;
   return state.callback(code, name, percent, userData, nullptr, 0, 0, &a, &b, &state.reply);
 }
-
-std::string Caption(int id) { return g_captionLookup != nullptr ? g_captionLookup(id) : std::string(); }
 }  // namespace
 
 ZipAdapterState& ZipAdapterShared() {
@@ -43,9 +42,6 @@ bool OnZipPasswordRequest(const char* entryName, std::string* password, void* us
   return true;
 }
 
-void SetZipMessageBoxFunction(ZipMessageBoxFunction function) { g_messageBox = function; }
-void SetZipCaptionLookup(ZipCaptionLookup lookup) { g_captionLookup = lookup; }
-
 int OnZipMessageBox(int kind, unsigned style, const char* text, std::string* caption, void*) {
   std::string unused;
   if (caption == nullptr) caption = &unused;
@@ -54,11 +50,10 @@ int OnZipMessageBox(int kind, unsigned style, const char* text, std::string* cap
     case 13: return -1;
     case 9:
     case 12:
-      *caption = Caption(kind == 9 ? 108 : 104);
-      return g_messageBox != nullptr ? g_messageBox(text != nullptr ? text : "", caption->c_str(), style)
-                                     : EHR_CANCEL;
+      *caption = LoadString(kind == 9 ? 108 : 104);
+      return ShowMessageBox(nullptr, text != nullptr ? text : "", *caption, style);
     default:
-      *caption = Caption(kind >= 2 && kind <= 11 ? 103 : 104);
+      *caption = LoadString(kind >= 2 && kind <= 11 ? 103 : 104);
       return -1;
   }
 }

@@ -19,14 +19,9 @@ int OnZipMajorStatus(const char* name, int percent, void* userData);
 // Code 290: false when the host gives no password.
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 
-// Kit message kinds answered without a box, or with one through the installed
-// box function (a program with windows installs it; without one kinds 9 and 12
-// answer cancel). `caption` receives the caption text of the kind.
-using ZipMessageBoxFunction = int (*)(const char* text, const char* caption, unsigned style);
-void SetZipMessageBoxFunction(ZipMessageBoxFunction function);
-// Caption texts 103, 104 and 108 of the calling program; empty when it has none.
-using ZipCaptionLookup = std::string (*)(int stringId);
-void SetZipCaptionLookup(ZipCaptionLookup lookup);
+// Kit messages: most kinds are answered without a box; kinds 9 and 12 show one.
+// `caption` receives the kind's caption, text 103, 104 or 108 of the program's
+// string table (empty when the program has none).
 int OnZipMessageBox(int kind, unsigned style, const char* text, std::string* caption,
                     void* userData);
 

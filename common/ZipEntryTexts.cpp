@@ -8,14 +8,7 @@ std::string ZipMethodText(uint16_t method) {
   return method < 10 ? kNames[method] : "Unknown";
 }
 
-int ZipRatioPerMille(uint64_t packed, uint64_t unpacked) {
-  const unsigned __int128 whole = unpacked == 0 ? 1 : unpacked;
-  const unsigned __int128 r = static_cast<unsigned __int128>(packed) * 1000 / whole;
-  return r > 1000 ? 1000 : static_cast<int>(r);
-}
-
-std::string ZipRatioText(uint64_t packed, uint64_t unpacked) {
-  const int r = ZipRatioPerMille(packed, unpacked);
+std::string ZipRatioText(int r) {
   std::string text = std::to_string(r / 10);
   text += '.';
   text += static_cast<char>('0' + r % 10);
@@ -57,12 +50,12 @@ std::string ZipEncryptionText(uint32_t attributes, uint8_t algorithm, uint8_t st
   }
 }
 
-ArchiveItem MakeZipArchiveItem(const ZipEntryInfo& entry, int index) {
+ArchiveItem MakeZipArchiveItem(const ZipEntryInfo& entry, int index, int ratioPerMille) {
   ArchiveItem item;
   item.name = entry.name;
   item.crc = ZipCrcText(entry.crc);
   item.method = ZipMethodText(entry.method);
-  item.ratio = ZipRatioText(entry.packedSize, entry.unpackedSize);
+  item.ratio = ZipRatioText(ratioPerMille);
   item.attributes = ZipAttributeText(entry.attributes);
   item.date = entry.dateText;
   item.encryption = ZipEncryptionText(entry.attributes, entry.encryptionAlgorithm,

@@ -45,7 +45,10 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
     rc = FillUnzipCommand(archivePath, nullptr, UNZIP_NEXT_ENTRY, nullptr, nullptr, nullptr,
                           nullptr, nullptr, 1, 1);
     if (rc != 0) return rc;
-    ArchiveItem item = MakeZipArchiveItem(entryInfo_, i);
+    // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
+    const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
+                                                          static_cast<int64_t>(entryInfo_.unpackedSize));
+    ArchiveItem item = MakeZipArchiveItem(entryInfo_, i, static_cast<int>(std::min<int64_t>(ratio, 1000)));
 
     if (item.isFolder)
       ++totals.folders;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "MessageBox.h"
+#include "StringTable.h"
 #include "ZipCallbackTranslators.h"
 
 namespace {
@@ -14,9 +16,8 @@ int Recording(int code, const char* text, int, void*, OverwriteQueryInfo*, int, 
   return code == EHC_TOTAL_STATUS ? 1 : 0;
 }
 
-std::string Captions(int id) { return "caption " + std::to_string(id); }
-int g_boxes = 0;
-int Box(const char*, const char*, unsigned) { return ++g_boxes, 6; }
+constexpr StringTableEntry kTexts[] = {{103, "caption 103"}, {104, "caption 104"}, {108, "caption 108"}};
+constexpr CStringTable kTable(kTexts);
 
 TEST(ZipCallbackTranslators, StatusGoesToTheHostInTheSlot) {
   g_calls.clear();
@@ -34,7 +35,11 @@ TEST(ZipCallbackTranslators, StatusGoesToTheHostInTheSlot) {
 }
 
 TEST(ZipCallbackTranslators, MessageKindsAnswerByTable) {
-  SetZipCaptionLookup(&Captions);
+  RegisterProgramStringTable(&kTable);
+  int boxes = 0;
+  SetMessageBoxHandler([&](wxWindow*, const std::string&, const std::string&, unsigned) {
+    return ++boxes, 6;
+  });
   struct Case {
     int kind;
     int answer;
@@ -48,15 +53,13 @@ TEST(ZipCallbackTranslators, MessageKindsAnswerByTable) {
     EXPECT_EQ(caption, c.caption) << c.kind;
   }
   std::string caption;
-  EXPECT_EQ(OnZipMessageBox(9, 0, "text", &caption, nullptr), EHR_CANCEL);  // no box function
-  SetZipMessageBoxFunction(&Box);
   EXPECT_EQ(OnZipMessageBox(9, 0, "text", &caption, nullptr), 6);
   EXPECT_EQ(caption, "caption 108");
   EXPECT_EQ(OnZipMessageBox(12, 0, "text", &caption, nullptr), 6);
   EXPECT_EQ(caption, "caption 104");
-  EXPECT_EQ(g_boxes, 2);
-  SetZipMessageBoxFunction(nullptr);
-  SetZipCaptionLookup(nullptr);
+  EXPECT_EQ(boxes, 2);
+  SetMessageBoxHandler(nullptr);
+  RegisterProgramStringTable(nullptr);
 }
 
 }  // namespace
