@@ -468,6 +468,18 @@ TEST(ZipAdapterExtract, OverwriteModes) {
   }
 }
 
+int StopAtFirstItem(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+                    std::string*, int*) {
+  return code == EHC_ITEM_STATUS ? 1 : 0;
+}
+
+TEST(ZipAdapterExtract, StopLeavesNoPartialFile) {
+  Sandbox b;
+  EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, &StopAtFirstItem), AR_APP_CANCELLED);
+  for (const auto& e : fs::recursive_directory_iterator(b.dest))
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
+}
+
 TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
   Sandbox b;
   EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, nullptr, "", "\"docs\\*.*\"", "*b.txt, empty.txt, ",
