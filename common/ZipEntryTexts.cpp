@@ -50,14 +50,14 @@ std::string ZipEncryptionText(uint32_t attributes, uint8_t algorithm, uint8_t st
   }
 }
 
-ArchiveItem MakeZipArchiveItem(const ZipEntryInfo& entry, int index, int ratioPerMille) {
+ArchiveItem MakeZipArchiveItem(ZipEntryInfo&& entry, int index, int ratioPerMille) {
   ArchiveItem item;
-  item.name = entry.name;
+  item.name = std::move(entry.name);
   item.crc = ZipCrcText(entry.crc);
   item.method = ZipMethodText(entry.method);
   item.ratio = ZipRatioText(ratioPerMille);
   item.attributes = ZipAttributeText(entry.attributes);
-  item.date = entry.dateText;
+  item.date = std::move(entry.dateText);
   item.encryption = ZipEncryptionText(entry.attributes, entry.encryptionAlgorithm,
                                       entry.encryptionStrength);
   item.strippedFlag = 0;

@@ -45,12 +45,7 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
     rc = FillUnzipCommand(archivePath, nullptr, UNZIP_NEXT_ENTRY, nullptr, nullptr, nullptr,
                           nullptr, nullptr, 1, 1);
     if (rc != 0) return rc;
-    // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
-    const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
-                                                          static_cast<int64_t>(entryInfo_.unpackedSize));
-    ArchiveItem item = MakeZipArchiveItem(entryInfo_, i, static_cast<int>(std::min<int64_t>(ratio, 1000)));
-
-    if (item.isFolder)
+    if (entryInfo_.attributes & ZEA_FOLDER)
       ++totals.folders;
     else
       ++totals.files;
@@ -59,6 +54,11 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
     if (entryInfo_.attributes & ZEA_ENCRYPTED) ++totals.encrypted;
     totals.madeByVersion = std::min<int32_t>(totals.madeByVersion, entryInfo_.versionMadeBy);
     totals.neededVersion = std::min<int32_t>(totals.neededVersion, entryInfo_.versionNeeded);
+    // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
+    const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
+                                                          static_cast<int64_t>(entryInfo_.unpackedSize));
+    ArchiveItem item =
+        MakeZipArchiveItem(std::move(entryInfo_), i, static_cast<int>(std::min<int64_t>(ratio, 1000)));
 
     if (host != nullptr) {
       const int percent = static_cast<int>(static_cast<int64_t>(i) * 100 / total);
