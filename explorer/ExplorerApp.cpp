@@ -5,10 +5,12 @@
 #include "AppUtilities.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "InstallInfo.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
-#include "ProfileStore.h"
+#include "ProgramProfile.h"
 #include "StartSelectionDlg.h"
+#include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
 
@@ -29,37 +31,35 @@ bool CExplorerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   return true;
 }
 
-void CExplorerApp::WriteInstallInfo(const std::string& programFolder) {
-  ExplorerProfile().WriteString("", "CurrentVersion", "2.5.8727");
-  ExplorerProfile().WriteString("", "InstallationFolder", programFolder);
-}
-
 bool CExplorerApp::CheckRequiredLibraries(const std::string& folder) {
   const CAppUtilities utilities;
+  // The RAR library is looked for first; without it the LHA one is not.
   return utilities.FileExists(folder + "libUnRar32Dll.so") &&
          utilities.FileExists(folder + "libUnLha32Dll.so");
 }
 
 bool CExplorerApp::LoadEngineLibrary() {
   const std::string folder = EngineLoader::ProgramFolder();
-  bool loaded = engineLoader_.Load(EngineLoader::DefaultLibraryPath());
-  if (!loaded && !engineLoader_.error().empty() &&
-      engineLoader_.error().find("InstantiateBrontalDllEngineClass") != std::string::npos)
+  const bool loaded = engineLoader_.Load(EngineLoader::DefaultLibraryPath());
+  // A library that is there but is not the engine is a fatal fault of the installation.
+  if (!loaded && CAppUtilities().FileExists(EngineLoader::DefaultLibraryPath()))
     ShowMessageBox(nullptr, LoadString(441), LoadString(277), MB_OK);
   g_engine = engineLoader_.engine();
-  if ((loaded && CheckRequiredLibraries(folder)) ||
-      explorer_settings::IsWarningSuppressed("MissingFiles"))
-    return true;
-  return ShowMessageBox(nullptr, FormatString(178, folder), LoadString(154),
-                        MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+  if (loaded && CheckRequiredLibraries(folder)) return true;
+  CWarnMessageBoxOnOff warning(154, 178, "MissingFiles", nullptr, folder, true);
+  return warning.DoModal() == IDOK;
 }
 
 bool CExplorerApp::OnInit() {
-  SetAppName("Brontal Explorer v2.5");
+  SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
   if (!wxApp::OnInit()) return false;
+  SetProgramProfile(kExplorerProfileTitle);
+  // The other programs find the explorer through these values.
   WriteInstallInfo(EngineLoader::ProgramFolder());
+  settings_.Load();
+  explorer_settings::SetSettingsRecord(&settings_);
   if (!LoadEngineLibrary()) return false;
 
   auto* frame = new CMainFrame();
@@ -80,6 +80,8 @@ void CExplorerApp::ShowStartSelection(bool forceShow) {
 }
 
 int CExplorerApp::OnExit() {
+  settings_.Save();
+  explorer_settings::SetSettingsRecord(nullptr);
   g_engine = nullptr;
   engineLoader_.Unload();
   return wxApp::OnExit();

@@ -1,6 +1,6 @@
-// The explorer program: loads the engine, builds the main window, opens the
-// archive named on the command line or carries out the start-up choice, and
-// releases the engine at exit.
+// The explorer program: loads its settings and the engine, builds the main
+// window, opens the archive named on the command line or carries out the
+// start-up choice, and at exit saves the settings and releases the engine.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <wx/app.h>
 
 #include "EngineLoader.h"
+#include "ProgramSettings.h"
 
 class IArchiveEngine;
 
@@ -18,13 +19,16 @@ class CExplorerApp : public wxApp {
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
-  // False when the user chose not to go on without the engine's libraries.
+  // The options record, loaded at start and saved at exit.
+  CProgramSettings& GetSettings() { return settings_; }
+
+  // False when the user chose not to go on without the engine or its libraries.
   bool LoadEngineLibrary();
   static bool CheckRequiredLibraries(const std::string& folder);
-  static void WriteInstallInfo(const std::string& programFolder);
   void ShowStartSelection(bool forceShow);
 
  private:
+  CProgramSettings settings_;
   EngineLoader engineLoader_;
   std::string commandLinePath_;
 };

@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/richtooltip.h>
@@ -14,10 +15,13 @@
 #include "ArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
+#include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
 #include "ProfileStore.h"
 #include "StringTable.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WindowPlacement.h"
 #include "WxText.h"
 
 namespace {
@@ -26,7 +30,7 @@ CMainFrame* g_mainFrame = nullptr;
 
 const char kTitle[] = "Brontal Explorer 2.5";
 const char kSettings[] = "Settings";
-const char kPlacement[] = "Settings\\WindowPlacement";
+const char kPlacementValue[] = "WindowPlacement";
 const char kRecentFiles[] = "Recent File List";
 
 enum Command {
@@ -227,7 +231,7 @@ void CMainFrame::UpdateStatusIcons() {
                                           : StatusIcon("text-x-generic", wxART_NORMAL_FILE));
   commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
                                  : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
-  const bool password = !explorer_settings::GetSessionPassword().empty();
+  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
   passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
   PlaceStatusIcons();
   GetStatusBar()->Update();
@@ -284,7 +288,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     return 1;
   }
   // A password typed for one archive is never offered to another.
-  if (path != listView_->GetArchivePath()) explorer_settings::SetSessionPassword("");
+  if (path != listView_->GetArchivePath()) explorer_settings::Record().SetSessionPassword("");
   const int rc = listView_->OpenArchive(path, folder);
   if (rc == 0) {
     if (!folder.empty()) listView_->ShowFolderAndSyncTree(folder, true);
@@ -299,9 +303,9 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
   ShowStatusText(LoadString(568));
-  if (!explorer_settings::IsWarningSuppressed("ZIPFileCouldNotLoad"))
-    ShowMessageBox(this, FormatString(546, utilities.GetFileNamePart(path)), LoadString(545),
-                   MB_OK | MB_ICONWARNING);
+  CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
+                               utilities.GetFileNamePart(path), false);
+  warning.DoModal();
   return rc == 0 ? 1 : rc;
 }
 
@@ -314,10 +318,15 @@ bool CMainFrame::PromptOpenArchive() {
   wxString all;
   for (const ArchiveTypeRow& row : ArchiveTypeTable()) all << (all.empty() ? "" : ";") << "*" << row.extension;
   filter = "Archives|" + all + "|" + filter + "|All Files|*";
-  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(explorer_settings::GetLastOpenFolder()),
+  CProgramSettings& settings = explorer_settings::Record();
+  int useLastUsed = 0;
+  std::string folder;
+  settings.GetDefaultFolder(0, &useLastUsed, &folder);
+  if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
+  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(folder),
                       wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
-  explorer_settings::SetLastOpenFolder(FromWx(dialog.GetDirectory()));
+  settings.SetSelectedArchivePath(FromWx(dialog.GetPath()));
   return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
 }
 
@@ -357,16 +366,20 @@ void CMainFrame::ShowArchiveInfoTip(const wxRect& anchor) {
 
 void CMainFrame::RestoreWindowPlacement() {
   ProfileStore& profile = ExplorerProfile();
-  if (explorer_settings::GetRuntimes() == 0 || !profile.ReadInt(kPlacement, "width")) {
+  const auto record = profile.ReadBinary(kSettings, kPlacementValue);
+  const auto placement = record ? WindowPlacement::Decode(*record) : std::nullopt;
+  if (!explorer_settings::Record().HasRunBefore() || !placement) {
     SetSize(FromDIP(wxSize(535, 735)));
     Centre();
   } else {
-    const wxRect rect(static_cast<int>(profile.ReadInt(kPlacement, "x", 0)),
-                      static_cast<int>(profile.ReadInt(kPlacement, "y", 0)),
-                      static_cast<int>(profile.ReadInt(kPlacement, "width", 900)),
-                      static_cast<int>(profile.ReadInt(kPlacement, "height", 640)));
-    SetSize(rect);
-    if (profile.ReadInt(kPlacement, "maximized", 0) != 0) Maximize();
+    std::vector<PlacementRect> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+      const wxRect area = wxDisplay(i).GetClientArea();
+      displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
+    }
+    const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
+    SetSize(fitted.left, fitted.top, fitted.Width(), fitted.Height());
+    if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
   }
   Show();
 }
@@ -374,16 +387,15 @@ void CMainFrame::RestoreWindowPlacement() {
 void CMainFrame::SaveWindowState() {
   ProfileStore& profile = ExplorerProfile();
   profile.WriteString(kSettings, "BrontalExplorerBarStates", FromWx(aui_.SavePerspective()));
-  const wxRect rect = IsMaximized() ? GetRect() : GetRect();
-  profile.WriteInt(kPlacement, "x", rect.x);
-  profile.WriteInt(kPlacement, "y", rect.y);
-  profile.WriteInt(kPlacement, "width", rect.width);
-  profile.WriteInt(kPlacement, "height", rect.height);
-  profile.WriteInt(kPlacement, "maximized", IsMaximized() ? 1 : 0);
+  WindowPlacement placement;
+  placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
+  const wxRect rect = GetRect();
+  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+  const auto bytes = placement.Encode();
+  profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         FromWx(recentFiles_.GetHistoryFile(i)));
-  explorer_settings::SetRuntimes(1);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "ExplorerSettings.h"
+#include "ProgramSettings.h"
 
 namespace {
 const int kChoiceValues[4] = {CStartSelectionDlg::kNewArchive, CStartSelectionDlg::kOpenArchive,
@@ -24,12 +25,12 @@ CStartSelectionDlg::CStartSelectionDlg(wxWindow* parent)
   choices_[3] = new wxRadioButton(this, 1062, "&Take No Action");
   always_ = new wxCheckBox(this, 1202, "Always start making this selection");
 
-  const int stored = explorer_settings::GetStartUpMode();
+  const int stored = explorer_settings::Record().GetStartUpMode();
   int checked = 3;
   for (int i = 0; i < 3; ++i)
     if (kChoiceValues[i] == stored) checked = i;
   choices_[checked]->SetValue(true);
-  always_->SetValue(explorer_settings::GetStartUpCheckShowDlg());
+  always_->SetValue(explorer_settings::Record().GetStartUpCheckShowDlg() != 0);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(welcome, 0, wxALL, 12);
@@ -49,14 +50,14 @@ int CStartSelectionDlg::GetSelection() const {
 bool CStartSelectionDlg::GetAlways() const { return always_->GetValue(); }
 
 int CStartSelectionDlg::Run(bool forceShow, wxWindow* parent) {
-  if (!forceShow && explorer_settings::GetStartUpCheckShowDlg()) {
-    const int stored = explorer_settings::GetStartUpMode();
+  if (!forceShow && explorer_settings::Record().GetStartUpCheckShowDlg() != 0) {
+    const int stored = explorer_settings::Record().GetStartUpMode();
     return stored == kNewArchive || stored == kOpenArchive || stored == kFavorites ? stored
                                                                                   : kNoAction;
   }
   CStartSelectionDlg dialog(parent);
   if (dialog.ShowModal() != wxID_OK) return -1;
-  explorer_settings::SetStartUpMode(dialog.GetSelection());
-  explorer_settings::SetStartUpCheckShowDlg(dialog.GetAlways());
+  explorer_settings::Record().SetStartUpMode(dialog.GetSelection());
+  explorer_settings::Record().SetStartUpCheckShowDlg(dialog.GetAlways() ? 1 : 0);
   return dialog.GetSelection();
 }

@@ -9,6 +9,7 @@
 
 #include "AppUtilities.h"
 #include "ExplorerSettings.h"
+#include "ProgramSettings.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "WxText.h"
@@ -141,7 +142,7 @@ void CZipProgressDlg::AskOverwrite(const char* text, OverwriteQueryInfo* itemInf
 void CZipProgressDlg::AskPassword(std::string* strA, int* reply) {
   // The password typed once for this archive answers the first question of each
   // operation; a second question in one operation means it was wrong.
-  const std::string& session = explorer_settings::GetSessionPassword();
+  const std::string& session = explorer_settings::Record().GetSessionPassword();
   if (!session.empty() && !sessionPasswordOffered_) {
     sessionPasswordOffered_ = true;
     if (strA != nullptr) *strA = session;
@@ -151,7 +152,7 @@ void CZipProgressDlg::AskPassword(std::string* strA, int* reply) {
   CQuillonPasswrdCallback question(this);
   if (question.ShowModal() == wxID_OK) {
     if (strA != nullptr) *strA = question.password();
-    explorer_settings::SetSessionPassword(question.password());
+    explorer_settings::Record().SetSessionPassword(question.password());
     return;
   }
   if (reply != nullptr) *reply = EHR_CANCEL;

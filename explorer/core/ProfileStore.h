@@ -58,8 +58,32 @@ class MemoryProfileStore : public ProfileStore {
   std::map<std::string, Value> values_;
 };
 
-// The explorer's profile. Until the registry layer is part of the build this is
-// a store in memory, so nothing is remembered between runs.
+class CProgramProfile;
+
+// The values of a program's profile key in the user's hive (without a profile
+// given, the running program's, looked up at each access).
+class ProgramProfileStore : public ProfileStore {
+ public:
+  explicit ProgramProfileStore(const CProgramProfile* profile = nullptr) : profile_(profile) {}
+  using ProfileStore::ReadInt;
+  std::optional<int64_t> ReadInt(const std::string& section,
+                                 const std::string& name) const override;
+  std::optional<std::string> ReadString(const std::string& section,
+                                        const std::string& name) const override;
+  std::optional<std::vector<uint8_t>> ReadBinary(const std::string& section,
+                                                 const std::string& name) const override;
+  void WriteInt(const std::string& section, const std::string& name, int64_t value) override;
+  void WriteString(const std::string& section, const std::string& name,
+                   const std::string& value) override;
+  void WriteBinary(const std::string& section, const std::string& name,
+                   const std::vector<uint8_t>& value) override;
+
+ private:
+  const CProgramProfile& Profile() const;
+  const CProgramProfile* profile_;
+};
+
+// The explorer's profile: the running program's profile key.
 ProfileStore& ExplorerProfile();
 // Tests and benchmarks put a store of their own in place (null restores the default).
 void SetExplorerProfile(ProfileStore* store);

@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "ProfileStore.h"
 #include "ResultCodes.h"
+#include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 
 namespace {
@@ -69,7 +70,19 @@ std::vector<std::string> TreeChildren(CArchiveFolderTreeCtrl* tree, const wxTree
 
 class ExplorerWindow : public ::testing::Test {
  protected:
+  // Answers every warning box with Yes as soon as its modal loop idles.
+  void AnswerWarningBoxes(wxIdleEvent& event) {
+    event.Skip();
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(window);
+      if (box == nullptr || !box->IsModal()) continue;
+      warnings_.push_back(FromWx(box->GetHeading()));
+      box->EndModal(wxID_YES);
+    }
+  }
+
   void SetUp() override {
+    wxTheApp->Bind(wxEVT_IDLE, &ExplorerWindow::AnswerWarningBoxes, this);
     RegisterProgramStringTable(&kExplorerStringTable);
     profile_.WriteInt("Settings\\ListView", "LastSortMode", 1);  // ascending
     SetExplorerProfile(&profile_);
@@ -81,6 +94,7 @@ class ExplorerWindow : public ::testing::Test {
     wxYield();
   }
   void TearDown() override {
+    wxTheApp->Unbind(wxEVT_IDLE, &ExplorerWindow::AnswerWarningBoxes, this);
     g_duringListing = nullptr;
     frame_->Close(true);
     wxYield();
@@ -95,6 +109,7 @@ class ExplorerWindow : public ::testing::Test {
   }
 
   MemoryProfileStore profile_;
+  std::vector<std::string> warnings_;
   wxGUIEventLoop loop_;
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
@@ -136,6 +151,7 @@ TEST_F(ExplorerWindow, ADamagedFileAfterAGoodOneLeavesAnEmptyConsistentWindow) {
   ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", "docs"), 0);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"<..UP>", "img", "readme.txt"}));
   EXPECT_NE(frame_->OpenArchive("/tmp/damaged.zip", ""), 0) << "a failed open is no success";
+  EXPECT_EQ(warnings_, (std::vector<std::string>{"ZIP File Could not be recognized as a valid ZIP File!"}));
   CBrontalExplorerListView* list = frame_->GetListView();
   EXPECT_FALSE(frame_->IsArchiveLoaded());
   EXPECT_FALSE(frame_->IsBusy());
