@@ -33,4 +33,4 @@ for archive in many.zip many.tar; do
 done
 run "unzip -l many.zip" unzip -l "$work/many.zip"
 run "tar -tvf many.tar" tar -tvf "$work/many.tar"
-run "7z l many.zip" 7z l "$work/many.zip"
+run "7zz l many.zip" 7zz l "$work/many.zip"

@@ -4,6 +4,7 @@
 #include "ArchiveFolderTreeCtrl.h"
 #include "ArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
@@ -199,4 +200,27 @@ TEST_F(ExplorerWindow, OneOperationAtATime) {
   EXPECT_FALSE(frame_->IsBusy());
   EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   EXPECT_EQ(ListNames().size(), 0u);
+}
+
+// The real engine on archives made with tar (tests/fixtures/make-fixtures.sh).
+TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
+  static EngineLoader engine;
+  if (engine.engine() == nullptr)
+    ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
+        << engine.error();
+  frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+      ZipEntryPoints{}, &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+  const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/";
+  ASSERT_EQ(frame_->OpenArchive(fixtures + "explorer_tree.tar", ""), 0);
+  EXPECT_EQ(frame_->GetListView()->GetArchiveType(), ARCHIVE_TAR);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"docs", "Docs", "src", "build.sh"}));
+  CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
+  EXPECT_EQ(TreeChildren(tree, tree->GetRootItem()), (std::vector<std::string>{"docs", "Docs", "src"}));
+  EXPECT_EQ(TreeChildren(tree, tree->FindFolderPath("docs")), (std::vector<std::string>{"img"}));
+
+  EXPECT_NE(frame_->OpenArchive(fixtures + "damaged.tar", ""), 0);
+  EXPECT_EQ(warnings_.size(), 1u);
+  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
+  EXPECT_EQ(ListNames().size(), 0u);
+  EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
 }
