@@ -8,7 +8,10 @@
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
+#include "ExplorerSettings.h"
 #include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -75,6 +78,12 @@ class ExplorerWindow : public ::testing::Test {
   void AnswerWarningBoxes(wxIdleEvent& event) {
     event.Skip();
     for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* question = dynamic_cast<CQuillonPasswrdCallback*>(window);
+          question != nullptr && question->IsModal()) {
+        ++passwordQuestions_;
+        question->EndModal(wxID_CANCEL);
+        continue;
+      }
       auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(window);
       if (box == nullptr || !box->IsModal()) continue;
       warnings_.push_back(FromWx(box->GetHeading()));
@@ -111,6 +120,7 @@ class ExplorerWindow : public ::testing::Test {
 
   MemoryProfileStore profile_;
   std::vector<std::string> warnings_;
+  int passwordQuestions_ = 0;
   wxGUIEventLoop loop_;
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
@@ -223,4 +233,30 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   EXPECT_EQ(ListNames().size(), 0u);
   EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
+}
+
+TEST_F(ExplorerWindow, ThePasswordIsAskedOncePerArchiveAndCancelStops) {
+  std::vector<std::string> answers;
+  int lastReply = 0;
+  auto askPassword = [&] {
+    std::string password, unused;
+    int reply = 0;
+    const int stop = CBrontalExplorerListView::ExplorerHostCallback(
+        EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0, &password, &unused, &reply);
+    answers.push_back(stop ? "<stop>" : password);
+    lastReply = reply;
+  };
+  ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  explorer_settings::Record().SetSessionPassword("secret");  // typed for this archive
+  g_duringListing = askPassword;
+  ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  EXPECT_EQ(answers, (std::vector<std::string>{"secret"}));
+  EXPECT_EQ(passwordQuestions_, 0) << "the archive's password is not asked again";
+
+  // Another archive never receives it: the user is asked, and Cancel stops the listing.
+  EXPECT_NE(frame_->OpenArchive("/tmp/other/good.zip", ""), 0);
+  EXPECT_EQ(passwordQuestions_, 1);
+  EXPECT_EQ(answers.back(), "<stop>");
+  EXPECT_EQ(lastReply, EHR_CANCEL);
+  EXPECT_TRUE(explorer_settings::Record().GetSessionPassword().empty());
 }
