@@ -344,6 +344,10 @@ bool CMainFrame::IsTreePaneShown() const {
   return const_cast<wxAuiManager&>(aui_).GetPane(treeView_).IsShown();
 }
 
+bool CMainFrame::IsToolBarShown() const {
+  return const_cast<wxAuiManager&>(aui_).GetPane("mainToolbar").IsShown();
+}
+
 void CMainFrame::ShowTreePane() {
   aui_.GetPane(treeView_).Show();
   aui_.Update();
@@ -455,7 +459,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
     case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;
     case ID_TREE_PANE: event.Check(IsTreePaneShown()); return;
-    case ID_MAIN_TOOLBAR: event.Check(const_cast<wxAuiManager&>(aui_).GetPane("mainToolbar").IsShown()); return;
+    case ID_MAIN_TOOLBAR: event.Check(IsToolBarShown()); return;
     case ID_STATUS_BAR: event.Check(GetStatusBar()->IsShown()); return;
     default:
       if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {

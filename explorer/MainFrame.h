@@ -52,6 +52,7 @@ class CMainFrame : public wxFrame {
   void ShowTreePane();
   void HideTreePane();
   bool IsTreePaneShown() const;
+  bool IsToolBarShown() const;
   void ShowArchiveInfoTip(const wxRect& anchor);
   // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
   void RestoreWindowPlacement();

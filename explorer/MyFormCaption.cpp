@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <wx/bmpcbox.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "Accelerators.h"
 #include "AppUtilities.h"
 #include "MainFrame.h"
 #include "ShellTypeCache.h"
@@ -40,6 +42,19 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   SetSizer(sizer);
   SetMinSize(wxSize(-1, std::max(FromDIP(50), sizer->GetMinSize().y)));
 
+  // The band's menu holds the frame's view switches; its commands go to the frame.
+  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+    wxMenu menu;
+    menu.AppendCheckItem(WindowCommandId(1711), ToWx(MenuLabel("ZIP &TreeView Pane", 1711)))
+        ->Check(frame_->IsTreePaneShown());
+    menu.AppendCheckItem(WindowCommandId(59548), ToWx(MenuLabel("&ZIP Main Toolbar", 59548)))
+        ->Check(frame_->IsToolBarShown());
+    const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
+    if (chosen != wxID_NONE) {
+      wxCommandEvent command(wxEVT_MENU, chosen);
+      frame_->GetEventHandler()->ProcessEvent(command);
+    }
+  });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
     CallAfter(&CMyFormCaption::OnSelectRecentArchive);
