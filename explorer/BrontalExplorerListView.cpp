@@ -29,6 +29,8 @@ enum {
   ID_ALIGN_LEFT = WindowCommandId(53775),
   ID_ALIGN_CENTER = WindowCommandId(53776),
   ID_ALIGN_RIGHT = WindowCommandId(53777),
+  ID_MOVE_LEFT = 53778 - 0x8000,
+  ID_MOVE_RIGHT = 53779 - 0x8000,
 };
 constexpr int kWaitDialogThreshold = 300;
 
@@ -97,8 +99,10 @@ wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
   }
   auto* column = new wxDataViewColumn(title, renderer, kind, width,
                                       ColumnAlignment(row.alignment),
-                                      wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE |
-                                          wxDATAVIEW_COL_SORTABLE);
+                                      // Neither the toolkit's sorting nor its column dragging:
+                                      // either would take header clicks away from the list,
+                                      // whose own sort the arrow must show.
+                                      wxDATAVIEW_COL_RESIZABLE);
   return column;
 }
 
@@ -211,6 +215,10 @@ void CBrontalExplorerListView::OnHeaderRightClick(wxDataViewEvent& event) {
   alignment->AppendCheckItem(ID_ALIGN_RIGHT, "Align Right")->Check(current == 1);
   menu.AppendSeparator();
   menu.AppendSubMenu(alignment, "Alignment");
+  const int position = GetColumnPosition(clicked);
+  menu.Append(ID_MOVE_LEFT, "Move Column &Left")->Enable(position > 0);
+  menu.Append(ID_MOVE_RIGHT, "Move Column &Right")
+      ->Enable(position + 1 < static_cast<int>(GetColumnCount()));
   menu.AppendSeparator();
   auto* columns = new wxMenu;
   for (const ListColumn& row : ListViewColumnTable()) {
@@ -226,7 +234,21 @@ void CBrontalExplorerListView::OnHeaderRightClick(wxDataViewEvent& event) {
   else if (chosen == ID_ALIGN_LEFT) SetColumnAlignment(clicked, 0);
   else if (chosen == ID_ALIGN_CENTER) SetColumnAlignment(clicked, 2);
   else if (chosen == ID_ALIGN_RIGHT) SetColumnAlignment(clicked, 1);
+  else if (chosen == ID_MOVE_LEFT) MoveColumn(kind, -1);
+  else if (chosen == ID_MOVE_RIGHT) MoveColumn(kind, +1);
   else if (chosen != wxID_NONE) ToggleColumn(chosen);
+}
+
+void CBrontalExplorerListView::MoveColumn(int kind, int step) {
+  wxDataViewColumn* column = ColumnOfKind(kind);
+  if (column == nullptr) return;
+  const int to = GetColumnPosition(column) + step;
+  if (to < 0 || to >= static_cast<int>(GetColumnCount())) return;
+  ListViewColumnTable()[kind].width = ToDIP(column->GetWidth());
+  DeleteColumn(column);
+  InsertColumn(static_cast<unsigned>(to), MakeColumn(kind));
+  TakeColumnLayout();
+  ShowSortIndicator();
 }
 
 void CBrontalExplorerListView::SetColumnAlignment(wxDataViewColumn* column, int alignment) {

@@ -53,6 +53,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // Column commands 396-601: shows a hidden column or hides a shown one (never Name).
   void ToggleColumn(int command);
   bool IsColumnShown(int kind) const;
+  // Moves a shown column one place left (-1) or right (+1) in the header.
+  void MoveColumn(int kind, int step);
   void SaveColumnState(bool writeColumnRecords);
   const ColumnState& columnState() const { return columnState_; }
 

@@ -1,5 +1,6 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "ArchiveFolderTreeCtrl.h"
 #include "ArchiveTreeView.h"
@@ -187,6 +188,13 @@ TEST_F(ExplorerWindow, ColumnsHideShowAndKeepTheirPlace) {
   EXPECT_TRUE(list->IsColumnShown(COL_COMPRESSED));
   EXPECT_EQ(list->GetColumnPosition(list->GetColumn(2)), 2);
   EXPECT_EQ(list->GetColumn(2)->GetModelColumn(), static_cast<unsigned>(COL_COMPRESSED));
+
+  // A moved column keeps its new place in the stored header order.
+  list->MoveColumn(COL_COMPRESSED, -1);
+  list->SaveColumnState(true);
+  EXPECT_EQ(list->columnState().headerOrder[1], COL_COMPRESSED);
+  EXPECT_EQ(list->columnState().headerOrder[2], COL_ORIGINAL);
+  EXPECT_EQ(LoadColumnState(profile_).headerOrder, list->columnState().headerOrder);
 }
 
 TEST_F(ExplorerWindow, OneOperationAtATime) {
@@ -259,4 +267,23 @@ TEST_F(ExplorerWindow, ThePasswordIsAskedOncePerArchiveAndCancelStops) {
   EXPECT_EQ(answers.back(), "<stop>");
   EXPECT_EQ(lastReply, EHR_CANCEL);
   EXPECT_TRUE(explorer_settings::Record().GetSessionPassword().empty());
+}
+
+TEST_F(ExplorerWindow, ClickingAHeaderSortsAndTheArrowShowsTheOrder) {
+  ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  CBrontalExplorerListView* list = frame_->GetListView();
+  frame_->Raise();
+  for (bool expectAscending : {false, true}) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(list->ClientToScreen(wxPoint(list->FromDIP(40), list->FromDIP(8))));
+    for (int i = 0; i < 5; ++i) wxYield(), wxMilliSleep(10);
+    mouse.MouseClick();
+    for (int i = 0; i < 20 && ListSortState().ascending != expectAscending; ++i)
+      wxYield(), wxMilliSleep(20);
+    EXPECT_EQ(ListSortState().column, COL_NAME);
+    EXPECT_EQ(ListSortState().ascending, expectAscending);
+    EXPECT_EQ(list->GetColumn(0)->IsSortOrderAscending(), expectAscending) << "the arrow";
+    EXPECT_EQ(ListNames().front(), expectAscending ? "docs" : "src");
+    EXPECT_EQ(ListNames().back(), "build.sh") << "folders before files in both directions";
+  }
 }
