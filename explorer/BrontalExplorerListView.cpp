@@ -9,6 +9,8 @@
 #include "ArchiveListModel.h"
 #include "ArchiveTreeView.h"
 #include "ExplorerApp.h"
+#include "ExplorerSettings.h"
+#include "ProgramSettings.h"
 #include "MainFrame.h"
 #include "ResultCodes.h"
 #include "ShellTypeCache.h"
@@ -33,6 +35,12 @@ enum {
   ID_MOVE_RIGHT = 53779 - 0x8000,
 };
 constexpr int kWaitDialogThreshold = 300;
+constexpr int kGridLinesFlag = 0x1;  // in the stored extended list flags
+
+long ListStyle() {
+  const bool gridLines = explorer_settings::Record().GetListViewExtendedFlags() & kGridLinesFlag;
+  return wxDV_MULTIPLE | (gridLines ? wxDV_HORIZ_RULES | wxDV_VERT_RULES : wxDV_ROW_LINES);
+}
 
 wxAlignment ColumnAlignment(int alignment) {
   return alignment == 1 ? wxALIGN_RIGHT : alignment == 2 ? wxALIGN_CENTER : wxALIGN_LEFT;
@@ -47,8 +55,7 @@ int KindOfCommand(int command) {
 }  // namespace
 
 CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame)
-    : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                     wxDV_MULTIPLE | wxDV_ROW_LINES),
+    : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
       frame_(frame) {
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());
