@@ -58,6 +58,9 @@ bool CExplorerApp::OnInit() {
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
   WriteInstallInfo(EngineLoader::ProgramFolder());
+  settings_.SetStatusSink([](unsigned id) {
+    if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(id, nullptr, -1);
+  });
   settings_.Load();
   explorer_settings::SetSettingsRecord(&settings_);
   if (!LoadEngineLibrary()) return false;

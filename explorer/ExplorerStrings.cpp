@@ -17,6 +17,8 @@ const StringTableEntry kEntries[] = {
     {191, "Recently opened ZIP files..."},
     {192, "Type"},
     {196, "Retrieving User-Settings for OpenZIP Dialog..."},
+    {222, "Settings Saved!"},
+    {227, "Settings Load!"},
     {231, "Browse for folder..."},
     {247, "Click to Open a ZIP File..."},
     {250, "Folder"},

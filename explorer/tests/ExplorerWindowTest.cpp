@@ -14,6 +14,7 @@
 #include "ProgramSettings.h"
 #include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
+#include "StartSelectionDlg.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 
@@ -286,4 +287,17 @@ TEST_F(ExplorerWindow, ClickingAHeaderSortsAndTheArrowShowsTheOrder) {
     EXPECT_EQ(ListNames().front(), expectAscending ? "docs" : "src");
     EXPECT_EQ(ListNames().back(), "build.sh") << "folders before files in both directions";
   }
+}
+
+TEST(StartSelection, AStoredChoiceAppliesWithoutAsking) {
+  CProgramSettings& settings = explorer_settings::Record();
+  const int mode = settings.GetStartUpMode();
+  const int always = settings.GetStartUpCheckShowDlg();
+  settings.SetStartUpCheckShowDlg(1);
+  for (const auto& [stored, applied] : {std::pair{18, 18}, {16, 16}, {19, 19}, {20, 20}, {7, 20}}) {
+    settings.SetStartUpMode(stored);
+    EXPECT_EQ(CStartSelectionDlg::Run(false, nullptr), applied) << stored;
+  }
+  settings.SetStartUpMode(mode);
+  settings.SetStartUpCheckShowDlg(always);
 }
