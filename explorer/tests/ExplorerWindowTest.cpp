@@ -1,6 +1,5 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 
 #include "ArchiveFolderTreeCtrl.h"
 #include "ArchiveTreeView.h"
@@ -273,20 +272,24 @@ TEST_F(ExplorerWindow, ThePasswordIsAskedOncePerArchiveAndCancelStops) {
 TEST_F(ExplorerWindow, ClickingAHeaderSortsAndTheArrowShowsTheOrder) {
   ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", ""), 0);
   CBrontalExplorerListView* list = frame_->GetListView();
-  frame_->Raise();
   for (bool expectAscending : {false, true}) {
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(list->ClientToScreen(wxPoint(list->FromDIP(40), list->FromDIP(8))));
-    for (int i = 0; i < 5; ++i) wxYield(), wxMilliSleep(10);
-    mouse.MouseClick();
-    for (int i = 0; i < 20 && ListSortState().ascending != expectAscending; ++i)
-      wxYield(), wxMilliSleep(20);
+    // The click as the control reports it (a real mouse would need the display to itself).
+    wxDataViewEvent click(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, list, list->GetColumn(0));
+    list->ProcessWindowEvent(click);
     EXPECT_EQ(ListSortState().column, COL_NAME);
     EXPECT_EQ(ListSortState().ascending, expectAscending);
     EXPECT_EQ(list->GetColumn(0)->IsSortOrderAscending(), expectAscending) << "the arrow";
+    EXPECT_TRUE(list->GetColumn(0)->IsSortKey());
+    EXPECT_FALSE(list->GetColumn(1)->IsSortKey());
     EXPECT_EQ(ListNames().front(), expectAscending ? "docs" : "src");
     EXPECT_EQ(ListNames().back(), "build.sh") << "folders before files in both directions";
   }
+  wxDataViewEvent byOriginal(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, list, list->GetColumn(1));
+  list->ProcessWindowEvent(byOriginal);
+  EXPECT_EQ(ListSortState().column, COL_ORIGINAL);
+  EXPECT_TRUE(ListSortState().ascending) << "a new sort column keeps the direction";
+  EXPECT_FALSE(list->GetColumn(0)->IsSortKey());
+  EXPECT_TRUE(list->GetColumn(1)->IsSortKey());
 }
 
 TEST(StartSelection, AStoredChoiceAppliesWithoutAsking) {
