@@ -3,7 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/imaglist.h>
 
-#include "ArchiveTreeView.h"
+#include "BrontalArchiveTreeView.h"
 #include "FolderItems.h"
 #include "WxText.h"
 

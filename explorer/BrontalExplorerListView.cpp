@@ -7,7 +7,7 @@
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "ArchiveListModel.h"
-#include "ArchiveTreeView.h"
+#include "BrontalArchiveTreeView.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"

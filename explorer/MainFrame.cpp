@@ -12,7 +12,7 @@
 
 #include "Accelerators.h"
 #include "AppUtilities.h"
-#include "ArchiveTreeView.h"
+#include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
@@ -193,9 +193,11 @@ void CMainFrame::CreateStatusBarPanes() {
   commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
   passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
                                      StatusIcon("dialog-password", wxART_INFORMATION));
-  busyPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
-    if (!listView_->HasArchivePath() && AdmitCommand()) PromptOpenArchive();
-  });
+  // Without an archive the busy and comment panes offer to open one.
+  for (wxStaticBitmap* pane : {busyPane_, commentPane_})
+    pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+      if (!listView_->HasArchivePath()) PromptOpenArchive();
+    });
 }
 
 void CMainFrame::PlaceStatusIcons() {
@@ -209,12 +211,16 @@ void CMainFrame::PlaceStatusIcons() {
     panes[i]->SetSize(rect.x + (rect.width - size.x) / 2, rect.y + (rect.height - size.y) / 2,
                       size.x, size.y);
   }
-  // Pane 0 follows the folder tree's width.
-  if (treeView_ != nullptr && IsTreePaneShown() && treeView_->GetSize().x >= 5) {
-    const int icon = FromDIP(24);
-    const int widths[FIELD_COUNT] = {treeView_->GetSize().x, -1, icon, icon, icon};
-    bar->SetStatusWidths(FIELD_COUNT, widths);
-  }
+  if (treeView_ != nullptr && IsTreePaneShown()) AlignStatusPanesToTree(treeView_->GetSize().x);
+}
+
+void CMainFrame::AlignStatusPanesToTree(int treeWidth) {
+  wxStatusBar* bar = GetStatusBar();
+  // A tree column hidden to (almost) nothing leaves the panes as they are.
+  if (bar == nullptr || treeWidth < 5) return;
+  const int icon = FromDIP(24);
+  const int widths[FIELD_COUNT] = {treeWidth, -1, icon, icon, icon};
+  bar->SetStatusWidths(FIELD_COUNT, widths);
 }
 
 void CMainFrame::UpdateStatusIcons() {

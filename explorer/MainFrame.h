@@ -48,6 +48,8 @@ class CMainFrame : public wxFrame {
   void ShowStatusText(const std::string& text);
   void SetStatusBarPaneText(const std::string& text);
   void SetCommentIndicator(bool present);
+  // Status pane 0 is as wide as the folder tree.
+  void AlignStatusPanesToTree(int treeWidth);
 
   void ShowTreePane();
   void HideTreePane();

@@ -2,7 +2,7 @@
 #include <wx/frame.h>
 
 #include "ArchiveFolderTreeCtrl.h"
-#include "ArchiveTreeView.h"
+#include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerStrings.h"

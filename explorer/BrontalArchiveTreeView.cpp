@@ -1,4 +1,4 @@
-#include "ArchiveTreeView.h"
+#include "BrontalArchiveTreeView.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -43,6 +43,10 @@ CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* f
     frame_->ShowArchiveInfoTip(infoButton_->GetScreenRect());
   });
   closeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { frame_->HideTreePane(); });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    frame_->AlignStatusPanesToTree(event.GetSize().x);
+  });
   ResetTree();
 }
 
