@@ -1,0 +1,195 @@
+#include "LhaArchiveReader.h"
+
+#include <lha_decoder.h>
+#include <lha_reader.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "EntrySelection.h"
+#include "TextCodec.h"
+#include "UnLha32.h"
+
+namespace {
+
+struct StreamState {
+  const LhaSource* source;
+  uint64_t position;
+};
+
+int StreamRead(void* handle, void* buffer, size_t size) {
+  auto* state = static_cast<StreamState*>(handle);
+  const int64_t n = state->source->ReadAt(state->position, buffer, size);
+  if (n < 0) return -1;
+  state->position += static_cast<uint64_t>(n);
+  return static_cast<int>(n);
+}
+
+int StreamSkip(void* handle, size_t bytes) {
+  static_cast<StreamState*>(handle)->position += bytes;
+  return 1;
+}
+
+const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, nullptr};
+
+uint32_t ToDosDateTime(int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
+  const uint32_t date = static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
+                                              tm.tm_mday);
+  const uint32_t time =
+      static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
+  LhaMember m;
+  m.index = index;
+  m.dataOffset = dataOffset;
+  m.headerOffset = dataOffset - header.raw_data_len;
+  m.packedSize = header.compressed_length;
+  m.originalSize = header.length;
+  std::string raw;
+  if (header.path != nullptr) raw += header.path;
+  if (header.filename != nullptr) raw += header.filename;
+  m.name = JapaneseNameToUtf8(raw);
+  m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
+  if (m.method == LHA_COMPRESS_TYPE_DIR) {
+    if (header.symlink_target != nullptr) {
+      m.kind = LhaMemberKind::Symlink;
+      m.linkTarget = header.symlink_target;
+    } else {
+      m.kind = LhaMemberKind::Folder;
+      if (!m.name.empty() && m.name.back() != '/') m.name += '/';
+    }
+  }
+  m.crc = header.crc;
+  m.headerLevel = header.header_level;
+  m.osType = header.os_type;
+  m.modified = header.timestamp;
+  if (header.raw_data_len > 20) m.dosAttributes = header.raw_data[19];
+  m.dosDateTime = header.header_level <= 1 && header.raw_data_len > 18
+                      ? ReadLe32(header.raw_data + 15)
+                      : ToDosDateTime(header.timestamp);
+  if (LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS)) m.unixMode = header.unix_perms & 07777;
+  return m;
+}
+
+struct ReaderDeleter {
+  void operator()(LHAReader* r) const { lha_reader_free(r); }
+};
+struct StreamDeleter {
+  void operator()(LHAInputStream* s) const { lha_input_stream_free(s); }
+};
+struct DecoderDeleter {
+  void operator()(LHADecoder* d) const { lha_decoder_free(d); }
+};
+
+struct DataState {
+  const LhaSource* source;
+  uint64_t position;
+  uint64_t remaining;
+  bool failed = false;
+};
+
+size_t DataRead(void* buffer, size_t size, void* user) {
+  auto* state = static_cast<DataState*>(user);
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(size, state->remaining));
+  if (want == 0) return 0;
+  const int64_t n = state->source->ReadAt(state->position, buffer, want);
+  if (n <= 0) {
+    state->failed = true;
+    return 0;
+  }
+  state->position += static_cast<uint64_t>(n);
+  state->remaining -= static_cast<uint64_t>(n);
+  return static_cast<size_t>(n);
+}
+
+}  // namespace
+
+std::string LhaComparableName(std::string_view name) {
+  std::string out = NormalizeEntryName(name);
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
+  scan = LhaScan{};
+  StreamState state{&source, 0};
+  std::unique_ptr<LHAInputStream, StreamDeleter> stream(lha_input_stream_new(&kStreamType, &state));
+  if (!stream) return UNLHA_ERROR_OPEN;
+  std::unique_ptr<LHAReader, ReaderDeleter> reader(lha_reader_new(stream.get()));
+  if (!reader) return UNLHA_ERROR_OPEN;
+  lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
+
+  const uint64_t size = source.Size();
+  uint64_t expected = 0;
+  while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
+    const uint64_t dataOffset = state.position;
+    if (header->raw_data_len > dataOffset) {
+      scan.damaged = true;
+      break;
+    }
+    LhaMember member =
+        MakeMember(*header, static_cast<uint32_t>(scan.members.size()), dataOffset);
+    if (scan.members.empty()) {
+      scan.firstHeader = member.headerOffset;
+    } else if (member.headerOffset != expected) {
+      scan.damaged = true;  // the walk lost its footing
+      break;
+    }
+    expected = member.End();
+    member.truncated = expected > size;
+    scan.members.push_back(std::move(member));
+    if (expected > size) {
+      scan.damaged = true;
+      break;
+    }
+  }
+  if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
+  if (!scan.damaged && expected < size) {
+    // Anything but the end marker where the next header should be is damage.
+    uint8_t next = 0;
+    if (source.ReadAt(expected, &next, 1) != 1 || next != 0) scan.damaged = true;
+  }
+  return UNLHA_OK;
+}
+
+int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, const Sink& sink) {
+  if (member.kind == LhaMemberKind::Folder) return UNLHA_OK;
+  if (member.kind == LhaMemberKind::Symlink) {
+    return sink(reinterpret_cast<const uint8_t*>(member.linkTarget.data()),
+                member.linkTarget.size())
+               ? UNLHA_OK
+               : UNLHA_ERROR_BUFFER;
+  }
+  if (member.truncated) return UNLHA_ERROR_DAMAGED;
+  std::string method = member.method;
+  LHADecoderType* type = lha_decoder_for_name(method.data());
+  if (type == nullptr) return UNLHA_ERROR_UNKNOWN_METHOD;
+  DataState state{&source, member.dataOffset, member.packedSize};
+  std::unique_ptr<LHADecoder, DecoderDeleter> decoder(
+      lha_decoder_new(type, DataRead, &state, static_cast<size_t>(member.originalSize)));
+  if (!decoder) return UNLHA_ERROR_DAMAGED;
+  std::vector<uint8_t> chunk(64 * 1024);
+  uint64_t total = 0;
+  for (;;) {
+    const size_t n = lha_decoder_read(decoder.get(), chunk.data(), chunk.size());
+    if (n == 0) break;
+    total += n;
+    if (total > member.originalSize) return UNLHA_ERROR_DAMAGED;
+    if (!sink(chunk.data(), n)) return UNLHA_ERROR_BUFFER;
+  }
+  if (state.failed || total != member.originalSize) return UNLHA_ERROR_DAMAGED;
+  if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC;
+  return UNLHA_OK;
+}
