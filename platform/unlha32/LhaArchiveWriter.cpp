@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
 constexpr uint8_t kOsUnix = 'U';
+constexpr size_t kHeaderCrcOffset = 27;  // the common extended header comes first
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value));
@@ -49,6 +50,7 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
   }
 
   std::vector<ExtHeader> ext;
+  ext.push_back({0x00, {0, 0}});  // CRC-16 of the whole header, filled in last
   if (!leaf.empty()) ext.push_back({0x01, std::vector<uint8_t>(leaf.begin(), leaf.end())});
   if (!folderPart.empty()) {
     std::vector<uint8_t> dir;
@@ -82,6 +84,9 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
   if ((h.size() & 0xFF) == 0) h.push_back(0);
   h[0] = static_cast<uint8_t>(h.size());
   h[1] = static_cast<uint8_t>(h.size() >> 8);
+  const uint16_t headerCrc = LhaCrc16Update(0, h.data(), h.size());
+  h[kHeaderCrcOffset] = static_cast<uint8_t>(headerCrc);
+  h[kHeaderCrcOffset + 1] = static_cast<uint8_t>(headerCrc >> 8);
   return h;
 }
 
