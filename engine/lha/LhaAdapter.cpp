@@ -12,9 +12,7 @@
 namespace {
 
 constexpr const char* kLibraryFileName = "libUnLha32Dll.so";
-// No LHA method expands data more than about 2000 to 1; a header claiming more
-// is damaged, and its size must not decide how much memory is taken.
-constexpr uint64_t kMaxExpansion = 4096;
+constexpr uint64_t kMaxLinkTarget = 4096;
 
 int Percent(size_t done, unsigned count) {
   return static_cast<int>(100 * done / (count == 0 ? 1 : count));
@@ -162,24 +160,22 @@ int CLhaAdapter::Extract(const ExtractRequest& request) {
   return Walk(request.archivePath, request.callback, &request);
 }
 
-int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, std::vector<uint8_t>& data) {
+int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, MemberData& data) {
   if (library_.extractMemV == nullptr) return AR_UNEXPECTED;
-  const uint64_t size = entry.item.originalSize;
-  if (entry.kind == UNLHA_KIND_FILE && size > entry.item.packedSize * kMaxExpansion + 65536)
-    return AR_BAD_STRUCTURE;
-  try {
-    data.resize(static_cast<size_t>(size) + 1);
-  } catch (const std::bad_alloc&) {
-    return AR_OUT_OF_MEMORY;
-  }
+  // A link's target is not counted in its size.
+  const uint64_t size = entry.kind == UNLHA_KIND_SYMLINK ? kMaxLinkTarget : entry.item.originalSize;
+  // Left uninitialised: a header that claims a huge size for a few bytes of data
+  // then costs address space, not memory, until the decoder fails.
+  data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+  data.size = 0;
+  if (!data.bytes) return AR_OUT_OF_MEMORY;
   const std::string index = "-i" + std::to_string(entry.index);
   const char* argv[] = {"-p2", "-+", "-n1", "-n2", index.c_str(), "--", archive.c_str(),
                         entry.libraryName.c_str()};
   uint32_t written = 0;
-  const int rc = library_.extractMemV(static_cast<int>(std::size(argv)), argv, data.data(),
-                                      static_cast<uint32_t>(data.size()), nullptr, nullptr,
-                                      &written);
-  data.resize(rc == UNLHA_OK ? written : 0);
+  const int rc = library_.extractMemV(static_cast<int>(std::size(argv)), argv, data.bytes.get(),
+                                      static_cast<uint32_t>(size + 1), nullptr, nullptr, &written);
+  if (rc == UNLHA_OK) data.size = written;
   return LhaResultToArchiveResult(rc);
 }
 
@@ -210,7 +206,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
 
   int result = AR_OK;
   bool any = false;
-  std::vector<uint8_t> data;
+  MemberData data;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (!selected(entry)) continue;
@@ -228,14 +224,14 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     }
     if (!extractor) continue;
     if (entry.kind == UNLHA_KIND_SYMLINK) {
-      const std::string target(data.begin(), data.end());
+      const std::string target(reinterpret_cast<const char*>(data.bytes.get()), data.size);
       result = WorseResult(result, extractor->MakeSymlink(entry.item.name, target));
       continue;
     }
     ExtractedFile file;
-    int rc = extractor->BeginFile(entry.item.name, file, data.size(), entry.modified);
+    int rc = extractor->BeginFile(entry.item.name, file, data.size, entry.modified);
     if (rc == AR_CANCELLED) return AR_CANCELLED;
-    if (rc == AR_OK) rc = file.Write(data.data(), data.size());
+    if (rc == AR_OK) rc = file.Write(data.bytes.get(), data.size);
     if (rc == AR_OK) {
       std::optional<mode_t> mode;
       if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,16 @@ class CLhaAdapter : public IFormatHandler {
     int64_t modified = 0;
   };
 
+  struct MemberData {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+
   int Walk(const std::string& path, EngineHostCallback callback, const ExtractRequest* request);
   int ListEntries(const std::string& path, std::vector<ArchiveItem>* items,
                   EngineHostCallback callback);
   // Takes one member into `data`; an ArchiveResult code.
-  int TakeOut(const std::string& archive, const Entry& entry, std::vector<uint8_t>& data);
+  int TakeOut(const std::string& archive, const Entry& entry, MemberData& data);
   int RunCommand(std::vector<std::string> args);
 
   CUnLha32Library library_;

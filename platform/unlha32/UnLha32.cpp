@@ -62,9 +62,7 @@ void CopyText(char* out, size_t size, const std::string& text) {
 
 void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
   std::memset(info, 0, sizeof(*info));
-  // A link's size is its target's length, the bytes UnlhaExtractMem yields.
-  info->dwOriginalSize = static_cast<uint32_t>(
-      m.kind == LhaMemberKind::Symlink ? m.linkTarget.size() : m.originalSize);
+  info->dwOriginalSize = static_cast<uint32_t>(m.originalSize);
   info->dwCompressedSize = static_cast<uint32_t>(m.packedSize);
   info->dwCRC = m.crc;
   info->uOSType = m.osType;

@@ -93,12 +93,12 @@ typedef void* HARC;
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0
 #define UNLHA_KIND_FOLDER 1
-#define UNLHA_KIND_SYMLINK 2 /* UnlhaExtractMem yields the link target */
+#define UNLHA_KIND_SYMLINK 2 /* UnlhaExtractMem yields the link target (at most 4095 bytes) */
 
 /* One member. The first 558 bytes keep the layout callers of this interface
  * know; the fields after them are this library's own. */
 typedef struct {
-  uint32_t dwOriginalSize;   /* +0; a link: the length of its target */
+  uint32_t dwOriginalSize;   /* +0 */
   uint32_t dwCompressedSize; /* +4 */
   uint32_t dwCRC;            /* +8  CRC-16 of the data */
   uint32_t uFlag;            /* +12 0 */

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "LhaHandler.h"
+#include "LhaTestSupport.h"
+#include "ResultCodes.h"
+
+using namespace lha_test;
+
+namespace {
+
+class LhaHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src_ = scratch_.path() / "src";
+    WriteFile(src_ / "a", "x");
+    WriteFile(src_ / "empty", "");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i % 37) + " of the text\n";
+    WriteFile(src_ / "text.txt", text);
+    WriteFile(src_ / "sub" / "rand.bin", RandomBytes(40000, 9));
+    archive_ = (scratch_.path() / "test.lzh").string();
+    gHost = &host_;
+  }
+  void TearDown() override { gHost = nullptr; }
+
+  int Add(const std::vector<std::string>& files) {
+    AddRequest request;
+    request.archivePath = archive_;
+    request.files = files;
+    request.callback = RecordingHost;
+    return handler_->Add(request);
+  }
+  std::vector<ArchiveItem> List() {
+    std::vector<ArchiveItem> items;
+    EXPECT_EQ(handler_->List(archive_, items, RecordingHost), AR_OK);
+    return items;
+  }
+  static std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.name);
+    return names;
+  }
+  int Extract(const fs::path& dest, std::vector<std::string> selection = {}, int mode = 0) {
+    ExtractRequest request;
+    request.archivePath = archive_;
+    request.destination = dest.string();
+    request.overwriteMode = mode;
+    request.callback = RecordingHost;
+    for (auto& s : selection) request.selection.push_back({s});
+    return handler_->Extract(request);
+  }
+  int Delete(std::vector<std::string> selection) {
+    DeleteRequest request;
+    request.archivePath = archive_;
+    for (auto& s : selection) request.selection.push_back({s});
+    return handler_->Delete(request);
+  }
+
+  ScratchFolder scratch_;
+  fs::path src_;
+  std::string archive_;
+  HostLog host_;
+  std::unique_ptr<IFormatHandler> handler_ = MakeHandler();
+};
+
+TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  unsigned count = 0;
+  ASSERT_TRUE(handler_->Identify(archive_, &count));
+  EXPECT_EQ(count, 6u);
+  const auto items = List();
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"src/", "src/a", "src/empty", "src/sub/",
+                                                   "src/sub/rand.bin", "src/text.txt"}));
+  EXPECT_EQ(host_.Count(EHC_FOUND_ITEM), 6);
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(item.isFolder, item.name.back() == '/');
+    EXPECT_TRUE(std::regex_match(item.crc, std::regex("0x[0-9A-F]{8}")));
+    EXPECT_TRUE(std::regex_match(item.ratio, std::regex("[0-9]+\\.[0-9]%")));
+    EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+  }
+  EXPECT_EQ(items[5].method, "-lh5-");
+  EXPECT_EQ(items[4].method, "-lh0-");  // random data is stored
+  EXPECT_EQ(items[4].ratio, "100.0%");
+
+  ArchiveTotals totals;
+  std::string comment;
+  ASSERT_EQ(handler_->Info(archive_, totals, comment), AR_OK);
+  EXPECT_EQ(totals.files, 4);
+  EXPECT_EQ(totals.folders, 2);
+  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + ReadFile(src_ / "text.txt").size()));
+
+  host_.calls.clear();
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost), AR_OK);
+  EXPECT_EQ(host_.Count(EHC_ITEM_DONE), 6);
+
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  for (const char* name : {"a", "empty", "text.txt", "sub/rand.bin"})
+    EXPECT_EQ(ReadFile(out / "src" / name), ReadFile(src_ / name)) << name;
+
+  if (HaveProgram("lhasa")) EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
+  if (HaveProgram("jlha")) {
+    const fs::path jout = scratch_.path() / "jlha";
+    fs::create_directories(jout);
+    RunProgram({"jlha", "xfw=" + jout.string(), archive_});
+    for (const char* name : {"a", "text.txt", "sub/rand.bin"})
+      EXPECT_EQ(ReadFile(jout / "src" / name), ReadFile(src_ / name)) << name;
+  }
+}
+
+TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  WriteFile(src_ / "text.txt", "short now");
+  // Stored relative to src: "text.txt" is a new name (and "sub/" a walked folder).
+  ASSERT_EQ(Add({(src_ / "*.txt").string()}), AR_OK);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);  // replaces src/text.txt in its place
+  auto items = List();
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"src/", "src/a", "src/empty", "src/sub/",
+                                                   "src/sub/rand.bin", "src/text.txt", "sub/",
+                                                   "text.txt"}));
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[5].originalSize, 9u);
+
+  EXPECT_EQ(Delete({"src\\sub\\*.*", "SRC/A"}), AR_OK);
+  EXPECT_EQ(Names(List()),
+            (std::vector<std::string>{"src/", "src/empty", "src/text.txt", "sub/", "text.txt"}));
+  EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
+
+  const std::string before = ReadFile(archive_);
+  EXPECT_EQ(Delete({"no/such/entry"}), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Add({(scratch_.path() / "missing.txt").string()}), AR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadFile(archive_), before);
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".test.lzh."), std::string::npos)
+        << "temporary file left behind";
+
+  // Something not an LHA archive is never overwritten.
+  const std::string other = (scratch_.path() / "notes.lzh").string();
+  WriteFile(other, "plain text, not an archive");
+  AddRequest request;
+  request.archivePath = other;
+  request.files = {(src_ / "a").string()};
+  EXPECT_NE(handler_->Add(request), AR_OK);
+  EXPECT_EQ(ReadFile(other), "plain text, not an archive");
+}
+
+TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  List();
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out, {"SRC\\TEXT.TXT", "src/A"}), AR_OK);
+  EXPECT_TRUE(fs::exists(out / "src/text.txt"));
+  EXPECT_EQ(ReadFile(out / "src/a"), "x");  // a one-character name keeps its name
+  EXPECT_FALSE(fs::exists(out / "src/sub/rand.bin"));
+  EXPECT_EQ(Extract(scratch_.path() / "none", {"nothing.here"}), AR_NOTHING_TO_DO);
+}
+
+TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
+  const std::string middle = RandomBytes(3000, 21);
+  WriteFile(src_ / "sub" / "zz.bin", middle);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  std::string bytes = ReadFile(archive_);
+  const size_t at = bytes.find(middle);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 100] ^= 0x55;
+  WriteFile(archive_, bytes);
+  List();
+  EXPECT_EQ(handler_->Test(archive_, nullptr), AR_BAD_CRC);
+
+  const fs::path out = scratch_.path() / "out";
+  EXPECT_EQ(Extract(out), AR_BAD_CRC);
+  EXPECT_FALSE(fs::exists(out / "src/sub/zz.bin"));
+  EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
+}
+
+TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  List();
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  WriteFile(out / "src/text.txt", "mine");
+
+  host_.calls.clear();
+  EXPECT_EQ(Extract(out, {}, 2), AR_SKIPPED);
+  EXPECT_EQ(ReadFile(out / "src/text.txt"), "mine");
+  EXPECT_GE(host_.Count(EHC_NOTICE), 4);
+
+  host_.overwriteReply = 7;
+  EXPECT_EQ(Extract(out, {"src/text.txt"}, 0), AR_SKIPPED);
+  EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
+  EXPECT_EQ(ReadFile(out / "src/text.txt"), "mine");
+
+  host_.stopAt = EHC_ITEM_DONE;
+  EXPECT_EQ(Extract(out, {}, 3), AR_CANCELLED);
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost), AR_CANCELLED);
+  host_.stopAt = EHC_FOUND_ITEM;
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(handler_->List(archive_, items, RecordingHost), AR_CANCELLED);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST_F(LhaHandlerTest, MissingLibraryFailsCleanly) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  auto handler = MakeLhaHandler((scratch_.path() / "libUnLha32Dll.so").string());
+  unsigned count = 0;
+  EXPECT_FALSE(handler->Identify(archive_, &count));
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(handler->List(archive_, items, nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(handler->Test(archive_, nullptr), AR_UNEXPECTED);
+  AddRequest add;
+  add.archivePath = archive_;
+  add.files = {(src_ / "a").string()};
+  EXPECT_EQ(handler->Add(add), AR_UNEXPECTED);
+  DeleteRequest del;
+  del.archivePath = archive_;
+  del.selection = {{"src/a"}};
+  EXPECT_EQ(handler->Delete(del), AR_UNEXPECTED);
+}
+
+}  // namespace
