@@ -1,5 +1,6 @@
 #include "LhaAdapter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -97,7 +98,7 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   if (!library_.Load()) return AR_UNEXPECTED;
   HARC archive = library_.openArchive(nullptr, path.c_str(), 0x800002);
   if (archive == nullptr) return AR_UNEXPECTED;
-  if (lastCount_ == 0) lastCount_ = static_cast<unsigned>(std::max(0, library_.getFileCount(path.c_str())));
+  lastCount_ = static_cast<unsigned>(std::max(0, library_.getFileCount(path.c_str())));
 
   CAppUtilities utilities;
   INDIVIDUALINFO info{};
@@ -166,8 +167,11 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, MemberD
   const uint64_t size = entry.kind == UNLHA_KIND_SYMLINK ? kMaxLinkTarget : entry.item.originalSize;
   // Left uninitialised: a header that claims a huge size for a few bytes of data
   // then costs address space, not memory, until the decoder fails.
-  data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
   data.size = 0;
+  if (data.capacity < size + 1) {
+    data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+    data.capacity = data.bytes ? size + 1 : 0;
+  }
   if (!data.bytes) return AR_OUT_OF_MEMORY;
   const std::string index = "-i" + std::to_string(entry.index);
   const char* argv[] = {"-p2", "-+", "-n1", "-n2", index.c_str(), "--", archive.c_str(),

@@ -38,7 +38,8 @@ class CLhaAdapter : public IFormatHandler {
   };
 
   struct MemberData {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // reused while large enough
+    uint64_t capacity = 0;
     size_t size = 0;
   };
 

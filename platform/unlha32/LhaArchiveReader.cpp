@@ -93,25 +93,36 @@ struct DecoderDeleter {
   void operator()(LHADecoder* d) const { lha_decoder_free(d); }
 };
 
+// The decoders ask for a few bytes at a time; reads go through a buffer.
 struct DataState {
   const LhaSource* source;
-  uint64_t position;
-  uint64_t remaining;
+  uint64_t position;   // next byte to fetch from the source
+  uint64_t remaining;  // bytes of the member not fetched yet
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(256 * 1024);
+  size_t begin = 0;
+  size_t end = 0;
   bool failed = false;
 };
 
-size_t DataRead(void* buffer, size_t size, void* user) {
+size_t DataRead(void* out, size_t size, void* user) {
   auto* state = static_cast<DataState*>(user);
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(size, state->remaining));
-  if (want == 0) return 0;
-  const int64_t n = state->source->ReadAt(state->position, buffer, want);
-  if (n <= 0) {
-    state->failed = true;
-    return 0;
+  if (state->begin == state->end) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(state->buffer.size(), state->remaining));
+    if (want == 0) return 0;
+    const int64_t n = state->source->ReadAt(state->position, state->buffer.data(), want);
+    if (n <= 0) {
+      state->failed = true;
+      return 0;
+    }
+    state->position += static_cast<uint64_t>(n);
+    state->remaining -= static_cast<uint64_t>(n);
+    state->begin = 0;
+    state->end = static_cast<size_t>(n);
   }
-  state->position += static_cast<uint64_t>(n);
-  state->remaining -= static_cast<uint64_t>(n);
-  return static_cast<size_t>(n);
+  const size_t n = std::min(size, state->end - state->begin);
+  std::memcpy(out, state->buffer.data() + state->begin, n);
+  state->begin += n;
+  return n;
 }
 
 }  // namespace
