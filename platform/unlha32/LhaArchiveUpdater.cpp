@@ -30,8 +30,19 @@ struct PlannedMember {
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
+// The archive being written is never added to itself.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool Is(const fs::path& path) const {
+    struct stat st {};
+    return inode != 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  }
+};
+
 void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_view pattern,
-                const LhaCommand& command, std::vector<PlannedMember>& plan, int* rc) {
+                const LhaCommand& command, const FileId& archive, std::vector<PlannedMember>& plan,
+                int* rc) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -54,8 +65,9 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
         ::lstat(entry.path().c_str(), &st);
         plan.push_back({name, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
       }
-      PlanFolder(entry.path(), name, pattern, command, plan, rc);
-    } else if (fs::is_regular_file(status) && WildcardMatch(leaf, pattern, false)) {
+      PlanFolder(entry.path(), name, pattern, command, archive, plan, rc);
+    } else if (fs::is_regular_file(status) && WildcardMatch(leaf, pattern, false) &&
+               !archive.Is(entry.path())) {
       plan.push_back({prefix + leaf, entry.path().string()});
     }
   }
@@ -63,6 +75,8 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
 
 int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
   int rc = UNLHA_OK;
+  FileId archive;
+  if (struct stat st {}; ::stat(command.archive.c_str(), &st) == 0) archive = {st.st_dev, st.st_ino};
   for (const std::string& item : command.names) {
     const fs::path path(item);
     const std::string leaf = path.filename().string();
@@ -70,7 +84,7 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
     if (HasWildcard(leaf)) {
       const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
-      PlanFolder(folder, "", leaf, command, plan, &rc);
+      PlanFolder(folder, "", leaf, command, archive, plan, &rc);
     } else if (fs::is_directory(path, ec)) {
       fs::path folder = path.lexically_normal();
       if (folder.filename().empty()) folder = folder.parent_path();
@@ -81,8 +95,8 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
         ::stat(item.c_str(), &st);
         plan.push_back({prefix, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
       }
-      PlanFolder(path, prefix, "*", command, plan, &rc);
-    } else if (fs::is_regular_file(path, ec)) {
+      PlanFolder(path, prefix, "*", command, archive, plan, &rc);
+    } else if (fs::is_regular_file(path, ec) && !archive.Is(path)) {
       plan.push_back({leaf, item});
     } else {
       return UNLHA_ERROR_SOURCE;
@@ -201,19 +215,28 @@ bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bo
          name[pattern.size()] == '/';
 }
 
+// A link to an archive stays a link: the file it leads to is replaced.
+std::string RealArchivePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  return ec ? path : real.string();
+}
+
 }  // namespace
 
 int LhaArchiveUpdater::Add(const LhaCommand& command) {
   std::vector<PlannedMember> plan;
   if (const int rc = PlanItems(command, plan); rc != UNLHA_OK) return rc;
+  const std::string archive = RealArchivePath(command.archive);
   OldArchive old;
-  if (const int rc = LoadOld(command.archive, old, false); rc != UNLHA_OK) return rc;
-  return Rewrite(command.archive, old, {}, plan, command.store);
+  if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
+  return Rewrite(archive, old, {}, plan, command.store);
 }
 
 int LhaArchiveUpdater::Delete(const LhaCommand& command) {
+  const std::string archive = RealArchivePath(command.archive);
   OldArchive old;
-  if (const int rc = LoadOld(command.archive, old, true); rc != UNLHA_OK) return rc;
+  if (const int rc = LoadOld(archive, old, true); rc != UNLHA_OK) return rc;
   std::set<uint32_t> dropped;
   for (const std::string& raw : command.names) {
     const std::string pattern = LhaComparableName(raw);
@@ -224,5 +247,5 @@ int LhaArchiveUpdater::Delete(const LhaCommand& command) {
         dropped.insert(member.index);
   }
   if (dropped.empty()) return UNLHA_ERROR_NO_MATCH;
-  return Rewrite(command.archive, old, dropped, {}, false);
+  return Rewrite(archive, old, dropped, {}, false);
 }

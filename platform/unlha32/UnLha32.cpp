@@ -60,6 +60,19 @@ void CopyText(char* out, size_t size, const std::string& text) {
   out[n] = '\0';
 }
 
+// The name as INDIVIDUALINFO carries it: at most 512 bytes, cut between characters.
+std::string ListedName(const std::string& name) {
+  constexpr size_t kMax = sizeof(INDIVIDUALINFO::szFileName) - 1;
+  if (name.size() <= kMax) return name;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+bool NameMatches(const LhaMember& m, const std::string& wanted) {
+  return LhaComparableName(m.name) == wanted || LhaComparableName(ListedName(m.name)) == wanted;
+}
+
 void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
   std::memset(info, 0, sizeof(*info));
   info->dwOriginalSize = static_cast<uint32_t>(m.originalSize);
@@ -70,7 +83,7 @@ void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
   info->wRatio = static_cast<uint16_t>(std::min<uint64_t>(ratio, 0xFFFF));
   info->wDate = static_cast<uint16_t>(m.dosDateTime >> 16);
   info->wTime = static_cast<uint16_t>(m.dosDateTime & 0xFFFF);
-  CopyText(info->szFileName, sizeof(info->szFileName), m.name);
+  CopyText(info->szFileName, sizeof(info->szFileName), ListedName(m.name));
   const bool readOnly = (m.dosAttributes & 0x01) != 0 ||
                         (m.unixMode != 0 && (m.unixMode & 0200) == 0);
   const char attributes[7] = {m.kind == LhaMemberKind::Folder ? 'D' : '-',
@@ -134,11 +147,11 @@ int ExtractMem(const std::vector<std::string>& args, void* buffer, uint32_t size
   const std::string wanted = LhaComparableName(command.names[0]);
   const LhaMember* member = nullptr;
   if (command.index && *command.index < scan->members.size() &&
-      LhaComparableName(scan->members[*command.index].name) == wanted) {
+      NameMatches(scan->members[*command.index], wanted)) {
     member = &scan->members[*command.index];
   }
   for (size_t i = 0; member == nullptr && i < scan->members.size(); ++i)
-    if (LhaComparableName(scan->members[i].name) == wanted) member = &scan->members[i];
+    if (NameMatches(scan->members[i], wanted)) member = &scan->members[i];
   if (member == nullptr) return UNLHA_ERROR_NO_MATCH;
   if (member->originalSize > size && member->kind == LhaMemberKind::File)
     return UNLHA_ERROR_BUFFER;

@@ -147,6 +147,20 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   EXPECT_EQ(ReadFile(other), "plain text, not an archive");
 }
 
+TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
+  archive_ = (src_ / "inside.lzh").string();
+  ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);  // the archive is in src: never added to itself
+  for (const auto& name : Names(List())) EXPECT_EQ(name.find("inside.lzh"), std::string::npos);
+
+  const fs::path link = scratch_.path() / "link.lzh";
+  fs::create_symlink(archive_, link);
+  archive_ = link.string();
+  ASSERT_EQ(Delete({"a"}), AR_OK);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(List().size(), 6u);
+}
+
 TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   List();
