@@ -83,6 +83,75 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   return m;
 }
 
+int64_t FromDosDateTime(uint32_t dos) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(dos >> 25) + 80;
+  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
+  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
+  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
+  tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
+  tm.tm_sec = static_cast<int>((dos & 0x1F) * 2);
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+// Some Amiga tools stored a folder as an empty -lh0- file whose name ends in a
+// separator; liblhasa refuses such a header and would end the walk there, hiding
+// every member after it. A level-0 or level-1 header of that shape is read here.
+bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t index,
+                           LhaMember& out) {
+  uint8_t h[2 + 255];
+  const int64_t got = source.ReadAt(offset, h, sizeof h);
+  if (got < 24) return false;
+  const size_t total = static_cast<size_t>(h[0]) + 2;
+  const uint8_t level = h[20];
+  if ((level != 0 && level != 1) || total > static_cast<size_t>(got) || total < 24) return false;
+  uint8_t sum = 0;
+  for (size_t i = 2; i < total; ++i) sum = static_cast<uint8_t>(sum + h[i]);
+  if (sum != h[1] || std::memcmp(h + 2, "-lh0-", 5) != 0 || ReadLe32(h + 11) != 0) return false;
+  const size_t nameLength = h[21];
+  if (22 + nameLength + 2 > total) return false;
+  std::string folder;
+  std::string name(reinterpret_cast<const char*>(h + 22), nameLength);
+
+  uint64_t extTotal = 0;
+  if (level == 1) {
+    if (total < 22 + nameLength + 5) return false;
+    uint64_t at = offset + total;
+    uint32_t next = static_cast<uint32_t>(h[total - 2]) | static_cast<uint32_t>(h[total - 1]) << 8;
+    while (next != 0) {
+      if (next < 3) return false;
+      std::vector<uint8_t> ext(next);
+      if (source.ReadAt(at, ext.data(), next) != next) return false;
+      if (ext[0] == 0x01) name.assign(reinterpret_cast<const char*>(ext.data() + 1), next - 3);
+      if (ext[0] == 0x02) folder.assign(reinterpret_cast<const char*>(ext.data() + 1), next - 3);
+      extTotal += next;
+      at += next;
+      next = static_cast<uint32_t>(ext[next - 2]) | static_cast<uint32_t>(ext[next - 1]) << 8;
+    }
+  }
+  const uint32_t packed = ReadLe32(h + 7);
+  if (packed != extTotal) return false;  // an empty body, as the shape says
+  std::string path = folder + name;
+  for (char& c : path)
+    if (c == '\\' || c == '\xFF') c = '/';
+  if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/')) return false;
+  if (path.back() != '/') path += '/';
+
+  out = LhaMember{};
+  out.index = index;
+  out.headerOffset = offset;
+  out.dataOffset = offset + total + extTotal;
+  out.name = JapaneseNameToUtf8(path);
+  out.method = LHA_COMPRESS_TYPE_DIR;
+  out.kind = LhaMemberKind::Folder;
+  out.headerLevel = level;
+  out.dosAttributes = h[19];
+  out.dosDateTime = ReadLe32(h + 15);
+  out.modified = FromDosDateTime(out.dosDateTime);
+  return true;
+}
+
 struct ReaderDeleter {
   void operator()(LHAReader* r) const { lha_reader_free(r); }
 };
@@ -135,42 +204,53 @@ std::string LhaComparableName(std::string_view name) {
 
 int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
   scan = LhaScan{};
-  StreamState state{&source, 0};
-  std::unique_ptr<LHAInputStream, StreamDeleter> stream(lha_input_stream_new(&kStreamType, &state));
-  if (!stream) return UNLHA_ERROR_OPEN;
-  std::unique_ptr<LHAReader, ReaderDeleter> reader(lha_reader_new(stream.get()));
-  if (!reader) return UNLHA_ERROR_OPEN;
-  lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
-
   const uint64_t size = source.Size();
   uint64_t expected = 0;
-  while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
-    const uint64_t dataOffset = state.position;
-    if (header->raw_data_len > dataOffset) {
-      scan.damaged = true;
-      break;
+  // One liblhasa walk per stretch; a stretch ends at the end marker, at damage,
+  // or at a header liblhasa refuses that is read here instead.
+  for (uint64_t start = 0;;) {
+    StreamState state{&source, start};
+    std::unique_ptr<LHAInputStream, StreamDeleter> stream(lha_input_stream_new(&kStreamType, &state));
+    if (!stream) return UNLHA_ERROR_OPEN;
+    std::unique_ptr<LHAReader, ReaderDeleter> reader(lha_reader_new(stream.get()));
+    if (!reader) return UNLHA_ERROR_OPEN;
+    lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
+
+    while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
+      const uint64_t dataOffset = state.position;
+      if (header->raw_data_len > dataOffset) {
+        scan.damaged = true;
+        break;
+      }
+      LhaMember member = MakeMember(*header, static_cast<uint32_t>(scan.members.size()), dataOffset);
+      if (scan.members.empty()) {
+        scan.firstHeader = member.headerOffset;
+      } else if (member.headerOffset != expected) {
+        scan.damaged = true;  // the walk lost its footing
+        break;
+      }
+      expected = member.End();
+      member.truncated = expected > size;
+      scan.members.push_back(std::move(member));
+      if (expected > size) {
+        scan.damaged = true;
+        break;
+      }
     }
-    LhaMember member =
-        MakeMember(*header, static_cast<uint32_t>(scan.members.size()), dataOffset);
-    if (scan.members.empty()) {
-      scan.firstHeader = member.headerOffset;
-    } else if (member.headerOffset != expected) {
-      scan.damaged = true;  // the walk lost its footing
-      break;
-    }
-    expected = member.End();
-    member.truncated = expected > size;
-    scan.members.push_back(std::move(member));
-    if (expected > size) {
-      scan.damaged = true;
-      break;
-    }
-  }
-  if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
-  if (!scan.damaged && expected < size) {
-    // Anything but the end marker where the next header should be is damage.
+    if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
+    if (scan.damaged || expected >= size) break;
+    // Anything but the end marker where the next header should be is damage,
+    // unless it is a folder header of the shape liblhasa refuses.
     uint8_t next = 0;
-    if (source.ReadAt(expected, &next, 1) != 1 || next != 0) scan.damaged = true;
+    if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
+    LhaMember folder;
+    if (!ReadEmptyFolderHeader(source, expected, static_cast<uint32_t>(scan.members.size()), folder)) {
+      scan.damaged = true;
+      break;
+    }
+    expected = folder.End();
+    scan.members.push_back(std::move(folder));
+    start = expected;
   }
   return UNLHA_OK;
 }

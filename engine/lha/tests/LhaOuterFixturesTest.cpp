@@ -17,10 +17,9 @@ namespace {
 
 const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "lha-lhasa";
 
-// liblhasa stops at a directory stored as an empty lh0 file with no name, and
-// lhasa then reports success although members follow; we list the same
-// members but report the archive as damaged rather than hide the rest.
-const std::set<std::string> kStopsAtBrokenHeader = {"lha_amiga_122/lh0_dirs_bug.lzh"};
+// lhasa stops at a folder stored as an empty lh0 file and hides the members
+// after it; we read on, so lhasa's listing is the start of ours.
+const std::set<std::string> kLhasaStopsEarly = {"lha_amiga_122/lh0_dirs_bug.lzh"};
 
 struct Expected {
   std::vector<std::vector<std::string>> entries;  // name, size, packed, method, crc
@@ -56,9 +55,13 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
     ASSERT_TRUE(handler->Identify((kShared / archive).string(), &count));
     std::vector<ArchiveItem> items;
     ASSERT_EQ(handler->List((kShared / archive).string(), items, nullptr), AR_OK);
-    ASSERT_EQ(items.size(), want.entries.size());
+    if (kLhasaStopsEarly.count(archive) != 0) {
+      ASSERT_GT(items.size(), want.entries.size());
+    } else {
+      ASSERT_EQ(items.size(), want.entries.size());
+    }
     EXPECT_EQ(count, items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < want.entries.size(); ++i) {
       const auto& e = want.entries[i];
       // A leading separator is not shown; the stripped flag remembers it.
       const bool leading = e[0].size() > 1 && e[0][0] == '/';
@@ -72,9 +75,7 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
       EXPECT_EQ(items[i].method, e[3]);
     }
     const int tested = handler->Test((kShared / archive).string(), nullptr);
-    if (kStopsAtBrokenHeader.count(archive) != 0) {
-      EXPECT_EQ(tested, AR_BAD_STRUCTURE);
-    } else if (want.testOk) {
+    if (want.testOk) {
       EXPECT_EQ(tested, AR_OK);
     } else {
       EXPECT_NE(tested, AR_OK);
