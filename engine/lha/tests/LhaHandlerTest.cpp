@@ -82,6 +82,9 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")));
   }
   EXPECT_EQ(items[5].method, "-lh5-");
+  // The ratio shows the share saved, in tenths of a percent.
+  const uint64_t saved = 1000 - items[5].packedSize * 1000 / items[5].originalSize;
+  EXPECT_EQ(items[5].ratio, std::to_string(saved / 10) + "." + std::to_string(saved % 10) + "%");
   EXPECT_EQ(items[4].method, "-lh0-");  // random data is stored
   EXPECT_EQ(items[4].ratio, "100.0%");
 
