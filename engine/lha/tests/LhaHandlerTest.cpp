@@ -104,7 +104,9 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
   for (const char* name : {"a", "empty", "text.txt", "sub/rand.bin"})
     EXPECT_EQ(ReadFile(out / "src" / name), ReadFile(src_ / name)) << name;
 
-  if (HaveProgram("lhasa")) EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
+  if (HaveProgram("lhasa")) {
+    EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
+  }
   if (HaveProgram("jlha")) {
     const fs::path jout = scratch_.path() / "jlha";
     fs::create_directories(jout);

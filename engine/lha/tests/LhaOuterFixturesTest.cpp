@@ -117,7 +117,9 @@ TEST(LhaOuterFixtures, HostileArchivesStayInsideTheDestination) {
     }
     EXPECT_FALSE(fs::exists(dest / "bar.txt"));
   }
-  if (!outsideExisted) EXPECT_FALSE(fs::exists(outsideTarget));
+  if (!outsideExisted) {
+    EXPECT_FALSE(fs::exists(outsideTarget));
+  }
 }
 
 }  // namespace
