@@ -189,6 +189,8 @@ class CAppUtilities {
   bool OpenPath(std::string_view path, bool explore = false);
   // Starts `program` with the blank-separated parameters and the extra argument as
   // one more argument of its own; a document or folder is opened with its program.
+  // Without arguments an executable file is run only when it lies beside this
+  // program; any other file is opened as a document, never run.
   bool OpenWithParameters(std::string_view program, std::string_view parameters = {},
                           std::string_view extraArgument = {});
   bool ShowHelpTopic(std::string_view helpFile, std::string_view topic,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -20,6 +21,14 @@ class AppUtilitiesNumbers : public ::testing::Test {
   }
   CAppUtilities utils;
 };
+
+// A new empty file of our own, so parallel runs never share one.
+std::string NewTempFile() {
+  std::string path = ::testing::TempDir() + "brontal-probe-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) close(fd);
+  return path;
+}
 
 uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
   const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
@@ -57,10 +66,7 @@ TEST_F(AppUtilitiesNumbers, DosDateTimes) {
 }
 
 TEST_F(AppUtilitiesNumbers, FileModifiedDatesUseTwelveHourClock) {
-  const std::string path = ::testing::TempDir() + "brontal_mtime_probe";
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
+  const std::string path = NewTempFile();
   struct Case { int hour, minute; const char* text; } cases[] = {
       {12, 30, "Thursday, March  5, 2020, 12:30 PM"},
       {0, 15, "Thursday, March  5, 2020, 12:15 AM"},
@@ -113,7 +119,7 @@ TEST_F(AppUtilitiesNumbers, AppendFileContentsCopiesEveryByte) {
     std::fclose(target);
   }
   // A source that cannot be read is an error, not an empty copy.
-  const std::string path = ::testing::TempDir() + "brontal_write_only";
+  const std::string path = NewTempFile();
   std::FILE* writeOnly = std::fopen(path.c_str(), "w");
   std::FILE* target = std::tmpfile();
   EXPECT_FALSE(utils.AppendFileContents(target, writeOnly, true));
@@ -122,7 +128,7 @@ TEST_F(AppUtilitiesNumbers, AppendFileContentsCopiesEveryByte) {
 }
 
 TEST_F(AppUtilitiesNumbers, FileSizesAndFreeSpace) {
-  const std::string path = ::testing::TempDir() + "brontal_size_probe";
+  const std::string path = NewTempFile();
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("0123456789", file);
