@@ -21,20 +21,24 @@ class LhaHandlerTest : public ::testing::Test {
     WriteFile(src_ / "text.txt", text);
     WriteFile(src_ / "sub" / "rand.bin", RandomBytes(40000, 9));
     archive_ = (scratch_.path() / "test.lzh").string();
-    gHost = &host_;
+    RecordingHost::Current() = &host_;
+    host_.answer = [this](int code, std::string*, int* reply) {
+      if (code == EHC_QUERY_OVERWRITE) *reply = overwriteReply_;
+      return code == stopAt_ ? 1 : 0;
+    };
   }
-  void TearDown() override { gHost = nullptr; }
+  void TearDown() override { RecordingHost::Current() = nullptr; }
 
   int Add(const std::vector<std::string>& files) {
     AddRequest request;
     request.archivePath = archive_;
     request.files = files;
-    request.callback = RecordingHost;
+    request.callback = RecordingHost::Callback;
     return handler_->Add(request);
   }
   std::vector<ArchiveItem> List() {
     std::vector<ArchiveItem> items;
-    EXPECT_EQ(handler_->List(archive_, items, RecordingHost), AR_OK);
+    EXPECT_EQ(handler_->List(archive_, items, RecordingHost::Callback), AR_OK);
     return items;
   }
   static std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
@@ -47,7 +51,7 @@ class LhaHandlerTest : public ::testing::Test {
     request.archivePath = archive_;
     request.destination = dest.string();
     request.overwriteMode = mode;
-    request.callback = RecordingHost;
+    request.callback = RecordingHost::Callback;
     for (auto& s : selection) request.selection.push_back({s});
     return handler_->Extract(request);
   }
@@ -58,10 +62,12 @@ class LhaHandlerTest : public ::testing::Test {
     return handler_->Delete(request);
   }
 
-  ScratchFolder scratch_;
+  TempDir scratch_;
   fs::path src_;
   std::string archive_;
-  HostLog host_;
+  RecordingHost host_;
+  int overwriteReply_ = EHR_YES;
+  int stopAt_ = 0;
   std::unique_ptr<IFormatHandler> handler_ = MakeHandler();
 };
 
@@ -93,16 +99,16 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
   ASSERT_EQ(handler_->Info(archive_, totals, comment), AR_OK);
   EXPECT_EQ(totals.files, 4);
   EXPECT_EQ(totals.folders, 2);
-  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + ReadFile(src_ / "text.txt").size()));
+  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + ReadText(src_ / "text.txt").size()));
 
-  host_.calls.clear();
-  EXPECT_EQ(handler_->Test(archive_, RecordingHost), AR_OK);
+  host_.messages.clear();
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_OK);
   EXPECT_EQ(host_.Count(EHC_ITEM_DONE), 6);
 
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out), AR_OK);
   for (const char* name : {"a", "empty", "text.txt", "sub/rand.bin"})
-    EXPECT_EQ(ReadFile(out / "src" / name), ReadFile(src_ / name)) << name;
+    EXPECT_EQ(ReadText(out / "src" / name), ReadText(src_ / name)) << name;
 
   if (HaveProgram("lhasa")) {
     EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
@@ -112,7 +118,7 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     fs::create_directories(jout);
     RunProgram({"jlha", "xfw=" + jout.string(), archive_});
     for (const char* name : {"a", "text.txt", "sub/rand.bin"})
-      EXPECT_EQ(ReadFile(jout / "src" / name), ReadFile(src_ / name)) << name;
+      EXPECT_EQ(ReadText(jout / "src" / name), ReadText(src_ / name)) << name;
   }
 }
 
@@ -134,10 +140,10 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
             (std::vector<std::string>{"src/", "src/empty", "src/text.txt", "sub/", "text.txt"}));
   EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
 
-  const std::string before = ReadFile(archive_);
+  const std::string before = ReadText(archive_);
   EXPECT_EQ(Delete({"no/such/entry"}), AR_NOTHING_TO_DO);
   EXPECT_EQ(Add({(scratch_.path() / "missing.txt").string()}), AR_FILE_NOT_FOUND);
-  EXPECT_EQ(ReadFile(archive_), before);
+  EXPECT_EQ(ReadText(archive_), before);
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".test.lzh."), std::string::npos)
         << "temporary file left behind";
@@ -149,7 +155,7 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   request.archivePath = other;
   request.files = {(src_ / "a").string()};
   EXPECT_NE(handler_->Add(request), AR_OK);
-  EXPECT_EQ(ReadFile(other), "plain text, not an archive");
+  EXPECT_EQ(ReadText(other), "plain text, not an archive");
 }
 
 TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
@@ -172,7 +178,7 @@ TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out, {"SRC\\TEXT.TXT", "src/A"}), AR_OK);
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));
-  EXPECT_EQ(ReadFile(out / "src/a"), "x");  // a one-character name keeps its name
+  EXPECT_EQ(ReadText(out / "src/a"), "x");  // a one-character name keeps its name
   EXPECT_FALSE(fs::exists(out / "src/sub/rand.bin"));
   EXPECT_EQ(Extract(scratch_.path() / "none", {"nothing.here"}), AR_NOTHING_TO_DO);
 }
@@ -181,7 +187,7 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   const std::string middle = RandomBytes(3000, 21);
   WriteFile(src_ / "sub" / "zz.bin", middle);
   ASSERT_EQ(Add({src_.string()}), AR_OK);
-  std::string bytes = ReadFile(archive_);
+  std::string bytes = ReadText(archive_);
   const size_t at = bytes.find(middle);
   ASSERT_NE(at, std::string::npos);
   bytes[at + 100] ^= 0x55;
@@ -195,6 +201,26 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
 }
 
+TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  const fs::path copies = scratch_.path() / "copies";
+  fs::create_directories(copies);
+  for (const fs::path& copy : handler_test::MakeDamagedCopies(archive_, copies, 24)) {
+    SCOPED_TRACE(copy.filename().string());
+    auto handler = MakeHandler();
+    EXPECT_NE(handler->Test(copy.string(), nullptr), AR_OK);
+    ExtractRequest request;
+    request.archivePath = copy.string();
+    request.destination = (scratch_.path() / "out" / copy.filename()).string();
+    request.overwriteMode = 3;
+    EXPECT_NE(handler->Extract(request), AR_OK);
+  }
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_TRUE(entry.path().filename() == "src" || entry.path().filename() == "copies" ||
+                entry.path().filename() == "out" || entry.path() == archive_)
+        << entry.path();
+}
+
 TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   List();
@@ -202,22 +228,22 @@ TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
   ASSERT_EQ(Extract(out), AR_OK);
   WriteFile(out / "src/text.txt", "mine");
 
-  host_.calls.clear();
+  host_.messages.clear();
   EXPECT_EQ(Extract(out, {}, 2), AR_SKIPPED);
-  EXPECT_EQ(ReadFile(out / "src/text.txt"), "mine");
+  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
   EXPECT_GE(host_.Count(EHC_NOTICE), 4);
 
-  host_.overwriteReply = 7;
+  overwriteReply_ = EHR_NO;
   EXPECT_EQ(Extract(out, {"src/text.txt"}, 0), AR_SKIPPED);
   EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
-  EXPECT_EQ(ReadFile(out / "src/text.txt"), "mine");
+  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
 
-  host_.stopAt = EHC_ITEM_DONE;
+  stopAt_ = EHC_ITEM_DONE;
   EXPECT_EQ(Extract(out, {}, 3), AR_CANCELLED);
-  EXPECT_EQ(handler_->Test(archive_, RecordingHost), AR_CANCELLED);
-  host_.stopAt = EHC_FOUND_ITEM;
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_CANCELLED);
+  stopAt_ = EHC_FOUND_ITEM;
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(handler_->List(archive_, items, RecordingHost), AR_CANCELLED);
+  EXPECT_EQ(handler_->List(archive_, items, RecordingHost::Callback), AR_CANCELLED);
   EXPECT_TRUE(items.empty());
 }
 

@@ -91,7 +91,7 @@ TEST(LhaOuterFixtures, HostileArchivesStayInsideTheDestination) {
   for (const auto& file : fs::directory_iterator(kShared / "regression")) {
     if (file.path().extension() != ".lzh") continue;
     SCOPED_TRACE(file.path().filename().string());
-    ScratchFolder sandbox;
+    TempDir sandbox;
     const fs::path dest = sandbox.path() / "dest";
     auto handler = MakeHandler();
     std::vector<ArchiveItem> items;

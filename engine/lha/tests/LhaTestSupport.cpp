@@ -15,32 +15,13 @@ extern char** environ;
 
 namespace lha_test {
 
-HostLog* gHost = nullptr;
-
-std::string LibraryPath() { return std::string(BRONTAL_BIN_DIR) + "/libUnLha32Dll.so"; }
-
-std::unique_ptr<IFormatHandler> MakeHandler() { return MakeLhaHandler(LibraryPath()); }
-
-ScratchFolder::ScratchFolder() {
-  std::string templ = (fs::temp_directory_path() / "lha-test-XXXXXX").string();
-  path_ = ::mkdtemp(templ.data());
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
+std::unique_ptr<IFormatHandler> MakeHandler() {
+  return MakeLhaHandler(std::string(BRONTAL_BIN_DIR) + "/libUnLha32Dll.so");
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -50,21 +31,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return out;
 }
 
-int HostLog::Count(int code) const {
-  int n = 0;
-  for (const auto& call : calls) n += call.first == code;
-  return n;
-}
-
-int RecordingHost(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
-                  std::string*, std::string*, int* reply) {
-  if (gHost == nullptr) return 0;
-  gHost->calls.emplace_back(code, text ? text : "");
-  if (code == EHC_QUERY_OVERWRITE && reply != nullptr) *reply = gHost->overwriteReply;
-  return code == gHost->stopAt ? 1 : 0;
-}
-
-int RunProgram(const std::vector<std::string>& args, const fs::path& folder) {
+int RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -72,7 +39,6 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& folder) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
