@@ -5,7 +5,8 @@
  * pm2; header levels 0 to 3). Writing produces header level 2 members with
  * lh5 (or lh0 when lh5 does not shrink the data). An archive is never changed
  * in place: the new archive is written to a private file beside it, flushed and
- * renamed over the old one, so a failure leaves the old archive as it was.
+ * renamed over the old one, so a failure leaves the old archive as it was (an
+ * ARCHIVE that is a symbolic link stays one; the file it leads to is replaced).
  * Members that are kept are copied byte for byte, never recompressed.
  *
  * Texts are UTF-8. Member names are reported with "/" as separator; names not
@@ -30,12 +31,15 @@
  *                       alone. An ITEM naming a folder stores the folder's files
  *                       under the folder's name ("docs/a.txt"); its subfolders
  *                       only with -r. An ITEM whose last part holds "*" or "?"
- *                       (a folder, "/" and "*.*") stores the
- *                       matching files of that folder relative to it; with -r
- *                       also those of its subfolders. A member whose name equals
- *                       an added name (ignoring case) is replaced in its place.
- *                       A missing ARCHIVE is created. Symbolic links met while
- *                       walking folders are not followed and not stored.
+ *                       (a folder, "/" and "*.*") stores the matching files of
+ *                       that folder relative to it; with -r also those of its
+ *                       subfolders. A member whose name equals an added name
+ *                       (ignoring case) is replaced in its place. A missing
+ *                       ARCHIVE is created; an existing file that is not a
+ *                       sound LHA archive is left alone (UNLHA_ERROR_NOT_ARCHIVE
+ *                       or UNLHA_ERROR_DAMAGED). The archive itself is never
+ *                       added. Symbolic links met while walking folders are
+ *                       not followed and not stored.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
  *                       "/" and "\" alike, leading separators ignored) selects
  *                       the members of that name; otherwise it is a wildcard
