@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "LhaArchiveWriter.h"
 #include "LhaHandler.h"
 #include "LhaTestSupport.h"
 #include "ResultCodes.h"
@@ -199,6 +200,21 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   EXPECT_EQ(Extract(out), AR_BAD_CRC);
   EXPECT_FALSE(fs::exists(out / "src/sub/zz.bin"));
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
+}
+
+TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {
+  std::string bytes;
+  for (const char* name : {"\x83\x65\x83\x58\x83\x67.txt", "\x80t\xe9.txt", "caf\xc3\xa9.txt"}) {
+    const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
+    bytes.append(member.begin(), member.end());
+  }
+  bytes += '\0';
+  WriteFile(archive_, bytes);
+  EXPECT_EQ(Names(List()), (std::vector<std::string>{"\u30c6\u30b9\u30c8.txt", "\u00c7t\u0398.txt",
+                                                   "caf\u00e9.txt"}));
+  const fs::path out = scratch_.path() / "out";
+  EXPECT_EQ(Extract(out), AR_OK);
+  EXPECT_TRUE(fs::exists(out / "\u30c6\u30b9\u30c8.txt"));
 }
 
 TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {
