@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "LhaArchiveReader.h"
@@ -124,7 +123,11 @@ int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return mustExist ? UNLHA_ERROR_OPEN : UNLHA_OK;
   if (!old.source.Open(path)) return UNLHA_ERROR_OPEN;
-  if (old.source.Size() == 0 && !mustExist) return UNLHA_OK;
+  // An archive whose last member was deleted is the end marker alone.
+  uint8_t only = 1;
+  const bool empty = old.source.Size() == 0 ||
+                     (old.source.Size() == 1 && old.source.ReadAt(0, &only, 1) == 1 && only == 0);
+  if (empty) return mustExist ? UNLHA_ERROR_NO_MATCH : UNLHA_OK;
   const int rc = LhaArchiveReader::Scan(old.source, old.scan);
   if (rc != UNLHA_OK) return rc;  // never overwrite a file that is not an LHA archive
   if (old.scan.damaged) return UNLHA_ERROR_DAMAGED;  // rewriting would lose the rest

@@ -46,6 +46,8 @@
  *                       pattern ("*" any run, "?" one character). With -r a
  *                       NAME also selects everything below the folder it names.
  *                       Nothing selected: UNLHA_ERROR_NO_MATCH, archive untouched.
+ *                       Deleting every member leaves the end marker alone, an
+ *                       archive that "a" adds to again.
  *
  * EXTRACTION COMMAND of UnlhaExtractMem / UnlhaExtractMemV:
  *   ARCHIVE NAME        takes the first member whose name equals NAME (compared

@@ -149,6 +149,13 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
     EXPECT_EQ(entry.path().filename().string().find(".test.lzh."), std::string::npos)
         << "temporary file left behind";
 
+  // Deleting every member leaves the end marker, which takes new members again.
+  EXPECT_EQ(Delete({"*"}), AR_OK);
+  EXPECT_EQ(ReadText(archive_), std::string(1, '\0'));
+  EXPECT_EQ(Delete({"*"}), AR_NOTHING_TO_DO);
+  ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
+  EXPECT_EQ(Names(List()), std::vector<std::string>{"a"});
+
   // Something not an LHA archive is never overwritten.
   const std::string other = (scratch_.path() / "notes.lzh").string();
   WriteFile(other, "plain text, not an archive");
