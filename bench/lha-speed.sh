@@ -4,8 +4,7 @@
 #   - testing: ours against `lhasa t`, on an archive made by jlha and on ours;
 #   - adding (our lh5 encoder): ours against `jlha a`, time and archive size.
 #   bench/lha-speed.sh [BUILD-FOLDER]     default: build
-# Uses `archive-bench` when the build has it, else bench/LhaBenchDriver.cpp
-# (compiled here) over the engine library. Prints the best of three runs each.
+# Ours runs through archive-bench. Prints the best of three runs each.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -15,20 +14,11 @@ for tool in lhasa jlha python3 bc; do
   command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
-if [ -x "$build/bin/archive-bench" ]; then
-  ours_test() { "$build/bin/archive-bench" test "$1" >/dev/null; }
-  ours_add() { a=$1; shift; "$build/bin/archive-bench" add "$a" "$@" >/dev/null; }
-  how="archive-bench"
-else
-  c++ -std=c++20 -O2 -I"$root/engine" -I"$root/common" "$root/bench/LhaBenchDriver.cpp" \
-    "$root/common/ResultCodes.cpp" -ldl -o "$work/driver"
-  engine="$build/bin/libBrontalExplorerEngine.so"
-  [ -f "$engine" ] && [ -f "$build/bin/libUnLha32Dll.so" ] ||
-    { echo "build BrontalExplorerEngine and UnLha32Dll first" >&2; exit 1; }
-  ours_test() { "$work/driver" "$engine" test "$1"; }
-  ours_add() { a=$1; shift; "$work/driver" "$engine" add "$a" "$@"; }
-  how="LhaBenchDriver over the engine library"
-fi
+bench="$build/bin/archive-bench"
+[ -x "$bench" ] && [ -f "$build/bin/libUnLha32Dll.so" ] ||
+  { echo "build archive-bench and UnLha32Dll first" >&2; exit 1; }
+ours_test() { "$bench" test "$1" >/dev/null; }
+ours_add() { a=$1; shift; "$bench" add "$a" "$@" >/dev/null; }
 
 # About 100 MB: generated prose, system binaries and libraries, random bytes.
 mkdir -p "$work/data/text" "$work/data/bin"
@@ -67,7 +57,7 @@ best() {  # best wall time of three runs of "$@", in seconds
 jlha_add() { rm -f "$work/jlha.lzh"; (cd "$work" && jlha a2q jlha.lzh data >/dev/null); }
 our_add() { rm -f "$work/ours.lzh"; ours_add "$work/ours.lzh" "$work/data"; }
 
-echo "input: $(du -sb "$work/data" | cut -f1) bytes in $(find "$work/data" -type f | wc -l) files; ours through $how"
+echo "input: $(du -sb "$work/data" | cut -f1) bytes in $(find "$work/data" -type f | wc -l) files"
 tj=$(best jlha_add)
 to=$(best our_add)
 echo "add   jlha a: ${tj}s $(stat -c %s "$work/jlha.lzh") bytes | ours: ${to}s $(stat -c %s "$work/ours.lzh") bytes | time ratio ours/jlha $(echo "scale=2; $to / $tj" | bc)"
