@@ -170,15 +170,21 @@ int ChmArchive::ParseListingChunk(const uint8_t* chunk, size_t chunkSize) {
   const uint8_t* p = chunk + kChunkHeaderSize;
   const uint8_t* const end = chunk + chunkSize - freeSpace;
   while (p < end) {
+    // An entry that cannot be decoded hides the rest of its chunk; what came
+    // before it stays readable and the directory counts as damaged.
     ChmEntry entry;
     uint64_t nameLength = 0;
-    if (!ReadEncodedInt(p, end, nameLength) || nameLength > static_cast<uint64_t>(end - p))
-      return AR_BAD_STRUCTURE;
+    if (!ReadEncodedInt(p, end, nameLength) || nameLength > static_cast<uint64_t>(end - p)) {
+      damaged_ = true;
+      return AR_OK;
+    }
     entry.name.assign(reinterpret_cast<const char*>(p), nameLength);
     p += nameLength;
     if (!ReadEncodedInt(p, end, entry.section) || !ReadEncodedInt(p, end, entry.offset) ||
-        !ReadEncodedInt(p, end, entry.length))
-      return AR_BAD_STRUCTURE;
+        !ReadEncodedInt(p, end, entry.length)) {
+      damaged_ = true;
+      return AR_OK;
+    }
     if (entries_.size() >= kMaxEntries) return AR_BAD_STRUCTURE;
     entries_.push_back(std::move(entry));
   }

@@ -37,6 +37,8 @@ class ChmArchive {
   int OpenMemory(std::span<const uint8_t> data);
 
   const std::vector<ChmEntry>& entries() const { return entries_; }
+  // True when some directory entries could not be decoded and were left out.
+  bool damaged() const { return damaged_; }
   uint64_t fileSize() const { return size_; }
   // Exact, case-sensitive lookup.
   const ChmEntry* Find(std::string_view name) const;
@@ -69,6 +71,7 @@ class ChmArchive {
   uint64_t contentOffset_ = 0;
   std::vector<ChmEntry> entries_;
   std::vector<std::unique_ptr<Section>> sections_;
+  bool damaged_ = false;
   int sectionsResult_ = -1;  // -1 until the section names were read
   LzxDecoder lzx_;
 };

@@ -138,7 +138,8 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
     result = WorseResult(result, rc);
     if (EndsWalk(rc)) return rc;
   }
-  if (!anySelected && !selection.empty()) return AR_NOTHING_TO_DO;
+  if (archive.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);
+  if (!anySelected && !selection.empty()) return WorseResult(AR_NOTHING_TO_DO, result);
   return result;
 }
 
