@@ -57,6 +57,8 @@ struct ArchiveItem {
   uint64_t originalSize = 0;
   uint64_t packedSize = 0;
   int32_t index = 0;
+  // The "<..UP>" row of a folder view; known by this flag, never by its name.
+  bool isUpItem = false;
 };
 
 struct ArchiveTotals {

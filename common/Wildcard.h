@@ -1,0 +1,8 @@
+// DOS-style wildcard matching of one name: "*" matches any run of characters,
+// "?" one character, "*.*" every name (also one without a dot), and a pattern
+// ending in ".*" also matches the name without that dot.
+#pragma once
+
+#include <string_view>
+
+bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase);

@@ -1,0 +1,24 @@
+// The items of one folder of an archive, derived from the whole listing: the
+// archive stores paths, not a folder hierarchy.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ArchiveRecords.h"
+
+// Rebuilds `out` with the children of `folder` (relative to the archive root, either
+// separator, empty for the root). Inside a folder the first item is the up item.
+// Folder names compare exactly: "Docs" and "docs" are two folders.
+void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
+                      std::vector<ArchiveItem>& out, const std::string& upItemText = "<..UP>");
+
+// Every folder the entries imply, normalised ("a\", "a\b\"), in first-seen order:
+// the tree of an archive that stores only file paths.
+std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries);
+
+// "a\b\" from "a/b", "a\b\", "/a/b/": the form folders are kept in.
+std::string NormalizeFolder(std::string_view folder);
+// The parent of a normalised folder ("" for a top-level folder or the root).
+std::string ParentFolder(std::string_view folder);

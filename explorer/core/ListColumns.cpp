@@ -1,0 +1,211 @@
+#include "ListColumns.h"
+
+#include "AppUtilities.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+unsigned RatioKey(const std::string& ratio) {
+  // The whole number at the start of the first three characters.
+  const std::string head = ratio.substr(0, 3);
+  const long value = std::strtol(head.c_str(), nullptr, 10);
+  return static_cast<unsigned>(value);
+}
+
+std::string Grouped(int64_t value) {
+  static const CAppUtilities utilities;
+  return utilities.FormatNumberWithSeparators(value);
+}
+
+}  // namespace
+
+ColumnTable DefaultColumnTable() {
+  return {{
+      {167, 396, 0, 0, 100, 1, 0, 1330},
+      {175, 398, 1, 2, 70, 1, 1, 1333},
+      {180, 399, 2, 2, 70, 1, 2, 1335},
+      {186, 397, 3, 2, 70, 1, 3, 1332},
+      {192, 400, 4, 2, 75, 1, 4, 1331},
+      {403, 402, 5, 1, 50, 1, 5, 1334},
+      {404, 405, 6, 2, 50, 1, 6, 1336},
+      {597, 598, 7, 2, 50, 1, 7, 1338},
+      {631, 632, 8, 2, 50, 1, 8, 1370},
+      {406, 407, 9, 2, 50, 1, 9, 1337},
+      {600, 601, 10, 0, 200, 1, 10, 1339},
+  }};
+}
+
+ColumnTable& ListViewColumnTable() {
+  static ColumnTable table = DefaultColumnTable();
+  return table;
+}
+
+SortState& ListSortState() {
+  static SortState state;
+  return state;
+}
+
+std::string EntryFileName(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string EntryFolderPart(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
+                       const std::vector<ArchiveItem>* allEntries) {
+  const bool folder = item.isFolder != 0;
+  switch (kind) {
+    case COL_NAME: return EntryFileName(item.name);
+    case COL_ORIGINAL: return folder ? "Folder" : std::to_string(item.originalSize);
+    case COL_COMPRESSED: return folder ? "N/A" : std::to_string(item.packedSize);
+    case COL_MODIFIED: return item.date;
+    case COL_TYPE:
+      return folder ? "File Folder" : (typeName ? typeName(item.name) : std::string());
+    case COL_RATIO: return item.ratio;
+    case COL_CRC: return item.crc;
+    case COL_METHOD: return item.method;
+    case COL_ENCRYPTION: return item.encryption;
+    case COL_ATTRIBUTE: return item.attributes;
+    case COL_PATH: {
+      if (allEntries == nullptr) return EntryFolderPart(item.name);
+      if (item.isUpItem || item.index < 0 ||
+          static_cast<size_t>(item.index) >= allEntries->size())
+        return {};
+      // In folder view the item's name is one component; its path is what precedes it.
+      const std::string& full = (*allEntries)[static_cast<size_t>(item.index)].name;
+      const std::string needle = folder ? item.name + "/" : item.name;
+      std::string normalized = full;
+      std::replace(normalized.begin(), normalized.end(), '\\', '/');
+      size_t pos = normalized.rfind(needle);
+      if (folder) {
+        // A folder item stands for the first entry below it: find the component itself.
+        pos = std::string::npos;
+        for (size_t at = normalized.find(needle); at != std::string::npos;
+             at = normalized.find(needle, at + 1)) {
+          if (at == 0 || normalized[at - 1] == '/') {
+            pos = at;
+            break;
+          }
+        }
+      }
+      if (pos == std::string::npos || pos == 0) return {};
+      return full.substr(0, pos);
+    }
+    default: return {};
+  }
+}
+
+bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortState& sort,
+                         const ColumnTable& columns, const TypeNameFn& typeName) {
+  if (a.isUpItem != b.isUpItem) return a.isUpItem;
+  const bool fa = a.isFolder != 0;
+  const bool fb = b.isFolder != 0;
+  const std::string na = Lower(EntryFileName(a.name));
+  const std::string nb = Lower(EntryFileName(b.name));
+  if (fa && fb) return sort.ascending ? na < nb : nb < na;
+  if (fa != fb) return fa;
+  if (sort.column < 0 || sort.column >= COL_COUNT || !columns[sort.column].visible) return false;
+  auto ordered = [&](const auto& ka, const auto& kb) {
+    return sort.ascending ? ka < kb : kb < ka;
+  };
+  switch (sort.column) {
+    case COL_NAME: return ordered(na, nb);
+    case COL_ORIGINAL: return ordered(a.originalSize, b.originalSize);
+    case COL_COMPRESSED: return ordered(a.packedSize, b.packedSize);
+    case COL_MODIFIED: return ordered(a.date, b.date);
+    case COL_TYPE: {
+      const std::string ta = typeName ? typeName(Lower(a.name)) : std::string();
+      const std::string tb = typeName ? typeName(Lower(b.name)) : std::string();
+      return ordered(ta, tb);
+    }
+    case COL_RATIO: return ordered(RatioKey(a.ratio), RatioKey(b.ratio));
+    case COL_CRC: return ordered(a.crc, b.crc);
+    case COL_METHOD: return ordered(a.method, b.method);
+    case COL_ENCRYPTION: return ordered(a.encryption, b.encryption);
+    case COL_ATTRIBUTE: return ordered(a.attributes, b.attributes);
+    case COL_PATH: return ordered(EntryFolderPart(Lower(a.name)), EntryFolderPart(Lower(b.name)));
+    default: return false;
+  }
+}
+
+std::optional<std::array<int32_t, 4>> DecodeColumnRecord(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() != 16) return std::nullopt;
+  std::array<int32_t, 4> out{};
+  for (size_t i = 0; i < 4; ++i) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v |= static_cast<uint32_t>(bytes[i * 4 + k]) << (8 * k);
+    out[i] = static_cast<int32_t>(v);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeColumnRecord(const ListColumn& column) {
+  const int32_t fields[4] = {column.alignment, column.titleId, column.width, column.commandId};
+  std::vector<uint8_t> bytes;
+  for (const int32_t field : fields)
+    for (int k = 0; k < 4; ++k)
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(field) >> (8 * k)));
+  return bytes;
+}
+
+bool IsValidHeaderOrder(const std::array<int, COL_COUNT>& order) {
+  std::array<bool, COL_COUNT> seen{};
+  for (const int v : order) {
+    if (v < 0 || v >= COL_COUNT || seen[v]) return false;
+    seen[v] = true;
+  }
+  return true;
+}
+
+void SelectionTotals::Add(const ArchiveItem& item) {
+  if (item.isUpItem) return;
+  if (item.isFolder) ++folders;
+  else ++files;
+  original += static_cast<int64_t>(item.originalSize);
+  compressed += static_cast<int64_t>(item.packedSize);
+}
+
+std::string SelectionSummaryText(const SelectionTotals& t, bool archiveOpen) {
+  char buf[512];
+  if (t.files > 0) {
+    if (t.original > 0 && t.compressed > 0) {
+      // Per mille of packed against original in full width, capped below 100%.
+      int64_t ratio = static_cast<int64_t>(static_cast<__int128>(t.compressed) * 1000 / t.original);
+      if (ratio >= 1000) ratio = 999;
+      if (t.folders > 0)
+        std::snprintf(buf, sizeof buf,
+                      "%s file(s), %s folder(s) in selection [Original %s bytes, Compressed %s, "
+                      "Ratio: %d%%].",
+                      Grouped(t.files).c_str(), Grouped(t.folders).c_str(),
+                      Grouped(t.original).c_str(), Grouped(t.compressed).c_str(),
+                      static_cast<int>(ratio / 10));
+      else
+        std::snprintf(buf, sizeof buf,
+                      "%s files selected [Original: %s bytes, Compressed: %s, Ratio: %d%%].",
+                      Grouped(t.files).c_str(), Grouped(t.original).c_str(),
+                      Grouped(t.compressed).c_str(), static_cast<int>(ratio / 10));
+      return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%s files, %s folders in selection.", Grouped(t.files).c_str(),
+                  Grouped(t.folders).c_str());
+    return buf;
+  }
+  if (t.folders > 0) {
+    std::snprintf(buf, sizeof buf, "%s folders selected.", Grouped(t.folders).c_str());
+    return buf;
+  }
+  return archiveOpen ? "No Items Selected" : "Ready. No ZIP File Loaded...";
+}

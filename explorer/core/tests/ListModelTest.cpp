@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FolderItems.h"
+#include "ListColumns.h"
+
+namespace {
+
+ArchiveItem Entry(const std::string& name, uint64_t size = 10, bool folder = false) {
+  ArchiveItem item;
+  item.name = name;
+  item.originalSize = size;
+  item.packedSize = size / 2;
+  item.isFolder = folder ? 1 : 0;
+  item.ratio = "50.0%";
+  return item;
+}
+
+std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.name + (i.isFolder ? "/" : ""));
+  return out;
+}
+
+}  // namespace
+
+TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
+  const std::vector<ArchiveItem> all = {Entry("a/b/c.txt", 7), Entry("a/d.txt"),
+                                        Entry("A/e.txt"), Entry("/abs/f.txt")};
+  std::vector<ArchiveItem> items;
+  BuildFolderItems(all, "", items);
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"a/", "A/", "abs/"}));
+  EXPECT_EQ(items[0].originalSize, 7u) << "a folder item carries the first entry below it";
+  EXPECT_EQ(items[0].index, 0);
+
+  BuildFolderItems(all, "a\\", items);
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "b/", "d.txt"}));
+  EXPECT_TRUE(items[0].isUpItem);
+  EXPECT_EQ(items[2].index, 1);
+
+  BuildFolderItems(all, "a/b", items);
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "c.txt"}));
+  BuildFolderItems({}, "", items);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST(FolderItems, TreePathsAndParents) {
+  const std::vector<ArchiveItem> all = {Entry("docs/a.txt"), Entry("Docs/sub/b.txt"),
+                                        Entry("docs/sub/"), Entry("x/y", 0, true),
+                                        Entry("/lead/z.txt"), Entry("top.txt")};
+  EXPECT_EQ(CollectFolderPaths(all),
+            (std::vector<std::string>{"docs\\", "Docs\\", "Docs\\sub\\", "docs\\sub\\", "x\\",
+                                      "x\\y\\", "lead\\"}));
+  EXPECT_EQ(ParentFolder("a\\b\\"), "a\\");
+  EXPECT_EQ(ParentFolder("a/"), "");
+  EXPECT_EQ(ParentFolder(""), "");
+}
+
+TEST(ListColumns, SortKeepsUpItemAndFoldersFirstInBothDirections) {
+  ColumnTable columns = DefaultColumnTable();
+  std::vector<ArchiveItem> items = {Entry("z.txt", 5), Entry("b", 0, true), Entry("a.txt", 9),
+                                    Entry("<..UP>", 0, true), Entry("<..UP>", 0, true)};
+  items[3].isUpItem = true;  // the real up item; items[4] is a folder of that name
+  for (bool ascending : {true, false}) {
+    SortState sort{COL_ORIGINAL, ascending};
+    std::sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+      return CompareArchiveItems(a, b, sort, columns, nullptr);
+    });
+    EXPECT_TRUE(items[0].isUpItem);
+    EXPECT_TRUE(items[1].isFolder && items[2].isFolder);
+    EXPECT_EQ(items[3].name, ascending ? "z.txt" : "a.txt");
+  }
+}
+
+TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
+  ColumnTable columns = DefaultColumnTable();
+  ArchiveItem a = Entry("a"), b = Entry("b");
+  a.ratio = "100.0%";
+  b.ratio = "99.9%";
+  EXPECT_TRUE(CompareArchiveItems(a, b, {COL_RATIO, false}, columns, nullptr));
+  a.ratio = "5.0%";
+  b.ratio = "5.9%";
+  EXPECT_FALSE(CompareArchiveItems(a, b, {COL_RATIO, true}, columns, nullptr));
+  EXPECT_FALSE(CompareArchiveItems(b, a, {COL_RATIO, true}, columns, nullptr));
+  columns[COL_ORIGINAL].visible = 0;
+  EXPECT_FALSE(CompareArchiveItems(Entry("x", 1), Entry("y", 2), {COL_ORIGINAL, true}, columns,
+                                   nullptr));
+}
+
+TEST(ListColumns, ColumnTexts) {
+  const ArchiveItem big = Entry("dir/big.iso", 5'000'000'000ULL);
+  EXPECT_EQ(ColumnText(COL_ORIGINAL, big, nullptr, nullptr), "5000000000");
+  EXPECT_EQ(ColumnText(COL_NAME, big, nullptr, nullptr), "big.iso");
+  EXPECT_EQ(ColumnText(COL_PATH, big, nullptr, nullptr), "dir/");
+  const ArchiveItem folder = Entry("dir/", 0, true);
+  EXPECT_EQ(ColumnText(COL_ORIGINAL, folder, nullptr, nullptr), "Folder");
+  EXPECT_EQ(ColumnText(COL_COMPRESSED, folder, nullptr, nullptr), "N/A");
+  EXPECT_EQ(ColumnText(COL_TYPE, big, [](const std::string&) { return "Disk image"; }, nullptr),
+            "Disk image");
+
+  // Folder view: the path comes from the whole-archive entry the item stands for.
+  const std::vector<ArchiveItem> all = {Entry("x/x/x"), Entry("a/b/c.txt")};
+  std::vector<ArchiveItem> items;
+  BuildFolderItems(all, "x/x", items);
+  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &all), "x/x/");
+  BuildFolderItems(all, "a", items);
+  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &all), "a/");
+  EXPECT_EQ(ColumnText(COL_PATH, items[0], nullptr, &all), "");
+}
+
+TEST(ListColumns, StoredRecordsAreValidated) {
+  const ListColumn c = DefaultColumnTable()[COL_RATIO];
+  const auto bytes = EncodeColumnRecord(c);
+  ASSERT_EQ(bytes.size(), 16u);
+  const auto decoded = DecodeColumnRecord(bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ((*decoded)[1], 403);
+  EXPECT_FALSE(DecodeColumnRecord(std::vector<uint8_t>(15)));
+  EXPECT_TRUE(IsValidHeaderOrder({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_TRUE(IsValidHeaderOrder({10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
+  EXPECT_FALSE(IsValidHeaderOrder({0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_FALSE(IsValidHeaderOrder({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}));
+}
+
+TEST(ListColumns, SelectionSummary) {
+  struct Case {
+    std::vector<ArchiveItem> items;
+    bool open;
+    const char* text;
+  } cases[] = {
+      {{Entry("a", 2000), Entry("b", 2000), Entry("d", 0, true)}, true,
+       "2 file(s), 1 folder(s) in selection [Original   4,000 bytes, Compressed   2,000, Ratio: 50%]."},
+      {{Entry("a", 3'000'000'000LL)}, true,
+       "1 files selected [Original:   3,000,000,000 bytes, Compressed:   1,500,000,000, Ratio: 50%]."},
+      {{Entry("a", 0), Entry("d", 0, true)}, true, "1 files, 1 folders in selection."},
+      {{Entry("d", 0, true)}, true, "1 folders selected."},
+      {{}, true, "No Items Selected"},
+      {{}, false, "Ready. No ZIP File Loaded..."},
+  };
+  for (const auto& c : cases) {
+    SelectionTotals t;
+    for (const auto& i : c.items) t.Add(i);
+    EXPECT_EQ(SelectionSummaryText(t, c.open), c.text);
+  }
+  SelectionTotals up;
+  ArchiveItem upItem = Entry("<..UP>", 0, true);
+  upItem.isUpItem = true;
+  up.Add(upItem);
+  EXPECT_EQ(SelectionSummaryText(up, true), "No Items Selected");
+}

@@ -1,0 +1,20 @@
+// Which program opens a file: its MIME type from the shared MIME database's
+// globs, the default application from mimeapps.list (or the desktop's cache),
+// and that application's program from its .desktop file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The MIME type the name's globs give ("application/zip"), or empty.
+std::string MimeTypeForFileName(std::string_view fileName);
+// The desktop file id of the default application for a MIME type, or empty.
+std::string DefaultApplicationFor(std::string_view mimeType);
+// The full path of a desktop file id in the applications folders, or empty.
+std::string FindDesktopFile(std::string_view desktopId);
+// The full path of the program that opens `path`, or empty when none is known.
+std::string FindAssociatedProgram(std::string_view path);
+
+}  // namespace shell

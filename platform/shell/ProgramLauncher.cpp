@@ -1,0 +1,184 @@
+#include "ProgramLauncher.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+constexpr std::chrono::milliseconds kHelperWait{3000};
+
+// A relative name that begins with "-" would be read as an option.
+std::string ProtectLeadingDash(std::string_view name) {
+  if (!name.empty() && name.front() == '-') return "./" + std::string(name);
+  return std::string(name);
+}
+
+std::string Unquote(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return std::string(text);
+}
+
+void ReapInBackground(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+// 0 and the child's pid, or an errno value.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments, pid_t* pid) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return ::posix_spawnp(pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+}
+
+}  // namespace
+
+bool IsAddress(std::string_view text) {
+  return text.find("://") != std::string_view::npos || text.rfind("mailto:", 0) == 0;
+}
+
+int StartCodeFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
+    case EACCES: case EPERM: return kAccessDenied;
+    case ENOMEM: case E2BIG: return kOutOfMemory;
+    case ENOEXEC: case ELIBBAD: return kBadExecutable;
+    case ETXTBSY: return kSharingViolation;
+    case EAGAIN: case EMFILE: case ENFILE: return kOutOfResources;
+    default: return error > 32 ? error : kOutOfResources;
+  }
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view parameters) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (const char c : parameters) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> BuildProgramArguments(std::string_view parameters,
+                                               std::string_view extraArgument) {
+  std::vector<std::string> arguments = SplitCommandLine(parameters);
+  if (!extraArgument.empty()) arguments.push_back(ProtectLeadingDash(Unquote(extraArgument)));
+  return arguments;
+}
+
+std::string FindProgramInPath(std::string_view program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string_view::npos) return std::string(program);
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!folders.empty()) {
+    const size_t colon = folders.find(':');
+    std::string folder(folders.substr(0, colon));
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + std::string(program);
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.empty()) return kFileNotFound;
+  pid_t pid = 0;
+  const int error = Spawn(program, arguments, &pid);
+  if (error != 0) return StartCodeFromErrno(error);
+  ReapInBackground(pid);
+  return kStarted;
+}
+
+int RunHelper(const std::string& tool, const std::vector<std::string>& arguments,
+              std::chrono::milliseconds wait) {
+  pid_t pid = 0;
+  const int error = Spawn(tool, arguments, &pid);
+  if (error != 0) return -2 - error;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Some openers stay until the document is closed: let them run.
+  ReapInBackground(pid);
+  return -1;
+}
+
+int OpenDocument(std::string_view pathOrAddress) {
+  if (pathOrAddress.empty()) return kFileNotFound;
+  std::string target(pathOrAddress);
+  if (!IsAddress(target)) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+      return errno == ENOENT ? kFileNotFound : StartCodeFromErrno(errno);
+    }
+    target = ProtectLeadingDash(target);
+  }
+  const int status = RunHelper("xdg-open", {target}, kHelperWait);
+  switch (status) {
+    case -1: case 0: return kStarted;
+    case 2: return kFileNotFound;
+    case 3: case 4: return kNoAssociation;  // no opener, or none for this type
+    case 5: return kAccessDenied;
+    default:
+      if (status == -2 - ENOENT) return kNoAssociation;
+      if (status < -1) return StartCodeFromErrno(-2 - status);
+      return status <= 32 ? status : 1;  // shown as an unknown error with its number
+  }
+}
+
+int SendMailWithAttachment(std::string_view file, std::string_view subject) {
+  if (FindProgramInPath("xdg-email").empty()) return -1;
+  std::string attachment(file);
+  if (!attachment.empty() && attachment.front() != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) attachment = std::string(cwd) + "/" + attachment;
+  }
+  std::vector<std::string> arguments;
+  if (!subject.empty()) arguments.insert(arguments.end(), {"--subject", std::string(subject)});
+  arguments.insert(arguments.end(), {"--attach", attachment});
+  const int status = RunHelper("xdg-email", arguments, kHelperWait);
+  if (status == -1 || status == 0) return 0;
+  if (status == 3 || status == -2 - ENOENT) return -1;  // no mail program
+  return 2;
+}
+
+}  // namespace shell

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Shell.h"
+#include "ShellSandbox.h"
+
+namespace {
+
+TEST(ProgramArguments, NeverInterpretedByAShell) {
+  struct Case { const char* parameters; const char* extra; Args args; } cases[] = {
+      {"", "/a b/c d.zip", {"/a b/c d.zip"}},
+      {"", "\"/a b/quoted.zip\"", {"/a b/quoted.zip"}},
+      {"-x  --level 3", "", {"-x", "--level", "3"}},
+      {"\"/with blank/file\" plain", "", {"/with blank/file", "plain"}},
+      {"", "-rf", {"./-rf"}},
+      {"", "--help.txt", {"./--help.txt"}},
+      {"/extract", "$(reboot); `id` | * > x", {"/extract", "$(reboot); `id` | * > x"}},
+      {"a\"b c\"d", "", {"ab cd"}},
+      {"\"\"", "", {""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::BuildProgramArguments(c.parameters, c.extra), c.args) << c.parameters << c.extra;
+  }
+}
+
+TEST_F(ShellSandbox, StartProgramPassesEachArgumentApart) {
+  FakeTool("viewer");
+  const Args args = shell::BuildProgramArguments("--mode \"two words\"", "-dash $HOME.txt");
+  EXPECT_EQ(shell::StartProgram("viewer", args), shell::kStarted);
+  EXPECT_EQ(RecordedArgs(), (Args{"--mode", "two words", "./-dash $HOME.txt"}));
+  EXPECT_EQ(shell::StartProgram(root_ + "/bin/missing", {}), shell::kFileNotFound);
+  EXPECT_EQ(shell::StartProgram("no-such-program-anywhere", {}), shell::kFileNotFound);
+  Write(root_ + "/bin/not-executable", "#!/bin/sh\n", 0600);
+  EXPECT_EQ(shell::StartProgram(root_ + "/bin/not-executable", {}), shell::kAccessDenied);
+}
+
+TEST_F(ShellSandbox, OpenDocumentMapsOpenerResults) {
+  FakeTool("xdg-open");
+  Write(root_ + "/doc.txt", "x");
+  EXPECT_EQ(shell::OpenDocument(root_ + "/doc.txt"), shell::kStarted);
+  EXPECT_EQ(RecordedArgs(), Args{root_ + "/doc.txt"});
+  EXPECT_EQ(shell::OpenDocument("https://example.org/a?b"), shell::kStarted);
+  EXPECT_EQ(RecordedArgs(), Args{"https://example.org/a?b"});
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  Write(root_ + "/-opt.txt", "x");
+  EXPECT_EQ(shell::OpenDocument("-opt.txt"), shell::kStarted);
+  EXPECT_EQ(RecordedArgs(), Args{"./-opt.txt"});
+  EXPECT_EQ(shell::OpenDocument(root_ + "/missing.txt"), shell::kFileNotFound);
+  struct Case { const char* exit; int code; } cases[] = {
+      {"2", shell::kFileNotFound}, {"3", shell::kNoAssociation}, {"4", shell::kNoAssociation},
+      {"5", shell::kAccessDenied}, {"1", 1},
+  };
+  for (const auto& c : cases) {
+    setenv("FAKE_EXIT", c.exit, 1);
+    EXPECT_EQ(shell::OpenDocument(root_ + "/doc.txt"), c.code) << c.exit;
+  }
+}
+
+TEST_F(ShellSandbox, MailAttachesTheFile) {
+  setenv("PATH", (root_ + "/bin").c_str(), 1);
+  EXPECT_EQ(shell::SendMailWithAttachment("/x/a.zip", "Archive"), -1);
+  FakeTool("xdg-email");
+  EXPECT_EQ(shell::SendMailWithAttachment("/x/a b.zip", "Archive a b.zip"), 0);
+  EXPECT_EQ(RecordedArgs(), (Args{"--subject", "Archive a b.zip", "--attach", "/x/a b.zip"}));
+  setenv("FAKE_EXIT", "4", 1);
+  EXPECT_EQ(shell::SendMailWithAttachment("/x/a.zip", ""), 2);
+}
+
+TEST_F(ShellSandbox, UserDirectoriesFollowUserDirsFile) {
+  EXPECT_EQ(shell::UserDirectory("DESKTOP"), root_ + "/home/Desktop");
+  Write(root_ + "/config/user-dirs.dirs",
+        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreib tisch\"\n"
+        "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n");
+  EXPECT_EQ(shell::UserDirectory("DESKTOP"), root_ + "/home/Schreib tisch");
+  EXPECT_EQ(shell::UserDirectory("DOCUMENTS"), "/srv/docs");
+  EXPECT_EQ(shell::SpecialFolderPath(shell::SpecialFolder::Desktop), root_ + "/home/Schreib tisch");
+  EXPECT_EQ(shell::SpecialFolderPath(shell::SpecialFolder::StartMenu), root_ + "/data/applications");
+  EXPECT_EQ(shell::SpecialFolderPath(shell::SpecialFolder::QuickLaunch), "");
+}
+
+TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscaped) {
+  struct Case { const char* argument; const char* quoted; } cases[] = {
+      {"/usr/bin/app", "/usr/bin/app"},
+      {"/opt/My App/run", "\"/opt/My App/run\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"$HOME", "\"\\$HOME\""},
+      {"100%", "100%%"},
+      {"a\\b", "\"a\\\\b\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::QuoteExecArgument(c.argument), c.quoted);
+  // In the file, the string-value escapes come on top: a backslash is doubled again.
+  EXPECT_EQ(shell::BuildExecValue({"/opt/a b/x", "a\\b"}), "\"/opt/a b/x\" \"a\\\\\\\\b\"");
+  const Args tricky{"/opt/My App/run", "say \"hi\"", "$HOME", "100%", "a\\b", "`id`", "-x"};
+  EXPECT_EQ(shell::ParseExecValue(shell::BuildExecValue(tricky)), tricky);
+}
+
+TEST_F(ShellSandbox, LaunchersAreWrittenWhole) {
+  const std::string file = root_ + "/Brontal Explorer.desktop";
+  ASSERT_EQ(shell::WriteDesktopEntry(file, "/opt/Brontal Apps/BrontalExplorer", {},
+                                     "Brontal Explorer", "Archives\nmanager"), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  EXPECT_EQ(text.str(),
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Brontal Explorer\n"
+            "Comment=Archives\\nmanager\nExec=\"/opt/Brontal Apps/BrontalExplorer\"\n"
+            "Terminal=false\n");
+  EXPECT_EQ(shell::ParseExecValue(shell::ReadDesktopEntryValue(file, "Exec")),
+            Args{"/opt/Brontal Apps/BrontalExplorer"});
+  EXPECT_NE(shell::WriteDesktopEntry(root_ + "/no/such/folder/x.desktop", "/bin/true", {}, "", ""), 0);
+}
+
+TEST_F(ShellSandbox, AssociatedProgramComesFromMimeAppsList) {
+  Write(root_ + "/sys/mime/globs2",
+        "# glob weights\n50:application/zip:*.zip\n50:application/x-tar:*.tar\n"
+        "60:application/x-compressed-tar:*.tar.gz\n50:application/gzip:*.gz\n");
+  Write(root_ + "/sys/applications/viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\n"
+        "Exec=\"/opt/My Viewer/bin/view\" --open %f\n");
+  Write(root_ + "/sys/applications/other.desktop",
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=sh %U\n");
+  Write(root_ + "/config/mimeapps.list",
+        "[Default Applications]\napplication/zip=gone.desktop;viewer.desktop;\n");
+  Write(root_ + "/sys/applications/mimeinfo.cache",
+        "[MIME Cache]\napplication/x-compressed-tar=other.desktop;\n");
+
+  EXPECT_EQ(shell::MimeTypeForFileName("/x/A.ZIP"), "application/zip");
+  EXPECT_EQ(shell::MimeTypeForFileName("b.tar.gz"), "application/x-compressed-tar");
+  EXPECT_EQ(shell::MimeTypeForFileName("b.unknown"), "");
+  EXPECT_EQ(shell::DefaultApplicationFor("application/zip"), "viewer.desktop");
+  EXPECT_EQ(shell::FindAssociatedProgram("/x/a.zip"), "/opt/My Viewer/bin/view");
+  EXPECT_EQ(shell::FindAssociatedProgram("/x/a.tar.gz"), "/usr/bin/sh");
+  EXPECT_EQ(shell::FindAssociatedProgram("/x/a.tar"), "");
+  EXPECT_EQ(shell::FindDesktopFile("../../etc/passwd"), "");
+}
+
+TEST(HelpTopics, AddressesJoinFileAndTopic) {
+  EXPECT_EQ(shell::HelpTopicAddress("/opt/b/help.chm", "index.html"), "/opt/b/help.chm::/index.html");
+  EXPECT_EQ(shell::HelpTopicAddress("/opt/b/help.chm", ""), "/opt/b/help.chm");
+}
+
+}  // namespace
