@@ -38,11 +38,16 @@ class LzxDecoder::BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> data) : data_(data) {}
 
+  // Makes at least n bits (n <= 32) available, topping the buffer up to 48 or more.
   void Need(unsigned n) {
-    while (bits_ < n) {
+    if (bits_ >= n) return;
+    while (bits_ <= 48) {
       uint32_t word = 0;
-      if (pos_ < data_.size()) word = data_[pos_];
-      if (pos_ + 1 < data_.size()) word |= static_cast<uint32_t>(data_[pos_ + 1]) << 8;
+      if (pos_ + 1 < data_.size()) {
+        word = data_[pos_] | (static_cast<uint32_t>(data_[pos_ + 1]) << 8);
+      } else if (pos_ < data_.size()) {
+        word = data_[pos_];
+      }
       pos_ += 2;
       buffer_ |= static_cast<uint64_t>(word) << (48 - bits_);
       bits_ += 16;
@@ -105,12 +110,24 @@ bool LzxDecoder::HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
   empty = std::all_of(lengths, lengths + count, [](uint8_t l) { return l == 0; });
   if (empty) return true;
 
+  // Symbols grouped by code length, each group in symbol order.
+  uint16_t byLength[kMaxCodeBits + 2] = {};
+  for (unsigned sym = 0; sym < count; ++sym) {
+    if (lengths[sym] > kMaxCodeBits) return false;
+    ++byLength[lengths[sym] + 1];
+  }
+  for (unsigned len = 1; len <= kMaxCodeBits + 1; ++len) byLength[len] += byLength[len - 1];
+  sorted.resize(count);
+  uint16_t next[kMaxCodeBits + 1];
+  std::copy(byLength, byLength + kMaxCodeBits + 1, next);
+  for (unsigned sym = 0; sym < count; ++sym) sorted[next[lengths[sym]]++] = static_cast<uint16_t>(sym);
+
   const uint32_t directSize = 1u << bits;
   uint32_t pos = 0;
   for (unsigned len = 1; len <= bits; ++len) {
     const uint32_t fill = 1u << (bits - len);
-    for (unsigned sym = 0; sym < count; ++sym) {
-      if (lengths[sym] != len) continue;
+    for (unsigned i = byLength[len]; i < byLength[len + 1]; ++i) {
+      const unsigned sym = sorted[i];
       if (pos + fill > directSize) return false;
       std::fill_n(entries.begin() + pos, fill, static_cast<uint16_t>(sym));
       pos += fill;
@@ -124,8 +141,8 @@ bool LzxDecoder::HuffmanTable::Build(const uint8_t* lengths, unsigned count) {
   const uint64_t wideEnd = static_cast<uint64_t>(directSize) << 16;
   for (unsigned len = bits + 1; len <= kMaxCodeBits; ++len) {
     const uint64_t step = 1ull << (16 - (len - bits));
-    for (unsigned sym = 0; sym < count; ++sym) {
-      if (lengths[sym] != len) continue;
+    for (unsigned i = byLength[len]; i < byLength[len + 1]; ++i) {
+      const unsigned sym = sorted[i];
       if (wide >= wideEnd) return false;
       size_t leaf = static_cast<size_t>(wide >> 16);
       for (unsigned depth = 0; depth < len - bits; ++depth) {

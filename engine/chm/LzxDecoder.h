@@ -45,6 +45,7 @@ class LzxDecoder {
   struct HuffmanTable {
     std::vector<uint16_t> entries;
     std::vector<uint8_t> codeLengths;
+    std::vector<uint16_t> sorted;  // symbols by code length, while building
     unsigned bits = 0;
     unsigned symbols = 0;
     bool empty = true;  // built from lengths that are all 0
