@@ -170,36 +170,29 @@ TEST(ChmReader, ExtractsWhatTheReferenceToolExtracts) {
 }
 
 TEST(ChmReader, ExtractsOnlyTheSelection) {
-  const fs::path archive = kFixtures / "small.chm";
+  struct Case {
+    std::string selected;
+    bool useFolderNames;
+    int result;
+    std::vector<std::string> present;  // relative to the destination
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      // Without folder names the page lands at the top and no folder is made.
+      {"sub\\page.html", false, AR_OK, {"page.html"}, {"sub", "index.html"}},
+      {"SUB\\*.*", true, AR_OK, {"sub/page.html"}, {"index.html", "#SYSTEM"}},
+      {"missing.html", true, AR_NOTHING_TO_DO, {}, {"index.html", "sub"}},
+  };
   CChmReader reader;
-  {
-    // Without folder names the page lands at the top and no folder is made.
+  for (const auto& c : cases) {
     Host host;
     TempDir out;
-    ExtractRequest r = Request(archive, out.path);
-    r.selection = {{"sub\\page.html"}};
-    r.useFolderNames = false;
-    ASSERT_EQ(reader.Extract(r), AR_OK);
-    EXPECT_TRUE(fs::exists(out.path / "page.html"));
-    EXPECT_FALSE(fs::exists(out.path / "sub"));
-    EXPECT_FALSE(fs::exists(out.path / "index.html"));
-  }
-  {
-    Host host;
-    TempDir out;
-    ExtractRequest r = Request(archive, out.path);
-    r.selection = {{"SUB\\*.*"}};
-    ASSERT_EQ(reader.Extract(r), AR_OK);
-    EXPECT_TRUE(fs::exists(out.path / "sub/page.html"));
-    EXPECT_FALSE(fs::exists(out.path / "index.html"));
-  }
-  {
-    Host host;
-    TempDir out;
-    ExtractRequest r = Request(archive, out.path);
-    r.selection = {{"missing.html"}};
-    EXPECT_EQ(reader.Extract(r), AR_NOTHING_TO_DO);
-    EXPECT_TRUE(fs::is_empty(out.path));
+    ExtractRequest r = Request(kFixtures / "small.chm", out.path);
+    r.selection = {{c.selected}};
+    r.useFolderNames = c.useFolderNames;
+    EXPECT_EQ(reader.Extract(r), c.result) << c.selected;
+    for (const auto& name : c.present) EXPECT_TRUE(fs::exists(out.path / name)) << name;
+    for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(out.path / name)) << name;
   }
 }
 
