@@ -85,7 +85,8 @@ int CChmReader::List(const std::string& path, std::vector<ArchiveItem>& items,
       return AR_CANCELLED;
     items.push_back(std::move(item));
   }
-  return AR_OK;
+  // The entries that could be read stay listed; the damage is still reported.
+  return archive.damaged() ? AR_BAD_STRUCTURE : AR_OK;
 }
 
 int CChmReader::Test(const std::string& path, EngineHostCallback callback) {

@@ -385,6 +385,8 @@ TEST(ChmArchive, EncodedIntegersKeepTheirFullWidth) {
     // 2^63 and more do not fit: the rest of the chunk is left out, and said so.
     EXPECT_EQ(archive.Find("bad19"), nullptr) << name;
     EXPECT_TRUE(archive.damaged()) << name;
+    std::vector<ArchiveItem> items;
+    EXPECT_EQ(CChmReader().List((kShared / name).string(), items, nullptr), AR_BAD_STRUCTURE);
   }
 }
 
