@@ -18,6 +18,12 @@ function(brontal_add_test name)
     BRONTAL_SHARED_FIXTURES="${BRONTAL_SHARED_FIXTURES}"
     BRONTAL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests never touch the user's real settings, autostart or data folders: every
+  # run of the runner goes through env with private folders.
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data")
   if(T_GUI)
     gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${name}.")

@@ -1,0 +1,86 @@
+#include "MyResizePropSheet.h"
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "MyResizePropPage.h"
+#include "WxText.h"
+
+CMyResizePropSheet::CMyResizePropSheet(const std::string& caption, const std::string& stateSection,
+                                       int startPage, long /*resizeFlags*/, wxWindow* parent,
+                                       const std::string& helpFile)
+    : state_(stateSection), pageIndex_(state_.StartPage(startPage)), helpFile_(helpFile) {
+  Create(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  Bind(wxEVT_BUTTON, &CMyResizePropSheet::OnHelp, this, wxID_HELP);
+}
+
+void CMyResizePropSheet::AddPage(CMyResizePropPage* page, const std::string& title) {
+  page->Create(GetBookCtrl(), wxID_ANY);
+  page->OnInitDialog();
+  GetBookCtrl()->AddPage(page, ToWx(title));
+}
+
+CMyResizePropPage* CMyResizePropSheet::GetActivePropPage() const {
+  return dynamic_cast<CMyResizePropPage*>(GetBookCtrl()->GetCurrentPage());
+}
+
+void CMyResizePropSheet::PrepareWindow() {
+  if (prepared_) return;
+  prepared_ = true;
+  CreateButtons(wxOK | wxCANCEL | ((sheetFlags_ & kHasHelp) ? wxHELP : 0));
+  if (!footerText_.empty()) {
+    auto* footer = new wxStaticText(this, wxID_ANY, ToWx(footerText_));
+    footer->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    GetInnerSizer()->Add(footer, 0, wxLEFT | wxBOTTOM, FromDIP(10));
+  }
+  LayoutDialog();
+  SetMinSize(GetSize());
+}
+
+void CMyResizePropSheet::RestorePlacement() {
+  const auto placement = state_.LoadPlacement();
+  if (!placement) {
+    CentreOnParent();
+    return;
+  }
+  std::vector<PlacementRect> displays;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect area = wxDisplay(i).GetClientArea();
+    displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
+  }
+  const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
+  SetSize(fitted.left, fitted.top, std::max(fitted.Width(), GetMinSize().GetWidth()),
+          std::max(fitted.Height(), GetMinSize().GetHeight()));
+  if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
+}
+
+void CMyResizePropSheet::SaveState() {
+  pageIndex_ = GetBookCtrl()->GetSelection();
+  if (pageIndex_ < 0) pageIndex_ = 0;
+  WindowPlacement placement;
+  placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
+  const wxRect rect = GetRect();
+  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+  state_.Save(pageIndex_, placement);
+}
+
+int CMyResizePropSheet::DoModal() {
+  PrepareWindow();
+  RestorePlacement();
+  const int pages = static_cast<int>(GetBookCtrl()->GetPageCount());
+  if (pages > 0) GetBookCtrl()->SetSelection(CSheetState::ResolvePage(pageIndex_, pages));
+  modalResult_ = ShowModal();
+  SaveState();
+  return modalResult_;
+}
+
+void CMyResizePropSheet::OnHelp(wxCommandEvent&) {
+  const CMyResizePropPage* page = GetActivePropPage();
+  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), kOnlineHelpBase,
+                           true);
+}

@@ -1,0 +1,125 @@
+#include "WarnMessageBoxOnOff.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "MessageBox.h"
+#include "StringTable.h"
+#include "WarningBoxStore.h"
+#include "WxText.h"
+
+namespace {
+// Until the user clicks into the box, it keeps asking for attention at this pace.
+constexpr int kFlashPeriodMs = 300;
+}  // namespace
+
+CWarnMessageBoxOnOff::CWarnMessageBoxOnOff(unsigned headingId, unsigned messageId,
+                                           const std::string& valueName, wxWindow* parent,
+                                           const std::string& formatArgument, bool allowDontShow)
+    : wxDialog(parent, wxID_ANY, "Warning!", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      valueName_(valueName),
+      dontShowState_(ReadWarningBoxState(valueName)) {
+  heading_ = ToWx(LoadString(headingId));
+  const std::string message = LoadString(messageId);
+  message_ = ToWx(formatArgument.empty() ? message : FormatTextOf(message, formatArgument));
+  Build(allowDontShow);
+}
+
+CWarnMessageBoxOnOff::CWarnMessageBoxOnOff(const std::string& headingText,
+                                           const std::string& messageText,
+                                           const std::string& valueName, wxWindow* parent,
+                                           bool allowDontShow)
+    : wxDialog(parent, wxID_ANY, "Warning!", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      valueName_(valueName),
+      dontShowState_(ReadWarningBoxState(valueName)) {
+  heading_ = ToWx(headingText);
+  message_ = ToWx(messageText);
+  Build(allowDontShow);
+}
+
+void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
+  auto* group = new wxStaticBoxSizer(new wxStaticBox(this, kGroupId, wxString()), wxHORIZONTAL);
+  auto* icon = new wxStaticBitmap(group->GetStaticBox(), kIconId,
+                                  wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
+  auto* texts = new wxBoxSizer(wxVERTICAL);
+  auto* heading = new wxStaticText(group->GetStaticBox(), kHeadingId, heading_);
+  heading->SetFont(heading->GetFont().Bold());
+  auto* message = new wxStaticText(group->GetStaticBox(), kMessageId, message_);
+  message->Wrap(FromDIP(440));
+  texts->Add(heading, 0, wxEXPAND | wxBOTTOM, FromDIP(8));
+  texts->Add(message, 1, wxEXPAND);
+  group->Add(icon, 0, wxALL, FromDIP(8));
+  group->Add(texts, 1, wxEXPAND | wxALL, FromDIP(8));
+
+  dontShow_ = new wxCheckBox(this, kDontShowId, "Do &not show this message again ");
+  dontShow_->SetValue(dontShowState_ == 1);
+  dontShow_->Enable(allowDontShow);
+  auto* yes = new wxButton(this, wxID_YES, "&Yes");
+  auto* no = new wxButton(this, wxID_NO, "&No");
+  yes->SetDefault();
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(dontShow_, 0, wxALIGN_CENTER_VERTICAL);
+  row->AddStretchSpacer();
+  row->Add(yes, 0, wxRIGHT, FromDIP(8));
+  row->Add(no);
+
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
+  top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+  top->Add(new wxStaticText(this, wxID_ANY,
+                            "Tip: You can reset the display of warning messages in the "
+                            "Settings/General Pane"),
+           0, wxALL, FromDIP(8));
+  SetSizerAndFit(top);
+  // Wider, never taller.
+  SetMinSize(GetSize());
+  SetMaxSize(wxSize(-1, GetSize().GetHeight()));
+  SetEscapeId(wxID_NO);
+  CentreOnParent();
+
+  Bind(wxEVT_BUTTON, &CWarnMessageBoxOnOff::OnYes, this, wxID_YES);
+  Bind(wxEVT_BUTTON, &CWarnMessageBoxOnOff::OnNo, this, wxID_NO);
+  Bind(wxEVT_TIMER, &CWarnMessageBoxOnOff::OnTimer, this);
+  flashTimer_.SetOwner(this);
+  Bind(wxEVT_LEFT_DOWN, &CWarnMessageBoxOnOff::OnMouseActivate, this);
+  for (wxWindow* child : GetChildren())
+    child->Bind(wxEVT_LEFT_DOWN, &CWarnMessageBoxOnOff::OnMouseActivate, this);
+}
+
+int CWarnMessageBoxOnOff::DoModal() {
+  if (dontShowState_ == 1) return IDOK;
+  flashTimer_.Start(kFlashPeriodMs);
+  const int answer = ShowModal();
+  flashTimer_.Stop();
+  return answer == wxID_YES ? IDOK : IDCANCEL;
+}
+
+void CWarnMessageBoxOnOff::OnYes(wxCommandEvent&) {
+  dontShowState_ = dontShow_->IsChecked() ? 1 : 0;
+  // Yes unticked clears an earlier "do not show".
+  WriteWarningBoxState(valueName_, dontShowState_ == 1);
+  EndModal(wxID_YES);
+}
+
+void CWarnMessageBoxOnOff::OnNo(wxCommandEvent&) { EndModal(wxID_NO); }
+
+void CWarnMessageBoxOnOff::OnTimer(wxTimerEvent&) {
+  if (activated_) {
+    flashTimer_.Stop();
+    return;
+  }
+  RequestUserAttention(wxUSER_ATTENTION_INFO);
+}
+
+void CWarnMessageBoxOnOff::OnMouseActivate(wxMouseEvent& event) {
+  activated_ = true;
+  flashTimer_.Stop();
+  event.Skip();
+}

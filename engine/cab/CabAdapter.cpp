@@ -1,0 +1,368 @@
+#include "CabAdapter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "AppUtilities.h"
+#include "CabHandler.h"
+#include "EntrySelection.h"
+#include "SafeExtract.h"
+#include "TextCodec.h"
+
+namespace {
+
+constexpr uint16_t kAttrReadOnly = 0x01;
+constexpr uint16_t kAttrHidden = 0x02;
+constexpr uint16_t kAttrSystem = 0x04;
+constexpr uint16_t kAttrFolder = 0x10;
+constexpr uint16_t kAttrArchive = 0x20;
+constexpr uint16_t kAttrUtf8Name = 0x80;
+
+void* CabAlloc(size_t size) { return std::malloc(size); }
+void CabFree(void* block) { std::free(block); }
+FdiHandle CabOpen(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
+long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
+  return static_cast<long>(::read(static_cast<int>(handle), buffer, count));
+}
+int CabClose(FdiHandle handle) { return ::close(static_cast<int>(handle)); }
+int64_t CabSeek(FdiHandle handle, int64_t offset, int origin) {
+  return ::lseek(static_cast<int>(handle), offset, origin);
+}
+long CabWrite(FdiHandle handle, const void* buffer, unsigned long count);
+
+const FdiFunctions kCabFunctions = {CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek};
+
+// Where the decompressed data of one file goes: the file being extracted, or
+// nowhere while testing.
+struct CabOutput {
+  ExtractedFile* file = nullptr;
+  int writeError = AR_OK;
+};
+
+long CabWrite(FdiHandle handle, const void* buffer, unsigned long count) {
+  auto* output = reinterpret_cast<CabOutput*>(handle);
+  if (output->file == nullptr) return static_cast<long>(count);
+  const int rc = output->file->Write(buffer, count);
+  if (rc != AR_OK) {
+    output->writeError = rc;
+    return -1;
+  }
+  return static_cast<long>(count);
+}
+
+class FdiSession {
+ public:
+  FdiSession() : context_(FDICreate(kCabFunctions, 1, nullptr)) {}
+  ~FdiSession() { FDIDestroy(context_); }
+  FdiSession(const FdiSession&) = delete;
+  FdiSession& operator=(const FdiSession&) = delete;
+  FdiContext* get() const { return context_; }
+
+ private:
+  FdiContext* context_;
+};
+
+// Names not flagged as UTF-8 are in the writer's ANSI code page; Latin-1 is
+// its common part.
+std::string CabNameToUtf8(const char* raw, uint16_t attributes) {
+  std::string name(raw ? raw : "");
+  if ((attributes & kAttrUtf8Name) == 0 && !IsValidUtf8(name)) {
+    std::string decoded;
+    for (const unsigned char c : name) {
+      if (c < 0x80) {
+        decoded += static_cast<char>(c);
+      } else {
+        decoded += static_cast<char>(0xC0 | c >> 6);
+        decoded += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    name = std::move(decoded);
+  }
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+// DOS date and time are local time; a shared helper for this has not landed yet.
+int64_t DosToUnixTime(uint16_t date, uint16_t time) {
+  std::tm tm{};
+  tm.tm_year = (date >> 9) + 80;
+  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = date & 0x1F;
+  tm.tm_hour = time >> 11;
+  tm.tm_min = (time >> 5) & 0x3F;
+  tm.tm_sec = (time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+std::string MethodText(int method) {
+  switch (method & 0x0F) {
+    case FdiStored: return "-stored-";
+    case FdiMszip: return "-mszip-";
+    case FdiQuantum: return "-quantum-";
+    case FdiLzx: return "-lzx-";
+    default: return "-unknown-";
+  }
+}
+
+std::string AttributeText(uint16_t a) {
+  std::string text = "------";
+  if (a & kAttrArchive) text[0] = 'a';
+  if (a & kAttrFolder) text[1] = 'd';
+  if (a & kAttrSystem) text[3] = 's';
+  if (a & kAttrHidden) text[4] = 'h';
+  if (a & kAttrReadOnly) text[5] = 'r';
+  return text;
+}
+
+std::string WithName(const char* format, const std::string& name) {
+  std::string text(format);
+  text.replace(text.find("%s"), 2, name);
+  return text;
+}
+
+int DataErrorResult(FdiErrorCode code, int writeError) {
+  switch (code) {
+    case FdiErrorCode::None: return AR_OK;
+    case FdiErrorCode::BadChecksum: return AR_BAD_CRC;
+    case FdiErrorCode::UnknownMethod: return AR_UNKNOWN_METHOD;
+    case FdiErrorCode::OutOfMemory: return AR_OUT_OF_MEMORY;
+    case FdiErrorCode::TargetFile: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
+    case FdiErrorCode::CabinetNotFound: return AR_UNEXPECTED_EOF;
+    case FdiErrorCode::UserAbort: return AR_CANCELLED;
+    default: return AR_BAD_STRUCTURE;
+  }
+}
+
+int WalkErrorResult(FdiErrorCode code) {
+  switch (code) {
+    case FdiErrorCode::CabinetNotFound: return AR_CANNOT_OPEN_ARCHIVE;
+    case FdiErrorCode::OutOfMemory: return AR_OUT_OF_MEMORY;
+    case FdiErrorCode::UserAbort: return AR_CANCELLED;
+    case FdiErrorCode::NotACabinet:
+    case FdiErrorCode::UnknownVersion:
+    case FdiErrorCode::CorruptCabinet: return AR_BAD_STRUCTURE;
+    default: return DataErrorResult(code, AR_OK);
+  }
+}
+
+}  // namespace
+
+struct CCabAdapter::Walk {
+  enum class Mode { List, Test, Extract };
+  Mode mode = Mode::List;
+  EngineHostCallback callback = nullptr;
+  unsigned fileCount = 0;
+  unsigned filesSeen = 0;
+  int result = AR_OK;
+  bool cancelled = false;
+
+  // Listing
+  std::vector<ArchiveItem>* items = nullptr;
+  ArchiveTotals totals;
+  std::set<unsigned> foldersCounted;
+
+  // Testing and extraction
+  EntrySelection selection;
+  SafeExtractor* extractor = nullptr;
+  ExtractedFile file;
+  CabOutput output;
+  CAppUtilities utilities;
+
+  int Percent() const {
+    const unsigned count = fileCount == 0 ? 1 : fileCount;
+    const unsigned p = filesSeen * 100 / count;
+    return static_cast<int>(p > 100 ? 100 : p);
+  }
+
+  // Sends a progress or found-item message; a non-zero host result stops the walk.
+  bool Report(int code, const std::string& text, int percent) {
+    if (callback == nullptr) return true;
+    std::string a, b;
+    int reply = 0;
+    if (callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) == 0)
+      return true;
+    cancelled = true;
+    return false;
+  }
+
+  FdiHandle OnCopyFile(const FdiNotification& n);
+  FdiHandle OnCloseFile(const FdiNotification& n);
+  FdiHandle ListFile(const FdiNotification& n, const std::string& name);
+};
+
+FdiHandle CCabAdapter::Walk::ListFile(const FdiNotification& n, const std::string& name) {
+  ArchiveItem item;
+  item.name = name;
+  item.originalSize = n.size;
+  if (n.folderUnpackedSize > 0)
+    item.packedSize = static_cast<uint64_t>(static_cast<unsigned __int128>(n.folderPackedSize) *
+                                            n.size / n.folderUnpackedSize);
+  int64_t ratio = utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
+                                                 static_cast<int64_t>(item.originalSize));
+  if (ratio > 1000) ratio = 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(ratio / 10), static_cast<int>(ratio % 10));
+  item.ratio = text;
+  item.method = MethodText(n.method);
+  item.attributes = AttributeText(n.attributes);
+  item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(n.date) << 16 | n.time, true);
+
+  totals.files += 1;
+  if (n.attributes & kAttrFolder) totals.folders += 1;
+  totals.originalTotal += static_cast<int64_t>(n.size);
+  if (n.folderIndex != kFdiNoFolder && foldersCounted.insert(n.folderIndex).second)
+    totals.packedTotal += static_cast<int64_t>(n.folderPackedSize);
+
+  const int percent = Percent();
+  filesSeen += 1;
+  if (!Report(EHC_FOUND_ITEM, WithName("Found Item '%s'...", name), percent)) return -1;
+  items->push_back(std::move(item));
+  return 0;
+}
+
+FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
+  const std::string name = CabNameToUtf8(n.name, n.attributes);
+  if (mode == Mode::List) return ListFile(n, name);
+
+  const int percent = Percent();
+  filesSeen += 1;
+  if (!selection.Contains(name)) return 0;
+  if (mode == Mode::Test) {
+    if (!Report(EHC_ITEM_DONE, WithName("Testing '%s'...", name), percent)) return -1;
+    output = CabOutput{};
+    return reinterpret_cast<FdiHandle>(&output);
+  }
+
+  if (!Report(EHC_ITEM_DONE, WithName("Extracting '%s'...", name), percent)) return -1;
+  if ((n.attributes & kAttrFolder) != 0 && n.size == 0) {
+    result = WorseResult(result, extractor->MakeFolder(name));
+    return 0;
+  }
+  const int rc = extractor->BeginFile(name, file, n.size, DosToUnixTime(n.date, n.time));
+  if (rc == AR_CANCELLED) {
+    cancelled = true;
+    return -1;
+  }
+  if (rc == AR_SKIPPED) return 0;  // the user's choice
+  if (rc != AR_OK) {
+    result = WorseResult(result, rc);
+    return 0;
+  }
+  output = CabOutput{&file, AR_OK};
+  return reinterpret_cast<FdiHandle>(&output);
+}
+
+FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
+  int rc = DataErrorResult(n.dataError, output.writeError);
+  if (mode == Mode::Extract) {
+    if (rc == AR_OK) {
+      const mode_t permissions = (n.attributes & kAttrReadOnly) ? 0444 : 0666;
+      rc = file.Commit(DosToUnixTime(n.date, n.time), permissions);
+    } else {
+      file.Discard();
+    }
+  }
+  result = WorseResult(result, rc);
+  output = CabOutput{};
+  return 1;
+}
+
+FdiHandle CCabAdapter::OnCabinetNotify(FdiNotificationType type, FdiNotification* notification) {
+  auto* walk = static_cast<Walk*>(notification->userData);
+  switch (type) {
+    case FdiNotificationType::CopyFile: return walk->OnCopyFile(*notification);
+    case FdiNotificationType::CloseFileInfo: return walk->OnCloseFile(*notification);
+    default: return 0;
+  }
+}
+
+bool CCabAdapter::Identify(const std::string& path, unsigned* entryCount) {
+  FdiSession fdi;
+  if (fdi.get() == nullptr) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  FdiCabinetInfo info;
+  const bool isCabinet = FDIIsCabinet(fdi.get(), fd, &info);
+  ::close(fd);
+  if (isCabinet && entryCount != nullptr) *entryCount = info.fileCount;
+  return isCabinet;
+}
+
+int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
+  FdiSession fdi;
+  if (fdi.get() == nullptr) return AR_OUT_OF_MEMORY;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  FdiCabinetInfo info;
+  const bool isCabinet = FDIIsCabinet(fdi.get(), fd, &info);
+  ::close(fd);
+  if (!isCabinet) return AR_BAD_STRUCTURE;
+  walk.fileCount = info.fileCount;
+
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk)) {
+    const FdiError error = FDILastError(fdi.get());
+    walk.result = WorseResult(walk.result, walk.cancelled ? AR_CANCELLED : WalkErrorResult(error.code));
+  }
+  if (walk.cancelled) return AR_CANCELLED;
+  return walk.result;
+}
+
+int CCabAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,
+                      EngineHostCallback callback) {
+  Walk walk;
+  walk.mode = Walk::Mode::List;
+  walk.callback = callback;
+  walk.items = &items;
+  const int rc = RunWalk(path, walk);
+  if (rc == AR_OK && walk.filesSeen == 0) return AR_UNEXPECTED;
+  return rc;
+}
+
+int CCabAdapter::Test(const std::string& path, EngineHostCallback callback) {
+  Walk walk;
+  walk.mode = Walk::Mode::Test;
+  walk.callback = callback;
+  return RunWalk(path, walk);
+}
+
+int CCabAdapter::Extract(const ExtractRequest& request) {
+  SafeExtractor extractor(request.destination, request.overwriteMode, request.callback,
+                          request.useFolderNames);
+  const int rc = extractor.Open();
+  if (rc != AR_OK) return rc;
+  Walk walk;
+  walk.mode = Walk::Mode::Extract;
+  walk.callback = request.callback;
+  walk.selection = EntrySelection(request.selection);
+  walk.extractor = &extractor;
+  return RunWalk(request.archivePath, walk);
+}
+
+int CCabAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  std::vector<ArchiveItem> items;
+  Walk walk;
+  walk.mode = Walk::Mode::List;
+  walk.items = &items;
+  const int rc = RunWalk(path, walk);
+  info.madeByVersion = 16;
+  info.neededVersion = 16;
+  info.files = walk.totals.files;
+  info.folders = walk.totals.folders;
+  info.originalTotal = walk.totals.originalTotal;
+  info.packedTotal = walk.totals.packedTotal;
+  info.encrypted = 0;
+  comment.clear();
+  return rc;
+}
+
+std::unique_ptr<IFormatHandler> MakeCabHandler() { return std::make_unique<CCabAdapter>(); }

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CabAdapter.h"
+#include "testing/HandlerTestSupport.h"
+
+namespace fs = std::filesystem;
+
+using handler_test::Md5OfFile;
+using handler_test::ReadText;
+using handler_test::TempDir;
+using Host = handler_test::RecordingHost;
+
+namespace {
+
+const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "engine/cab/tests/fixtures";
+const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "cab-libmspack";
+
+struct Expected {
+  int testStatus = 0;
+  struct File {
+    uint64_t size;
+    std::string md5;  // "FAIL" when cabextract could not decompress it
+    std::string name;
+  };
+  std::vector<File> files;
+};
+
+Expected ReadExpected(const std::string& name) {
+  Expected e;
+  std::ifstream in(kFixtures / "expected" / (name + ".txt"));
+  std::string line;
+  std::getline(in, line);
+  e.testStatus = line == "test 0" ? 0 : 1;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Expected::File f;
+    std::string size;
+    std::getline(fields, size, '\t');
+    std::getline(fields, f.md5, '\t');
+    std::getline(fields, f.name);
+    f.size = std::stoull(size);
+    e.files.push_back(f);
+  }
+  return e;
+}
+
+
+class CabAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Host::Current() = &host; }
+  ExtractRequest Request(const fs::path& archive, int overwriteMode = 0) {
+    ExtractRequest r;
+    r.archivePath = archive.string();
+    r.destination = (out.path() / "dest").string();
+    r.overwriteMode = overwriteMode;
+    r.callback = &Host::Callback;
+    return r;
+  }
+  fs::path Dest() const { return out.path() / "dest"; }
+
+  CCabAdapter cab;
+  Host host;
+  TempDir out;
+};
+
+// Listing, testing and extracting agree with cabextract on every good cabinet,
+// and the extracted bytes are the ones cabextract tested.
+TEST_F(CabAdapterTest, MatchesCabextractOnGoodCabinets) {
+  struct Case {
+    std::string expected;
+    fs::path path;
+  } cases[] = {
+      {"stored", kFixtures / "stored.cab"},
+      {"mszip", kFixtures / "mszip.cab"},
+      {"attributes", kFixtures / "attributes.cab"},
+      {"mszip_lzx_qtm", kShared / "mszip_lzx_qtm.cab"},
+      {"normal_2files_1folder", kShared / "normal_2files_1folder.cab"},
+      {"normal_2files_2folders", kShared / "normal_2files_2folders.cab"},
+      {"normal_255c_filename", kShared / "normal_255c_filename.cab"},
+      {"reserve_HFD", kShared / "reserve_HFD.cab"},
+      {"reserve_-F-", kShared / "reserve_-F-.cab"},
+      {"hidden-files", kShared / "hidden-files.cab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    if (!fs::exists(c.path)) GTEST_SKIP() << "shared fixtures missing";
+    const Expected e = ReadExpected(c.expected);
+    ASSERT_EQ(e.testStatus, 0);
+
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(cab.List(c.path, items, &Host::Callback), AR_OK);
+    ASSERT_EQ(items.size(), e.files.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].name, e.files[i].name);
+      EXPECT_EQ(items[i].originalSize, e.files[i].size);
+    }
+    EXPECT_EQ(cab.Test(c.path, &Host::Callback), AR_OK);
+
+    TempDir dest;
+    ExtractRequest r = Request(c.path);
+    r.destination = dest.path().string();
+    ASSERT_EQ(cab.Extract(r), AR_OK);
+    for (const auto& f : e.files) {
+      if (f.name == "folder") continue;  // a folder entry of attributes.cab
+      EXPECT_EQ(Md5OfFile(dest.path() / f.name), f.md5) << f.name;
+    }
+  }
+}
+
+// Damaged and hostile cabinets: no crash, no hang; where cabextract fails the test,
+// ours fails too and never reports success.
+TEST_F(CabAdapterTest, DamagedCabinetsFailCleanly) {
+  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  for (const auto& entry : fs::directory_iterator(kShared)) {
+    if (entry.path().extension() != ".cab") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    const Expected e = ReadExpected(name);
+    const auto start = std::chrono::steady_clock::now();
+
+    std::vector<ArchiveItem> items;
+    const int listed = cab.List(entry.path(), items, nullptr);
+    const int tested = cab.Test(entry.path(), nullptr);
+    TempDir dest;
+    ExtractRequest r = Request(entry.path());
+    r.destination = dest.path().string();
+    const int extracted = cab.Extract(r);
+    if (e.testStatus != 0) {
+      EXPECT_NE(tested, AR_OK);
+      EXPECT_TRUE(listed != AR_OK || extracted != AR_OK);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
+}
+
+// Our own header reading and the decompressors meet cut and altered cabinets:
+// nothing crashes, nothing lands outside, and a cut cabinet never tests as good.
+TEST_F(CabAdapterTest, CutAndAlteredCabinetsAreHandled) {
+  for (const char* name : {"mszip.cab", "attributes.cab"}) {
+    TempDir copies;
+    for (const auto& copy : handler_test::MakeDamagedCopies(kFixtures / name, copies.path(), 40)) {
+      SCOPED_TRACE(copy.filename().string());
+      std::vector<ArchiveItem> items;
+      cab.List(copy, items, nullptr);
+      const int tested = cab.Test(copy, nullptr);
+      if (copy.filename().string().rfind("cut", 0) == 0) {
+        EXPECT_NE(tested, AR_OK);
+      }
+      TempDir dest;
+      ExtractRequest r = Request(copy);
+      r.destination = (dest.path() / "x").string();
+      cab.Extract(r);
+      for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
+    }
+  }
+}
+
+TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
+  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  TempDir set;
+  for (int i = 1; i <= 5; ++i)
+    fs::copy_file(kShared / ("multi_basic_pt" + std::to_string(i) + ".cab"),
+                  set.path() / ("cabd_multi_basic_pt" + std::to_string(i) + ".cab"));
+  const fs::path first = set.path() / "cabd_multi_basic_pt1.cab";
+  const Expected e = ReadExpected("multi_basic_set");
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(cab.List(first, items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), e.files.size());
+  EXPECT_EQ(cab.Test(first, nullptr), AR_OK);
+  ASSERT_EQ(cab.Extract(Request(first)), AR_OK);
+  for (const auto& f : e.files) EXPECT_EQ(Md5OfFile(Dest() / f.name), f.md5) << f.name;
+
+  // Without its later parts the set cannot be read whole, and says so.
+  fs::remove(set.path() / "cabd_multi_basic_pt3.cab");
+  EXPECT_NE(cab.Test(first, nullptr), AR_OK);
+}
+
+TEST_F(CabAdapterTest, ListingShowsMethodsAttributesDatesAndPackedSizes) {
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(cab.List(kFixtures / "attributes.cab", items, &Host::Callback), AR_OK);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].attributes, "a----r");
+  EXPECT_EQ(items[1].attributes, "a---h-");
+  EXPECT_EQ(items[2].attributes, "-d----");
+  EXPECT_EQ(items[0].date, "06/15/10 12:34:56");
+  EXPECT_EQ(items[0].method, "-stored-");
+  EXPECT_EQ(items[0].packedSize, items[0].originalSize);
+  EXPECT_EQ(items[0].ratio, "100.0%");
+  EXPECT_EQ(host.Count(EHC_FOUND_ITEM), 4);
+  EXPECT_EQ(host.messages[0].text, "Found Item 'readonly.txt'...");
+
+  items.clear();
+  ASSERT_EQ(cab.List(kShared / "mszip_lzx_qtm.cab", items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].method, "-mszip-");
+  EXPECT_EQ(items[1].method, "-lzx-");
+  EXPECT_EQ(items[2].method, "-quantum-");
+
+  items.clear();
+  ASSERT_EQ(cab.List(kFixtures / "mszip.cab", items, nullptr), AR_OK);
+  EXPECT_LT(items[2].packedSize, items[2].originalSize / 5);  // big.txt compresses well
+
+  ArchiveTotals info;
+  std::string comment = "left over";
+  ASSERT_EQ(cab.Info((kFixtures / "mszip.cab").string(), info, comment), AR_OK);
+  EXPECT_EQ(info.files, 3);
+  EXPECT_EQ(info.originalTotal, 6 + 7 + 61500);
+  EXPECT_GT(info.packedTotal, 0);
+  EXPECT_LT(info.packedTotal, static_cast<int64_t>(fs::file_size(kFixtures / "mszip.cab")));
+  EXPECT_EQ(info.madeByVersion, 16);
+  EXPECT_TRUE(comment.empty());
+
+  // A folder entry counts as a file and a folder.
+  ASSERT_EQ(cab.Info((kFixtures / "attributes.cab").string(), info, comment), AR_OK);
+  EXPECT_EQ(info.files, 4);
+  EXPECT_EQ(info.folders, 1);
+}
+
+TEST_F(CabAdapterTest, StoppingTheListingKeepsWhatWasFound) {
+  int found = 0;
+  host.answer = [&](int code, std::string*, int*) { return code == EHC_FOUND_ITEM && ++found == 2; };
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(cab.List(kFixtures / "stored.cab", items, &Host::Callback), AR_CANCELLED);
+  EXPECT_EQ(items.size(), 1u);
+}
+
+TEST_F(CabAdapterTest, IdentifyCountsFilesAndRejectsOthers) {
+  unsigned count = 0;
+  EXPECT_TRUE(cab.Identify((kFixtures / "stored.cab").string(), &count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_FALSE(cab.Identify((kFixtures / "make-fixtures.sh").string(), &count));
+  EXPECT_FALSE(cab.Identify((kFixtures / "missing.cab").string(), &count));
+}
+
+TEST_F(CabAdapterTest, TestingWritesNothingAndReportsEachFile) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(out.path());
+  EXPECT_EQ(cab.Test(kFixtures / "mszip.cab", &Host::Callback), AR_OK);
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  EXPECT_EQ(host.Count(EHC_ITEM_DONE), 3);
+  EXPECT_EQ(host.messages[0].text, "Testing 'hello.txt'...");
+
+  // A stop from the host ends the test as cancelled.
+  host.answer = [](int, std::string*, int*) { return 1; };
+  EXPECT_EQ(cab.Test(kFixtures / "mszip.cab", &Host::Callback), AR_CANCELLED);
+}
+
+TEST_F(CabAdapterTest, ExtractionRestoresTimesAndReadOnlyBit) {
+  ASSERT_EQ(cab.Extract(Request(kFixtures / "attributes.cab")), AR_OK);
+  struct stat st{};
+  ASSERT_EQ(stat((Dest() / "readonly.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  std::tm tm = *std::localtime(&st.st_mtime);
+  EXPECT_EQ(tm.tm_year + 1900, 2010);
+  EXPECT_EQ(tm.tm_hour, 12);
+  EXPECT_EQ(tm.tm_sec, 56);
+  ASSERT_EQ(stat((Dest() / "hidden.txt").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0200, 0u);
+  EXPECT_TRUE(fs::is_directory(Dest() / "folder"));
+  EXPECT_EQ(ReadText(Dest() / "café.txt"), "latin-1 name\n");
+}
+
+TEST_F(CabAdapterTest, SelectionAndFolderNames) {
+  ExtractRequest r = Request(kFixtures / "stored.cab");
+  r.selection = {{"sub\\*.*"}};
+  ASSERT_EQ(cab.Extract(r), AR_OK);
+  EXPECT_EQ(ReadText(Dest() / "sub/dir/nested.txt"), "nested\n");
+  EXPECT_FALSE(fs::exists(Dest() / "hello.txt"));
+
+  TempDir flat;
+  r.destination = flat.path().string();
+  r.selection = {{"SUB/DIR/NESTED.TXT"}, {"hello.txt"}};
+  r.useFolderNames = false;
+  ASSERT_EQ(cab.Extract(r), AR_OK);
+  EXPECT_TRUE(fs::exists(flat.path() / "nested.txt"));
+  EXPECT_TRUE(fs::exists(flat.path() / "hello.txt"));
+  EXPECT_FALSE(fs::exists(flat.path() / "big.txt"));
+}
+
+TEST_F(CabAdapterTest, HostileNamesStayInsideTheDestination) {
+  ASSERT_EQ(cab.Extract(Request(kFixtures / "hostile_names.cab")), AR_OK);
+  EXPECT_EQ(ReadText(Dest() / "evil.txt"), "evil\n");
+  EXPECT_EQ(ReadText(Dest() / "tmp/absolute.txt"), "absolute\n");
+  EXPECT_EQ(ReadText(Dest() / "ok.txt"), "ok\n");
+  EXPECT_FALSE(fs::exists(out.path() / "evil.txt"));
+}
+
+TEST_F(CabAdapterTest, OverwriteModes) {
+  fs::create_directories(Dest());
+  const std::string longer(5000, 'x');
+  std::ofstream(Dest() / "hello.txt") << longer;
+  std::ofstream(Dest() / "big.txt") << "old";
+
+  // Skip all: existing targets are kept with a notice, the others written.
+  ExtractRequest r = Request(kFixtures / "stored.cab", 2);
+  ASSERT_EQ(cab.Extract(r), AR_OK);
+  EXPECT_EQ(ReadText(Dest() / "hello.txt"), longer);
+  EXPECT_TRUE(fs::exists(Dest() / "sub/dir/nested.txt"));
+  EXPECT_EQ(host.Count(EHC_NOTICE), 2);
+
+  // Overwrite all: a longer existing file is replaced by exactly the new bytes.
+  ASSERT_EQ(cab.Extract(Request(kFixtures / "stored.cab", 3)), AR_OK);
+  EXPECT_EQ(ReadText(Dest() / "hello.txt"), "hello\n");
+
+  // Ask: a new name writes beside the existing file, which stays untouched.
+  std::ofstream(Dest() / "readonly.txt") << "mine";
+  host.answer = [](int code, std::string* newName, int* reply) {
+    if (code == EHC_QUERY_OVERWRITE) {
+      *newName = "renamed.txt";
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  r = Request(kFixtures / "attributes.cab", 0);
+  r.selection = {{"readonly.txt"}};
+  ASSERT_EQ(cab.Extract(r), AR_OK);
+  EXPECT_EQ(ReadText(Dest() / "readonly.txt"), "mine");
+  EXPECT_EQ(ReadText(Dest() / "renamed.txt"), "read only\n");
+  struct stat st{};
+  ASSERT_EQ(stat((Dest() / "renamed.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+
+  // Ask, answered with cancel: the extraction stops as cancelled.
+  host.answer = [](int code, std::string*, int* reply) {
+    if (code == EHC_QUERY_OVERWRITE) *reply = EHR_CANCEL;
+    return 0;
+  };
+  EXPECT_EQ(cab.Extract(Request(kFixtures / "stored.cab", 0)), AR_CANCELLED);
+}
+
+}  // namespace

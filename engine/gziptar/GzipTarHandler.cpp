@@ -1,0 +1,400 @@
+#include "GzipTarHandler.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "AppUtilities.h"
+#include "ResultCodes.h"
+
+namespace {
+
+constexpr const char* kTextExtracting = "Extracting '%s'...";  // string 101
+constexpr const char* kTextAdding = "Adding '%s'...";          // string 102
+constexpr const char* kTextTesting = "Testing '%s'...";        // string 265
+constexpr const char* kTextFoundItem = "Found Item '%s'...";
+
+constexpr int kOperationTest = 256;
+
+// Add, extract, test and delete runs of the kit take turns across the process.
+std::mutex& KitLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The file specification of the last extract run, named by status texts that
+// come without an item.
+std::string& LastSpecification() {
+  static std::string text;
+  return text;
+}
+
+std::string Format(const char* format, const std::string& text) {
+  std::string out(format);
+  out.replace(out.find("%s"), 2, text);
+  return out;
+}
+
+std::string Hex32(uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", value);
+  return buf;
+}
+
+std::string RatioText(uint64_t packed, uint64_t unpacked) {
+  CAppUtilities utilities;
+  int64_t r =
+      utilities.ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(unpacked));
+  if (r > 1000) r = 1000;
+  if (r < 0) r = 0;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d.%d%%", static_cast<int>(r / 10), static_cast<int>(r % 10));
+  return buf;
+}
+
+std::string GzipAttributeText(uint32_t bits) {
+  static const struct {
+    uint32_t bit;
+    char letter;
+  } kLetters[] = {{0x20, 'A'}, {0x10, 'D'}, {0x08, 'V'},   {0x04, 'S'},
+                  {0x02, 'H'}, {0x01, 'R'}, {0x8000, '*'}, {0x10000, 'L'}};
+  std::string text;
+  for (const auto& [bit, letter] : kLetters) text += (bits & bit) ? letter : '-';
+  return text;
+}
+
+std::string TarModeText(uint32_t mode) {
+  static const struct {
+    uint32_t bit;
+    const char* letters;
+  } kFields[] = {{0x100, "R"}, {0x80, "W"},  {0x40, "X"},  {0x20, "r"}, {0x10, "w"},
+                 {0x08, "x"},  {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
+  std::string text;
+  for (const auto& [bit, letters] : kFields) text += (mode & bit) ? letters : "-";
+  return text;
+}
+
+std::string MethodText(uint16_t method) {
+  if (method == 0) return "Stored";
+  if (method == 8) return "Deflate";
+  return "Unknown";
+}
+
+// The item list as the kit takes it: one leading blank skipped; a filter, when
+// given, instead, with ", " read as a blank and trailing blanks removed.
+std::string ExtractSpecification(const std::string& itemList, const std::string& filterList) {
+  if (filterList.empty()) return itemList.rfind(' ', 0) == 0 ? itemList.substr(1) : itemList;
+  std::string spec;
+  for (size_t i = 0; i < filterList.size(); ++i) {
+    if (filterList.compare(i, 2, ", ") == 0) {
+      spec += ' ';
+      ++i;
+    } else {
+      spec += filterList[i];
+    }
+  }
+  while (spec.size() > 1 && spec.back() == ' ') spec.pop_back();
+  return spec;
+}
+
+std::vector<std::string> SelectionPaths(const std::vector<ArchiveSelectionItem>& selection) {
+  std::vector<std::string> paths;
+  for (const auto& item : selection) paths.push_back(item.path);
+  return paths;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+GzipTarHandler::GzipTarHandler(int type) : type_(type) {}
+
+bool GzipTarHandler::IsGzip() const { return type_ == ARCHIVE_GZ; }
+
+FormatCapabilities GzipTarHandler::Capabilities() const {
+  FormatCapabilities caps;
+  caps.canAdd = true;
+  caps.canDelete = !IsGzip();
+  return caps;
+}
+
+gtkit::Callbacks GzipTarHandler::KitCallbacks() {
+  gtkit::Callbacks callbacks;
+  callbacks.itemStatus = &GzipTarHandler::ItemStatus;
+  callbacks.itemData = this;
+  callbacks.overallStatus = &GzipTarHandler::OverallStatus;
+  callbacks.overallData = this;
+  callbacks.overwrite = &GzipTarHandler::Overwrite;
+  callbacks.overwriteData = this;
+  return callbacks;
+}
+
+int GzipTarHandler::RunLocked(gtkit::ExtractCommand& command, int kitOperation) {
+  std::lock_guard<std::mutex> guard(KitLock());
+  kitOperation_ = kitOperation;
+  LastSpecification() = command.fileSpec;
+  command.callbacks = KitCallbacks();
+  const int rc = gtkit::RunExtractCommand(command);
+  lastEntryCount_ = command.returnedCount;
+  return rc;
+}
+
+int GzipTarHandler::RunLocked(gtkit::CompressCommand& command) {
+  std::lock_guard<std::mutex> guard(KitLock());
+  kitOperation_ = command.function;
+  command.callbacks = KitCallbacks();
+  return gtkit::RunCompressCommand(command);
+}
+
+bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
+  gtkit::ExtractCommand command;
+  command.archivePath = path;
+  int rc;
+  if (IsGzip()) {
+    gtkit::GzipInfo info;
+    command.function = gtkit::kGzipInformation;
+    command.gzipInfo = &info;
+    rc = gtkit::RunExtractCommand(command);
+    if (entryCount != nullptr) *entryCount = 1;
+  } else {
+    command.function = gtkit::kTarInformation;
+    rc = gtkit::RunExtractCommand(command);
+    lastEntryCount_ = rc == AR_OK ? command.returnedCount : -1;
+    if (entryCount != nullptr) *entryCount = static_cast<unsigned>(lastEntryCount_);
+  }
+  return rc == AR_OK;
+}
+
+int GzipTarHandler::List(const std::string& path, std::vector<ArchiveItem>& items,
+                         EngineHostCallback callback) {
+  callback_ = callback;
+  if (!IsGzip()) {
+    ArchiveTotals totals;
+    return ListTar(path, &items, totals);
+  }
+  // The header is read again here, so listing does not depend on an earlier probe.
+  gtkit::GzipInfo info;
+  gtkit::ExtractCommand command;
+  command.function = gtkit::kGzipInformation;
+  command.archivePath = path;
+  command.gzipInfo = &info;
+  const int rc = gtkit::RunExtractCommand(command);
+  if (rc != AR_OK) return rc;
+  ArchiveItem item;
+  item.name = info.name;
+  item.attributes = GzipAttributeText(info.attributes);
+  item.method = MethodText(info.method);
+  item.ratio = RatioText(info.packedSize, info.size);
+  item.date = info.dateText;
+  item.crc = Hex32(info.crc);
+  item.originalSize = info.size;
+  item.packedSize = info.packedSize;
+  if (callback_ != nullptr) {
+    std::string name = item.name, other;
+    int reply = 0;
+    callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, item.name).c_str(), 100, nullptr, nullptr, 0,
+              0, &name, &other, &reply);
+  }
+  items.push_back(std::move(item));
+  return AR_OK;
+}
+
+int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* items,
+                            ArchiveTotals& totals) {
+  totals.madeByVersion = 10;
+  totals.neededVersion = 10;
+  std::vector<gtkit::TarInfo> entries;
+  gtkit::ExtractCommand command;
+  command.function = gtkit::kTarInformation;
+  command.archivePath = path;
+  command.tarEntries = &entries;
+  const int rc = gtkit::RunExtractCommand(command);
+  lastEntryCount_ = command.returnedCount;
+  if (rc != AR_OK) return rc;
+  const size_t count = entries.size();
+  int lastPercent = -1;
+  for (size_t i = 0; i < count; ++i) {
+    const gtkit::TarInfo& entry = entries[i];
+    totals.files += 1;
+    totals.originalTotal += static_cast<int64_t>(entry.size);
+    totals.packedTotal += static_cast<int64_t>(entry.size);
+    if (items == nullptr) continue;
+    ArchiveItem item;
+    item.name = entry.name;
+    item.attributes = TarModeText(entry.mode);
+    item.ratio = RatioText(entry.size, entry.size);
+    item.date = entry.dateText;
+    item.crc = Hex32(entry.checksum);
+    item.method = "Stored";
+    item.originalSize = entry.size;
+    item.packedSize = entry.size;
+    item.isFolder = entry.isFolder ? 1 : 0;
+    item.index = static_cast<int32_t>(i);
+    const int percent = static_cast<int>(100 * i / count);
+    if (percent != lastPercent && callback_ != nullptr) {
+      lastPercent = percent;
+      std::string name = item.name, other;
+      int reply = 0;
+      if (callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, item.name).c_str(), percent, nullptr,
+                    nullptr, 0, 0, &name, &other, &reply) != 0)
+        return AR_CANCELLED;
+    }
+    items->push_back(std::move(item));
+  }
+  return AR_OK;
+}
+
+int GzipTarHandler::Test(const std::string& path, EngineHostCallback callback) {
+  callback_ = callback;
+  gtkit::ExtractCommand command;
+  command.function = IsGzip() ? gtkit::kGzipExtract : gtkit::kTarExtract;
+  command.archivePath = path;
+  command.fileSpec = "*";
+  command.test = true;
+  command.recurse = true;
+  return RunLocked(command, kOperationTest);
+}
+
+int GzipTarHandler::Extract(const ExtractRequest& request) {
+  callback_ = request.callback;
+  overwriteMode_ = request.overwriteMode;
+  gtkit::ExtractCommand command;
+  command.function = IsGzip() ? gtkit::kGzipExtract : gtkit::kTarExtract;
+  command.archivePath = request.archivePath;
+  command.fileSpec = ExtractSpecification(request.itemList, request.filterList);
+  command.selection = SelectionPaths(request.selection);
+  command.destination = request.destination;
+  command.noFolderNames = !request.useFolderNames;
+  command.recurse = IsGzip() ? true : request.recurse;
+  return RunLocked(command, kOperationTest + command.function);
+}
+
+int GzipTarHandler::Add(const AddRequest& request) {
+  callback_ = request.callback;
+  gtkit::CompressCommand command;
+  command.items = request.files;
+  command.relativePaths = request.pathMode == 0;
+  if (IsGzip()) {
+    // Each file becomes a .gz of its own in the archive's folder.
+    command.function = gtkit::kGzipAdd;
+    command.outputFolder = FolderOf(request.archivePath);
+    command.level = request.level;
+    command.comment = request.comment;
+    command.recurse = true;
+  } else {
+    command.function = gtkit::kTarAdd;
+    command.archivePath = request.archivePath;
+    command.relativeNames = request.relativeFiles;
+    command.baseFolder = request.baseFolder;
+    command.level = 5;
+    command.recurse = request.recurse;
+  }
+  return RunLocked(command);
+}
+
+int GzipTarHandler::Delete(const DeleteRequest& request) {
+  if (IsGzip()) return AR_UNSUPPORTED;
+  callback_ = request.callback;
+  CAppUtilities utilities;
+  gtkit::CompressCommand command;
+  command.function = gtkit::kTarDelete;
+  command.archivePath = request.archivePath;
+  command.fileSpec = request.itemList;
+  if (utilities.EndsWithChar(command.fileSpec, ' ')) command.fileSpec.pop_back();
+  command.selection = SelectionPaths(request.selection);
+  command.recurse = request.recurse;
+  return RunLocked(command);
+}
+
+int GzipTarHandler::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  if (!IsGzip()) return ListTar(path, nullptr, info);
+  gtkit::ExtractCommand command;
+  command.function = gtkit::kGzipCommentSize;
+  command.archivePath = path;
+  command.fileSpec = "*.*";
+  int rc = gtkit::RunExtractCommand(command);
+  if (rc != AR_OK) return rc;
+  const int64_t size = command.returnedCount;
+  if (size == 0 || size >= static_cast<int64_t>(gtkit::kMaxCommentSize)) return AR_OK;
+  command.function = gtkit::kGzipComment;
+  command.comment = &comment;
+  return gtkit::RunExtractCommand(command);
+}
+
+int GzipTarHandler::ItemStatus(const char* text, int percent, int, void* handler) {
+  auto* self = static_cast<GzipTarHandler*>(handler);
+  std::string name = text != nullptr ? text : "";
+  if (name.empty()) name = CAppUtilities().StripQuotes(LastSpecification());
+  if (self->callback_ == nullptr) return 0;
+  std::string message = text != nullptr ? text : "";
+  switch (self->kitOperation_) {
+    case gtkit::kGzipAdd:
+    case gtkit::kTarAdd:
+      message = Format(kTextAdding, name);
+      break;
+    case kOperationTest:
+      message = Format(kTextTesting, name);
+      break;
+    case kOperationTest + gtkit::kGzipExtract:
+    case kOperationTest + gtkit::kTarExtract:
+      message = Format(kTextExtracting, name);
+      break;
+    default:
+      break;
+  }
+  std::string a, b;
+  int reply = 0;
+  return self->callback_(EHC_ITEM_STATUS, message.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b,
+                         &reply);
+}
+
+int GzipTarHandler::OverallStatus(const char* text, int percent, int, void* handler) {
+  auto* self = static_cast<GzipTarHandler*>(handler);
+  if (self->callback_ == nullptr) return 0;
+  std::string a, b;
+  int reply = 0;
+  return self->callback_(EHC_TOTAL_STATUS, text != nullptr ? text : "", percent, nullptr, nullptr,
+                         0, 0, &a, &b, &reply);
+}
+
+int GzipTarHandler::Overwrite(gtkit::FileRecord* record, void* handler) {
+  auto* self = static_cast<GzipTarHandler*>(handler);
+  if (self->callback_ == nullptr || record == nullptr) return gtkit::kAnswerSkip;
+  self->overwriteReply_ = 0;
+  if (self->overwriteMode_ == 2) return self->overwriteReply_ = gtkit::kAnswerSkip;
+  if (self->overwriteMode_ == 3) return self->overwriteReply_ = gtkit::kAnswerAll;
+  if (self->overwriteMode_ != 0) return self->overwriteReply_;
+
+  OverwriteQueryInfo info;
+  info.entryName = record->entryName.c_str();
+  info.targetPath = &record->targetPath;
+  info.entrySize = record->entrySize;
+  info.targetSize = record->targetSize;
+  info.entryTime = record->entryTime;
+  info.targetTime = record->targetTime;
+  std::string answerName;
+  if (self->callback_(EHC_QUERY_RENAME, nullptr, 0, nullptr, &info, 0, 0, &answerName, &answerName,
+                      &self->overwriteReply_) != 0)
+    self->overwriteReply_ = gtkit::kAnswerCancel;
+  if (self->overwriteReply_ == gtkit::kAnswerAll) self->overwriteMode_ = 3;
+  if (!record->targetPath.empty() && !answerName.empty() &&
+      self->overwriteReply_ == gtkit::kAnswerYes) {
+    // The new name replaces the file name; the folder stays.
+    const size_t cut = answerName.find_last_of("/\\");
+    const std::string leaf = cut == std::string::npos ? answerName : answerName.substr(cut + 1);
+    const size_t slash = record->targetPath.find_last_of('/');
+    if (!leaf.empty()) record->targetPath = record->targetPath.substr(0, slash + 1) + leaf;
+  }
+  return self->overwriteReply_;
+}
+
+std::unique_ptr<IFormatHandler> MakeGzipHandler() {
+  return std::make_unique<GzipTarHandler>(ARCHIVE_GZ);
+}
+
+std::unique_ptr<IFormatHandler> MakeTarHandler() {
+  return std::make_unique<GzipTarHandler>(ARCHIVE_TAR);
+}

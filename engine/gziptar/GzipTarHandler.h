@@ -1,0 +1,48 @@
+// GZIP and TAR archives through the gzip/tar kit. One handler class serves both
+// types: it fills the kit's command records, runs them (add, extract, test and
+// delete one at a time in the process) and turns the kit's three callbacks into
+// host callback calls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FormatHandler.h"
+#include "GtKit.h"
+
+class GzipTarHandler final : public IFormatHandler {
+ public:
+  explicit GzipTarHandler(int type);
+
+  FormatCapabilities Capabilities() const override;
+  bool Identify(const std::string& path, unsigned* entryCount) override;
+  int List(const std::string& path, std::vector<ArchiveItem>& items,
+           EngineHostCallback callback) override;
+  int Test(const std::string& path, EngineHostCallback callback) override;
+  int Extract(const ExtractRequest& request) override;
+  int Add(const AddRequest& request) override;
+  int Delete(const DeleteRequest& request) override;
+  int Info(const std::string& path, ArchiveTotals& info, std::string& comment) override;
+
+ private:
+  bool IsGzip() const;
+  gtkit::Callbacks KitCallbacks();
+  // kitOperation: 256 test, 257 gzip extract, 258 tar extract.
+  int RunLocked(gtkit::ExtractCommand& command, int kitOperation);
+  int RunLocked(gtkit::CompressCommand& command);
+  int ListTar(const std::string& path, std::vector<ArchiveItem>* items, ArchiveTotals& totals);
+
+  static int ItemStatus(const char* text, int percent, int reserved, void* handler);
+  static int OverallStatus(const char* text, int percent, int reserved, void* handler);
+  static int Overwrite(gtkit::FileRecord* record, void* handler);
+
+  int type_;
+  EngineHostCallback callback_ = nullptr;
+  int kitOperation_ = 0;
+  int64_t lastEntryCount_ = 0;
+  int overwriteMode_ = 0;  // 0 ask, 2 skip all, 3 overwrite all
+  int overwriteReply_ = 0;
+};
+
+std::unique_ptr<IFormatHandler> MakeGzipHandler();
+std::unique_ptr<IFormatHandler> MakeTarHandler();

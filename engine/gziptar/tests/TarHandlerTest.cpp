@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "GzipTarHandler.h"
+#include "GzipTarTestSupport.h"
+#include "ResultCodes.h"
+
+using namespace gztest;
+
+namespace {
+
+struct TarTv {
+  std::string mode;  // "drwxr-xr-x"
+  uint64_t size = 0;
+  std::string name;
+};
+
+// `tar -tv` lines: mode owner size date time name [-> target | link to target].
+std::vector<TarTv> ReadTv(const std::string& file) {
+  std::vector<TarTv> rows;
+  std::istringstream in(ReadFile(Fixture(file)));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TarTv row;
+    std::string owner, date, time;
+    fields >> row.mode >> owner >> row.size >> date >> time;
+    std::getline(fields >> std::ws, row.name);
+    for (const char* marker : {" -> ", " link to "}) {
+      const size_t at = row.name.find(marker);
+      if (at != std::string::npos) row.name.resize(at);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string AttributesFromMode(const std::string& mode) {
+  static const char* kLetters[] = {"R", "W", "X", "r", "w", "x", "oR", "oW", "oX"};
+  std::string text;
+  for (int i = 0; i < 9; ++i) text += mode[1 + i] != '-' ? kLetters[i] : "-";
+  return text;
+}
+
+std::vector<std::string> ListNames(const std::string& archive) {
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(MakeTarHandler()->List(archive, items, nullptr), AR_OK);
+  std::vector<std::string> names;
+  for (const auto& item : items) names.push_back(item.name);
+  return names;
+}
+
+int ExtractTar(const std::string& archive, const std::string& destination,
+               const std::string& itemList = "*.*", const std::string& filter = "",
+               std::vector<std::string> selection = {}, bool useFolderNames = true,
+               int overwriteMode = 0) {
+  ExtractRequest request;
+  request.archivePath = archive;
+  request.itemList = itemList;
+  request.filterList = filter;
+  request.destination = destination;
+  request.useFolderNames = useFolderNames;
+  request.overwriteMode = overwriteMode;
+  for (const auto& path : selection) request.selection.push_back({path});
+  request.callback = &Record;
+  return MakeTarHandler()->Extract(request);
+}
+
+TEST(TarHandler, ListingAgreesWithTar) {
+  for (const char* file : {"tar_ustar.tar", "tar_gnu.tar", "tar_pax.tar"}) {
+    SCOPED_TRACE(file);
+    const auto expected = ReadTv(std::string(file) + ".tv");
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(MakeTarHandler()->List(Fixture(file), items, FreshHost()), AR_OK);
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(expected[i].name);
+      EXPECT_EQ(items[i].name, expected[i].name);
+      EXPECT_EQ(items[i].originalSize, expected[i].size);
+      EXPECT_EQ(items[i].packedSize, expected[i].size);
+      EXPECT_EQ(items[i].attributes, AttributesFromMode(expected[i].mode));
+      EXPECT_EQ(items[i].isFolder, expected[i].mode[0] == 'd' ? 1 : 0);
+      EXPECT_EQ(items[i].method, "Stored");
+      EXPECT_EQ(items[i].ratio, expected[i].size > 0 ? "100.0%" : "0.0%");
+      EXPECT_EQ(items[i].index, static_cast<int>(i));
+      EXPECT_EQ(items[i].crc.size(), 10u);
+      EXPECT_NE(items[i].crc, "0x00000000");
+    }
+    EXPECT_GT(TheHost().Count(EHC_FOUND_ITEM), 0);
+    EXPECT_EQ(TheHost().calls.front().text, "Found Item '" + expected[0].name + "'...");
+  }
+}
+
+TEST(TarHandler, ProbeAndInformationCountEveryEntryAsAFile) {
+  auto handler = MakeTarHandler();
+  unsigned count = 0;
+  ASSERT_TRUE(handler->Identify(Fixture("tar_gnu.tar"), &count));
+  EXPECT_EQ(count, 8u);
+  EXPECT_FALSE(handler->Identify(Fixture("gzip_named.gz"), &count));
+  EXPECT_FALSE(handler->Identify(Fixture("tar_small.tgz"), &count));
+
+  ArchiveTotals info;
+  std::string comment;
+  ASSERT_EQ(handler->Info(Fixture("tar_gnu.tar"), info, comment), AR_OK);
+  EXPECT_EQ(info.madeByVersion, 10);
+  EXPECT_EQ(info.neededVersion, 10);
+  EXPECT_EQ(info.files, 8);
+  EXPECT_EQ(info.folders, 0);
+  EXPECT_EQ(info.originalTotal, 6 + 12 + 10 + 10);
+  EXPECT_EQ(info.packedTotal, info.originalTotal);
+}
+
+TEST(TarHandler, ListStopsWhenTheHostSaysSo) {
+  std::vector<ArchiveItem> items;
+  EngineHostCallback callback = FreshHost();
+  TheHost().stopAtCall = 2;
+  EXPECT_EQ(MakeTarHandler()->List(Fixture("tar_gnu.tar"), items, callback), AR_CANCELLED);
+  EXPECT_EQ(items.size(), 2u);
+}
+
+TEST(TarHandler, ExtractRestoresFoldersLinksAndModes) {
+  ScratchFolder scratch;
+  FreshHost();
+  ASSERT_EQ(ExtractTar(Fixture("tar_pax.tar"), scratch / "out"), AR_OK);
+  const fs::path out = scratch.path() / "out";
+  std::string longName = "dir/";
+  for (int i = 0; i < 30; ++i) longName += "long";
+  longName += "name.txt";
+  EXPECT_EQ(Tree(out), (std::vector<std::string>{"dir", "dir/a.txt", longName, "dir/sub",
+                                                 "dir/sub/b.txt", "hard", "link", "run.sh"}));
+  EXPECT_EQ(ReadFile(out / "dir/a.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(out / longName), "long name\n");
+  EXPECT_TRUE(fs::is_symlink(out / "link"));
+  EXPECT_EQ(fs::read_symlink(out / "link"), "dir/a.txt");
+  EXPECT_TRUE(fs::equivalent(out / "hard", out / "dir/a.txt"));
+  struct stat st;
+  ASSERT_EQ(stat((out / "run.sh").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  EXPECT_EQ(st.st_mtime, 1700000000);
+  EXPECT_EQ(TheHost().calls.front().text, "Extracting 'dir/'...");
+  EXPECT_EQ(MakeTarHandler()->Test(Fixture("tar_pax.tar"), FreshHost()), AR_OK);
+  EXPECT_EQ(TheHost().calls.front().text, "Testing 'dir/'...");
+}
+
+TEST(TarHandler, SelectionFilterAndItemListChooseTheEntries) {
+  struct Case {
+    const char* what;
+    std::string itemList;
+    std::string filter;
+    std::vector<std::string> selection;
+    bool useFolderNames;
+    std::vector<std::string> tree;
+  } cases[] = {
+      {"folder selection", "*.*", "", {"dir\\sub\\*.*"}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
+      {"one quoted item", "\"run.sh\" ", "", {}, true, {"run.sh"}},
+      {"filter wins over items",
+       "\"run.sh\"",
+       "*.txt, link",
+       {},
+       false,
+       {"a.txt", "b.txt", "link"}},
+      {"wildcard in a folder", "dir/sub/*.txt", "", {}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    FreshHost();
+    ASSERT_EQ(ExtractTar(Fixture("tar_ustar.tar"), scratch / "out", c.itemList, c.filter,
+                         c.selection, c.useFolderNames),
+              AR_OK);
+    EXPECT_EQ(Tree(scratch / "out"), c.tree);
+  }
+  ScratchFolder scratch;
+  EXPECT_EQ(ExtractTar(Fixture("tar_ustar.tar"), scratch / "out", "\"nothing.here\""),
+            AR_NOTHING_TO_DO);
+}
+
+TEST(TarHandler, HostileTarsNeverWriteOutsideTheDestination) {
+  for (const char* file : {"hostile_dotdot.tar", "hostile_links.tar"}) {
+    SCOPED_TRACE(file);
+    ScratchFolder scratch;
+    FreshHost();
+    const int rc = ExtractTar(Fixture(file), scratch / "a/b/out");
+    for (const auto& name : Tree(scratch.path()))
+      EXPECT_TRUE(name == "a" || name == "a/b" || name.rfind("a/b/out", 0) == 0) << name;
+    for (const auto& name : Tree(scratch / "a/b/out")) {
+      const fs::path path = scratch.path() / "a/b/out" / name;
+      if (fs::is_symlink(path)) {
+        EXPECT_EQ(name, "inside");
+      }
+    }
+    if (std::string(file) == "hostile_links.tar") {
+      // Refused links are failures; the harmless entries still arrive.
+      EXPECT_NE(rc, AR_OK);
+      EXPECT_EQ(ReadFile(scratch / "a/b/out/safe.txt"), "safe\n");
+      EXPECT_EQ(fs::read_symlink(scratch / "a/b/out/inside"), "safe.txt");
+    } else {
+      EXPECT_EQ(rc, AR_OK);
+      EXPECT_EQ(ReadFile(scratch / "a/b/out/escaped.txt"), "dotdot\n");
+    }
+  }
+}
+
+TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {
+  ScratchFolder scratch;
+  FreshHost();
+  ASSERT_EQ(ExtractTar(Fixture("tar_ustar.tar"), scratch / "out"), AR_OK);
+  WriteFile(scratch / "out/dir/a.txt", "changed\n");
+  WriteFile(scratch / "out/run.sh", "changed\n");
+  FreshHost();
+  TheHost().reply272 = EHR_ALL;
+  ASSERT_EQ(ExtractTar(Fixture("tar_ustar.tar"), scratch / "out"), AR_OK);
+  ASSERT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
+  EXPECT_EQ(TheHost().First(EHC_QUERY_RENAME)->entryName, "dir/a.txt");
+  EXPECT_EQ(TheHost().First(EHC_QUERY_RENAME)->targetPath, scratch / "out/dir/a.txt");
+  EXPECT_EQ(ReadFile(scratch / "out/dir/a.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(scratch / "out/run.sh"), "#!/bin/sh\n");
+}
+
+class TarEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(scratch / "src/top.txt", "top\n");
+    WriteFile(scratch / "src/docs/one.txt", "one\n");
+    WriteFile(scratch / "src/docs/café.txt", "accent\n");
+    WriteFile(scratch / "src/docs/deep/two.txt", "two\n");
+    fs::create_symlink("one.txt", scratch.path() / "src/docs/link");
+    fs::create_hard_link(scratch.path() / "src/docs/one.txt", scratch.path() / "src/docs/hard");
+    archive = scratch / "src/archive.tar";
+  }
+
+  int Add(std::vector<std::string> relative, bool recurse = true) {
+    AddRequest add;
+    add.type = ARCHIVE_TAR;
+    add.archivePath = archive;
+    add.baseFolder = scratch / "src/";
+    for (const auto& name : relative) add.files.push_back(scratch / ("src/" + name));
+    add.relativeFiles = relative;
+    add.recurse = recurse;
+    add.callback = FreshHost();
+    return MakeTarHandler()->Add(add);
+  }
+
+  int Delete(const std::string& itemList) {
+    DeleteRequest request;
+    request.archivePath = archive;
+    request.itemList = itemList;
+    request.callback = FreshHost();
+    return MakeTarHandler()->Delete(request);
+  }
+
+  // Names as GNU tar reads them, when it is installed.
+  std::vector<std::string> TarNames() {
+    std::vector<std::string> names;
+    const std::string command = "tar --quoting-style=literal -tf '" + archive + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe) != nullptr) {
+      std::string name(line);
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      names.push_back(name);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return names;
+  }
+
+  ScratchFolder scratch;
+  std::string archive;
+};
+
+TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
+  ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
+  const std::vector<std::string> all = {
+      "top.txt",           "docs/",     "docs/café.txt", "docs/deep/",
+      "docs/deep/two.txt", "docs/hard", "docs/link",     "docs/one.txt"};
+  EXPECT_EQ(ListNames(archive), all);
+  EXPECT_EQ(TheHost().calls.front().text, "Adding 'top.txt'...");
+
+  ASSERT_EQ(Delete("\"docs\\deep\\*.*\" "), AR_OK);
+  const std::vector<std::string> left = {"top.txt",   "docs/",     "docs/café.txt",
+                                         "docs/hard", "docs/link", "docs/one.txt"};
+  EXPECT_EQ(ListNames(archive), left);
+  EXPECT_EQ(Delete("\"nothing.txt\""), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Delete(""), AR_NOTHING_TO_DO);  // an empty request never empties the archive
+  EXPECT_EQ(ListNames(archive), left);
+
+  // A second add of a name replaces its entry.
+  WriteFile(scratch / "src/top.txt", "newer top\n");
+  ASSERT_EQ(Add({"top.txt"}), AR_OK);
+  ScratchFolder out;
+  ASSERT_EQ(ExtractTar(archive, out / "x"), AR_OK);
+  EXPECT_EQ(ReadFile(out / "x/top.txt"), "newer top\n");
+  EXPECT_EQ(fs::read_symlink(out / "x/docs/link"), "one.txt");
+  EXPECT_TRUE(fs::equivalent(out / "x/docs/hard", out / "x/docs/one.txt"));
+
+  if (!ToolAvailable("tar")) GTEST_SKIP() << "tar not installed";
+  const std::vector<std::string> byTar = {"docs/",     "docs/café.txt", "docs/hard",
+                                          "docs/link", "docs/one.txt",  "top.txt"};
+  EXPECT_EQ(TarNames(), byTar);
+}
+
+TEST_F(TarEditTest, AddingTheArchivesFolderLeavesTheArchiveOut) {
+  ASSERT_EQ(Add({"top.txt"}), AR_OK);
+  AddRequest add;
+  add.type = ARCHIVE_TAR;
+  add.archivePath = archive;
+  add.pathMode = 1;  // full paths, stored without the leading "/"
+  add.files = {scratch / "src"};
+  ASSERT_EQ(MakeTarHandler()->Add(add), AR_OK);
+  for (const auto& name : ListNames(archive)) {
+    EXPECT_EQ(name.find("archive.tar"), std::string::npos) << name;
+    EXPECT_NE(name.front(), '/') << name;
+  }
+  EXPECT_EQ(Tree(scratch / "src"),
+            (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                      "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",
+                                      "top.txt"}));
+}
+
+TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
+  ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
+  const std::string good = ReadFile(archive);
+  // Damaged: the last entries are cut off.
+  WriteFile(archive, good.substr(0, 2048 + 100));
+  const std::string damaged = ReadFile(archive);
+  EXPECT_NE(Delete("\"top.txt\""), AR_OK);
+  EXPECT_NE(Add({"docs"}), AR_OK);
+  EXPECT_NE(MakeTarHandler()->Test(archive, nullptr), AR_OK);
+  EXPECT_EQ(ReadFile(archive), damaged);
+  // Not a tar at all.
+  WriteFile(archive, "plain text, not an archive\n");
+  EXPECT_NE(Add({"top.txt"}), AR_OK);
+  EXPECT_EQ(ReadFile(archive), "plain text, not an archive\n");
+  // No new file is left beside it.
+  EXPECT_EQ(Tree(scratch / "src"),
+            (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                      "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",
+                                      "top.txt"}));
+  // A cancelled add changes nothing either.
+  WriteFile(archive, good);
+  AddRequest add;
+  add.type = ARCHIVE_TAR;
+  add.archivePath = archive;
+  add.files = {scratch / "src/docs"};
+  add.relativeFiles = {"docs"};
+  add.callback = FreshHost();
+  TheHost().stopAtCall = 0;
+  EXPECT_EQ(MakeTarHandler()->Add(add), AR_CANCELLED);
+  EXPECT_EQ(ReadFile(archive), good);
+}
+
+TEST_F(TarEditTest, ArchiveBehindALinkIsChangedWhereItLies) {
+  ASSERT_EQ(Add({"top.txt"}), AR_OK);
+  const std::string link = scratch / "link.tar";
+  fs::create_symlink(archive, link);
+  archive = link;
+  ASSERT_EQ(Add({"docs"}), AR_OK);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ListNames(scratch / "src/archive.tar").size(), 8u);
+}
+
+}  // namespace

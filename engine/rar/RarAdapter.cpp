@@ -1,0 +1,327 @@
+#include "RarAdapter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "AppUtilities.h"
+#include "EntrySelection.h"
+#include "RarHandler.h"
+
+namespace {
+
+constexpr size_t kCommentSize = 16384;
+constexpr char kEncryptedNotice[] = "Encrypted RAR is not supported: '%s'";
+
+const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
+                                    "Normal(m3)", "Good(m4)",    "Best(m5)"};
+
+std::string WithName(const char* format, const std::string& name) {
+  std::string text(format);
+  text.replace(text.find("%s"), 2, name);
+  return text;
+}
+
+std::string AttributeText(uint32_t a) {
+  std::string text = "------  ";
+  const char letters[] = "advshr";
+  const uint32_t bits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  for (int i = 0; i < 6; ++i)
+    if (a & bits[i]) text[i] = letters[i];
+  if (a & UNRAR_ATTR_ENCRYPTED) text[6] = 'E';
+  if (a & UNRAR_ATTR_LINK) text[7] = 'L';
+  return text;
+}
+
+uint64_t Join(unsigned low, unsigned high) { return static_cast<uint64_t>(high) << 32 | low; }
+
+}  // namespace
+
+int CRarAdapter::Walk::Percent() const {
+  const unsigned p = seen * 100 / (entryCount == 0 ? 1 : entryCount);
+  return static_cast<int>(p > 100 ? 100 : p);
+}
+
+bool CRarAdapter::Walk::Report(int code, const std::string& text, int percent, int itemPercent,
+                               int totalPercent) {
+  if (callback == nullptr) return true;
+  std::string a, b;
+  int reply = 0;
+  if (callback(code, text.c_str(), percent, nullptr, nullptr, itemPercent, totalPercent, &a, &b,
+               &reply) == 0)
+    return true;
+  cancelled = true;
+  return false;
+}
+
+int CRarAdapter::Walk::Result(int libraryResult) const {
+  switch (libraryResult) {
+    case UNRAR_OK:
+    case UNRAR_END_OF_ARCHIVE: return AR_OK;
+    case UNRAR_NO_MEMORY: return AR_OUT_OF_MEMORY;
+    case UNRAR_BAD_DATA: return AR_BAD_CRC;
+    case UNRAR_OPEN_ERROR: return AR_CANNOT_OPEN_ARCHIVE;
+    case UNRAR_CREATE_ERROR: return AR_CANNOT_CREATE_OUTPUT;
+    case UNRAR_WRITE_ERROR: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
+    case UNRAR_ENCRYPTED: return AR_SKIPPED_ENCRYPTED;
+    case UNRAR_UNSUPPORTED: return AR_UNKNOWN_METHOD;
+    case UNRAR_CANCELLED: return writeError != AR_OK ? writeError : AR_CANCELLED;
+    default: return AR_BAD_STRUCTURE;
+  }
+}
+
+int CRarAdapter::Walk::Record(int worst, int libraryResult, const std::string& name) {
+  if (libraryResult == UNRAR_ENCRYPTED) Report(EHC_NOTICE, WithName(kEncryptedNotice, name), 0);
+  return WorseResult(worst, Result(libraryResult));
+}
+
+CRarAdapter::CRarAdapter(std::string libraryPath) : library_(std::move(libraryPath)) {}
+
+int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1, intptr_t p2) {
+  auto* walk = reinterpret_cast<Walk*>(userData);
+  if (walk == nullptr) return 0;
+  if (message == UNRAR_MSG_PROCESS_DATA) {
+    if (walk->output == nullptr) return 0;
+    const int rc = walk->output->Write(reinterpret_cast<const void*>(p1), static_cast<size_t>(p2));
+    if (rc == AR_OK) return 0;
+    walk->writeError = rc;
+    return -1;
+  }
+  if (message == UNRAR_MSG_NEED_PASSWORD) {
+    if (walk->password.empty() && walk->callback != nullptr) {
+      std::string answer, scratch;
+      int reply = 0;
+      if (walk->callback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0, &answer, &scratch,
+                         &reply) != 0 || reply == EHR_CANCEL)
+        return -1;
+      walk->password = std::move(answer);
+    }
+    // The library's buffer holds p2 bytes with the terminator.
+    if (p1 == 0 || p2 <= 0) return -1;
+    const size_t room = static_cast<size_t>(p2) - 1;
+    const size_t n = walk->password.size() < room ? walk->password.size() : room;
+    std::memcpy(reinterpret_cast<char*>(p1), walk->password.data(), n);
+    reinterpret_cast<char*>(p1)[n] = '\0';
+    return 0;
+  }
+  return 0;
+}
+
+void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment,
+                        int* result) {
+  if (!library_.Load()) {
+    *result = AR_UNEXPECTED;
+    return nullptr;
+  }
+  std::vector<char> commentBuffer(comment ? kCommentSize : 0);
+  RAROpenArchiveDataEx data{};
+  data.ArcName = path.c_str();
+  data.OpenMode = mode;
+  if (comment != nullptr) {
+    data.CmtBuf = commentBuffer.data();
+    data.CmtBufSize = static_cast<unsigned>(commentBuffer.size());
+  }
+  void* handle = library_.openArchive(&data);
+  if (handle == nullptr || data.OpenResult != UNRAR_OK) {
+    if (handle != nullptr) library_.closeArchive(handle);
+    const int code = data.OpenResult != UNRAR_OK ? static_cast<int>(data.OpenResult) : UNRAR_OPEN_ERROR;
+    *result = walk->Record(AR_OK, code, path);
+    return nullptr;
+  }
+  if (library_.setCallback != nullptr)
+    library_.setCallback(handle, &CRarAdapter::OnRarCallback, reinterpret_cast<intptr_t>(walk));
+  if (comment != nullptr && data.CmtState != 0)
+    comment->assign(commentBuffer.data(), strnlen(commentBuffer.data(), commentBuffer.size()));
+  *result = AR_OK;
+  return handle;
+}
+
+bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
+  Walk walk;
+  int rc = AR_OK;
+  void* handle = Open(path, UNRAR_OPEN_LIST, &walk, nullptr, &rc);
+  if (handle == nullptr) return false;
+  auto header = std::make_unique<RARHeaderDataEx>();
+  unsigned count = 0;
+  while (library_.readHeader(handle, header.get()) == UNRAR_OK) {
+    ++count;
+    if (library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr) != UNRAR_OK) break;
+  }
+  library_.closeArchive(handle);
+  lastEntryCount_ = count;
+  if (entryCount != nullptr) *entryCount = count;
+  return count > 0;
+}
+
+int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& items,
+                          EngineHostCallback callback, ArchiveTotals& totals, std::string& comment) {
+  totals = ArchiveTotals{};
+  totals.madeByVersion = 30;
+  totals.neededVersion = 20;
+  comment.clear();
+  Walk walk;
+  walk.callback = callback;
+  walk.entryCount = lastEntryCount_;
+  int result = AR_OK;
+  void* handle = Open(path, UNRAR_OPEN_LIST, &walk, &comment, &result);
+  if (handle == nullptr) return result;
+
+  CAppUtilities utilities;
+  auto h = std::make_unique<RARHeaderDataEx>();
+  const size_t before = items.size();
+  int rc;
+  while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
+    ArchiveItem item;
+    item.name = h->FileName;
+    if (h->Flags & UNRAR_FILE_DIRECTORY) {
+      item.name += '/';
+      item.isFolder = 1;
+    }
+    item.originalSize = Join(h->UnpSize, h->UnpSizeHigh);
+    item.packedSize = Join(h->PackSize, h->PackSizeHigh);
+    int64_t ratio = utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
+                                                   static_cast<int64_t>(item.originalSize));
+    if (ratio > 1000) ratio = 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(ratio / 10), static_cast<int>(ratio % 10));
+    item.ratio = text;
+    item.attributes = AttributeText(h->FileAttr);
+    const unsigned method = h->Method - '0';
+    item.method = method < 6 ? kMethodTexts[method] : "";
+    item.date = utilities.FormatDosDateTime(h->FileTime, true);
+    std::snprintf(text, sizeof text, "0x%08X", h->FileCRC);
+    item.crc = text;
+
+    if (item.isFolder) totals.folders += 1;
+    else totals.files += 1;
+    totals.originalTotal += static_cast<int64_t>(item.originalSize);
+    totals.packedTotal += static_cast<int64_t>(item.packedSize);
+    if (h->Flags & UNRAR_FILE_ENCRYPTED) totals.encrypted += 1;
+    totals.neededVersion = static_cast<int32_t>(h->UnpVer);
+
+    const int percent = walk.Percent();
+    walk.seen += 1;
+    if (!walk.Report(EHC_FOUND_ITEM, WithName("Found Item '%s'...", h->FileName), percent)) break;
+    items.push_back(std::move(item));
+    rc = library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr);
+    if (rc != UNRAR_OK) break;
+  }
+  library_.closeArchive(handle);
+  if (walk.cancelled) return AR_CANCELLED;
+  // A header that cannot be read is damage, not the end of the archive.
+  result = walk.Record(result, rc, path);
+  if (result == AR_OK && items.size() == before) return AR_UNEXPECTED;
+  return result;
+}
+
+int CRarAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,
+                      EngineHostCallback callback) {
+  ArchiveTotals totals;
+  std::string comment;
+  return ListInto(path, items, callback, totals, comment);
+}
+
+int CRarAdapter::Test(const std::string& path, EngineHostCallback callback) {
+  Walk walk;
+  walk.callback = callback;
+  walk.entryCount = lastEntryCount_;
+  int result = AR_OK;
+  void* handle = Open(path, UNRAR_OPEN_EXTRACT, &walk, nullptr, &result);
+  if (handle == nullptr) return result;
+  auto h = std::make_unique<RARHeaderDataEx>();
+  int rc;
+  while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
+    const int percent = walk.Percent();
+    walk.seen += 1;
+    result = walk.Record(result, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr), h->FileName);
+    if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", h->FileName), percent)) break;
+  }
+  library_.closeArchive(handle);
+  if (walk.cancelled) return AR_CANCELLED;
+  return walk.Record(result, rc, path);
+}
+
+int CRarAdapter::Extract(const ExtractRequest& request) {
+  SafeExtractor extractor(request.destination, request.overwriteMode, request.callback,
+                          request.useFolderNames);
+  int result = extractor.Open();
+  if (result != AR_OK) return result;
+  const EntrySelection selection(request.selection);
+  Walk walk;
+  walk.callback = request.callback;
+  walk.entryCount = lastEntryCount_;
+  void* handle = Open(request.archivePath, UNRAR_OPEN_EXTRACT, &walk, nullptr, &result);
+  if (handle == nullptr) return result;
+
+  auto h = std::make_unique<RARHeaderDataEx>();
+  ExtractedFile file;
+  int rc;
+  while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
+    const std::string name = h->FileName;
+    const int percent = walk.Percent();
+    walk.seen += 1;
+    const auto skip = [&] { return library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr); };
+    if (!selection.Contains(name)) {
+      result = walk.Record(result, skip(), name);
+      continue;
+    }
+    if (h->Flags & UNRAR_FILE_DIRECTORY) {
+      result = WorseResult(result, extractor.MakeFolder(name, h->MTime, h->UnixMode));
+      result = walk.Record(result, skip(), name);
+    } else if (h->RedirType == UNRAR_REDIR_SYMLINK) {
+      result = WorseResult(result, extractor.MakeSymlink(name, h->RedirName));
+      result = walk.Record(result, skip(), name);
+    } else if (h->RedirType == UNRAR_REDIR_HARDLINK) {
+      result = WorseResult(result, extractor.MakeHardlink(name, h->RedirName));
+      result = walk.Record(result, skip(), name);
+    } else if (h->Flags & UNRAR_FILE_ENCRYPTED) {
+      skip();
+      result = walk.Record(result, UNRAR_ENCRYPTED, name);
+    } else {
+      const int begun = extractor.BeginFile(name, file, Join(h->UnpSize, h->UnpSizeHigh), h->MTime);
+      if (begun == AR_CANCELLED) {
+        walk.cancelled = true;
+        break;
+      }
+      if (begun != AR_OK) {
+        if (begun != AR_SKIPPED) result = WorseResult(result, begun);  // a chosen skip is no failure
+        result = walk.Record(result, skip(), name);
+      } else {
+        walk.output = &file;
+        walk.writeError = AR_OK;
+        const int processed = library_.processFile(handle, UNRAR_TEST, nullptr, nullptr);
+        walk.output = nullptr;
+        if (processed == UNRAR_OK) {
+          result = WorseResult(result, file.Commit(h->MTime, h->UnixMode));
+        } else {
+          file.Discard();
+          result = walk.Record(result, processed, name);
+        }
+      }
+    }
+    if (!walk.Report(EHC_NOTICE, WithName("Extracting '%s'...", name), 0, 100, percent)) break;
+  }
+  library_.closeArchive(handle);
+  if (walk.cancelled) return AR_CANCELLED;
+  return walk.Record(result, rc, request.archivePath);
+}
+
+int CRarAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  std::vector<ArchiveItem> items;
+  ArchiveTotals totals;
+  const int rc = ListInto(path, items, nullptr, totals, comment);
+  info.madeByVersion = totals.madeByVersion;
+  info.neededVersion = totals.neededVersion;
+  info.files = totals.files;
+  info.folders = totals.folders;
+  info.originalTotal = totals.originalTotal;
+  info.packedTotal = totals.packedTotal;
+  info.encrypted = totals.encrypted;
+  return rc;
+}
+
+std::unique_ptr<IFormatHandler> MakeRarHandler(const std::string& libraryPath) {
+  return std::make_unique<CRarAdapter>(libraryPath);
+}
+
+std::unique_ptr<IFormatHandler> MakeRarHandler() { return MakeRarHandler(UnRarLibraryBesideEngine()); }

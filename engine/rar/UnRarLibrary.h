@@ -1,0 +1,33 @@
+// The RAR library, loaded by explicit path (never through the library search
+// path) and bound to its entry points. A failed load is tried again on next use.
+#pragma once
+
+#include <string>
+
+#include "UnRar32.h"
+
+class CUnRarLibrary {
+ public:
+  explicit CUnRarLibrary(std::string path);
+  ~CUnRarLibrary();
+  CUnRarLibrary(const CUnRarLibrary&) = delete;
+  CUnRarLibrary& operator=(const CUnRarLibrary&) = delete;
+
+  // True when the library is loaded and its four required entry points bound.
+  bool Load();
+  const std::string& path() const { return path_; }
+
+  decltype(&RAROpenArchiveEx) openArchive = nullptr;
+  decltype(&RARCloseArchive) closeArchive = nullptr;
+  decltype(&RARReadHeaderEx) readHeader = nullptr;
+  decltype(&RARProcessFile) processFile = nullptr;
+  decltype(&RARSetCallback) setCallback = nullptr;  // optional
+
+ private:
+  void Unload();
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+// libUnRar32Dll.so in the folder of the library (or program) that holds this code.
+std::string UnRarLibraryBesideEngine();

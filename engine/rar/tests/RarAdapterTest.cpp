@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RarAdapter.h"
+#include "RarHandler.h"
+#include "testing/HandlerTestSupport.h"
+
+namespace fs = std::filesystem;
+
+using handler_test::Md5OfFile;
+using handler_test::ReadText;
+using handler_test::TempDir;
+using Host = handler_test::RecordingHost;
+
+namespace {
+
+const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "rar-rarfile";
+const fs::path kUnar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/rar/tests/fixtures/unar";
+const std::string kLibrary = std::string(BRONTAL_BIN_DIR) + "/libUnRar32Dll.so";
+
+struct ExpectedEntry {
+  std::string name;
+  uint64_t unpacked = 0;
+  uint64_t packed = 0;
+  std::string crc;  // "0x%08x" as rarfile prints it, empty when absent
+  bool folder = false;
+  bool link = false;
+};
+
+// The entries of a rarfile ".exp" listing.
+std::vector<ExpectedEntry> ReadExp(const fs::path& archive) {
+  std::ifstream in(archive.string() + ".exp");
+  std::vector<ExpectedEntry> entries;
+  std::string line;
+  std::smatch m;
+  static const std::regex start(R"(^(R5_)?FILE: .* is=(\S+))");
+  static const std::regex sizes(R"( cmp=(\d+) dec=(\d+))");
+  static const std::regex crc(R"(^  crc=(0x[0-9a-f]{8}))");
+  static const std::regex name(R"(^  name=(.*)$)");
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, start)) {
+      entries.push_back({});
+      entries.back().folder = m[2].str().find('D') != std::string::npos;
+      entries.back().link = m[2].str().find('L') != std::string::npos;
+    } else if (entries.empty()) {
+      continue;
+    } else if (std::regex_search(line, m, sizes)) {
+      entries.back().packed = std::stoull(m[1]);
+      entries.back().unpacked = std::stoull(m[2]);
+    } else if (std::regex_search(line, m, crc)) {
+      entries.back().crc = m[1];
+    } else if (std::regex_search(line, m, name)) {
+      entries.back().name = m[1];
+    }
+  }
+  return entries;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string TrimSlash(std::string s) {
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+
+class RarAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Current() = &host;
+    if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  }
+  ExtractRequest Request(const std::string& archive, const fs::path& dest, int overwriteMode = 0) {
+    ExtractRequest r;
+    r.archivePath = (kShared / archive).string();
+    r.destination = dest.string();
+    r.overwriteMode = overwriteMode;
+    r.callback = &Host::Callback;
+    return r;
+  }
+
+  CRarAdapter rar{kLibrary};
+  Host host;
+};
+
+// Every archive libarchive reads whole: the listing matches rarfile's names and
+// sizes, the test passes, and where unar extracts it our files have its bytes.
+TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
+  const char* const archives[] = {
+      "ctime0.rar", "ctime5.rar", "rar3-old.rar", "rar3-readonly-unix.rar", "rar3-readonly-win.rar",
+      "rar3-subdirs.rar", "rar3-symlink-unix.rar", "rar3-vols.part1.rar",
+      "rar5-blake.rar", "rar5-crc.rar", "rar5-hlink.rar", "rar5-owner.rar",
+      "rar5-quick-open.rar", "rar5-readonly-unix.rar", "rar5-readonly-win.rar", "rar5-solid.rar",
+      "rar5-solid-qo.rar", "rar5-subdirs.rar", "rar5-symlink-unix.rar", "rar5-symlink-win.rar",
+      "rar5-times.rar", "rar5-times2.rar", "rar5-vols.part1.rar",
+      "seektest.rar", "unicode2.rar"};
+  for (const char* archive : archives) {
+    SCOPED_TRACE(archive);
+    const fs::path path = kShared / archive;
+    const auto expected = ReadExp(path);
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(rar.List(path, items, nullptr), AR_OK);
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(TrimSlash(items[i].name), TrimSlash(expected[i].name));
+      if (expected[i].link) continue;
+      EXPECT_EQ(items[i].isFolder != 0, expected[i].folder);
+      if (expected[i].folder) continue;
+      EXPECT_EQ(items[i].originalSize, expected[i].unpacked);
+      EXPECT_EQ(items[i].packedSize, expected[i].packed);
+      if (!expected[i].crc.empty()) {
+        EXPECT_EQ(Lower(items[i].crc), expected[i].crc);
+      }
+    }
+    EXPECT_EQ(rar.Test(path, nullptr), AR_OK);
+
+    std::ifstream unar(kUnar / (std::string(archive) + ".txt"));
+    std::string line;
+    std::getline(unar, line);
+    if (line != "status 0") continue;
+    TempDir dest;
+    const int extracted = rar.Extract(Request(archive, dest.path()));
+    // Links pointing out of the destination are refused, and say so.
+    if (std::string(archive).find("symlink") == std::string::npos) {
+      EXPECT_EQ(extracted, AR_OK);
+    }
+    while (std::getline(unar, line)) {
+      const size_t tab = line.find('\t');
+      EXPECT_EQ(Md5OfFile(dest.path() / line.substr(tab + 1)), line.substr(0, tab)) << line;
+    }
+  }
+}
+
+TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(rar.List(kShared / "rar3-subdirs.rar", items, &Host::Callback), AR_OK);
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items[4].name, "sub/dir2/");
+  EXPECT_EQ(items[4].isFolder, 1);
+  EXPECT_EQ(items[4].attributes, "-d----  ");
+  EXPECT_EQ(items[0].method, "Stored(m0)");
+  EXPECT_EQ(items[0].crc, "0xC904A4C7");
+  EXPECT_EQ(items[0].ratio, "100.0%");
+  EXPECT_EQ(items[2].name, "sub/üȵĩöḋè/file.txt");
+  EXPECT_EQ(host.Count(EHC_FOUND_ITEM), 10);
+  EXPECT_EQ(host.messages[0].text, "Found Item 'sub/dir2/file2.txt'...");
+
+  ArchiveTotals info;
+  std::string comment;
+  ASSERT_EQ(rar.Info((kShared / "rar3-subdirs.rar").string(), info, comment), AR_OK);
+  EXPECT_EQ(info.files, 4);
+  EXPECT_EQ(info.folders, 6);
+  EXPECT_EQ(info.originalTotal, 6 + 8 + 5 + 6);
+  EXPECT_EQ(info.madeByVersion, 30);
+  EXPECT_EQ(info.neededVersion, 20);  // the last header's version
+
+  items.clear();
+  ASSERT_EQ(rar.List(kShared / "rar5-hlink.rar", items, nullptr), AR_OK);
+  EXPECT_EQ(items[0].method, "Normal(m3)");
+  EXPECT_EQ(items[1].attributes, "a----- L");
+}
+
+// RAR 5 stores duplicates as copies of an earlier file; libarchive gives them
+// as empty files, which must not pass for the real contents.
+TEST_F(RarAdapterTest, FileCopiesAreNotPassedOffAsEmptyFiles) {
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(rar.List(kShared / "rar5-dups.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), 9u);
+  EXPECT_EQ(items[1].originalSize, 2048u);
+  EXPECT_EQ(items[1].attributes.back(), 'L');
+  EXPECT_EQ(rar.Test(kShared / "rar5-dups.rar", nullptr), AR_UNKNOWN_METHOD);
+  TempDir dest;
+  EXPECT_EQ(rar.Extract(Request("rar5-dups.rar", dest.path())), AR_UNKNOWN_METHOD);
+  EXPECT_EQ(fs::file_size(dest.path() / "stest1.txt"), 2048u);
+  EXPECT_FALSE(fs::exists(dest.path() / "stest2.txt"));
+}
+
+TEST_F(RarAdapterTest, StoredCommentsAreRead) {
+  ArchiveTotals info;
+  std::string comment;
+  ASSERT_EQ(rar.Info((kShared / "rar5-blake.rar").string(), info, comment), AR_OK);
+  EXPECT_EQ(comment, "RAR5 archive - blake\n");
+  EXPECT_EQ(info.neededVersion, 50);
+}
+
+// libarchive cannot decrypt: encrypted archives and entries fail with their own
+// notice, never succeed, and no password is asked for nothing.
+TEST_F(RarAdapterTest, EncryptedArchivesAreReportedAsUnsupported) {
+  for (const char* archive : {"rar5-psw.rar", "rar3-comment-psw.rar", "rar5-hpsw.rar",
+                              "rar3-comment-hpsw.rar"}) {
+    SCOPED_TRACE(archive);
+    host.messages.clear();
+    EXPECT_NE(rar.Test(kShared / archive, &Host::Callback), AR_OK);
+    TempDir dest;
+    const int rc = rar.Extract(Request(archive, dest.path()));
+    EXPECT_NE(rc, AR_OK);
+    EXPECT_TRUE(host.Saw("Encrypted RAR is not supported"));
+    EXPECT_EQ(host.Count(EHC_QUERY_PASSWORD), 0);
+  }
+  // The stored entry's ciphertext reads without error in libarchive; it must
+  // not be written out as if it were the file.
+  TempDir dest;
+  EXPECT_EQ(rar.Extract(Request("rar5-psw.rar", dest.path())), AR_SKIPPED_ENCRYPTED);
+  EXPECT_TRUE(fs::is_empty(dest.path()));
+
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(rar.List(kShared / "rar5-psw.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].attributes.substr(6), "E ");
+  ArchiveTotals info;
+  std::string comment;
+  ASSERT_EQ(rar.Info((kShared / "rar5-psw.rar").string(), info, comment), AR_OK);
+  EXPECT_EQ(info.encrypted, 2);
+  EXPECT_EQ(comment, "RAR5 archive - nohdr-password\n");
+}
+
+// A header that cannot be read is a failure, not the end of the archive.
+TEST_F(RarAdapterTest, UnreadableArchivesFail) {
+  for (const char* archive : {"rar3-solid.rar", "rar15-comment.rar", "rar3-owner.rar",
+                              "rar5-vols.part2.rar"}) {
+    SCOPED_TRACE(archive);
+    std::vector<ArchiveItem> items;
+    EXPECT_NE(rar.List(kShared / archive, items, nullptr), AR_OK);
+    EXPECT_NE(rar.Test(kShared / archive, nullptr), AR_OK);
+  }
+  // A later volume alone lists, but its split file cannot be tested.
+  EXPECT_NE(rar.Test(kShared / "rar3-vols.part2.rar", nullptr), AR_OK);
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(rar.List(kShared / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_NE(rar.List(kShared / "LICENSE", items, nullptr), AR_OK);
+}
+
+// Our header walk and libarchive meet cut and altered archives: nothing crashes
+// and nothing lands outside the destination.
+TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
+  for (const char* name : {"rar3-subdirs.rar", "rar5-subdirs.rar", "rar5-blake.rar", "rar5-psw.rar"}) {
+    TempDir copies;
+    for (const auto& copy : handler_test::MakeDamagedCopies(kShared / name, copies.path(), 40)) {
+      SCOPED_TRACE(copy.filename().string());
+      std::vector<ArchiveItem> items;
+      rar.List(copy, items, nullptr);
+      rar.Test(copy, nullptr);
+      ArchiveTotals info;
+      std::string comment;
+      rar.Info(copy.string(), info, comment);
+      TempDir dest;
+      ExtractRequest r = Request(name, dest.path() / "x");
+      r.archivePath = copy.string();
+      rar.Extract(r);
+      for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
+    }
+  }
+}
+
+TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
+  TempDir root;
+  const fs::path dest = root.path() / "dest";
+  EXPECT_NE(rar.Extract(Request("rar5-evil-symlink-traversal.rar", dest)), AR_OK);
+  EXPECT_FALSE(fs::exists(root.path() / "pwned.txt"));
+  EXPECT_FALSE(fs::is_symlink(dest / "up"));
+  EXPECT_TRUE(fs::exists(dest / "up/pwned.txt"));
+
+  TempDir links;
+  EXPECT_EQ(rar.Extract(Request("rar5-symlink-unix.rar", links.path())), AR_BUFFER_OVERRUN);
+  EXPECT_EQ(fs::read_symlink(links.path() / "data_link"), "data.txt");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(links.path() / "random_link")));
+}
+
+TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
+  TempDir dest;
+  ExtractRequest r = Request("rar3-subdirs.rar", dest.path());
+  r.selection = {{"sub\\dir1\\*.*"}};
+  ASSERT_EQ(rar.Extract(r), AR_OK);
+  EXPECT_TRUE(fs::exists(dest.path() / "sub/dir1/file1.txt"));
+  EXPECT_FALSE(fs::exists(dest.path() / "sub/dir2"));
+
+  // Skip all: the existing file stays, with a notice; the walk goes on.
+  std::ofstream(dest.path() / "sub/dir1/file1.txt") << "mine";
+  r.selection = {{"sub\\*.*"}};
+  r.overwriteMode = 2;
+  ASSERT_EQ(rar.Extract(r), AR_OK);
+  EXPECT_EQ(ReadText(dest.path() / "sub/dir1/file1.txt"), "mine");
+  EXPECT_TRUE(fs::exists(dest.path() / "sub/dir2/file2.txt"));
+  EXPECT_TRUE(host.Saw("Skipping '"));
+
+  // A stop from the host ends the extraction as cancelled.
+  host.answer = [](int code, std::string*, int*) { return code == EHC_NOTICE ? 1 : 0; };
+  TempDir other;
+  EXPECT_EQ(rar.Extract(Request("rar3-subdirs.rar", other.path())), AR_CANCELLED);
+}
+
+TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
+  unsigned count = 0;
+  EXPECT_TRUE(rar.Identify((kShared / "rar5-vols.part1.rar").string(), &count));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(rar.Test(kShared / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
+  EXPECT_EQ(host.Count(EHC_ITEM_DONE), 2);
+  EXPECT_EQ(host.messages.back().text, "Testing 'vols/smallfile.txt'...");
+}
+
+TEST_F(RarAdapterTest, MissingLibraryFailsCleanly) {
+  CRarAdapter missing((fs::path(BRONTAL_BIN_DIR) / "no-such-library.so").string());
+  unsigned count = 7;
+  EXPECT_FALSE(missing.Identify((kShared / "rar5-blake.rar").string(), &count));
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(missing.List(kShared / "rar5-blake.rar", items, nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(missing.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  // A bare name is never looked up on the library search path.
+  CRarAdapter bare("libUnRar32Dll.so");
+  EXPECT_EQ(bare.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  // The default places the library beside the code that holds the handler.
+  EXPECT_NE(MakeRarHandler(), nullptr);
+}
+
+TEST_F(RarAdapterTest, PasswordIsCopiedWithinTheLibrarysBuffer) {
+  int asked = 0;
+  host.answer = [&](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      ++asked;
+      *strA = "a-rather-long-password";
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  CRarAdapter::Walk walk;
+  walk.callback = &Host::Callback;
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(CRarAdapter::OnRarCallback(UNRAR_MSG_NEED_PASSWORD, reinterpret_cast<intptr_t>(&walk),
+                                       reinterpret_cast<intptr_t>(buffer), sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "a-rathe");
+  // One answer serves every later request of the operation.
+  EXPECT_EQ(CRarAdapter::OnRarCallback(UNRAR_MSG_NEED_PASSWORD, reinterpret_cast<intptr_t>(&walk),
+                                       reinterpret_cast<intptr_t>(buffer), sizeof buffer), 0);
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Gathers the files and folders an add command names, without following symlinks.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gtkit {
+
+struct DiskItem {
+  std::string path;  // on disk
+  std::string name;  // as it is to be stored
+  struct stat st;
+};
+
+// The last name of a path.
+std::string BaseName(const std::string& path);
+
+// Opens an archive file for reading: AR_OK with *fd and *size set, else
+// AR_CANNOT_OPEN_ARCHIVE (also for anything but a regular file).
+int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size);
+
+// Drops a trailing all-files mask ("/*.*", "\*.*", "/*"); true when there was one.
+bool StripFolderMask(std::string& path);
+
+// Adds `path` under `name` and, for a folder, what lies in it (subfolders only
+// with `recurse`), in name order. AR_OK or AR_FILE_NOT_FOUND.
+int CollectDiskItems(const std::string& path, const std::string& name, bool recurse,
+                     std::vector<DiskItem>& out);
+
+}  // namespace gtkit

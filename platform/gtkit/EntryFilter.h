@@ -1,0 +1,39 @@
+// Which archive entries a kit command works on: the chosen entries (when any) and
+// the file specification, a blank-separated list of names and DOS wildcards where
+// names holding blanks are quoted ("*", "*.*" and an empty text take everything).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppUtilities.h"
+#include "EntrySelection.h"
+
+namespace gtkit {
+
+class EntryFilter {
+ public:
+  EntryFilter(std::string_view fileSpec, const std::vector<std::string>& selection, bool recurse);
+
+  bool Matches(std::string_view entryName, bool isFolder) const;
+
+ private:
+  struct Part {
+    bool all = false;
+    EntrySelection names;
+    std::vector<std::string> patterns;  // normalised wildcards
+  };
+  bool PartMatches(const Part& part, std::string_view entryName, bool isFolder) const;
+  void AddToken(Part& part, std::string_view token) const;
+
+  CAppUtilities utilities_;
+  bool recurse_;
+  Part spec_;
+  Part chosen_;
+};
+
+// The tokens of a specification: quoted texts or blank-separated words.
+std::vector<std::string> SplitFileSpec(std::string_view fileSpec);
+
+}  // namespace gtkit

@@ -1,0 +1,192 @@
+#include "GzipReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "DiskWalk.h"
+#include "GtKit.h"
+#include "ResultCodes.h"
+
+namespace gtkit {
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kMaxNameSize = 4096;
+
+enum GzipFlags : uint8_t {
+  kFlagHeaderCrc = 0x02,
+  kFlagExtra = 0x04,
+  kFlagName = 0x08,
+  kFlagComment = 0x10,
+  kFlagsReserved = 0xE0,
+};
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+GzipReader::GzipReader() : in_(kBufferSize) {}
+
+GzipReader::~GzipReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int GzipReader::Open(const std::string& path) {
+  const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
+  if (rc != AR_OK) return rc;
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return AR_OK;
+}
+
+bool GzipReader::Ensure(size_t count) {
+  if (end_ - pos_ >= count) return true;
+  if (fd_ < 0) return false;
+  std::memmove(in_.data(), in_.data() + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ < count) {
+    const ssize_t n = read(fd_, in_.data() + end_, in_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    end_ += static_cast<size_t>(n);
+    consumed_ += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+int GzipReader::Byte() { return Ensure(1) ? in_[pos_++] : -1; }
+
+int GzipReader::ReadHeader(GzipHeader& header, bool keepComment) {
+  header = GzipHeader();
+  uint8_t fixed[10];
+  uLong crc = crc32(0, nullptr, 0);
+  for (uint8_t& b : fixed) {
+    const int c = Byte();
+    if (c < 0) return AR_UNEXPECTED_EOF;
+    b = static_cast<uint8_t>(c);
+  }
+  if (fixed[0] != 0x1f || fixed[1] != 0x8b) return AR_BAD_STRUCTURE;
+  header.method = fixed[2];
+  header.flags = fixed[3];
+  if (header.flags & kFlagsReserved) return AR_BAD_STRUCTURE;
+  header.mtime = Le32(fixed + 4);
+  crc = crc32(crc, fixed, sizeof fixed);
+
+  auto next = [&](int* c) {
+    *c = Byte();
+    if (*c < 0) return false;
+    const Bytef b = static_cast<Bytef>(*c);
+    crc = crc32(crc, &b, 1);
+    return true;
+  };
+  int c = 0;
+  if (header.flags & kFlagExtra) {
+    int lo = 0, hi = 0;
+    if (!next(&lo) || !next(&hi)) return AR_UNEXPECTED_EOF;
+    for (int left = lo | (hi << 8); left > 0; --left)
+      if (!next(&c)) return AR_UNEXPECTED_EOF;
+  }
+  if (header.flags & kFlagName) {
+    while (true) {
+      if (!next(&c)) return AR_UNEXPECTED_EOF;
+      if (c == 0) break;
+      if (header.name.size() < kMaxNameSize)
+        header.name += static_cast<char>(c);
+      else
+        header.nameTooLong = true;
+    }
+    if (header.nameTooLong) header.name.clear();
+  }
+  if (header.flags & kFlagComment) {
+    while (true) {
+      if (!next(&c)) return AR_UNEXPECTED_EOF;
+      if (c == 0) break;
+      ++header.commentSize;
+      if (keepComment && header.commentSize < kMaxCommentSize)
+        header.comment += static_cast<char>(c);
+    }
+    if (header.commentSize >= kMaxCommentSize) header.comment.clear();
+  }
+  if (header.flags & kFlagHeaderCrc) {
+    const int lo = Byte(), hi = Byte();
+    if (lo < 0 || hi < 0) return AR_UNEXPECTED_EOF;
+    if (static_cast<uLong>(lo | (hi << 8)) != (crc & 0xffff)) return AR_BAD_CRC;
+  }
+  return AR_OK;
+}
+
+bool GzipReader::ReadTrailer(uint32_t* crc, uint32_t* size) {
+  if (fd_ < 0 || fileSize_ < 18) return false;
+  uint8_t tail[8];
+  if (pread(fd_, tail, sizeof tail, static_cast<off_t>(fileSize_ - 8)) != 8) return false;
+  *crc = Le32(tail);
+  *size = Le32(tail + 4);
+  return true;
+}
+
+int GzipReader::InflateMember(z_stream_s& stream,
+                              const std::function<int(const uint8_t*, size_t)>& sink) {
+  if (inflateReset(&stream) != Z_OK) return AR_UNEXPECTED;
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t size = 0;
+  while (true) {
+    if (pos_ == end_ && !Ensure(1)) return AR_UNEXPECTED_EOF;
+    stream.next_in = in_.data() + pos_;
+    stream.avail_in = static_cast<uInt>(end_ - pos_);
+    stream.next_out = out_.data();
+    stream.avail_out = static_cast<uInt>(out_.size());
+    const int ret = inflate(&stream, Z_NO_FLUSH);
+    pos_ = end_ - stream.avail_in;
+    const size_t produced = out_.size() - stream.avail_out;
+    if (produced > 0) {
+      crc = crc32(crc, out_.data(), static_cast<uInt>(produced));
+      size += produced;
+      const int rc = sink(out_.data(), produced);
+      if (rc != AR_OK) return rc;
+    }
+    if (ret == Z_STREAM_END) break;
+    if (ret == Z_MEM_ERROR) return AR_OUT_OF_MEMORY;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) return AR_BAD_STRUCTURE;
+  }
+  uint8_t trailer[8];
+  for (uint8_t& b : trailer) {
+    const int c = Byte();
+    if (c < 0) return AR_UNEXPECTED_EOF;
+    b = static_cast<uint8_t>(c);
+  }
+  if (Le32(trailer) != crc) return AR_BAD_CRC;
+  if (Le32(trailer + 4) != static_cast<uint32_t>(size)) return AR_BAD_STRUCTURE;
+  return AR_OK;
+}
+
+bool GzipReader::NextMemberFollows() {
+  return Ensure(2) && in_[pos_] == 0x1f && in_[pos_ + 1] == 0x8b;
+}
+
+int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
+  out_.resize(kBufferSize);
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return AR_OUT_OF_MEMORY;
+  int rc = AR_OK;
+  do {
+    GzipHeader header;
+    rc = ReadHeader(header, false);
+    if (rc != AR_OK) break;
+    if (header.method != Z_DEFLATED) {
+      rc = AR_UNKNOWN_METHOD;
+      break;
+    }
+    rc = InflateMember(stream, sink);
+  } while (rc == AR_OK && NextMemberFollows());
+  inflateEnd(&stream);
+  return rc;
+}
+
+}  // namespace gtkit

@@ -1,0 +1,65 @@
+// Reads a gzip file (RFC 1952): member headers and the members' data, one member
+// after another, with every trailer's CRC-32 and size checked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct z_stream_s;
+
+namespace gtkit {
+
+struct GzipHeader {
+  uint8_t method = 0;
+  uint8_t flags = 0;
+  uint32_t mtime = 0;
+  std::string name;  // FNAME as stored, empty when absent or too long
+  bool nameTooLong = false;
+  std::string comment;  // FCOMMENT, kept only when asked and shorter than the limit
+  uint64_t commentSize = 0;
+};
+
+class GzipReader {
+ public:
+  GzipReader();
+  ~GzipReader();
+  GzipReader(const GzipReader&) = delete;
+  GzipReader& operator=(const GzipReader&) = delete;
+
+  // AR_OK or AR_CANNOT_OPEN_ARCHIVE.
+  int Open(const std::string& path);
+  uint64_t fileSize() const { return fileSize_; }
+  // Bytes of the file consumed so far.
+  uint64_t position() const { return consumed_ - (end_ - pos_); }
+
+  // Reads the header of the member at the current position.
+  // AR_OK, AR_BAD_STRUCTURE (not a gzip header), AR_UNEXPECTED_EOF, AR_BAD_CRC.
+  int ReadHeader(GzipHeader& header, bool keepComment);
+
+  // The last 8 bytes of the file: the last member's CRC-32 and size.
+  bool ReadTrailer(uint32_t* crc, uint32_t* size);
+
+  // Inflates every member from the first one on, handing out the data. `sink`
+  // returns AR_OK to go on or a code that ends the run. Trailing zero padding and
+  // trailing bytes that are not a gzip member are ignored, as gzip does.
+  int InflateAll(const std::function<int(const uint8_t* data, size_t size)>& sink);
+
+ private:
+  // Makes at least `count` bytes available unless the file ends first.
+  bool Ensure(size_t count);
+  int Byte();  // -1 at the end of the file
+  int InflateMember(z_stream_s& stream, const std::function<int(const uint8_t*, size_t)>& sink);
+  bool NextMemberFollows();
+
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;
+  uint64_t consumed_ = 0;
+  std::vector<uint8_t> in_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  std::vector<uint8_t> out_;
+};
+
+}  // namespace gtkit

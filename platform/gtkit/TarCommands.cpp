@@ -1,0 +1,166 @@
+// The tar commands of the extraction half: information, extract and test.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "EntryFilter.h"
+#include "KitCommands.h"
+#include "KitRun.h"
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+#include "TarReader.h"
+
+namespace gtkit {
+namespace {
+
+// Writes the entry's data; holes of a sparse entry become zeros.
+int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) {
+  static const std::vector<uint8_t> zeros(64 * 1024);
+  uint64_t written = 0;
+  auto fill = [&](uint64_t upTo) {
+    while (written < upTo) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), upTo - written));
+      const int rc = file != nullptr ? file->Write(zeros.data(), n) : AR_OK;
+      if (rc != AR_OK) return rc;
+      written += n;
+    }
+    return static_cast<int>(AR_OK);
+  };
+  while (true) {
+    const void* data = nullptr;
+    size_t size = 0;
+    int64_t offset = 0;
+    int rc = reader.ReadData(&data, &size, &offset);
+    if (rc != AR_OK) return rc;
+    if (size == 0) break;
+    if (offset > 0 && (rc = fill(static_cast<uint64_t>(offset))) != AR_OK) return rc;
+    if (file != nullptr && (rc = file->Write(data, size)) != AR_OK) return rc;
+    written += size;
+  }
+  const la_int64_t size = archive_entry_size(entry);
+  return size > 0 ? fill(static_cast<uint64_t>(size)) : static_cast<int>(AR_OK);
+}
+
+class TarExtraction {
+ public:
+  TarExtraction(TarReader& reader, SafeExtractor* extractor)
+      : reader_(reader), extractor_(extractor) {}
+
+  int Entry(archive_entry* entry, const std::string& name) {
+    if (extractor_ == nullptr) return CopyEntryData(reader_, entry, nullptr);
+    const std::optional<int64_t> mtime = archive_entry_mtime(entry);
+    const mode_t mode = archive_entry_perm(entry);
+    if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
+      // Only to a file of this run: an older file of that name may be anything.
+      const std::string target = TarReader::HardlinkTarget(entry);
+      if (extracted_.count(SanitizeEntryPath(target)) == 0) return AR_FILE_NOT_FOUND;
+      return Remember(name, extractor_->MakeHardlink(name, target));
+    }
+    switch (archive_entry_filetype(entry)) {
+      case AE_IFDIR:
+        return extractor_->MakeFolder(name, mtime, mode);
+      case AE_IFLNK: {
+        const char* target = archive_entry_symlink(entry);
+        return extractor_->MakeSymlink(name, target != nullptr ? target : "");
+      }
+      case AE_IFREG:
+        break;
+      default:
+        return AR_SKIPPED;  // devices and pipes are not made
+    }
+    ExtractedFile file;
+    const la_int64_t size = archive_entry_size(entry);
+    int rc = extractor_->BeginFile(name, file, size > 0 ? static_cast<uint64_t>(size) : 0,
+                                   mtime.value_or(0));
+    if (rc != AR_OK) return rc;
+    if ((rc = CopyEntryData(reader_, entry, &file)) != AR_OK) {
+      broken_ = true;
+      return rc;
+    }
+    return Remember(name, file.Commit(mtime, mode));
+  }
+
+  // A read error leaves the rest of the archive unreachable.
+  bool broken() const { return broken_; }
+
+ private:
+  int Remember(const std::string& name, int rc) {
+    if (rc == AR_OK) extracted_.insert(SanitizeEntryPath(name));
+    return rc;
+  }
+
+  TarReader& reader_;
+  SafeExtractor* extractor_;
+  std::set<std::string> extracted_;
+  bool broken_ = false;
+};
+
+}  // namespace
+
+int TarInformation(ExtractCommand& command) {
+  TarReader reader;
+  int rc = reader.Open(command.archivePath);
+  if (rc != AR_OK) return rc;
+  int64_t count = 0;
+  archive_entry* entry = nullptr;
+  while ((rc = reader.Next(&entry)) == AR_OK) {
+    ++count;
+    if (command.tarEntries == nullptr) continue;
+    TarInfo info;
+    info.name = TarReader::EntryName(entry);
+    info.time = archive_entry_mtime(entry);
+    info.dateText = FormatDateText(info.time);
+    info.mode = archive_entry_perm(entry);
+    const la_int64_t size = archive_entry_size(entry);
+    info.size = size > 0 ? static_cast<uint64_t>(size) : 0;
+    info.checksum = reader.HeaderChecksum();
+    info.isFolder = TarReader::IsFolder(entry);
+    command.tarEntries->push_back(std::move(info));
+  }
+  if (rc != TarReader::kEnd) return rc;
+  command.returnedCount = count;
+  return AR_OK;
+}
+
+int TarExtract(ExtractCommand& command) {
+  KitRun run(command.callbacks);
+  TarReader reader;
+  int rc = reader.Open(command.archivePath);
+  if (rc != AR_OK) return rc;
+  std::unique_ptr<SafeExtractor> extractor;
+  if (!command.test) {
+    extractor = run.MakeExtractor(command.destination, !command.noFolderNames);
+    if ((rc = extractor->Open()) != AR_OK) return rc;
+  }
+  const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
+  TarExtraction extraction(reader, extractor.get());
+  int result = AR_OK;
+  int64_t entries = 0, matched = 0;
+  archive_entry* entry = nullptr;
+  while ((rc = reader.Next(&entry)) == AR_OK) {
+    ++entries;
+    const std::string name = TarReader::EntryName(entry);
+    if (!filter.Matches(name, TarReader::IsFolder(entry))) continue;
+    ++matched;
+    if ((rc = run.Item(name, 0)) != AR_OK) return rc;
+    rc = extraction.Entry(entry, name);
+    if (rc == AR_CANCELLED || extraction.broken()) return rc;
+    if (extractor == nullptr && rc != AR_OK) return rc;
+    result = WorseResult(result, rc);
+    if ((rc = run.Item(name, 100)) != AR_OK) return rc;
+    if ((rc = run.Overall(command.archivePath, Percent(reader.position(), reader.fileSize()))) !=
+        AR_OK)
+      return rc;
+  }
+  if (rc != TarReader::kEnd) return rc;
+  command.returnedCount = matched;
+  if (matched == 0 && entries > 0) return AR_NOTHING_TO_DO;
+  rc = run.Overall(command.archivePath, 100);
+  return rc != AR_OK ? rc : result;
+}
+
+}  // namespace gtkit

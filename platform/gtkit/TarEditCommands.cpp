@@ -1,0 +1,103 @@
+// The tar commands of the compression half: add and delete.
+#include <set>
+#include <vector>
+
+#include "DiskWalk.h"
+#include "EntryFilter.h"
+#include "KitCommands.h"
+#include "KitRun.h"
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+#include "TarRewriter.h"
+
+namespace gtkit {
+namespace {
+
+// The stored name of an added path: relative to the base folder (or as the
+// caller's relative list says), else the full path; never absolute, never "..".
+std::string StoredName(const CompressCommand& command, size_t index, const std::string& path) {
+  if (!command.relativePaths) return SanitizeEntryPath(path);
+  if (index < command.relativeNames.size() &&
+      command.relativeNames.size() == command.items.size()) {
+    std::string relative = command.relativeNames[index];
+    StripFolderMask(relative);
+    return SanitizeEntryPath(relative);
+  }
+  std::string base = command.baseFolder;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (!base.empty() && path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
+      path[base.size()] == '/')
+    return SanitizeEntryPath(path.substr(base.size() + 1));
+  return SanitizeEntryPath(BaseName(path));
+}
+
+std::string WithoutTrailingSlash(std::string name) {
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+int TarAdd(CompressCommand& command) {
+  KitRun run(command.callbacks);
+  std::vector<DiskItem> items;
+  int result = AR_OK;
+  for (size_t i = 0; i < command.items.size(); ++i) {
+    std::string path = command.items[i];
+    StripFolderMask(path);
+    const std::string name = StoredName(command, i, path);
+    result = WorseResult(result, CollectDiskItems(path, name, command.recurse, items));
+  }
+  if (items.empty()) return result != AR_OK ? result : AR_NOTHING_TO_DO;
+
+  // An added name replaces the entry of that name already in the archive.
+  std::set<std::string> added;
+  for (const auto& item : items) added.insert(WithoutTrailingSlash(item.name));
+
+  TarRewriter rewrite(run);
+  int rc = rewrite.Begin(command.archivePath, false);
+  if (rc != AR_OK) return rc;
+  rc = rewrite.CopyEntries(
+      [&](const std::string& name, bool, bool* keep) {
+        *keep = added.count(WithoutTrailingSlash(SanitizeEntryPath(name))) == 0;
+        return static_cast<int>(AR_OK);
+      },
+      nullptr);
+  if (rc != AR_OK) return rc;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if ((rc = run.Item(items[i].name, 0)) != AR_OK) return rc;
+    rc = rewrite.AddItem(items[i]);
+    // A file that vanished is reported; a failed write loses the whole new archive.
+    if (rc == AR_FILE_NOT_FOUND) {
+      result = WorseResult(result, rc);
+    } else if (rc != AR_OK) {
+      return rc;
+    }
+    if ((rc = run.Item(items[i].name, 100)) != AR_OK) return rc;
+    if ((rc = run.Overall(command.archivePath, Percent(i + 1, items.size()))) != AR_OK) return rc;
+  }
+  rc = rewrite.Finish();
+  return rc != AR_OK ? rc : result;
+}
+
+int TarDelete(CompressCommand& command) {
+  KitRun run(command.callbacks);
+  // Unlike an extraction, an empty request takes nothing.
+  if (SplitFileSpec(command.fileSpec).empty() && command.selection.empty()) return AR_NOTHING_TO_DO;
+  const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
+  TarRewriter rewrite(run);
+  int rc = rewrite.Begin(command.archivePath, true);
+  if (rc != AR_OK) return rc;
+  int64_t dropped = 0;
+  rc = rewrite.CopyEntries(
+      [&](const std::string& name, bool isFolder, bool* keep) {
+        *keep = !filter.Matches(name, isFolder);
+        return *keep ? static_cast<int>(AR_OK) : run.Item(name, 100);
+      },
+      &dropped);
+  if (rc != AR_OK) return rc;
+  if (dropped == 0) return AR_NOTHING_TO_DO;  // the archive stays as it is
+  return rewrite.Finish();
+}
+
+}  // namespace gtkit

@@ -1,0 +1,201 @@
+#include "TarRewriter.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "KitRun.h"
+#include "ResultCodes.h"
+
+namespace gtkit {
+namespace {
+
+// Names read in a locale that cannot show them exist only in UTF-8 inside the
+// entry; the writer takes the locale's form, so the UTF-8 bytes stand in for it.
+void KeepNamesWritable(archive_entry* entry) {
+  if (archive_entry_pathname(entry) == nullptr)
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+      archive_entry_copy_pathname(entry, utf8);
+  if (archive_entry_hardlink_utf8(entry) != nullptr && archive_entry_hardlink(entry) == nullptr)
+    archive_entry_copy_hardlink(entry, archive_entry_hardlink_utf8(entry));
+  if (archive_entry_symlink_utf8(entry) != nullptr && archive_entry_symlink(entry) == nullptr)
+    archive_entry_copy_symlink(entry, archive_entry_symlink_utf8(entry));
+}
+
+mode_t DefaultFileMode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+TarRewriter::TarRewriter(KitRun& run) : run_(run) {}
+
+TarRewriter::~TarRewriter() { Abort(); }
+
+int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
+  // A link to the archive stays a link: the archive it names is the one replaced.
+  archivePath_ = archivePath;
+  if (char* real = realpath(archivePath.c_str(), nullptr)) {
+    archivePath_ = real;
+    free(real);
+  }
+  struct stat st;
+  if (stat(archivePath_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
+    mode_ = st.st_mode & 07777;
+    archiveDev_ = st.st_dev;
+    archiveIno_ = st.st_ino;
+    hasOld_ = st.st_size > 0;
+  } else if (mustExist || errno != ENOENT) {
+    return AR_CANNOT_OPEN_ARCHIVE;
+  } else {
+    mode_ = DefaultFileMode();
+  }
+  if (hasOld_) {
+    const int rc = reader_.Open(archivePath_);
+    if (rc != AR_OK) return rc;
+  } else if (mustExist) {
+    return AR_CANNOT_OPEN_ARCHIVE;
+  }
+
+  const size_t slash = archivePath_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : archivePath_.substr(0, slash);
+  const std::string base =
+      slash == std::string::npos ? archivePath_ : archivePath_.substr(slash + 1);
+  std::string pattern = folder + "/." + base + ".XXXXXX";
+  fd_ = mkstemp(pattern.data());
+  if (fd_ < 0) return errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  tempPath_ = pattern;
+  if (fstat(fd_, &st) == 0) {
+    tempDev_ = st.st_dev;
+    tempIno_ = st.st_ino;
+  }
+
+  writer_ = archive_write_new();
+  disk_ = archive_read_disk_new();
+  links_ = archive_entry_linkresolver_new();
+  if (writer_ == nullptr || disk_ == nullptr || links_ == nullptr) return AR_OUT_OF_MEMORY;
+  archive_write_set_format_pax_restricted(writer_);
+  if (archive_write_open_fd(writer_, fd_) != ARCHIVE_OK) return WriteError();
+  archive_read_disk_set_standard_lookup(disk_);
+  archive_read_disk_set_behavior(
+      disk_, ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL | ARCHIVE_READDISK_NO_FFLAGS);
+  archive_entry_linkresolver_set_strategy(links_, archive_format(writer_));
+  return AR_OK;
+}
+
+int TarRewriter::WriteError() {
+  const int err = archive_errno(writer_);
+  return err == ENOSPC || err == EDQUOT ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+}
+
+int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
+  if (!hasOld_) return AR_OK;
+  std::vector<char> buffer(256 * 1024);
+  archive_entry* entry = nullptr;
+  int rc;
+  while ((rc = reader_.Next(&entry)) == AR_OK) {
+    bool keep = true;
+    if ((rc = decide(TarReader::EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
+      return rc;
+    if (!keep) {
+      if (dropped != nullptr) ++*dropped;
+      continue;
+    }
+    KeepNamesWritable(entry);
+    if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
+    while (true) {
+      const la_ssize_t n = archive_read_data(reader_.handle(), buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0) return AR_BAD_STRUCTURE;
+      if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
+        return WriteError();
+    }
+    if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
+      return rc;
+  }
+  return rc == TarReader::kEnd ? AR_OK : rc;
+}
+
+int TarRewriter::AddItem(const DiskItem& item) {
+  // The archive never takes itself in.
+  if ((item.st.st_dev == archiveDev_ && item.st.st_ino == archiveIno_) ||
+      (item.st.st_dev == tempDev_ && item.st.st_ino == tempIno_))
+    return AR_OK;
+  archive_entry* entry = archive_entry_new();
+  if (entry == nullptr) return AR_OUT_OF_MEMORY;
+  archive_entry_copy_sourcepath(entry, item.path.c_str());
+  archive_entry_copy_pathname(entry, item.path.c_str());
+  int rc = AR_OK;
+  if (archive_read_disk_entry_from_file(disk_, entry, -1, &item.st) < ARCHIVE_WARN) {
+    archive_entry_free(entry);
+    return AR_FILE_NOT_FOUND;
+  }
+  // Stored names are UTF-8; they go in as the bytes they are.
+  archive_entry_copy_pathname(entry, item.name.c_str());
+  archive_entry* sparse = nullptr;
+  archive_entry_linkify(links_, &entry, &sparse);
+  if (entry == nullptr) return AR_OK;
+
+  int fd = -1;
+  if (S_ISREG(item.st.st_mode) && archive_entry_size(entry) > 0) {
+    fd = open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      archive_entry_free(entry);
+      return AR_FILE_NOT_FOUND;
+    }
+  }
+  if (archive_write_header(writer_, entry) < ARCHIVE_WARN) rc = WriteError();
+  if (rc == AR_OK && fd >= 0) {
+    std::vector<char> buffer(256 * 1024);
+    uint64_t left = static_cast<uint64_t>(archive_entry_size(entry));
+    while (rc == AR_OK && left > 0) {
+      const ssize_t n = read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // a file that shrank is padded by the writer
+      if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
+      left -= static_cast<uint64_t>(n);
+    }
+  }
+  if (fd >= 0) close(fd);
+  archive_entry_free(entry);
+  return rc;
+}
+
+int TarRewriter::Finish() {
+  int rc = AR_OK;
+  if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
+  if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  if (close(fd_) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
+  fd_ = -1;
+  if (rc == AR_OK && rename(tempPath_.c_str(), archivePath_.c_str()) != 0)
+    rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK) tempPath_.clear();
+  Abort();
+  return rc;
+}
+
+void TarRewriter::Abort() {
+  if (writer_ != nullptr) archive_write_free(writer_);
+  writer_ = nullptr;
+  if (disk_ != nullptr) archive_read_free(disk_);
+  disk_ = nullptr;
+  if (links_ != nullptr) archive_entry_linkresolver_free(links_);
+  links_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+}  // namespace gtkit

@@ -1,0 +1,58 @@
+// Changes a tar archive by writing a new one beside it and renaming that over the
+// old one only when everything went well: a failure keeps the original as it was.
+// New archives and added entries are written as pax (ustar where it suffices).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "DiskWalk.h"
+#include "TarReader.h"
+
+struct archive;
+struct archive_entry_linkresolver;
+
+namespace gtkit {
+
+class KitRun;
+
+class TarRewriter {
+ public:
+  explicit TarRewriter(KitRun& run);
+  ~TarRewriter();  // a rewrite not finished is thrown away
+  TarRewriter(const TarRewriter&) = delete;
+  TarRewriter& operator=(const TarRewriter&) = delete;
+
+  // Opens the archive (missing or empty: a new one) and the new file beside it.
+  int Begin(const std::string& archivePath, bool mustExist);
+  // Copies the old entries for which `decide` sets *keep; `dropped` counts the
+  // others. `decide` returns AR_OK to go on, else the code that ends the copy.
+  using Decision = std::function<int(const std::string& name, bool isFolder, bool* keep)>;
+  int CopyEntries(const Decision& decide, int64_t* dropped);
+  int AddItem(const DiskItem& item);
+  // Closes the new archive and renames it over the old one.
+  int Finish();
+  void Abort();
+
+ private:
+  int WriteError();
+
+  KitRun& run_;
+  std::string archivePath_;
+  std::string tempPath_;
+  bool hasOld_ = false;
+  TarReader reader_;
+  struct archive* writer_ = nullptr;
+  struct archive* disk_ = nullptr;
+  archive_entry_linkresolver* links_ = nullptr;
+  int fd_ = -1;
+  mode_t mode_ = 0;
+  dev_t archiveDev_ = 0;
+  ino_t archiveIno_ = 0;
+  dev_t tempDev_ = 0;
+  ino_t tempIno_ = 0;
+};
+
+}  // namespace gtkit

@@ -1,0 +1,116 @@
+/* The RAR reading library's call interface (libUnRar32Dll.so).
+ *
+ * Open an archive, read its headers one by one and after each header skip,
+ * test or extract that file; close. Names and paths are UTF-8. Data read while
+ * testing is handed to the callback (UNRAR_MSG_PROCESS_DATA), so a caller can
+ * write it wherever it chooses. This library cannot decrypt: an encrypted
+ * archive or file gives UNRAR_ENCRYPTED and no password is ever asked for.
+ */
+#ifndef BRONTAL_UNRAR32_H
+#define BRONTAL_UNRAR32_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results */
+#define UNRAR_OK 0
+#define UNRAR_END_OF_ARCHIVE 10
+#define UNRAR_NO_MEMORY 11
+#define UNRAR_BAD_DATA 12        /* damaged data or a CRC mismatch */
+#define UNRAR_BAD_ARCHIVE 13     /* damaged or unreadable headers */
+#define UNRAR_UNKNOWN_FORMAT 14
+#define UNRAR_OPEN_ERROR 15
+#define UNRAR_CREATE_ERROR 16
+#define UNRAR_WRITE_ERROR 19
+#define UNRAR_SMALL_BUFFER 20    /* a comment did not fit; it was cut */
+#define UNRAR_ENCRYPTED 22       /* encrypted: not supported */
+#define UNRAR_UNSUPPORTED 23     /* a kind of archive the reader does not handle */
+#define UNRAR_CANCELLED 24       /* the callback asked to stop */
+
+/* Open modes */
+#define UNRAR_OPEN_LIST 0
+#define UNRAR_OPEN_EXTRACT 1
+
+/* RARProcessFile operations */
+#define UNRAR_SKIP 0
+#define UNRAR_TEST 1
+#define UNRAR_EXTRACT 2
+
+/* Callback messages: (message, user data, parameter 1, parameter 2).
+ * PROCESS_DATA: p1 points to the bytes, p2 is their count.
+ * NEED_PASSWORD: p1 is a buffer of p2 bytes for the password (never sent here).
+ * A negative return stops the operation. */
+#define UNRAR_MSG_CHANGE_VOLUME 0
+#define UNRAR_MSG_PROCESS_DATA 1
+#define UNRAR_MSG_NEED_PASSWORD 2
+typedef int (*UNRARCALLBACK)(unsigned message, intptr_t userData, intptr_t p1, intptr_t p2);
+
+/* Header flags */
+#define UNRAR_FILE_ENCRYPTED 0x04
+#define UNRAR_FILE_SOLID 0x10
+#define UNRAR_FILE_DIRECTORY 0x20
+
+/* FileAttr: DOS attributes (0x01 read-only, 0x02 hidden, 0x04 system,
+ * 0x10 folder, 0x20 archive) plus these two. */
+#define UNRAR_ATTR_ENCRYPTED 0x8000
+#define UNRAR_ATTR_LINK 0x10000
+
+/* RedirType */
+#define UNRAR_REDIR_NONE 0
+#define UNRAR_REDIR_SYMLINK 1
+#define UNRAR_REDIR_HARDLINK 4
+#define UNRAR_REDIR_FILECOPY 5   /* a copy of an earlier file (RedirName); no data of its own */
+
+#define UNRAR_NAME_SIZE 4096
+
+typedef struct RAROpenArchiveDataEx {
+  const char* ArcName;
+  unsigned OpenMode;
+  unsigned OpenResult;
+  char* CmtBuf;          /* the archive comment, when one can be read */
+  unsigned CmtBufSize;
+  unsigned CmtSize;      /* bytes written, terminator included */
+  unsigned CmtState;     /* 0 none, 1 read, UNRAR_SMALL_BUFFER cut */
+  unsigned Flags;        /* 0x01 volume, 0x08 solid, 0x80 headers encrypted */
+  UNRARCALLBACK Callback;
+  intptr_t UserData;
+} RAROpenArchiveDataEx;
+
+typedef struct RARHeaderDataEx {
+  char ArcName[UNRAR_NAME_SIZE];
+  char FileName[UNRAR_NAME_SIZE];
+  unsigned Flags;
+  unsigned PackSize;
+  unsigned PackSizeHigh;
+  unsigned UnpSize;
+  unsigned UnpSizeHigh;
+  unsigned HostOS;
+  unsigned FileCRC;
+  unsigned FileTime;     /* DOS date (high 16 bits) and time, local time */
+  unsigned UnpVer;       /* tenths: 29 is 2.9, 50 is 5.0 */
+  unsigned Method;       /* '0' stored ... '5' best */
+  unsigned FileAttr;
+  char* CmtBuf;
+  unsigned CmtBufSize;
+  unsigned CmtSize;
+  unsigned CmtState;
+  unsigned RedirType;
+  char RedirName[UNRAR_NAME_SIZE];
+  int64_t MTime;         /* seconds since 1970 */
+  unsigned UnixMode;     /* permission bits */
+} RARHeaderDataEx;
+
+void* RAROpenArchiveEx(RAROpenArchiveDataEx* archiveData);
+int RARCloseArchive(void* handle);
+int RARReadHeaderEx(void* handle, RARHeaderDataEx* headerData);
+int RARProcessFile(void* handle, int operation, const char* destPath, const char* destName);
+void RARSetCallback(void* handle, UNRARCALLBACK callback, intptr_t userData);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
