@@ -15,6 +15,7 @@
 #include "ChmReader.h"
 #include "LzxStreamWriter.h"
 #include "ResultCodes.h"
+#include "testing/HandlerTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +46,6 @@ std::map<std::string, Expected> ReadExpected(const std::string& fixture) {
   return out;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
 }
@@ -59,35 +55,21 @@ uint32_t Crc(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/chm-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using handler_test::ReadText;
+using handler_test::RecordingHost;
+using handler_test::TempDir;
 
-// What the host saw, and how it answers.
-struct Host {
-  static inline std::vector<std::pair<int, std::string>> messages;
-  static inline int stopAfter = -1;  // stop at this message number
-  static int Callback(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
-                      std::string*, std::string*, int*) {
-    messages.emplace_back(code, text ? text : "");
-    return stopAfter >= 0 && static_cast<int>(messages.size()) > stopAfter ? 1 : 0;
-  }
-  Host() {
-    messages.clear();
-    stopAfter = -1;
-  }
+// The host of one test: records every message, answers nothing.
+struct Host : RecordingHost {
+  Host() { Current() = this; }
+  ~Host() { Current() = nullptr; }
 };
 
 ExtractRequest Request(const fs::path& archive, const fs::path& destination) {
   ExtractRequest r;
   r.archivePath = archive.string();
   r.destination = destination.string();
-  r.callback = &Host::Callback;
+  r.callback = &RecordingHost::Callback;
   return r;
 }
 
@@ -102,7 +84,7 @@ TEST(ChmReader, ListsTheVisibleObjects) {
   unsigned next = 0;
   CChmReader reader([&next] { return next; });
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(reader.List((kFixtures / "small.chm").string(), items, &Host::Callback), AR_OK);
+  ASSERT_EQ(reader.List((kFixtures / "small.chm").string(), items, &RecordingHost::Callback), AR_OK);
 
   std::set<std::string> names;
   for (const auto& item : items) {
@@ -136,16 +118,16 @@ TEST(ChmReader, ListsTheVisibleObjects) {
   EXPECT_EQ(large->packedSize, 13 * large->originalSize / 100);
 
   ASSERT_EQ(host.messages.size(), items.size());
-  EXPECT_EQ(host.messages[0].first, EHC_FOUND_ITEM);
-  EXPECT_EQ(host.messages[0].second.rfind("Found Item '/", 0), 0u);
+  EXPECT_EQ(host.messages[0].code, EHC_FOUND_ITEM);
+  EXPECT_EQ(host.messages[0].text.rfind("Found Item '/", 0), 0u);
 }
 
 TEST(ChmReader, HostCanStopTheListing) {
   Host host;
-  Host::stopAfter = 2;
+  host.answer = [&host](int, std::string*, int*) { return host.messages.size() > 2 ? 1 : 0; };
   CChmReader reader;
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(reader.List((kFixtures / "small.chm").string(), items, &Host::Callback), AR_CANCELLED);
+  EXPECT_EQ(reader.List((kFixtures / "small.chm").string(), items, &RecordingHost::Callback), AR_CANCELLED);
   EXPECT_EQ(items.size(), 2u);
 }
 
@@ -157,15 +139,15 @@ TEST(ChmReader, ExtractsWhatTheReferenceToolExtracts) {
     TempDir out;
     CChmReader reader;
     const fs::path archive = kFixtures / (fixture + ".chm");
-    ASSERT_EQ(reader.Test(archive.string(), &Host::Callback), AR_OK) << fixture;
-    ASSERT_EQ(reader.Extract(Request(archive, out.path)), AR_OK) << fixture;
+    ASSERT_EQ(reader.Test(archive.string(), &RecordingHost::Callback), AR_OK) << fixture;
+    ASSERT_EQ(reader.Extract(Request(archive, out.path())), AR_OK) << fixture;
     size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out.path))
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
       files += entry.is_regular_file();
     const auto expected = ReadExpected(fixture);
     EXPECT_EQ(files, expected.size()) << fixture;
     for (const auto& [name, e] : expected) {
-      const std::string data = ReadFile(out.path / name);
+      const std::string data = ReadText(out.path() / name);
       EXPECT_EQ(data.size(), e.size) << name;
       EXPECT_EQ(Crc(data), e.crc) << name;
     }
@@ -190,12 +172,12 @@ TEST(ChmReader, ExtractsOnlyTheSelection) {
   for (const auto& c : cases) {
     Host host;
     TempDir out;
-    ExtractRequest r = Request(kFixtures / "small.chm", out.path);
+    ExtractRequest r = Request(kFixtures / "small.chm", out.path());
     r.selection = {{c.selected}};
     r.useFolderNames = c.useFolderNames;
     EXPECT_EQ(reader.Extract(r), c.result) << c.selected;
-    for (const auto& name : c.present) EXPECT_TRUE(fs::exists(out.path / name)) << name;
-    for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(out.path / name)) << name;
+    for (const auto& name : c.present) EXPECT_TRUE(fs::exists(out.path() / name)) << name;
+    for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(out.path() / name)) << name;
   }
 }
 
@@ -206,15 +188,15 @@ TEST(ChmReader, OverwriteModes) {
   for (const int mode : {2, 3}) {
     Host host;
     TempDir out;
-    WriteFile(out.path / "index.html", "old");
-    ExtractRequest r = Request(archive, out.path);
+    WriteFile(out.path() / "index.html", "old");
+    ExtractRequest r = Request(archive, out.path());
     r.overwriteMode = mode;
     const int rc = reader.Extract(r);
-    const std::string index = ReadFile(out.path / "index.html");
-    EXPECT_EQ(Crc(ReadFile(out.path / "sub/page.html")), expected.at("sub/page.html").crc);
+    const std::string index = ReadText(out.path() / "index.html");
+    EXPECT_EQ(Crc(ReadText(out.path() / "sub/page.html")), expected.at("sub/page.html").crc);
     bool noticed = false;
-    for (const auto& [code, text] : host.messages)
-      noticed |= code == EHC_NOTICE && text.find("index.html") != std::string::npos;
+    for (const auto& m : host.messages)
+      noticed |= m.code == EHC_NOTICE && m.text.find("index.html") != std::string::npos;
     EXPECT_TRUE(noticed) << mode;
     if (mode == 2) {
       EXPECT_EQ(rc, AR_SKIPPED);
@@ -270,7 +252,7 @@ TEST(ChmArchive, DecodingRestartsAtEveryResetInterval) {
 // Damaged copies of the small fixture: the compressed objects fail, nothing
 // replaces an existing file, and the stored objects are still extracted.
 TEST(ChmReader, DamagedCompressedSectionFailsAndKeepsExistingFiles) {
-  const std::string original = ReadFile(kFixtures / "small.chm");
+  const std::string original = ReadText(kFixtures / "small.chm");
   auto replace = [&](const std::string& from, const std::string& to) {
     std::string copy = original;
     const size_t at = copy.find(from);
@@ -298,19 +280,41 @@ TEST(ChmReader, DamagedCompressedSectionFailsAndKeepsExistingFiles) {
   for (const auto& [what, bytes] : cases) {
     Host host;
     TempDir dir;
-    const fs::path archive = dir.path / "damaged.chm";
+    const fs::path archive = dir.path() / "damaged.chm";
     WriteFile(archive, bytes);
-    fs::create_directory(dir.path / "out");
-    WriteFile(dir.path / "out/index.html", "keep");
+    fs::create_directory(dir.path() / "out");
+    WriteFile(dir.path() / "out/index.html", "keep");
     CChmReader reader;
-    EXPECT_NE(reader.Test(archive.string(), &Host::Callback), AR_OK) << what;
-    const int rc = reader.Extract(Request(archive, dir.path / "out"));
+    EXPECT_NE(reader.Test(archive.string(), &RecordingHost::Callback), AR_OK) << what;
+    const int rc = reader.Extract(Request(archive, dir.path() / "out"));
     EXPECT_NE(rc, AR_OK) << what;
     EXPECT_NE(rc, AR_SKIPPED) << what;
-    EXPECT_EQ(ReadFile(dir.path / "out/index.html"), "keep") << what;
-    EXPECT_TRUE(fs::exists(dir.path / "out/#SYSTEM")) << what;  // a stored object
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path / "out"))
+    EXPECT_EQ(ReadText(dir.path() / "out/index.html"), "keep") << what;
+    EXPECT_TRUE(fs::exists(dir.path() / "out/#SYSTEM")) << what;  // a stored object
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "out"))
       EXPECT_EQ(entry.path().filename().string().rfind(".brontal-", 0), std::string::npos);
+  }
+}
+
+// Every cut copy fails; a flipped byte may go unnoticed (the format has no
+// checksums) but never crashes or writes outside the destination.
+TEST(ChmReader, CutAndFlippedCopiesFailOrStayInside) {
+  for (const char* fixture : {"small.chm", "big.chm"}) {
+    TempDir dir;
+    const fs::path copies = dir.path() / "copies";
+    fs::create_directory(copies);
+    CChmReader reader;
+    for (const fs::path& copy : handler_test::MakeDamagedCopies(kFixtures / fixture, copies, 40)) {
+      Host host;
+      const int test = reader.Test(copy.string(), &RecordingHost::Callback);
+      if (copy.filename().string().rfind("cut", 0) == 0) {
+        EXPECT_NE(test, AR_OK) << copy;
+      }
+      reader.Extract(Request(copy, dir.path() / "out"));
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "out" || entry.path().filename() == "copies");
+      fs::remove_all(dir.path() / "out");
+    }
   }
 }
 
@@ -320,12 +324,12 @@ TEST(ChmReader, SharedDamagedFilesFailCleanly) {
   if (!fs::exists(kShared)) GTEST_SKIP() << "no shared fixtures";
   TempDir dir;
   // The reset-interval file is stored inverted so scanners leave it alone.
-  std::string inverted = ReadFile(kShared / "cve-2015-4467-reset-interval-zero.chm.xor");
+  std::string inverted = ReadText(kShared / "cve-2015-4467-reset-interval-zero.chm.xor");
   for (char& c : inverted) c = static_cast<char>(~c);
-  WriteFile(dir.path / "cve-2015-4467-reset-interval-zero.chm", inverted);
+  WriteFile(dir.path() / "cve-2015-4467-reset-interval-zero.chm", inverted);
 
   const std::vector<fs::path> damaged = {
-      dir.path / "cve-2015-4467-reset-interval-zero.chm",
+      dir.path() / "cve-2015-4467-reset-interval-zero.chm",
       kShared / "cve-2015-4468-namelen-bounds.chm",
       kShared / "cve-2015-4469-namelen-bounds.chm",
       kShared / "cve-2015-4472-namelen-bounds.chm",
@@ -342,15 +346,15 @@ TEST(ChmReader, SharedDamagedFilesFailCleanly) {
   for (const auto* list : {&damaged, &odd}) {
     for (const auto& file : *list) {
       Host host;
-      const fs::path out = dir.path / "out";
+      const fs::path out = dir.path() / "out";
       std::vector<ArchiveItem> items;
-      reader.List(file.string(), items, &Host::Callback);
-      const int test = reader.Test(file.string(), &Host::Callback);
+      reader.List(file.string(), items, &RecordingHost::Callback);
+      const int test = reader.Test(file.string(), &RecordingHost::Callback);
       reader.Extract(Request(file, out));
       if (list == &damaged) {
         EXPECT_NE(test, AR_OK) << file;
       }
-      for (const auto& entry : fs::directory_iterator(dir.path))
+      for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_TRUE(entry.path() == out || entry.path().extension() == ".chm") << entry.path();
       fs::remove_all(out);
     }
@@ -412,15 +416,15 @@ TEST(ChmReader, InfoReportsTheTotals) {
 
 TEST(ChmReader, IdentifiesAnyFileItCanOpen) {
   TempDir dir;
-  WriteFile(dir.path / "plain.chm", "not a help file");
+  WriteFile(dir.path() / "plain.chm", "not a help file");
   auto handler = MakeChmHandler();
   unsigned count = 0;
   ChmArchive small;
   ASSERT_EQ(small.Open((kFixtures / "small.chm").string()), AR_OK);
   EXPECT_TRUE(handler->Identify((kFixtures / "small.chm").string(), &count));
   EXPECT_EQ(count, small.entries().size());
-  EXPECT_TRUE(handler->Identify((dir.path / "plain.chm").string(), &count));
-  EXPECT_FALSE(handler->Identify((dir.path / "missing.chm").string(), &count));
+  EXPECT_TRUE(handler->Identify((dir.path() / "plain.chm").string(), &count));
+  EXPECT_FALSE(handler->Identify((dir.path() / "missing.chm").string(), &count));
 }
 
 // The help viewer reads single pages; from the large file only the intervals
