@@ -318,6 +318,23 @@ TEST(ChmReader, CutAndFlippedCopiesFailOrStayInside) {
   }
 }
 
+// Names that try to leave the destination land inside it.
+TEST(ChmReader, HostileNamesStayInsideTheDestination) {
+  ChmFileBuilder builder;
+  for (const char* name : {"/../escape.txt", "/sub/../../up.txt", "//etc/abs.txt"})
+    builder.AddStored(name, "x");
+  TempDir dir;
+  WriteFile(dir.path() / "hostile.chm", builder.Build());
+  Host host;
+  CChmReader reader;
+  EXPECT_EQ(reader.Extract(Request(dir.path() / "hostile.chm", dir.path() / "out")), AR_OK);
+  EXPECT_TRUE(fs::exists(dir.path() / "out/escape.txt"));
+  EXPECT_TRUE(fs::exists(dir.path() / "out/sub/up.txt"));
+  EXPECT_TRUE(fs::exists(dir.path() / "out/etc/abs.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "up.txt"));
+}
+
 // Other projects' damaged and hostile files: a clear failure, no crash, nothing
 // written outside the destination.
 TEST(ChmReader, SharedDamagedFilesFailCleanly) {
