@@ -335,14 +335,40 @@ int ChmArchive::ReadRange(const ChmEntry& entry, std::vector<uint8_t>& out) {
 }
 
 int ChmArchive::Read(const ChmEntry& entry, std::vector<uint8_t>& out) {
-  out.clear();
+  std::span<const uint8_t> bytes;
+  const int rc = View(entry, out, bytes);
+  if (rc != AR_OK) {
+    out.clear();
+    return rc;
+  }
   try {
-    if (sections_.empty()) return AR_BAD_STRUCTURE;
-    if (entry.section == 0) return ReadRange(entry, out);
+    if (bytes.data() != out.data()) out.assign(bytes.begin(), bytes.end());
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return AR_OUT_OF_MEMORY;
+  }
+  return AR_OK;
+}
+
+int ChmArchive::View(const ChmEntry& entry, std::vector<uint8_t>& scratch,
+                     std::span<const uint8_t>& bytes) {
+  bytes = {};
+  try {
+    int rc = AR_BAD_STRUCTURE;
+    if (sections_.empty()) return rc;
+    if (entry.section == 0) {
+      rc = ReadRange(entry, scratch);
+      if (rc == AR_OK) bytes = scratch;
+      return rc;
+    }
     if (LoadSections() != AR_OK || entry.section >= sections_.size()) return AR_BAD_STRUCTURE;
     Section& section = *sections_[entry.section];
-    if (!section.compressed) return section.status >= 0 ? section.status : ReadRange(entry, out);
-    int rc = PrepareCompressed(section);
+    if (!section.compressed) {
+      rc = section.status >= 0 ? section.status : ReadRange(entry, scratch);
+      if (rc == AR_OK) bytes = scratch;
+      return rc;
+    }
+    rc = PrepareCompressed(section);
     if (rc != AR_OK) return rc;
     if (entry.offset > section.uncompressedLength ||
         entry.length > section.uncompressedLength - entry.offset)
@@ -354,10 +380,9 @@ int ChmArchive::Read(const ChmEntry& entry, std::vector<uint8_t>& out) {
       rc = DecodeInterval(section, k);
       if (rc != AR_OK) return rc;
     }
-    out.assign(section.data.get() + entry.offset, section.data.get() + entry.offset + entry.length);
+    bytes = std::span<const uint8_t>(section.data.get() + entry.offset, entry.length);
     return AR_OK;
   } catch (const std::bad_alloc&) {
-    out.clear();
     return AR_OUT_OF_MEMORY;
   }
 }

@@ -48,6 +48,9 @@ class ChmArchive {
   // AR_UNKNOWN_METHOD for a section this reader cannot decode;
   // AR_UNEXPECTED_EOF for a truncated file; AR_OUT_OF_MEMORY.
   int Read(const ChmEntry& entry, std::vector<uint8_t>& out);
+  // The same without a copy where it can: `bytes` points into the decoded
+  // section, or into `scratch` for stored objects; valid until the next call.
+  int View(const ChmEntry& entry, std::vector<uint8_t>& scratch, std::span<const uint8_t>& bytes);
 
  private:
   struct Section;

@@ -118,7 +118,8 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
 
   const auto& entries = archive.entries();
   bool anySelected = false;
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> scratch;
+  std::span<const uint8_t> data;
   for (size_t i = 0; i < entries.size(); ++i) {
     const ChmEntry& entry = entries[i];
     if (!IsFileObject(entry.name)) continue;
@@ -129,7 +130,7 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
     if (Report(callback, EHC_ITEM_DONE, verb + name + "'...", Percent(i, entries.size())))
       return AR_CANCELLED;
 
-    int rc = archive.Read(entry, data);
+    int rc = archive.View(entry, scratch, data);
     if (rc == AR_OK && extractor) {
       ExtractedFile file;
       rc = extractor->BeginFile(name, file, data.size());
