@@ -139,7 +139,8 @@ int Extract(const Parsed& p, const BenchBackEnd& backEnd) {
     }
   }
   g_answers.password = request.password;
-  request.fileSpec = ZipListText({p.positional.begin() + 2, p.positional.end()});
+  request.entries.assign(p.positional.begin() + 2, p.positional.end());
+  request.fileSpec = ZipListText(request.entries);
   if (request.fileSpec.empty()) request.fileSpec = "\"*.*\"";
   return Finish(backEnd.extract(request, &BenchCallback), backEnd);
 }
@@ -175,8 +176,9 @@ int Add(const Parsed& p, const BenchBackEnd& backEnd) {
 
 int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() < 2 || !p.options.empty() || !backEnd.remove) return Usage();
-  const std::string spec = ZipListText({p.positional.begin() + 1, p.positional.end()});
-  return Finish(backEnd.remove(p.positional[0], spec, &BenchCallback), backEnd);
+  const std::vector<std::string> entries(p.positional.begin() + 1, p.positional.end());
+  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, &BenchCallback),
+                backEnd);
 }
 
 }  // namespace

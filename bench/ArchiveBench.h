@@ -11,7 +11,8 @@
 #include "EngineHostCallback.h"
 
 struct BenchExtract {
-  std::string archive, folder, password, fileSpec;
+  std::string archive, folder, password, fileSpec;  // fileSpec: the entries in the kit's list form
+  std::vector<std::string> entries;                 // the same entries one by one
   int overwriteMode = 0;  // 0 ask, 2 skip, 3 all
 };
 
@@ -32,7 +33,7 @@ struct BenchBackEnd {
   std::function<int(const BenchExtract& request, EngineHostCallback callback)> extract;
   std::function<int(const BenchAdd& request, EngineHostCallback callback)> add;
   std::function<int(const std::string& archive, const std::string& fileSpec,
-                    EngineHostCallback callback)> remove;
+                    const std::vector<std::string>& entries, EngineHostCallback callback)> remove;
   std::function<const char*(int result)> errorText;
 };
 

@@ -1,46 +1,121 @@
-// archive-bench over the zip adapter's entry points (ZIP and JAR).
+// archive-bench through the operation dispatcher: ZIP and JAR reach the zip
+// adapter, every other format the engine library beside this program.
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "ArchiveBench.h"
-#include "DynaZipCommand.h"
+#include "ArchiveOperationDispatcher.h"
+#include "EngineLoader.h"
 #include "ResultCodes.h"
-#include "ZipAdapter.h"
+#include "ZipBackend.h"
 
 namespace {
 
-BenchBackEnd ZipBackEnd() {
-  BenchBackEnd b;
-  b.list = [](const std::string& archive, std::vector<ArchiveItem>* items, EngineHostCallback cb) {
+struct Bench {
+  EngineLoader loader;
+  ArchiveOperationDispatcher dispatcher{MakeZipEntryPoints(), nullptr, nullptr};
+
+  Bench() {
+    if (loader.Load(EngineLoader::DefaultLibraryPath())) dispatcher.setEngine(loader.engine());
+    else std::fprintf(stderr, "archive-bench: %s\n", loader.error().c_str());
+  }
+
+  // The archive's type from its content, or for an archive still to be made, its name.
+  int TypeOf(const std::string& archive, EngineHostCallback callback) {
     unsigned count = 0;
-    return ZipListEntries(nullptr, nullptr, archive.c_str(), items, &count, cb);
+    int type = 0;
+    if (dispatcher.IdentifyArchive(archive, &count, &type, callback) == 0) return type;
+    std::error_code ec;
+    if (std::filesystem::exists(archive, ec)) return 0;
+    const auto ext = std::filesystem::path(archive).extension().string();
+    const ArchiveTypeRow* row = FindArchiveTypeByExtension(ext);
+    return row ? row->code : 0;
+  }
+
+  // The dispatcher hands this callback to every operation; the bench answers questions itself.
+  void Use(EngineHostCallback callback) {
+    dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
+  }
+};
+
+int Unrecognised(const std::string& archive) {
+  std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n", archive.c_str());
+  return AR_UNSUPPORTED;
+}
+
+BenchBackEnd DispatcherBackEnd(Bench& bench) {
+  BenchBackEnd b;
+  b.list = [&bench](const std::string& archive, std::vector<ArchiveItem>* items,
+                    EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    unsigned count = 0;
+    return bench.dispatcher.ListEntries(archive, items, &count, &type, cb);
   };
-  b.test = [](const std::string& archive, const std::string& password, EngineHostCallback cb) {
-    return ZipTestArchive(nullptr, nullptr, archive.c_str(), password.c_str(), cb);
+  b.test = [&bench](const std::string& archive, const std::string& password,
+                    EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    return bench.dispatcher.TestArchive(type, archive, password);
   };
-  b.extract = [](const BenchExtract& r, EngineHostCallback cb) {
-    return ZipExtractFiles(nullptr, nullptr, r.archive.c_str(), r.fileSpec.c_str(),
-                           r.folder.c_str(), "", r.password.c_str(), 1, 1, 1, r.overwriteMode, cb);
-  };
-  b.add = [](const BenchAdd& r, EngineHostCallback cb) {
-    // As the add dialogs hand them over: a folder as its contents, relative mode
-    // as the current folder's contents restricted to the named items.
-    std::vector<std::string> items;
-    for (const auto& f : r.files) {
-      std::error_code ec;
-      items.push_back(std::filesystem::is_directory(f, ec) ? f + "/*.*" : f);
+  b.extract = [&bench](const BenchExtract& r, EngineHostCallback cb) {
+    bench.Use(cb);
+    ExtractArgs a;
+    a.type = bench.TypeOf(r.archive, cb);
+    if (a.type == 0) return Unrecognised(r.archive);
+    a.archivePath = r.archive;
+    a.fileSpec = r.fileSpec;
+    a.destination = r.folder;
+    a.password = r.password;
+    a.overwriteMode = r.overwriteMode;
+    // Named entries become the selection the engine extracts.
+    std::vector<ArchiveSelectionItem> selection;
+    for (const auto& entry : r.entries) {
+      ArchiveSelectionItem item;
+      item.path = entry;
+      selection.push_back(item);
     }
-    std::string base, fileList = ZipListText(items), relativeList;
+    bench.dispatcher.SetSelection(&selection);
+    return bench.dispatcher.Extract(a);
+  };
+  b.add = [&bench](const BenchAdd& r, EngineHostCallback cb) {
+    bench.Use(cb);
+    AddFilesArgs a;
+    a.type = bench.TypeOf(r.archive, cb);
+    if (a.type == 0) return Unrecognised(r.archive);
+    a.archivePath = r.archive;
+    a.files = r.files;
     if (r.pathMode == 0) {
-      base = std::filesystem::current_path().string();
-      fileList = ZipListText({base + "/*.*"});
-      relativeList = ZipListText(items);
+      a.baseFolder = std::filesystem::current_path().string();
+      a.relativeFiles = r.files;
+      for (auto& f : a.files)
+        if (!f.empty() && f[0] != '/') f = a.baseFolder + "/" + f;
     }
-    return ZipAddFiles(nullptr, nullptr, r.archive.c_str(), fileList.c_str(), relativeList.c_str(),
-                       "", r.password.c_str(), r.encryption, base.c_str(), r.volumeSize.c_str(),
-                       r.action, r.pathMode, r.level, 1, 0, cb);
+    a.password = r.password;
+    a.encryption = r.encryption;
+    a.volumeSize = r.volumeSize;
+    a.addAction = r.action;
+    a.pathMode = r.pathMode;
+    a.level = r.level;
+    return bench.dispatcher.AddFiles(a);
   };
-  b.remove = [](const std::string& archive, const std::string& spec, EngineHostCallback cb) {
-    return ZipDeleteEntries(nullptr, nullptr, archive.c_str(), spec.c_str(), 0, cb);
+  b.remove = [&bench](const std::string& archive, const std::string& spec,
+                      const std::vector<std::string>& entries, EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    std::vector<ArchiveSelectionItem> selection;
+    for (const auto& entry : entries) {
+      ArchiveSelectionItem item;
+      item.path = entry;
+      selection.push_back(item);
+    }
+    bench.dispatcher.SetSelection(&selection);
+    return bench.dispatcher.DeleteEntries(type, archive, spec, true);
   };
   b.errorText = &ExtractionErrorText;
   return b;
@@ -49,5 +124,7 @@ BenchBackEnd ZipBackEnd() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc), ZipBackEnd());
+  Bench bench;
+  return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc),
+                         DispatcherBackEnd(bench));
 }

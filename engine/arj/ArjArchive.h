@@ -27,6 +27,8 @@ enum ArjFileType : uint8_t {
 };
 
 constexpr uint8_t kArjHostMsDos = 0;
+constexpr uint8_t kArjHostUnix = 2;
+constexpr uint8_t kArjHostNext = 8;
 
 // One basic header, the main header or a file header.
 struct ArjEntry {

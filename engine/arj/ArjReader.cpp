@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 
 #include "ArjArchive.h"
 #include "EntrySelection.h"
@@ -34,10 +36,38 @@ int Report(EngineHostCallback callback, int code, const std::string& text, int p
   return callback(code, text.c_str(), percent, nullptr, nullptr, 0, totalPercent, &a, &b, &reply);
 }
 
-std::string DateText(uint32_t stamp) {
+// Archives made on Unix hosts keep seconds since 1970; the others a DOS stamp.
+bool HasUnixTimeStamp(const ArjEntry& e) {
+  return e.hostOs == kArjHostUnix || e.hostOs == kArjHostNext;
+}
+
+std::string DateText(const ArjEntry& e) {
+  const uint32_t stamp = e.timeStamp;
+  if (HasUnixTimeStamp(e)) {
+    const time_t t = static_cast<time_t>(stamp);
+    struct tm local {};
+    if (localtime_r(&t, &local) == nullptr) return {};
+    return Format("%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  }
   return Format("%02u/%02u/%02u %02u:%02u:%02u", (stamp >> 21) & 0x0F, (stamp >> 16) & 0x1F,
                 (1980 + (stamp >> 25)) % 100, (stamp >> 11) & 0x1F, (stamp >> 5) & 0x3F,
                 (stamp & 0x1F) * 2);
+}
+
+// The entry's modification time as seconds since 1970, for the extracted file.
+int64_t ModifiedTime(const ArjEntry& e) {
+  const uint32_t stamp = e.timeStamp;
+  if (HasUnixTimeStamp(e)) return stamp;
+  struct tm local {};
+  local.tm_year = static_cast<int>(stamp >> 25) + 80;
+  local.tm_mon = static_cast<int>((stamp >> 21) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>((stamp >> 16) & 0x1F);
+  local.tm_hour = static_cast<int>((stamp >> 11) & 0x1F);
+  local.tm_min = static_cast<int>((stamp >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(stamp & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&local));
 }
 
 std::string AttributeText(const ArjEntry& e) {
@@ -77,7 +107,10 @@ int ExtractEntry(const ArjArchive& archive, const ArjEntry& entry, SafeExtractor
   });
   // A damaged entry never replaces what the target held.
   if (rc != AR_OK) return rc;
-  return file.Commit();
+  // Unix hosts store permission bits; set-uid and the like never survive Commit.
+  std::optional<mode_t> mode;
+  if (HasUnixTimeStamp(entry)) mode = static_cast<mode_t>(entry.fileMode & 0777);
+  return file.Commit(ModifiedTime(entry), mode);
 }
 
 }  // namespace
@@ -88,7 +121,7 @@ ArchiveItem CArjReader::MakeItem(const ArjEntry& e) const {
   item.originalSize = e.originalSize;
   item.packedSize = e.packedSize;
   item.isFolder = e.fileType == ARJ_TYPE_DIRECTORY;
-  item.date = DateText(e.timeStamp);
+  item.date = DateText(e);
   const int64_t ratio = utilities_.ComputeRatioPerMille(e.packedSize, e.originalSize);
   item.ratio = Format("%" PRId64 ".%" PRId64 "%%", ratio / 10, ratio % 10);
   item.attributes = AttributeText(e);

@@ -454,3 +454,19 @@ TEST_F(ArjReaderTest, EveryCutOrFlippedCopyFailsAndWritesOnlyBelowTheDestination
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
 }
+
+TEST_F(ArjReaderTest, UnixHostTimesAreShownAndRestored) {
+  // Debian's arj writes a Unix host id and seconds since 1970; a.txt was touched
+  // to 2024-05-06 07:08:10 UTC when the fixture was made.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const auto items = List(kFixtures + "sfx20000.arj");
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].name, "a.txt");
+  EXPECT_EQ(items[0].date, "05/06/24 07:08:10");
+  ASSERT_EQ(Extract(kFixtures + "sfx20000.arj", (dir_ / "out").string()), AR_OK);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "out" / "a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1714979290);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
