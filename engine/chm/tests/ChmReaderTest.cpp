@@ -132,9 +132,10 @@ TEST(ChmReader, HostCanStopTheListing) {
 }
 
 // The large fixture holds some megabytes of pages: many reset intervals, window
-// wraps and both kinds of compressed blocks.
+// wraps and both kinds of compressed blocks; the binary one code-length runs
+// that repeat one value over differing old lengths.
 TEST(ChmReader, ExtractsWhatTheReferenceToolExtracts) {
-  for (const std::string fixture : {"small", "big"}) {
+  for (const std::string fixture : {"small", "big", "binary"}) {
     Host host;
     TempDir out;
     CChmReader reader;
