@@ -21,15 +21,6 @@ python3 "$root/engine/chm/tests/fixtures/generate-pages.py" "$work/in/gen" "$pag
 archive="$work/in/bench.chm"
 echo "input: $(du -h "$archive" | cut -f1) help file, $(du -sh "$work/in/gen" | cut -f1) of pages"
 
-if ! run_ours test "$archive" 2> /dev/null; then
-  # An archive-bench that does not reach the engine's CHM reader yet: drive the
-  # engine library through its export instead.
-  engine_only="$work/engine-only"
-  mkdir -p "$engine_only"
-  ln -s "$bin/libBrontalExplorerEngine.so" "$engine_only/"
-  BRONTAL_BIN="$engine_only" . "$root/bench/drive.sh"
-fi
-
 best() {  # best of three runs
   local b="" t
   for _ in 1 2 3; do
