@@ -40,6 +40,12 @@ struct Bench {
   }
 };
 
+std::vector<ArchiveSelectionItem> SelectionOf(const std::vector<std::string>& entries) {
+  std::vector<ArchiveSelectionItem> selection(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) selection[i].path = entries[i];
+  return selection;
+}
+
 int Unrecognised(const std::string& archive) {
   std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n", archive.c_str());
   return AR_UNSUPPORTED;
@@ -73,12 +79,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     a.password = r.password;
     a.overwriteMode = r.overwriteMode;
     // Named entries become the selection the engine extracts.
-    std::vector<ArchiveSelectionItem> selection;
-    for (const auto& entry : r.entries) {
-      ArchiveSelectionItem item;
-      item.path = entry;
-      selection.push_back(item);
-    }
+    const auto selection = SelectionOf(r.entries);
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.Extract(a);
   };
@@ -108,12 +109,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     bench.Use(cb);
     const int type = bench.TypeOf(archive, cb);
     if (type == 0) return Unrecognised(archive);
-    std::vector<ArchiveSelectionItem> selection;
-    for (const auto& entry : entries) {
-      ArchiveSelectionItem item;
-      item.path = entry;
-      selection.push_back(item);
-    }
+    const auto selection = SelectionOf(entries);
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.DeleteEntries(type, archive, spec, true);
   };
