@@ -275,10 +275,11 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   // Only over a row; the commands are the main frame's.
   if (!event.GetItem().IsOk() || !frame_->AdmitCommand()) return;
   wxMenu menu;
-  menu.Append(1705, "Se&lect &All");
-  menu.Append(1706, "De&select All Files");
+  menu.Append(1705, ToWx(MenuLabel("Se&lect All", 1705)));
+  menu.Append(1706, ToWx(MenuLabel("De&select All Files", 1706)));
   menu.AppendSeparator();
-  menu.AppendCheckItem(WindowCommandId(59558), "&Flat ZIP Items")->Check(IsFlatView());
+  menu.AppendCheckItem(WindowCommandId(59558), ToWx(MenuLabel("&Flat ZIP Items", 59558)))
+      ->Check(IsFlatView());
   const int chosen = GetPopupMenuSelectionFromUser(menu);
   if (chosen == 1705) SelectAllItems(true);
   else if (chosen == 1706) SelectAllItems(false);
