@@ -1,6 +1,5 @@
 #!/bin/sh
-# Extraction speed of a .tgz of about 300 MB: the engine (through archive-bench
-# when it is built, else through gziptar-drive) against `tar xzf` and `bsdtar xf`,
+# Extraction speed of a .tgz of about 300 MB: the engine (through archive-bench) against `tar xzf` and `bsdtar xf`,
 # side by side on the same input. Inputs live in a temporary folder, never in git.
 #   bench/gziptar-speed.sh [BUILD-FOLDER]
 set -eu
@@ -23,15 +22,12 @@ tar -C "$work/src" -czf "$work/input.tgz" .
 rm -rf "$work/src"
 size=$(stat -c %s "$work/input.tgz")
 
-if [ -x "$build/bin/archive-bench" ]; then
-  ours="$build/bin/archive-bench extract $work/input.tgz"
-  label=archive-bench
-else
-  c++ -std=c++20 -O2 -I"$root/common" -I"$root/engine" "$root/bench/gziptar-drive.cpp" \
-      -o "$work/gziptar-drive" -ldl
-  ours="$work/gziptar-drive $engine extract $work/input.tgz"
-  label=gziptar-drive
+if [ ! -x "$build/bin/archive-bench" ]; then
+  echo "build archive-bench first (cmake --build build --target archive-bench)" >&2
+  exit 1
 fi
+ours="$build/bin/archive-bench extract $work/input.tgz"
+label=archive-bench
 
 seconds() {  # the best wall time of three runs of "$@", each into a fresh folder
   best=

@@ -25,7 +25,8 @@ function(brontal_add_test name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data")
   if(T_GUI)
-    gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60
+    # One display connection at a time: Xvfb under a loaded machine refused parallel ones.
+    gtest_discover_tests(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${name}.")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")

@@ -1,25 +1,91 @@
 #include "ExplorerApp.h"
 
+#include <wx/cmdline.h>
+
 #include "AppUtilities.h"
+#include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "InstallInfo.h"
 #include "MainFrame.h"
+#include "MessageBox.h"
 #include "ProgramProfile.h"
+#include "StartSelectionDlg.h"
+#include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
+#include "WxText.h"
+
+namespace {
+IArchiveEngine* g_engine = nullptr;
+}
+
+IArchiveEngine* ExplorerEngine() { return g_engine; }
+
+void CExplorerApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  parser.AddParam("archive", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+  // A second argument (the shell integration adds a number) is accepted and ignored.
+  parser.AddParam("ignored", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool CExplorerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (parser.GetParamCount() > 0) commandLinePath_ = FromWx(parser.GetParam(0));
+  return true;
+}
+
+bool CExplorerApp::CheckRequiredLibraries(const std::string& folder) {
+  const CAppUtilities utilities;
+  // The RAR library is looked for first; without it the LHA one is not.
+  return utilities.FileExists(folder + "libUnRar32Dll.so") &&
+         utilities.FileExists(folder + "libUnLha32Dll.so");
+}
+
+bool CExplorerApp::LoadEngineLibrary() {
+  const std::string folder = EngineLoader::ProgramFolder();
+  const bool loaded = engineLoader_.Load(EngineLoader::DefaultLibraryPath());
+  // A library that is there but is not the engine is a fatal fault of the installation.
+  if (!loaded && CAppUtilities().FileExists(EngineLoader::DefaultLibraryPath()))
+    ShowMessageBox(nullptr, LoadString(441), LoadString(277), MB_OK);
+  g_engine = engineLoader_.engine();
+  if (loaded && CheckRequiredLibraries(folder)) return true;
+  CWarnMessageBoxOnOff warning(154, 178, "MissingFiles", nullptr, folder, true);
+  return warning.DoModal() == IDOK;
+}
 
 bool CExplorerApp::OnInit() {
+  SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
+  if (!wxApp::OnInit()) return false;
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
-  WriteInstallInfo(CAppUtilities().GetFolderPart(CAppUtilities().GetModulePath()));
+  WriteInstallInfo(EngineLoader::ProgramFolder());
+  settings_.SetStatusSink([](unsigned id) {
+    if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(id, nullptr, -1);
+  });
   settings_.Load();
+  explorer_settings::SetSettingsRecord(&settings_);
+  if (!LoadEngineLibrary()) return false;
+
   auto* frame = new CMainFrame();
-  frame->Show();
+  frame->RestoreWindowPlacement();
+  // Opening runs with the event loop going, so its progress window paints.
+  CallAfter([this, frame] {
+    if (!commandLinePath_.empty()) frame->OpenArchive(commandLinePath_, "");
+    else ShowStartSelection(false);
+  });
   return true;
+}
+
+void CExplorerApp::ShowStartSelection(bool forceShow) {
+  CMainFrame* frame = GetMainFrame();
+  const int choice = CStartSelectionDlg::Run(forceShow, frame);
+  if (choice == CStartSelectionDlg::kOpenArchive && frame != nullptr) frame->PromptOpenArchive();
+  // New archives and favourites arrive with their own dialogs.
 }
 
 int CExplorerApp::OnExit() {
   settings_.Save();
+  explorer_settings::SetSettingsRecord(nullptr);
+  g_engine = nullptr;
+  engineLoader_.Unload();
   return wxApp::OnExit();
 }

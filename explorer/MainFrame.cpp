@@ -1,11 +1,481 @@
 #include "MainFrame.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/bmpcbox.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/richtooltip.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+
+#include "Accelerators.h"
+#include "AppUtilities.h"
+#include "BrontalArchiveTreeView.h"
+#include "BrontalExplorerListView.h"
+#include "ExplorerSettings.h"
+#include "ProgramSettings.h"
+#include "MessageBox.h"
+#include "MyFormCaption.h"
+#include "ProfileStore.h"
+#include "StringTable.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WindowPlacement.h"
+#include "WxText.h"
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+const char kTitle[] = "Brontal Explorer 2.5";
+const char kSettings[] = "Settings";
+const char kPlacementValue[] = "WindowPlacement";
+const char kRecentFiles[] = "Recent File List";
+
+enum Command {
+  ID_CLOSE_ARCHIVE = 43,
+  ID_SELECT_ALL = 1705,
+  ID_DESELECT_ALL = 1706,
+  ID_TREE_PANE = 1711,
+  ID_OPEN_ARCHIVE = 57601,
+  ID_QUIT = 57665,
+  ID_STATUS_BAR = 59393,
+  ID_MAIN_TOOLBAR = 59548,
+  ID_FLAT_VIEW = 59558,
+  ID_COLUMN_FIRST = 396,
+  ID_COLUMN_LAST = 632,
+};
+
+enum StatusField { FIELD_PANE0, FIELD_TEXT, FIELD_BUSY, FIELD_COMMENT, FIELD_PASSWORD, FIELD_COUNT };
+
+wxBitmapBundle StatusIcon(const char* themeName, const wxArtID& fallback) {
+  wxBitmapBundle icon = wxArtProvider::GetBitmapBundle(themeName, wxART_OTHER, wxSize(16, 16));
+  return icon.IsOk() ? icon : wxArtProvider::GetBitmapBundle(fallback, wxART_OTHER, wxSize(16, 16));
+}
+
+int WxKey(int key) { return key >= kFunctionKeyBase ? WXK_F1 + key - kFunctionKeyBase - 1 : key; }
+
+wxAcceleratorTable MakeAcceleratorTable() {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Accelerator& a : ExplorerAccelerators()) {
+    int flags = 0;
+    if (a.modifiers & ACC_CTRL) flags |= wxACCEL_CTRL;
+    if (a.modifiers & ACC_SHIFT) flags |= wxACCEL_SHIFT;
+    if (a.modifiers & ACC_ALT) flags |= wxACCEL_ALT;
+    entries.emplace_back(flags, WxKey(a.key), WindowCommandId(a.command));
+  }
+  return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+wxString Label(const char* text, int command) { return ToWx(MenuLabel(text, command)); }
+
+}  // namespace
+
+CMainFrame* GetMainFrame() { return g_mainFrame; }
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Brontal Explorer 2.5", wxDefaultPosition, wxSize(900, 600)) {
-  SetMinSize(wxSize(480, 320));
-  CreateStatusBar();
-  SetStatusText("Ready");
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
+  g_mainFrame = this;
+  SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+  SetMinSize(FromDIP(wxSize(500, 400)));
+  aui_.SetManagedWindow(this);
+
+  CreateMenus();
+  CreateStatusBarPanes();
+  CreateToolBar();
+
+  captionView_ = new CMyFormCaption(this, this);
+  treeView_ = new CBrontalArchiveTreeView(this, this);
+  listView_ = new CBrontalExplorerListView(this, this);
+  treeView_->SetListView(listView_);
+  listView_->SetTreeView(treeView_);
+
+  aui_.AddPane(captionView_, wxAuiPaneInfo().Name("caption").Top().Layer(1).CaptionVisible(false)
+                                 .Gripper(false).PaneBorder(false).Dockable(false).Floatable(false)
+                                 .MinSize(captionView_->GetMinSize()).Resizable(false));
+  aui_.AddPane(treeView_, wxAuiPaneInfo().Name("tree").Left().Layer(0).CaptionVisible(false)
+                              .BestSize(FromDIP(wxSize(200, -1))).MinSize(FromDIP(wxSize(100, -1)))
+                              .CloseButton(false).Floatable(false));
+  aui_.AddPane(listView_, wxAuiPaneInfo().Name("list").CenterPane().PaneBorder(false));
+
+  // The recent archives, newest first as "File1".
+  for (int i = static_cast<int>(recentFiles_.GetMaxFiles()); i >= 1; --i)
+    if (const auto path = ExplorerProfile().ReadString(kRecentFiles, "File" + std::to_string(i))) {
+      recentFiles_.AddFileToHistory(ToWx(*path));
+      captionView_->AddRecentArchive(*path);
+    }
+  if (captionView_->recentBox()->GetCount() > 0) captionView_->recentBox()->SetSelection(wxNOT_FOUND);
+
+  const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
+  if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
+  // The list's flat view has no folder tree beside it.
+  if (listView_->IsFlatView()) aui_.GetPane(treeView_).Hide();
+  aui_.Update();
+
+  SetAcceleratorTable(MakeAcceleratorTable());
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter(&CMainFrame::PlaceStatusIcons);
+  });
+  ShowStatusText(LoadString(577));
+  UpdateStatusIcons();
+}
+
+CMainFrame::~CMainFrame() {
+  aui_.UnInit();
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+void CMainFrame::CreateMenus() {
+  auto* file = new wxMenu;
+  file->Append(WindowCommandId(ID_OPEN_ARCHIVE), Label("&Open ZIP...", ID_OPEN_ARCHIVE));
+  file->Append(WindowCommandId(ID_CLOSE_ARCHIVE), Label("&Close ZIP...", ID_CLOSE_ARCHIVE));
+  file->AppendSeparator();
+  auto* recent = new wxMenu;
+  file->AppendSubMenu(recent, "Recent ZIP File(s) Opened");
+  recentFiles_.UseMenu(recent);
+  recentFiles_.AddFilesToMenu();
+  file->AppendSeparator();
+  file->Append(WindowCommandId(ID_QUIT), Label("&Quit", ID_QUIT));
+
+  auto* view = new wxMenu;
+  view->AppendCheckItem(WindowCommandId(ID_TREE_PANE), Label("ZIP &TreeView Pane", ID_TREE_PANE));
+  view->AppendCheckItem(WindowCommandId(ID_MAIN_TOOLBAR), Label("&ZIP Main Toolbar", ID_MAIN_TOOLBAR));
+  view->AppendCheckItem(WindowCommandId(ID_STATUS_BAR), Label("Status &Bar", ID_STATUS_BAR));
+  view->AppendSeparator();
+  view->AppendCheckItem(WindowCommandId(ID_FLAT_VIEW), Label("&Flat ZIP Items", ID_FLAT_VIEW));
+  auto* columns = new wxMenu;
+  for (const ListColumn& row : ListViewColumnTable()) {
+    if (row.commandId == 632) continue;  // shown and hidden on the View option page only
+    columns->AppendCheckItem(row.commandId, ToWx(LoadString(row.titleId)));
+  }
+  view->AppendSubMenu(columns, ToWx(LoadString(304)));
+  view->AppendSeparator();
+  view->Append(WindowCommandId(ID_SELECT_ALL), Label("Select &All", ID_SELECT_ALL));
+  view->Append(WindowCommandId(ID_DESELECT_ALL), Label("&Deselect All Files", ID_DESELECT_ALL));
+
+  auto* bar = new wxMenuBar;
+  bar->Append(file, "&File");
+  bar->Append(view, "&View");
+  SetMenuBar(bar);
+}
+
+void CMainFrame::CreateToolBar() {
+  auto* toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
+  const wxSize size = FromDIP(wxSize(24, 24));
+  toolbar->AddTool(WindowCommandId(ID_OPEN_ARCHIVE), "Open ZIP",
+                   wxArtProvider::GetBitmapBundle(wxART_FILE_OPEN, wxART_TOOLBAR, size), "Open an archive");
+  toolbar->AddTool(ID_CLOSE_ARCHIVE, "Close",
+                   wxArtProvider::GetBitmapBundle(wxART_CLOSE, wxART_TOOLBAR, size), "Close the archive");
+  toolbar->AddSeparator();
+  toolbar->AddTool(ID_TREE_PANE, "Folders",
+                   wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_TOOLBAR, size),
+                   "Show or hide the folder tree", wxITEM_CHECK);
+  toolbar->AddTool(WindowCommandId(ID_FLAT_VIEW), "Flat List",
+                   wxArtProvider::GetBitmapBundle(wxART_REPORT_VIEW, wxART_TOOLBAR, size),
+                   "List every file of the archive", wxITEM_CHECK);
+  toolbar->Realize();
+  aui_.AddPane(toolbar, wxAuiPaneInfo().Name("mainToolbar").Caption("ZIP Main Toolbar")
+                            .ToolbarPane().Top().Layer(2).Row(0));
+}
+
+void CMainFrame::CreateStatusBarPanes() {
+  wxStatusBar* bar = CreateStatusBar(FIELD_COUNT);
+  const int icon = FromDIP(24);
+  const int widths[FIELD_COUNT] = {FromDIP(200), -1, icon, icon, icon};
+  bar->SetStatusWidths(FIELD_COUNT, widths);
+  busyPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
+  commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
+  passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
+                                     StatusIcon("dialog-password", wxART_INFORMATION));
+  // Without an archive the busy and comment panes offer to open one.
+  for (wxStaticBitmap* pane : {busyPane_, commentPane_})
+    pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+      if (!listView_->HasArchivePath()) PromptOpenArchive();
+    });
+}
+
+void CMainFrame::PlaceStatusIcons() {
+  wxStatusBar* bar = GetStatusBar();
+  if (bar == nullptr) return;
+  wxStaticBitmap* panes[] = {busyPane_, commentPane_, passwordPane_};
+  for (int i = 0; i < 3; ++i) {
+    wxRect rect;
+    if (!bar->GetFieldRect(FIELD_BUSY + i, rect)) continue;
+    const wxSize size = panes[i]->GetBestSize();
+    panes[i]->SetSize(rect.x + (rect.width - size.x) / 2, rect.y + (rect.height - size.y) / 2,
+                      size.x, size.y);
+  }
+  if (treeView_ != nullptr && IsTreePaneShown()) AlignStatusPanesToTree(treeView_->GetSize().x);
+}
+
+void CMainFrame::AlignStatusPanesToTree(int treeWidth) {
+  wxStatusBar* bar = GetStatusBar();
+  // A tree column hidden to (almost) nothing leaves the panes as they are.
+  if (bar == nullptr || treeWidth < 5) return;
+  const int icon = FromDIP(24);
+  const int widths[FIELD_COUNT] = {treeWidth, -1, icon, icon, icon};
+  bar->SetStatusWidths(FIELD_COUNT, widths);
+}
+
+void CMainFrame::UpdateStatusIcons() {
+  const bool busy = IsBusy();
+  busyPane_->SetBitmap(busy ? StatusIcon("process-working", wxART_WARNING)
+                            : StatusIcon("emblem-default", wxART_TICK_MARK));
+  const bool open = listView_ != nullptr && listView_->HasArchivePath();
+  if (busy) {
+    busyPane_->SetToolTip(ToWx(LoadString(448) + "\n" + LoadString(447)));
+  } else {
+    busyPane_->SetToolTip(open ? ToWx(LoadString(621)) : ToWx(LoadString(622) + "\nClick to open a ZIP file"));
+  }
+  commentPane_->SetBitmap(commentPresent_ ? StatusIcon("accessories-text-editor", wxART_TIP)
+                                          : StatusIcon("text-x-generic", wxART_NORMAL_FILE));
+  commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
+                                 : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
+  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
+  passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
+  PlaceStatusIcons();
+  GetStatusBar()->Update();
+}
+
+void CMainFrame::SetBusy(bool busy) {
+  if (busy) {
+    gate_.Begin();
+  } else if (gate_.End()) {
+    // A close waited for this operation.
+    CallAfter([this] { Close(); });
+  }
+  UpdateStatusIcons();
+}
+
+bool CMainFrame::AskStopCurrentOperation() {
+  const bool yes = ShowMessageBox(this, LoadString(136), LoadString(6012),
+                                  MB_YESNO | MB_ICONWARNING) == IDYES;
+  if (yes && listView_ != nullptr) listView_->RequestStop();
+  return yes;
+}
+
+bool CMainFrame::AdmitCommand() {
+  return gate_.AdmitCommand([this] { return AskStopCurrentOperation(); });
+}
+
+void CMainFrame::SetStatusText(unsigned id, const char* text, int number) {
+  if (text != nullptr) ShowStatusText(FormatString(id, text));
+  else if (number != -1) ShowStatusText(FormatString(id, number));
+  else ShowStatusText(LoadString(id));
+}
+
+void CMainFrame::ShowStatusText(const std::string& text) {
+  wxFrame::SetStatusText(text.empty() ? wxString(" ") : ToWx(text), FIELD_TEXT);
+}
+
+void CMainFrame::SetStatusBarPaneText(const std::string& text) {
+  wxFrame::SetStatusText(ToWx(text), FIELD_PANE0);
+}
+
+void CMainFrame::SetCommentIndicator(bool present) {
+  commentPresent_ = present;
+  UpdateStatusIcons();
+}
+
+int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folder) {
+  archiveLoaded_ = false;
+  const CAppUtilities utilities;
+  const std::string path = utilities.StripQuotes(rawPath);
+  if (listView_ == nullptr || path.empty()) return 1;
+  // Never a second operation inside a running one (events run while it reports progress).
+  if (IsBusy()) {
+    AdmitCommand();
+    return 1;
+  }
+  // A password typed for one archive is never offered to another.
+  if (path != listView_->GetArchivePath()) explorer_settings::Record().SetSessionPassword("");
+  const int rc = listView_->OpenArchive(path, folder);
+  if (rc == 0) {
+    if (!folder.empty()) listView_->ShowFolderAndSyncTree(folder, true);
+    SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
+    captionView_->AddRecentArchive(path);
+    recentFiles_.AddFileToHistory(ToWx(path));
+    SetCommentIndicator(false);
+    archiveLoaded_ = true;
+    return 0;
+  }
+  SetTitle(kTitle);
+  SetStatusBarPaneText("");
+  SetCommentIndicator(false);
+  ShowStatusText(LoadString(568));
+  CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
+                               utilities.GetFileNamePart(path), false);
+  warning.DoModal();
+  return rc == 0 ? 1 : rc;
+}
+
+bool CMainFrame::PromptOpenArchive() {
+  if (!AdmitCommand()) return false;
+  SetStatusText(196, nullptr, -1);
+  // The program's filter, without its closing "||" and with every kind at once first.
+  wxString filter = ToWx(kArchiveFilterText);
+  while (filter.EndsWith("|")) filter.RemoveLast();
+  wxString all;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) all << (all.empty() ? "" : ";") << "*" << row.extension;
+  filter = "Archives|" + all + "|" + filter + "|All Files|*";
+  CProgramSettings& settings = explorer_settings::Record();
+  int useLastUsed = 0;
+  std::string folder;
+  settings.GetDefaultFolder(0, &useLastUsed, &folder);
+  if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
+  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(folder),
+                      wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
+  settings.SetSelectedArchivePath(FromWx(dialog.GetPath()));
+  return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
+}
+
+void CMainFrame::CloseArchive() {
+  if (IsBusy()) return;
+  archiveLoaded_ = false;
+  listView_->ClearList();
+  SetTitle(kTitle);
+  SetStatusBarPaneText("");
+  SetCommentIndicator(false);
+  ShowStatusText(LoadString(568));
+}
+
+bool CMainFrame::IsTreePaneShown() const {
+  return const_cast<wxAuiManager&>(aui_).GetPane(treeView_).IsShown();
+}
+
+bool CMainFrame::IsToolBarShown() const {
+  return const_cast<wxAuiManager&>(aui_).GetPane("mainToolbar").IsShown();
+}
+
+void CMainFrame::ShowTreePane() {
+  aui_.GetPane(treeView_).Show();
+  aui_.Update();
+}
+
+void CMainFrame::HideTreePane() {
+  aui_.GetPane(treeView_).Hide();
+  aui_.Update();
+}
+
+void CMainFrame::ShowArchiveInfoTip(const wxRect& anchor) {
+  std::string title, text;
+  listView_->GetArchiveSummary(&title, &text);
+  wxRichToolTip tip(ToWx(title), ToWx(text));
+  tip.SetTimeout(5000);
+  tip.SetIcon(wxICON_INFORMATION);
+  const wxRect rect(treeView_->ScreenToClient(anchor.GetPosition()), anchor.GetSize());
+  tip.ShowFor(treeView_, &rect);
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+  ProfileStore& profile = ExplorerProfile();
+  const auto record = profile.ReadBinary(kSettings, kPlacementValue);
+  const auto placement = record ? WindowPlacement::Decode(*record) : std::nullopt;
+  if (!explorer_settings::Record().HasRunBefore() || !placement) {
+    SetSize(FromDIP(wxSize(535, 735)));
+    Centre();
+  } else {
+    std::vector<PlacementRect> displays;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+      const wxRect area = wxDisplay(i).GetClientArea();
+      displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
+    }
+    const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
+    SetSize(fitted.left, fitted.top, fitted.Width(), fitted.Height());
+    if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
+  }
+  Show();
+}
+
+void CMainFrame::SaveWindowState() {
+  ProfileStore& profile = ExplorerProfile();
+  profile.WriteString(kSettings, "BrontalExplorerBarStates", FromWx(aui_.SavePerspective()));
+  WindowPlacement placement;
+  placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
+  const wxRect rect = GetRect();
+  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+  const auto bytes = placement.Encode();
+  profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
+    profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
+                        FromWx(recentFiles_.GetHistoryFile(i)));
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  // Closing while an operation runs waits for it to end (when the user stops it).
+  if (!gate_.AdmitClose([this] { return AskStopCurrentOperation(); }) && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  SaveWindowState();
+  listView_->SaveColumnState(!settingsReset_);
+  Destroy();
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  const int id = ClassicCommandId(event.GetId());
+  if (id >= wxID_FILE1 && id <= wxID_FILE9) {
+    const wxString path = recentFiles_.GetHistoryFile(static_cast<size_t>(id - wxID_FILE1));
+    if (AdmitCommand() && OpenArchive(FromWx(path), "") != 0)
+      recentFiles_.RemoveFileFromHistory(static_cast<size_t>(id - wxID_FILE1));
+    return;
+  }
+  switch (id) {
+    case ID_OPEN_ARCHIVE: PromptOpenArchive(); return;
+    case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
+    case ID_QUIT: Close(); return;
+    case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
+    case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
+    case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
+    case ID_TREE_PANE:
+      if (IsTreePaneShown()) HideTreePane();
+      else ShowTreePane();
+      return;
+    case ID_MAIN_TOOLBAR: {
+      wxAuiPaneInfo& pane = aui_.GetPane("mainToolbar");
+      pane.Show(!pane.IsShown());
+      aui_.Update();
+      return;
+    }
+    case ID_STATUS_BAR:
+      GetStatusBar()->Show(!GetStatusBar()->IsShown());
+      SendSizeEvent();
+      return;
+    default:
+      if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {
+        listView_->ToggleColumn(id);
+        return;
+      }
+      event.Skip();
+  }
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  const int id = ClassicCommandId(event.GetId());
+  switch (id) {
+    case ID_CLOSE_ARCHIVE: event.Enable(listView_->HasArchivePath()); return;
+    case ID_SELECT_ALL:
+    case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
+    case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;
+    case ID_TREE_PANE: event.Check(IsTreePaneShown()); return;
+    case ID_MAIN_TOOLBAR: event.Check(IsToolBarShown()); return;
+    case ID_STATUS_BAR: event.Check(GetStatusBar()->IsShown()); return;
+    default:
+      if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {
+        for (const ListColumn& row : ListViewColumnTable())
+          if (row.commandId == id) {
+            event.Check(listView_->IsColumnShown(row.position));
+            event.Enable(row.position != COL_NAME);
+          }
+        return;
+      }
+      event.Skip();
+  }
 }

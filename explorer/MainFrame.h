@@ -1,9 +1,88 @@
-// The explorer's main window.
+// The explorer's main window: the caption band, the archive folder tree beside
+// the entry list, the toolbar, the menus and the status bar with its busy,
+// comment and password panes. Archives are opened only through OpenArchive;
+// one archive operation runs at a time (the gate decides what becomes of a
+// command that arrives while one runs).
 #pragma once
 
+#include <string>
+
+#include <wx/aui/aui.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
+
+#include "OperationGate.h"
+
+class CBrontalArchiveTreeView;
+class CBrontalExplorerListView;
+class CMyFormCaption;
+class wxStaticBitmap;
 
 class CMainFrame : public wxFrame {
  public:
   CMainFrame();
+  ~CMainFrame() override;
+
+  CBrontalExplorerListView* GetListView() const { return listView_; }
+  CBrontalArchiveTreeView* GetTreeView() const { return treeView_; }
+  CMyFormCaption* GetCaptionView() const { return captionView_; }
+
+  // 0 when the archive was opened; non-zero otherwise (the user has been told why).
+  int OpenArchive(const std::string& path, const std::string& folder);
+  // File > Open: the file dialog, then OpenArchive; true when an archive was opened.
+  bool PromptOpenArchive();
+  void CloseArchive();
+  bool IsArchiveLoaded() const { return archiveLoaded_; }
+
+  bool IsBusy() const { return gate_.busy(); }
+  void SetBusy(bool busy);
+  // "A Current Operation is undergoing..."; true for Yes.
+  bool AskStopCurrentOperation();
+  // Whether a command may run now; while an operation runs the user is asked to
+  // stop it and the command is dropped either way.
+  bool AdmitCommand();
+
+  // Status texts: string `id` formatted with `text`, else with `number` unless it is -1.
+  void SetStatusText(unsigned id, const char* text, int number);
+  using wxFrame::SetStatusText;
+  void ShowStatusText(const std::string& text);
+  void SetStatusBarPaneText(const std::string& text);
+  void SetCommentIndicator(bool present);
+  // Status pane 0 is as wide as the folder tree.
+  void AlignStatusPanesToTree(int treeWidth);
+
+  void ShowTreePane();
+  void HideTreePane();
+  bool IsTreePaneShown() const;
+  bool IsToolBarShown() const;
+  void ShowArchiveInfoTip(const wxRect& anchor);
+  // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
+  void RestoreWindowPlacement();
+
+ private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBarPanes();
+  void PlaceStatusIcons();
+  void UpdateStatusIcons();
+  void SaveWindowState();
+  void OnClose(wxCloseEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+
+  wxAuiManager aui_;
+  wxFileHistory recentFiles_{4};
+  OperationGate gate_;
+  CMyFormCaption* captionView_ = nullptr;
+  CBrontalArchiveTreeView* treeView_ = nullptr;
+  CBrontalExplorerListView* listView_ = nullptr;
+  wxStaticBitmap* busyPane_ = nullptr;
+  wxStaticBitmap* commentPane_ = nullptr;
+  wxStaticBitmap* passwordPane_ = nullptr;
+  bool archiveLoaded_ = false;
+  bool commentPresent_ = false;
+  bool settingsReset_ = false;
 };
+
+// The main frame while it exists, else null.
+CMainFrame* GetMainFrame();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "AppUtilities.h"
+
 CUnRarLibrary::CUnRarLibrary(std::string path) : path_(std::move(path)) {}
 
 CUnRarLibrary::~CUnRarLibrary() { Unload(); }
@@ -35,13 +37,7 @@ void CUnRarLibrary::Unload() {
 }
 
 std::string UnRarLibraryBesideEngine() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&UnRarLibraryBesideEngine), &info) == 0 ||
-      info.dli_fname == nullptr)
-    return {};
-  char* resolved = realpath(info.dli_fname, nullptr);
-  if (resolved == nullptr) return {};
-  std::string path(resolved);
-  free(resolved);
-  return path.substr(0, path.rfind('/') + 1) + "libUnRar32Dll.so";
+  const CAppUtilities utilities;
+  return utilities.GetFileBesideModule("libUnRar32Dll.so",
+                                       reinterpret_cast<const void*>(&UnRarLibraryBesideEngine));
 }

@@ -56,6 +56,8 @@ struct RecordingHost {
   struct Message {
     int code;
     std::string text;
+    int percent = 0;
+    int totalPercent = 0;
   };
   std::vector<Message> messages;
   // Answers a message: may set strA (a new name or a password) and the reply;
@@ -66,10 +68,10 @@ struct RecordingHost {
     static RecordingHost* current = nullptr;
     return current;
   }
-  static int Callback(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
-                      std::string* strA, std::string*, int* reply) {
+  static int Callback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int,
+                      int totalPercent, std::string* strA, std::string*, int* reply) {
     RecordingHost* host = Current();
-    host->messages.push_back({code, text ? text : ""});
+    host->messages.push_back({code, text ? text : "", percent, totalPercent});
     return host->answer ? host->answer(code, strA, reply) : 0;
   }
   int Count(int code) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,24 @@ unsigned RatioKey(const std::string& ratio) {
   const std::string head = ratio.substr(0, 3);
   const long value = std::strtol(head.c_str(), nullptr, 10);
   return static_cast<unsigned>(value);
+}
+
+std::string_view FileNamePart(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? std::string_view(name)
+                                    : std::string_view(name).substr(slash + 1);
+}
+
+int CompareLowered(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]);
+    unsigned char cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 std::string Grouped(int64_t value) {
@@ -113,16 +132,19 @@ bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortS
   if (a.isUpItem != b.isUpItem) return a.isUpItem;
   const bool fa = a.isFolder != 0;
   const bool fb = b.isFolder != 0;
-  const std::string na = Lower(EntryFileName(a.name));
-  const std::string nb = Lower(EntryFileName(b.name));
-  if (fa && fb) return sort.ascending ? na < nb : nb < na;
-  if (fa != fb) return fa;
-  if (sort.column < 0 || sort.column >= COL_COUNT || !columns[sort.column].visible) return false;
   auto ordered = [&](const auto& ka, const auto& kb) {
     return sort.ascending ? ka < kb : kb < ka;
   };
+  // Names compare lower-cased without copying: this runs for every pair of a big sort.
+  auto byName = [&] {
+    const int c = CompareLowered(FileNamePart(a.name), FileNamePart(b.name));
+    return sort.ascending ? c < 0 : c > 0;
+  };
+  if (fa && fb) return byName();
+  if (fa != fb) return fa;
+  if (sort.column < 0 || sort.column >= COL_COUNT || !columns[sort.column].visible) return false;
   switch (sort.column) {
-    case COL_NAME: return ordered(na, nb);
+    case COL_NAME: return byName();
     case COL_ORIGINAL: return ordered(a.originalSize, b.originalSize);
     case COL_COMPRESSED: return ordered(a.packedSize, b.packedSize);
     case COL_MODIFIED: return ordered(a.date, b.date);

@@ -1,5 +1,6 @@
 #include <wx/frame.h>
 
+#include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 
@@ -8,6 +9,7 @@ const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 }
 
 TEST(MainFrame, OpensWithTitleAndMinimumSize) {
+  RegisterProgramStringTable(&kExplorerStringTable);
   auto* frame = new CMainFrame();
   frame->Show();
   wxYield();
@@ -16,4 +18,5 @@ TEST(MainFrame, OpensWithTitleAndMinimumSize) {
   EXPECT_GE(frame->GetSize().GetWidth(), 480);
   frame->Destroy();
   wxYield();
+  RegisterProgramStringTable(nullptr);
 }

@@ -1,0 +1,197 @@
+#include "ArchiveBench.h"
+
+#include "DynaZipCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Answers for the questions an operation asks; nothing is asked interactively.
+struct BenchAnswers {
+  std::string password;
+};
+BenchAnswers g_answers;
+
+int BenchCallback(int code, const char*, int, void*, OverwriteQueryInfo*, int, int,
+                  std::string* strA, std::string*, int* reply) {
+  switch (code) {
+    case EHC_QUERY_PASSWORD:
+      if (g_answers.password.empty()) {
+        if (reply != nullptr) *reply = EHR_CANCEL;
+      } else if (strA != nullptr) {
+        *strA = g_answers.password;
+      }
+      return 0;
+    case EHC_QUERY_RENAME:
+    case EHC_QUERY_OVERWRITE:
+      // Ask mode without anyone to ask: the question is refused.
+      if (reply != nullptr) *reply = EHR_CANCEL;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int Usage() {
+  std::fputs(
+      "usage:\n"
+      "  archive-bench list ARCHIVE\n"
+      "  archive-bench test ARCHIVE [--password P]\n"
+      "  archive-bench extract ARCHIVE FOLDER [--password P] [--overwrite ask|skip|all] [ENTRY-SPEC...]\n"
+      "  archive-bench add ARCHIVE [--level 0-9] [--password P --encryption zip|aes128|aes192|aes256]\n"
+      "                    [--volume-size BYTES] [--action add|update|freshen]\n"
+      "                    [--path-mode relative|full|name] FILE...\n"
+      "  archive-bench delete ARCHIVE ENTRY-SPEC...\n",
+      stderr);
+  return 2;
+}
+
+int Finish(int result, const BenchBackEnd& backEnd) {
+  if (result == 0) return 0;
+  const char* text = backEnd.errorText ? backEnd.errorText(result) : "failed";
+  std::fprintf(stderr, "archive-bench: %s (code %d)\n", text, result);
+  return 1;
+}
+
+// Splits options (with their values) from positional arguments.
+struct Parsed {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;
+  bool bad = false;
+};
+
+Parsed Parse(const std::vector<std::string>& args, size_t from) {
+  Parsed p;
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      if (i + 1 >= args.size()) {
+        p.bad = true;
+        break;
+      }
+      p.options.emplace_back(a, args[++i]);
+    } else {
+      p.positional.push_back(a);
+    }
+  }
+  return p;
+}
+
+bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const std::string& key,
+            int* value, const std::vector<std::pair<std::string, int>>& choices) {
+  for (const auto& [name, v] : choices)
+    if (name == key) {
+      *value = v;
+      return true;
+    }
+  (void)table;
+  return false;
+}
+
+int List(const Parsed& p, const BenchBackEnd& backEnd) {
+  if (p.positional.size() != 1 || !p.options.empty() || !backEnd.list) return Usage();
+  std::vector<ArchiveItem> items;
+  const int rc = backEnd.list(p.positional[0], &items, &BenchCallback);
+  std::string out;
+  out.reserve(items.size() * 96);
+  for (const auto& item : items) {
+    out += item.name;
+    out += '\t';
+    out += std::to_string(item.originalSize);
+    out += '\t';
+    out += std::to_string(item.packedSize);
+    out += '\t';
+    out += item.method;
+    out += '\t';
+    out += item.crc;
+    out += '\t';
+    out += item.date;
+    out += '\t';
+    out += item.attributes;
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return Finish(rc, backEnd);
+}
+
+int Test(const Parsed& p, const BenchBackEnd& backEnd) {
+  if (p.positional.size() != 1 || !backEnd.test) return Usage();
+  for (const auto& [k, v] : p.options) {
+    if (k != "--password") return Usage();
+    g_answers.password = v;
+  }
+  return Finish(backEnd.test(p.positional[0], g_answers.password, &BenchCallback), backEnd);
+}
+
+int Extract(const Parsed& p, const BenchBackEnd& backEnd) {
+  if (p.positional.size() < 2 || !backEnd.extract) return Usage();
+  BenchExtract request;
+  request.archive = p.positional[0];
+  request.folder = p.positional[1];
+  for (const auto& [k, v] : p.options) {
+    if (k == "--password") {
+      request.password = v;
+    } else if (k != "--overwrite" ||
+               !Lookup(p.options, v, &request.overwriteMode, {{"ask", 0}, {"skip", 2}, {"all", 3}})) {
+      return Usage();
+    }
+  }
+  g_answers.password = request.password;
+  request.entries.assign(p.positional.begin() + 2, p.positional.end());
+  request.fileSpec = ZipListText(request.entries);
+  if (request.fileSpec.empty()) request.fileSpec = "\"*.*\"";
+  return Finish(backEnd.extract(request, &BenchCallback), backEnd);
+}
+
+int Add(const Parsed& p, const BenchBackEnd& backEnd) {
+  if (p.positional.size() < 2 || !backEnd.add) return Usage();
+  BenchAdd request;
+  request.archive = p.positional[0];
+  request.files.assign(p.positional.begin() + 1, p.positional.end());
+  for (const auto& [k, v] : p.options) {
+    bool ok = true;
+    if (k == "--level") {
+      ok = v.size() == 1 && v[0] >= '0' && v[0] <= '9';
+      request.level = v[0] - '0';
+    } else if (k == "--password") {
+      request.password = v;
+    } else if (k == "--encryption") {
+      ok = Lookup(p.options, v, &request.encryption,
+                  {{"zip", 1}, {"aes128", 2}, {"aes192", 3}, {"aes256", 4}});
+    } else if (k == "--volume-size") {
+      request.volumeSize = v;
+    } else if (k == "--action") {
+      ok = Lookup(p.options, v, &request.action, {{"add", 4}, {"update", 3}, {"freshen", 1}});
+    } else if (k == "--path-mode") {
+      ok = Lookup(p.options, v, &request.pathMode, {{"relative", 0}, {"full", 1}, {"name", 2}});
+    } else {
+      ok = false;
+    }
+    if (!ok) return Usage();
+  }
+  return Finish(backEnd.add(request, &BenchCallback), backEnd);
+}
+
+int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
+  if (p.positional.size() < 2 || !p.options.empty() || !backEnd.remove) return Usage();
+  const std::vector<std::string> entries(p.positional.begin() + 1, p.positional.end());
+  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, &BenchCallback),
+                backEnd);
+}
+
+}  // namespace
+
+int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd) {
+  if (args.empty()) return Usage();
+  const Parsed p = Parse(args, 1);
+  if (p.bad) return Usage();
+  const std::string& command = args[0];
+  if (command == "list") return List(p, backEnd);
+  if (command == "test") return Test(p, backEnd);
+  if (command == "extract") return Extract(p, backEnd);
+  if (command == "add") return Add(p, backEnd);
+  if (command == "delete") return Delete(p, backEnd);
+  return Usage();
+}

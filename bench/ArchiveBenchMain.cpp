@@ -1,0 +1,126 @@
+// archive-bench through the operation dispatcher: ZIP and JAR reach the zip
+// adapter, every other format the engine library beside this program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ArchiveBench.h"
+#include "ArchiveOperationDispatcher.h"
+#include "EngineLoader.h"
+#include "ResultCodes.h"
+#include "ZipBackend.h"
+
+namespace {
+
+struct Bench {
+  EngineLoader loader;
+  ArchiveOperationDispatcher dispatcher{MakeZipEntryPoints(), nullptr, nullptr};
+
+  Bench() {
+    if (loader.Load(EngineLoader::DefaultLibraryPath())) dispatcher.setEngine(loader.engine());
+    else std::fprintf(stderr, "archive-bench: %s\n", loader.error().c_str());
+  }
+
+  // The archive's type from its content, or for an archive still to be made, its name.
+  int TypeOf(const std::string& archive, EngineHostCallback callback) {
+    unsigned count = 0;
+    int type = 0;
+    if (dispatcher.IdentifyArchive(archive, &count, &type, callback) == 0) return type;
+    std::error_code ec;
+    if (std::filesystem::exists(archive, ec)) return 0;
+    const auto ext = std::filesystem::path(archive).extension().string();
+    const ArchiveTypeRow* row = FindArchiveTypeByExtension(ext);
+    return row ? row->code : 0;
+  }
+
+  // The dispatcher hands this callback to every operation; the bench answers questions itself.
+  void Use(EngineHostCallback callback) {
+    dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
+  }
+};
+
+std::vector<ArchiveSelectionItem> SelectionOf(const std::vector<std::string>& entries) {
+  std::vector<ArchiveSelectionItem> selection(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) selection[i].path = entries[i];
+  return selection;
+}
+
+int Unrecognised(const std::string& archive) {
+  std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n", archive.c_str());
+  return AR_UNSUPPORTED;
+}
+
+BenchBackEnd DispatcherBackEnd(Bench& bench) {
+  BenchBackEnd b;
+  b.list = [&bench](const std::string& archive, std::vector<ArchiveItem>* items,
+                    EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    unsigned count = 0;
+    return bench.dispatcher.ListEntries(archive, items, &count, &type, cb);
+  };
+  b.test = [&bench](const std::string& archive, const std::string& password,
+                    EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    return bench.dispatcher.TestArchive(type, archive, password);
+  };
+  b.extract = [&bench](const BenchExtract& r, EngineHostCallback cb) {
+    bench.Use(cb);
+    ExtractArgs a;
+    a.type = bench.TypeOf(r.archive, cb);
+    if (a.type == 0) return Unrecognised(r.archive);
+    a.archivePath = r.archive;
+    a.fileSpec = r.fileSpec;
+    a.destination = r.folder;
+    a.password = r.password;
+    a.overwriteMode = r.overwriteMode;
+    // Named entries become the selection the engine extracts.
+    const auto selection = SelectionOf(r.entries);
+    bench.dispatcher.SetSelection(&selection);
+    return bench.dispatcher.Extract(a);
+  };
+  b.add = [&bench](const BenchAdd& r, EngineHostCallback cb) {
+    bench.Use(cb);
+    AddFilesArgs a;
+    a.type = bench.TypeOf(r.archive, cb);
+    if (a.type == 0) return Unrecognised(r.archive);
+    a.archivePath = r.archive;
+    a.files = r.files;
+    if (r.pathMode == 0) {
+      a.baseFolder = std::filesystem::current_path().string();
+      a.relativeFiles = r.files;
+      for (auto& f : a.files)
+        if (!f.empty() && f[0] != '/') f = a.baseFolder + "/" + f;
+    }
+    a.password = r.password;
+    a.encryption = r.encryption;
+    a.volumeSize = r.volumeSize;
+    a.addAction = r.action;
+    a.pathMode = r.pathMode;
+    a.level = r.level;
+    return bench.dispatcher.AddFiles(a);
+  };
+  b.remove = [&bench](const std::string& archive, const std::string& spec,
+                      const std::vector<std::string>& entries, EngineHostCallback cb) {
+    bench.Use(cb);
+    const int type = bench.TypeOf(archive, cb);
+    if (type == 0) return Unrecognised(archive);
+    const auto selection = SelectionOf(entries);
+    bench.dispatcher.SetSelection(&selection);
+    return bench.dispatcher.DeleteEntries(type, archive, spec, true);
+  };
+  b.errorText = &ExtractionErrorText;
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bench bench;
+  return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc),
+                         DispatcherBackEnd(bench));
+}

@@ -1,0 +1,144 @@
+// Time and memory from the start of the explorer's window to a filled entry list.
+//   explorer-open-bench ARCHIVE              through the explorer's own back ends
+//   explorer-open-bench --synthetic N        N entries from a stand-in back end
+// A last "--hold SECONDS" keeps the window open afterwards, to look at it; with
+// BRONTAL_BENCH_SCREENSHOT=FILE.png the screen is saved when the hold ends.
+// Prints one line: entries, seconds to the filled list, resident memory growth.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerApp.h"
+#include "ExplorerStrings.h"
+#include "MainFrame.h"
+#include "ResultCodes.h"
+#include "ZipBackend.h"
+
+namespace {
+
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+ZipEntryPoints SyntheticZip(unsigned count) {
+  ZipEntryPoints zip;
+  zip.countEntries = [count](const std::string&, unsigned* n) {
+    *n = count;
+    return 0;
+  };
+  zip.listEntries = [count](const std::string&, std::vector<ArchiveItem>* items, unsigned* n,
+                            EngineHostCallback callback) {
+    char name[64];
+    int reply = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      std::snprintf(name, sizeof name, "dir%03u/sub%02u/file%06u.txt", i / 1000, i / 100 % 10, i);
+      ArchiveItem item;
+      item.name = name;
+      item.crc = "0x1234ABCD";
+      item.method = "Deflated";
+      item.ratio = "42.0%";
+      item.attributes = "-rw-r--r--";
+      item.date = "2026-12-12 10:00:00";
+      item.originalSize = 1000 + i;
+      item.packedSize = 580 + i / 2;
+      item.index = static_cast<int32_t>(i);
+      items->push_back(std::move(item));
+      if (callback(EHC_FOUND_ITEM, name, static_cast<int>(100ull * i / count), nullptr, nullptr, 0,
+                   0, nullptr, nullptr, &reply) != 0)
+        return static_cast<int>(AR_CANCELLED);
+    }
+    *n = count;
+    return 0;
+  };
+  return zip;
+}
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    wxInitAllImageHandlers();
+    if (argc < 2) {
+      std::fprintf(stderr, "usage: explorer-open-bench ARCHIVE | --synthetic N\n");
+      return false;
+    }
+    const std::string first = argv[1].utf8_string();
+    synthetic_ = first == "--synthetic" && argc > 2 ? std::stoul(argv[2].utf8_string()) : 0;
+    path_ = synthetic_ > 0 ? "synthetic.zip" : first;
+    if (argc > 2 && argv[argc - 2] == "--hold") holdSeconds_ = std::stoi(argv[argc - 1].utf8_string());
+    if (synthetic_ == 0) engine_.Load(EngineLoader::DefaultLibraryPath());
+    frame_ = new CMainFrame();
+    if (synthetic_ > 0)
+      frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+          SyntheticZip(synthetic_), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+    else
+      frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+          MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
+    frame_->Show();
+    CallAfter([this] { Run(); });
+    return true;
+  }
+
+  void Run() {
+    const long before = ResidentKiB();
+    const int rc = frame_->OpenArchive(path_, "");
+    wxTheApp->Yield(true);  // the filled list is painted
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+    const long after = ResidentKiB();
+    const size_t entries = frame_->GetListView()->listing().allEntries().size();
+    std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  rss %ld KiB  "
+                "growth %ld KiB  %.0f bytes/entry\n",
+                entries, rc, seconds, after, after - before,
+                entries ? (after - before) * 1024.0 / static_cast<double>(entries) : 0.0);
+    std::fflush(stdout);
+    if (holdSeconds_ > 0) {
+      holdTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Finish(); });
+      holdTimer_.StartOnce(holdSeconds_ * 1000);
+      return;
+    }
+    Finish();
+  }
+
+  void Finish() {
+    if (const char* shot = std::getenv("BRONTAL_BENCH_SCREENSHOT")) {
+      wxScreenDC screen;
+      const wxSize size = screen.GetSize();
+      wxBitmap bitmap(size);
+      wxMemoryDC memory(bitmap);
+      memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+      memory.SelectObject(wxNullBitmap);
+      bitmap.SaveFile(shot, wxBITMAP_TYPE_PNG);
+    }
+    frame_->Destroy();
+    ExitMainLoop();
+  }
+
+ private:
+  CMainFrame* frame_ = nullptr;
+  EngineLoader engine_;
+  std::string path_;
+  unsigned long synthetic_ = 0;
+  int holdSeconds_ = 0;
+  wxTimer holdTimer_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(BenchApp);

@@ -1,0 +1,86 @@
+#!/bin/bash
+# Speed of archive-bench against the standard tools on the same inputs, side by
+# side in one run. Inputs are generated under a temporary folder (default /tmp)
+# and removed at the end. Usage: bench/zip-speed.sh BUILD_DIR [read|write|all]
+set -euo pipefail
+bench=$(realpath "${1:?build folder}")/bin/archive-bench
+what=${2:-all}
+sz=$(command -v 7z || command -v 7zz)
+work=$(mktemp -d "${TMPDIR:-/tmp}/zip-speed-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+best() {  # best of three wall-clock times of a command, in seconds
+  local best=999999 t
+  for _ in 1 2 3; do
+    rm -rf out
+    local start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+    t=$(echo "$(date +%s.%N) - $start" | bc)
+    best=$(echo "if ($t < $best) $t else $best" | bc)
+  done
+  printf '%.3f' "$best"
+}
+
+row() {  # label, ours, theirs...
+  local label=$1 ours=$2
+  shift 2
+  printf '%-34s archive-bench %7ss' "$label" "$ours"
+  while [ $# -gt 0 ]; do
+    printf '   %s %7ss (ratio %.2f)' "$1" "$2" "$(echo "$ours / $2" | bc -l)"
+    shift 2
+  done
+  echo
+}
+
+make_inputs() {
+  mkdir -p small big
+  python3 - <<'PY'
+import os, random
+random.seed(7)
+words = [("w%d" % i) for i in range(5000)]
+for d in range(200):
+    os.makedirs("small/d%03d" % d, exist_ok=True)
+    for f in range(100):
+        n = random.randint(200, 6000)
+        text = " ".join(random.choice(words) for _ in range(n // 5))
+        open("small/d%03d/f%03d.txt" % (d, f), "w").write(text[:n])
+PY
+  for i in 1 2 3; do head -c 75000000 /dev/urandom | base64 -w 100 > big/file$i.txt; done
+  zip -qr small.zip small
+  zip -qr big.zip big
+  python3 - <<'PY'
+import zipfile
+with zipfile.ZipFile("many.zip", "w", zipfile.ZIP_STORED) as z:
+    for i in range(100000):
+        z.writestr("dir%03d/entry%06d.txt" % (i // 1000, i), b"")
+PY
+}
+
+read_side() {
+  row "extract 20,000 small files" "$(best "$bench" extract small.zip out)" \
+    "unzip -qq" "$(best unzip -qq small.zip -d out)" "7z x" "$(best "$sz" x -y -oout small.zip)"
+  row "extract 3 files of 100 MB" "$(best "$bench" extract big.zip out)" \
+    "unzip -qq" "$(best unzip -qq big.zip -d out)" "7z x" "$(best "$sz" x -y -oout big.zip)"
+  row "list 100,000 entries" "$(best "$bench" list many.zip)" "unzip -Z1" "$(best unzip -Z1 many.zip)"
+  row "test 20,000 small files" "$(best "$bench" test small.zip)" "unzip -tqq" "$(best unzip -tqq small.zip)"
+}
+
+write_side() {
+  rm -f ours.zip zip.zip 7z.zip
+  local ours theirs seven
+  ours=$(best bash -c "rm -f ours.zip && '$bench' add ours.zip --level 5 small big")
+  theirs=$(best bash -c "rm -f zip.zip && zip -q -5 -r zip.zip small big")
+  seven=$(best bash -c "rm -f 7z.zip && '$sz' a -tzip -mx5 7z.zip small big")
+  row "add level 5 (small + big tree)" "$ours" "zip -5 -r" "$theirs" "7z a -mx5" "$seven"
+  printf '%-34s archive-bench %s bytes   zip %s bytes   7z %s bytes\n' "size" \
+    "$(stat -c %s ours.zip)" "$(stat -c %s zip.zip)" "$(stat -c %s 7z.zip)"
+}
+
+echo "generating inputs in $work"
+make_inputs
+case "$what" in
+  read) read_side ;;
+  write) write_side ;;
+  *) read_side; write_side ;;
+esac

@@ -1,0 +1,163 @@
+#include "DynaZipCommand.h"
+
+#include "SafeExtract.h"
+#include "ResultCodes.h"
+#include "TextCodec.h"
+#include "ZipCallbackTranslators.h"
+#include "ZipEntryTexts.h"
+#include "ZipSafeOutput.h"
+
+static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_BAD_CRC) == AR_BAD_CRC &&
+                  static_cast<int>(ZK_APP_CANCELLED) == AR_APP_CANCELLED &&
+                  static_cast<int>(ZK_CANCELLED) == AR_CANCELLED &&
+                  static_cast<int>(ZK_DISK_FULL) == AR_DISK_FULL &&
+                  static_cast<int>(ZK_BAD_PASSWORD) == AR_BAD_PASSWORD &&
+                  static_cast<int>(ZK_UNKNOWN_METHOD) == AR_UNKNOWN_METHOD &&
+                  static_cast<int>(ZK_CANNOT_CREATE) == AR_CANNOT_CREATE_OUTPUT,
+              "the kit's codes index the suite's error texts");
+
+namespace {
+
+std::string DecodeZipName(std::string_view raw, ZipNameEncoding encoding) {
+  switch (encoding) {
+    case ZipNameEncoding::Utf8: return std::string(raw);
+    // Tools on Unix store the file system's bytes, today UTF-8, without the flag.
+    case ZipNameEncoding::Native: return NameToUtf8(raw);
+    default: return Cp437ToUtf8(raw);
+  }
+}
+
+std::string Text(const char* text) { return text != nullptr ? text : std::string(); }
+
+}  // namespace
+
+std::string ZipTrimListText(const std::string& text) {
+  std::string out = text;
+  if (!out.empty() && out.front() == ' ') out.erase(0, 1);
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string ZipFilterToFileSpec(const std::string& filterList) {
+  std::string out;
+  for (size_t i = 0; i < filterList.size(); ++i) {
+    if (filterList[i] == ',' && i + 1 < filterList.size() && filterList[i + 1] == ' ') {
+      out += ' ';
+      ++i;
+    } else {
+      out += filterList[i];
+    }
+  }
+  while (out.size() > 1 && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+DynaZipCommand::DynaZipCommand(void* instance, bool isUnzip, bool ownsKitInstance)
+    : instance_(instance), ownsKitInstance_(ownsKitInstance), isUnzip_(isUnzip) {
+  ZipAdapterState& state = ZipAdapterShared();
+  state.callback = nullptr;
+  state.reply = 0;
+  if (isUnzip_) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipName);
+  kitReady_ = true;
+  ClearUnzipCommand();
+}
+
+DynaZipCommand::~DynaZipCommand() = default;
+
+void DynaZipCommand::ClearUnzipCommand() {
+  const bool test = unzipCommand_.testFlag;
+  unzipCommand_ = UnzipRequest();
+  unzipCommand_.testFlag = test;
+}
+
+int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destination,
+                                     int function, std::string* returnString, int64_t* count,
+                                     const char* fileSpec, const char* filterList,
+                                     const char* password, int recurse, int useFolderNames) {
+  functionCode_ = function;
+  if (archivePath == nullptr) return -1;
+  if (unzipKit_ == nullptr) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipName);
+
+  UnzipRequest& cmd = unzipCommand_;
+  cmd.function = function;
+  cmd.zipFile = archivePath;
+  cmd.fileSpec = ZipTrimListText(Text(fileSpec));
+  const std::string filter = Text(filterList);
+  if (!filter.empty()) cmd.fileSpec = ZipFilterToFileSpec(filter);
+  cmd.destination = Text(destination);
+  cmd.password = Text(password);
+  cmd.recurse = recurse != 0;
+  cmd.noDirectoryNames = useFolderNames == 0;
+  cmd.minorStatus = &OnZipMinorStatus;
+  cmd.majorStatus = &OnZipMajorStatus;
+  // Without a host nobody can be asked: a missing password is then a bad one.
+  cmd.passwordRequest = ZipAdapterShared().callback != nullptr ? &OnZipPasswordRequest : nullptr;
+  cmd.userData = this;
+  cmd.output = output_;
+
+  UnzipReply reply;
+  if (count != nullptr) reply.returnCount = *count;
+  const int rc = unzipKit_->Run(cmd, &reply);
+  resultCount_ = reply.returnCount;
+  if (count != nullptr) *count = reply.returnCount;
+  if (returnString != nullptr) *returnString = std::move(reply.returnString);
+  if (function == UNZIP_NEXT_ENTRY && rc == ZK_OK) entryInfo_ = std::move(reply.entry);
+
+  if (rc == ZK_OK && function != UNZIP_NEXT_ENTRY) return SendFinalZipStatus();
+  if (rc == ZK_SKIPPED) return 0;  // every skip was the user's own choice
+  return rc;
+}
+
+int DynaZipCommand::CountEntries(const char* archivePath, int* count) {
+  resultCount_ = 0;
+  ClearUnzipCommand();
+  int64_t n = 0;
+  const int rc = FillUnzipCommand(archivePath, nullptr, UNZIP_COUNT, nullptr, &n, nullptr, nullptr,
+                                  nullptr, 1, 1);
+  if (count != nullptr) *count = rc != 0 ? -1 : static_cast<int>(n);
+  return rc;
+}
+
+int DynaZipCommand::TestAll(const char* archivePath, const char* password) {
+  entryInfo_ = ZipEntryInfo();
+  ClearUnzipCommand();
+  unzipCommand_.testFlag = true;
+  return FillUnzipCommand(archivePath, nullptr, UNZIP_EXTRACT, nullptr, nullptr, "*.*", nullptr,
+                          password, 1, 1);
+}
+
+int DynaZipCommand::Extract(const char* archivePath, const char* fileSpec, const char* destination,
+                            int recurse, int useFolderNames, int overwriteMode,
+                            const char* filterList, const char* password) {
+  overwriteMode_ = overwriteMode;
+  entryInfo_ = ZipEntryInfo();
+  ClearUnzipCommand();
+  unzipCommand_.testFlag = false;
+  if (archivePath == nullptr) return -1;
+  const EngineHostCallback host = ZipAdapterShared().callback;
+  SafeExtractor extractor(Text(destination), overwriteMode, host, useFolderNames != 0,
+                          SafeExtractor::Question::Rename272);
+  int rc = extractor.Open();
+  if (rc != AR_OK) return rc;
+  ZipSafeOutput output(extractor, host != nullptr);
+  output_ = &output;
+  rc = FillUnzipCommand(archivePath, destination, UNZIP_EXTRACT, nullptr, nullptr, fileSpec,
+                        filterList, password, recurse, useFolderNames);
+  output_ = nullptr;
+  unzipCommand_.output = nullptr;
+  overwriteMode_ = extractor.overwriteMode();
+  return rc;
+}
+
+int DynaZipCommand::ReadComment(const char* archivePath, std::string* comment) {
+  ClearUnzipCommand();
+  int64_t length = 0x7FF;
+  int rc = FillUnzipCommand(archivePath, nullptr, UNZIP_COMMENT_LENGTH, nullptr, &length, nullptr,
+                            nullptr, nullptr, 0, 0);
+  if (rc != 0 || length == 0) return rc;
+  std::string text;
+  rc = FillUnzipCommand(archivePath, nullptr, UNZIP_COMMENT_TEXT, &text, &length, nullptr, nullptr,
+                        nullptr, 0, 0);
+  if (rc == 0 && comment != nullptr) *comment = NameToUtf8(text);
+  return rc;
+}

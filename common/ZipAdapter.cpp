@@ -1,0 +1,98 @@
+#include "ZipAdapter.h"
+
+#include "DynaZipCommand.h"
+#include "ZipCallbackTranslators.h"
+#include "ZipListingWalk.h"
+
+namespace {
+
+// The command of one entry call, with the caller's callback in the process-wide slot.
+class EntryCall {
+ public:
+  EntryCall(void* instance, bool isUnzip, EngineHostCallback callback)
+      : command(instance, isUnzip, true) {
+    ZipAdapterShared().callback = callback;
+  }
+  ~EntryCall() { ZipAdapterShared().callback = nullptr; }
+  DynaZipCommand command;
+};
+
+}  // namespace
+
+int ZipCountEntries(void* instance, void*, const char* archivePath, int* count) {
+  EntryCall call(instance, true, nullptr);
+  return call.command.CountEntries(archivePath, count);
+}
+
+int ZipListEntries(void* instance, void*, const char* archivePath, std::vector<ArchiveItem>* items,
+                   unsigned* count, EngineHostCallback callback) {
+  EntryCall call(instance, true, callback);
+  return call.command.WalkZipEntries(archivePath, items, count);
+}
+
+int ZipExtractFiles(void* instance, void*, const char* archivePath, const char* fileSpec,
+                    const char* destination, const char* filterList, const char* password,
+                    int recurse, int, int useFolderNames, int overwriteMode,
+                    EngineHostCallback callback) {
+  EntryCall call(instance, true, callback);
+  return call.command.Extract(archivePath, fileSpec, destination, recurse, useFolderNames,
+                              overwriteMode, filterList, password);
+}
+
+int ZipTestArchive(void* instance, void*, const char* archivePath, const char* password,
+                   EngineHostCallback callback) {
+  EntryCall call(instance, true, callback);
+  return call.command.TestAll(archivePath, password);
+}
+
+int ZipAddFiles(void* instance, void*, const char* archivePath, const char* fileList,
+                const char* relativeList, const char* comment, const char* password,
+                int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
+                int pathMode, int level, int recurse, int boost, EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.AddFiles(archivePath, fileList, relativeList, comment, baseFolder, volumeSize,
+                               addAction, pathMode, level, recurse, password, encryptionKind, boost);
+}
+
+int ZipDeleteEntries(void* instance, void*, const char* archivePath, const char* fileSpec, int,
+                     EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.DeleteEntries(archivePath, fileSpec);
+}
+
+int ZipSetComment(void* instance, void*, const char* archivePath, const char* comment) {
+  EntryCall call(instance, false, nullptr);
+  return call.command.SetComment(archivePath, comment, 1);
+}
+
+int ZipFixArchive(void* instance, void*, const char* archivePath, int* count, int fix) {
+  EntryCall call(instance, false, nullptr);
+  return call.command.FixArchive(archivePath, count, fix);
+}
+
+int ZipGetArchiveInfo(void* instance, void*, const char* archivePath, ArchiveTotals* totals) {
+  if (totals == nullptr) return -1;
+  EntryCall call(instance, true, nullptr);
+  // The totals are those of this archive, not of whatever was listed last.
+  unsigned count = 0;
+  const int walk = call.command.WalkZipEntries(archivePath, nullptr, &count);
+  std::string comment;
+  const int rc = walk == 0 ? call.command.ReadComment(archivePath, &comment) : walk;
+  const ArchiveTotals& walked = ZipWalkTotals();
+  totals->comment = comment;
+  totals->madeByVersion = walked.madeByVersion;
+  totals->neededVersion = walked.neededVersion;
+  totals->files = walked.files;
+  totals->folders = walked.folders;
+  totals->originalTotal = walked.originalTotal;
+  totals->packedTotal = walked.packedTotal;
+  totals->encrypted = walked.encrypted;
+  return rc;
+}
+
+int ZipHasEncryptedEntries(void* instance, void* ignored, const char* archivePath) {
+  if (archivePath == nullptr) return 0;
+  ArchiveTotals totals;
+  ZipGetArchiveInfo(instance, ignored, archivePath, &totals);
+  return totals.encrypted != 0 ? 1 : 0;
+}

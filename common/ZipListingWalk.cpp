@@ -1,0 +1,78 @@
+// The listing walk: one ArchiveItem per entry with its texts, and the totals.
+#include "ZipListingWalk.h"
+
+#include <algorithm>
+
+#include "DynaZipCommand.h"
+#include "ResultCodes.h"
+#include "ZipCallbackTranslators.h"
+#include "ZipEntryTexts.h"
+
+ArchiveTotals& ZipWalkTotals() {
+  static ArchiveTotals totals;
+  return totals;
+}
+
+void ResetZipWalkTotals() {
+  ArchiveTotals& t = ZipWalkTotals();
+  t.files = t.folders = t.originalTotal = t.packedTotal = t.encrypted = 0;
+  t.madeByVersion = 255;
+  t.neededVersion = 255;
+}
+
+int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items,
+                                   unsigned* count) {
+  int lastPercent = -1;
+  if (count != nullptr) *count = 0;
+  if (items != nullptr) items->clear();
+  ClearUnzipCommand();
+  ResetZipWalkTotals();
+
+  int total = 0;
+  int rc = CountEntries(archivePath, &total);
+  if (rc != 0) {
+    if (count != nullptr) *count = static_cast<unsigned>(-1);
+    return rc;
+  }
+  if (count != nullptr) *count = static_cast<unsigned>(total);
+  if (total <= 0) return 0;
+  if (items != nullptr) items->reserve(items->size() + static_cast<size_t>(total));
+
+  ArchiveTotals& totals = ZipWalkTotals();
+  const EngineHostCallback host = ZipAdapterShared().callback;
+  for (int i = 0; i < total; ++i) {
+    entryInfo_ = ZipEntryInfo();
+    rc = FillUnzipCommand(archivePath, nullptr, UNZIP_NEXT_ENTRY, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, 1, 1);
+    if (rc != 0) return rc;
+    if (entryInfo_.attributes & ZEA_FOLDER)
+      ++totals.folders;
+    else
+      ++totals.files;
+    totals.originalTotal += static_cast<int64_t>(entryInfo_.unpackedSize);
+    totals.packedTotal += static_cast<int64_t>(entryInfo_.packedSize);
+    if (entryInfo_.attributes & ZEA_ENCRYPTED) ++totals.encrypted;
+    totals.madeByVersion = std::min<int32_t>(totals.madeByVersion, entryInfo_.versionMadeBy);
+    totals.neededVersion = std::min<int32_t>(totals.neededVersion, entryInfo_.versionNeeded);
+    // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
+    const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
+                                                          static_cast<int64_t>(entryInfo_.unpackedSize));
+    ArchiveItem item =
+        MakeZipArchiveItem(std::move(entryInfo_), i, static_cast<int>(std::min<int64_t>(ratio, 1000)));
+
+    if (host != nullptr) {
+      const int percent = static_cast<int>(static_cast<int64_t>(i) * 100 / total);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        const std::string text = "Found Item '" + item.name + "'...";
+        std::string a = item.name, b = item.name;
+        int reply = 0;
+        // A stopped listing is not a complete one: the caller must know.
+        if (host(EHC_FOUND_ITEM, text.c_str(), percent, this, nullptr, 0, 0, &a, &b, &reply) != 0)
+          return AR_APP_CANCELLED;
+      }
+    }
+    if (items != nullptr) items->push_back(std::move(item));
+  }
+  return 0;
+}

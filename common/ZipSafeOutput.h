@@ -1,0 +1,24 @@
+// Where the zip kit writes extracted entries: through the safe-extraction helper,
+// which confines names to the destination and asks the overwrite question (272).
+#pragma once
+
+#include "SafeExtract.h"
+#include "ZipKit.h"
+
+class ZipSafeOutput : public ZipOutput {
+ public:
+  explicit ZipSafeOutput(SafeExtractor& extractor, bool hasHost)
+      : extractor_(extractor), hasHost_(hasHost) {}
+
+  int BeginFile(const ZipEntryInfo& entry) override;
+  int Write(const void* data, size_t size) override { return file_.Write(data, size); }
+  int Commit(const ZipEntryInfo& entry) override;
+  void Discard() override { file_.Discard(); }
+  int MakeFolder(const ZipEntryInfo& entry) override;
+  int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) override;
+
+ private:
+  SafeExtractor& extractor_;
+  bool hasHost_;
+  ExtractedFile file_;
+};

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DynaZipCommand.h"
+#include "ResultCodes.h"
+#include "ZipAdapter.h"
+#include "ZipCentralDirectory.h"
+#include "ZipVolumeSet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sandbox {
+  fs::path root;
+  Sandbox() {
+    char tmpl[] = "/tmp/zipwrite-XXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  ~Sandbox() { fs::remove_all(root); }
+  std::string operator/(const char* name) const { return (root / name).string(); }
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& p, const std::string& text, time_t mtime = 0) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+  if (mtime != 0) {
+    const utimbuf times{mtime, mtime};
+    utime(p.c_str(), &times);
+  }
+}
+
+// A tree with text that compresses, a folder and a file below it.
+void MakeTree(const fs::path& tree) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i % 977) + "\n";
+  WriteFile(tree / "a.txt", "alpha\n");
+  WriteFile(tree / "sub/b.txt", big);
+  WriteFile(tree / "sub/deeper/c.bin", std::string("\0\1\2\3", 4));
+}
+
+int Add(const std::string& archive, const std::vector<std::string>& files, int pathMode = 1,
+        int level = 5, int encryption = 0, const char* password = "", int action = 4,
+        EngineHostCallback cb = nullptr, const char* volume = "") {
+  const std::string list = ZipListText(files);
+  return ZipAddFiles(nullptr, nullptr, archive.c_str(), list.c_str(), "", "", password, encryption,
+                     "", volume, action, pathMode, level, 1, 0, cb);
+}
+
+std::vector<std::string> Names(const std::string& archive) {
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  std::vector<std::string> names;
+  for (const auto& item : items) names.push_back(item.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasTool(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Runs an outside tool on an archive; true when it reports success.
+bool ToolAccepts(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(ZipAdapterWrite, RoundTripsLevelsAndEncryptions) {
+  Sandbox box;
+  MakeTree(box.root / "tree");
+  const bool unzip = HasTool("unzip");
+  const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
+  struct Case {
+    int level, encryption;
+  } cases[] = {{0, 0}, {1, 0}, {5, 0}, {9, 0}, {5, 1}, {5, 2}, {9, 3}, {1, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " encryption " + std::to_string(c.encryption));
+    const std::string archive = box / ("rt" + std::to_string(c.level) + std::to_string(c.encryption) + ".zip").c_str();
+    const char* pw = c.encryption ? "s3cret" : "";
+    ASSERT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 2, c.level, c.encryption, pw), 0);
+    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), pw, nullptr), 0);
+    EXPECT_EQ(ZipHasEncryptedEntries(nullptr, nullptr, archive.c_str()), c.encryption ? 1 : 0);
+    const fs::path out = box.root / ("out" + std::to_string(c.level) + std::to_string(c.encryption));
+    ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", pw, 1, 1, 1, 3,
+                              nullptr),
+              0);
+    EXPECT_EQ(ReadFile(out / "b.txt"), ReadFile(box.root / "tree/sub/b.txt"));
+    EXPECT_EQ(ReadFile(out / "c.bin"), std::string("\0\1\2\3", 4));
+    if (unzip && c.encryption <= 1) {
+      EXPECT_TRUE(ToolAccepts("unzip -tq -P '" + std::string(pw) + "' " + archive));
+    }
+    if (!sevenZip.empty()) {
+      EXPECT_TRUE(ToolAccepts(sevenZip + " t -p'" + pw + "' " + archive));
+    }
+  }
+}
+
+TEST(ZipAdapterWrite, EncryptionNeedsAChoiceAndAPassword) {
+  Sandbox box;
+  MakeTree(box.root / "tree");
+  const std::string file = (box.root / "tree/a.txt").string();
+  // Chosen without a password: refused, nothing written.
+  EXPECT_EQ(Add(box / "x.zip", {file}, 1, 5, 2, ""), AR_BAD_PASSWORD);
+  EXPECT_FALSE(fs::exists(box / "x.zip"));
+  // A password without the choice (the session's, for reading) does not encrypt.
+  ASSERT_EQ(Add(box / "y.zip", {file}, 1, 5, 0, "session"), 0);
+  EXPECT_EQ(ZipHasEncryptedEntries(nullptr, nullptr, (box / "y.zip").c_str()), 0);
+}
+
+TEST(ZipAdapterWrite, PathModes) {
+  Sandbox box;
+  MakeTree(box.root / "tree");
+  const std::string tree = (box.root / "tree").string();
+  // Relative: the base folder's contents restricted to the relative list.
+  const std::string list = ZipListText({tree + "/*.*"});
+  const std::string relative = ZipListText({"a.txt", "sub\\deeper\\c.bin"});
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, (box / "rel.zip").c_str(), list.c_str(), relative.c_str(), "",
+                        "", 0, (tree + "/").c_str(), "", 4, 0, 5, 1, 0, nullptr),
+            0);
+  EXPECT_EQ(Names(box / "rel.zip"), (std::vector<std::string>{"a.txt", "sub/deeper/c.bin"}));
+
+  ASSERT_EQ(Add(box / "names.zip", {tree + "/*.*"}, 2), 0);
+  EXPECT_EQ(Names(box / "names.zip"), (std::vector<std::string>{"a.txt", "b.txt", "c.bin"}));
+
+  ASSERT_EQ(Add(box / "full.zip", {tree + "/a.txt"}, 1), 0);
+  const std::string full = fs::canonical(box.root).string().substr(1) + "/tree/a.txt";
+  EXPECT_EQ(Names(box / "full.zip"), (std::vector<std::string>{full}));
+
+  // Plain names in the list turn recursion off: only the folder's own files.
+  ASSERT_EQ(Add(box / "flat.zip", {tree}, 2), 0);
+  EXPECT_EQ(Names(box / "flat.zip"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
+  Sandbox box;
+  const fs::path tree = box.root / "tree";
+  WriteFile(tree / "old.txt", "old", 1600000000);
+  WriteFile(tree / "same.txt", "same", 1600000000);
+  const std::string archive = box / "t.zip";
+  ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2), 0);
+
+  WriteFile(tree / "old.txt", "newer", 1700000000);
+  WriteFile(tree / "same.txt", "changed but not newer", 1600000001);
+  WriteFile(tree / "added.txt", "new file", 1700000000);
+  ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 1), 0);  // freshen
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"old.txt", "same.txt"}));
+  const fs::path out = box.root / "out";
+  ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(out / "old.txt"), "newer");
+  EXPECT_EQ(ReadFile(out / "same.txt"), "same");
+
+  ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 3), 0);  // update
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"added.txt", "old.txt", "same.txt"}));
+  // Any other action adds.
+  WriteFile(tree / "more.txt", "more", 1500000000);
+  ASSERT_EQ(Add(archive, {(tree / "more.txt").string()}, 2, 5, 0, "", 5), 0);
+  EXPECT_EQ(Names(archive).size(), 4u);
+}
+
+TEST(ZipAdapterWrite, CommentsAndDeletion) {
+  Sandbox box;
+  MakeTree(box.root / "tree");
+  const std::string archive = box / "c.zip";
+  ASSERT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 0 + 2), 0);
+  ASSERT_EQ(ZipSetComment(nullptr, nullptr, archive.c_str(), "Hello, comment"), 0);
+  ArchiveTotals totals;
+  ASSERT_EQ(ZipGetArchiveInfo(nullptr, nullptr, archive.c_str(), &totals), 0);
+  EXPECT_EQ(totals.comment, "Hello, comment");
+  ASSERT_EQ(ZipSetComment(nullptr, nullptr, archive.c_str(), ""), 0);
+  ASSERT_EQ(ZipGetArchiveInfo(nullptr, nullptr, archive.c_str(), &totals), 0);
+  EXPECT_EQ(totals.comment, "");
+
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"B.TXT\"", 0, nullptr), 0);
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "c.bin"}));
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"nothing\"", 0, nullptr), AR_NOTHING_TO_DO);
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "", 0, nullptr), 0);
+  // Deleting the last entries leaves a valid empty archive, not no file.
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "*.*", 0, nullptr), 0);
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_TRUE(Names(archive).empty());
+  EXPECT_EQ(fs::file_size(archive), 22u);
+}
+
+int g_stopAt = 0;
+int StoppingHost(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+                 std::string*, int*) {
+  return code == EHC_ITEM_STATUS && --g_stopAt <= 0 ? 1 : 0;
+}
+
+TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
+  Sandbox box;
+  MakeTree(box.root / "tree");
+  const std::string archive = box / "keep.zip";
+  ASSERT_EQ(Add(archive, {(box.root / "tree/a.txt").string()}, 2), 0);
+  const std::string before = ReadFile(archive);
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(box.root)) n += e.path().filename().string().rfind(".keep", 0) == 0;
+    return n;
+  };
+
+  g_stopAt = 2;
+  EXPECT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, &StoppingHost),
+            AR_APP_CANCELLED);
+  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_EQ(leftovers(), 0);
+
+  // A write that fails half way (here: a file-size limit) reports an error.
+  std::string large(4 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + (i * 31 % 26));
+  WriteFile(box.root / "tree/large.bin", large);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(Add(archive, {(box.root / "tree/large.bin").string()}, 2, 0));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_EQ(leftovers(), 0);
+}
+
+TEST(ZipAdapterWrite, FillerRules) {
+  EXPECT_EQ(ZipVolumeSizeOf("1000"), 65536u);
+  EXPECT_EQ(ZipVolumeSizeOf("no digits"), 65536u);
+  EXPECT_EQ(ZipVolumeSizeOf("200000"), 200000u);
+  EXPECT_EQ(ZipVolumeSizeOf("  +300000 bytes"), 300000u);
+
+  struct Case {
+    const char* items;
+    int recurse;
+    bool expected;
+  } recursion[] = {
+      {"\"/data/*.*\"", 1, true}, {"\"C:\\data\\*.*\"", 1, true}, {"\"/data/a.txt\" \"/data/b\"", 1, false},
+      {"", 1, true}, {"\"/data/*.*\"", 0, false},
+  };
+  for (const auto& c : recursion) {
+    DynaZipCommand cmd(nullptr, false, true);
+    ZipFillValues v;
+    v.archivePath = "/nonexistent/folder/x.zip";
+    v.function = ZIP_FRESHEN;
+    v.itemList = c.items;
+    v.recurse = c.recurse;
+    cmd.FillZipCommand(v);
+    EXPECT_EQ(cmd.zipCommand().recurse, c.expected) << c.items;
+  }
+
+  DynaZipCommand cmd(nullptr, false, true);
+  ZipFillValues v;
+  v.archivePath = "/nonexistent/folder/x.zip";
+  v.function = ZIP_UPDATE;
+  v.itemList = " \"/a\" ";
+  v.volumeSize = "200000";
+  v.password = "pw";
+  v.encryptionKind = 3;
+  v.level = 7;
+  v.boost = true;
+  cmd.FillZipCommand(v);
+  EXPECT_EQ(cmd.zipCommand().itemList, "\"/a\"");
+  EXPECT_EQ(cmd.zipCommand().volumeSize, 0u);  // no split with update
+  EXPECT_TRUE(cmd.zipCommand().encrypt);
+  EXPECT_EQ(cmd.zipCommand().aesStrength, 2);
+  EXPECT_EQ(cmd.zipCommand().level, 17);
+  v.encryptionKind = 1;
+  v.function = ZIP_ADD;
+  cmd.FillZipCommand(v);
+  EXPECT_EQ(cmd.zipCommand().aesStrength, 0);
+  EXPECT_TRUE(cmd.zipCommand().encrypt);
+  EXPECT_EQ(cmd.zipCommand().volumeSize, 200000u);
+  v.archivePath = nullptr;
+  EXPECT_EQ(cmd.FillZipCommand(v), -1);
+}
+
+}  // namespace
+
+namespace {
+
+const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
+
+TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
+  Sandbox box;
+  const std::string set = (kFixtures / "split.zip").string();
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
+  ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", box.root.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kFixtures / "split-content.bin"));
+}
+
+TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
+  Sandbox box;
+  std::string noise(300000, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(box.root / "tree/noise.bin", noise);
+  for (int i = 0; i < 40; ++i) WriteFile(box.root / ("tree/f" + std::to_string(i) + ".txt"), std::string(3000 + i, 'a' + i % 26));
+  const std::string set = box / "set.zip";
+  ASSERT_EQ(Add(set, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, nullptr, "1000"), 0);
+
+  int volumeCount = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) {
+    if (e.path().stem() != "set") continue;
+    ++volumeCount;
+    EXPECT_LE(fs::file_size(e.path()), 65536u) << e.path();
+  }
+  EXPECT_GE(volumeCount, 5);
+  EXPECT_EQ(ReadFile(box / "set.z01").substr(0, 4), std::string("PK\x07\x08", 4));
+  // Every local header lies whole on the disk the directory names.
+  ZipVolumeSet volumes;
+  ZipDirectory dir;
+  ASSERT_EQ(volumes.Open(set), ZK_OK);
+  ASSERT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_OK);
+  EXPECT_EQ(dir.lastDisk + 1, static_cast<uint32_t>(volumeCount));
+  for (const auto& entry : dir.entries) {
+    uint8_t header[30];
+    ASSERT_TRUE(volumes.ReadOnDisk(entry.diskStart, entry.localOffset, header, sizeof header));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), std::string("PK\x03\x04", 4));
+    const size_t rest = (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+    std::vector<uint8_t> tail(rest);
+    EXPECT_TRUE(volumes.ReadOnDisk(entry.diskStart, entry.localOffset + 30, tail.data(), rest));
+  }
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
+  const fs::path out = box.root / "out";
+  ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
+  EXPECT_EQ(ReadFile(out / "noise.bin"), noise);
+  const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
+  if (!sevenZip.empty()) {
+    EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));
+  }
+
+  // A set is changed only by writing a new one.
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, set.c_str(), "\"f1.txt\"", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  // Update and freshen ignore the volume size.
+  const std::string plain = box / "plain.zip";
+  ASSERT_EQ(Add(plain, {(box.root / "tree/f1.txt").string()}, 2, 5, 0, "", 3, nullptr, "1000"), 0);
+  EXPECT_FALSE(fs::exists(box / "plain.z01"));
+}
+
+}  // namespace

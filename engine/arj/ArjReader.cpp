@@ -1,0 +1,210 @@
+#include "ArjReader.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "ArjArchive.h"
+#include "EntrySelection.h"
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+
+namespace {
+
+std::string Format(const char* format, auto... args) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+// "Found Item '%s'..." and its kin, for names of any length.
+std::string WithName(const char* before, const std::string& name) {
+  return std::string(before) + "'" + name + "'...";
+}
+
+int Percent(size_t done, size_t count) {
+  return static_cast<int>(100 * done / (count == 0 ? 1 : count));
+}
+
+// A non-zero result means the host wants the operation stopped.
+int Report(EngineHostCallback callback, int code, const std::string& text, int percent,
+           int totalPercent) {
+  if (callback == nullptr) return 0;
+  std::string a, b;
+  int reply = 0;
+  return callback(code, text.c_str(), percent, nullptr, nullptr, 0, totalPercent, &a, &b, &reply);
+}
+
+// Archives made on Unix hosts keep seconds since 1970; the others a DOS stamp.
+bool HasUnixTimeStamp(const ArjEntry& e) {
+  return e.hostOs == kArjHostUnix || e.hostOs == kArjHostNext;
+}
+
+std::string DateText(const ArjEntry& e) {
+  const uint32_t stamp = e.timeStamp;
+  if (HasUnixTimeStamp(e)) {
+    const time_t t = static_cast<time_t>(stamp);
+    struct tm local {};
+    if (localtime_r(&t, &local) == nullptr) return {};
+    return Format("%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  }
+  return Format("%02u/%02u/%02u %02u:%02u:%02u", (stamp >> 21) & 0x0F, (stamp >> 16) & 0x1F,
+                (1980 + (stamp >> 25)) % 100, (stamp >> 11) & 0x1F, (stamp >> 5) & 0x3F,
+                (stamp & 0x1F) * 2);
+}
+
+// The entry's modification time as seconds since 1970, for the extracted file.
+int64_t ModifiedTime(const ArjEntry& e) {
+  const uint32_t stamp = e.timeStamp;
+  if (HasUnixTimeStamp(e)) return stamp;
+  struct tm local {};
+  local.tm_year = static_cast<int>(stamp >> 25) + 80;
+  local.tm_mon = static_cast<int>((stamp >> 21) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>((stamp >> 16) & 0x1F);
+  local.tm_hour = static_cast<int>((stamp >> 11) & 0x1F);
+  local.tm_min = static_cast<int>((stamp >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(stamp & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&local));
+}
+
+std::string AttributeText(const ArjEntry& e) {
+  std::string mode;
+  if (e.hostOs == kArjHostMsDos) {
+    mode = "---W";
+    if (e.fileMode & 0x20) mode[0] = 'A';
+    if (e.fileMode & 0x04) mode[1] = 'S';
+    if (e.fileMode & 0x02) mode[2] = 'H';
+    if (e.fileMode & 0x01) mode[3] = 'R';
+  }
+  // Types past the volume label (chapters, Unix special files) show as "?".
+  const char typeLetter = e.fileType <= ARJ_TYPE_VOLUME_LABEL ? "BT?DV"[e.fileType] : '?';
+  return Format("%4s%c%c%c%u%c%c%c", mode.c_str(), (e.flags & ARJ_FLAG_BACKUP) ? '*' : ' ',
+                typeLetter, e.namePosition > 0 ? '+' : ' ', static_cast<unsigned>(e.method),
+                (e.flags & ARJ_FLAG_GARBLED) ? 'G' : ' ', (e.flags & ARJ_FLAG_VOLUME) ? 'V' : ' ',
+                (e.flags & ARJ_FLAG_EXTFILE) ? 'X' : ' ');
+}
+
+const char* MethodText(uint8_t method) {
+  static const char* const kNames[] = {"Stored[m0]", "Best[m1]", "Normal[m2]", "Fast[m3]",
+                                       "Fastest[m4]"};
+  return method <= 4 ? kNames[method] : "";
+}
+
+int ExtractEntry(const ArjArchive& archive, const ArjEntry& entry, SafeExtractor& extractor) {
+  int rc = CheckArjEntry(entry);
+  if (rc != AR_OK) return rc;
+  if (entry.fileType == ARJ_TYPE_DIRECTORY) return extractor.MakeFolder(entry.name);
+  if (!ArjEntryHasData(entry)) return AR_OK;  // labels name nothing on disk
+
+  ExtractedFile file;
+  rc = extractor.BeginFile(entry.name, file, entry.originalSize);
+  if (rc != AR_OK) return rc;
+  rc = archive.Unpack(entry, [&file](std::span<const uint8_t> bytes) {
+    return file.Write(bytes.data(), bytes.size());
+  });
+  // A damaged entry never replaces what the target held.
+  if (rc != AR_OK) return rc;
+  // Unix hosts store permission bits; set-uid and the like never survive Commit.
+  std::optional<mode_t> mode;
+  if (HasUnixTimeStamp(entry)) mode = static_cast<mode_t>(entry.fileMode & 0777);
+  return file.Commit(ModifiedTime(entry), mode);
+}
+
+}  // namespace
+
+ArchiveItem CArjReader::MakeItem(const ArjEntry& e) const {
+  ArchiveItem item;
+  item.name = e.name;
+  item.originalSize = e.originalSize;
+  item.packedSize = e.packedSize;
+  item.isFolder = e.fileType == ARJ_TYPE_DIRECTORY;
+  item.date = DateText(e);
+  const int64_t ratio = utilities_.ComputeRatioPerMille(e.packedSize, e.originalSize);
+  item.ratio = Format("%" PRId64 ".%" PRId64 "%%", ratio / 10, ratio % 10);
+  item.attributes = AttributeText(e);
+  item.crc = Format("0x%08X", e.crc);
+  item.method = MethodText(e.method);
+  return item;
+}
+
+bool CArjReader::Identify(const std::string& path, unsigned* entryCount) {
+  ArjArchive archive;
+  if (archive.Open(path) != AR_OK) return false;
+  if (entryCount != nullptr) *entryCount = static_cast<unsigned>(archive.entries().size());
+  return true;
+}
+
+int CArjReader::List(const std::string& path, std::vector<ArchiveItem>& items,
+                     EngineHostCallback callback) {
+  ArjArchive archive;
+  if (const int rc = archive.Open(path); rc != AR_OK) return rc;
+  const auto& entries = archive.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (Report(callback, EHC_FOUND_ITEM, WithName("Found Item ", entries[i].name),
+               Percent(i + 1, entries.size()), 0) != 0)
+      return AR_CANCELLED;
+    items.push_back(MakeItem(entries[i]));
+  }
+  if (archive.walkResult() != AR_OK) return archive.walkResult();
+  return entries.empty() ? AR_UNEXPECTED : AR_OK;
+}
+
+int CArjReader::Test(const std::string& path, EngineHostCallback callback) {
+  ArjArchive archive;
+  if (const int rc = archive.Open(path); rc != AR_OK) return rc;
+  const auto& entries = archive.entries();
+  if (entries.empty() && archive.walkResult() == AR_OK) return AR_UNSUPPORTED;
+  int result = AR_OK;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    result = WorseResult(result, archive.Unpack(entries[i], [](std::span<const uint8_t>) { return 0; }));
+    if (Report(callback, EHC_ITEM_DONE, WithName("Testing ", entries[i].name),
+               Percent(i + 1, entries.size()), 0) != 0)
+      return AR_CANCELLED;
+  }
+  return WorseResult(result, archive.walkResult());
+}
+
+int CArjReader::Extract(const ExtractRequest& request) {
+  ArjArchive archive;
+  if (const int rc = archive.Open(request.archivePath); rc != AR_OK) return rc;
+  SafeExtractor extractor(request.destination, request.overwriteMode, request.callback,
+                          request.useFolderNames);
+  if (const int rc = extractor.Open(); rc != AR_OK) return rc;
+
+  const EntrySelection selection(request.selection);
+  const auto& entries = archive.entries();
+  int result = AR_OK;
+  bool anySelected = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!selection.Contains(entries[i].name)) continue;
+    anySelected = true;
+    const int rc = ExtractEntry(archive, entries[i], extractor);
+    result = WorseResult(result, rc);
+    if (rc == AR_CANCELLED || rc == AR_DISK_FULL) return rc;
+    if (Report(request.callback, EHC_NOTICE, WithName("Extracting ", entries[i].name), 0,
+               Percent(i + 1, entries.size())) != 0)
+      return AR_CANCELLED;
+  }
+  result = WorseResult(result, archive.walkResult());
+  return anySelected || result != AR_OK ? result : AR_NOTHING_TO_DO;
+}
+
+int CArjReader::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  ArjArchive archive;
+  if (const int rc = archive.Open(path); rc != AR_OK) return rc;
+  info.madeByVersion = 21;
+  info.neededVersion = 21;
+  comment = archive.mainHeader().comment;
+  for (const ArjEntry& e : archive.entries()) {
+    if (e.fileType == ARJ_TYPE_DIRECTORY) ++info.folders;
+    else ++info.files;
+    info.originalTotal += e.originalSize;
+    info.packedTotal += e.packedSize;
+    if (e.flags & ARJ_FLAG_GARBLED) ++info.encrypted;
+    if (comment.empty()) comment = e.comment;
+  }
+  return archive.walkResult();
+}

@@ -1,0 +1,162 @@
+#include "ChmReader.h"
+
+#include <random>
+
+#include "ChmArchive.h"
+#include "ChmHandler.h"
+#include "EntrySelection.h"
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+
+namespace {
+
+constexpr int kMadeByVersion = 16;
+constexpr int kNeededVersion = 16;
+
+bool IsInternal(const std::string& name) {
+  return name.find("::Transform/") != std::string::npos ||
+         name.find("::DataSpace/") != std::string::npos;
+}
+
+// Objects that become files: "/name", never the root "/" nor a folder "/sub/".
+bool IsFileObject(const std::string& name) {
+  return name.size() > 1 && name.front() == '/' && name.back() != '/';
+}
+
+int Percent(size_t index, size_t count) {
+  return static_cast<int>(100 * index / (count == 0 ? 1 : count));
+}
+
+// Sends a progress or found-item message; true when the host wants to stop.
+bool Report(EngineHostCallback callback, int code, const std::string& text, int percent) {
+  if (callback == nullptr) return false;
+  std::string a, b;
+  int reply = 0;
+  return callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
+}
+
+// The result a failed item leaves; cancelling, a full disk or no memory end the walk.
+bool EndsWalk(int rc) {
+  return rc == AR_CANCELLED || rc == AR_DISK_FULL || rc == AR_OUT_OF_MEMORY;
+}
+
+}  // namespace
+
+CChmReader::CChmReader(RandomSource random) : random_(std::move(random)) {
+  if (!random_) {
+    random_ = [engine = std::minstd_rand(std::random_device{}())]() mutable {
+      return static_cast<unsigned>(engine());
+    };
+  }
+}
+
+std::unique_ptr<IFormatHandler> MakeChmHandler() { return std::make_unique<CChmReader>(); }
+
+bool CChmReader::Identify(const std::string& path, unsigned* entryCount) {
+  ChmArchive archive;
+  const int rc = archive.Open(path);
+  if (rc == AR_CANNOT_OPEN_ARCHIVE) return false;
+  if (entryCount != nullptr) *entryCount = static_cast<unsigned>(archive.entries().size());
+  return true;
+}
+
+int CChmReader::List(const std::string& path, std::vector<ArchiveItem>& items,
+                     EngineHostCallback callback) {
+  ChmArchive archive;
+  const int rc = archive.Open(path);
+  if (rc != AR_OK) return rc;
+  const auto& entries = archive.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ChmEntry& entry = entries[i];
+    if (IsInternal(entry.name) || entry.name.size() < 2) continue;
+    // No packed sizes are stored: small objects count as stored, others get an estimate.
+    const unsigned perMille = entry.length <= 100 ? 1000 : 130 + random_() % 870;
+    ArchiveItem item;
+    item.name = entry.name.substr(1);
+    item.method = "-lzx-";
+    item.attributes = "a------";
+    item.ratio = std::to_string(perMille / 10) + "." + std::to_string(perMille % 10) + "%";
+    item.originalSize = entry.length;
+    item.packedSize = perMille / 10 * entry.length / 100;
+    item.isFolder = entry.name.back() == '/' ? 1 : 0;
+    item.index = static_cast<int32_t>(i);
+    if (Report(callback, EHC_FOUND_ITEM, "Found Item '" + entry.name + "'...",
+               Percent(i, entries.size())))
+      return AR_CANCELLED;
+    items.push_back(std::move(item));
+  }
+  // The entries that could be read stay listed; the damage is still reported.
+  return archive.damaged() ? AR_BAD_STRUCTURE : AR_OK;
+}
+
+int CChmReader::Test(const std::string& path, EngineHostCallback callback) {
+  return Walk(path, nullptr, callback);
+}
+
+int CChmReader::Extract(const ExtractRequest& request) {
+  return Walk(request.archivePath, &request, request.callback);
+}
+
+// Test (no request) reads every file object; extraction reads the selected ones
+// and writes each only after it was read whole, so a damaged object never
+// replaces an existing file.
+int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
+                     EngineHostCallback callback) {
+  ChmArchive archive;
+  int result = archive.Open(path);
+  if (result != AR_OK) return result;
+
+  std::unique_ptr<SafeExtractor> extractor;
+  EntrySelection selection;
+  if (request != nullptr) {
+    extractor = std::make_unique<SafeExtractor>(request->destination, request->overwriteMode,
+                                                callback, request->useFolderNames);
+    result = extractor->Open();
+    if (result != AR_OK) return result;
+    selection = EntrySelection(request->selection);
+  }
+
+  const auto& entries = archive.entries();
+  bool anySelected = false;
+  std::vector<uint8_t> scratch;
+  std::span<const uint8_t> data;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ChmEntry& entry = entries[i];
+    if (!IsFileObject(entry.name)) continue;
+    const std::string name = entry.name.substr(1);
+    if (!selection.Contains(name)) continue;
+    anySelected = true;
+    const char* verb = request == nullptr ? "Testing '" : "Extracting '";
+    if (Report(callback, EHC_ITEM_DONE, verb + name + "'...", Percent(i, entries.size())))
+      return AR_CANCELLED;
+
+    int rc = archive.View(entry, scratch, data);
+    if (rc == AR_OK && extractor) {
+      ExtractedFile file;
+      rc = extractor->BeginFile(name, file, data.size());
+      if (rc == AR_OK) rc = file.Write(data.data(), data.size());
+      if (rc == AR_OK) rc = file.Commit();
+    }
+    result = WorseResult(result, rc);
+    if (EndsWalk(rc)) return rc;
+  }
+  if (archive.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);
+  if (!anySelected && !selection.empty()) return WorseResult(AR_NOTHING_TO_DO, result);
+  return result;
+}
+
+int CChmReader::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  ChmArchive archive;
+  const int rc = archive.Open(path);
+  if (rc != AR_OK) return rc;
+  info.madeByVersion = kMadeByVersion;
+  info.neededVersion = kNeededVersion;
+  info.files = static_cast<int64_t>(archive.entries().size());
+  info.folders = 2;
+  info.originalTotal = 0;
+  for (const auto& entry : archive.entries()) info.originalTotal += static_cast<int64_t>(entry.length);
+  info.packedTotal = static_cast<int64_t>(archive.fileSize() * 97 / 100);
+  info.encrypted = 0;
+  comment.clear();
+  return AR_OK;
+}

@@ -1,0 +1,307 @@
+#include "LhaAdapter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "AppUtilities.h"
+#include "EntrySelection.h"
+#include "LhaHandler.h"
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+
+namespace {
+
+constexpr const char* kLibraryFileName = "libUnLha32Dll.so";
+constexpr uint64_t kMaxLinkTarget = 4096;
+
+int Percent(size_t done, unsigned count) {
+  return static_cast<int>(100 * done / (count == 0 ? 1 : count));
+}
+
+// Stops the operation when the host returns non-zero.
+bool Report(EngineHostCallback callback, int code, const std::string& text, int percent,
+            const std::string& name = {}) {
+  if (callback == nullptr) return false;
+  std::string a = name;
+  std::string b;
+  int reply = 0;
+  return callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
+}
+
+std::string RatioText(unsigned libraryRatio) {
+  const unsigned r = libraryRatio >= 1000 ? 1000 : 1000 - libraryRatio;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%%", r / 10, r % 10);
+  return text;
+}
+
+bool IsFolderSelection(const std::string& path, std::string* folder) {
+  for (const char* suffix : {"\\*.*", "/*.*"}) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
+      *folder = path.substr(0, path.size() - n);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int LhaResultToArchiveResult(int libraryResult) {
+  switch (libraryResult) {
+    case UNLHA_OK: return AR_OK;
+    case UNLHA_ERROR_CRC: return AR_BAD_CRC;
+    case UNLHA_ERROR_UNKNOWN_METHOD: return AR_UNKNOWN_METHOD;
+    case UNLHA_ERROR_DAMAGED:
+    case UNLHA_ERROR_NOT_ARCHIVE: return AR_BAD_STRUCTURE;
+    case UNLHA_ERROR_OPEN: return AR_CANNOT_OPEN_ARCHIVE;
+    case UNLHA_ERROR_WRITE: return AR_CANNOT_CREATE_OUTPUT;
+    case UNLHA_ERROR_DISK_FULL: return AR_DISK_FULL;
+    case UNLHA_ERROR_SYNTAX: return AR_SYNTAX;
+    case UNLHA_ERROR_NO_MATCH: return AR_NOTHING_TO_DO;
+    case UNLHA_ERROR_BUFFER: return AR_BUFFER_OVERRUN;
+    case UNLHA_ERROR_SOURCE: return AR_FILE_NOT_FOUND;
+    default: return AR_UNEXPECTED;
+  }
+}
+
+CLhaAdapter::CLhaAdapter(std::string libraryPath) : library_(std::move(libraryPath)) {
+  library_.Load();  // a failure is retried on each use
+}
+
+bool CLhaAdapter::Identify(const std::string& path, unsigned* entryCount) {
+  lastCount_ = 0;
+  if (!library_.Load()) return false;
+  const int count = library_.getFileCount(path.c_str());
+  if (count <= 0) return false;
+  lastCount_ = static_cast<unsigned>(count);
+  if (entryCount != nullptr) *entryCount = lastCount_;
+  return true;
+}
+
+int CLhaAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,
+                      EngineHostCallback callback) {
+  return ListEntries(path, &items, callback);
+}
+
+int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* items,
+                             EngineHostCallback callback) {
+  entries_.clear();
+  comment_.clear();
+  lastPath_ = path;
+  lastDamaged_ = false;
+  totals_ = ArchiveTotals{};
+  totals_.madeByVersion = 255;
+  totals_.neededVersion = 255;
+  if (!library_.Load()) return AR_UNEXPECTED;
+  HARC archive = library_.openArchive(nullptr, path.c_str(), 0x800002);
+  if (archive == nullptr) return AR_UNEXPECTED;
+  lastCount_ = static_cast<unsigned>(std::max(0, library_.getFileCount(path.c_str())));
+
+  CAppUtilities utilities;
+  INDIVIDUALINFO info{};
+  int rc = library_.findFirst(archive, "", &info);
+  int result = AR_OK;
+  while (rc == UNLHA_OK) {
+    Entry entry;
+    entry.libraryName = info.szFileName;
+    entry.index = info.dwIndex;
+    entry.kind = info.dwKind;
+    entry.unixMode = info.dwUnixMode;
+    entry.modified = info.llModified;
+    ArchiveItem& item = entry.item;
+    item.name = entry.libraryName;
+    // A leading separator is dropped from what is shown; one-character names stay.
+    if (item.name.size() > 1 && (item.name[0] == '/' || item.name[0] == '\\')) {
+      item.name.erase(0, 1);
+      item.strippedFlag = 1;
+    }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", info.dwCRC);
+    item.crc = crc;
+    item.method = info.szMode;
+    item.ratio = RatioText(info.wRatio);
+    item.attributes = info.szAttribute;
+    item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(info.wDate) << 16 | info.wTime, true);
+    item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
+    item.originalSize = info.dwOriginalSize;
+    item.packedSize = info.dwCompressedSize;
+    item.index = static_cast<int32_t>(info.dwIndex);
+
+    if (item.isFolder) {
+      ++totals_.folders;
+    } else {
+      ++totals_.files;
+    }
+    totals_.originalTotal += info.dwOriginalSize;
+    totals_.packedTotal += info.dwCompressedSize;
+
+    const std::string text = "Found Item '" + entry.libraryName + "'...";
+    if (Report(callback, EHC_FOUND_ITEM, text, Percent(entries_.size() + 1, lastCount_), item.name)) {
+      result = AR_CANCELLED;
+      break;
+    }
+    if (items != nullptr) items->push_back(item);
+    entries_.push_back(std::move(entry));
+    rc = library_.findNext(archive, &info);
+  }
+  library_.closeArchive(archive);
+  if (result != AR_OK) return result;
+  lastDamaged_ = rc != UNLHA_END_OF_LIST && rc != UNLHA_OK;
+  return entries_.empty() ? AR_UNEXPECTED : AR_OK;
+}
+
+int CLhaAdapter::Test(const std::string& path, EngineHostCallback callback) {
+  return Walk(path, callback, nullptr);
+}
+
+int CLhaAdapter::Extract(const ExtractRequest& request) {
+  return Walk(request.archivePath, request.callback, &request);
+}
+
+int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, MemberData& data) {
+  if (library_.extractMemV == nullptr) return AR_UNEXPECTED;
+  // A link's target is not counted in its size.
+  const uint64_t size = entry.kind == UNLHA_KIND_SYMLINK ? kMaxLinkTarget : entry.item.originalSize;
+  // Left uninitialised: a header that claims a huge size for a few bytes of data
+  // then costs address space, not memory, until the decoder fails.
+  data.size = 0;
+  if (data.capacity < size + 1) {
+    data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+    data.capacity = data.bytes ? size + 1 : 0;
+  }
+  if (!data.bytes) return AR_OUT_OF_MEMORY;
+  const std::string index = "-i" + std::to_string(entry.index);
+  const char* argv[] = {"-p2", "-+", "-n1", "-n2", index.c_str(), "--", archive.c_str(),
+                        entry.libraryName.c_str()};
+  uint32_t written = 0;
+  const int rc = library_.extractMemV(static_cast<int>(std::size(argv)), argv, data.bytes.get(),
+                                      static_cast<uint32_t>(size + 1), nullptr, nullptr, &written);
+  if (rc == UNLHA_OK) data.size = written;
+  return LhaResultToArchiveResult(rc);
+}
+
+int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
+                      const ExtractRequest* request) {
+  if (!library_.Load()) return AR_UNEXPECTED;
+  // The walk uses the last listing of this archive; without one it lists quietly.
+  if (path != lastPath_ || entries_.empty()) {
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+  }
+
+  const EntrySelection selection(request != nullptr ? request->selection
+                                                    : std::vector<ArchiveSelectionItem>{});
+  CAppUtilities utilities;
+  auto selected = [&](const Entry& entry) {
+    if (request == nullptr || selection.Contains(entry.item.name)) return true;
+    for (const ArchiveSelectionItem& s : request->selection)
+      if (utilities.MatchPathSpec(entry.item.name, s.path, 0, request->recurse)) return true;
+    return false;
+  };
+
+  std::unique_ptr<SafeExtractor> extractor;
+  if (request != nullptr) {
+    extractor = std::make_unique<SafeExtractor>(request->destination, request->overwriteMode,
+                                                callback, request->useFolderNames);
+    if (const int rc = extractor->Open(); rc != AR_OK) return rc;
+  }
+
+  int result = AR_OK;
+  bool any = false;
+  MemberData data;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (!selected(entry)) continue;
+    any = true;
+    if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_)))
+      return AR_CANCELLED;
+    if (entry.kind == UNLHA_KIND_FOLDER) {
+      if (extractor) result = WorseResult(result, extractor->MakeFolder(entry.item.name, entry.modified));
+      continue;
+    }
+    const int taken = TakeOut(path, entry, data);
+    if (taken != AR_OK) {
+      result = WorseResult(result, taken);
+      continue;
+    }
+    if (!extractor) continue;
+    if (entry.kind == UNLHA_KIND_SYMLINK) {
+      const std::string target(reinterpret_cast<const char*>(data.bytes.get()), data.size);
+      result = WorseResult(result, extractor->MakeSymlink(entry.item.name, target));
+      continue;
+    }
+    ExtractedFile file;
+    int rc = extractor->BeginFile(entry.item.name, file, data.size, entry.modified);
+    if (rc == AR_CANCELLED) return AR_CANCELLED;
+    if (rc == AR_OK) rc = file.Write(data.bytes.get(), data.size);
+    if (rc == AR_OK) {
+      std::optional<mode_t> mode;
+      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+      rc = file.Commit(entry.modified, mode);
+    }
+    result = WorseResult(result, rc);
+  }
+  if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;
+  // A listing cut short by a broken header hides members: the whole archive is not sound.
+  if (lastDamaged_ && (request == nullptr || request->selection.empty()))
+    result = WorseResult(result, AR_BAD_STRUCTURE);
+  return result;
+}
+
+int CLhaAdapter::RunCommand(std::vector<std::string> args) {
+  if (!library_.Load() || library_.commandV == nullptr) return AR_UNEXPECTED;
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  char output[2049] = {};
+  const int rc = library_.commandV(static_cast<int>(argv.size()), argv.data(), output, sizeof output);
+  if (rc == UNLHA_OK) lastPath_.clear();  // the archive changed: list it again
+  return LhaResultToArchiveResult(rc);
+}
+
+int CLhaAdapter::Add(const AddRequest& request) {
+  if (request.archivePath.empty() || request.files.empty()) return AR_OK;
+  std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1", "--", request.archivePath};
+  args.insert(args.end(), request.files.begin(), request.files.end());
+  return RunCommand(std::move(args));
+}
+
+int CLhaAdapter::Delete(const DeleteRequest& request) {
+  if (request.archivePath.empty()) return AR_OK;
+  // Deletion always takes what lies below a selected folder.
+  std::vector<std::string> args = {"d", "-+", "-r", "-n1", "-n2", "--", request.archivePath};
+  for (const ArchiveSelectionItem& s : request.selection) {
+    std::string folder;
+    args.push_back(IsFolderSelection(s.path, &folder) ? folder : s.path);
+  }
+  if (args.size() == 7) return AR_NOTHING_TO_DO;
+  return RunCommand(std::move(args));
+}
+
+int CLhaAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  if (!library_.Load()) return AR_UNEXPECTED;
+  if (path != lastPath_) {
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+  }
+  info.madeByVersion = 255;
+  info.neededVersion = totals_.neededVersion;
+  info.files = totals_.files;
+  info.folders = totals_.folders;
+  info.originalTotal = totals_.originalTotal;
+  info.packedTotal = totals_.packedTotal;
+  info.encrypted = 0;
+  comment = comment_;
+  return AR_OK;
+}
+
+std::unique_ptr<IFormatHandler> MakeLhaHandler(const std::string& libraryPath) {
+  return std::make_unique<CLhaAdapter>(libraryPath);
+}
+
+std::unique_ptr<IFormatHandler> MakeLhaHandler() {
+  CAppUtilities utilities;
+  const auto self = reinterpret_cast<const void*>(
+      static_cast<std::unique_ptr<IFormatHandler> (*)()>(&MakeLhaHandler));
+  return MakeLhaHandler(utilities.GetFileBesideModule(kLibraryFileName, self));
+}

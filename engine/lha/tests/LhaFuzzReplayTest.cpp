@@ -1,0 +1,29 @@
+// Replays the fuzz corpus and crash seeds through the fuzz entry, so the normal
+// build covers them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fs = std::filesystem;
+
+TEST(LhaFuzzReplay, CorpusAndOutsideArchivesRunClean) {
+  std::vector<fs::path> folders = {fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/fuzz/corpus"};
+  const fs::path shared = fs::path(BRONTAL_SHARED_FIXTURES) / "lha-lhasa/regression";
+  if (fs::exists(shared)) folders.push_back(shared);
+  size_t replayed = 0;
+  for (const fs::path& folder : folders) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
+      ++replayed;
+    }
+  }
+  EXPECT_GT(replayed, 5u);
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "LhaArchiveWriter.h"
+#include "LhaHandler.h"
+#include "LhaTestSupport.h"
+#include "ResultCodes.h"
+
+using namespace lha_test;
+
+namespace {
+
+class LhaHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src_ = scratch_.path() / "src";
+    WriteFile(src_ / "a", "x");
+    WriteFile(src_ / "empty", "");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i % 37) + " of the text\n";
+    WriteFile(src_ / "text.txt", text);
+    WriteFile(src_ / "sub" / "rand.bin", RandomBytes(40000, 9));
+    archive_ = (scratch_.path() / "test.lzh").string();
+    RecordingHost::Current() = &host_;
+    host_.answer = [this](int code, std::string*, int* reply) {
+      if (code == EHC_QUERY_OVERWRITE) *reply = overwriteReply_;
+      return code == stopAt_ ? 1 : 0;
+    };
+  }
+  void TearDown() override { RecordingHost::Current() = nullptr; }
+
+  int Add(const std::vector<std::string>& files) {
+    AddRequest request;
+    request.archivePath = archive_;
+    request.files = files;
+    request.callback = RecordingHost::Callback;
+    return handler_->Add(request);
+  }
+  std::vector<ArchiveItem> List() {
+    std::vector<ArchiveItem> items;
+    EXPECT_EQ(handler_->List(archive_, items, RecordingHost::Callback), AR_OK);
+    return items;
+  }
+  static std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.name);
+    return names;
+  }
+  int Extract(const fs::path& dest, std::vector<std::string> selection = {}, int mode = 0) {
+    ExtractRequest request;
+    request.archivePath = archive_;
+    request.destination = dest.string();
+    request.overwriteMode = mode;
+    request.callback = RecordingHost::Callback;
+    for (auto& s : selection) request.selection.push_back({s});
+    return handler_->Extract(request);
+  }
+  int Delete(std::vector<std::string> selection) {
+    DeleteRequest request;
+    request.archivePath = archive_;
+    for (auto& s : selection) request.selection.push_back({s});
+    return handler_->Delete(request);
+  }
+
+  TempDir scratch_;
+  fs::path src_;
+  std::string archive_;
+  RecordingHost host_;
+  int overwriteReply_ = EHR_YES;
+  int stopAt_ = 0;
+  std::unique_ptr<IFormatHandler> handler_ = MakeHandler();
+};
+
+TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  unsigned count = 0;
+  ASSERT_TRUE(handler_->Identify(archive_, &count));
+  EXPECT_EQ(count, 6u);
+  const auto items = List();
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"src/", "src/a", "src/empty", "src/sub/",
+                                                   "src/sub/rand.bin", "src/text.txt"}));
+  EXPECT_EQ(host_.Count(EHC_FOUND_ITEM), 6);
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(item.isFolder, item.name.back() == '/');
+    EXPECT_TRUE(std::regex_match(item.crc, std::regex("0x[0-9A-F]{8}")));
+    EXPECT_TRUE(std::regex_match(item.ratio, std::regex("[0-9]+\\.[0-9]%")));
+    EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+  }
+  EXPECT_EQ(items[5].method, "-lh5-");
+  // The ratio shows the share saved, in tenths of a percent.
+  const uint64_t saved = 1000 - items[5].packedSize * 1000 / items[5].originalSize;
+  EXPECT_EQ(items[5].ratio, std::to_string(saved / 10) + "." + std::to_string(saved % 10) + "%");
+  EXPECT_EQ(items[4].method, "-lh0-");  // random data is stored
+  EXPECT_EQ(items[4].ratio, "100.0%");
+
+  ArchiveTotals totals;
+  std::string comment;
+  ASSERT_EQ(handler_->Info(archive_, totals, comment), AR_OK);
+  EXPECT_EQ(totals.files, 4);
+  EXPECT_EQ(totals.folders, 2);
+  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + ReadText(src_ / "text.txt").size()));
+
+  host_.messages.clear();
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_OK);
+  EXPECT_EQ(host_.Count(EHC_ITEM_DONE), 6);
+
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  for (const char* name : {"a", "empty", "text.txt", "sub/rand.bin"})
+    EXPECT_EQ(ReadText(out / "src" / name), ReadText(src_ / name)) << name;
+
+  if (HaveProgram("lhasa")) {
+    EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
+  }
+  if (HaveProgram("jlha")) {
+    const fs::path jout = scratch_.path() / "jlha";
+    fs::create_directories(jout);
+    RunProgram({"jlha", "xfw=" + jout.string(), archive_});
+    for (const char* name : {"a", "text.txt", "sub/rand.bin"})
+      EXPECT_EQ(ReadText(jout / "src" / name), ReadText(src_ / name)) << name;
+  }
+}
+
+TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  WriteFile(src_ / "text.txt", "short now");
+  // Stored relative to src: "text.txt" is a new name (and "sub/" a walked folder).
+  ASSERT_EQ(Add({(src_ / "*.txt").string()}), AR_OK);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);  // replaces src/text.txt in its place
+  auto items = List();
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"src/", "src/a", "src/empty", "src/sub/",
+                                                   "src/sub/rand.bin", "src/text.txt", "sub/",
+                                                   "text.txt"}));
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[5].originalSize, 9u);
+
+  EXPECT_EQ(Delete({"src\\sub\\*.*", "SRC/A"}), AR_OK);
+  EXPECT_EQ(Names(List()),
+            (std::vector<std::string>{"src/", "src/empty", "src/text.txt", "sub/", "text.txt"}));
+  EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
+
+  const std::string before = ReadText(archive_);
+  EXPECT_EQ(Delete({"no/such/entry"}), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Add({(scratch_.path() / "missing.txt").string()}), AR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadText(archive_), before);
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".test.lzh."), std::string::npos)
+        << "temporary file left behind";
+
+  // Deleting every member leaves the end marker, which takes new members again.
+  EXPECT_EQ(Delete({"*"}), AR_OK);
+  EXPECT_EQ(ReadText(archive_), std::string(1, '\0'));
+  EXPECT_EQ(Delete({"*"}), AR_NOTHING_TO_DO);
+  ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
+  EXPECT_EQ(Names(List()), std::vector<std::string>{"a"});
+
+  // Something not an LHA archive is never overwritten.
+  const std::string other = (scratch_.path() / "notes.lzh").string();
+  WriteFile(other, "plain text, not an archive");
+  AddRequest request;
+  request.archivePath = other;
+  request.files = {(src_ / "a").string()};
+  EXPECT_NE(handler_->Add(request), AR_OK);
+  EXPECT_EQ(ReadText(other), "plain text, not an archive");
+}
+
+TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
+  archive_ = (src_ / "inside.lzh").string();
+  ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);  // the archive is in src: never added to itself
+  for (const auto& name : Names(List())) EXPECT_EQ(name.find("inside.lzh"), std::string::npos);
+
+  const fs::path link = scratch_.path() / "link.lzh";
+  fs::create_symlink(archive_, link);
+  archive_ = link.string();
+  ASSERT_EQ(Delete({"a"}), AR_OK);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(List().size(), 6u);
+}
+
+TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  List();
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out, {"SRC\\TEXT.TXT", "src/A"}), AR_OK);
+  EXPECT_TRUE(fs::exists(out / "src/text.txt"));
+  EXPECT_EQ(ReadText(out / "src/a"), "x");  // a one-character name keeps its name
+  EXPECT_FALSE(fs::exists(out / "src/sub/rand.bin"));
+  EXPECT_EQ(Extract(scratch_.path() / "none", {"nothing.here"}), AR_NOTHING_TO_DO);
+}
+
+TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
+  const std::string middle = RandomBytes(3000, 21);
+  WriteFile(src_ / "sub" / "zz.bin", middle);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  std::string bytes = ReadText(archive_);
+  const size_t at = bytes.find(middle);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 100] ^= 0x55;
+  WriteFile(archive_, bytes);
+  List();
+  EXPECT_EQ(handler_->Test(archive_, nullptr), AR_BAD_CRC);
+
+  const fs::path out = scratch_.path() / "out";
+  EXPECT_EQ(Extract(out), AR_BAD_CRC);
+  EXPECT_FALSE(fs::exists(out / "src/sub/zz.bin"));
+  EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
+}
+
+TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {
+  std::string bytes;
+  for (const char* name : {"\x83\x65\x83\x58\x83\x67.txt", "\x80t\xe9.txt", "caf\xc3\xa9.txt"}) {
+    const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
+    bytes.append(member.begin(), member.end());
+  }
+  bytes += '\0';
+  WriteFile(archive_, bytes);
+  EXPECT_EQ(Names(List()), (std::vector<std::string>{"\u30c6\u30b9\u30c8.txt", "\u00c7t\u0398.txt",
+                                                   "caf\u00e9.txt"}));
+  const fs::path out = scratch_.path() / "out";
+  EXPECT_EQ(Extract(out), AR_OK);
+  EXPECT_TRUE(fs::exists(out / "\u30c6\u30b9\u30c8.txt"));
+}
+
+TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  const fs::path copies = scratch_.path() / "copies";
+  fs::create_directories(copies);
+  for (const fs::path& copy : handler_test::MakeDamagedCopies(archive_, copies, 24)) {
+    SCOPED_TRACE(copy.filename().string());
+    auto handler = MakeHandler();
+    EXPECT_NE(handler->Test(copy.string(), nullptr), AR_OK);
+    ExtractRequest request;
+    request.archivePath = copy.string();
+    request.destination = (scratch_.path() / "out" / copy.filename()).string();
+    request.overwriteMode = 3;
+    EXPECT_NE(handler->Extract(request), AR_OK);
+  }
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_TRUE(entry.path().filename() == "src" || entry.path().filename() == "copies" ||
+                entry.path().filename() == "out" || entry.path() == archive_)
+        << entry.path();
+}
+
+TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  List();
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  WriteFile(out / "src/text.txt", "mine");
+
+  host_.messages.clear();
+  EXPECT_EQ(Extract(out, {}, 2), AR_SKIPPED);
+  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
+  EXPECT_GE(host_.Count(EHC_NOTICE), 4);
+
+  overwriteReply_ = EHR_NO;
+  EXPECT_EQ(Extract(out, {"src/text.txt"}, 0), AR_SKIPPED);
+  EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
+  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
+
+  stopAt_ = EHC_ITEM_DONE;
+  EXPECT_EQ(Extract(out, {}, 3), AR_CANCELLED);
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_CANCELLED);
+  stopAt_ = EHC_FOUND_ITEM;
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(handler_->List(archive_, items, RecordingHost::Callback), AR_CANCELLED);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST_F(LhaHandlerTest, MissingLibraryFailsCleanly) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  auto handler = MakeLhaHandler((scratch_.path() / "libUnLha32Dll.so").string());
+  unsigned count = 0;
+  EXPECT_FALSE(handler->Identify(archive_, &count));
+  std::vector<ArchiveItem> items;
+  EXPECT_EQ(handler->List(archive_, items, nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(handler->Test(archive_, nullptr), AR_UNEXPECTED);
+  AddRequest add;
+  add.archivePath = archive_;
+  add.files = {(src_ / "a").string()};
+  EXPECT_EQ(handler->Add(add), AR_UNEXPECTED);
+  DeleteRequest del;
+  del.archivePath = archive_;
+  del.selection = {{"src/a"}};
+  EXPECT_EQ(handler->Delete(del), AR_UNEXPECTED);
+}
+
+}  // namespace

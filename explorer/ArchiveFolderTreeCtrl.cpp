@@ -1,0 +1,107 @@
+#include "ArchiveFolderTreeCtrl.h"
+
+#include <wx/artprov.h>
+#include <wx/imaglist.h>
+
+#include "BrontalArchiveTreeView.h"
+#include "FolderItems.h"
+#include "WxText.h"
+
+namespace {
+
+class FolderPathData : public wxTreeItemData {
+ public:
+  explicit FolderPathData(std::string path) : path(std::move(path)) {}
+  std::string path;
+};
+
+}  // namespace
+
+CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchiveTreeView* view)
+    : wxTreeCtrl(parent, 300, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
+      view_(view) {
+  const wxSize size = FromDIP(wxSize(16, 16));
+  auto* images = new wxImageList(size.x, size.y);
+  images->Add(wxArtProvider::GetBitmap("package-x-generic", wxART_LIST, size).IsOk()
+                  ? wxArtProvider::GetBitmap("package-x-generic", wxART_LIST, size)
+                  : wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, size));
+  images->Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, size));
+  images->Add(wxArtProvider::GetBitmap(wxART_FOLDER_OPEN, wxART_LIST, size));
+  AssignImageList(images);
+
+  Bind(wxEVT_TREE_SEL_CHANGED, &CArchiveFolderTreeCtrl::OnSelChanged, this);
+  Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
+    if (event.GetItem() == GetRootItem() && view_->GetArchivePath().empty())
+      view_->PromptOpenArchive();
+    else
+      event.Skip();
+  });
+  // Holding an arrow key walks the nodes; the folder reached is listed once, on release.
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_UP || event.GetKeyCode() == WXK_DOWN) keyNavigation_ = true;
+    event.Skip();
+  });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+    if (keyNavigation_) {
+      keyNavigation_ = false;
+      OnFolderItemSelected(GetSelection());
+    }
+    event.Skip();
+  });
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::Reset(const wxString& rootText) {
+  DeleteAllItems();
+  nodes_.clear();
+  const wxTreeItemId root = AddRoot(rootText, 0, 0, new FolderPathData(""));
+  SetItemBold(root);
+  nodes_.emplace("", root);
+  return root;
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::InsertFolderPath(const std::string& path) {
+  const std::string normalized = NormalizeFolder(path);
+  const auto found = nodes_.find(normalized);
+  if (found != nodes_.end()) return found->second;
+  if (normalized.empty()) return GetRootItem();
+  const wxTreeItemId parent = InsertFolderPath(ParentFolder(normalized));
+  if (!parent.IsOk()) return {};
+  std::string name = normalized.substr(0, normalized.size() - 1);
+  name = name.substr(name.rfind('\\') == std::string::npos ? 0 : name.rfind('\\') + 1);
+  const wxTreeItemId node = AppendItem(parent, ToWx(name), 1, 2, new FolderPathData(normalized));
+  nodes_.emplace(normalized, node);
+  return node;
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::FindFolderPath(const std::string& path) const {
+  const auto found = nodes_.find(NormalizeFolder(path));
+  return found == nodes_.end() ? wxTreeItemId() : found->second;
+}
+
+std::string CArchiveFolderTreeCtrl::BuildItemPath(const wxTreeItemId& item) const {
+  if (!item.IsOk()) return {};
+  const auto* data = dynamic_cast<FolderPathData*>(GetItemData(item));
+  return data != nullptr ? data->path : std::string();
+}
+
+void CArchiveFolderTreeCtrl::SelectFolderPath(const std::string& path) {
+  if (selectingFolder_) return;
+  const wxTreeItemId node = FindFolderPath(path);
+  if (!node.IsOk() || node == GetSelection()) return;
+  selectingFolder_ = true;
+  SelectItem(node);
+  EnsureVisible(node);
+  selectingFolder_ = false;
+}
+
+void CArchiveFolderTreeCtrl::OnSelChanged(wxTreeEvent& event) {
+  if (selectingFolder_ || keyNavigation_) return;
+  OnFolderItemSelected(event.GetItem());
+}
+
+void CArchiveFolderTreeCtrl::OnFolderItemSelected(const wxTreeItemId& item) {
+  if (!item.IsOk() || GetItemData(item) == nullptr) return;  // "No Folders in ZIP"
+  if (item == GetRootItem() && view_->GetArchivePath().empty()) return;
+  view_->ShowFolder(BuildItemPath(item));
+}

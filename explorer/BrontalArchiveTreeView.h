@@ -1,0 +1,40 @@
+// The pane left of the entry list: a "ZIP Folders" caption with an information
+// and a close button above the archive's folder tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+class CArchiveFolderTreeCtrl;
+class CBrontalExplorerListView;
+class CMainFrame;
+class wxBitmapButton;
+
+class CBrontalArchiveTreeView : public wxPanel {
+ public:
+  CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* frame);
+
+  void SetListView(CBrontalExplorerListView* listView) { listView_ = listView; }
+  CBrontalExplorerListView* GetListView() const { return listView_; }
+  void SetArchivePath(const std::string& path) { archivePath_ = path; }
+  const std::string& GetArchivePath() const { return archivePath_; }
+
+  // Only the root: the archive's name, or "Click to Open a ZIP File..." without one.
+  int ResetTree();
+  // The folders of the archive, from the listing's folder paths.
+  int AddFoldersFromEntries(const std::vector<std::string>& folderPaths);
+  // Shows `folder` in the list and names it in the status bar.
+  void ShowFolder(const std::string& folder);
+  void SelectFolderPath(const std::string& folder);
+  void PromptOpenArchive();
+  CArchiveFolderTreeCtrl* tree() const { return tree_; }
+
+ private:
+  CMainFrame* frame_;
+  CBrontalExplorerListView* listView_ = nullptr;
+  CArchiveFolderTreeCtrl* tree_ = nullptr;
+  wxBitmapButton* infoButton_ = nullptr;
+  std::string archivePath_;
+};

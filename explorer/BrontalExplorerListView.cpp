@@ -1,0 +1,453 @@
+#include "BrontalExplorerListView.h"
+
+#include <algorithm>
+
+#include <wx/menu.h>
+
+#include "Accelerators.h"
+#include "AppUtilities.h"
+#include "ArchiveListModel.h"
+#include "BrontalArchiveTreeView.h"
+#include "ExplorerApp.h"
+#include "ExplorerSettings.h"
+#include "ProgramSettings.h"
+#include "MainFrame.h"
+#include "ResultCodes.h"
+#include "ShellTypeCache.h"
+#include "SmallWaitDialog.h"
+#include "StringTable.h"
+#include "WxText.h"
+#include "ZipBackend.h"
+#include "ZipProgressDlg.h"
+
+namespace {
+
+// The one progress window of the running operation (none outside an operation).
+CZipProgressDlg* g_progress = nullptr;
+
+enum {
+  ID_SORT_ASCENDING = WindowCommandId(53773),
+  ID_SORT_DESCENDING = WindowCommandId(53774),
+  ID_ALIGN_LEFT = WindowCommandId(53775),
+  ID_ALIGN_CENTER = WindowCommandId(53776),
+  ID_ALIGN_RIGHT = WindowCommandId(53777),
+  ID_MOVE_LEFT = 53778 - 0x8000,
+  ID_MOVE_RIGHT = 53779 - 0x8000,
+};
+constexpr int kWaitDialogThreshold = 300;
+constexpr int kGridLinesFlag = 0x1;  // in the stored extended list flags
+
+long ListStyle() {
+  const bool gridLines = explorer_settings::Record().GetListViewExtendedFlags() & kGridLinesFlag;
+  return wxDV_MULTIPLE | (gridLines ? wxDV_HORIZ_RULES | wxDV_VERT_RULES : wxDV_ROW_LINES);
+}
+
+wxAlignment ColumnAlignment(int alignment) {
+  return alignment == 1 ? wxALIGN_RIGHT : alignment == 2 ? wxALIGN_CENTER : wxALIGN_LEFT;
+}
+
+int KindOfCommand(int command) {
+  for (const ListColumn& row : ListViewColumnTable())
+    if (row.commandId == command) return row.position;
+  return -1;
+}
+
+}  // namespace
+
+CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame)
+    : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
+      frame_(frame) {
+  ShellTypeCache().Clear();
+  columnState_ = LoadColumnState(ExplorerProfile());
+  ListViewColumnTable() = columnState_.columns;
+  ListSortState() = columnState_.sort;
+  listing_.SetFolderView(columnState_.folderView);
+  listing_.SetTypeNameFunction(
+      [](const std::string& name) { return ShellTypeCache().GetShellTypeName(name); });
+
+  model_ = new CArchiveListModel(listing_);
+  AssociateModel(model_);
+  model_->DecRef();
+  InsertColumns();
+  dispatcher_ = std::make_unique<ArchiveOperationDispatcher>(
+      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, ExplorerEngine());
+
+  Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CBrontalExplorerListView::OnHeaderClick, this);
+  Bind(wxEVT_DATAVIEW_COLUMN_HEADER_RIGHT_CLICK, &CBrontalExplorerListView::OnHeaderRightClick,
+       this);
+  Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &CBrontalExplorerListView::OnItemActivated, this);
+  Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CBrontalExplorerListView::OnItemContextMenu, this);
+  Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { UpdateSelectionStatus(true); });
+}
+
+CBrontalExplorerListView::~CBrontalExplorerListView() { CloseWaitDialog(); }
+
+void CBrontalExplorerListView::SetDispatcher(
+    std::unique_ptr<ArchiveOperationDispatcher> dispatcher) {
+  dispatcher_ = std::move(dispatcher);
+}
+
+wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
+  const ListColumn& row = ListViewColumnTable()[kind];
+  wxDataViewRenderer* renderer =
+      kind == COL_NAME
+          ? static_cast<wxDataViewRenderer*>(new wxDataViewIconTextRenderer())
+          : new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_INERT, ColumnAlignment(row.alignment));
+  const wxString title = ToWx(LoadString(row.titleId));
+  int width = FromDIP(row.width);
+  if (row.width == DefaultColumnTable()[kind].width) {
+    // The table's widths suit a small bitmap font; on a first run the column is
+    // made wide enough for its title and its usual texts in the desktop's font.
+    const wxString sample = kind == COL_NAME       ? "a-rather-long-name.txt"
+                            : kind == COL_MODIFIED ? "2026-12-31 23:59:59"
+                            : kind == COL_TYPE     ? "Plain text document"
+                                                   : "";
+    width = std::max({width, GetTextExtent(title).x + FromDIP(36), GetTextExtent(sample).x + FromDIP(28)});
+  }
+  auto* column = new wxDataViewColumn(title, renderer, kind, width,
+                                      ColumnAlignment(row.alignment),
+                                      // Neither the toolkit's sorting nor its column dragging:
+                                      // either would take header clicks away from the list,
+                                      // whose own sort the arrow must show.
+                                      wxDATAVIEW_COL_RESIZABLE);
+  return column;
+}
+
+void CBrontalExplorerListView::InsertColumns() {
+  for (const int kind : columnState_.headerOrder)
+    if (ListViewColumnTable()[kind].visible) AppendColumn(MakeColumn(kind));
+  ShowSortIndicator();
+}
+
+wxDataViewColumn* CBrontalExplorerListView::ColumnOfKind(int kind) const {
+  for (unsigned i = 0; i < GetColumnCount(); ++i)
+    if (static_cast<int>(GetColumn(i)->GetModelColumn()) == kind) return GetColumn(i);
+  return nullptr;
+}
+
+bool CBrontalExplorerListView::IsColumnShown(int kind) const { return ColumnOfKind(kind) != nullptr; }
+
+void CBrontalExplorerListView::TakeColumnLayout() {
+  // Widths and the display order as the user left them; hidden columns keep
+  // their place relative to each other at the end.
+  std::vector<std::pair<int, int>> shown;  // position, kind
+  for (unsigned i = 0; i < GetColumnCount(); ++i) {
+    wxDataViewColumn* column = GetColumn(i);
+    const int kind = static_cast<int>(column->GetModelColumn());
+    ListViewColumnTable()[kind].width = ToDIP(column->GetWidth());
+    shown.emplace_back(GetColumnPosition(column), kind);
+  }
+  std::sort(shown.begin(), shown.end());
+  std::array<int, COL_COUNT> order{};
+  size_t next = 0;
+  for (const auto& [position, kind] : shown) order[next++] = kind;
+  for (const int kind : columnState_.headerOrder)
+    if (!IsColumnShown(kind)) order[next++] = kind;
+  if (next == COL_COUNT && IsValidHeaderOrder(order)) columnState_.headerOrder = order;
+  columnState_.columns = ListViewColumnTable();
+  columnState_.sort = ListSortState();
+  columnState_.folderView = listing_.folderView();
+}
+
+void CBrontalExplorerListView::SaveColumnState(bool writeColumnRecords) {
+  TakeColumnLayout();
+  ::SaveColumnState(ExplorerProfile(), columnState_, writeColumnRecords);
+}
+
+void CBrontalExplorerListView::ToggleColumn(int command) {
+  const int kind = KindOfCommand(command);
+  if (kind <= COL_NAME) return;  // the Name column is always shown
+  ListColumn& row = ListViewColumnTable()[kind];
+  if (wxDataViewColumn* column = ColumnOfKind(kind)) {
+    row.width = ToDIP(column->GetWidth());
+    row.headerIndex = GetColumnPosition(column);
+    row.visible = 0;
+    DeleteColumn(column);
+  } else {
+    row.visible = 1;
+    const unsigned at = std::min<unsigned>(static_cast<unsigned>(kind), GetColumnCount());
+    InsertColumn(at, MakeColumn(kind));
+  }
+  if (ListSortState().column == kind) FillList();  // a hidden sort column leaves files unordered
+  ShowSortIndicator();
+}
+
+void CBrontalExplorerListView::ShowSortIndicator() {
+  const SortState sort = ListSortState();
+  for (unsigned i = 0; i < GetColumnCount(); ++i) {
+    wxDataViewColumn* column = GetColumn(i);
+    if (static_cast<int>(column->GetModelColumn()) == sort.column)
+      column->SetSortOrder(sort.ascending);
+    else if (column->IsSortKey())
+      column->UnsetAsSortKey();
+  }
+}
+
+void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
+  SortState& sort = ListSortState();
+  if (ascending) {
+    sort.column = kind;
+    sort.ascending = *ascending;
+  } else if (sort.column == kind) {
+    sort.ascending = !sort.ascending;
+  } else {
+    sort.column = kind;
+  }
+  listing_.Resort();
+  FillList();
+}
+
+void CBrontalExplorerListView::OnHeaderClick(wxDataViewEvent& event) {
+  // The list sorts itself; the control's own sorting would disagree with it.
+  event.Veto();
+  if (!frame_->AdmitCommand()) return;
+  if (wxDataViewColumn* column = event.GetDataViewColumn())
+    SortBy(static_cast<int>(column->GetModelColumn()), std::nullopt);
+}
+
+void CBrontalExplorerListView::OnHeaderRightClick(wxDataViewEvent& event) {
+  wxDataViewColumn* clicked = event.GetDataViewColumn();
+  if (clicked == nullptr) return;
+  const int kind = static_cast<int>(clicked->GetModelColumn());
+  const SortState sort = ListSortState();
+  wxMenu menu;
+  menu.AppendCheckItem(ID_SORT_ASCENDING, "Sort Ascending")
+      ->Check(sort.column == kind && sort.ascending);
+  menu.AppendCheckItem(ID_SORT_DESCENDING, "Sort Descending")
+      ->Check(sort.column == kind && !sort.ascending);
+  auto* alignment = new wxMenu;
+  const int current = ListViewColumnTable()[kind].alignment;
+  alignment->AppendCheckItem(ID_ALIGN_LEFT, "Align Left")->Check(current == 0);
+  alignment->AppendCheckItem(ID_ALIGN_CENTER, "Align Center")->Check(current == 2);
+  alignment->AppendCheckItem(ID_ALIGN_RIGHT, "Align Right")->Check(current == 1);
+  menu.AppendSeparator();
+  menu.AppendSubMenu(alignment, "Alignment");
+  const int position = GetColumnPosition(clicked);
+  menu.Append(ID_MOVE_LEFT, "Move Column &Left")->Enable(position > 0);
+  menu.Append(ID_MOVE_RIGHT, "Move Column &Right")
+      ->Enable(position + 1 < static_cast<int>(GetColumnCount()));
+  menu.AppendSeparator();
+  auto* columns = new wxMenu;
+  for (const ListColumn& row : ListViewColumnTable()) {
+    if (row.commandId == 632) continue;  // the Encryption column has no menu item
+    wxMenuItem* item = columns->AppendCheckItem(row.commandId, ToWx(LoadString(row.titleId)));
+    item->Check(IsColumnShown(row.position));
+    if (row.position == COL_NAME) item->Enable(false);
+  }
+  menu.AppendSubMenu(columns, ToWx(LoadString(304)));
+  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (chosen == ID_SORT_ASCENDING) SortBy(kind, true);
+  else if (chosen == ID_SORT_DESCENDING) SortBy(kind, false);
+  else if (chosen == ID_ALIGN_LEFT) SetColumnAlignment(clicked, 0);
+  else if (chosen == ID_ALIGN_CENTER) SetColumnAlignment(clicked, 2);
+  else if (chosen == ID_ALIGN_RIGHT) SetColumnAlignment(clicked, 1);
+  else if (chosen == ID_MOVE_LEFT) MoveColumn(kind, -1);
+  else if (chosen == ID_MOVE_RIGHT) MoveColumn(kind, +1);
+  else if (chosen != wxID_NONE) ToggleColumn(chosen);
+}
+
+void CBrontalExplorerListView::MoveColumn(int kind, int step) {
+  wxDataViewColumn* column = ColumnOfKind(kind);
+  if (column == nullptr) return;
+  const int to = GetColumnPosition(column) + step;
+  if (to < 0 || to >= static_cast<int>(GetColumnCount())) return;
+  ListViewColumnTable()[kind].width = ToDIP(column->GetWidth());
+  DeleteColumn(column);
+  InsertColumn(static_cast<unsigned>(to), MakeColumn(kind));
+  TakeColumnLayout();
+  ShowSortIndicator();
+}
+
+void CBrontalExplorerListView::SetColumnAlignment(wxDataViewColumn* column, int alignment) {
+  ListViewColumnTable()[column->GetModelColumn()].alignment = alignment;
+  column->SetAlignment(ColumnAlignment(alignment));
+  column->GetRenderer()->SetAlignment(ColumnAlignment(alignment) | wxALIGN_CENTER_VERTICAL);
+  Refresh();
+}
+
+void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
+  if (!frame_->AdmitCommand()) return;
+  const wxDataViewItem item = event.GetItem();
+  if (item.IsOk()) OpenRow(model_->GetRow(item));
+}
+
+void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
+  // Only over a row; the commands are the main frame's.
+  if (!event.GetItem().IsOk() || !frame_->AdmitCommand()) return;
+  wxMenu menu;
+  menu.Append(1705, ToWx(MenuLabel("Se&lect All", 1705)));
+  menu.Append(1706, ToWx(MenuLabel("De&select All Files", 1706)));
+  menu.AppendSeparator();
+  menu.AppendCheckItem(WindowCommandId(59558), ToWx(MenuLabel("&Flat ZIP Items", 59558)))
+      ->Check(IsFlatView());
+  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (chosen == 1705) SelectAllItems(true);
+  else if (chosen == 1706) SelectAllItems(false);
+  else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());
+}
+
+void CBrontalExplorerListView::OpenRow(size_t row) {
+  if (const auto folder = listing_.FolderOfRow(row)) {
+    ShowFolderAndSyncTree(*folder, true);
+    return;
+  }
+  // Viewing a file comes with the extraction commands.
+}
+
+int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::string& folder) {
+  if (path.empty()) return 1;
+  if (dispatcher_ == nullptr) return AR_UNSUPPORTED;
+  listFilled_ = false;
+  BeginOperationProgress();
+  const int rc = listing_.Open(*dispatcher_, path, folder, &ExplorerHostCallback);
+  EndOperationProgress();
+  if (treeView_ != nullptr) {
+    treeView_->SetArchivePath(listing_.archivePath());
+    treeView_->ResetTree();
+    if (rc == AR_OK) treeView_->AddFoldersFromEntries(listing_.FolderPaths());
+  }
+  FillList();
+  return rc;
+}
+
+void CBrontalExplorerListView::ClearList() {
+  listing_.Close();
+  if (treeView_ != nullptr) {
+    treeView_->SetArchivePath("");
+    treeView_->ResetTree();
+  }
+  FillList();
+}
+
+void CBrontalExplorerListView::FillList() {
+  const size_t rows = listing_.RowCount();
+  listFilled_ = false;
+  if (rows > kWaitDialogThreshold) ShowWaitDialog();
+  frame_->SetStatusText(301, nullptr, static_cast<int>(rows));
+  UnselectAll();
+  model_->Reset(static_cast<unsigned>(rows));
+  ShowSortIndicator();
+  frame_->SetStatusText(596, nullptr, static_cast<int>(rows));
+  // Pane 0 names the archive and the folder shown, as paths are written here.
+  std::string pane;
+  if (listing_.HasArchive()) {
+    const CAppUtilities utilities;
+    std::string folder = listing_.folderView() ? listing_.currentFolder() : std::string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    pane = utilities.GetFileNamePart(listing_.archivePath()) + " - /" + folder;
+  }
+  frame_->SetStatusBarPaneText(pane);
+  listFilled_ = true;
+  CloseWaitDialog();
+}
+
+void CBrontalExplorerListView::ShowFolder(const std::string& folder) {
+  listing_.ShowFolder(folder);
+  FillList();
+}
+
+void CBrontalExplorerListView::ShowFolderAndSyncTree(const std::string& folder, bool syncTree) {
+  ShowFolder(folder);
+  if (syncTree && treeView_ != nullptr) treeView_->SelectFolderPath(listing_.currentFolder());
+}
+
+void CBrontalExplorerListView::SetFolderView(bool folderView) {
+  if (folderView == listing_.folderView()) return;
+  listing_.SetFolderView(folderView);
+  FillList();
+  if (folderView) frame_->ShowTreePane();
+  else frame_->HideTreePane();
+}
+
+std::vector<size_t> CBrontalExplorerListView::SelectedRows() const {
+  wxDataViewItemArray items;
+  GetSelections(items);
+  std::vector<size_t> rows;
+  rows.reserve(items.size());
+  for (const wxDataViewItem& item : items) rows.push_back(model_->GetRow(item));
+  return rows;
+}
+
+void CBrontalExplorerListView::SelectAllItems(bool select) {
+  if (!select) {
+    UnselectAll();
+  } else {
+    SelectAll();
+    // The up row is no entry and is never part of a selection.
+    if (listing_.RowCount() > 0 && listing_.Row(0).isUpItem) Unselect(model_->GetItem(0));
+  }
+  UpdateSelectionStatus(true);
+}
+
+void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
+  if (!listFilled_ || !show) return;
+  frame_->ShowStatusText(
+      SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
+}
+
+void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) const {
+  const CAppUtilities utilities;
+  if (!listing_.HasArchive()) {
+    *title = LoadString(622);
+    *text = LoadString(568);
+    return;
+  }
+  SelectionTotals totals;
+  for (const ArchiveItem& entry : listing_.allEntries()) totals.Add(entry);
+  *title = utilities.GetFileNamePart(listing_.archivePath());
+  *text = "Files: " + utilities.FormatNumberWithSeparators(totals.files) +
+          "\nFolders: " + utilities.FormatNumberWithSeparators(totals.folders) +
+          "\nOriginal: " + utilities.FormatNumberWithSeparators(totals.original) + " bytes" +
+          "\nCompressed: " + utilities.FormatNumberWithSeparators(totals.compressed) + " bytes";
+}
+
+void CBrontalExplorerListView::BeginOperationProgress() {
+  frame_->SetBusy(true);
+  if (g_progress == nullptr) {
+    g_progress = new CZipProgressDlg(frame_);
+    g_progress->Start();
+    g_progress->CentreOnScreen();
+    g_progress->Show();
+    g_progress->Update();
+  }
+  wxBeginBusyCursor();
+}
+
+void CBrontalExplorerListView::EndOperationProgress() {
+  if (g_progress != nullptr) {
+    g_progress->Destroy();
+    g_progress = nullptr;
+  }
+  if (wxIsBusy()) wxEndBusyCursor();
+  frame_->SetBusy(false);
+}
+
+void CBrontalExplorerListView::RequestStop() {
+  if (g_progress != nullptr) g_progress->RequestStop();
+}
+
+void CBrontalExplorerListView::ShowWaitDialog() {
+  if (waitDialog_ != nullptr) return;
+  waitDialog_ = new CSmallWaitDialog(frame_);
+  waitDialog_->Show();
+  waitDialog_->Update();
+  frame_->SetBusy(true);
+}
+
+void CBrontalExplorerListView::CloseWaitDialog() {
+  if (waitDialog_ == nullptr) return;
+  waitDialog_->Destroy();
+  waitDialog_ = nullptr;
+  frame_->SetBusy(false);
+}
+
+int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, int percent,
+                                                   void*, OverwriteQueryInfo* itemInfo,
+                                                   int itemPercent, int totalPercent,
+                                                   std::string* strA, std::string* strB,
+                                                   int* reply) {
+  if (reply != nullptr) *reply = 0;
+  if (g_progress == nullptr) return 0;
+  return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
+                                    strA, strB, reply);
+}

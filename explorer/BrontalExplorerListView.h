@@ -1,0 +1,100 @@
+// The explorer's entry list: a virtual list over the open archive's listing
+// (ArchiveListing), with the folder view and its up row or the flat view of every
+// file, sortable and configurable columns and the selection summary. It runs the
+// archive operations of the list between BeginOperationProgress and
+// EndOperationProgress.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dataview.h>
+
+#include "ArchiveListing.h"
+#include "ArchiveOperationDispatcher.h"
+#include "ColumnState.h"
+
+class CMainFrame;
+class CBrontalArchiveTreeView;
+class CArchiveListModel;
+class CSmallWaitDialog;
+class CZipProgressDlg;
+
+class CBrontalExplorerListView : public wxDataViewCtrl {
+ public:
+  CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame);
+  ~CBrontalExplorerListView() override;
+
+  void SetTreeView(CBrontalArchiveTreeView* treeView) { treeView_ = treeView; }
+  // Tests and benchmarks hand in a dispatcher of their own.
+  void SetDispatcher(std::unique_ptr<ArchiveOperationDispatcher> dispatcher);
+
+  // Identifies, lists and shows `path` at `folder`; 0 on success. A failure
+  // leaves an empty list and no archive.
+  int OpenArchive(const std::string& path, const std::string& folder);
+  void ClearList();
+  bool HasArchivePath() const { return listing_.HasArchive(); }
+  const std::string& GetArchivePath() const { return listing_.archivePath(); }
+  int GetArchiveType() const { return listing_.archiveType(); }
+  const ArchiveListing& listing() const { return listing_; }
+
+  void ShowFolder(const std::string& folder);
+  void ShowFolderAndSyncTree(const std::string& folder, bool syncTree);
+  bool IsFlatView() const { return !listing_.folderView(); }
+  void SetFolderView(bool folderView);
+
+  void SelectAllItems(bool select);
+  void UpdateSelectionStatus(bool show);
+  std::vector<size_t> SelectedRows() const;
+  // Opens a row: enters a folder, goes up, or (later) views a file.
+  void OpenRow(size_t row);
+
+  // Column commands 396-601: shows a hidden column or hides a shown one (never Name).
+  void ToggleColumn(int command);
+  bool IsColumnShown(int kind) const;
+  // Moves a shown column one place left (-1) or right (+1) in the header.
+  void MoveColumn(int kind, int step);
+  void SaveColumnState(bool writeColumnRecords);
+  const ColumnState& columnState() const { return columnState_; }
+
+  // Title and lines of the archive summary tip.
+  void GetArchiveSummary(std::string* title, std::string* text) const;
+
+  void BeginOperationProgress();
+  void EndOperationProgress();
+  void ShowWaitDialog();
+  void CloseWaitDialog();
+  // Asks the running operation to stop at its next callback.
+  void RequestStop();
+
+  // The progress callback handed to both back ends.
+  static int ExplorerHostCallback(int code, const char* text, int percent, void* context,
+                                  OverwriteQueryInfo* itemInfo, int itemPercent,
+                                  int totalPercent, std::string* strA, std::string* strB,
+                                  int* reply);
+
+ private:
+  void InsertColumns();
+  wxDataViewColumn* MakeColumn(int kind);
+  wxDataViewColumn* ColumnOfKind(int kind) const;
+  void TakeColumnLayout();
+  void FillList();
+  void ShowSortIndicator();
+  void SortBy(int kind, std::optional<bool> ascending);
+  // 0 left, 1 right, 2 centre.
+  void SetColumnAlignment(wxDataViewColumn* column, int alignment);
+  void OnHeaderClick(wxDataViewEvent& event);
+  void OnHeaderRightClick(wxDataViewEvent& event);
+  void OnItemActivated(wxDataViewEvent& event);
+  void OnItemContextMenu(wxDataViewEvent& event);
+
+  CMainFrame* frame_;
+  CBrontalArchiveTreeView* treeView_ = nullptr;
+  std::unique_ptr<ArchiveOperationDispatcher> dispatcher_;
+  ArchiveListing listing_;
+  ColumnState columnState_;
+  CArchiveListModel* model_ = nullptr;  // reference held by the control
+  CSmallWaitDialog* waitDialog_ = nullptr;
+  bool listFilled_ = false;
+};

@@ -1,0 +1,92 @@
+#include "ArchiveListing.h"
+
+#include <algorithm>
+
+#include "FolderItems.h"
+#include "ResultCodes.h"
+
+int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
+                         const std::string& folder, EngineHostCallback callback) {
+  Close();
+  if (path.empty()) return AR_FILE_NOT_FOUND;
+  unsigned count = 0;
+  int type = ARCHIVE_NONE;
+  int rc = dispatcher.IdentifyArchive(path, &count, &type, callback);
+  std::vector<ArchiveItem> entries;
+  if (rc == AR_OK) {
+    entries.reserve(count == 0 ? 3000 : std::min<size_t>(size_t{count} + 16, kMaxReserve));
+    rc = dispatcher.ListEntries(path, &entries, &count, &type, callback);
+  }
+  if (rc != AR_OK) return rc;
+  archivePath_ = path;
+  archiveType_ = type;
+  allEntries_ = std::move(entries);
+  ShowFolder(folder);
+  return AR_OK;
+}
+
+void ArchiveListing::Close() {
+  rows_.clear();
+  folderEntries_.clear();
+  allEntries_.clear();
+  allEntries_.shrink_to_fit();
+  archivePath_.clear();
+  archiveType_ = ARCHIVE_NONE;
+  currentFolder_.clear();
+}
+
+std::vector<std::string> ArchiveListing::FolderPaths() const {
+  return CollectFolderPaths(allEntries_);
+}
+
+void ArchiveListing::SetFolderView(bool folderView) {
+  if (folderView == folderView_) return;
+  folderView_ = folderView;
+  RebuildRows();
+}
+
+void ArchiveListing::ShowFolder(const std::string& folder) {
+  currentFolder_ = NormalizeFolder(folder);
+  RebuildRows();
+}
+
+void ArchiveListing::Resort() { RebuildRows(); }
+
+void ArchiveListing::RebuildRows() {
+  rows_.clear();
+  if (folderView_) {
+    BuildFolderItems(allEntries_, currentFolder_, folderEntries_);
+    rows_.reserve(folderEntries_.size());
+    for (const ArchiveItem& item : folderEntries_) rows_.push_back(&item);
+  } else {
+    folderEntries_.clear();
+    rows_.reserve(allEntries_.size());
+    // The flat view lists files; folders are implied by the path column.
+    for (const ArchiveItem& entry : allEntries_)
+      if (!entry.isFolder) rows_.push_back(&entry);
+  }
+  const SortState sort = ListSortState();
+  const ColumnTable& columns = ListViewColumnTable();
+  std::sort(rows_.begin(), rows_.end(), [&](const ArchiveItem* a, const ArchiveItem* b) {
+    return CompareArchiveItems(*a, *b, sort, columns, typeName_);
+  });
+}
+
+std::string ArchiveListing::ColumnTextOf(size_t row, int kind) const {
+  if (row >= rows_.size()) return {};
+  return ColumnText(kind, *rows_[row], typeName_, folderView_ ? &allEntries_ : nullptr);
+}
+
+std::optional<std::string> ArchiveListing::FolderOfRow(size_t row) const {
+  if (!folderView_ || row >= rows_.size() || !rows_[row]->isFolder) return std::nullopt;
+  const ArchiveItem& item = *rows_[row];
+  if (item.isUpItem) return ParentFolder(currentFolder_);
+  return currentFolder_ + item.name + '\\';
+}
+
+SelectionTotals ArchiveListing::TotalsOf(const std::vector<size_t>& rows) const {
+  SelectionTotals totals;
+  for (const size_t row : rows)
+    if (row < rows_.size()) totals.Add(*rows_[row]);
+  return totals;
+}

@@ -1,0 +1,65 @@
+// The open archive as the entry list shows it: the whole listing, the items of
+// the folder shown (folder view) and the rows in display order. It knows no
+// window: the list control asks it for row counts, row items and column texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ArchiveOperationDispatcher.h"
+#include "ArchiveRecords.h"
+#include "ListColumns.h"
+
+class ArchiveListing {
+ public:
+  // Identifies and lists `path` and shows `folder` (empty: the root). On any
+  // failure the listing is emptied completely: no path, no type, no rows.
+  int Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
+           const std::string& folder, EngineHostCallback callback);
+  // Back to "no archive".
+  void Close();
+
+  bool HasArchive() const { return !archivePath_.empty(); }
+  const std::string& archivePath() const { return archivePath_; }
+  int archiveType() const { return archiveType_; }
+  const std::vector<ArchiveItem>& allEntries() const { return allEntries_; }
+  // Folders the entries imply, parents before children ("a\", "a\b\").
+  std::vector<std::string> FolderPaths() const;
+
+  // The folder shown, normalised ("a\b\"; empty for the root).
+  const std::string& currentFolder() const { return currentFolder_; }
+  bool folderView() const { return folderView_; }
+  // Switches between one folder (true) and every file entry (false); rebuilds the rows.
+  void SetFolderView(bool folderView);
+  // Shows `folder` (either separator) and rebuilds the rows.
+  void ShowFolder(const std::string& folder);
+  // Rebuilds the rows in the current sort order (after the sort state changed).
+  void Resort();
+
+  size_t RowCount() const { return rows_.size(); }
+  const ArchiveItem& Row(size_t row) const { return *rows_[row]; }
+  std::string ColumnTextOf(size_t row, int kind) const;
+  // The folder that opening `row` leads to; none for a file row or a row out of range.
+  std::optional<std::string> FolderOfRow(size_t row) const;
+  SelectionTotals TotalsOf(const std::vector<size_t>& rows) const;
+
+  // Type names for the Type column and its sort (the desktop's MIME database).
+  void SetTypeNameFunction(TypeNameFn typeName) { typeName_ = std::move(typeName); }
+  const TypeNameFn& typeNameFunction() const { return typeName_; }
+
+  // Upper bound of the up-front reservation: a damaged archive may claim any count.
+  static constexpr size_t kMaxReserve = 1u << 20;
+
+ private:
+  void RebuildRows();
+
+  std::string archivePath_;
+  int archiveType_ = ARCHIVE_NONE;
+  std::vector<ArchiveItem> allEntries_;
+  std::vector<ArchiveItem> folderEntries_;
+  std::vector<const ArchiveItem*> rows_;  // into folderEntries_ or allEntries_
+  std::string currentFolder_;
+  bool folderView_ = true;
+  TypeNameFn typeName_;
+};

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "Accelerators.h"
+#include "ArchiveListing.h"
+#include "ColumnState.h"
+#include "MimeComment.h"
+#include "OperationGate.h"
+#include "ProgressModel.h"
+#include "ResultCodes.h"
+
+namespace {
+
+ArchiveItem Entry(const std::string& name, uint64_t size = 10) {
+  ArchiveItem item;
+  item.name = name;
+  item.originalSize = size;
+  item.packedSize = size / 2;
+  item.isFolder = !name.empty() && name.back() == '/' ? 1 : 0;
+  return item;
+}
+
+// A zip side that lists `good.zip` and rejects everything else as damaged.
+ZipEntryPoints FakeZip(std::vector<ArchiveItem> entries) {
+  ZipEntryPoints zip;
+  zip.countEntries = [entries](const std::string& path, unsigned* count) {
+    if (path != "good.zip") return static_cast<int>(AR_BAD_STRUCTURE);
+    *count = static_cast<unsigned>(entries.size());
+    return static_cast<int>(AR_OK);
+  };
+  zip.listEntries = [entries](const std::string& path, std::vector<ArchiveItem>* items,
+                              unsigned* count, EngineHostCallback) {
+    if (path != "good.zip") return static_cast<int>(AR_BAD_STRUCTURE);
+    *items = entries;
+    *count = static_cast<unsigned>(entries.size());
+    return static_cast<int>(AR_OK);
+  };
+  return zip;
+}
+
+std::vector<std::string> RowNames(const ArchiveListing& listing) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < listing.RowCount(); ++i) {
+    const ArchiveItem& item = listing.Row(i);
+    names.push_back((item.isUpItem ? std::string("^") : "") + item.name +
+                    (item.isFolder ? "/" : ""));
+  }
+  return names;
+}
+
+const std::vector<ArchiveItem> kFixture = {
+    Entry("docs/a.txt", 5),  Entry("Docs/b.txt", 7),      Entry("<..UP>/inner.txt", 3),
+    Entry("top.bin", 2),     Entry("/abs/lead.txt", 1),   Entry("docs/sub/c.txt", 9)};
+
+}  // namespace
+
+TEST(ArchiveListing, FoldersNavigationAndFlatView) {
+  ListSortState() = {COL_NAME, true};
+  ArchiveOperationDispatcher dispatcher(FakeZip(kFixture), nullptr, nullptr);
+  ArchiveListing listing;
+  ASSERT_EQ(listing.Open(dispatcher, "good.zip", "", nullptr), AR_OK);
+  EXPECT_EQ(listing.archiveType(), ARCHIVE_ZIP);
+  // Folders first; "Docs" and "docs" are two folders; a leading "/" is no folder of its own.
+  EXPECT_EQ(RowNames(listing),
+            (std::vector<std::string>{"<..UP>/", "abs/", "docs/", "Docs/", "top.bin"}));
+
+  // A folder named like the up row is an ordinary folder: it opens, it does not go up.
+  EXPECT_EQ(listing.FolderOfRow(0), "<..UP>\\");
+  listing.ShowFolder(*listing.FolderOfRow(0));
+  EXPECT_EQ(RowNames(listing), (std::vector<std::string>{"^<..UP>/", "inner.txt"}));
+  EXPECT_EQ(listing.FolderOfRow(0), "");
+  EXPECT_EQ(listing.FolderOfRow(1), std::nullopt) << "a file opens no folder";
+
+  listing.ShowFolder("docs/");
+  EXPECT_EQ(RowNames(listing), (std::vector<std::string>{"^<..UP>/", "sub/", "a.txt"}));
+  EXPECT_EQ(listing.ColumnTextOf(2, COL_PATH), "docs/");
+  listing.ShowFolder(*listing.FolderOfRow(1));
+  EXPECT_EQ(listing.currentFolder(), "docs\\sub\\");
+  EXPECT_EQ(listing.FolderOfRow(0), "docs\\");
+
+  const SelectionTotals totals = listing.TotalsOf({0, 1, 7});
+  EXPECT_EQ(totals.files, 1);
+  EXPECT_EQ(totals.folders, 0) << "the up row and rows out of range count nothing";
+
+  listing.SetFolderView(false);
+  EXPECT_EQ(listing.RowCount(), kFixture.size());
+  EXPECT_EQ(listing.Row(0).name, "docs/a.txt");
+  EXPECT_EQ(listing.ColumnTextOf(0, COL_PATH), "docs/");
+  EXPECT_EQ(listing.FolderOfRow(0), std::nullopt);
+  listing.SetFolderView(true);
+}
+
+TEST(ArchiveListing, FailedOpenAfterAGoodOneLeavesNothingBehind) {
+  ArchiveOperationDispatcher dispatcher(FakeZip(kFixture), nullptr, nullptr);
+  ArchiveListing listing;
+  ASSERT_EQ(listing.Open(dispatcher, "good.zip", "docs", nullptr), AR_OK);
+  EXPECT_EQ(listing.currentFolder(), "docs\\");
+  for (const char* bad : {"damaged.zip", ""}) {
+    EXPECT_NE(listing.Open(dispatcher, bad, "", nullptr), AR_OK) << bad;
+    EXPECT_FALSE(listing.HasArchive());
+    EXPECT_EQ(listing.archiveType(), ARCHIVE_NONE);
+    EXPECT_TRUE(listing.allEntries().empty());
+    EXPECT_EQ(listing.RowCount(), 0u);
+    EXPECT_TRUE(listing.currentFolder().empty());
+    EXPECT_TRUE(listing.FolderPaths().empty());
+  }
+  // Without a zip side or an engine nothing opens, and nothing claims success.
+  ArchiveOperationDispatcher none({}, nullptr, nullptr);
+  EXPECT_NE(listing.Open(none, "good.zip", "", nullptr), AR_OK);
+}
+
+TEST(ColumnState, RoundTripAndValidation) {
+  MemoryProfileStore profile;
+  const ColumnState first = LoadColumnState(profile);
+  EXPECT_TRUE(first.folderView);
+  EXPECT_EQ(first.sort.column, COL_NAME);
+  EXPECT_FALSE(first.sort.ascending);
+
+  ColumnState state;
+  state.columns[COL_CRC].visible = 0;
+  state.columns[COL_CRC].headerIndex = 6;
+  state.columns[COL_PATH].width = 321;
+  state.sort = {COL_ORIGINAL, true};
+  state.folderView = false;
+  state.headerOrder = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10};
+  SaveColumnState(profile, state, true);
+  const ColumnState loaded = LoadColumnState(profile);
+  EXPECT_EQ(loaded.columns[COL_CRC].visible, 0);
+  EXPECT_EQ(loaded.columns[COL_PATH].width, 321);
+  EXPECT_EQ(loaded.sort.column, COL_ORIGINAL);
+  EXPECT_TRUE(loaded.sort.ascending);
+  EXPECT_FALSE(loaded.folderView);
+  EXPECT_EQ(loaded.headerOrder, state.headerOrder);
+
+  // Damaged values: each keeps its default.
+  profile.WriteBinary(kListViewSection, "ClmnEntry10", std::vector<uint8_t>(15, 1));
+  ListColumn other = DefaultColumnTable()[COL_RATIO];
+  other.width = 999;
+  profile.WriteBinary(kListViewSection, "ClmnEntry1", EncodeColumnRecord(other));
+  profile.WriteInt(kListViewSection, "HeaderIndx3", 2);  // 2 twice: no permutation
+  profile.WriteInt(kListViewSection, "ClmnEntry0Viz", 0);
+  profile.WriteInt(kListViewSection, "LastSortColumn", 57);
+  const ColumnState damaged = LoadColumnState(profile);
+  EXPECT_EQ(damaged.columns[COL_PATH].width, 200) << "a record of 15 bytes is no record";
+  EXPECT_EQ(damaged.columns[COL_ORIGINAL].width, 70) << "another row's record is refused";
+  EXPECT_EQ(damaged.columns[COL_ORIGINAL].titleId, 175);
+  EXPECT_EQ(damaged.headerOrder, ColumnState{}.headerOrder);
+  EXPECT_EQ(damaged.columns[COL_NAME].visible, 1) << "the Name column is always shown";
+  EXPECT_EQ(damaged.sort.column, COL_NAME);
+
+  // After a reset to defaults the column records stay, the order and sort are written.
+  MemoryProfileStore reset;
+  SaveColumnState(reset, state, false);
+  EXPECT_FALSE(reset.ReadBinary(kListViewSection, "ClmnEntry0"));
+  EXPECT_EQ(reset.ReadInt(kListViewSection, "HeaderIndx1", -1), 2);
+}
+
+TEST(Accelerators, OneCommandPerKeyAndMenusShowTheTable) {
+  std::set<std::pair<unsigned, int>> keys;
+  for (const Accelerator& a : ExplorerAccelerators())
+    EXPECT_TRUE(keys.insert({a.modifiers, a.key}).second) << AcceleratorText(a) << " bound twice";
+  EXPECT_EQ(MenuLabel("&Settings\tCtrl+S", 1694), "&Settings\tCtrl+F6");
+  EXPECT_EQ(MenuLabel("&Close ZIP...\tCtrl+Z", 43), "&Close ZIP...");
+  EXPECT_EQ(MenuLabel("&Open ZIP...", 57601), "&Open ZIP...\tCtrl+O");
+  EXPECT_EQ(MenuLabel("x", 1696), "x\tCtrl+Shift+A");
+  EXPECT_EQ(MenuLabel("x", 639), "x\tCtrl+F4");
+}
+
+TEST(OperationGate, OneOperationAtATime) {
+  OperationGate gate;
+  int asked = 0;
+  auto yes = [&] { ++asked; return true; };
+  auto no = [&] { ++asked; return false; };
+  EXPECT_TRUE(gate.AdmitCommand(yes));
+  EXPECT_EQ(asked, 0) << "nothing runs: no question";
+
+  gate.Begin();
+  EXPECT_FALSE(gate.AdmitCommand(no));
+  EXPECT_FALSE(gate.stopRequested()) << "No keeps the operation running";
+  EXPECT_FALSE(gate.AdmitCommand(yes)) << "Yes stops the operation and drops the command";
+  EXPECT_TRUE(gate.stopRequested());
+  EXPECT_FALSE(gate.End());
+  EXPECT_FALSE(gate.stopRequested());
+
+  gate.Begin();
+  EXPECT_FALSE(gate.AdmitClose(no));
+  EXPECT_FALSE(gate.closePending());
+  EXPECT_FALSE(gate.AdmitClose(yes));
+  EXPECT_TRUE(gate.closePending());
+  EXPECT_FALSE(gate.AdmitClose(yes)) << "a pending close asks nothing more";
+  EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(gate.End()) << "the close waits for the end of the operation";
+  EXPECT_TRUE(gate.AdmitClose(no));
+}
+
+TEST(ProgressModel, TotalBarMovesForwardAndResetsAtTheEnd) {
+  ProgressModel::ResetHighestTotalPercent();
+  ProgressModel model;
+  for (const auto& [percent, bar] : {std::pair{10, 10}, {5, 10}, {20, 20}}) {
+    model.Apply(EHC_TOTAL_STATUS, nullptr, percent, 0, 0);
+    EXPECT_EQ(model.display().totalBar, bar);
+  }
+  model.Apply(EHC_ITEM_DONE, "b.txt", 3, 0, 0);
+  EXPECT_EQ(model.display().totalBar, 3) << "found/done codes set the bar outright";
+  EXPECT_EQ(model.display().itemText, "b.txt");
+  model.Apply(EHC_TOTAL_STATUS, nullptr, 100, 0, 0);
+  EXPECT_EQ(model.display().totalPercentText, "100%");
+  EXPECT_EQ(ProgressModel::highestTotalPercent(), 0) << "the next operation starts afresh";
+  ProgressModel notices;
+  notices.Apply(EHC_NOTICE, "n", 0, 40, 50);
+  notices.Apply(EHC_NOTICE, "n", 0, 30, 45);
+  EXPECT_EQ(notices.display().itemBar, 40) << "notices only raise the bars";
+  EXPECT_EQ(notices.display().totalBar, 50);
+}
+
+TEST(MimeComment, UntranslatedCommentOfTheDatabase) {
+  EXPECT_EQ(ParseMimeComment("<mime-type type=\"text/plain\"><comment xml:lang=\"de\">Text"
+                             "</comment><comment>plain &amp; simple</comment></mime-type>"),
+            "plain & simple");
+  EXPECT_EQ(ParseMimeComment("<comments>x</comments>"), "");
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mimecomment-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "mime/text");
+  std::ofstream(dir / "mime/text/x-demo.xml") << "<mime-type><comment>Demo file</comment></mime-type>";
+  EXPECT_EQ(MimeTypeComment("text/x-demo", {dir.string()}), "Demo file");
+  EXPECT_EQ(MimeTypeComment("../mime/text/x-demo", {dir.string()}), "");
+  EXPECT_EQ(MimeTypeComment("text/x-missing", {dir.string()}), "");
+  std::filesystem::remove_all(dir);
+}

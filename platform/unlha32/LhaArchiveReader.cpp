@@ -1,0 +1,286 @@
+#include "LhaArchiveReader.h"
+
+#include <lha_decoder.h>
+#include <lha_reader.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "EntrySelection.h"
+#include "TextCodec.h"
+#include "UnLha32.h"
+
+namespace {
+
+struct StreamState {
+  const LhaSource* source;
+  uint64_t position;
+};
+
+int StreamRead(void* handle, void* buffer, size_t size) {
+  auto* state = static_cast<StreamState*>(handle);
+  const int64_t n = state->source->ReadAt(state->position, buffer, size);
+  if (n < 0) return -1;
+  state->position += static_cast<uint64_t>(n);
+  return static_cast<int>(n);
+}
+
+int StreamSkip(void* handle, size_t bytes) {
+  static_cast<StreamState*>(handle)->position += bytes;
+  return 1;
+}
+
+const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, nullptr};
+
+uint32_t ToDosDateTime(int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
+  const uint32_t date = static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
+                                              tm.tm_mday);
+  const uint32_t time =
+      static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
+  LhaMember m;
+  m.index = index;
+  m.dataOffset = dataOffset;
+  m.headerOffset = dataOffset - header.raw_data_len;
+  m.packedSize = header.compressed_length;
+  m.originalSize = header.length;
+  std::string raw;
+  if (header.path != nullptr) raw += header.path;
+  if (header.filename != nullptr) raw += header.filename;
+  m.name = JapaneseNameToUtf8(raw);
+  m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
+  if (m.method == LHA_COMPRESS_TYPE_DIR) {
+    if (header.symlink_target != nullptr) {
+      m.kind = LhaMemberKind::Symlink;
+      m.linkTarget = header.symlink_target;
+    } else {
+      m.kind = LhaMemberKind::Folder;
+      if (!m.name.empty() && m.name.back() != '/') m.name += '/';
+    }
+  }
+  m.crc = header.crc;
+  m.headerLevel = header.header_level;
+  m.osType = header.os_type;
+  m.modified = header.timestamp;
+  if (header.raw_data_len > 20) m.dosAttributes = header.raw_data[19];
+  m.dosDateTime = header.header_level <= 1 && header.raw_data_len > 18
+                      ? ReadLe32(header.raw_data + 15)
+                      : ToDosDateTime(header.timestamp);
+  if (LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS)) m.unixMode = header.unix_perms & 07777;
+  return m;
+}
+
+int64_t FromDosDateTime(uint32_t dos) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(dos >> 25) + 80;
+  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
+  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
+  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
+  tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
+  tm.tm_sec = static_cast<int>((dos & 0x1F) * 2);
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+// Some Amiga tools stored a folder as an empty -lh0- file whose name ends in a
+// separator; liblhasa refuses such a header and would end the walk there, hiding
+// every member after it. A level-0 or level-1 header of that shape is read here.
+bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t index,
+                           LhaMember& out) {
+  uint8_t h[2 + 255];
+  const int64_t got = source.ReadAt(offset, h, sizeof h);
+  if (got < 24) return false;
+  const size_t total = static_cast<size_t>(h[0]) + 2;
+  const uint8_t level = h[20];
+  if ((level != 0 && level != 1) || total > static_cast<size_t>(got) || total < 24) return false;
+  uint8_t sum = 0;
+  for (size_t i = 2; i < total; ++i) sum = static_cast<uint8_t>(sum + h[i]);
+  if (sum != h[1] || std::memcmp(h + 2, "-lh0-", 5) != 0 || ReadLe32(h + 11) != 0) return false;
+  const size_t nameLength = h[21];
+  if (22 + nameLength + 2 > total) return false;
+  std::string folder;
+  std::string name(reinterpret_cast<const char*>(h + 22), nameLength);
+
+  uint64_t extTotal = 0;
+  if (level == 1) {
+    if (total < 22 + nameLength + 5) return false;
+    uint64_t at = offset + total;
+    uint32_t next = static_cast<uint32_t>(h[total - 2]) | static_cast<uint32_t>(h[total - 1]) << 8;
+    while (next != 0) {
+      if (next < 3) return false;
+      std::vector<uint8_t> ext(next);
+      if (source.ReadAt(at, ext.data(), next) != next) return false;
+      if (ext[0] == 0x01) name.assign(reinterpret_cast<const char*>(ext.data() + 1), next - 3);
+      if (ext[0] == 0x02) folder.assign(reinterpret_cast<const char*>(ext.data() + 1), next - 3);
+      extTotal += next;
+      at += next;
+      next = static_cast<uint32_t>(ext[next - 2]) | static_cast<uint32_t>(ext[next - 1]) << 8;
+    }
+  }
+  const uint32_t packed = ReadLe32(h + 7);
+  if (packed != extTotal) return false;  // an empty body, as the shape says
+  std::string path = folder + name;
+  for (char& c : path)
+    if (c == '\\' || c == '\xFF') c = '/';
+  if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/')) return false;
+  if (path.back() != '/') path += '/';
+
+  out = LhaMember{};
+  out.index = index;
+  out.headerOffset = offset;
+  out.dataOffset = offset + total + extTotal;
+  out.name = JapaneseNameToUtf8(path);
+  out.method = LHA_COMPRESS_TYPE_DIR;
+  out.kind = LhaMemberKind::Folder;
+  out.headerLevel = level;
+  out.dosAttributes = h[19];
+  out.dosDateTime = ReadLe32(h + 15);
+  out.modified = FromDosDateTime(out.dosDateTime);
+  return true;
+}
+
+struct ReaderDeleter {
+  void operator()(LHAReader* r) const { lha_reader_free(r); }
+};
+struct StreamDeleter {
+  void operator()(LHAInputStream* s) const { lha_input_stream_free(s); }
+};
+struct DecoderDeleter {
+  void operator()(LHADecoder* d) const { lha_decoder_free(d); }
+};
+
+// The decoders ask for a few bytes at a time; reads go through a buffer.
+struct DataState {
+  const LhaSource* source;
+  uint64_t position;   // next byte to fetch from the source
+  uint64_t remaining;  // bytes of the member not fetched yet
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(256 * 1024);
+  size_t begin = 0;
+  size_t end = 0;
+  bool failed = false;
+};
+
+size_t DataRead(void* out, size_t size, void* user) {
+  auto* state = static_cast<DataState*>(user);
+  if (state->begin == state->end) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(state->buffer.size(), state->remaining));
+    if (want == 0) return 0;
+    const int64_t n = state->source->ReadAt(state->position, state->buffer.data(), want);
+    if (n <= 0) {
+      state->failed = true;
+      return 0;
+    }
+    state->position += static_cast<uint64_t>(n);
+    state->remaining -= static_cast<uint64_t>(n);
+    state->begin = 0;
+    state->end = static_cast<size_t>(n);
+  }
+  const size_t n = std::min(size, state->end - state->begin);
+  std::memcpy(out, state->buffer.data() + state->begin, n);
+  state->begin += n;
+  return n;
+}
+
+}  // namespace
+
+std::string LhaComparableName(std::string_view name) {
+  std::string out = NormalizeEntryName(name);
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
+  scan = LhaScan{};
+  const uint64_t size = source.Size();
+  uint64_t expected = 0;
+  // One liblhasa walk per stretch; a stretch ends at the end marker, at damage,
+  // or at a header liblhasa refuses that is read here instead.
+  for (uint64_t start = 0;;) {
+    StreamState state{&source, start};
+    std::unique_ptr<LHAInputStream, StreamDeleter> stream(lha_input_stream_new(&kStreamType, &state));
+    if (!stream) return UNLHA_ERROR_OPEN;
+    std::unique_ptr<LHAReader, ReaderDeleter> reader(lha_reader_new(stream.get()));
+    if (!reader) return UNLHA_ERROR_OPEN;
+    lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
+
+    while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
+      const uint64_t dataOffset = state.position;
+      if (header->raw_data_len > dataOffset) {
+        scan.damaged = true;
+        break;
+      }
+      LhaMember member = MakeMember(*header, static_cast<uint32_t>(scan.members.size()), dataOffset);
+      if (scan.members.empty()) {
+        scan.firstHeader = member.headerOffset;
+      } else if (member.headerOffset != expected) {
+        scan.damaged = true;  // the walk lost its footing
+        break;
+      }
+      expected = member.End();
+      member.truncated = expected > size;
+      scan.members.push_back(std::move(member));
+      if (expected > size) {
+        scan.damaged = true;
+        break;
+      }
+    }
+    if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
+    if (scan.damaged || expected >= size) break;
+    // Anything but the end marker where the next header should be is damage,
+    // unless it is a folder header of the shape liblhasa refuses.
+    uint8_t next = 0;
+    if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
+    LhaMember folder;
+    if (!ReadEmptyFolderHeader(source, expected, static_cast<uint32_t>(scan.members.size()), folder)) {
+      scan.damaged = true;
+      break;
+    }
+    expected = folder.End();
+    scan.members.push_back(std::move(folder));
+    start = expected;
+  }
+  return UNLHA_OK;
+}
+
+int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, const Sink& sink) {
+  if (member.kind == LhaMemberKind::Folder) return UNLHA_OK;
+  if (member.kind == LhaMemberKind::Symlink) {
+    return sink(reinterpret_cast<const uint8_t*>(member.linkTarget.data()),
+                member.linkTarget.size())
+               ? UNLHA_OK
+               : UNLHA_ERROR_BUFFER;
+  }
+  if (member.truncated) return UNLHA_ERROR_DAMAGED;
+  std::string method = member.method;
+  LHADecoderType* type = lha_decoder_for_name(method.data());
+  if (type == nullptr) return UNLHA_ERROR_UNKNOWN_METHOD;
+  DataState state{&source, member.dataOffset, member.packedSize};
+  std::unique_ptr<LHADecoder, DecoderDeleter> decoder(
+      lha_decoder_new(type, DataRead, &state, static_cast<size_t>(member.originalSize)));
+  if (!decoder) return UNLHA_ERROR_DAMAGED;
+  std::vector<uint8_t> chunk(64 * 1024);
+  uint64_t total = 0;
+  for (;;) {
+    const size_t n = lha_decoder_read(decoder.get(), chunk.data(), chunk.size());
+    if (n == 0) break;
+    total += n;
+    if (total > member.originalSize) return UNLHA_ERROR_DAMAGED;
+    if (!sink(chunk.data(), n)) return UNLHA_ERROR_BUFFER;
+  }
+  if (state.failed || total != member.originalSize) return UNLHA_ERROR_DAMAGED;
+  if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC;
+  return UNLHA_OK;
+}

@@ -1,0 +1,254 @@
+#include "LhaArchiveUpdater.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "LhaArchiveReader.h"
+#include "LhaArchiveWriter.h"
+#include "UnLha32.h"
+#include "Wildcard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PlannedMember {
+  std::string name;
+  std::string sourcePath;
+  bool folder = false;
+  int64_t modified = 0;
+  uint32_t mode = 0;
+};
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// The archive being written is never added to itself.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool Is(const fs::path& path) const {
+    struct stat st {};
+    return inode != 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  }
+};
+
+void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_view pattern,
+                const LhaCommand& command, const FileId& archive, std::vector<PlannedMember>& plan,
+                int* rc) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(*it);
+  if (ec) {
+    *rc = UNLHA_ERROR_SOURCE;
+    return;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  for (const auto& entry : entries) {
+    const std::string leaf = entry.path().filename().string();
+    const fs::file_status status = entry.symlink_status(ec);
+    if (ec || fs::is_symlink(status)) continue;  // links are neither followed nor stored
+    if (fs::is_directory(status)) {
+      if (!command.recurse) continue;
+      const std::string name = prefix + leaf + "/";
+      if (command.folderEntries) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        plan.push_back({name, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
+      }
+      PlanFolder(entry.path(), name, pattern, command, archive, plan, rc);
+    } else if (fs::is_regular_file(status) && WildcardMatch(leaf, pattern, false) &&
+               !archive.Is(entry.path())) {
+      plan.push_back({prefix + leaf, entry.path().string()});
+    }
+  }
+}
+
+int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
+  int rc = UNLHA_OK;
+  FileId archive;
+  if (struct stat st {}; ::stat(command.archive.c_str(), &st) == 0) archive = {st.st_dev, st.st_ino};
+  for (const std::string& item : command.names) {
+    const fs::path path(item);
+    const std::string leaf = path.filename().string();
+    std::error_code ec;
+    if (HasWildcard(leaf)) {
+      const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+      if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
+      PlanFolder(folder, "", leaf, command, archive, plan, &rc);
+    } else if (fs::is_directory(path, ec)) {
+      fs::path folder = path.lexically_normal();
+      if (folder.filename().empty()) folder = folder.parent_path();
+      if (folder.filename().empty()) return UNLHA_ERROR_SOURCE;
+      const std::string prefix = folder.filename().string() + "/";
+      if (command.folderEntries) {
+        struct stat st {};
+        ::stat(item.c_str(), &st);
+        plan.push_back({prefix, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
+      }
+      PlanFolder(path, prefix, "*", command, archive, plan, &rc);
+    } else if (fs::is_regular_file(path, ec) && !archive.Is(path)) {
+      plan.push_back({leaf, item});
+    } else {
+      return UNLHA_ERROR_SOURCE;
+    }
+    if (rc != UNLHA_OK) return rc;
+  }
+  // A name added twice keeps its last source.
+  std::map<std::string, size_t> last;
+  for (size_t i = 0; i < plan.size(); ++i) last[LhaComparableName(plan[i].name)] = i;
+  std::vector<PlannedMember> unique;
+  for (size_t i = 0; i < plan.size(); ++i)
+    if (last[LhaComparableName(plan[i].name)] == i) unique.push_back(std::move(plan[i]));
+  plan = std::move(unique);
+  return plan.empty() ? UNLHA_ERROR_NO_MATCH : UNLHA_OK;
+}
+
+// The old archive, when there is one to keep.
+struct OldArchive {
+  LhaFileSource source;
+  LhaScan scan;
+  bool exists = false;
+};
+
+int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return mustExist ? UNLHA_ERROR_OPEN : UNLHA_OK;
+  if (!old.source.Open(path)) return UNLHA_ERROR_OPEN;
+  // An archive whose last member was deleted is the end marker alone.
+  uint8_t only = 1;
+  const bool empty = old.source.Size() == 0 ||
+                     (old.source.Size() == 1 && old.source.ReadAt(0, &only, 1) == 1 && only == 0);
+  if (empty) return mustExist ? UNLHA_ERROR_NO_MATCH : UNLHA_OK;
+  const int rc = LhaArchiveReader::Scan(old.source, old.scan);
+  if (rc != UNLHA_OK) return rc;  // never overwrite a file that is not an LHA archive
+  if (old.scan.damaged) return UNLHA_ERROR_DAMAGED;  // rewriting would lose the rest
+  old.exists = true;
+  return UNLHA_OK;
+}
+
+class TempArchive {
+ public:
+  explicit TempArchive(const std::string& target) : target_(target) {
+    const fs::path p(target);
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    path_ = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkstemp(path_.data());
+    created_ = fd_ >= 0;
+  }
+  ~TempArchive() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_ && !committed_) ::unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+
+  int Commit(unsigned mode) {
+    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return UNLHA_ERROR_WRITE;
+    ::close(fd_);
+    fd_ = -1;
+    if (::rename(path_.c_str(), target_.c_str()) != 0) return UNLHA_ERROR_WRITE;
+    committed_ = true;
+    return UNLHA_OK;
+  }
+
+ private:
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool committed_ = false;
+};
+
+unsigned NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666u & ~mask;
+}
+
+// Writes prefix, kept members (with replacements in place), new members, end.
+int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t>& dropped,
+            const std::vector<PlannedMember>& plan, bool store) {
+  TempArchive temp(archive);
+  if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
+  LhaArchiveWriter writer(temp.fd());
+
+  std::map<std::string, size_t> planned;
+  for (size_t i = 0; i < plan.size(); ++i) planned[LhaComparableName(plan[i].name)] = i;
+  std::vector<bool> written(plan.size(), false);
+  auto writeNew = [&](size_t i) {
+    written[i] = true;
+    const PlannedMember& m = plan[i];
+    return m.folder ? writer.AddFolder(m.name, m.modified, m.mode)
+                    : writer.AddFile(m.name, m.sourcePath, store);
+  };
+
+  int rc = UNLHA_OK;
+  if (old.exists) {
+    rc = writer.CopyRaw(old.source, 0, old.scan.firstHeader);
+    for (const LhaMember& member : old.scan.members) {
+      if (rc != UNLHA_OK) break;
+      if (dropped.count(member.index) != 0) continue;
+      const auto it = planned.find(LhaComparableName(member.name));
+      if (it != planned.end()) {
+        if (!written[it->second]) rc = writeNew(it->second);
+        continue;
+      }
+      rc = writer.CopyRaw(old.source, member.headerOffset, member.End() - member.headerOffset);
+    }
+  }
+  for (size_t i = 0; i < plan.size() && rc == UNLHA_OK; ++i)
+    if (!written[i]) rc = writeNew(i);
+  if (rc == UNLHA_OK) rc = writer.Finish();
+  if (rc != UNLHA_OK) return rc;
+  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode());
+}
+
+bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bool recurse) {
+  const std::string name = LhaComparableName(member.name);
+  if (exact ? name == pattern : WildcardMatch(name, pattern, true)) return true;
+  return recurse && name.size() > pattern.size() && name.compare(0, pattern.size(), pattern) == 0 &&
+         name[pattern.size()] == '/';
+}
+
+// A link to an archive stays a link: the file it leads to is replaced.
+std::string RealArchivePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  return ec ? path : real.string();
+}
+
+}  // namespace
+
+int LhaArchiveUpdater::Add(const LhaCommand& command) {
+  std::vector<PlannedMember> plan;
+  if (const int rc = PlanItems(command, plan); rc != UNLHA_OK) return rc;
+  const std::string archive = RealArchivePath(command.archive);
+  OldArchive old;
+  if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
+  return Rewrite(archive, old, {}, plan, command.store);
+}
+
+int LhaArchiveUpdater::Delete(const LhaCommand& command) {
+  const std::string archive = RealArchivePath(command.archive);
+  OldArchive old;
+  if (const int rc = LoadOld(archive, old, true); rc != UNLHA_OK) return rc;
+  std::set<uint32_t> dropped;
+  for (const std::string& raw : command.names) {
+    const std::string pattern = LhaComparableName(raw);
+    const bool exact = std::any_of(old.scan.members.begin(), old.scan.members.end(),
+                                   [&](const LhaMember& m) { return LhaComparableName(m.name) == pattern; });
+    for (const LhaMember& member : old.scan.members)
+      if (Selects(member, pattern, exact || !HasWildcard(pattern), command.recurse))
+        dropped.insert(member.index);
+  }
+  if (dropped.empty()) return UNLHA_ERROR_NO_MATCH;
+  return Rewrite(archive, old, dropped, {}, false);
+}

@@ -1,0 +1,16 @@
+// Adds to and deletes from an archive by writing a new archive beside it and
+// renaming it over the old one. Kept members are copied raw; a failure at any
+// step leaves the old archive untouched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "LhaCommand.h"
+
+class LhaArchiveUpdater {
+ public:
+  // The "a" and "d" commands; UNLHA_OK or an UNLHA_ERROR_* code.
+  static int Add(const LhaCommand& command);
+  static int Delete(const LhaCommand& command);
+};

@@ -1,0 +1,178 @@
+#include "LhaArchiveWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Lh5Encoder.h"
+#include "LhaCrc16.h"
+#include "UnLha32.h"
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 20;
+constexpr uint8_t kOsUnix = 'U';
+constexpr size_t kHeaderCrcOffset = 27;  // the common extended header comes first
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+struct ExtHeader {
+  uint8_t type;
+  std::vector<uint8_t> data;
+};
+
+// A level-2 header: 26 fixed bytes, then extended headers each ending in the
+// size of the next one.
+std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t original,
+                                 int64_t modified, uint16_t crc, const std::string& name,
+                                 bool folder, uint32_t mode) {
+  std::string path = name;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  std::string folderPart;
+  std::string leaf = path;
+  if (folder) {
+    folderPart = path;
+    leaf.clear();
+  } else if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
+    folderPart = path.substr(0, slash);
+    leaf = path.substr(slash + 1);
+  }
+
+  std::vector<ExtHeader> ext;
+  ext.push_back({0x00, {0, 0}});  // CRC-16 of the whole header, filled in last
+  if (!leaf.empty()) ext.push_back({0x01, std::vector<uint8_t>(leaf.begin(), leaf.end())});
+  if (!folderPart.empty()) {
+    std::vector<uint8_t> dir;
+    for (const char c : folderPart) dir.push_back(c == '/' ? 0xFF : static_cast<uint8_t>(c));
+    dir.push_back(0xFF);
+    ext.push_back({0x02, std::move(dir)});
+  }
+  if (mode != 0) {
+    std::vector<uint8_t> perm;
+    Put16(perm, (folder ? 0040000u : 0100000u) | (mode & 07777));
+    ext.push_back({0x50, std::move(perm)});
+  }
+
+  std::vector<uint8_t> h;
+  Put16(h, 0);  // total size, set below
+  h.insert(h.end(), method, method + 5);
+  Put32(h, packed);
+  Put32(h, original);
+  Put32(h, static_cast<uint32_t>(modified < 0 ? 0 : modified));
+  h.push_back(0x20);
+  h.push_back(2);
+  Put16(h, crc);
+  h.push_back(kOsUnix);
+  Put16(h, ext.empty() ? 0 : static_cast<uint32_t>(ext[0].data.size() + 3));
+  for (size_t i = 0; i < ext.size(); ++i) {
+    h.push_back(ext[i].type);
+    h.insert(h.end(), ext[i].data.begin(), ext[i].data.end());
+    Put16(h, i + 1 < ext.size() ? static_cast<uint32_t>(ext[i + 1].data.size() + 3) : 0);
+  }
+  // A size whose low byte is 0 would read as the end marker.
+  if ((h.size() & 0xFF) == 0) h.push_back(0);
+  h[0] = static_cast<uint8_t>(h.size());
+  h[1] = static_cast<uint8_t>(h.size() >> 8);
+  const uint16_t headerCrc = LhaCrc16Update(0, h.data(), h.size());
+  h[kHeaderCrcOffset] = static_cast<uint8_t>(headerCrc);
+  h[kHeaderCrcOffset + 1] = static_cast<uint8_t>(headerCrc >> 8);
+  return h;
+}
+
+int ErrnoResult() { return errno == ENOSPC || errno == EDQUOT ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE; }
+
+}  // namespace
+
+std::vector<uint8_t> LhaArchiveWriter::BuildMember(const std::string& name,
+                                                   std::span<const uint8_t> data, int64_t modified,
+                                                   uint32_t mode, bool store) {
+  const uint16_t crc = LhaCrc16Update(0, data.data(), data.size());
+  std::vector<uint8_t> packed;
+  const bool compressed =
+      !store && data.size() > 1 && Lh5Encoder::Encode(data, packed, data.size() - 1);
+  const std::span<const uint8_t> body = compressed ? std::span<const uint8_t>(packed) : data;
+  std::vector<uint8_t> member =
+      BuildHeader(compressed ? "-lh5-" : "-lh0-", static_cast<uint32_t>(body.size()),
+                  static_cast<uint32_t>(data.size()), modified, crc, name, false, mode);
+  member.insert(member.end(), body.begin(), body.end());
+  return member;
+}
+
+int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store) {
+  const int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return UNLHA_ERROR_SOURCE;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return UNLHA_ERROR_SOURCE;
+  }
+  if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull) {
+    ::close(fd);
+    return UNLHA_ERROR_TOO_LARGE;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != data.size()) return UNLHA_ERROR_SOURCE;
+  const std::vector<uint8_t> member = BuildMember(name, data, st.st_mtim.tv_sec, st.st_mode & 07777, store);
+  return Write(member.data(), member.size());
+}
+
+int LhaArchiveWriter::AddFolder(const std::string& name, int64_t modified, uint32_t mode) {
+  const std::vector<uint8_t> header = BuildHeader("-lhd-", 0, 0, modified, 0, name, true, mode);
+  return Write(header.data(), header.size());
+}
+
+int LhaArchiveWriter::CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size) {
+  std::vector<uint8_t> chunk(std::min<uint64_t>(size, 1 << 20));
+  while (size > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, chunk.size()));
+    if (source.ReadAt(offset, chunk.data(), want) != static_cast<int64_t>(want))
+      return UNLHA_ERROR_OPEN;
+    if (const int rc = Write(chunk.data(), want); rc != UNLHA_OK) return rc;
+    offset += want;
+    size -= want;
+  }
+  return UNLHA_OK;
+}
+
+int LhaArchiveWriter::Finish() {
+  const uint8_t end = 0;
+  if (const int rc = Write(&end, 1); rc != UNLHA_OK) return rc;
+  return Flush();
+}
+
+int LhaArchiveWriter::Write(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return buffer_.size() >= kFlushSize ? Flush() : UNLHA_OK;
+}
+
+int LhaArchiveWriter::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ErrnoResult();
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return UNLHA_OK;
+}

@@ -1,0 +1,34 @@
+// Writes LHA members (header level 2, lh5 or lh0) and copies existing members
+// raw, into an open file. The caller owns the file and its final rename.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "LhaSource.h"
+
+class LhaArchiveWriter {
+ public:
+  explicit LhaArchiveWriter(int fd) : fd_(fd) {}
+
+  // Each returns UNLHA_OK or an UNLHA_ERROR_* code.
+  int CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size);
+  // Stores the file at `sourcePath` under `name` ("/" separators).
+  int AddFile(const std::string& name, const std::string& sourcePath, bool store);
+  int AddFolder(const std::string& name, int64_t modified, uint32_t mode);
+  // Writes the end marker and flushes.
+  int Finish();
+
+  // The member for `data`, as AddFile would write it (tests and fuzzing use it).
+  static std::vector<uint8_t> BuildMember(const std::string& name, std::span<const uint8_t> data,
+                                          int64_t modified, uint32_t mode, bool store);
+
+ private:
+  int Write(const void* data, size_t size);
+  int Flush();
+
+  int fd_;
+  std::vector<uint8_t> buffer_;
+};

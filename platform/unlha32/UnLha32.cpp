@@ -1,0 +1,247 @@
+// The exported calls. Scans are cached per archive identity (device, inode,
+// size, modification time, path), so taking members out one after another
+// does not walk the headers again each time.
+#include "UnLha32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "LhaArchiveReader.h"
+#include "LhaArchiveUpdater.h"
+#include "LhaCommand.h"
+#include "Wildcard.h"
+
+namespace {
+
+std::mutex gMutex;
+std::string gCachedIdentity;
+std::shared_ptr<const LhaScan> gCachedScan;
+
+// Scans the open archive or returns the cached scan of the same file.
+int ScanCached(const LhaFileSource& source, std::shared_ptr<const LhaScan>& out) {
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gCachedScan && gCachedIdentity == source.Identity()) {
+      out = gCachedScan;
+      return UNLHA_OK;
+    }
+  }
+  auto scan = std::make_shared<LhaScan>();
+  const int rc = LhaArchiveReader::Scan(source, *scan);
+  if (rc != UNLHA_OK) return rc;
+  std::lock_guard<std::mutex> lock(gMutex);
+  gCachedIdentity = source.Identity();
+  gCachedScan = scan;
+  out = scan;
+  return UNLHA_OK;
+}
+
+struct ArchiveHandle {
+  std::shared_ptr<const LhaScan> scan;
+  std::string pattern;
+  size_t next = 0;
+};
+
+std::set<ArchiveHandle*> gHandles;
+
+ArchiveHandle* FindHandle(HARC harc) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto* handle = static_cast<ArchiveHandle*>(harc);
+  return gHandles.count(handle) != 0 ? handle : nullptr;
+}
+
+void CopyText(char* out, size_t size, const std::string& text) {
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+// The name as INDIVIDUALINFO carries it: at most 512 bytes, cut between characters.
+std::string ListedName(const std::string& name) {
+  constexpr size_t kMax = sizeof(INDIVIDUALINFO::szFileName) - 1;
+  if (name.size() <= kMax) return name;
+  size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+bool NameMatches(const LhaMember& m, const std::string& wanted) {
+  return LhaComparableName(m.name) == wanted || LhaComparableName(ListedName(m.name)) == wanted;
+}
+
+void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
+  std::memset(info, 0, sizeof(*info));
+  info->dwOriginalSize = static_cast<uint32_t>(m.originalSize);
+  info->dwCompressedSize = static_cast<uint32_t>(m.packedSize);
+  info->dwCRC = m.crc;
+  info->uOSType = m.osType;
+  const uint64_t ratio = m.originalSize == 0 ? 1000 : m.packedSize * 1000 / m.originalSize;
+  info->wRatio = static_cast<uint16_t>(std::min<uint64_t>(ratio, 0xFFFF));
+  info->wDate = static_cast<uint16_t>(m.dosDateTime >> 16);
+  info->wTime = static_cast<uint16_t>(m.dosDateTime & 0xFFFF);
+  CopyText(info->szFileName, sizeof(info->szFileName), ListedName(m.name));
+  const bool readOnly = (m.dosAttributes & 0x01) != 0 ||
+                        (m.unixMode != 0 && (m.unixMode & 0200) == 0);
+  const char attributes[7] = {m.kind == LhaMemberKind::Folder ? 'D' : '-',
+                              m.kind == LhaMemberKind::Symlink ? 'L' : '-',
+                              (m.dosAttributes & 0x20) ? 'A' : '-',
+                              (m.dosAttributes & 0x02) ? 'H' : '-',
+                              (m.dosAttributes & 0x04) ? 'S' : '-',
+                              readOnly ? 'R' : '-',
+                              '\0'};
+  CopyText(info->szAttribute, sizeof(info->szAttribute), attributes);
+  CopyText(info->szMode, sizeof(info->szMode), m.method);
+  info->dwIndex = m.index;
+  info->dwKind = m.kind == LhaMemberKind::Folder    ? UNLHA_KIND_FOLDER
+                 : m.kind == LhaMemberKind::Symlink ? UNLHA_KIND_SYMLINK
+                                                    : UNLHA_KIND_FILE;
+  info->dwUnixMode = m.unixMode;
+  info->dwHeaderLevel = m.headerLevel;
+  info->llModified = m.modified;
+}
+
+int FindFrom(ArchiveHandle* handle, INDIVIDUALINFO* info) {
+  const auto& members = handle->scan->members;
+  while (handle->next < members.size()) {
+    const LhaMember& m = members[handle->next++];
+    if (handle->pattern.empty() || WildcardMatch(m.name, handle->pattern, true)) {
+      if (info != nullptr) FillInfo(m, info);
+      return UNLHA_OK;
+    }
+  }
+  return handle->scan->damaged ? UNLHA_ERROR_DAMAGED : UNLHA_END_OF_LIST;
+}
+
+void Report(char* output, uint32_t size, const char* text) {
+  if (output != nullptr && size > 0) CopyText(output, size, text);
+}
+
+int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size) {
+  Report(output, size, "");
+  LhaCommand command;
+  int rc = ParseLhaArguments(args, true, command);
+  if (rc == UNLHA_OK) {
+    rc = command.command == "a" ? LhaArchiveUpdater::Add(command)
+                                : LhaArchiveUpdater::Delete(command);
+  }
+  char text[64];
+  std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
+  Report(output, size, text);
+  return rc;
+}
+
+int ExtractMem(const std::vector<std::string>& args, void* buffer, uint32_t size, time_t* time,
+               uint16_t* attributes, uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  LhaCommand command;
+  if (const int rc = ParseLhaArguments(args, false, command); rc != UNLHA_OK) return rc;
+  LhaFileSource source;
+  if (!source.Open(command.archive)) return UNLHA_ERROR_OPEN;
+  std::shared_ptr<const LhaScan> scan;
+  if (const int rc = ScanCached(source, scan); rc != UNLHA_OK) return rc;
+
+  const std::string wanted = LhaComparableName(command.names[0]);
+  const LhaMember* member = nullptr;
+  if (command.index && *command.index < scan->members.size() &&
+      NameMatches(scan->members[*command.index], wanted)) {
+    member = &scan->members[*command.index];
+  }
+  for (size_t i = 0; member == nullptr && i < scan->members.size(); ++i)
+    if (NameMatches(scan->members[i], wanted)) member = &scan->members[i];
+  if (member == nullptr) return UNLHA_ERROR_NO_MATCH;
+  if (member->originalSize > size && member->kind == LhaMemberKind::File)
+    return UNLHA_ERROR_BUFFER;
+
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  const int rc = LhaArchiveReader::Decode(source, *member, [&](const uint8_t* data, size_t n) {
+    if (n > size - done) return false;
+    std::memcpy(out + done, data, n);
+    done += static_cast<uint32_t>(n);
+    return true;
+  });
+  if (rc != UNLHA_OK) return rc;
+  if (written != nullptr) *written = done;
+  if (time != nullptr) *time = static_cast<time_t>(member->modified);
+  if (attributes != nullptr) *attributes = member->dosAttributes;
+  return UNLHA_OK;
+}
+
+std::vector<std::string> ToVector(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
+}
+
+}  // namespace
+
+extern "C" {
+
+HARC UnlhaOpenArchive(const void*, const char* szFileName, uint32_t) {
+  if (szFileName == nullptr) return nullptr;
+  LhaFileSource source;
+  if (!source.Open(szFileName)) return nullptr;
+  auto handle = std::make_unique<ArchiveHandle>();
+  if (ScanCached(source, handle->scan) != UNLHA_OK) return nullptr;
+  std::lock_guard<std::mutex> lock(gMutex);
+  gHandles.insert(handle.get());
+  return handle.release();
+}
+
+int UnlhaCloseArchive(HARC harc) {
+  ArchiveHandle* handle = FindHandle(harc);
+  if (handle == nullptr) return UNLHA_ERROR_HANDLE;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gHandles.erase(handle);
+  }
+  delete handle;
+  return UNLHA_OK;
+}
+
+int UnlhaFindFirst(HARC harc, const char* szWildName, INDIVIDUALINFO* info) {
+  ArchiveHandle* handle = FindHandle(harc);
+  if (handle == nullptr) return UNLHA_ERROR_HANDLE;
+  handle->pattern = szWildName != nullptr ? szWildName : "";
+  handle->next = 0;
+  return FindFrom(handle, info);
+}
+
+int UnlhaFindNext(HARC harc, INDIVIDUALINFO* info) {
+  ArchiveHandle* handle = FindHandle(harc);
+  if (handle == nullptr) return UNLHA_ERROR_HANDLE;
+  return FindFrom(handle, info);
+}
+
+int UnlhaGetFileCount(const char* szArcFile) {
+  if (szArcFile == nullptr) return -1;
+  LhaFileSource source;
+  std::shared_ptr<const LhaScan> scan;
+  if (!source.Open(szArcFile) || ScanCached(source, scan) != UNLHA_OK) return -1;
+  return static_cast<int>(scan->members.size());
+}
+
+int Unlha(const void*, const char* szCmdLine, char* szOutput, uint32_t dwSize) {
+  return RunCommand(SplitLhaCommandLine(szCmdLine ? szCmdLine : ""), szOutput, dwSize);
+}
+
+int UnlhaCommandV(int argc, const char* const* argv, char* szOutput, uint32_t dwSize) {
+  return RunCommand(ToVector(argc, argv), szOutput, dwSize);
+}
+
+int UnlhaExtractMem(const void*, const char* szCmdLine, void* szBuffer, uint32_t dwSize,
+                    time_t* lpTime, uint16_t* lpwAttr, uint32_t* lpdwWriteSize) {
+  return ExtractMem(SplitLhaCommandLine(szCmdLine ? szCmdLine : ""), szBuffer, dwSize, lpTime,
+                    lpwAttr, lpdwWriteSize);
+}
+
+int UnlhaExtractMemV(int argc, const char* const* argv, void* szBuffer, uint32_t dwSize,
+                     time_t* lpTime, uint16_t* lpwAttr, uint32_t* lpdwWriteSize) {
+  return ExtractMem(ToVector(argc, argv), szBuffer, dwSize, lpTime, lpwAttr, lpdwWriteSize);
+}
+
+}  // extern "C"

@@ -1,0 +1,223 @@
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "ZipArchiveData.h"
+#include "ZipCentralDirectory.h"
+#include "ZipFileSpec.h"
+#include "ZipKit.h"
+#include "ZipVolumeSet.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kMaxLinkTarget = 4096;
+
+int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
+int Worse(int current, int next) { return Severity(next) > Severity(current) ? next : current; }
+
+bool IsFolder(const ZipEntryInfo& info) { return (info.attributes & ZEA_FOLDER) != 0; }
+bool IsLink(const ZipEntryInfo& info) { return (info.attributes & ZEA_LINK) != 0; }
+
+}  // namespace
+
+class UnzipKitState {
+ public:
+  explicit UnzipKitState(ZipNameDecoder decoder) : decoder_(decoder) {}
+
+  int Run(const UnzipRequest& request, UnzipReply* reply);
+
+ private:
+  int Load(const std::string& path);
+  int Extract(const UnzipRequest& request);
+  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, size_t index,
+                 uint64_t doneBefore, uint64_t total);
+  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, size_t index,
+                std::unique_ptr<ZipEntryStream>* stream);
+
+  ZipNameDecoder decoder_;
+  std::unique_ptr<ZipVolumeSet> volumes_;
+  std::unique_ptr<ZipArchiveData> data_;
+  ZipDirectory directory_;
+  size_t cursor_ = 0;
+  std::optional<std::string> askedPassword_;
+};
+
+int UnzipKitState::Load(const std::string& path) {
+  data_.reset();
+  directory_ = ZipDirectory();
+  cursor_ = 0;
+  volumes_ = std::make_unique<ZipVolumeSet>();
+  int rc = volumes_->Open(path);
+  if (rc == ZK_OK) rc = ReadZipDirectory(*volumes_, decoder_, &directory_);
+  if (rc != ZK_OK) volumes_.reset();
+  return rc;
+}
+
+int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
+  switch (request.function) {
+    case UNZIP_COUNT: {
+      const int rc = Load(request.zipFile);
+      if (rc != ZK_OK) return rc;
+      if (reply != nullptr) reply->returnCount = static_cast<int64_t>(directory_.entries.size());
+      return ZK_OK;
+    }
+    case UNZIP_NEXT_ENTRY:
+      if (volumes_ == nullptr || volumes_->path() != request.zipFile) {
+        const int rc = Load(request.zipFile);
+        if (rc != ZK_OK) return rc;
+      }
+      if (cursor_ >= directory_.entries.size()) return ZK_NOTHING_TO_DO;
+      if (reply != nullptr) reply->entry = directory_.entries[cursor_].info;
+      ++cursor_;
+      return ZK_OK;
+    case UNZIP_COMMENT_LENGTH:
+    case UNZIP_COMMENT_TEXT: {
+      const int rc = Load(request.zipFile);
+      if (rc != ZK_OK) return rc;
+      if (reply != nullptr) {
+        reply->returnCount = static_cast<int64_t>(directory_.comment.size());
+        if (request.function == UNZIP_COMMENT_TEXT) reply->returnString = directory_.comment;
+      }
+      return ZK_OK;
+    }
+    case UNZIP_EXTRACT:
+      return Extract(request);
+    default:
+      return ZK_SYNTAX;
+  }
+}
+
+int UnzipKitState::Extract(const UnzipRequest& request) {
+  if (!request.testFlag && request.output == nullptr) return ZK_SYNTAX;
+  int rc = Load(request.zipFile);
+  if (rc != ZK_OK) return rc;
+  data_ = std::make_unique<ZipArchiveData>();
+  rc = data_->Open(*volumes_, directory_);
+  if (rc != ZK_OK) return rc;
+  askedPassword_.reset();
+
+  const ZipFileSpec spec(request.fileSpec, request.recurse);
+  std::vector<size_t> chosen;
+  uint64_t total = 0;
+  for (size_t i = 0; i < directory_.entries.size(); ++i) {
+    if (!spec.Matches(directory_.entries[i].info.name)) continue;
+    chosen.push_back(i);
+    total += directory_.entries[i].info.unpackedSize;
+  }
+  // An empty archive tests and extracts cleanly; a specification that matches
+  // nothing in a non-empty one is the caller's error.
+  if (chosen.empty()) return directory_.entries.empty() ? ZK_OK : ZK_NOTHING_TO_DO;
+
+  int result = ZK_OK;
+  uint64_t done = 0;
+  for (const size_t index : chosen) {
+    const ZipCentralEntry& entry = directory_.entries[index];
+    rc = ExtractOne(request, entry, index, done, total);
+    if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) return rc;
+    result = Worse(result, rc);
+    done += entry.info.unpackedSize;
+  }
+  return result;
+}
+
+int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
+                             size_t index, std::unique_ptr<ZipEntryStream>* stream) {
+  const bool encrypted = (entry.info.attributes & ZEA_ENCRYPTED) != 0;
+  // A wrong password typed in answer to the question may be typed again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string password = askedPassword_ ? *askedPassword_ : request.password;
+    if (encrypted && password.empty()) {
+      std::string answer;
+      if (request.passwordRequest == nullptr ||
+          !request.passwordRequest(entry.info.name.c_str(), &answer, request.userData))
+        return request.passwordRequest == nullptr ? ZK_BAD_PASSWORD : ZK_APP_CANCELLED;
+      askedPassword_ = answer;
+      password = answer;
+      if (password.empty()) return ZK_BAD_PASSWORD;
+    }
+    const int rc = data_->OpenEntry(index, entry, password, stream);
+    if (rc != ZK_BAD_PASSWORD || !askedPassword_ || request.passwordRequest == nullptr) return rc;
+    askedPassword_ = std::string();  // ask again
+  }
+  return ZK_BAD_PASSWORD;
+}
+
+int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
+                              size_t index, uint64_t doneBefore, uint64_t total) {
+  // Local DOS time is turned into a calendar time only for what is written.
+  ZipEntryInfo info = entry.info;
+  if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
+  auto overall = [&](uint64_t itemDone) {
+    if (total == 0) return 100;
+    return static_cast<int>(std::min<uint64_t>(100, (doneBefore + itemDone) * 100 / total));
+  };
+  if (request.majorStatus != nullptr &&
+      request.majorStatus(info.name.c_str(), overall(0), request.userData) != 0)
+    return ZK_APP_CANCELLED;
+
+  if (IsFolder(info)) {
+    if (request.testFlag || request.noDirectoryNames) return ZK_OK;
+    return request.output->MakeFolder(info);
+  }
+  if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
+
+  std::unique_ptr<ZipEntryStream> stream;
+  int rc = OpenEntry(request, entry, index, &stream);
+  if (rc != ZK_OK) return rc;
+
+  if (IsLink(info) && !request.testFlag) {
+    std::string target;
+    char buf[1024];
+    for (;;) {
+      size_t got = 0;
+      rc = stream->Read(buf, sizeof buf, &got);
+      if (rc != ZK_OK) return rc;
+      if (got == 0) break;
+      target.append(buf, got);
+      if (target.size() > kMaxLinkTarget) return ZK_BAD_STRUCTURE;
+    }
+    return request.output->MakeSymlink(info, target);
+  }
+
+  ZipOutput* out = request.testFlag ? nullptr : request.output;
+  if (out != nullptr) {
+    rc = out->BeginFile(info);
+    if (rc != ZK_OK) return rc;
+  }
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(info.unpackedSize, 4096))));
+  uint64_t itemDone = 0;
+  int lastPercent = -1;
+  for (;;) {
+    size_t got = 0;
+    rc = stream->Read(buffer.data(), buffer.size(), &got);
+    if (rc == ZK_OK && got > 0 && out != nullptr) rc = out->Write(buffer.data(), got);
+    if (rc != ZK_OK) {
+      if (out != nullptr) out->Discard();
+      return rc;
+    }
+    itemDone += got;
+    const int percent = info.unpackedSize == 0 ? 100
+        : static_cast<int>(std::min<uint64_t>(100, itemDone * 100 / info.unpackedSize));
+    if (request.minorStatus != nullptr && percent != lastPercent) {
+      lastPercent = percent;
+      if (request.minorStatus(info.name.c_str(), percent, request.userData) != 0) {
+        if (out != nullptr) out->Discard();
+        return ZK_APP_CANCELLED;
+      }
+    }
+    if (got == 0) break;
+  }
+  return out != nullptr ? out->Commit(info) : ZK_OK;
+}
+
+UnzipKit::UnzipKit(ZipNameDecoder decoder) : state_(std::make_unique<UnzipKitState>(decoder)) {}
+UnzipKit::~UnzipKit() = default;
+
+int UnzipKit::Run(const UnzipRequest& request, UnzipReply* reply) {
+  if (request.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  return state_->Run(request, reply);
+}

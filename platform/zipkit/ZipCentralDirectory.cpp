@@ -1,0 +1,278 @@
+#include "ZipCentralDirectory.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "ZipBytes.h"
+#include "ZipVolumeSet.h"
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kEnd64Signature = 0x06064b50;
+constexpr uint32_t kLocator64Signature = 0x07064b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kCentralSize = 46;
+
+
+struct EndRecord {
+  uint64_t position = 0;  // joined offset of the end record
+  uint32_t disk = 0;
+  uint32_t directoryDisk = 0;
+  uint64_t entries = 0;
+  uint64_t directorySize = 0;
+  uint64_t directoryOffset = 0;  // on its disk
+  std::string comment;
+};
+
+int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
+  const uint64_t size = volumes.size();
+  if (size < kEndSize) return ZK_BAD_STRUCTURE;
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kEndSize + 0xFFFF));
+  std::vector<uint8_t> buf(tail);
+  if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
+  for (size_t pos = tail - kEndSize + 1; pos-- > 0;) {
+    const uint8_t* p = buf.data() + pos;
+    if (ZipGet32(p) != kEndSignature) continue;
+    const size_t commentLength = ZipGet16(p + 20);
+    if (pos + kEndSize + commentLength > tail) continue;  // a stray signature in data
+    end->position = size - tail + pos;
+    end->disk = ZipGet16(p + 4);
+    end->directoryDisk = ZipGet16(p + 6);
+    end->entries = ZipGet16(p + 10);
+    end->directorySize = ZipGet32(p + 12);
+    end->directoryOffset = ZipGet32(p + 16);
+    end->comment.assign(reinterpret_cast<const char*>(p + kEndSize), commentLength);
+    return ZK_OK;
+  }
+  return ZK_BAD_STRUCTURE;
+}
+
+// The ZIP64 end record, found through its locator just before the end record.
+int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end) {
+  if (end->position < 20) return ZK_OK;
+  uint8_t loc[20];
+  if (!volumes.ReadAt(end->position - 20, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
+    return ZK_OK;
+  const uint32_t disk = ZipGet32(loc + 4);
+  const uint64_t offset = ZipGet64(loc + 8);
+  uint8_t rec[56];
+  if (!volumes.ReadOnDisk(disk, offset, rec, sizeof rec) || ZipGet32(rec) != kEnd64Signature)
+    return ZK_BAD_STRUCTURE;
+  end->disk = ZipGet32(rec + 16);
+  end->directoryDisk = ZipGet32(rec + 20);
+  end->entries = ZipGet64(rec + 32);
+  end->directorySize = ZipGet64(rec + 40);
+  end->directoryOffset = ZipGet64(rec + 48);
+  return ZK_OK;
+}
+
+void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry,
+                     std::string_view rawName, std::string* unicodeName) {
+  ZipEntryInfo& info = entry->info;
+  const uint8_t* end = extra + length;
+  while (end - extra >= 4) {
+    const uint16_t id = ZipGet16(extra);
+    const uint16_t size = ZipGet16(extra + 2);
+    const uint8_t* data = extra + 4;
+    if (size > end - data) break;
+    const uint8_t* p = data;
+    const uint8_t* stop = data + size;
+    switch (id) {
+      case 0x0001:  // ZIP64 sizes and offset, present only for the fields that overflowed
+        if (info.unpackedSize == 0xFFFFFFFF && stop - p >= 8) info.unpackedSize = ZipGet64(p), p += 8;
+        if (info.packedSize == 0xFFFFFFFF && stop - p >= 8) info.packedSize = ZipGet64(p), p += 8;
+        if (entry->localOffset == 0xFFFFFFFF && stop - p >= 8) entry->localOffset = ZipGet64(p), p += 8;
+        if (entry->diskStart == 0xFFFF && stop - p >= 4) entry->diskStart = ZipGet32(p);
+        break;
+      case 0x9901:  // WinZip AES
+        if (size >= 7) {
+          entry->aesVendorVersion = static_cast<uint8_t>(ZipGet16(p));
+          info.encryptionStrength = p[4];
+          info.encryptionAlgorithm = entry->aesVendorVersion == 2 ? ZEN_WINZIP_AES2 : ZEN_WINZIP_AES1;
+          info.method = ZipGet16(p + 5);
+        }
+        break;
+      case 0x0017:  // strong encryption header
+        if (size >= 8) {
+          switch (ZipGet16(p + 2)) {
+            case 0x6601: info.encryptionAlgorithm = ZEN_DES; break;
+            case 0x6603: info.encryptionAlgorithm = ZEN_3DES168; break;
+            case 0x6609: info.encryptionAlgorithm = ZEN_3DES112; break;
+            case 0x660E: info.encryptionAlgorithm = ZEN_AES, info.encryptionStrength = 1; break;
+            case 0x660F: info.encryptionAlgorithm = ZEN_AES, info.encryptionStrength = 2; break;
+            case 0x6610: info.encryptionAlgorithm = ZEN_AES, info.encryptionStrength = 3; break;
+            case 0x6702: info.encryptionAlgorithm = ZEN_RC2; break;
+            case 0x6801: info.encryptionAlgorithm = ZEN_RC4; break;
+            default: info.encryptionAlgorithm = ZEN_UNKNOWN; break;
+          }
+        }
+        break;
+      case 0x7075:  // Info-ZIP Unicode path, valid while the stored name is unchanged
+        if (size >= 5 && p[0] == 1) {
+          const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()),
+                                  static_cast<uInt>(rawName.size()));
+          if (crc == ZipGet32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
+        }
+        break;
+      case 0x5455:  // extended timestamp: the central copy holds the modification time
+        if (size >= 5 && (p[0] & 1)) info.modifiedTime = static_cast<int32_t>(ZipGet32(p + 1));
+        break;
+      default:
+        break;
+    }
+    extra = stop;
+  }
+}
+
+uint32_t AttributesOf(const ZipEntryInfo& info, bool nameIsFolder) {
+  uint32_t bits = info.externalAttributes & 0x3F;
+  if (info.hasUnixMode) {
+    const uint32_t type = info.unixMode & 0170000;
+    if (type == 0040000) bits |= ZEA_FOLDER;
+    if (type == 0120000) bits |= ZEA_LINK;
+    if ((info.unixMode & 0222) == 0 && type != 0120000) bits |= ZEA_READONLY;
+  }
+  if (nameIsFolder) bits |= ZEA_FOLDER;
+  if (info.generalFlags & 1) bits |= ZEA_ENCRYPTED;
+  return bits;
+}
+
+int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDecoder decoder,
+                 ZipDirectory* out) {
+  // Each record takes at least 46 bytes: a count the directory cannot hold is a lie.
+  if (expected > size / kCentralSize) return ZK_BAD_STRUCTURE;
+  out->entries.reserve(static_cast<size_t>(expected));
+  size_t pos = 0;
+  for (uint64_t i = 0; i < expected; ++i) {
+    if (size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature) return ZK_BAD_STRUCTURE;
+    const uint8_t* p = data + pos;
+    const size_t nameLength = ZipGet16(p + 28);
+    const size_t extraLength = ZipGet16(p + 30);
+    const size_t commentLength = ZipGet16(p + 32);
+    const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
+    if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
+
+    ZipCentralEntry entry;
+    ZipEntryInfo& info = entry.info;
+    info.versionMadeBy = p[4];
+    info.hostSystem = p[5];
+    info.versionNeeded = p[6];
+    info.generalFlags = ZipGet16(p + 8);
+    entry.storedMethod = ZipGet16(p + 10);
+    info.method = entry.storedMethod;
+    info.dosTime = ZipGet16(p + 12);
+    info.dosDate = ZipGet16(p + 14);
+    info.crc = ZipGet32(p + 16);
+    info.packedSize = ZipGet32(p + 20);
+    info.unpackedSize = ZipGet32(p + 24);
+    entry.diskStart = ZipGet16(p + 34);
+    info.externalAttributes = ZipGet32(p + 38);
+    entry.localOffset = ZipGet32(p + 42);
+    const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
+    std::string unicodeName;
+    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName, &unicodeName);
+
+    const bool utf8 = (info.generalFlags & 0x0800) != 0;
+    const bool unixHost = info.hostSystem == 3 || info.hostSystem == 19;
+    const ZipNameEncoding encoding = utf8 ? ZipNameEncoding::Utf8
+                                     : unixHost ? ZipNameEncoding::Native : ZipNameEncoding::Oem;
+    if (!unicodeName.empty() && !utf8)
+      info.name = std::move(unicodeName);
+    else
+      info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
+    // Unix hosts (3) and the macOS host (19) keep the mode in the high half.
+    if ((info.hostSystem == 3 || info.hostSystem == 19 || (info.externalAttributes & 0x8000)) &&
+        (info.externalAttributes >> 16) != 0) {
+      info.hasUnixMode = true;
+      info.unixMode = info.externalAttributes >> 16;
+    }
+    if (info.generalFlags & 1) {
+      if (entry.storedMethod != 99 && (info.generalFlags & 0x40) == 0 &&
+          info.encryptionAlgorithm == 0)
+        info.encryptionAlgorithm = ZEN_TRADITIONAL;
+    } else {
+      info.encryptionAlgorithm = 0;
+      info.encryptionStrength = 0;
+    }
+    const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
+    info.attributes = AttributesOf(info, nameIsFolder);
+    info.dateText = FormatDosDateTime(info.dosDate, info.dosTime);
+    entry.recordOffset = pos;
+    entry.recordSize = recordSize;
+    out->entries.push_back(std::move(entry));
+    pos += recordSize;
+  }
+  return ZK_OK;
+}
+
+}  // namespace
+
+// Written by hand: listings of many entries format one of these per entry.
+std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime) {
+  std::string text = "00/00/0000  00:00:00";
+  const auto two = [&](size_t at, unsigned v) {
+    text[at] = static_cast<char>('0' + v / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  const unsigned year = 1980u + (dosDate >> 9);
+  two(0, (dosDate >> 5) & 0x0Fu);
+  two(3, dosDate & 0x1Fu);
+  two(6, year / 100);
+  two(8, year % 100);
+  two(12, dosTime >> 11);
+  two(15, (dosTime >> 5) & 0x3Fu);
+  two(18, (dosTime & 0x1Fu) * 2u);
+  return text;
+}
+
+int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
+  struct tm t = {};
+  t.tm_year = 80 + (dosDate >> 9);
+  t.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
+  t.tm_mday = dosDate & 0x1F;
+  t.tm_hour = dosTime >> 11;
+  t.tm_min = (dosTime >> 5) & 0x3F;
+  t.tm_sec = (dosTime & 0x1F) * 2;
+  t.tm_isdst = -1;
+  if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday == 0) return 0;
+  const time_t value = mktime(&t);
+  return value == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(value);
+}
+
+int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out) {
+  EndRecord end;
+  int rc = FindEnd(volumes, &end);
+  if (rc != ZK_OK) return rc;
+  rc = ReadEnd64(volumes, &end);
+  if (rc != ZK_OK) return rc;
+  if (end.disk != 0) {
+    rc = volumes.AttachDisks(end.disk);
+    if (rc != ZK_OK) return rc;
+    // The end record's position moved: earlier volumes now precede it.
+    end.position += volumes.LastDiskStart();
+  }
+  if (end.directoryDisk > end.disk) return ZK_BAD_STRUCTURE;
+  out->lastDisk = end.disk;
+  out->comment = std::move(end.comment);
+
+  uint64_t start = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
+  if (start > end.position || end.directorySize > end.position - start) return ZK_BAD_STRUCTURE;
+  if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
+  out->raw.resize(static_cast<size_t>(end.directorySize));
+  if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
+  out->directoryOffset = start;
+  rc = ParseEntries(out->raw.data(), out->raw.size(), end.entries, decoder, out);
+  if (rc != ZK_OK) return rc;
+  for (auto& entry : out->entries) {
+    if (entry.diskStart >= volumes.diskCount()) return ZK_BAD_STRUCTURE;
+    entry.joinedOffset = volumes.DiskStart(entry.diskStart) + entry.localOffset;
+    if (entry.joinedOffset >= start) return ZK_BAD_STRUCTURE;
+  }
+  return ZK_OK;
+}

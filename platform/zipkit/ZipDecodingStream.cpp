@@ -1,0 +1,109 @@
+#include "ZipDecodingStream.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "ZipKit.h"
+
+namespace {
+
+class InflateDecoder : public ZipRawDecoder {
+ public:
+  InflateDecoder() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+  ~InflateDecoder() override {
+    if (ok_) inflateEnd(&z_);
+  }
+  int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
+             size_t* produced, bool* finished) override {
+    if (!ok_) return ZK_OUT_OF_MEMORY;
+    z_.next_in = const_cast<Bytef*>(*in);
+    z_.avail_in = static_cast<uInt>(inEnd - *in);
+    z_.next_out = out;
+    z_.avail_out = static_cast<uInt>(outSize);
+    const int rc = inflate(&z_, Z_NO_FLUSH);
+    *produced = outSize - z_.avail_out;
+    *in = z_.next_in;
+    *finished = rc == Z_STREAM_END;
+    if (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) return ZK_OK;
+    return rc == Z_MEM_ERROR ? ZK_OUT_OF_MEMORY : ZK_BAD_STRUCTURE;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+class DecodingStream : public ZipEntryStream {
+ public:
+  DecodingStream(std::unique_ptr<ZipEntryStream> raw, std::unique_ptr<ZipRawDecoder> decoder,
+                 uint64_t size, uint32_t crc, bool checkCrc)
+      : raw_(std::move(raw)), decoder_(std::move(decoder)), size_(size), crc_(crc),
+        checkCrc_(checkCrc), input_(64 * 1024) {}
+
+  int Read(void* buffer, size_t size, size_t* got) override {
+    *got = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (*got == 0 && !finished_) {
+      if (next_ == end_ && !rawDone_) {
+        size_t n = 0;
+        const int rc = raw_->Read(input_.data(), input_.size(), &n);
+        if (rc != ZK_OK) return rc;
+        next_ = input_.data();
+        end_ = next_ + n;
+        rawDone_ = n == 0;
+      }
+      size_t produced = 0;
+      const uint8_t* in = next_;
+      const int rc = decoder_->Decode(&in, end_, out, size, &produced, &finished_);
+      if (rc != ZK_OK) return rc;
+      const bool progressed = produced > 0 || in != next_;
+      next_ = in;
+      *got = produced;
+      if (!progressed && rawDone_ && !finished_) return ZK_UNEXPECTED_EOF;
+    }
+    done_ += *got;
+    crcValue_ = crc32(crcValue_, out, static_cast<uInt>(*got));
+    if (done_ > size_) return ZK_BAD_STRUCTURE;
+    if (*got == 0 && finished_) {
+      if (done_ != size_) return ZK_BAD_STRUCTURE;
+      // The raw stream is read to its end: only there is an AES entry's
+      // authentication code checked.
+      while (!rawDone_) {
+        size_t n = 0;
+        const int rc = raw_->Read(input_.data(), input_.size(), &n);
+        if (rc != ZK_OK) return rc;
+        rawDone_ = n == 0;
+      }
+      if (checkCrc_ && crcValue_ != crc_) return ZK_BAD_CRC;
+    }
+    return ZK_OK;
+  }
+
+ private:
+  std::unique_ptr<ZipEntryStream> raw_;
+  std::unique_ptr<ZipRawDecoder> decoder_;
+  uint64_t size_;
+  uint32_t crc_;
+  bool checkCrc_;
+  std::vector<uint8_t> input_;
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  bool rawDone_ = false;
+  bool finished_ = false;
+  uint64_t done_ = 0;
+  uLong crcValue_ = crc32(0L, Z_NULL, 0);
+};
+
+}  // namespace
+
+std::unique_ptr<ZipRawDecoder> CreateInflateDecoder() { return std::make_unique<InflateDecoder>(); }
+
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
+                                                     std::unique_ptr<ZipRawDecoder> decoder,
+                                                     uint64_t unpackedSize, uint32_t crc,
+                                                     bool checkCrc) {
+  if (!decoder) return nullptr;
+  return std::make_unique<DecodingStream>(std::move(raw), std::move(decoder), unpackedSize, crc,
+                                          checkCrc);
+}

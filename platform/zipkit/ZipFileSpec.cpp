@@ -1,0 +1,81 @@
+#include "ZipFileSpec.h"
+
+std::string ZipFileSpec::Normalise(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') c = '/';
+    if (!caseSensitive_ && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    out += c;
+  }
+  while (out.size() > 1 && out[0] == '.' && out[1] == '/') out.erase(0, 2);
+  while (!out.empty() && out[0] == '/') out.erase(0, 1);
+  return out;
+}
+
+std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
+  std::vector<std::string> parts;
+  std::string current;
+  bool quoted = false, any = false;
+  for (const char c : spec) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any && !current.empty()) parts.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive)
+    : recurse_(recurse), caseSensitive_(caseSensitive) {
+  for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part));
+}
+
+bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
+                                bool starCrossesFolders) {
+  // "*.*" in DOS means every name, with or without a dot.
+  if (pattern.size() >= 3 && pattern.substr(pattern.size() - 3) == "*.*" &&
+      (pattern.size() == 3 || pattern[pattern.size() - 4] == '/')) {
+    const std::string_view prefix = pattern.substr(0, pattern.size() - 3);
+    if (name.size() < prefix.size() || !WildcardMatch(prefix, name.substr(0, prefix.size()), false))
+      return false;
+    const std::string_view rest = name.substr(prefix.size());
+    return starCrossesFolders || rest.find('/') == std::string_view::npos ||
+           rest.find('/') == rest.size() - 1;
+  }
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' ? name[n] != '/' : pattern[p] == name[n])) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos && (starCrossesFolders || name[starN] != '/')) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ZipFileSpec::Matches(std::string_view entryName) const {
+  if (patterns_.empty()) return true;
+  const std::string name = Normalise(entryName);
+  std::string_view trimmed = name;
+  if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+  for (const auto& pattern : patterns_)
+    if (WildcardMatch(pattern, trimmed, recurse_) || WildcardMatch(pattern, name, recurse_))
+      return true;
+  return false;
+}

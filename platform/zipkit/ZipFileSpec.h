@@ -1,0 +1,30 @@
+// A file specification: blank-separated patterns (double quotes keep blanks in a
+// pattern) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
+// every name. A pattern names the whole path; "/" and "\" are alike. Entry names
+// match case-insensitively, host file names exactly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ZipFileSpec {
+ public:
+  // An empty specification matches every entry.
+  ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive = false);
+
+  // With recurse "*" crosses folders; without it, "*" stays inside one folder.
+  bool Matches(std::string_view entryName) const;
+  bool empty() const { return patterns_.empty(); }
+  const std::vector<std::string>& patterns() const { return patterns_; }
+
+  static std::vector<std::string> Split(std::string_view spec);
+  static bool WildcardMatch(std::string_view pattern, std::string_view name, bool starCrossesFolders);
+
+ private:
+  std::string Normalise(std::string_view text) const;
+
+  std::vector<std::string> patterns_;  // normalised: "/" separators, lower case unless exact
+  bool recurse_;
+  bool caseSensitive_;
+};

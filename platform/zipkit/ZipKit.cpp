@@ -1,0 +1,391 @@
+// The zip interpreter: add, freshen, update, delete and comment over libzip.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ZipArchiveData.h"
+#include "ZipCentralDirectory.h"
+#include "ZipFileSpec.h"
+#include "ZipKit.h"
+#include "ZipVolumeSet.h"
+#include "ZipWriteTarget.h"
+
+namespace {
+
+struct FileToAdd {
+  std::string path;
+  std::string storedName;
+  struct stat st;
+};
+
+// What one run shares with libzip's callbacks.
+struct RunState {
+  const ZipRequest* request = nullptr;
+  bool stopped = false;
+  int lastMajor = -1;
+};
+
+// One file read for libzip, reporting its progress as the item status.
+class InputFile {
+ public:
+  InputFile(RunState& run, const FileToAdd& file) : run_(run), file_(file) { zip_error_init(&error_); }
+  ~InputFile() {
+    if (fd_ >= 0) close(fd_);
+    zip_error_fini(&error_);
+  }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<InputFile*>(state)->Handle(data, length, cmd);
+  }
+
+ private:
+  zip_int64_t Fail(int zipError, int systemError) {
+    zip_error_set(&error_, zipError, systemError);
+    return -1;
+  }
+
+  bool Report(int percent) {
+    const ZipRequest& r = *run_.request;
+    if (r.minorStatus != nullptr && r.minorStatus(file_.storedName.c_str(), percent, r.userData) != 0)
+      run_.stopped = true;
+    return !run_.stopped;
+  }
+
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(file_.st.st_size);
+        st->mtime = file_.st.st_mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_OPEN:
+        fd_ = open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+        done_ = 0;
+        lastPercent_ = -1;
+        return Report(0) ? 0 : Fail(ZIP_ER_CANCELLED, 0);
+      case ZIP_SOURCE_READ: {
+        // A file that grows while it is added is taken at the size it had.
+        const uint64_t left = static_cast<uint64_t>(file_.st.st_size) - done_;
+        ssize_t n;
+        do n = read(fd_, data, std::min<uint64_t>(length, left));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return Fail(ZIP_ER_READ, errno);
+        done_ += static_cast<uint64_t>(n);
+        const int percent = file_.st.st_size == 0 ? 100
+            : static_cast<int>(done_ * 100 / static_cast<uint64_t>(file_.st.st_size));
+        if (percent != lastPercent_) {
+          lastPercent_ = percent;
+          if (!Report(percent)) return Fail(ZIP_ER_CANCELLED, 0);
+        }
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
+      default:
+        return Fail(ZIP_ER_OPNOTSUPP, 0);
+    }
+  }
+
+  RunState& run_;
+  FileToAdd file_;
+  int fd_ = -1;
+  uint64_t done_ = 0;
+  int lastPercent_ = -1;
+  zip_error_t error_;
+};
+
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Collects the files an add names, with the names they are stored under.
+class FileCollector {
+ public:
+  FileCollector(const ZipRequest& r, const struct stat* archive) : r_(r), archive_(archive) {}
+
+  int Collect(std::vector<FileToAdd>* files) {
+    files_ = files;
+    std::vector<std::string> items = ZipFileSpec::Split(r_.itemList);
+    std::vector<std::pair<std::string, std::string>> work;  // item, its base folder
+    if (r_.relativePaths && !r_.includeFollowing.empty()) {
+      // The item list names the base folder; the relative list what to take from it.
+      std::string base = items.empty() ? std::string(".") : SplitItem(items.front()).first;
+      for (const auto& rel : ZipFileSpec::Split(r_.includeFollowing)) {
+        if (!rel.empty() && rel[0] == '/')
+          work.emplace_back(rel, SplitItem(rel).first);  // outside the base: its own folder
+        else
+          work.emplace_back(JoinPath(base, ListSeparators(rel)), base);
+      }
+    } else {
+      for (const auto& item : items) work.emplace_back(item, SplitItem(item).first);
+    }
+    for (const auto& [item, base] : work) {
+      const int rc = Expand(Slashes(item), base);
+      if (rc != ZK_OK) return rc;
+    }
+    return ZK_OK;
+  }
+
+ private:
+  // "folder/*.*" -> folder, "*.*"; "folder/file" -> folder, "file".
+  static std::pair<std::string, std::string> SplitItem(const std::string& raw) {
+    const std::string item = Slashes(raw);
+    const size_t slash = item.rfind('/');
+    if (slash == std::string::npos) return {".", item};
+    return {slash == 0 ? "/" : item.substr(0, slash), item.substr(slash + 1)};
+  }
+
+  // Relative names in the kit's list form may use "\" between folders.
+  static std::string ListSeparators(std::string item) {
+    for (char& c : item)
+      if (c == '\\') c = '/';
+    return item;
+  }
+
+  // The kit's list form writes "\*.*" for a folder's contents.
+  static std::string Slashes(std::string item) {
+    if (item.size() >= 4 && item.compare(item.size() - 4, 4, "\\*.*") == 0)
+      item.replace(item.size() - 4, 1, "/");
+    return item;
+  }
+
+  int Expand(const std::string& item, const std::string& base) {
+    const auto [folder, last] = SplitItem(item);
+    if (HasWildcard(last)) return Walk(folder, last, base);
+    struct stat st;
+    if (lstat(item.c_str(), &st) != 0) return ZK_FILE_NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) return Walk(item, "*.*", base);
+    Add(item, st, base);
+    return ZK_OK;
+  }
+
+  int Walk(const std::string& folder, const std::string& pattern, const std::string& base) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+    std::vector<std::string> subfolders;
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = JoinPath(folder, name);
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (r_.recurse) subfolders.push_back(path);
+      } else if (ZipFileSpec::WildcardMatch(pattern, name, false) || pattern == "*.*") {
+        Add(path, st, base);
+      }
+    }
+    closedir(dir);
+    for (const auto& sub : subfolders) {
+      const int rc = Walk(sub, pattern, base);
+      if (rc != ZK_OK) return rc;
+    }
+    return ZK_OK;
+  }
+
+  void Add(const std::string& path, const struct stat& st, const std::string& base) {
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
+    // Never the archive into itself.
+    if (archive_ != nullptr && st.st_dev == archive_->st_dev && st.st_ino == archive_->st_ino) return;
+    FileToAdd f{path, {}, st};
+    if (r_.noDirectoryNames) {
+      f.storedName = path.substr(path.rfind('/') + 1);
+    } else if (r_.relativePaths && base != "/" && path.compare(0, base.size() + 1, base + "/") == 0) {
+      f.storedName = path.substr(base.size() + 1);
+    } else if (r_.relativePaths && base == ".") {
+      f.storedName = path;
+    } else {
+      char* real = realpath(path.substr(0, path.rfind('/') + 1).c_str(), nullptr);
+      const std::string folder = real != nullptr ? real : "";
+      free(real);
+      f.storedName = JoinPath(folder, path.substr(path.rfind('/') + 1));
+    }
+    while (f.storedName.rfind("./", 0) == 0) f.storedName.erase(0, 2);
+    while (!f.storedName.empty() && f.storedName[0] == '/') f.storedName.erase(0, 1);
+    if (!f.storedName.empty()) files_->push_back(std::move(f));
+  }
+
+  const ZipRequest& r_;
+  const struct stat* archive_;
+  std::vector<FileToAdd>* files_ = nullptr;
+};
+
+int CodeOf(zip_t* za) {
+  const zip_error_t* err = zip_get_error(za);
+  return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
+}
+
+int Deflate(const ZipRequest& r) {
+  const int level = r.level >= 10 ? 9 : r.level;  // Deflate64 is not written: best deflate instead
+  return level < 0 ? 5 : level;
+}
+
+// DOS times keep even seconds: a file is newer only past that grain.
+bool IsNewer(time_t file, time_t entry) { return file / 2 > entry / 2; }
+
+int AddFiles(zip_t* za, const ZipRequest& r, RunState& run,
+             std::vector<std::unique_ptr<InputFile>>& inputs) {
+  struct stat archiveStat;
+  const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
+  std::vector<FileToAdd> files;
+  FileCollector collector(r, archiveExists ? &archiveStat : nullptr);
+  int rc = collector.Collect(&files);
+  if (rc != ZK_OK) return rc;
+  const int level = Deflate(r);
+  const zip_uint16_t encryption = !r.encrypt ? ZIP_EM_NONE
+      : r.aesStrength == 1 ? ZIP_EM_AES_128 : r.aesStrength == 2 ? ZIP_EM_AES_192
+      : r.aesStrength == 3 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
+
+  for (const FileToAdd& file : files) {
+    const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
+    if (r.function != ZIP_ADD) {
+      if (existing < 0 && r.function == ZIP_FRESHEN) continue;
+      if (existing >= 0) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 &&
+            (st.valid & ZIP_STAT_MTIME) && !IsNewer(file.st.st_mtime, st.mtime))
+          continue;
+      }
+    }
+    zip_source_t* source;
+    zip_error_t error;
+    zip_error_init(&error);
+    if (S_ISLNK(file.st.st_mode)) {
+      // A link is stored as a link, never followed out of the tree.
+      std::string target(4096, '\0');
+      const ssize_t n = readlink(file.path.c_str(), target.data(), target.size());
+      if (n < 0) return ZK_CANNOT_OPEN;
+      void* copy = malloc(static_cast<size_t>(n) + 1);
+      memcpy(copy, target.data(), static_cast<size_t>(n));
+      source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
+    } else {
+      inputs.push_back(std::make_unique<InputFile>(run, file));
+      source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
+    }
+    zip_error_fini(&error);
+    if (source == nullptr) return ZK_OUT_OF_MEMORY;
+    const zip_int64_t index = zip_file_add(za, file.storedName.c_str(), source, ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      zip_source_free(source);
+      return CodeOf(za);
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             static_cast<zip_uint32_t>(level));
+    zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
+                                     static_cast<zip_uint32_t>(file.st.st_mode & 0177777) << 16);
+    if (S_ISLNK(file.st.st_mode)) zip_file_set_mtime(za, i, file.st.st_mtime, 0);
+    if (encryption != ZIP_EM_NONE &&
+        zip_file_set_encryption(za, i, encryption, r.password.c_str()) != 0)
+      return ZK_SKIPPED_ENCRYPTED;
+  }
+  return ZK_OK;
+}
+
+int DeleteEntries(zip_t* za, const ZipRequest& r) {
+  const ZipFileSpec spec(r.itemList, true);
+  if (spec.empty()) return ZK_OK;  // nothing named, nothing deleted
+  int deleted = 0;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+    if (name != nullptr && spec.Matches(name)) {
+      zip_delete(za, static_cast<zip_uint64_t>(i));
+      ++deleted;
+    }
+  }
+  return deleted > 0 ? ZK_OK : ZK_NOTHING_TO_DO;
+}
+
+void OnProgress(zip_t*, double progress, void* state) {
+  auto& run = *static_cast<RunState*>(state);
+  const ZipRequest& r = *run.request;
+  const int percent = static_cast<int>(progress * 100);
+  if (r.majorStatus == nullptr || percent == run.lastMajor) return;
+  run.lastMajor = percent;
+  if (r.majorStatus(r.zipFile.c_str(), percent, r.userData) != 0) run.stopped = true;
+}
+
+int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stopped ? 1 : 0; }
+
+bool IsSplitSet(const std::string& path) {
+  ZipVolumeSet volumes;
+  ZipDirectory dir;
+  return volumes.Open(path) == ZK_OK && ReadZipDirectory(volumes, nullptr, &dir) == ZK_OK &&
+         dir.lastDisk > 0;
+}
+
+}  // namespace
+
+int ZipKit::Run(const ZipRequest& r) {
+  if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0);
+  if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
+  // A split set is read, but changed only by writing a new one.
+  if (target.exists() && IsSplitSet(r.zipFile)) return ZK_CANNOT_OPEN;
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = target.CreateSource(&error);
+  zip_t* za = source != nullptr ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+  if (za == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
+    zip_error_fini(&error);
+    return rc;
+  }
+  zip_error_fini(&error);
+
+  RunState run;
+  run.request = &r;
+  std::vector<std::unique_ptr<InputFile>> inputs;  // alive until libzip has written
+  zip_register_progress_callback_with_state(za, 0.01, &OnProgress, nullptr, &run);
+  zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
+
+  int rc = ZK_OK;
+  if (r.function == ZIP_DELETE) {
+    rc = DeleteEntries(za, r);
+  } else if (!r.itemList.empty()) {
+    rc = AddFiles(za, r, run, inputs);
+  }
+  if (rc == ZK_OK && r.addComment &&
+      zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),
+                              static_cast<zip_uint16_t>(std::min<size_t>(r.comment.size(), 0xFFFF))) != 0)
+    rc = CodeOf(za);
+  if (rc != ZK_OK) {
+    zip_discard(za);
+    return rc;
+  }
+  if (zip_close(za) != 0) {
+    rc = run.stopped ? ZK_APP_CANCELLED : CodeOf(za);
+    zip_discard(za);
+    return rc;
+  }
+  return ZK_OK;
+}

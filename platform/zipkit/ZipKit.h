@@ -1,0 +1,189 @@
+// The zip kit: an unzip command interpreter (count, describe entries, read the
+// comment, extract, test) and a zip command interpreter (add, freshen, update,
+// delete, comment), driven by request records. Results are the kit's codes,
+// which index the suite's table of extraction error texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum ZipKitResult : int {
+  ZK_OK = 0,
+  ZK_UNEXPECTED = 1,
+  ZK_UNEXPECTED_EOF = 2,
+  ZK_BAD_STRUCTURE = 3,
+  ZK_OUT_OF_MEMORY = 4,
+  ZK_FILE_NOT_FOUND = 9,
+  ZK_NOTHING_TO_DO = 11,
+  ZK_DECRYPT_FAILED = 22,
+  ZK_BUFFER_OVERRUN = 25,
+  ZK_CANNOT_CREATE = 28,
+  ZK_CANNOT_OPEN = 29,
+  ZK_BAD_CRC = 39,
+  ZK_APP_CANCELLED = 40,
+  ZK_SKIPPED_ENCRYPTED = 41,
+  ZK_UNKNOWN_METHOD = 42,
+  ZK_BAD_PASSWORD = 44,
+  ZK_SYNTAX = 47,
+  ZK_CANCELLED = 48,
+  ZK_SKIPPED = 49,  // items skipped by the user's choice
+  ZK_DISK_FULL = 50,
+};
+
+// Attribute bits of an entry description.
+enum ZipEntryAttribute : uint32_t {
+  ZEA_READONLY = 0x01,
+  ZEA_HIDDEN = 0x02,
+  ZEA_SYSTEM = 0x04,
+  ZEA_VOLUME = 0x08,
+  ZEA_FOLDER = 0x10,
+  ZEA_ARCHIVE = 0x20,
+  ZEA_ENCRYPTED = 0x8000,
+  ZEA_LINK = 0x10000,
+};
+
+// Encryption algorithm of an entry description (0 traditional ZIP).
+enum ZipEncryptionAlgorithm : uint8_t {
+  ZEN_TRADITIONAL = 0,
+  ZEN_WINZIP_AES1 = 1,
+  ZEN_WINZIP_AES2 = 2,
+  ZEN_AES = 8,
+  ZEN_DES = 9,
+  ZEN_3DES112 = 10,
+  ZEN_3DES168 = 11,
+  ZEN_RC2_OLD = 12,
+  ZEN_RC2 = 13,
+  ZEN_RC4 = 14,
+  ZEN_UNKNOWN = 255,
+};
+
+// One entry as the kit describes it.
+struct ZipEntryInfo {
+  std::string name;  // UTF-8, separators as stored
+  uint64_t unpackedSize = 0;
+  uint64_t packedSize = 0;
+  uint32_t attributes = 0;  // ZipEntryAttribute bits
+  uint32_t crc = 0;
+  uint16_t method = 0;      // the real method (an AES entry's inner method)
+  uint16_t dosDate = 0;
+  uint16_t dosTime = 0;
+  std::string dateText;     // "%02u/%02u/%04u  %02u:%02u:%02u", month first
+  uint8_t versionMadeBy = 0;
+  uint8_t hostSystem = 0;
+  uint8_t versionNeeded = 0;
+  uint8_t encryptionStrength = 0;  // 1, 2, 3 for 128, 192, 256 bits
+  uint8_t encryptionAlgorithm = 0; // ZipEncryptionAlgorithm
+  uint16_t generalFlags = 0;
+  uint32_t externalAttributes = 0;
+  bool hasUnixMode = false;
+  uint32_t unixMode = 0;
+  int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
+};
+
+// Where extracted entries go. Results are kit codes; BeginFile answers ZK_SKIPPED
+// when the user chose to skip the item.
+class ZipOutput {
+ public:
+  virtual ~ZipOutput() = default;
+  virtual int BeginFile(const ZipEntryInfo& entry) = 0;
+  virtual int Write(const void* data, size_t size) = 0;
+  virtual int Commit(const ZipEntryInfo& entry) = 0;
+  virtual void Discard() = 0;
+  virtual int MakeFolder(const ZipEntryInfo& entry) = 0;
+  virtual int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) = 0;
+};
+
+// Status callbacks: a non-zero return stops the command.
+using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
+// Asked when an encrypted entry needs a password and none was given; returns
+// false when the user gives none.
+using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
+// How a stored name (or comment) is to be read: UTF-8 by the archive's flag;
+// native for names made on Unix hosts (UTF-8 when valid, else CP437); OEM (CP437).
+enum class ZipNameEncoding { Utf8, Native, Oem };
+using ZipNameDecoder = std::string (*)(std::string_view raw, ZipNameEncoding encoding);
+
+enum UnzipFunction : int {
+  UNZIP_COUNT = 1,         // count the entries and start a listing
+  UNZIP_NEXT_ENTRY = 2,    // describe the next entry
+  UNZIP_COMMENT_LENGTH = 5,
+  UNZIP_COMMENT_TEXT = 6,
+  UNZIP_EXTRACT = 8,       // extract, or test with testFlag
+};
+
+struct UnzipRequest {
+  int function = 0;
+  std::string zipFile;
+  std::string fileSpec;     // blank-separated patterns, double quotes allowed
+  std::string destination;
+  std::string password;
+  bool recurse = true;
+  bool noDirectoryNames = false;
+  bool testFlag = false;
+  ZipStatusProc minorStatus = nullptr;
+  ZipStatusProc majorStatus = nullptr;
+  ZipPasswordProc passwordRequest = nullptr;
+  void* userData = nullptr;
+  ZipOutput* output = nullptr;  // extraction target; unused when testing
+};
+
+struct UnzipReply {
+  int64_t returnCount = 0;   // count (1), comment length (5)
+  std::string returnString;  // comment text (6)
+  ZipEntryInfo entry;        // next entry (2)
+};
+
+class UnzipKitState;
+
+// One thread's unzip interpreter. A count run keeps the archive's directory so
+// the following next-entry runs walk it without reading the file again.
+class UnzipKit {
+ public:
+  explicit UnzipKit(ZipNameDecoder decoder = nullptr);
+  ~UnzipKit();
+  UnzipKit(const UnzipKit&) = delete;
+  UnzipKit& operator=(const UnzipKit&) = delete;
+
+  int Run(const UnzipRequest& request, UnzipReply* reply);
+
+ private:
+  std::unique_ptr<UnzipKitState> state_;
+};
+
+enum ZipFunction : int {
+  ZIP_FRESHEN = 1,  // replace entries whose file is newer
+  ZIP_DELETE = 2,
+  ZIP_UPDATE = 3,   // add new files, replace entries whose file is newer
+  ZIP_ADD = 4,      // add or replace; also comment changes
+};
+
+struct ZipRequest {
+  int function = ZIP_ADD;
+  std::string zipFile;
+  // Items to add (paths, a folder's contents as "folder/*.*") or, for delete, the
+  // entries to remove; blank-separated, double quotes allowed.
+  std::string itemList;
+  bool relativePaths = false;     // names relative to each item's folder
+  std::string includeFollowing;   // relative mode: only these relative names
+  bool noDirectoryNames = false;  // names without their folders
+  bool recurse = false;
+  int level = 5;                  // 0 store .. 9 best; 10..19 asks for Deflate64
+  bool encrypt = false;
+  std::string password;
+  int aesStrength = 0;            // 0 traditional ZIP encryption; 1, 2, 3 AES 128/192/256
+  bool addComment = false;        // set the comment (an empty one removes it)
+  std::string comment;
+  uint64_t volumeSize = 0;        // non-zero: write a split set of volumes this large
+  ZipStatusProc minorStatus = nullptr;
+  ZipStatusProc majorStatus = nullptr;
+  void* userData = nullptr;
+};
+
+// The zip interpreter. The archive is written to a new file beside it and renamed
+// over it only when complete, so a failure or a cancel leaves it as it was.
+class ZipKit {
+ public:
+  int Run(const ZipRequest& request);
+};

@@ -1,0 +1,212 @@
+// Lays a finished archive out as a split set: the split signature first, local
+// headers never across two volumes (their data may run on), the central records
+// with disk numbers and per-disk offsets, and the end records in the last volume.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "ZipBytes.h"
+#include "ZipCentralDirectory.h"
+#include "ZipEndRecords.h"
+#include "ZipKit.h"
+#include "ZipVolumeSet.h"
+#include "ZipWriteTarget.h"
+
+namespace {
+
+class VolumeWriter {
+ public:
+  VolumeWriter(std::string lastPath, uint64_t volumeSize, unsigned mode)
+      : lastPath_(std::move(lastPath)), volumeSize_(volumeSize), mode_(mode) {}
+  ~VolumeWriter() {
+    Close();
+    for (const auto& temp : temps_) unlink(temp.c_str());
+  }
+
+  uint32_t disk() const { return static_cast<uint32_t>(temps_.size() - 1); }
+  uint64_t used() const { return used_; }
+  uint64_t room() const { return volumeSize_ - used_; }
+
+  int NewVolume() {
+    const int rc = Close();
+    if (rc != ZK_OK) return rc;
+    const size_t slash = lastPath_.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = lastPath_.substr(0, nameAt);
+    temp += '.';
+    temp.append(lastPath_, nameAt, std::string::npos);
+    temp += ".part-XXXXXX";
+    fd_ = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd_ < 0) return errno == ENOSPC ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
+    temps_.push_back(temp);
+    used_ = 0;
+    return ZK_OK;
+  }
+
+  // Writes bytes that must stay in one volume.
+  int WriteWhole(const uint8_t* data, size_t size) {
+    if (size > volumeSize_) return ZK_BUFFER_OVERRUN;
+    if (size > room()) {
+      const int rc = NewVolume();
+      if (rc != ZK_OK) return rc;
+    }
+    return Write(data, size);
+  }
+
+  // Writes bytes that may run on into the next volumes.
+  int WriteSpanning(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      if (room() == 0) {
+        const int rc = NewVolume();
+        if (rc != ZK_OK) return rc;
+      }
+      const size_t part = static_cast<size_t>(std::min<uint64_t>(size, room()));
+      const int rc = Write(data, part);
+      if (rc != ZK_OK) return rc;
+      data += part;
+      size -= part;
+    }
+    return ZK_OK;
+  }
+
+  // Every volume reaches its final name, the last one (name.zip) last.
+  int Commit() {
+    int rc = Close();
+    if (rc != ZK_OK) return rc;
+    const uint32_t last = disk();
+    for (uint32_t i = 0; i <= last; ++i) {
+      if (rename(temps_[i].c_str(), ZipVolumeSet::VolumeName(lastPath_, i, last).c_str()) != 0)
+        return ZK_CANNOT_CREATE;
+      temps_[i].clear();
+    }
+    temps_.clear();
+    return ZK_OK;
+  }
+
+ private:
+  int Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const ssize_t n = write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
+      data += n;
+      size -= static_cast<size_t>(n);
+      used_ += static_cast<uint64_t>(n);
+    }
+    return ZK_OK;
+  }
+
+  int Close() {
+    if (fd_ < 0) return ZK_OK;
+    const bool ok = fchmod(fd_, mode_) == 0 && fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return ok && closed ? ZK_OK : ZK_CANNOT_CREATE;
+  }
+
+  std::string lastPath_;
+  uint64_t volumeSize_;
+  unsigned mode_;
+  int fd_ = -1;
+  uint64_t used_ = 0;
+  std::vector<std::string> temps_;
+};
+
+int CopyRange(const ZipVolumeSet& source, uint64_t from, uint64_t size, VolumeWriter& out) {
+  std::vector<uint8_t> buffer(1 << 20);
+  while (size > 0) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    if (!source.ReadAt(from, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
+    const int rc = out.WriteSpanning(buffer.data(), part);
+    if (rc != ZK_OK) return rc;
+    from += part;
+    size -= part;
+  }
+  return ZK_OK;
+}
+
+}  // namespace
+
+int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePath,
+                  uint64_t volumeSize, unsigned mode) {
+  ZipVolumeSet source;
+  int rc = source.Open(joinedPath);
+  if (rc != ZK_OK) return rc;
+  // A set of one volume is an ordinary archive.
+  if (source.size() <= volumeSize)
+    return rename(joinedPath.c_str(), lastVolumePath.c_str()) == 0 ? ZK_OK : ZK_CANNOT_CREATE;
+  ZipDirectory dir;
+  rc = ReadZipDirectory(source, nullptr, &dir);
+  if (rc != ZK_OK) return rc;
+
+  std::vector<size_t> order(dir.entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return dir.entries[a].joinedOffset < dir.entries[b].joinedOffset;
+  });
+
+  VolumeWriter out(lastVolumePath, volumeSize, mode);
+  rc = out.NewVolume();
+  static const uint8_t kSplitSignature[4] = {'P', 'K', 7, 8};
+  if (rc == ZK_OK) rc = out.WriteWhole(kSplitSignature, sizeof kSplitSignature);
+  std::vector<std::pair<uint32_t, uint64_t>> placed(dir.entries.size());
+  for (size_t k = 0; rc == ZK_OK && k < order.size(); ++k) {
+    const ZipCentralEntry& entry = dir.entries[order[k]];
+    const uint64_t start = entry.joinedOffset;
+    const uint64_t end = k + 1 < order.size() ? dir.entries[order[k + 1]].joinedOffset : dir.directoryOffset;
+    uint8_t fixed[30];
+    if (end < start + sizeof fixed || !source.ReadAt(start, fixed, sizeof fixed)) return ZK_BAD_STRUCTURE;
+    const uint64_t headerSize = 30u + ZipGet16(fixed + 26) + ZipGet16(fixed + 28);
+    if (end < start + headerSize) return ZK_BAD_STRUCTURE;
+    std::vector<uint8_t> header(headerSize);
+    if (!source.ReadAt(start, header.data(), header.size())) return ZK_UNEXPECTED_EOF;
+    if (header.size() > out.room() && (rc = out.NewVolume()) != ZK_OK) break;
+    placed[order[k]] = {out.disk(), out.used()};
+    rc = out.WriteWhole(header.data(), header.size());
+    if (rc == ZK_OK) rc = CopyRange(source, start + headerSize, end - start - headerSize, out);
+  }
+
+  ZipEndValues endValues;
+  endValues.entries = dir.entries.size();
+  endValues.comment = dir.comment;
+  bool first = true;
+  for (size_t i = 0; rc == ZK_OK && i < dir.entries.size(); ++i) {
+    const ZipCentralEntry& entry = dir.entries[i];
+    std::vector<uint8_t> record(dir.raw.begin() + static_cast<long>(entry.recordOffset),
+                                dir.raw.begin() + static_cast<long>(entry.recordOffset + entry.recordSize));
+    if (!PatchCentralRecord(record.data(), record.size(), placed[i].first, placed[i].second))
+      return ZK_BAD_STRUCTURE;
+    if (record.size() > out.room() && (rc = out.NewVolume()) != ZK_OK) break;
+    if (first) {
+      endValues.directoryDisk = out.disk();
+      endValues.directoryOffset = out.used();
+      first = false;
+    }
+    if (out.disk() != endValues.disk) endValues.entriesOnDisk = 0;
+    endValues.disk = out.disk();
+    ++endValues.entriesOnDisk;
+    endValues.directorySize += record.size();
+    rc = out.WriteWhole(record.data(), record.size());
+  }
+  if (rc != ZK_OK) return rc;
+  if (EndRecordsSize(endValues) > out.room()) {
+    rc = out.NewVolume();
+    if (rc != ZK_OK) return rc;
+    endValues.entriesOnDisk = 0;
+  }
+  if (first) {  // no entries: the directory is empty and starts where the end records do
+    endValues.directoryDisk = out.disk();
+    endValues.directoryOffset = out.used();
+  }
+  endValues.disk = out.disk();
+  endValues.position = out.used();
+  std::vector<uint8_t> tail;
+  AppendEndRecords(endValues, &tail);
+  rc = out.WriteWhole(tail.data(), tail.size());
+  if (rc != ZK_OK) return rc;
+  return out.Commit();
+}

@@ -1,0 +1,46 @@
+// An archive as one stream of bytes: a single file, or a split set
+// (name.z01, name.z02, ..., name.zip) read as the volumes joined in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZipVolumeSet {
+ public:
+  ZipVolumeSet() = default;
+  ~ZipVolumeSet();
+  ZipVolumeSet(const ZipVolumeSet&) = delete;
+  ZipVolumeSet& operator=(const ZipVolumeSet&) = delete;
+
+  // Opens the last (or only) volume. Kit codes.
+  int Open(const std::string& path);
+  // Opens the volumes before the last one once the directory says how many disks
+  // the set has (the last volume is disk `lastDisk`).
+  int AttachDisks(uint32_t lastDisk);
+
+  // Reads from the joined stream; false on a short read or an error.
+  bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
+  // Reads from one disk, offsets relative to its start.
+  bool ReadOnDisk(uint32_t disk, uint64_t offset, void* buffer, size_t size) const;
+
+  uint64_t size() const { return total_; }
+  uint32_t diskCount() const { return static_cast<uint32_t>(volumes_.size()); }
+  uint64_t DiskStart(uint32_t disk) const;
+  uint64_t DiskSize(uint32_t disk) const;
+  uint64_t LastDiskStart() const { return DiskStart(diskCount() - 1); }
+  const std::string& path() const { return path_; }
+
+  // The name of volume `disk` of a set whose last volume is `lastPath`.
+  static std::string VolumeName(const std::string& lastPath, uint32_t disk, uint32_t lastDisk);
+
+ private:
+  struct Volume {
+    int fd = -1;
+    uint64_t start = 0;
+    uint64_t size = 0;
+  };
+  std::string path_;
+  std::vector<Volume> volumes_;  // in disk order
+  uint64_t total_ = 0;
+};

@@ -1,0 +1,204 @@
+#include "ZipWriteTarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ZipKit.h"
+
+namespace {
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ZipWriteTarget::ZipWriteTarget(std::string path, uint64_t volumeSize)
+    : path_(std::move(path)), volumeSize_(volumeSize) {
+  zip_error_init(&error_);
+  struct stat st;
+  if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    exists_ = true;
+    size_ = static_cast<uint64_t>(st.st_size);
+    mtime_ = st.st_mtime;
+    mode_ = st.st_mode & 07777;
+  } else {
+    mode_ = NewFileMode();
+  }
+}
+
+ZipWriteTarget::~ZipWriteTarget() {
+  if (readFd_ >= 0) close(readFd_);
+  RollbackWrite();
+  zip_error_fini(&error_);
+}
+
+zip_source_t* ZipWriteTarget::CreateSource(zip_error_t* error) {
+  return zip_source_function_create(&ZipWriteTarget::Callback, this, error);
+}
+
+zip_int64_t ZipWriteTarget::Callback(void* state, void* data, zip_uint64_t length,
+                                     zip_source_cmd_t cmd) {
+  return static_cast<ZipWriteTarget*>(state)->Handle(data, length, cmd);
+}
+
+zip_int64_t ZipWriteTarget::Fail(int zipError, int systemError) {
+  zip_error_set(&error_, zipError, systemError);
+  return -1;
+}
+
+int ZipWriteTarget::BeginWrite() {
+  const size_t slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + name + ".brontal-XXXXXX";
+  writeFd_ = mkostemp(temp.data(), O_CLOEXEC);
+  if (writeFd_ < 0) return Fail(ZIP_ER_TMPOPEN, errno);
+  tempPath_ = temp;
+  return 0;
+}
+
+void ZipWriteTarget::RollbackWrite() {
+  if (writeFd_ >= 0) close(writeFd_);
+  writeFd_ = -1;
+  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+int ZipWriteTarget::CommitWrite() {
+  // The new archive reaches the disk before it replaces the old one.
+  if (fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
+    const int err = errno;
+    RollbackWrite();
+    return Fail(ZIP_ER_WRITE, err);
+  }
+  const int closed = close(writeFd_);
+  writeFd_ = -1;
+  if (closed != 0) {
+    const int err = errno;
+    RollbackWrite();
+    return Fail(ZIP_ER_CLOSE, err);
+  }
+  if (volumeSize_ > 0) {
+    const int rc = WriteSplitSet(tempPath_, path_, volumeSize_, mode_);
+    RollbackWrite();
+    if (rc != ZK_OK) return Fail(ZIP_ER_WRITE, rc == ZK_DISK_FULL ? ENOSPC : EIO);
+    return 0;
+  }
+  if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    RollbackWrite();
+    return Fail(ZIP_ER_RENAME, err);
+  }
+  tempPath_.clear();
+  return 0;
+}
+
+// libzip removes an archive whose last entry was deleted; we keep a valid empty one.
+int ZipWriteTarget::WriteEmptyArchive() {
+  if (BeginWrite() != 0) return -1;
+  static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
+  if (!WriteAll(writeFd_, kEmpty, sizeof kEmpty)) {
+    const int err = errno;
+    RollbackWrite();
+    return Fail(ZIP_ER_WRITE, err);
+  }
+  const uint64_t saved = volumeSize_;
+  volumeSize_ = 0;
+  const int rc = CommitWrite();
+  volumeSize_ = saved;
+  return rc;
+}
+
+zip_int64_t ZipWriteTarget::Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+  switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+          ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+          ZIP_SOURCE_REMOVE, -1);
+    case ZIP_SOURCE_STAT: {
+      if (!exists_) return Fail(ZIP_ER_READ, ENOENT);
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->size = size_;
+      st->mtime = static_cast<time_t>(mtime_);
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+      readFd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (readFd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+      readPos_ = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const ssize_t n = pread(readFd_, data, length, static_cast<off_t>(readPos_));
+      if (n < 0) return Fail(ZIP_ER_READ, errno);
+      readPos_ += static_cast<uint64_t>(n);
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (readFd_ >= 0) close(readFd_);
+      readFd_ = -1;
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t pos =
+          zip_source_seek_compute_offset(readPos_, size_, data, length, &error_);
+      if (pos < 0) return -1;
+      readPos_ = static_cast<uint64_t>(pos);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(readPos_);
+    case ZIP_SOURCE_BEGIN_WRITE:
+      return BeginWrite();
+    case ZIP_SOURCE_WRITE:
+      if (!WriteAll(writeFd_, data, length)) return Fail(ZIP_ER_WRITE, errno);
+      return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
+      if (args == nullptr) return -1;
+      if (lseek(writeFd_, args->offset, args->whence) < 0) return Fail(ZIP_ER_SEEK, errno);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t pos = lseek(writeFd_, 0, SEEK_CUR);
+      if (pos < 0) return Fail(ZIP_ER_TELL, errno);
+      return pos;
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return CommitWrite();
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      RollbackWrite();
+      return 0;
+    case ZIP_SOURCE_REMOVE:
+      return WriteEmptyArchive();
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&error_, data, length);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    default:
+      return Fail(ZIP_ER_OPNOTSUPP, 0);
+  }
+}

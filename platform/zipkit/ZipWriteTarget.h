@@ -1,0 +1,47 @@
+// The archive file as libzip's source: reads the existing archive and writes the
+// changed one to a private file beside it, which replaces the archive (or becomes
+// a split set) only when libzip has written it completely.
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <string>
+
+class ZipWriteTarget {
+ public:
+  ZipWriteTarget(std::string path, uint64_t volumeSize);
+  ~ZipWriteTarget();
+  ZipWriteTarget(const ZipWriteTarget&) = delete;
+  ZipWriteTarget& operator=(const ZipWriteTarget&) = delete;
+
+  // A libzip source over this target; the target must outlive it.
+  zip_source_t* CreateSource(zip_error_t* error);
+  bool exists() const { return exists_; }
+
+ private:
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
+  zip_int64_t Fail(int zipError, int systemError);
+  int BeginWrite();
+  int CommitWrite();
+  void RollbackWrite();
+  int WriteEmptyArchive();
+
+  std::string path_;
+  uint64_t volumeSize_;
+  bool exists_ = false;
+  uint64_t size_ = 0;
+  int64_t mtime_ = 0;
+  unsigned mode_ = 0;
+  int readFd_ = -1;
+  uint64_t readPos_ = 0;
+  int writeFd_ = -1;
+  std::string tempPath_;
+  zip_error_t error_;
+};
+
+// Writes a finished single-file archive as a split set beside `lastVolumePath`
+// (name.z01, name.z02, ..., name.zip). Kit codes.
+int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePath,
+                  uint64_t volumeSize, unsigned mode);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ZipCentralDirectory.h"
+#include "ZipDecodingStream.h"
+#include "ZipFileSpec.h"
+#include "ZipKit.h"
+#include "ZipVolumeSet.h"
+
+namespace {
+
+const std::string kFixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
+
+TEST(ZipFileSpec, MatchesLikeDos) {
+  struct Case {
+    const char* spec;
+    bool recurse;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", true, "noext", true},
+      {"*.*", false, "docs/a.txt", false},
+      {"*.*", true, "docs/a.txt", true},
+      {"*.TXT", true, "docs/sub/B.txt", true},
+      {"*.txt", false, "docs/a.txt", false},
+      {"a.txt", true, "docs/a.txt", false},  // a name is a whole path: never a namesake below
+      {"docs/a.txt", false, "DOCS\\A.TXT", true},
+      {"\"docs\\sub\\*.*\"", false, "docs/sub/b.txt", true},
+      {"\"docs\\sub\\*.*\"", false, "docs/sub/", true},
+      {"\"docs\\sub\\*.*\"", false, "docs/a.txt", false},
+      {" \"docs\\a.txt\" \"empty.txt\"", false, "empty.txt", true},
+      {"\"with blank.txt\"", false, "with blank.txt", true},
+      {"?.txt", false, "ab.txt", false},
+      {"", false, "anything/at/all", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ZipFileSpec(c.spec, c.recurse).Matches(c.name), c.matches)
+        << c.spec << " recurse " << c.recurse << " vs " << c.name;
+  EXPECT_FALSE(ZipFileSpec("docs/A.txt", false, true).Matches("docs/a.txt"));  // host names: exact
+}
+
+TEST(ZipVolumeSet, NamesVolumesAfterTheLastOne) {
+  EXPECT_EQ(ZipVolumeSet::VolumeName("/x/set.zip", 0, 2), "/x/set.z01");
+  EXPECT_EQ(ZipVolumeSet::VolumeName("/x/set.zip", 1, 2), "/x/set.z02");
+  EXPECT_EQ(ZipVolumeSet::VolumeName("/x/set.zip", 2, 2), "/x/set.zip");
+  EXPECT_EQ(ZipVolumeSet::VolumeName("/x/SET.ZIP", 0, 1), "/x/SET.Z01");
+}
+
+TEST(ZipCentralDirectory, GivesTheFieldsLibzipHides) {
+  ZipVolumeSet volumes;
+  ASSERT_EQ(volumes.Open(kFixtures + "aes256.zip"), ZK_OK);
+  ZipDirectory dir;
+  ASSERT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_OK);
+  ASSERT_EQ(dir.entries.size(), 2u);
+  const ZipCentralEntry& b = dir.entries[1];
+  EXPECT_EQ(b.info.name, "docs/sub/b.txt");
+  EXPECT_EQ(b.storedMethod, 99);
+  EXPECT_EQ(b.info.method, 8);
+  EXPECT_EQ(b.aesVendorVersion, 2);
+  EXPECT_EQ(b.info.encryptionStrength, 3);
+  EXPECT_EQ(b.info.encryptionAlgorithm, ZEN_WINZIP_AES2);
+  EXPECT_EQ(b.info.versionNeeded, 51);
+  EXPECT_EQ(b.info.hostSystem, 3);
+  EXPECT_TRUE(b.info.attributes & ZEA_ENCRYPTED);
+  EXPECT_EQ(b.info.dateText, "03/14/2021  15:09:26");
+}
+
+TEST(ZipCentralDirectory, RefusesWhatIsNoArchive) {
+  const std::string path = testing::TempDir() + "/not-a-zip.zip";
+  FILE* f = fopen(path.c_str(), "wb");
+  const char junk[] = "this is plain text, not an archive at all, PK\x05\x06 but short";
+  fwrite(junk, 1, sizeof junk, f);
+  fclose(f);
+  ZipVolumeSet volumes;
+  ASSERT_EQ(volumes.Open(path), ZK_OK);
+  ZipDirectory dir;
+  EXPECT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_BAD_STRUCTURE);
+  ZipVolumeSet missing;
+  EXPECT_EQ(missing.Open(path + ".absent"), ZK_FILE_NOT_FOUND);
+}
+
+// A raw stream over bytes in memory, handed out in small pieces.
+class MemoryStream : public ZipEntryStream {
+ public:
+  explicit MemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
+  int Read(void* buffer, size_t size, size_t* got) override {
+    *got = std::min<size_t>({size, data_.size() - pos_, 7});
+    std::memcpy(buffer, data_.data() + pos_, *got);
+    pos_ += *got;
+    return ZK_OK;
+  }
+
+ private:
+  std::vector<uint8_t> data_;
+  size_t pos_ = 0;
+};
+
+std::vector<uint8_t> RawDeflate(const std::string& text) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(text.size() + 64);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string* text) {
+  auto stream = CreateDecodingStream(std::make_unique<MemoryStream>(std::move(raw)),
+                                     CreateInflateDecoder(), size, crc, true);
+  char buf[5];
+  for (;;) {
+    size_t got = 0;
+    const int rc = stream->Read(buf, sizeof buf, &got);
+    if (rc != ZK_OK) return rc;
+    if (got == 0) return ZK_OK;
+    text->append(buf, got);
+  }
+}
+
+TEST(ZipDecodingStream, ChecksSizeCrcAndTruncation) {
+  const std::string text = "the quick brown fox jumps over the lazy dog, twice: the quick brown fox";
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  const auto raw = RawDeflate(text);
+  std::string out;
+  EXPECT_EQ(DecodeAll(raw, text.size(), crc, &out), ZK_OK);
+  EXPECT_EQ(out, text);
+  out.clear();
+  EXPECT_EQ(DecodeAll(raw, text.size(), crc ^ 1, &out), ZK_BAD_CRC);
+  out.clear();
+  EXPECT_EQ(DecodeAll(raw, text.size() - 1, crc, &out), ZK_BAD_STRUCTURE);
+  out.clear();
+  EXPECT_EQ(DecodeAll({raw.begin(), raw.begin() + raw.size() / 2}, text.size(), crc, &out),
+            ZK_UNEXPECTED_EOF);
+}
+
+}  // namespace
