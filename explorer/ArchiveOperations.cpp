@@ -17,6 +17,7 @@
 #include "ReportLog.h"
 #include "SettingsBridge.h"
 #include "StringTable.h"
+#include "TempFileList.h"
 #include "UnZipToPropertyPg.h"
 #include "ViewPlan.h"
 #include "WarnMessageBoxOnOff.h"
@@ -38,6 +39,16 @@ bool PasswordReady(const OperationContext& context) {
 }
 
 }  // namespace
+
+CTempFileList& ProgramTempFiles() {
+  static CTempFileList list;
+  return list;
+}
+
+CReportLog& ProgramReportLog() {
+  static CReportLog log;
+  return log;
+}
 
 CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
@@ -104,7 +115,7 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
   const ExtractOutcome outcome = RunExtraction(host_, *context.dispatcher, args, spec.selection,
                                                choices.openFolder, password);
-  SetSessionPassword(context, password);
+  if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;
 }
 
@@ -123,7 +134,7 @@ int CArchiveOperations::FastExtract(const OperationContext& context, const std::
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
   const ExtractOutcome outcome =
       RunExtraction(host_, *context.dispatcher, args, spec.selection, true, password);
-  SetSessionPassword(context, password);
+  if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;
 }
 
@@ -131,7 +142,7 @@ int CArchiveOperations::Test(const OperationContext& context) {
   if (!PasswordReady(context)) return -1;
   std::string password = SessionPassword(context);
   const int result = RunTest(host_, context.dispatcher, context.archiveType, context.archivePath, password);
-  SetSessionPassword(context, password);
+  if (result != 0) SetSessionPassword(context, {});
   return result;
 }
 
@@ -198,7 +209,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
   const int addType = NormalizeAddType(context.archiveType, type);
   const AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
-  RunAddWithOptions(context, archive, addType, std::move(selection), options,
+  AddChosenFiles(context, archive, addType, std::move(selection), options,
                     encrypt ? &encryption : nullptr);
   return 1;
 }
@@ -208,14 +219,13 @@ int CArchiveOperations::QuickAdd(const OperationContext& context, const std::str
   const std::string archive = target.empty() ? context.archivePath : target;
   if (archive.empty() || paths.empty()) return 0;
   const std::string folder = CAppUtilities().GetFolderPart(paths.front());
-  return RunAddWithOptions(context, archive, NormalizeAddType(context.archiveType, type),
+  return AddChosenFiles(context, archive, NormalizeAddType(context.archiveType, type),
                            BuildAddSelection(folder, paths), QuickAddOptions(), nullptr);
 }
 
-int CArchiveOperations::RunAddWithOptions(const OperationContext& context, const std::string& target,
-                                          int type, AddSelection selection,
-                                          const AddOptions& options,
-                                          const AddEncryption* encryption) {
+int CArchiveOperations::AddChosenFiles(const OperationContext& context, const std::string& target,
+                                       int type, AddSelection selection, const AddOptions& options,
+                                       const AddEncryption* encryption) {
   if (selection.empty()) return 0;
   if (options.multiVolume &&
       CWarnMessageBoxOnOff(177, 308, "SessionMultiVolumes", context.window, {}, true).DoModal() != IDOK)

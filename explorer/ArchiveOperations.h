@@ -57,6 +57,11 @@ class CExplorerOperationHost : public OperationHost {
   std::function<bool()> stopRequested_;
 };
 
+// The program's list of temporary files and folders (view folders), emptied at exit.
+CTempFileList& ProgramTempFiles();
+// The program's report log (the HTML listing).
+CReportLog& ProgramReportLog();
+
 class CArchiveOperations {
  public:
   explicit CArchiveOperations(OperationHost& host) : host_(host) {}
@@ -72,6 +77,10 @@ class CArchiveOperations {
   // name a new archive; empty means the open one. 1 added, 2 cancelled, 0 nothing to do.
   int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
                int type, const std::vector<std::string>& preselected, const std::string& startFolder);
+  // Adds what a dialog chose, with these options (the stored ones for the dialogs).
+  int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
+                     AddSelection selection, const AddOptions& options,
+                     const AddEncryption* encryption);
   // Adds files named without a dialog (command line, list file): full paths,
   // update, best level. `target` empty means the open archive.
   int QuickAdd(const OperationContext& context, const std::string& target, int type,
@@ -85,9 +94,5 @@ class CArchiveOperations {
   int ExportListing(const OperationContext& context, CReportLog& log);
 
  private:
-  int RunAddWithOptions(const OperationContext& context, const std::string& target, int type,
-                        AddSelection selection, const AddOptions& options,
-                        const AddEncryption* encryption);
-
   OperationHost& host_;
 };

@@ -275,15 +275,34 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   // Only over a row; the commands are the main frame's.
   if (!event.GetItem().IsOk() || !frame_->AdmitCommand()) return;
   wxMenu menu;
+  // The archive commands go to the main frame, which runs them through the list.
+  menu.Append(WindowCommandId(1697), ToWx(MenuLabel("&UnZIP Files to...", 1697)));
+  auto* fast = new wxMenu;
+  fast->Append(WindowCommandId(639), ToWx(MenuLabel("&CurrentFolder - ", 639)));
+  fast->Append(WindowCommandId(640), ToWx(MenuLabel("&Desktop", 640)));
+  menu.AppendSubMenu(fast, "&Fast Extract to...");
+  menu.AppendSeparator();
+  menu.Append(WindowCommandId(1696), ToWx(MenuLabel("&Add Files", 1696)));
+  menu.Append(WindowCommandId(1699), ToWx(MenuLabel("&Test Files", 1699)));
+  menu.Append(WindowCommandId(1698), ToWx(MenuLabel("&View File", 1698)));
+  menu.Append(WindowCommandId(1700), ToWx(MenuLabel("&Delete Files", 1700)));
+  menu.AppendSeparator();
+  menu.Append(WindowCommandId(1701), ToWx(MenuLabel("ZIP File &Info", 1701)));
+  menu.AppendSeparator();
   menu.Append(1705, ToWx(MenuLabel("Se&lect All", 1705)));
   menu.Append(1706, ToWx(MenuLabel("De&select All Files", 1706)));
   menu.AppendSeparator();
   menu.AppendCheckItem(WindowCommandId(59558), ToWx(MenuLabel("&Flat ZIP Items", 59558)))
       ->Check(IsFlatView());
+  menu.Append(WindowCommandId(644), ToWx(MenuLabel("View/Export ZIP List in HTML", 644)));
   const int chosen = GetPopupMenuSelectionFromUser(menu);
   if (chosen == 1705) SelectAllItems(true);
   else if (chosen == 1706) SelectAllItems(false);
   else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());
+  else if (chosen != wxID_NONE) {
+    wxCommandEvent command(wxEVT_MENU, chosen);
+    frame_->GetEventHandler()->ProcessEvent(command);
+  }
 }
 
 void CBrontalExplorerListView::OpenRow(size_t row) {
@@ -291,7 +310,7 @@ void CBrontalExplorerListView::OpenRow(size_t row) {
     ShowFolderAndSyncTree(*folder, true);
     return;
   }
-  // Viewing a file comes with the extraction commands.
+  if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) ViewFile(row);
 }
 
 int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::string& folder) {

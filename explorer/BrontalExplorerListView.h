@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "ArchiveListing.h"
 #include "ArchiveOperationDispatcher.h"
+#include "ArchiveOperations.h"
 #include "ColumnState.h"
 
 class CMainFrame;
@@ -67,6 +69,22 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void CloseWaitDialog();
   // Asks the running operation to stop at its next callback.
   void RequestStop();
+
+  // The archive operations of the list's commands (BrontalExplorerListViewOperations.cpp).
+  void ExtractSelected();
+  void FastExtract(bool toDesktop);
+  void TestArchive();
+  // One row's entry, or every selected one without a row.
+  void ViewFile(std::optional<size_t> row);
+  // The add dialogs, then the add; `target` and `type` name a new archive.
+  void AddFiles(const std::string& target, int type);
+  void DeleteSelected();
+  void ShowArchiveInformation(int startPage);
+  int ExportListingToHtml();
+  // The totals of the open archive; 0 when they could be read.
+  int QueryArchiveInfo(ArchiveTotals* totals);
+  // The state of the open archive as the operations take it.
+  OperationContext MakeOperationContext();
 
   // The progress callback handed to both back ends.
   static int ExplorerHostCallback(int code, const char* text, int percent, void* context,

@@ -83,6 +83,7 @@ const StringTableEntry kEntries[] = {
     {262, "No errors reported! All Selected Files Successfully Added to ZIP '%s'!"},
     {289, "Operation has been successful!"},
     {293, "File View Operation has failed! Please select a different file viewer from the Prompt View Dialog and try again."},
+    {295, "Retrieving ZIP File Information..."},
     {298, "Please wait, deleting items in process..."},
     {305, "Error encountered while deleting selected files"},
     {306, "Error encountered while testing current archive"},
@@ -108,6 +109,8 @@ const StringTableEntry kEntries[] = {
     {552, "Please open a ZIP File First..."},
     {592, "ZIP properties has been successfuly updated!"},
     {593, "ZIP properties could not be saved! Unknown Error..."},
+    {594, "ZIP properties has been successfuly retrieved!"},
+    {595, "ZIP properties could not be retrieved! Unknown Error..."},
     {599, "Please select a different destination for the multiple files location..."},
     {658, "Enter the password text\nneeded to encrypt or decrypt"},
     {659, "Verify by Re-Entering the password text!\nUncheck Mask Password to skip this step!"},
@@ -135,6 +138,7 @@ const StringTableEntry kEntries[] = {
     {8108, "Only ZIP and JAR archives keep a comment that can be changed."},
     {8109, "'%s' exists already. Replace it?"},
     {8110, "Entries cannot be deleted from this archive type."},
+    {8112, "The entries are extracted at once, into a folder named after the archive. Go on?"},
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
 };
 

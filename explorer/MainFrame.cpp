@@ -23,6 +23,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WindowPlacement.h"
 #include "WxText.h"
+#include "XTNewZIPFileDialog.h"
 
 namespace {
 
@@ -35,6 +36,16 @@ const char kRecentFiles[] = "Recent File List";
 
 enum Command {
   ID_CLOSE_ARCHIVE = 43,
+  ID_FAST_TO_CURRENT = 639,
+  ID_FAST_TO_DESKTOP = 640,
+  ID_EXPORT_LISTING = 644,
+  ID_ADD_FILES = 1696,
+  ID_EXTRACT = 1697,
+  ID_VIEW_FILE = 1698,
+  ID_TEST = 1699,
+  ID_DELETE = 1700,
+  ID_ARCHIVE_INFO = 1701,
+  ID_NEW_ARCHIVE = 57600,
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
   ID_TREE_PANE = 1711,
@@ -132,6 +143,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::CreateMenus() {
   auto* file = new wxMenu;
+  file->Append(WindowCommandId(ID_NEW_ARCHIVE), Label("&New ZIP...", ID_NEW_ARCHIVE));
   file->Append(WindowCommandId(ID_OPEN_ARCHIVE), Label("&Open ZIP...", ID_OPEN_ARCHIVE));
   file->Append(WindowCommandId(ID_CLOSE_ARCHIVE), Label("&Close ZIP...", ID_CLOSE_ARCHIVE));
   file->AppendSeparator();
@@ -158,8 +170,24 @@ void CMainFrame::CreateMenus() {
   view->Append(WindowCommandId(ID_SELECT_ALL), Label("Select &All", ID_SELECT_ALL));
   view->Append(WindowCommandId(ID_DESELECT_ALL), Label("&Deselect All Files", ID_DESELECT_ALL));
 
+  auto* actions = new wxMenu;
+  actions->Append(WindowCommandId(ID_EXTRACT), Label("&UnZIP Files to...", ID_EXTRACT));
+  auto* fast = new wxMenu;
+  fast->Append(WindowCommandId(ID_FAST_TO_CURRENT), Label("&CurrentFolder - ", ID_FAST_TO_CURRENT));
+  fast->Append(WindowCommandId(ID_FAST_TO_DESKTOP), Label("&Desktop", ID_FAST_TO_DESKTOP));
+  actions->AppendSubMenu(fast, "&Fast Extract to...");
+  actions->AppendSeparator();
+  actions->Append(WindowCommandId(ID_ADD_FILES), Label("&Add Files", ID_ADD_FILES));
+  actions->Append(WindowCommandId(ID_TEST), Label("&Test Files", ID_TEST));
+  actions->Append(WindowCommandId(ID_VIEW_FILE), Label("&View File", ID_VIEW_FILE));
+  actions->Append(WindowCommandId(ID_DELETE), Label("&Delete Files", ID_DELETE));
+  actions->AppendSeparator();
+  actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
+  actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
+
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
+  bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
   SetMenuBar(bar);
 }
@@ -168,10 +196,19 @@ void CMainFrame::CreateToolBar() {
   auto* toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
   const wxSize size = FromDIP(wxSize(24, 24));
+  toolbar->AddTool(WindowCommandId(ID_NEW_ARCHIVE), "New ZIP",
+                   wxArtProvider::GetBitmapBundle(wxART_NEW, wxART_TOOLBAR, size), "Create a new archive");
   toolbar->AddTool(WindowCommandId(ID_OPEN_ARCHIVE), "Open ZIP",
                    wxArtProvider::GetBitmapBundle(wxART_FILE_OPEN, wxART_TOOLBAR, size), "Open an archive");
   toolbar->AddTool(ID_CLOSE_ARCHIVE, "Close",
                    wxArtProvider::GetBitmapBundle(wxART_CLOSE, wxART_TOOLBAR, size), "Close the archive");
+  toolbar->AddSeparator();
+  toolbar->AddTool(ID_EXTRACT, "UnZIP",
+                   wxArtProvider::GetBitmapBundle(wxART_FILE_SAVE, wxART_TOOLBAR, size), "Extract files");
+  toolbar->AddTool(ID_ADD_FILES, "Add",
+                   wxArtProvider::GetBitmapBundle(wxART_PLUS, wxART_TOOLBAR, size), "Add files to the archive");
+  toolbar->AddTool(ID_TEST, "Test",
+                   wxArtProvider::GetBitmapBundle(wxART_TICK_MARK, wxART_TOOLBAR, size), "Test the archive");
   toolbar->AddSeparator();
   toolbar->AddTool(ID_TREE_PANE, "Folders",
                    wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_TOOLBAR, size),
@@ -315,6 +352,18 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   return rc == 0 ? 1 : rc;
 }
 
+void CMainFrame::PromptNewArchive() {
+  CXTNewZIPFileDialog dialog(this);
+  if (!dialog.DoModal()) return;
+  const NewArchiveChoice& choice = dialog.GetChoice();
+  if (!dialog.GetContinueFlag() && CreateEmptyArchive(choice.path, choice.type)) {
+    OpenArchive(choice.path, "");
+    return;
+  }
+  // The archive comes into being with its first files; the add opens it then.
+  listView_->AddFiles(choice.path, choice.type);
+}
+
 bool CMainFrame::PromptOpenArchive() {
   if (!AdmitCommand()) return false;
   SetStatusText(196, nullptr, -1);
@@ -429,6 +478,20 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
   }
   switch (id) {
     case ID_OPEN_ARCHIVE: PromptOpenArchive(); return;
+    case ID_NEW_ARCHIVE: if (AdmitCommand()) PromptNewArchive(); return;
+    case ID_EXTRACT: if (AdmitCommand()) listView_->ExtractSelected(); return;
+    case ID_FAST_TO_CURRENT:
+    case ID_FAST_TO_DESKTOP:
+      if (AdmitCommand() &&
+          CWarnMessageBoxOnOff(6012, 8112, "FastExtraction", this, {}, true).DoModal() == IDOK)
+        listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
+      return;
+    case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;
+    case ID_TEST: if (AdmitCommand()) listView_->TestArchive(); return;
+    case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
+    case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
+    case ID_ARCHIVE_INFO: if (AdmitCommand()) listView_->ShowArchiveInformation(-1); return;
+    case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
@@ -460,7 +523,16 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = ClassicCommandId(event.GetId());
   switch (id) {
-    case ID_CLOSE_ARCHIVE: event.Enable(listView_->HasArchivePath()); return;
+    case ID_CLOSE_ARCHIVE:
+    case ID_EXTRACT:
+    case ID_FAST_TO_CURRENT:
+    case ID_FAST_TO_DESKTOP:
+    case ID_ADD_FILES:
+    case ID_TEST:
+    case ID_ARCHIVE_INFO:
+    case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
+    case ID_VIEW_FILE:
+    case ID_DELETE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
     case ID_SELECT_ALL:
     case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
     case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;

@@ -31,6 +31,8 @@ class CMainFrame : public wxFrame {
   int OpenArchive(const std::string& path, const std::string& folder);
   // File > Open: the file dialog, then OpenArchive; true when an archive was opened.
   bool PromptOpenArchive();
+  // File > New: names the archive, then adds files to it or shows it empty.
+  void PromptNewArchive();
   void CloseArchive();
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 

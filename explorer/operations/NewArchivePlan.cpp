@@ -1,5 +1,7 @@
 #include "NewArchivePlan.h"
 
+#include <fstream>
+
 #include "AppUtilities.h"
 #include "ArchiveRecords.h"
 
@@ -36,4 +38,20 @@ NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex)
   if (ext != kind.extension) utilities.ChangeExtension(choice.path, kind.extension);
   choice.exists = utilities.FileExists(choice.path);
   return choice;
+}
+
+bool CreateEmptyArchive(const std::string& path, int type) {
+  std::string bytes;
+  if (IsZipAdapterType(type)) {
+    bytes.assign(22, '\0');
+    bytes.replace(0, 4, "PK\x05\x06", 4);
+  } else if (type == ARCHIVE_TAR) {
+    bytes.assign(10240, '\0');
+  } else {
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }

@@ -22,3 +22,7 @@ struct NewArchiveChoice {
 };
 // `filterIndex` is 1-based; an index outside the list means ZIP.
 NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex);
+
+// Writes an archive with no entries (ZIP, JAR: the end record alone; TAR: one
+// empty record). False for kinds that cannot be empty or when it cannot be written.
+bool CreateEmptyArchive(const std::string& path, int type);

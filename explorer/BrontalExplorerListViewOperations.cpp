@@ -1,0 +1,131 @@
+// The archive operations of the entry list: each command gathers the state of
+// the open archive and runs through CArchiveOperations, between the list's
+// progress bracket, reporting in the main frame's status bar.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "AppUtilities.h"
+#include "ArchiveFacts.h"
+#include "ArchiveOperations.h"
+#include "BrontalArchiveTreeView.h"
+#include "BrontalExplorerListView.h"
+#include "ExplorerApp.h"
+#include "ExplorerSettings.h"
+#include "MainFrame.h"
+#include "ProgramProfile.h"
+#include "ProgramSettings.h"
+#include "ReportLog.h"
+#include "ZipAdapter.h"
+
+namespace {
+
+// Runs one command with a host that reports through the main frame and the list.
+template <typename Command>
+auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command command) {
+  CExplorerOperationHost host(
+      frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
+      [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); });
+  CArchiveOperations operations(host);
+  return command(operations);
+}
+
+std::string CurrentDirectory() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+}  // namespace
+
+OperationContext CBrontalExplorerListView::MakeOperationContext() {
+  OperationContext context;
+  context.window = frame_;
+  context.settings = &explorer_settings::Record();
+  context.dispatcher = dispatcher_.get();
+  context.archivePath = listing_.archivePath();
+  context.archiveType = listing_.archiveType();
+  context.currentFolder = listing_.folderView() ? listing_.currentFolder() : std::string();
+  for (const size_t row : SelectedRows())
+    if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) context.selectedRows.push_back(&listing_.Row(row));
+  context.allEntries = &listing_.allEntries();
+  context.tempFiles = &ProgramTempFiles();
+  const std::string folder = listing_.currentFolder();
+  context.reopen = [this, folder](const std::string& path) {
+    if (frame_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
+      treeView_->SelectFolderPath(listing_.currentFolder());
+  };
+  return context;
+}
+
+void CBrontalExplorerListView::ExtractSelected() {
+  const OperationContext context = MakeOperationContext();
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
+}
+
+void CBrontalExplorerListView::FastExtract(bool toDesktop) {
+  const OperationContext context = MakeOperationContext();
+  std::string parent = CurrentDirectory();
+  if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
+}
+
+void CBrontalExplorerListView::TestArchive() {
+  const OperationContext context = MakeOperationContext();
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.Test(context); });
+}
+
+void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
+  const OperationContext context = MakeOperationContext();
+  const ArchiveItem* item = row && *row < listing_.RowCount() ? &listing_.Row(*row) : nullptr;
+  if (row && (item == nullptr || item->isFolder)) return;
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
+}
+
+void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
+  const OperationContext context = MakeOperationContext();
+  // Which add dialog the user last used (the frame's choice, kept in the profile).
+  const bool simple = ProgramProfile().GetInt("Settings", "UseSimpleAddDialog", 0) != 0;
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+    return ops.AddFiles(context, simple, target, type, {}, {});
+  });
+}
+
+void CBrontalExplorerListView::DeleteSelected() {
+  const OperationContext context = MakeOperationContext();
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.DeleteSelected(context); });
+}
+
+int CBrontalExplorerListView::QueryArchiveInfo(ArchiveTotals* totals) {
+  if (totals == nullptr || dispatcher_ == nullptr || !listing_.HasArchive()) return -1;
+  totals->type = listing_.archiveType();
+  totals->path = listing_.archivePath();
+  totals->encrypted = 0;
+  frame_->SetStatusText(295, nullptr, -1);
+  const int rc = dispatcher_->QueryInfo(listing_.archiveType(), listing_.archivePath(), totals);
+  frame_->SetStatusText(rc == 0 ? 594 : 595, nullptr, -1);
+  return rc;
+}
+
+void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
+  ArchiveTotals totals;
+  if (QueryArchiveInfo(&totals) != 0) return;
+  const OperationContext context = MakeOperationContext();
+  const std::string path = listing_.archivePath();
+  bool written = false;
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+    ops.ShowInformation(context, startPage, totals, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
+                        [&](const std::string& comment) {
+                          const int rc = ZipSetComment(nullptr, nullptr, path.c_str(), comment.c_str());
+                          written = rc == 0;
+                          if (written) frame_->SetCommentIndicator(!comment.empty());
+                          return rc;
+                        });
+    return 0;
+  });
+}
+
+int CBrontalExplorerListView::ExportListingToHtml() {
+  const OperationContext context = MakeOperationContext();
+  return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+    return ops.ExportListing(context, ProgramReportLog());
+  });
+}
