@@ -81,6 +81,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void DeleteSelected();
   void ShowArchiveInformation(int startPage);
   int ExportListingToHtml();
+  // Facts of the open archive, read fresh (no status texts).
+  bool ArchiveHasComment();
+  bool ArchiveHasEncryptedFiles();
   // The totals of the open archive; 0 when they could be read.
   int QueryArchiveInfo(ArchiveTotals* totals);
   // The state of the open archive as the operations take it.

@@ -105,6 +105,30 @@ int CBrontalExplorerListView::QueryArchiveInfo(ArchiveTotals* totals) {
   return rc;
 }
 
+namespace {
+
+ArchiveTotals SilentTotals(ArchiveOperationDispatcher* dispatcher, const ArchiveListing& listing) {
+  ArchiveTotals totals;
+  if (dispatcher == nullptr || !listing.HasArchive()) return totals;
+  totals.type = listing.archiveType();
+  totals.path = listing.archivePath();
+  // An archive that cannot be queried counts as having neither.
+  if (dispatcher->QueryInfo(listing.archiveType(), listing.archivePath(), &totals) != 0) return {};
+  return totals;
+}
+
+}  // namespace
+
+bool CBrontalExplorerListView::ArchiveHasComment() {
+  // Only the zip side reads its totals without a pass over the whole archive,
+  // and opening a large archive must stay one pass.
+  return IsZipAdapterType(listing_.archiveType()) && HasComment(SilentTotals(dispatcher_.get(), listing_));
+}
+
+bool CBrontalExplorerListView::ArchiveHasEncryptedFiles() {
+  return HasEncryptedEntries(SilentTotals(dispatcher_.get(), listing_));
+}
+
 void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
   ArchiveTotals totals;
   if (QueryArchiveInfo(&totals) != 0) return;

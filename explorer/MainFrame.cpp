@@ -235,6 +235,11 @@ void CMainFrame::CreateStatusBarPanes() {
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
       if (!listView_->HasArchivePath()) PromptOpenArchive();
     });
+  // With an archive the comment pane opens its comment page.
+  commentPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    event.Skip();
+    if (listView_->HasArchivePath() && AdmitCommand()) listView_->ShowArchiveInformation(1);
+  });
 }
 
 void CMainFrame::PlaceStatusIcons() {
@@ -338,7 +343,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
     captionView_->AddRecentArchive(path);
     recentFiles_.AddFileToHistory(ToWx(path));
-    SetCommentIndicator(false);
+    SetCommentIndicator(listView_->ArchiveHasComment());
     archiveLoaded_ = true;
     return 0;
   }
