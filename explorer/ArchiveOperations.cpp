@@ -94,11 +94,11 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
     return -1;
   }
   if (context.dispatcher == nullptr || !PasswordReady(context)) return -1;
-  host_.ShowStatus(179);
+  host_.ShowStatus(TXT_EXTRACT_SETTINGS);
   int useLast = 0;
   std::string folder;
   if (context.settings) context.settings->GetDefaultFolder(1, &useLast, &folder);
-  if (!folder.empty()) host_.ShowStatus(useLast ? 364 : 367, folder);
+  if (!folder.empty()) host_.ShowStatus(useLast ? TXT_EXTRACT_LAST_FOLDER : TXT_EXTRACT_FOLDER, folder);
   ExtractChoices choices;
   if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
     CUnZipToPropertyPg dialog(context.window, context.settings, folder,
@@ -176,7 +176,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     host_.ShowStatus(TXT_NO_ARCHIVE);
     return 0;
   }
-  const std::string title = FormatString(172, CAppUtilities().GetFileNamePart(archive, true));
+  const std::string title = FormatString(TXT_ADD_TITLE, CAppUtilities().GetFileNamePart(archive, true));
   int useLast = 0;
   std::string folder;
   if (context.settings) context.settings->GetDefaultFolder(2, &useLast, &folder);
@@ -185,7 +185,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     useLast = 1;
   }
   host_.ShowStatus(TXT_ADD_SETTINGS);
-  if (!folder.empty()) host_.ShowStatus(useLast ? 357 : 358, folder);
+  if (!folder.empty()) host_.ShowStatus(useLast ? TXT_ADD_LAST_FOLDER : TXT_ADD_FOLDER, folder);
   AddSelection selection;
   AddEncryption encryption;
   bool encrypt = false;

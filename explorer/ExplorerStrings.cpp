@@ -131,7 +131,6 @@ const StringTableEntry kEntries[] = {
     {8101, "Please choose the folder to extract to."},
     {8102, "Please type a filter such as *.txt, or choose to extract all or the selected files."},
     {8103, "This archive type cannot hold encrypted files. Nothing was added; choose ZIP or JAR to encrypt."},
-    {8104, "Please type the password for the encrypted files."},
     {8105, "A selected name holds a quote or a wildcard, so it cannot be deleted on its own. Nothing was deleted."},
     {8106, "The file was extracted but could not be opened. Please choose another viewer in the View File dialog."},
     {8107, "'%s' is a program, a script or a launcher. It will not be run; open it as text?"},

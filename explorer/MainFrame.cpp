@@ -18,6 +18,7 @@
 #include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
+#include "OperationTexts.h"
 #include "ProfileStore.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
@@ -488,7 +489,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
       if (AdmitCommand() &&
-          CWarnMessageBoxOnOff(6012, 8112, "FastExtraction", this, {}, true).DoModal() == IDOK)
+          CWarnMessageBoxOnOff(6012, TXT_FAST_EXTRACTION, "FastExtraction", this, {}, true).DoModal() == IDOK)
         listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
       return;
     case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;

@@ -5,6 +5,7 @@
 
 #include "AppUtilities.h"
 #include "MessageBox.h"
+#include "OperationTexts.h"
 #include "ProgramProfile.h"
 #include "StringTable.h"
 #include "WxText.h"
@@ -39,7 +40,7 @@ bool CXTNewZIPFileDialog::Accept(const std::string& typedPath, int filterIndex, 
   choice_ = ChooseNewArchive(typedPath, filterIndex);
   if (choice_.path.empty()) return false;
   if (choice_.exists &&
-      ShowMessageBox(parent_, FormatString(8109, choice_.path), LoadString(6012),
+      ShowMessageBox(parent_, FormatString(TXT_REPLACE_EXISTING, choice_.path), LoadString(6012),
                      MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   continue_ = continueFlag;

@@ -6,7 +6,6 @@
 
 enum OperationTextId : unsigned {
   TXT_OPERATION_CANCELED = 141,
-  TXT_CONTROL_SAVED = 162,
   TXT_COMMENT_TOO_LONG = 163,
   TXT_ADD_DONE = 262,
   TXT_ADD_FAILED = 320,
@@ -25,11 +24,16 @@ enum OperationTextId : unsigned {
   TXT_COMMENT_SAVED = 592,
   TXT_COMMENT_NOT_SAVED = 593,
   TXT_ADD_SETTINGS = 198,
+  TXT_ADD_LAST_FOLDER = 357,
+  TXT_ADD_FOLDER = 358,
+  TXT_EXTRACT_SETTINGS = 179,
+  TXT_EXTRACT_LAST_FOLDER = 364,
+  TXT_EXTRACT_FOLDER = 367,
+  TXT_ADD_TITLE = 172,
   // Texts of this program's own checks.
   TXT_NO_DESTINATION = 8101,
   TXT_EMPTY_FILTER = 8102,
   TXT_CANNOT_ENCRYPT = 8103,
-  TXT_NEEDS_PASSWORD = 8104,
   TXT_NOT_EXACT_NAMES = 8105,
   TXT_VIEW_OPEN_FAILED = 8106,
   TXT_VIEW_RISKY = 8107,
@@ -37,6 +41,7 @@ enum OperationTextId : unsigned {
   TXT_REPLACE_EXISTING = 8109,
   TXT_CANNOT_DELETE = 8110,
   TXT_UNSUPPORTED = 8111,
+  TXT_FAST_EXTRACTION = 8112,
 };
 
 // The text of an operation result: the extraction error table for 0 and above
