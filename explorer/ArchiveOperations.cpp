@@ -1,5 +1,7 @@
 #include "ArchiveOperations.h"
 
+#include <algorithm>
+
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
 #include "ArchiveInformationSheet.h"
@@ -240,11 +242,20 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
       host_.ShowStatus(TXT_ADD_FAILED);
       return -1;
     }
-    plan.args.files = dialog.GetFileList();
+    // The files the user kept, each with its own relative name.
+    const std::vector<std::string> kept = dialog.GetFileList();
+    plan.args.files.clear();
+    plan.args.relativeFiles.clear();
+    for (size_t i = 0; i < selection.files.size(); ++i) {
+      if (std::find(kept.begin(), kept.end(), selection.files[i]) == kept.end()) continue;
+      plan.args.files.push_back(selection.files[i]);
+      plan.args.relativeFiles.push_back(selection.relativeFiles[i]);
+    }
     plan.args.archivePath = dialog.GetArchivePath();
   }
   const int result = RunAdd(host_, context.dispatcher, plan);
-  if (context.reopen) context.reopen(target);
+  // Shown again when it is there (a failed first add leaves no archive to show).
+  if (context.reopen && CAppUtilities().FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
   return result;
 }
 
