@@ -82,8 +82,8 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
 
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
   const OperationContext context = MakeOperationContext();
-  // Which add dialog the user last used (the frame's choice, kept in the profile).
-  const bool simple = ProgramProfile().GetInt("Settings", "UseSimpleAddDialog", 0) != 0;
+  // The frame's choice of add dialog: 1 the simple one (the default), 0 the extended one.
+  const bool simple = ProgramProfile().GetInt("Settings", "useSimpleAdd", 1) != 0;
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, target, type, {}, {});
   });
