@@ -13,6 +13,7 @@ function(brontal_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
     BRONTAL_SHARED_FIXTURES="${BRONTAL_SHARED_FIXTURES}"

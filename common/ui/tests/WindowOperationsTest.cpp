@@ -5,23 +5,12 @@
 #include <wx/init.h>
 
 #include "WindowOperations.h"
+#include "WxTestEnvironment.h"
 #include "WxMessageBox.h"
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "common_ui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp());
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("common_ui_tests"));
 
 TEST(WindowOperations, FindsComboItemsExactly) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "combo");
