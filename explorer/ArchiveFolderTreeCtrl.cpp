@@ -4,6 +4,7 @@
 #include <wx/imaglist.h>
 
 #include "BrontalArchiveTreeView.h"
+#include "BrontalExplorerListView.h"
 #include "FolderItems.h"
 #include "WxText.h"
 
@@ -36,6 +37,11 @@ CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchive
       view_->PromptOpenArchive();
     else
       event.Skip();
+  });
+  // A right click on a node offers the list's commands; beside the nodes nothing opens.
+  Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& event) {
+    if (!event.GetItem().IsOk() || view_->GetListView() == nullptr) return;
+    view_->GetListView()->ShowItemContextMenu(this);
   });
   // Holding an arrow key walks the nodes; the folder reached is listed once, on release.
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {

@@ -273,7 +273,12 @@ void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
 
 void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   // Only over a row; the commands are the main frame's.
-  if (!event.GetItem().IsOk() || !frame_->AdmitCommand()) return;
+  if (!event.GetItem().IsOk()) return;
+  ShowItemContextMenu(this);
+}
+
+void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner) {
+  if (!frame_->AdmitCommand()) return;
   wxMenu menu;
   // The archive commands go to the main frame, which runs them through the list.
   menu.Append(WindowCommandId(1697), ToWx(MenuLabel("&UnZIP Files to...", 1697)));
@@ -295,7 +300,7 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   menu.AppendCheckItem(WindowCommandId(59558), ToWx(MenuLabel("&Flat ZIP Items", 59558)))
       ->Check(IsFlatView());
   menu.Append(WindowCommandId(644), ToWx(MenuLabel("View/Export ZIP List in HTML", 644)));
-  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
   if (chosen == 1705) SelectAllItems(true);
   else if (chosen == 1706) SelectAllItems(false);
   else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());

@@ -95,6 +95,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
                                   int totalPercent, std::string* strA, std::string* strB,
                                   int* reply);
 
+  // The list's context menu, shown over `owner` (the list, or the folder tree).
+  void ShowItemContextMenu(wxWindow* owner);
+
  private:
   void InsertColumns();
   wxDataViewColumn* MakeColumn(int kind);
