@@ -34,9 +34,15 @@ struct Bench {
     return row ? row->code : 0;
   }
 
-  // The dispatcher hands this callback to every operation; the bench answers questions itself.
-  void Use(EngineHostCallback callback) {
+  // Starts one command: the dispatcher hands `callback` to every operation (the
+  // bench answers questions itself); the archive's type, 0 when no back end reads it.
+  int Begin(const std::string& archive, EngineHostCallback callback) {
     dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
+    const int type = TypeOf(archive, callback);
+    if (type == 0)
+      std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n",
+                   archive.c_str());
+    return type;
   }
 };
 
@@ -46,33 +52,25 @@ std::vector<ArchiveSelectionItem> SelectionOf(const std::vector<std::string>& en
   return selection;
 }
 
-int Unrecognised(const std::string& archive) {
-  std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n", archive.c_str());
-  return AR_UNSUPPORTED;
-}
-
 BenchBackEnd DispatcherBackEnd(Bench& bench) {
   BenchBackEnd b;
   b.list = [&bench](const std::string& archive, std::vector<ArchiveItem>* items,
                     EngineHostCallback cb) {
-    bench.Use(cb);
-    const int type = bench.TypeOf(archive, cb);
-    if (type == 0) return Unrecognised(archive);
+    const int type = bench.Begin(archive, cb);
+    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
     unsigned count = 0;
     return bench.dispatcher.ListEntries(archive, items, &count, &type, cb);
   };
   b.test = [&bench](const std::string& archive, const std::string& password,
                     EngineHostCallback cb) {
-    bench.Use(cb);
-    const int type = bench.TypeOf(archive, cb);
-    if (type == 0) return Unrecognised(archive);
+    const int type = bench.Begin(archive, cb);
+    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
     return bench.dispatcher.TestArchive(type, archive, password);
   };
   b.extract = [&bench](const BenchExtract& r, EngineHostCallback cb) {
-    bench.Use(cb);
     ExtractArgs a;
-    a.type = bench.TypeOf(r.archive, cb);
-    if (a.type == 0) return Unrecognised(r.archive);
+    a.type = bench.Begin(r.archive, cb);
+    if (a.type == 0) return static_cast<int>(AR_UNSUPPORTED);
     a.archivePath = r.archive;
     a.fileSpec = r.fileSpec;
     a.destination = r.folder;
@@ -84,10 +82,9 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     return bench.dispatcher.Extract(a);
   };
   b.add = [&bench](const BenchAdd& r, EngineHostCallback cb) {
-    bench.Use(cb);
     AddFilesArgs a;
-    a.type = bench.TypeOf(r.archive, cb);
-    if (a.type == 0) return Unrecognised(r.archive);
+    a.type = bench.Begin(r.archive, cb);
+    if (a.type == 0) return static_cast<int>(AR_UNSUPPORTED);
     a.archivePath = r.archive;
     a.files = r.files;
     if (r.pathMode == 0) {
@@ -106,9 +103,8 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
   };
   b.remove = [&bench](const std::string& archive, const std::string& spec,
                       const std::vector<std::string>& entries, EngineHostCallback cb) {
-    bench.Use(cb);
-    const int type = bench.TypeOf(archive, cb);
-    if (type == 0) return Unrecognised(archive);
+    const int type = bench.Begin(archive, cb);
+    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
     const auto selection = SelectionOf(entries);
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.DeleteEntries(type, archive, spec, true);

@@ -71,3 +71,13 @@ bool IsSupportedArchiveExtension(std::string_view path) {
 }
 
 bool IsZipAdapterType(int code) { return code == ARCHIVE_ZIP || code == ARCHIVE_JAR; }
+
+void CopyArchiveCounts(const ArchiveTotals& from, ArchiveTotals* to) {
+  to->madeByVersion = from.madeByVersion;
+  to->neededVersion = from.neededVersion;
+  to->files = from.files;
+  to->folders = from.folders;
+  to->originalTotal = from.originalTotal;
+  to->packedTotal = from.packedTotal;
+  to->encrypted = from.encrypted;
+}

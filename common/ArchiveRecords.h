@@ -75,6 +75,10 @@ struct ArchiveTotals {
   int64_t encrypted = 0;
 };
 
+// Copies what a back end reports (versions, counts, totals); the caller's type,
+// path, comment and reserved field are its own.
+void CopyArchiveCounts(const ArchiveTotals& from, ArchiveTotals* to);
+
 // A folder is given as its path followed by a backslash and "*.*".
 struct ArchiveSelectionItem {
   std::string path;

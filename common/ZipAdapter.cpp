@@ -78,15 +78,8 @@ int ZipGetArchiveInfo(void* instance, void*, const char* archivePath, ArchiveTot
   const int walk = call.command.WalkZipEntries(archivePath, nullptr, &count);
   std::string comment;
   const int rc = walk == 0 ? call.command.ReadComment(archivePath, &comment) : walk;
-  const ArchiveTotals& walked = ZipWalkTotals();
   totals->comment = comment;
-  totals->madeByVersion = walked.madeByVersion;
-  totals->neededVersion = walked.neededVersion;
-  totals->files = walked.files;
-  totals->folders = walked.folders;
-  totals->originalTotal = walked.originalTotal;
-  totals->packedTotal = walked.packedTotal;
-  totals->encrypted = walked.encrypted;
+  CopyArchiveCounts(ZipWalkTotals(), totals);
   return rc;
 }
 

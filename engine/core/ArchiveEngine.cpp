@@ -208,15 +208,8 @@ int CArchiveEngine::GetArchiveInfo(int type, const char* path, ArchiveTotals* ou
     ArchiveTotals info;
     std::string comment;
     const int rc = h.Info(path, info, comment);
-    // The caller's type, path and reserved field are its own.
     out->comment = comment;
-    out->madeByVersion = info.madeByVersion;
-    out->neededVersion = info.neededVersion;
-    out->files = info.files;
-    out->folders = info.folders;
-    out->originalTotal = info.originalTotal;
-    out->packedTotal = info.packedTotal;
-    out->encrypted = info.encrypted;
+    CopyArchiveCounts(info, out);
     return rc;
   });
 }
