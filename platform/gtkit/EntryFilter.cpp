@@ -80,8 +80,8 @@ bool EntryFilter::PartMatches(const Part& part, std::string_view entryName, bool
                                     : std::string_view(name).substr(slash + 1);
   for (const auto& pattern : patterns) {
     if (pattern.find('/') != std::string::npos || !recurse_) {
-      if (utilities_.MatchNamePattern(name, pattern)) return true;
-    } else if (utilities_.MatchNamePattern(base, pattern)) {
+      if (WildcardMatch(name, pattern, true)) return true;
+    } else if (WildcardMatch(base, pattern, true)) {
       return true;
     }
   }

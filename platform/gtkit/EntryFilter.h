@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AppUtilities.h"
+#include "Wildcard.h"
 #include "EntrySelection.h"
 
 namespace gtkit {
@@ -27,7 +27,6 @@ class EntryFilter {
   bool PartMatches(const Part& part, std::string_view entryName, bool isFolder) const;
   void AddToken(Part& part, std::string_view token) const;
 
-  CAppUtilities utilities_;
   bool recurse_;
   Part spec_;
   Part chosen_;
