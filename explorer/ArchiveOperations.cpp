@@ -55,19 +55,27 @@ CReportLog& ProgramReportLog() {
 CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
                                                std::function<void()> begin, std::function<void()> end,
-                                               std::function<bool()> stopRequested)
+                                               std::function<bool()> stopRequested,
+                                               std::function<std::string()> lastItem)
     : owner_(owner),
       status_(std::move(status)),
       begin_(std::move(begin)),
       end_(std::move(end)),
-      stopRequested_(std::move(stopRequested)) {}
+      stopRequested_(std::move(stopRequested)),
+      lastItem_(std::move(lastItem)) {}
 
 void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& argument) {
   if (status_) status_(FormatString(stringId, argument));
 }
 
 void CExplorerOperationHost::ShowResultError(const char* valueName, int result) {
-  CWarnMessageBoxOnOff(6012, 671, valueName, owner_, OperationResultText(result), false).DoModal();
+  std::string message = FormatString(671, OperationResultText(result));
+  // The entry the operation was at when it failed.
+  const std::string entry = lastItem_ ? lastItem_() : std::string();
+  if (!entry.empty()) message += "\n" + entry;
+  CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
+  box.ShowOkOnly();
+  box.DoModal();
 }
 
 bool CExplorerOperationHost::AskYesNo(const std::string& text) {

@@ -24,6 +24,7 @@ namespace {
 
 // The one progress window of the running operation (none outside an operation).
 CZipProgressDlg* g_progress = nullptr;
+std::string g_lastItem;
 
 enum {
   ID_SORT_ASCENDING = WindowCommandId(53773),
@@ -425,9 +426,13 @@ void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string
           "\nCompressed: " + utilities.FormatNumberWithSeparators(totals.compressed) + " bytes";
 }
 
+const std::string& CBrontalExplorerListView::LastItemName() { return g_lastItem; }
+
 void CBrontalExplorerListView::BeginOperationProgress() {
   frame_->SetBusy(true);
   if (g_progress == nullptr) {
+    stopRequested_ = false;
+    g_lastItem.clear();
     g_progress = new CZipProgressDlg(frame_);
     g_progress->Start();
     g_progress->CentreOnScreen();
@@ -439,6 +444,7 @@ void CBrontalExplorerListView::BeginOperationProgress() {
 
 void CBrontalExplorerListView::EndOperationProgress() {
   if (g_progress != nullptr) {
+    stopRequested_ = stopRequested_ || g_progress->IsStopRequested();
     g_progress->Destroy();
     g_progress = nullptr;
   }
@@ -447,7 +453,9 @@ void CBrontalExplorerListView::EndOperationProgress() {
 }
 
 void CBrontalExplorerListView::RequestStop() {
-  if (g_progress != nullptr) g_progress->RequestStop();
+  if (g_progress == nullptr) return;
+  g_progress->RequestStop();
+  stopRequested_ = true;
 }
 
 void CBrontalExplorerListView::ShowWaitDialog() {
@@ -472,6 +480,9 @@ int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, i
                                                    int* reply) {
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
+  if ((code == EHC_ITEM_STATUS || code == EHC_ITEM_DONE || code == EHC_NOTICE) &&
+      text != nullptr && *text != '\0')
+    g_lastItem = text;
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

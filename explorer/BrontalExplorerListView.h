@@ -69,10 +69,16 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void CloseWaitDialog();
   // Asks the running operation to stop at its next callback.
   void RequestStop();
+  // Whether the user stopped the last operation (Stop, or Cancel at one of its questions).
+  bool WasStopRequested() const { return stopRequested_; }
+  // The entry the last operation reported last (the one it failed at, when it failed).
+  static const std::string& LastItemName();
 
   // The archive operations of the list's commands (BrontalExplorerListViewOperations.cpp).
   void ExtractSelected();
   void FastExtract(bool toDesktop);
+  // Where fast extraction writes: <archive's folder or desktop>/<archive name>/.
+  std::string FastExtractFolderOf(bool toDesktop) const;
   void TestArchive();
   // One row's entry, or every selected one without a row.
   void ViewFile(std::optional<size_t> row);
@@ -121,4 +127,5 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   CArchiveListModel* model_ = nullptr;  // reference held by the control
   CSmallWaitDialog* waitDialog_ = nullptr;
   bool listFilled_ = false;
+  bool stopRequested_ = false;
 };

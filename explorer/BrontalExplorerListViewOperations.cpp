@@ -1,9 +1,6 @@
 // The archive operations of the entry list: each command gathers the state of
 // the open archive and runs through CArchiveOperations, between the list's
 // progress bracket, reporting in the main frame's status bar.
-#include <cstdlib>
-#include <unistd.h>
-
 #include "AppUtilities.h"
 #include "ArchiveFacts.h"
 #include "ArchiveOperations.h"
@@ -11,8 +8,8 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
+#include "ExtractPlan.h"
 #include "MainFrame.h"
-#include "ProgramProfile.h"
 #include "ProgramSettings.h"
 #include "ReportLog.h"
 #include "ZipAdapter.h"
@@ -24,14 +21,11 @@ template <typename Command>
 auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command command) {
   CExplorerOperationHost host(
       frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
-      [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); });
+      [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
+      [list] { return list->WasStopRequested(); },
+      [] { return CBrontalExplorerListView::LastItemName(); });
   CArchiveOperations operations(host);
   return command(operations);
-}
-
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
 }
 
 }  // namespace
@@ -61,9 +55,17 @@ void CBrontalExplorerListView::ExtractSelected() {
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
 }
 
+std::string CBrontalExplorerListView::FastExtractFolderOf(bool toDesktop) const {
+  // The current folder is the open archive's (a program started from a desktop
+  // menu has the home folder or "/" as its working directory).
+  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
+  if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
+  return ::FastExtractFolder(parent, listing_.archivePath());
+}
+
 void CBrontalExplorerListView::FastExtract(bool toDesktop) {
   const OperationContext context = MakeOperationContext();
-  std::string parent = CurrentDirectory();
+  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
   if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
 }
@@ -82,11 +84,12 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
 
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
   const OperationContext context = MakeOperationContext();
-  // The frame's choice of add dialog: 1 the simple one (the default), 0 the extended one.
-  const bool simple = ProgramProfile().GetInt("Settings", "useSimpleAdd", 1) != 0;
+  // The frame's choice of add dialog: the basic one (the default) or the extended one.
+  const bool simple = frame_->GetUseSimpleAdd();
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, target, type, {}, {});
   });
+  frame_->SetUseSimpleAdd(simple);
 }
 
 void CBrontalExplorerListView::DeleteSelected() {

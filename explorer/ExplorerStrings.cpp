@@ -56,6 +56,8 @@ const StringTableEntry kEntries[] = {
     {621, "Brontal Explorer 2.5 Status - ZIP File Loaded!"},
     {622, "Brontal Explorer 2.5 Status - No ZIP File Loaded!"},
     {631, "Encryption"},
+    {661, "To %s/"},
+    {662, "To Desktop/%s/"},
     {665, "by Brontal LLC"},
     {671, "The Following Error has been reported: %s"},
     {6012, "Brontal Explorer 2.5 Warning!"},

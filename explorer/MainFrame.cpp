@@ -20,6 +20,7 @@
 #include "MyFormCaption.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
+#include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WindowPlacement.h"
@@ -37,6 +38,8 @@ const char kRecentFiles[] = "Recent File List";
 
 enum Command {
   ID_CLOSE_ARCHIVE = 43,
+  ID_USE_BASIC_ADD = 636,
+  ID_USE_EXTENDED_ADD = 637,
   ID_FAST_TO_CURRENT = 639,
   ID_FAST_TO_DESKTOP = 640,
   ID_EXPORT_LISTING = 644,
@@ -50,6 +53,7 @@ enum Command {
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
   ID_TREE_PANE = 1711,
+  ID_QUICK_START = 1747,
   ID_OPEN_ARCHIVE = 57601,
   ID_QUIT = 57665,
   ID_STATUS_BAR = 59393,
@@ -89,6 +93,7 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
+  useSimpleAdd_ = ExplorerProfile().ReadInt(kSettings, "useSimpleAdd", 1) != 0;
   SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
@@ -179,6 +184,9 @@ void CMainFrame::CreateMenus() {
   actions->AppendSubMenu(fast, "&Fast Extract to...");
   actions->AppendSeparator();
   actions->Append(WindowCommandId(ID_ADD_FILES), Label("&Add Files", ID_ADD_FILES));
+  auto* addDialog = new wxMenu;
+  AppendAddDialogChoice(addDialog);
+  actions->AppendSubMenu(addDialog, "A&dd Files Dialog");
   actions->Append(WindowCommandId(ID_TEST), Label("&Test Files", ID_TEST));
   actions->Append(WindowCommandId(ID_VIEW_FILE), Label("&View File", ID_VIEW_FILE));
   actions->Append(WindowCommandId(ID_DELETE), Label("&Delete Files", ID_DELETE));
@@ -186,11 +194,21 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
+  auto* help = new wxMenu;
+  help->Append(WindowCommandId(ID_QUICK_START), Label("&Quick Start", ID_QUICK_START));
+
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
   bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
+  bar->Append(help, "&Help");
   SetMenuBar(bar);
+}
+
+void CMainFrame::AppendAddDialogChoice(wxMenu* menu) {
+  menu->AppendRadioItem(ID_USE_BASIC_ADD, "Use &Basic Add Files Dialog");
+  menu->AppendRadioItem(ID_USE_EXTENDED_ADD, "Use &Extended Add Files Dialog");
+  menu->Check(useSimpleAdd_ ? ID_USE_BASIC_ADD : ID_USE_EXTENDED_ADD, true);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -208,6 +226,20 @@ void CMainFrame::CreateToolBar() {
                    wxArtProvider::GetBitmapBundle(wxART_FILE_SAVE, wxART_TOOLBAR, size), "Extract files");
   toolbar->AddTool(ID_ADD_FILES, "Add",
                    wxArtProvider::GetBitmapBundle(wxART_PLUS, wxART_TOOLBAR, size), "Add files to the archive");
+  // The Add button's arrow chooses which add dialog it opens.
+  toolbar->SetToolDropDown(ID_ADD_FILES, true);
+  toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this, toolbar](wxAuiToolBarEvent& event) {
+    if (!event.IsDropDownClicked()) {
+      event.Skip();
+      return;
+    }
+    wxMenu menu;
+    AppendAddDialogChoice(&menu);
+    for (const int id : {ID_USE_BASIC_ADD, ID_USE_EXTENDED_ADD})
+      menu.Enable(id, listView_ != nullptr && listView_->HasArchivePath());
+    const wxRect tool = toolbar->GetToolRect(ID_ADD_FILES);
+    toolbar->PopupMenu(&menu, tool.GetBottomLeft());
+  }, ID_ADD_FILES);
   toolbar->AddTool(ID_TEST, "Test",
                    wxArtProvider::GetBitmapBundle(wxART_TICK_MARK, wxART_TOOLBAR, size), "Test the archive");
   toolbar->AddSeparator();
@@ -391,6 +423,15 @@ bool CMainFrame::PromptOpenArchive() {
   return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
 }
 
+void CMainFrame::RunStartSelection(bool forceShow) {
+  const int choice = CStartSelectionDlg::Run(forceShow, this);
+  if (choice == CStartSelectionDlg::kNewArchive) {
+    if (AdmitCommand()) PromptNewArchive();
+  } else if (choice == CStartSelectionDlg::kOpenArchive) {
+    PromptOpenArchive();
+  }
+}
+
 void CMainFrame::CloseArchive() {
   if (IsBusy()) return;
   archiveLoaded_ = false;
@@ -458,6 +499,7 @@ void CMainFrame::SaveWindowState() {
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   const auto bytes = placement.Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  profile.WriteInt(kSettings, "useSimpleAdd", useSimpleAdd_ ? 1 : 0);
   for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         FromWx(recentFiles_.GetHistoryFile(i)));
@@ -493,6 +535,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
       return;
     case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      if (!listView_->HasArchivePath() || !AdmitCommand()) return;
+      SetUseSimpleAdd(id == ID_USE_BASIC_ADD);
+      listView_->AddFiles({}, 0);
+      return;
     case ID_TEST: if (AdmitCommand()) listView_->TestArchive(); return;
     case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
     case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
@@ -500,6 +548,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
+    case ID_QUICK_START: RunStartSelection(true); return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
     case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
     case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
@@ -529,14 +578,29 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = ClassicCommandId(event.GetId());
   switch (id) {
-    case ID_CLOSE_ARCHIVE:
-    case ID_EXTRACT:
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
+      event.Enable(listView_->HasArchivePath());
+      if (listView_->HasArchivePath()) {
+        // The label names where the files go.
+        std::string folder = listView_->FastExtractFolderOf(id == ID_FAST_TO_DESKTOP);
+        if (folder.size() > 1) folder.pop_back();
+        const std::string name = CAppUtilities().GetFileNamePart(listView_->GetArchivePath(), false);
+        event.SetText(Label(id == ID_FAST_TO_CURRENT ? FormatString(661, folder).c_str()
+                                                     : FormatString(662, name).c_str(), id));
+      }
+      return;
+    case ID_CLOSE_ARCHIVE:
+    case ID_EXTRACT:
     case ID_ADD_FILES:
     case ID_TEST:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      event.Enable(listView_->HasArchivePath());
+      event.Check(useSimpleAdd_ == (id == ID_USE_BASIC_ADD));
+      return;
     case ID_VIEW_FILE:
     case ID_DELETE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
     case ID_SELECT_ALL:

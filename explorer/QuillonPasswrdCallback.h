@@ -9,7 +9,8 @@ class wxTextCtrl;
 
 class CQuillonPasswrdCallback : public wxDialog {
  public:
-  explicit CQuillonPasswrdCallback(wxWindow* parent);
+  // `lastWasWrong`: the password given before was refused, and the question says so.
+  explicit CQuillonPasswrdCallback(wxWindow* parent, bool lastWasWrong = false);
   // The text confirmed with OK (empty before).
   const std::string& password() const { return password_; }
   ~CQuillonPasswrdCallback() override;

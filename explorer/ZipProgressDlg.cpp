@@ -148,8 +148,10 @@ void CZipProgressDlg::AskPassword(std::string* strA, int* reply) {
     if (strA != nullptr) *strA = session;
     return;
   }
+  // A question after a password was given in this operation means that one was refused.
+  const bool lastWasWrong = sessionPasswordOffered_;
   sessionPasswordOffered_ = true;
-  CQuillonPasswrdCallback question(this);
+  CQuillonPasswrdCallback question(this, lastWasWrong);
   if (question.ShowModal() == wxID_OK) {
     if (strA != nullptr) *strA = question.password();
     explorer_settings::Record().SetSessionPassword(question.password());

@@ -100,6 +100,8 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   if (result == 0) {
     host.ShowStatus(TXT_ADD_DONE, utilities.GetFileNamePart(plan.args.archivePath, true));
     if (plan.args.type == ARCHIVE_GZ) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
+  } else if (host.StopRequested()) {
+    host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {
     if (dispatcher != nullptr && !plan.args.files.empty())
       host.ShowResultError("FollowingErrorOccured", result);
