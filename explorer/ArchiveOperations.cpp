@@ -113,7 +113,11 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
   if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
     CUnZipToPropertyPg dialog(context.window, context.settings, folder,
                               static_cast<int>(context.selectedRows.size()));
-    if (dialog.ShowModal() != wxID_OK) return -1;
+    if (dialog.ShowModal() != wxID_OK) {
+      // The "Opening '<folder>'" of the dialog's preparation is over.
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return -1;
+    }
     choices = ChoicesFromDialog(dialog.model());
     if (context.settings) context.settings->SetDefaultFolder(1, useLast, &choices.destination);
   } else {
@@ -201,16 +205,25 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   bool encrypt = false;
   if (simpleDialog) {
     CAddFilesSimpleDlg dialog(context.window, title, preselected, startFolder);
-    if (dialog.ShowModal() != wxID_OK) return 2;
+    if (dialog.ShowModal() != wxID_OK) {
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return 2;
+    }
     selection = dialog.GetSelection();
   } else {
     CXTAddFilesDialog dialog(context.window, title, context.settings, preselected, !folder.empty(), folder);
-    if (dialog.ShowModal() != wxID_OK) return 2;
+    if (dialog.ShowModal() != wxID_OK) {
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return 2;
+    }
     selection = dialog.GetSelection();
     if (context.settings) StoreAddDialogOptions(*context.settings, dialog.GetOptions());
     if (dialog.GetOptions().useEncryption) {
       CZIPandAESForAddEncryptionDlg ask(context.window, context.settings);
-      if (ask.ShowModal() != wxID_OK) return 2;
+      if (ask.ShowModal() != wxID_OK) {
+        host_.ShowStatus(TXT_USER_CANCELED);
+        return 2;
+      }
       encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
       encrypt = encryption.kind != 0;
       if (context.settings) context.settings->SetEncryptionUsed(encryption.kind);
@@ -292,5 +305,8 @@ int CArchiveOperations::ExportListing(const OperationContext& context, CReportLo
   }
   log.ClearColumns();
   for (const ListColumn& column : ListViewColumnTable()) log.AddColumn(column.titleId);
-  return log.ExportHtmlListing(context.archivePath);
+  const int result = log.ExportHtmlListing(context.archivePath);
+  host_.ShowStatus(result == 0 ? TXT_LISTING_WRITTEN : TXT_LISTING_NOT_WRITTEN,
+                   CReportLog::ListingPathFor(context.archivePath));
+  return result;
 }

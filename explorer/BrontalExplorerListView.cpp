@@ -410,22 +410,6 @@ void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
       SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
 }
 
-void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) const {
-  const CAppUtilities utilities;
-  if (!listing_.HasArchive()) {
-    *title = LoadString(622);
-    *text = LoadString(568);
-    return;
-  }
-  SelectionTotals totals;
-  for (const ArchiveItem& entry : listing_.allEntries()) totals.Add(entry);
-  *title = utilities.GetFileNamePart(listing_.archivePath());
-  *text = "Files: " + utilities.FormatNumberWithSeparators(totals.files) +
-          "\nFolders: " + utilities.FormatNumberWithSeparators(totals.folders) +
-          "\nOriginal: " + utilities.FormatNumberWithSeparators(totals.original) + " bytes" +
-          "\nCompressed: " + utilities.FormatNumberWithSeparators(totals.compressed) + " bytes";
-}
-
 const std::string& CBrontalExplorerListView::LastItemName() { return g_lastItem; }
 
 void CBrontalExplorerListView::BeginOperationProgress() {

@@ -60,8 +60,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void SaveColumnState(bool writeColumnRecords);
   const ColumnState& columnState() const { return columnState_; }
 
-  // Title and lines of the archive summary tip.
-  void GetArchiveSummary(std::string* title, std::string* text) const;
+  // Title and lines of the archive summary tip, read fresh from the archive;
+  // the lines are appended to `text`.
+  void GetArchiveSummary(std::string* title, std::string* text);
 
   void BeginOperationProgress();
   void EndOperationProgress();

@@ -123,9 +123,19 @@ ArchiveTotals SilentTotals(ArchiveOperationDispatcher* dispatcher, const Archive
 }  // namespace
 
 bool CBrontalExplorerListView::ArchiveHasComment() {
-  // Only the zip side reads its totals without a pass over the whole archive,
-  // and opening a large archive must stay one pass.
-  return IsZipAdapterType(listing_.archiveType()) && HasComment(SilentTotals(dispatcher_.get(), listing_));
+  return HasComment(SilentTotals(dispatcher_.get(), listing_));
+}
+
+void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) {
+  if (!listing_.HasArchive()) {
+    *title = NoArchiveSummaryTitle();
+    return;
+  }
+  ArchiveTotals totals;
+  QueryArchiveInfo(&totals);
+  const ArchiveSummary summary = SummarizeArchive(totals, listing_.archivePath());
+  *title = summary.title;
+  *text += summary.body;
 }
 
 bool CBrontalExplorerListView::ArchiveHasEncryptedFiles() {

@@ -47,6 +47,8 @@ const StringTableEntry kEntries[] = {
     {546, "ZIP File '%s' Could not be recognized as a valid ZIP File.\nIf you have downloaded "
           "this ZIP File, please re-download to fix this problem!"},
     {568, "Ready. No ZIP File Loaded..."},
+    {355, "Retrieving User-Settings for OpenZip Folder dialog. Opening last used '%s'."},
+    {356, "Retrieving User-Settings for OpenZip Folder dialog. Opening '%s'."},
     {577, "No ZIP File Loaded. From File Menu, chose Open or New ZIP to select a ZIP File..."},
     {582, "Open New ZIP"},
     {596, "%d Items Currently in List!"},
@@ -141,6 +143,8 @@ const StringTableEntry kEntries[] = {
     {8110, "Entries cannot be deleted from this archive type."},
     {8112, "The entries are extracted at once, into a folder named after the archive. Go on?"},
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
+    {8120, "ZIP list written to '%s'."},
+    {8121, "The ZIP list could not be written to '%s'."},
 };
 
 }  // namespace

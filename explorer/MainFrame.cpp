@@ -1,12 +1,13 @@
 #include "MainFrame.h"
 
+#include <cctype>
+
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/richtooltip.h>
+#include <wx/tipwin.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
@@ -26,6 +27,7 @@
 #include "WindowPlacement.h"
 #include "WxText.h"
 #include "XTNewZIPFileDialog.h"
+#include "XTendedFileDlg.h"
 
 namespace {
 
@@ -140,9 +142,14 @@ CMainFrame::CMainFrame()
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  infoTipTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (infoTip_ != nullptr) infoTip_->Close();
+  });
 }
 
 CMainFrame::~CMainFrame() {
+  infoTipTimer_.Stop();
+  if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);
   aui_.UnInit();
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
@@ -402,25 +409,62 @@ void CMainFrame::PromptNewArchive() {
   listView_->AddFiles(choice.path, choice.type);
 }
 
+namespace {
+
+// Every kind the explorer opens, all at once first, then one by one. Names on
+// the desktop may be in capitals.
+std::string OpenArchiveFilter() {
+  const std::pair<const char*, std::vector<const char*>> kinds[] = {
+      {"ZIP Files", {".zip"}},         {"JAR Files", {".jar"}},
+      {"GZ Files", {".gz", ".tgz"}},   {"LZH/LHA Files", {".lzh", ".lha", ".lhz"}},
+      {"TAR Files", {".tar"}},         {"ARJ Files", {".arj"}},
+      {"CAB Files", {".cab"}},         {"RAR Files", {".rar"}},
+      {"CHM Files", {".chm"}},
+  };
+  auto patterns = [](const std::vector<const char*>& extensions) {
+    std::string out;
+    for (const char* extension : extensions) {
+      std::string upper = extension;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out += (out.empty() ? "*" : ";*") + std::string(extension) + ";*" + upper;
+    }
+    return out;
+  };
+  std::vector<const char*> all;
+  std::string each;
+  for (const auto& [title, extensions] : kinds) {
+    all.insert(all.end(), extensions.begin(), extensions.end());
+    each += std::string(title) + "|" + patterns(extensions) + "|";
+  }
+  return "All Archives|" + patterns(all) + "|" + each + "All Files|*||";
+}
+
+}  // namespace
+
 bool CMainFrame::PromptOpenArchive() {
   if (!AdmitCommand()) return false;
   SetStatusText(196, nullptr, -1);
-  // The program's filter, without its closing "||" and with every kind at once first.
-  wxString filter = ToWx(kArchiveFilterText);
-  while (filter.EndsWith("|")) filter.RemoveLast();
-  wxString all;
-  for (const ArchiveTypeRow& row : ArchiveTypeTable()) all << (all.empty() ? "" : ";") << "*" << row.extension;
-  filter = "Archives|" + all + "|" + filter + "|All Files|*";
   CProgramSettings& settings = explorer_settings::Record();
   int useLastUsed = 0;
   std::string folder;
   settings.GetDefaultFolder(0, &useLastUsed, &folder);
+  SetStatusText(useLastUsed ? 355 : 356, folder.c_str(), -1);
   if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
-  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(folder),
-                      wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
-  settings.SetSelectedArchivePath(FromWx(dialog.GetPath()));
-  return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
+  const std::string filter = OpenArchiveFilter();
+  CXTendedFileDlg dialog(true, "zip", "", CXTendedFileDlg::kExplorer | CXTendedFileDlg::kEnableSizing |
+                         CXTendedFileDlg::kOverwritePrompt, filter, this);
+  dialog.SetApplication(this, &recentFiles_);
+  dialog.SetStartFolder(folder);
+  dialog.SetFilterIndex(1);
+  std::string path;
+  const unsigned flags = CXTendedFileDlg::kExplorer | CXTendedFileDlg::kFileMustExist |
+                         CXTendedFileDlg::kHideReadOnly;
+  // What the status line said while the dialog was being prepared is done with.
+  const bool chosen = dialog.PromptFileName(this, path, filter, flags, 582, true);
+  ShowStatusText(archiveLoaded_ ? std::string() : LoadString(577));
+  if (!chosen || path.empty()) return false;
+  settings.SetSelectedArchivePath(path);
+  return OpenArchive(path, "") == 0;
 }
 
 void CMainFrame::RunStartSelection(bool forceShow) {
@@ -460,14 +504,13 @@ void CMainFrame::HideTreePane() {
   aui_.Update();
 }
 
-void CMainFrame::ShowArchiveInfoTip(const wxRect& anchor) {
+void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
   std::string title, text;
   listView_->GetArchiveSummary(&title, &text);
-  wxRichToolTip tip(ToWx(title), ToWx(text));
-  tip.SetTimeout(5000);
-  tip.SetIcon(wxICON_INFORMATION);
-  const wxRect rect(treeView_->ScreenToClient(anchor.GetPosition()), anchor.GetSize());
-  tip.ShowFor(treeView_, &rect);
+  if (infoTip_ != nullptr) infoTip_->Close();
+  // A tip window takes the theme's tooltip colours, whatever the desktop's look.
+  infoTip_ = new wxTipWindow(treeView_, ToWx(title + "\n\n" + text), FromDIP(420), &infoTip_);
+  infoTipTimer_.StartOnce(5000);
 }
 
 void CMainFrame::RestoreWindowPlacement() {

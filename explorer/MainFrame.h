@@ -10,6 +10,7 @@
 #include <wx/aui/aui.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "OperationGate.h"
 
@@ -18,6 +19,7 @@ class CBrontalExplorerListView;
 class CMyFormCaption;
 class wxMenu;
 class wxStaticBitmap;
+class wxTipWindow;
 
 class CMainFrame : public wxFrame {
  public:
@@ -93,6 +95,8 @@ class CMainFrame : public wxFrame {
   bool commentPresent_ = false;
   bool settingsReset_ = false;
   bool useSimpleAdd_ = true;
+  wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows
+  wxTimer infoTipTimer_;
 };
 
 // The main frame while it exists, else null.

@@ -5,6 +5,8 @@
 // never hangs on it.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -192,6 +194,20 @@ inline bool SelectRow(wxListCtrl* list, const std::string& text) {
   list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   return true;
+}
+
+// A desktop-native message box (it runs its own loop, not the toolkit's) answered
+// with one of its buttons: GTK_RESPONSE_NO is -9, GTK_RESPONSE_YES -8.
+// The toolkit's GTK is loaded already; its call is looked up, not linked.
+inline void AnswerNative(wxDialog& box, int gtkResponse) {
+  using Respond = void (*)(void*, int);
+  if (auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+    respond(box.GetHandle(), gtkResponse);
+}
+
+// Lets the window catch up: pending events, repaints, idle work.
+inline void Settle() {
+  for (int i = 0; i < 5; ++i) wxYield();
 }
 
 // A menu command or toolbar button of the frame, as the toolkit sends it.
