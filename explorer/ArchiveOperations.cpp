@@ -237,15 +237,6 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   return 1;
 }
 
-int CArchiveOperations::QuickAdd(const OperationContext& context, const std::string& target, int type,
-                                 const std::vector<std::string>& paths) {
-  const std::string archive = target.empty() ? context.archivePath : target;
-  if (archive.empty() || paths.empty()) return 0;
-  const std::string folder = CAppUtilities().GetFolderPart(paths.front());
-  return AddChosenFiles(context, archive, NormalizeAddType(context.archiveType, type),
-                           BuildAddSelection(folder, paths), QuickAddOptions(), nullptr);
-}
-
 int CArchiveOperations::AddChosenFiles(const OperationContext& context, const std::string& target,
                                        int type, AddSelection selection, const AddOptions& options,
                                        const AddEncryption* encryption) {

@@ -83,10 +83,6 @@ class CArchiveOperations {
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,
                      const AddEncryption* encryption);
-  // Adds files named without a dialog (command line, list file): full paths,
-  // update, best level. `target` empty means the open archive.
-  int QuickAdd(const OperationContext& context, const std::string& target, int type,
-               const std::vector<std::string>& paths);
   int DeleteSelected(const OperationContext& context);
   // The information sheet; a changed comment is written through `writeComment`.
   void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,

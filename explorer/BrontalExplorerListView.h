@@ -91,6 +91,10 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // Facts of the open archive, read fresh (no status texts).
   bool ArchiveHasComment();
   bool ArchiveHasEncryptedFiles();
+  // Before extracting, testing or viewing an archive with encrypted entries:
+  // asks for the session password once (again after an empty answer); false
+  // when the user cancelled.
+  bool EnsureSessionPassword();
   // The totals of the open archive; 0 when they could be read.
   int QueryArchiveInfo(ArchiveTotals* totals);
   // The state of the open archive as the operations take it.

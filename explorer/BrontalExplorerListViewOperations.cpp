@@ -42,12 +42,34 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
     if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) context.selectedRows.push_back(&listing_.Row(row));
   context.allEntries = &listing_.allEntries();
   context.tempFiles = &ProgramTempFiles();
+  context.ensurePassword = [this] { return EnsureSessionPassword(); };
   const std::string folder = listing_.currentFolder();
   context.reopen = [this, folder](const std::string& path) {
     if (frame_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
       treeView_->SelectFolderPath(listing_.currentFolder());
   };
   return context;
+}
+
+bool CBrontalExplorerListView::EnsureSessionPassword() {
+  CProgramSettings& settings = explorer_settings::Record();
+  if (!settings.GetSessionPassword().empty() || !ArchiveHasEncryptedFiles()) return true;
+  for (;;) {
+    BeginOperationProgress();
+    std::string password, shown;
+    int reply = 0;
+    const int stop = ExplorerHostCallback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0,
+                                          &password, &shown, &reply);
+    EndOperationProgress();
+    if (stop != 0 || reply != 0) {
+      frame_->SetStatusText(139, nullptr, -1);
+      return false;
+    }
+    if (!password.empty()) {
+      settings.SetSessionPassword(password);
+      return true;
+    }
+  }
 }
 
 void CBrontalExplorerListView::ExtractSelected() {

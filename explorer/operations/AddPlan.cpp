@@ -30,15 +30,6 @@ AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::s
   return selection;
 }
 
-AddOptions QuickAddOptions() {
-  AddOptions options;
-  options.pathMode = 1;
-  options.addAction = 3;
-  options.level = 9;
-  options.recurse = false;
-  return options;
-}
-
 int NormalizeAddType(int archiveType, int givenType) {
   const int type = givenType > 0 ? givenType : archiveType;
   return type >= ARCHIVE_ZIP && type <= ARCHIVE_CHM ? type : ARCHIVE_ZIP;
