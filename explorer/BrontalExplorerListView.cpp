@@ -420,7 +420,9 @@ void CBrontalExplorerListView::BeginOperationProgress() {
     g_progress = new CZipProgressDlg(frame_);
     g_progress->Start();
     g_progress->CentreOnScreen();
-    g_progress->Show();
+    // Shown without the focus: a key meant for another window (the Enter that
+    // started the program from a file manager) must not press Stop.
+    g_progress->ShowWithoutActivating();
     g_progress->Update();
   }
   wxBeginBusyCursor();

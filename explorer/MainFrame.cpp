@@ -390,6 +390,11 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   SetTitle(kTitle);
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
+  if (listView_->WasStopRequested()) {
+    // A listing the user stopped says nothing about the file.
+    ShowStatusText(LoadString(141));
+    return 1;
+  }
   ShowStatusText(LoadString(568));
   CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
                                utilities.GetFileNamePart(path), false);
