@@ -1,7 +1,5 @@
 #include "AddFilesBrowser.h"
 
-#include <filesystem>
-
 #include <cstdio>
 
 #include <wx/artprov.h>
@@ -139,23 +137,4 @@ void CAddFilesBrowser::CycleViewStyle() {
   }
 }
 
-void CAddFilesBrowser::DeleteSelected() {
-  const std::vector<std::string> paths = list_->GetSelectedPaths();
-  if (paths.empty()) return;
-  const std::string question = FormatString(425, static_cast<int>(paths.size()));
-  if (ShowMessageBox(this, question, LoadString(6012), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  CAppUtilities utilities;
-  std::string failed;
-  for (const auto& path : paths) {
-    // Folders go with everything in them; links are removed, never followed.
-    const bool folder = utilities.ClassifyPath(path) == PATH_FOLDER;
-    if (folder) utilities.DeleteFolderTree(path, true);
-    else std::remove(path.c_str());
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
-      failed += "\n" + path;
-  }
-  Show(GetCurrentFolder());
-  if (!failed.empty())
-    ShowMessageBox(this, "These could not be deleted:" + failed, LoadString(6012), MB_OK | MB_ICONERROR);
-}
+void CAddFilesBrowser::DeleteSelected() { list_->DeleteSelectedItems(); }
