@@ -52,6 +52,20 @@ class RangeStream : public ZipEntryStream {
   uint64_t left_;
 };
 
+// A local header that tells another story than the central record is damage (or
+// an attempt to show one tool other data than another). Values a writer may leave
+// out of the local header (zero, with or without a data descriptor, or ZIP64's
+// 0xFFFFFFFF) are not compared.
+bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
+  const ZipEntryInfo& info = entry.info;
+  if (ZipGet16(local + 8) != entry.storedMethod) return false;
+  const auto agrees = [](uint32_t value, uint64_t central) {
+    return value == 0 || value == 0xFFFFFFFF || value == central;
+  };
+  return agrees(ZipGet32(local + 14), info.crc) && agrees(ZipGet32(local + 18), info.packedSize) &&
+         agrees(ZipGet32(local + 22), info.unpackedSize);
+}
+
 std::unique_ptr<ZipRawDecoder> DecoderFor(const ZipEntryInfo& info) {
   const uint64_t size = info.unpackedSize;
   switch (info.method) {
@@ -108,7 +122,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   // its other fields are the central record's, which are the ones used.
   uint8_t local[kLocalSize];
   if (!volumes_.ReadAt(entry.joinedOffset, local, sizeof local)) return ZK_UNEXPECTED_EOF;
-  if (ZipGet32(local) != kLocalSignature) return ZK_BAD_STRUCTURE;
+  if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
   const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
   std::unique_ptr<ZipEntryStream> data = std::make_unique<RangeStream>(volumes_, start, info.packedSize);

@@ -81,6 +81,17 @@ int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   } else {
     return needed ? ZK_BAD_STRUCTURE : ZK_OK;
   }
+  // The end record keeps a value of its own only where it fits; one that
+  // differs from the ZIP64 record's means one of them is damaged.
+  const auto agrees = [](uint64_t small, uint64_t saturated, uint64_t wide) {
+    return small == saturated || small == wide;
+  };
+  if (!agrees(end->disk, 0xFFFF, ZipGet32(rec + 16)) ||
+      !agrees(end->directoryDisk, 0xFFFF, ZipGet32(rec + 20)) ||
+      !agrees(end->entries, 0xFFFF, ZipGet64(rec + 32)) ||
+      !agrees(end->directorySize, 0xFFFFFFFF, ZipGet64(rec + 40)) ||
+      !agrees(end->directoryOffset, 0xFFFFFFFF, ZipGet64(rec + 48)))
+    return ZK_BAD_STRUCTURE;
   end->directoryEnd = recordAt;
   end->disk = ZipGet32(rec + 16);
   end->directoryDisk = ZipGet32(rec + 20);
@@ -236,6 +247,12 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
     out->entries.push_back(std::move(entry));
     pos += recordSize;
   }
+  // More records than the count says means a damaged count; only a digital
+  // signature record may follow the last entry.
+  constexpr uint32_t kSignatureRecord = 0x05054b50;
+  if (pos != size && (size - pos < 6 || ZipGet32(data + pos) != kSignatureRecord ||
+                      ZipGet16(data + pos + 4) != size - pos - 6))
+    return ZK_BAD_STRUCTURE;
   return ZK_OK;
 }
 
@@ -305,13 +322,13 @@ int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory
   // start: the directory lies right before the end records, and the distance to
   // where the end record says it is applies to every offset.
   const uint64_t expected = end.directoryEnd - end.directorySize;
+  // A directory that does not end where the end records begin is damaged.
   uint64_t shift = 0;
   if (declared != expected) {
-    if (declared > expected) return ZK_BAD_STRUCTURE;
-    if (!HasSignature(volumes, declared, kCentralSignature)) {
-      if (!HasSignature(volumes, expected, kCentralSignature)) return ZK_BAD_STRUCTURE;
-      shift = expected - declared;
-    }
+    if (declared > expected || HasSignature(volumes, declared, kCentralSignature) ||
+        !HasSignature(volumes, expected, kCentralSignature))
+      return ZK_BAD_STRUCTURE;
+    shift = expected - declared;
   }
   const uint64_t start = declared + shift;
   if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
