@@ -9,17 +9,19 @@ int LegacyDecoderBase::Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t*
                               size_t outSize, size_t* produced, bool* finished) {
   *produced = 0;
   *finished = false;
+  if (*in == inEnd) inputEnded_ = true;
+  if (input_.size() - bytePos_ < kBuffered) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<long>(bytePos_));
+    bytePos_ = 0;
+    input_.insert(input_.end(), *in, inEnd);
+    *in = inEnd;
+  }
   if (!started_) {
-    if (*in != inEnd) {
-      input_.insert(input_.end(), *in, inEnd);
-      *in = inEnd;
-      return ZK_OK;
-    }
+    if (!Ready(kStartBytes)) return ZK_OK;
     started_ = true;
     const int rc = Start();
     if (rc != ZK_OK) return rc;
   }
-  *in = inEnd;  // anything after the end of the input is not ours
   while (*produced < outSize) {
     if (pendingPos_ < pending_.size()) {
       const size_t n = std::min(outSize - *produced, pending_.size() - pendingPos_);
@@ -34,6 +36,7 @@ int LegacyDecoderBase::Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t*
       *finished = *produced == 0;
       break;
     }
+    if (!Ready(kStepBytes)) break;
     const int rc = Step();
     if (rc != ZK_OK) return rc;
   }

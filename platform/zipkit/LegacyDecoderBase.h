@@ -1,7 +1,8 @@
 // Common ground of the decoders for the oldest methods (Shrink, Reduce, Implode).
-// Their entries are small and the methods have no end mark, so the whole input is
-// gathered first; then symbols are decoded one at a time into a pending buffer
-// that the caller drains, until the entry's declared size is reached. Copies that
+// Input is buffered until enough is there for the stored tables, then for one
+// symbol at a time (or the input has ended), so a symbol is never cut short;
+// symbols are decoded into a pending buffer that the caller drains until the
+// entry's declared size is reached (the methods have no end mark). Copies that
 // reach before the start of the output read zeros, as the methods define.
 #pragma once
 
@@ -32,7 +33,15 @@ class LegacyDecoderBase : public ZipRawDecoder {
 
  private:
   static constexpr size_t kWindow = 1 << 14;
+  // Enough for the largest stored tables (Reduce's follower sets), for the
+  // longest symbol, and the most input held at once.
+  static constexpr size_t kStartBytes = 16 * 1024;
+  static constexpr size_t kStepBytes = 16;
+  static constexpr size_t kBuffered = 64 * 1024;
+  bool Ready(size_t bytes) const { return inputEnded_ || input_.size() - bytePos_ >= bytes; }
+
   std::vector<uint8_t> input_;
+  bool inputEnded_ = false;
   size_t bytePos_ = 0;
   uint64_t bitBuffer_ = 0;
   int bitCount_ = 0;
