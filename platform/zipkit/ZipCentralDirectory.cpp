@@ -61,14 +61,15 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
 // The ZIP64 end record, found through its locator just before the end record.
 // When the locator's offset leads nowhere (an archive moved behind other data)
 // the record is looked for right before the locator. A locator that leads to no
-// record is taken for bytes of a name unless the end record needs ZIP64 values.
+// record is taken for bytes of a name unless the end record needs ZIP64 values;
+// without a locator the end record's own values are used.
 int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   end->directoryEnd = end->position;
-  if (end->position < kLocatorSize) return needed ? ZK_BAD_STRUCTURE : ZK_OK;
+  if (end->position < kLocatorSize) return ZK_OK;
   const uint64_t locatorAt = end->position - kLocatorSize;
   uint8_t loc[kLocatorSize];
   if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
-    return needed ? ZK_BAD_STRUCTURE : ZK_OK;
+    return ZK_OK;
   const uint32_t disk = ZipGet32(loc + 4);
   const uint64_t offset = ZipGet64(loc + 8);
   uint8_t rec[kEnd64Size];
