@@ -1,5 +1,6 @@
 #include "QuillonAskUsrCallback.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -8,13 +9,13 @@
 
 #include "AppUtilities.h"
 #include "EngineHostCallback.h"
-#include "ShellTypeCache.h"
 #include "WxText.h"
 
 enum { ID_RENAME = 1134, ID_NAME = 1329, ID_YES = 1365, ID_NO = 1366, ID_ALL = 1367 };
 
 CQuillonAskUsrCallback::CQuillonAskUsrCallback(int, int, const char* targetPath,
-                                               const char* proposedName, wxWindow* parent)
+                                               const char* proposedName, wxWindow* parent,
+                                               const wxBitmapBundle& icon)
     : wxDialog(parent, wxID_ANY, "Replace/Overwrite file?") {
   const CAppUtilities utilities;
   std::string target = targetPath != nullptr ? targetPath : "";
@@ -25,15 +26,16 @@ CQuillonAskUsrCallback::CQuillonAskUsrCallback(int, int, const char* targetPath,
 
   auto* question = new wxStaticText(
       this, wxID_ANY, ToWx("The file \"" + shownName_ + "\" already exists.\nReplace it?"));
-  auto* icon = new wxStaticBitmap(this, wxID_ANY,
-                                  ShellTypeCache().GetEntryIcon(target.empty() ? shownName_ : target,
-                                                                false));
+  auto* iconView = new wxStaticBitmap(
+      this, wxID_ANY,
+      icon.IsOk() ? icon
+                  : wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_LIST, wxSize(16, 16)));
   nameEdit_ = new wxTextCtrl(this, ID_NAME, ToWx(shownName_));
   renameButton_ = new wxButton(this, ID_RENAME, "&Rename");
   renameButton_->Disable();
 
   auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(icon, 0, wxALL, 8);
+  top->Add(iconView, 0, wxALL, 8);
   top->Add(question, 1, wxALL | wxEXPAND, 8);
   auto* rename = new wxBoxSizer(wxHORIZONTAL);
   rename->Add(new wxStaticText(this, wxID_ANY, "Rename As"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);

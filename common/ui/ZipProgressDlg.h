@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
+#include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 
 #include "EngineHostCallback.h"
@@ -15,9 +17,20 @@
 class wxGauge;
 class wxStaticText;
 
+// What a program adds to the questions: the icon of an existing target, and the
+// password question (the explorer offers its session password first). Either
+// may be left empty: a generic file icon, the plain password prompt.
+struct ProgressQuestionHooks {
+  std::function<wxBitmapBundle(const std::string& path)> fileIcon;
+  // `firstInOperation` is true for the operation's first question; true with the
+  // password, false when the user cancelled.
+  std::function<bool(wxWindow* parent, bool firstInOperation, std::string* password)>
+      askPassword;
+};
+
 class CZipProgressDlg : public wxDialog {
  public:
-  explicit CZipProgressDlg(wxWindow* parent);
+  explicit CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks = {});
 
   // A new operation: no stop yet, bars at 0.
   void Start();
@@ -35,6 +48,7 @@ class CZipProgressDlg : public wxDialog {
   void ShowDisplay();
   void Pump(bool now);
 
+  ProgressQuestionHooks hooks_;
   ProgressModel model_;
   wxStaticText* itemText_ = nullptr;
   wxStaticText* itemPercentText_ = nullptr;
@@ -42,6 +56,6 @@ class CZipProgressDlg : public wxDialog {
   wxGauge* itemBar_ = nullptr;
   wxGauge* totalBar_ = nullptr;
   bool stopFlag_ = false;
-  bool sessionPasswordOffered_ = false;
+  bool passwordAsked_ = false;
   std::chrono::steady_clock::time_point lastPump_{};
 };

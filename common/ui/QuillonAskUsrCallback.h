@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 
 class wxButton;
@@ -11,9 +12,10 @@ class wxTextCtrl;
 
 class CQuillonAskUsrCallback : public wxDialog {
  public:
-  // The two values (item and overall percents) are kept and not used.
+  // The two values (item and overall percents) are kept and not used. `icon`
+  // shows the target's file type; without one a generic file icon is shown.
   CQuillonAskUsrCallback(int value1, int value2, const char* targetPath, const char* proposedName,
-                         wxWindow* parent);
+                         wxWindow* parent, const wxBitmapBundle& icon = {});
 
   int GetReply() const { return reply_; }
   // The name typed into the edit, or empty when it was left as shown.

@@ -1,5 +1,8 @@
 #include "ZipProgressDlg.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -8,8 +11,6 @@
 #include <wx/stattext.h>
 
 #include "AppUtilities.h"
-#include "ExplorerSettings.h"
-#include "ProgramSettings.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "WxText.h"
@@ -22,9 +23,10 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-CZipProgressDlg::CZipProgressDlg(wxWindow* parent)
+CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-               wxBORDER_RAISED | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT) {
+               wxBORDER_RAISED | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT),
+      hooks_(std::move(hooks)) {
   itemText_ = new wxStaticText(this, 1355, "Wait...", wxDefaultPosition, wxSize(380, -1),
                                wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
   itemBar_ = new wxGauge(this, 1393, 100);
@@ -62,7 +64,7 @@ CZipProgressDlg::CZipProgressDlg(wxWindow* parent)
 
 void CZipProgressDlg::Start() {
   stopFlag_ = false;
-  sessionPasswordOffered_ = false;
+  passwordAsked_ = false;
   model_ = ProgressModel();
   ShowDisplay();
 }
@@ -131,30 +133,32 @@ void CZipProgressDlg::AskOverwrite(const char* text, OverwriteQueryInfo* itemInf
   if (target.empty() && itemInfo != nullptr && itemInfo->targetPath != nullptr)
     target = *itemInfo->targetPath;
   if (target.empty()) target = fallback;
+  const wxBitmapBundle icon = hooks_.fileIcon ? hooks_.fileIcon(target.empty() ? entry : target) : wxBitmapBundle();
   CQuillonAskUsrCallback question(itemPercent != nullptr ? *itemPercent : 0,
                                   totalPercent != nullptr ? *totalPercent : 0, target.c_str(),
-                                  entry.c_str(), this);
+                                  entry.c_str(), this, icon);
   if (question.ShowModal() != wxID_OK) stopFlag_ = true;
   if (reply != nullptr) *reply = question.GetReply();
   if (strA != nullptr) *strA = question.GetNewName();
 }
 
 void CZipProgressDlg::AskPassword(std::string* strA, int* reply) {
-  // The password typed once for this archive answers the first question of each
-  // operation; a second question in one operation means it was wrong.
-  const std::string& session = explorer_settings::Record().GetSessionPassword();
-  if (!session.empty() && !sessionPasswordOffered_) {
-    sessionPasswordOffered_ = true;
-    if (strA != nullptr) *strA = session;
-    return;
+  const bool first = !passwordAsked_;
+  passwordAsked_ = true;
+  std::string password;
+  bool given = false;
+  if (hooks_.askPassword) {
+    given = hooks_.askPassword(this, first, &password);
+  } else {
+    CQuillonPasswrdCallback question(this);
+    given = question.ShowModal() == wxID_OK;
+    if (given) password = question.password();
   }
-  sessionPasswordOffered_ = true;
-  CQuillonPasswrdCallback question(this);
-  if (question.ShowModal() == wxID_OK) {
-    if (strA != nullptr) *strA = question.password();
-    explorer_settings::Record().SetSessionPassword(question.password());
-    return;
+  if (given) {
+    if (strA != nullptr) *strA = password;
+  } else {
+    if (reply != nullptr) *reply = EHR_CANCEL;
+    stopFlag_ = true;
   }
-  if (reply != nullptr) *reply = EHR_CANCEL;
-  stopFlag_ = true;
+  std::fill(password.begin(), password.end(), '\0');
 }
