@@ -135,11 +135,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     if (rc != ZK_OK) return rc;
     checkCrc = entry.aesVendorVersion != 2;
   } else if (encrypted) {
-    // With a data descriptor the CRC was unknown when the header was written, so
-    // the check byte is the DOS time's high byte.
-    const uint8_t check = (info.generalFlags & 0x08) ? static_cast<uint8_t>(info.dosTime >> 8)
-                                                     : static_cast<uint8_t>(info.crc >> 24);
-    const int rc = OpenTraditionalDecryption(std::move(data), password, check, &data);
+    const int rc = OpenTraditionalDecryption(std::move(data), password, info.crc, info.dosTime, &data);
     if (rc != ZK_OK) return rc;
   }
   *stream = CreateDecodingStream(std::move(data), std::move(decoder), info.unpackedSize, info.crc,

@@ -155,14 +155,15 @@ class AesStream : public ZipEntryStream {
 }  // namespace
 
 int OpenTraditionalDecryption(std::unique_ptr<ZipEntryStream> raw, const std::string& password,
-                              uint8_t check, std::unique_ptr<ZipEntryStream>* out) {
+                              uint32_t crc, uint16_t dosTime, std::unique_ptr<ZipEntryStream>* out) {
   uint8_t header[12];
   const int rc = ReadFully(*raw, header, sizeof header);
   if (rc != ZK_OK) return rc;
   TraditionalKeys keys(password);
   uint8_t last = 0;
   for (const uint8_t b : header) last = keys.Decrypt(b);
-  if (last != check) return ZK_BAD_PASSWORD;
+  if (last != static_cast<uint8_t>(crc >> 24) && last != static_cast<uint8_t>(dosTime >> 8))
+    return ZK_BAD_PASSWORD;
   *out = std::make_unique<TraditionalStream>(std::move(raw), keys);
   return ZK_OK;
 }

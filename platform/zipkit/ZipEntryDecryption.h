@@ -9,10 +9,11 @@
 
 #include "ZipArchiveData.h"
 
-// `check` is the byte the last header byte must decrypt to (the CRC's or the DOS
-// time's high byte). ZK_BAD_PASSWORD when it does not.
+// The last header byte must decrypt to the CRC's high byte or, as writers that
+// do not know the CRC beforehand put there, the DOS time's high byte; else
+// ZK_BAD_PASSWORD.
 int OpenTraditionalDecryption(std::unique_ptr<ZipEntryStream> raw, const std::string& password,
-                              uint8_t check, std::unique_ptr<ZipEntryStream>* out);
+                              uint32_t crc, uint16_t dosTime, std::unique_ptr<ZipEntryStream>* out);
 
 // `rawSize` counts salt, verifier, data and authentication code; `strength` 1, 2
 // or 3 for 128, 192 or 256-bit keys. The authentication code is checked when the

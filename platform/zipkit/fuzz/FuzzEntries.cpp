@@ -1,11 +1,16 @@
 #include "FuzzEntries.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "ZipDecodingStream.h"
+#include "ZipKit.h"
 
 namespace {
 
@@ -47,4 +52,31 @@ void FuzzZipDecodersOnce(const uint8_t* data, size_t size) {
     size_t got = 0;
     if (stream->Read(out.data(), out.size(), &got) != 0 || got == 0) return;
   }
+}
+
+void FuzzZipArchiveOnce(const uint8_t* data, size_t size) {
+  // The kit reads archives from files: one scratch file per process.
+  static const std::string path = "/tmp/zipkit-fuzz-" + std::to_string(getpid()) + ".zip";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  std::fclose(file);
+  if (written) {
+    UnzipKit kit;
+    UnzipRequest request;
+    request.zipFile = path;
+    UnzipReply reply;
+    request.function = UNZIP_COUNT;
+    if (kit.Run(request, &reply) == 0) {
+      request.function = UNZIP_NEXT_ENTRY;
+      while (kit.Run(request, &reply) == 0) {
+      }
+      request.function = UNZIP_EXTRACT;
+      request.testFlag = true;
+      request.fileSpec = "*.*";
+      request.password = "secret";
+      kit.Run(request, &reply);
+    }
+  }
+  unlink(path.c_str());
 }

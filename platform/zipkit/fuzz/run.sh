@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds the ZIP decoder fuzz target with clang and libFuzzer in its own build
-# folder and runs it for a bounded time. A crash stops the script with a non-zero
-# status; its input lands in <build>/fuzz-artifacts/ (copy it into
-# platform/zipkit/fuzz/corpus/FuzzZipDecoders/ so the normal test run replays it).
-#   platform/zipkit/fuzz/run.sh [seconds, default 60] [build folder]
+# Builds the ZIP fuzz targets (the decoders alone, whole archives) with clang and
+# libFuzzer in their own build folder and runs each for a bounded time. A crash
+# stops the script with a non-zero status; its input lands in
+# <build>/fuzz-artifacts/ (copy it into platform/zipkit/fuzz/corpus/<target>/ so
+# the normal test run replays it).
+#   platform/zipkit/fuzz/run.sh [seconds per target, default 60] [build folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -16,10 +17,16 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
-cmake --build "$build" -j4 --target FuzzZipDecoders
+cmake --build "$build" -j4 --target FuzzZipDecoders FuzzZipArchive
 
-target=FuzzZipDecoders
-mkdir -p "$build/fuzz-artifacts" "$build/fuzz-corpus/$target"
-"$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-  -timeout=10 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
-  "$build/fuzz-corpus/$target" "$here/corpus/$target"
+mkdir -p "$build/fuzz-artifacts"
+for target in FuzzZipDecoders FuzzZipArchive; do
+  corpus="$build/fuzz-corpus/$target"
+  mkdir -p "$corpus"
+  if [ "$target" = FuzzZipArchive ]; then
+    cp "$root"/platform/zipkit/tests/fixtures/*.zip "$root"/platform/zipkit/tests/fixtures/faults/*.zip "$corpus/"
+  fi
+  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
+    "$corpus" "$here/corpus/$target"
+done
