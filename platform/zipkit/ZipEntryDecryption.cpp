@@ -32,7 +32,7 @@ class TraditionalKeys {
     for (const char c : password) Update(static_cast<uint8_t>(c));
   }
   uint8_t Decrypt(uint8_t c) {
-    const uint16_t t = static_cast<uint16_t>(keys_[2] | 2);
+    const uint32_t t = (keys_[2] | 2) & 0xFFFF;
     const uint8_t plain = c ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
     Update(plain);
     return plain;
