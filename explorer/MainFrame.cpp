@@ -320,7 +320,15 @@ void CMainFrame::UpdateStatusIcons() {
   commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
                                  : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
   const bool password = !explorer_settings::Record().GetSessionPassword().empty();
-  passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
+  if (!open) {
+    passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
+  } else if (encryptedPresent_) {
+    passwordPane_->SetToolTip(password ? "ZIP File Contains Encrypted Files. Session password set!"
+                                       : "ZIP Contains Encrypted Files. No session password set!");
+  } else {
+    passwordPane_->SetToolTip(password ? "No Encrypted files in ZIP. Session password set!"
+                                       : "No Encrypted files in ZIP. No Session password set!");
+  }
   PlaceStatusIcons();
   GetStatusBar()->Update();
 }
@@ -383,6 +391,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
     captionView_->AddRecentArchive(path);
     recentFiles_.AddFileToHistory(ToWx(path));
+    encryptedPresent_ = listView_->ArchiveHasEncryptedFiles();
     SetCommentIndicator(listView_->ArchiveHasComment());
     archiveLoaded_ = true;
     return 0;

@@ -93,6 +93,7 @@ class CMainFrame : public wxFrame {
   wxStaticBitmap* passwordPane_ = nullptr;
   bool archiveLoaded_ = false;
   bool commentPresent_ = false;
+  bool encryptedPresent_ = false;  // of the open archive, read when it was opened
   bool settingsReset_ = false;
   bool useSimpleAdd_ = true;
   wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows
