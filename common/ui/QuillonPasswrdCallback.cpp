@@ -25,6 +25,7 @@ CQuillonPasswrdCallback::CQuillonPasswrdCallback(wxWindow* parent, bool lastWasW
   text->Add(new wxStaticText(this, wxID_ANY,
                              "A session password is required to be set before any operation."),
             0, wxBOTTOM, 10);
+  lastWasWrong_ = lastWasWrong;
   if (lastWasWrong) {
     auto* wrong = new wxStaticText(this, wxID_ANY, "The password given was wrong. Please try again.");
     wrong->SetFont(wrong->GetFont().Bold());

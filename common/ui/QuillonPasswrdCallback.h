@@ -13,9 +13,11 @@ class CQuillonPasswrdCallback : public wxDialog {
   explicit CQuillonPasswrdCallback(wxWindow* parent, bool lastWasWrong = false);
   // The text confirmed with OK (empty before).
   const std::string& password() const { return password_; }
+  bool SaysLastWasWrong() const { return lastWasWrong_; }
   ~CQuillonPasswrdCallback() override;
 
  private:
   wxTextCtrl* edit_ = nullptr;
   std::string password_;
+  bool lastWasWrong_ = false;
 };

@@ -17,6 +17,7 @@
 #include "Accelerators.h"
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
+#include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
@@ -25,6 +26,7 @@
 #include "MyResizePropSheet.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
+#include "QuillonPasswrdCallback.h"
 #include "PromptForViewFileDlg.h"
 #include "StartSelectionDlg.h"
 #include "UnZipToPropertyPg.h"
@@ -246,4 +248,41 @@ TEST_F(FrameCommands, StartUpChoiceAsStoredAndNewArchiveCarriedOut) {
   EXPECT_EQ(seen, (std::vector<std::string>{"start-up choice", "new-archive dialog: Create New ZIP File"}));
   EXPECT_EQ(settings_.GetStartUpMode(), 16);
   EXPECT_TRUE(user.unexpected().empty());
+}
+
+TEST_F(FrameCommands, AWrongPasswordIsSaidSoAndAFailureNamesItsEntryWithOneOk) {
+  UserScript user;
+  std::vector<bool> saidWrong;
+  user.Always<CQuillonPasswrdCallback>([&](CQuillonPasswrdCallback& question) {
+    saidWrong.push_back(question.SaysLastWasWrong());
+    user::Type(user::Find<wxTextCtrl>(&question, 669), "guess");
+    user::Click(&question, wxID_OK);
+  });
+  std::string message;
+  bool noButtonShown = true;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    message = box.GetMessageText().utf8_string();
+    noButtonShown = user::Find<wxButton>(&box, wxID_NO)->IsShown();
+    user::Click(&box, wxID_YES);
+  });
+  // Two password questions in one operation: the second says the first was refused.
+  CBrontalExplorerListView* list = frame_->GetListView();
+  list->BeginOperationProgress();
+  for (int i = 0; i < 2; ++i) {
+    std::string password, shown;
+    int reply = 0;
+    CBrontalExplorerListView::ExplorerHostCallback(EHC_ITEM_STATUS, "docs/sub/b.txt", 10, nullptr, nullptr,
+                                                   0, 0, nullptr, nullptr, &reply);
+    CBrontalExplorerListView::ExplorerHostCallback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0,
+                                                   &password, &shown, &reply);
+  }
+  list->EndOperationProgress();
+  EXPECT_EQ(saidWrong, (std::vector<bool>{false, true}));
+
+  // The failure's box: the table's text, the entry on a line below, and only OK.
+  CExplorerOperationHost host(frame_, {}, {}, {}, {}, [] { return CBrontalExplorerListView::LastItemName(); });
+  host.ShowResultError("ExtractionError", 11);
+  EXPECT_NE(message.find("The Following Error has been reported: "), std::string::npos) << message;
+  EXPECT_NE(message.find("\ndocs/sub/b.txt"), std::string::npos) << message;
+  EXPECT_FALSE(noButtonShown) << "a notice asks nothing";
 }
