@@ -13,6 +13,7 @@
 
 #include "Accelerators.h"
 #include "AppUtilities.h"
+#include "ArchiveFacts.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
@@ -391,8 +392,10 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
     captionView_->AddRecentArchive(path);
     recentFiles_.AddFileToHistory(ToWx(path));
-    encryptedPresent_ = listView_->ArchiveHasEncryptedFiles();
-    SetCommentIndicator(listView_->ArchiveHasComment());
+    // One reading of the archive's facts for both indicators.
+    const ArchiveTotals facts = listView_->ArchiveFacts();
+    encryptedPresent_ = HasEncryptedEntries(facts);
+    SetCommentIndicator(HasComment(facts));
     archiveLoaded_ = true;
     return 0;
   }
