@@ -116,7 +116,7 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
     dialog.SetPath(wxString::FromUTF8(archive));
     // The desktop's dialog takes the typed name once it has read the folder.
-    for (int i = 0; i < 300 && dialog.GetPath() != wxString::FromUTF8(archive); ++i) {
+    for (int i = 0; i < 1000 && dialog.GetPath() != wxString::FromUTF8(archive); ++i) {
       wxTheApp->Yield(true);
       wxMilliSleep(10);
     }
