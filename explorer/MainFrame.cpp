@@ -10,6 +10,7 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "BrontalArchiveTreeView.h"
@@ -18,6 +19,7 @@
 #include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
+#include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
 #include "StringTable.h"
@@ -49,8 +51,10 @@ enum Command {
   ID_NEW_ARCHIVE = 57600,
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
+  ID_SYSTEM_INFORMATION = 1708,
   ID_TREE_PANE = 1711,
   ID_OPEN_ARCHIVE = 57601,
+  ID_ABOUT = 57664,
   ID_QUIT = 57665,
   ID_STATUS_BAR = 59393,
   ID_MAIN_TOOLBAR = 59548,
@@ -186,10 +190,16 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
+  auto* help = new wxMenu;
+  help->Append(WindowCommandId(ID_SYSTEM_INFORMATION), Label("Get &System Information", ID_SYSTEM_INFORMATION));
+  help->AppendSeparator();
+  help->Append(WindowCommandId(ID_ABOUT), Label("&About Brontal Explorer...", ID_ABOUT));
+
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
   bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
+  bar->Append(help, "&Help");
   SetMenuBar(bar);
 }
 
@@ -500,6 +510,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
+    case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
+    case ID_ABOUT:
+      CAboutBoxGenericModule("Brontal Explorer v2.5",
+                             CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
+          .DoModal();
+      return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
     case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
     case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
