@@ -55,6 +55,7 @@ const StringTableEntry kEntries[] = {
     {620, "Brontal 2.5"},
     {621, "Brontal Explorer 2.5 Status - ZIP File Loaded!"},
     {622, "Brontal Explorer 2.5 Status - No ZIP File Loaded!"},
+    {623, "Click to add more files to ZIP!"},
     {631, "Encryption"},
     {665, "by Brontal LLC"},
     {671, "The Following Error has been reported: %s"},

@@ -241,6 +241,11 @@ void CMainFrame::CreateStatusBarPanes() {
   commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
   passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
                                      StatusIcon("dialog-password", wxART_INFORMATION));
+  for (wxStaticBitmap* pane : {busyPane_, commentPane_, passwordPane_})
+    pane->Bind(wxEVT_ENTER_WINDOW, [this, pane](wxMouseEvent& event) {
+      event.Skip();
+      ShowStatusIconBalloon(pane);
+    });
   // Without an archive the busy and comment panes offer to open one.
   for (wxStaticBitmap* pane : {busyPane_, commentPane_})
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
@@ -280,20 +285,50 @@ void CMainFrame::UpdateStatusIcons() {
   const bool busy = IsBusy();
   busyPane_->SetBitmap(busy ? StatusIcon("process-working", wxART_WARNING)
                             : StatusIcon("emblem-default", wxART_TICK_MARK));
-  const bool open = listView_ != nullptr && listView_->HasArchivePath();
-  if (busy) {
-    busyPane_->SetToolTip(ToWx(LoadString(448) + "\n" + LoadString(447)));
-  } else {
-    busyPane_->SetToolTip(open ? ToWx(LoadString(621)) : ToWx(LoadString(622) + "\nClick to open a ZIP file"));
-  }
   commentPane_->SetBitmap(commentPresent_ ? StatusIcon("accessories-text-editor", wxART_TIP)
                                           : StatusIcon("text-x-generic", wxART_NORMAL_FILE));
-  commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
-                                 : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
-  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
-  passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
   PlaceStatusIcons();
   GetStatusBar()->Update();
+}
+
+void CMainFrame::ShowStatusIconBalloon(wxWindow* pane) {
+  // One balloon per pane at a time: resting on the pane does not stack them.
+  if (statusBalloon_ && statusBalloonPane_ == pane) return;
+  const bool open = listView_ != nullptr && listView_->HasArchivePath();
+  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
+  std::string title, text;
+  if (IsBusy()) {
+    title = LoadString(448);
+    text = LoadString(447);
+  } else if (pane == busyPane_) {
+    title = open ? LoadString(621) : LoadString(622);
+    text = open ? LoadString(623) : "Click to open a ZIP file";
+  } else if (pane == commentPane_) {
+    const bool comment = open && listView_->ArchiveHasComment();
+    title = !open ? "No ZIP file loaded..." : comment ? "ZIP Commentary Present..." : "No ZIP Comment!";
+    text = !open ? "ZIP comment not present!"
+           : comment ? "Click to open Comment Info pane to change or erase it!"
+                     : "Click to open Settings Pane to add a comment to Zip!";
+  } else if (!open) {
+    title = password ? "Session Password Set!" : "No Session Password Set!";
+    text = password ? "Click to open Settings Pane to Change it!"
+                    : "Click to open Settings Pane to Add a Session Password!";
+  } else {
+    const bool encrypted = listView_->ArchiveHasEncryptedFiles();
+    title = encrypted ? (password ? "ZIP File Contains Encrypted Files. Session password set!"
+                                  : "ZIP Contains Encrypted Files. No session password set!")
+                      : (password ? "No Encrypted files in ZIP. Session password set!"
+                                  : "No Encrypted files in ZIP. No Session password set!");
+    text = encrypted ? (password ? "Click to open the Settings Dialog to change it!"
+                                 : "Click to open Settings Pane to add a Session Password!")
+                     : (password ? "Click to Change or Remove the session Password!"
+                                 : "Click to Add a Session Password!");
+  }
+  const wxRect rect = pane->GetScreenRect();
+  const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  statusBalloon_ = CBalloonHelp::Launch(title, text, centre, CBalloonHelp::kInformationIcon,
+                                        CloseOnAnyMouseAction, nullptr, "", 10000);
+  statusBalloonPane_ = pane;
 }
 
 void CMainFrame::SetBusy(bool busy) {
