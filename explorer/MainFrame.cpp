@@ -15,6 +15,7 @@
 #include "AppUtilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "ControlToolTips.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
 #include "MessageBox.h"
@@ -139,6 +140,8 @@ CMainFrame::CMainFrame()
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  // Controls of the windows opened from now on show their string-table tips.
+  InstallControlToolTips();
 }
 
 CMainFrame::~CMainFrame() {
