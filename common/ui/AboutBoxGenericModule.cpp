@@ -66,8 +66,8 @@ CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
 
   auto* credits = new wxStaticText(
       this, wxID_ANY,
-      "Version 2.5 for Linux, built on wxWidgets, libzip, libarchive, libmspack, liblhasa, zlib "
-      "and SQLite.\nCopyright © the Brontal developers. All rights reserved.");
+      ToWx("Version 2.5 for Linux, built on wxWidgets, libzip, libarchive, libmspack, liblhasa, "
+           "zlib and SQLite.\nCopyright © the Brontal developers. All rights reserved."));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kSystemInfoId, "&System Info"), 0, wxRIGHT, gap);

@@ -48,10 +48,16 @@ TEST(AboutBox, EmptyTitleNoComponentLineAndSystemInfoAndBack) {
             std::string::npos);
 }
 
-TEST(AboutBox, TheComponentLineShowsWithTheFlag) {
+TEST(AboutBox, TheComponentLineShowsWithTheFlagAndTheCreditsAreReadable) {
   CAboutBoxGenericModule about("Brontal Explorer Wizard", "", nullptr, 1);
   EXPECT_EQ(about.GetTitle(), "Brontal Explorer Wizard");
   EXPECT_TRUE(about.FindWindow(CAboutBoxGenericModule::kComponentLineId)->IsShown());
+  // The credits carry a non-ASCII sign, which must survive into the label.
+  bool credits = false;
+  for (wxWindow* child : about.GetChildren())
+    if (auto* text = dynamic_cast<wxStaticText*>(child))
+      credits |= FromWx(text->GetLabel()).find("Copyright © the Brontal developers") != std::string::npos;
+  EXPECT_TRUE(credits);
 }
 
 }  // namespace
