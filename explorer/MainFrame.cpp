@@ -244,6 +244,11 @@ void CMainFrame::CreateStatusBarPanes() {
   commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
   passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
                                      StatusIcon("dialog-password", wxART_INFORMATION));
+  if (paneTips_.Create(this)) {
+    paneTips_.AddTool(busyPane_, 450, 1);
+    paneTips_.AddTool(commentPane_, 467, 1);
+    paneTips_.AddTool(passwordPane_, 373, 1);
+  }
   for (wxStaticBitmap* pane : {busyPane_, commentPane_, passwordPane_})
     pane->Bind(wxEVT_ENTER_WINDOW, [this, pane](wxMouseEvent& event) {
       event.Skip();

@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include "BalloonHelp.h"
+#include "BalloonToolTip.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -85,6 +86,7 @@ class CMainFrame : public wxFrame {
   wxStaticBitmap* busyPane_ = nullptr;
   wxStaticBitmap* commentPane_ = nullptr;
   wxStaticBitmap* passwordPane_ = nullptr;
+  CBalloonToolTip paneTips_;
   wxWeakRef<CBalloonHelp> statusBalloon_;
   wxWindow* statusBalloonPane_ = nullptr;
   bool archiveLoaded_ = false;

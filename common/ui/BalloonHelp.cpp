@@ -123,9 +123,9 @@ bool CBalloonHelp::Create(const std::string& title, const std::string& content,
   address_ = address;
   timeoutMs_ = timeoutMs;
   wxFrame::SetTitle(ToWx(title));
-  contentFont_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  titleFont_ = contentFont_.Bold();
-  if (!contentFont_.IsOk()) return false;
+  if (!contentFont_.IsOk()) contentFont_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  if (!titleFont_.IsOk()) titleFont_ = contentFont_.Bold();
+  if (!contentFont_.IsOk() || !titleFont_.IsOk()) return false;
   if (!DesktopAnimationsEnabled() || !CanSetTransparent()) options_ |= NoFade;
   PositionWindow();
   mouseStart_ = wxGetMousePosition();
@@ -168,6 +168,16 @@ void CBalloonHelp::SetContent(const std::string& content) {
 
 void CBalloonHelp::SetIcon(const wxBitmap& icon) {
   icon_ = icon;
+  PositionWindow();
+}
+
+void CBalloonHelp::SetTitleFont(const wxFont& font) {
+  titleFont_ = font;
+  PositionWindow();
+}
+
+void CBalloonHelp::SetContentFont(const wxFont& font) {
+  contentFont_ = font;
   PositionWindow();
 }
 

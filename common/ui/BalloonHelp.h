@@ -40,6 +40,8 @@ class CBalloonHelp : public wxFrame, public wxEventFilter {
   void SetContent(const std::string& content);
   void SetUrl(const std::string& address) { address_ = address; }
   void SetIcon(const wxBitmap& icon);
+  void SetTitleFont(const wxFont& font);
+  void SetContentFont(const wxFont& font);
   void SetForegroundColor(const wxColour& colour);
   void SetBackgroundColor(const wxColour& colour);
   void SetMouseMoveTolerance(int pixels) { tolerance_ = pixels; }
