@@ -28,9 +28,9 @@ void DrawTransparentBitmapSized(wxDC& dc, const wxBitmap& bitmap, const wxSize& 
   if (!bitmap.IsOk() || size.x <= 0 || size.y <= 0) return;
   const wxRect part = wxRect(wxPoint(0, 0), size).Intersect(wxRect(wxPoint(0, 0), bitmap.GetSize()));
   if (part.IsEmpty()) return;
-  wxBitmap piece = bitmap.GetSubBitmap(part);
-  piece.SetMask(new wxMask(piece, transparent));
-  dc.DrawBitmap(piece, x, y, true);
+  wxBitmap shown = bitmap.GetSubBitmap(part);
+  shown.SetMask(new wxMask(shown, transparent));
+  dc.DrawBitmap(shown, x, y, true);
 }
 
 unsigned char GrayLevel(unsigned char red, unsigned char green, unsigned char blue) {
