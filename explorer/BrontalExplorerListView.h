@@ -91,8 +91,6 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // Facts of the open archive, read fresh (no status texts).
   bool ArchiveHasComment();
   bool ArchiveHasEncryptedFiles();
-  // Both facts from one reading (an archive that cannot be read has neither).
-  ArchiveTotals ArchiveFacts();
   // Before extracting, testing or viewing an archive with encrypted entries:
   // asks for the session password once (again after an empty answer); false
   // when the user cancelled.

@@ -148,8 +148,6 @@ bool CBrontalExplorerListView::ArchiveHasComment() {
   return HasComment(SilentTotals(dispatcher_.get(), listing_));
 }
 
-ArchiveTotals CBrontalExplorerListView::ArchiveFacts() { return SilentTotals(dispatcher_.get(), listing_); }
-
 void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) {
   if (!listing_.HasArchive()) {
     *title = NoArchiveSummaryTitle();

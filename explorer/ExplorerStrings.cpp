@@ -57,6 +57,7 @@ const StringTableEntry kEntries[] = {
     {620, "Brontal 2.5"},
     {621, "Brontal Explorer 2.5 Status - ZIP File Loaded!"},
     {622, "Brontal Explorer 2.5 Status - No ZIP File Loaded!"},
+    {623, "Click to add more files to ZIP!"},
     {631, "Encryption"},
     {661, "To %s/"},
     {662, "To Desktop/%s/"},
@@ -145,6 +146,10 @@ const StringTableEntry kEntries[] = {
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
     {8120, "ZIP list written to '%s'."},
     {8121, "The ZIP list could not be written to '%s'."},
+    // The about box and the system information.
+    {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
+    {6131, "https://brontal.example/"},
+    {57664, "Display program information, version number and copyright\nAbout"},
 };
 
 }  // namespace

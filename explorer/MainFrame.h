@@ -11,7 +11,10 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include "BalloonHelp.h"
+#include "BalloonToolTip.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -76,6 +79,8 @@ class CMainFrame : public wxFrame {
   void CreateStatusBarPanes();
   void PlaceStatusIcons();
   void UpdateStatusIcons();
+  // The balloon that explains a status icon's state, shown on pointing at it.
+  void ShowStatusIconBalloon(wxWindow* pane);
   void SaveWindowState();
   void OnClose(wxCloseEvent& event);
   void OnCommand(wxCommandEvent& event);
@@ -91,9 +96,11 @@ class CMainFrame : public wxFrame {
   wxStaticBitmap* busyPane_ = nullptr;
   wxStaticBitmap* commentPane_ = nullptr;
   wxStaticBitmap* passwordPane_ = nullptr;
+  CBalloonToolTip paneTips_;
+  wxWeakRef<CBalloonHelp> statusBalloon_;
+  wxWindow* statusBalloonPane_ = nullptr;
   bool archiveLoaded_ = false;
   bool commentPresent_ = false;
-  bool encryptedPresent_ = false;  // of the open archive, read when it was opened
   bool settingsReset_ = false;
   bool useSimpleAdd_ = true;
   wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows

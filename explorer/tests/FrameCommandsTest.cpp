@@ -15,6 +15,7 @@
 #include <wx/statusbr.h>
 
 #include "Accelerators.h"
+#include "AboutBoxGenericModule.h"
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
 #include "ArchiveOperations.h"
@@ -24,6 +25,7 @@
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyResizePropSheet.h"
+#include "MySystemInfoDlg.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "QuillonPasswrdCallback.h"
@@ -126,6 +128,8 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   user.Always<CStartSelectionDlg>(note("start-up choice"));
   user.Always<CPromptForViewFileDlg>(note("view prompt"));
   user.Always<CMyResizePropSheet>(note("information"));
+  user.Always<CAboutBoxGenericModule>(note("about"));
+  user.Always<CMySystemInfoDlg>(note("system information"));
   user.Always<wxMessageDialog>([&](wxDialog& box) {
     seen.push_back("question");
     user::AnswerNative(box, -9);  // No
@@ -134,7 +138,9 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
     seen.push_back("warning");
     user::Click(&box, wxID_YES);
   });
+  std::set<int> tried;  // every command this table ran or checked
   auto run = [&](int command) {
+    tried.insert(WindowCommandId(command));
     seen.clear();
     user::Command(frame_, WindowCommandId(command));
     user::Settle();
@@ -145,8 +151,12 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   // No archive: only what needs none.
   const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
-  for (const int command : {57600, 57601, 57665, 1711, 59548, 59393, 59558, 1747})
+  for (const int command : {57600, 57601, 57665, 1711, 59548, 59393, 59558, 1747, 57664, 1708})
     EXPECT_TRUE(Enabled(command)) << command;
+  // Quit ends the window and Desktop writes outside the test's folders: checked, not run.
+  tried.insert({WindowCommandId(57665), WindowCommandId(640)});
+  EXPECT_EQ(run(57664), Seen{"about"});
+  EXPECT_EQ(run(1708), Seen{"system information"});
   EXPECT_EQ(run(57600), Seen{"file dialog"});
   EXPECT_EQ(run(57601), Seen{"file dialog"});
   EXPECT_EQ(run(1747), Seen{"start-up choice"}) << "Quick Start always asks";
@@ -186,6 +196,8 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(run(1705).empty());
   EXPECT_EQ(list->SelectedRows().size(), 2u) << "docs and empty.txt";
   EXPECT_TRUE(Enabled(1700));
+  EXPECT_TRUE(Enabled(1698));
+  EXPECT_EQ(run(1698), Seen{"view prompt"}) << "the viewer is asked for first";
   EXPECT_EQ(run(1700), Seen{"question"}) << "Delete asks first; No keeps the entries";
   EXPECT_EQ(list->listing().allEntries().size(), 5u);
   EXPECT_TRUE(run(1706).empty());
@@ -204,16 +216,30 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   run(59548);
   EXPECT_NE(frame_->IsToolBarShown(), bar);
   run(59548);
+  const bool statusBar = frame_->GetStatusBar()->IsShown();
+  run(59393);
+  EXPECT_NE(frame_->GetStatusBar()->IsShown(), statusBar);
+  run(59393);
 
   EXPECT_TRUE(run(43).empty());
   EXPECT_FALSE(frame_->IsArchiveLoaded());
   EXPECT_FALSE(Enabled(1697));
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
-  // Every toolbar button is a command of the menus (and so of this table).
+  // Every menu item is in this table (the column items, run by the column tests,
+  // and the recent archives, run by the end-to-end test, aside).
   std::set<int> menuIds;
   for (size_t i = 0; i < frame_->GetMenuBar()->GetMenuCount(); ++i)
-    for (wxMenuItem* item : MenuItems(frame_->GetMenuBar()->GetMenu(i))) menuIds.insert(item->GetId());
+    for (wxMenuItem* item : MenuItems(frame_->GetMenuBar()->GetMenu(i))) {
+      menuIds.insert(item->GetId());
+      const int id = item->GetId();
+      const bool column = id >= 396 && id <= 632;
+      const bool recent = id >= wxID_FILE1 && id <= wxID_FILE9;
+      if (!column && !recent)
+        EXPECT_TRUE(tried.count(id)) << "menu item " << item->GetItemLabelText().utf8_string() << " (" << id
+                                     << ") is not in the table";
+    }
+  // Every toolbar button is a command of the menus (and so of this table).
   wxAuiToolBar* toolbar = nullptr;
   for (wxWindow* child : frame_->GetChildren())
     if (auto* bar = dynamic_cast<wxAuiToolBar*>(child)) toolbar = bar;
