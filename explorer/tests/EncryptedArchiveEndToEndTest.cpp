@@ -188,14 +188,15 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   explorer_settings::SetSettingsRecord(nullptr);
   SetExplorerProfile(nullptr);
 
-  // What another tool makes of it: AES-256 on every file, and the password works.
+  // What another tool makes of it: AES-256 and level 9 on every file, and the password works.
   if (std::system("command -v 7zz >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "7zz (7-Zip) is not installed: the outside check of the archive is skipped";
   }
   const std::string listing = Output("7zz l -slt -p'" + std::string(kPassword) + "' '" + archive + "'");
   size_t aes = 0;
-  for (size_t at = listing.find("Method = AES-256"); at != std::string::npos;
-       at = listing.find("Method = AES-256", at + 1))
+  // AES-256 over deflate at its best level.
+  for (size_t at = listing.find("Method = AES-256 Deflate:Maximum"); at != std::string::npos;
+       at = listing.find("Method = AES-256 Deflate:Maximum", at + 1))
     ++aes;
   EXPECT_EQ(aes, 3u) << listing;
   EXPECT_NE(Output("7zz t -p'" + std::string(kPassword) + "' '" + archive + "' 2>&1").find("Everything is Ok"),
