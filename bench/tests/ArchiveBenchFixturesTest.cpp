@@ -130,6 +130,12 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       {kGzipTar / "gzip_garbage_after_magic.gz", -1, {}, -1, -1, {}},
       // A sound header over garbage: listed without the trailer's size; the test fails.
       {kGzipTar / "gzip_garbage_after_header.gz", 0, {"gzip_garbage_after_header"}, 3, 3, {}},
+      // A symlink header without its target: listed, reported, and the member after it kept.
+      {kLha / "lha_symlink_no_target.lzh", 3, {"before.txt", "link", "kept/after.txt"}, 3, 3,
+       {"before.txt", "kept/after.txt"}},
+      // Level-0 names with 0xFF as separator, as MacLHA writes them.
+      {kLha / "lha_maclha_level0.lha", 0, {"folder/", "folder/hello.txt"}, 0, 0,
+       {"folder/hello.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());
@@ -185,4 +191,32 @@ TEST(ArchiveBenchFixtures, SparseMembersAreExtractedAsSparseFiles) {
       EXPECT_EQ(got, text) << "at " << offset;
     }
   }
+}
+
+TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
+  // 1 GiB of zeros in a few hundred bytes: holding the member would need 1 GiB.
+  const fs::path bomb = kLha / "lha_bomb_1gib_zeros.lzh";
+  ASSERT_LT(fs::file_size(bomb), 4096u);
+  const BenchRun list = RunBench({"list", bomb.string()});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_NE(list.out.find("zeros.bin\t1073741824\t"), std::string::npos) << list.out;
+  const rlim_t k256MiB = rlim_t{256} << 20;
+  const BenchRun test = RunBench({"test", bomb.string()}, k256MiB);
+  EXPECT_EQ(test.exitStatus, 0) << test.err;
+
+  // Adding streams too: a 300 MiB file under the same limit, then read back.
+  Scratch work;
+  const fs::path big = work.path() / "big.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    std::string block(1 << 20, 'a');
+    for (int i = 0; i < 300; ++i) {
+      block[static_cast<size_t>(i)] = static_cast<char>(i);
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  const fs::path archive = work.path() / "big.lzh";
+  const BenchRun add = RunBench({"add", archive.string(), big.string()}, k256MiB);
+  ASSERT_EQ(add.exitStatus, 0) << add.err;
+  EXPECT_EQ(RunBench({"test", archive.string()}, k256MiB).exitStatus, 0);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "AppUtilities.h"
 #include "EntrySelection.h"
@@ -150,7 +149,9 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   library_.closeArchive(archive);
   if (result != AR_OK) return result;
   lastDamaged_ = rc != UNLHA_END_OF_LIST && rc != UNLHA_OK;
-  return entries_.empty() ? AR_UNEXPECTED : AR_OK;
+  if (entries_.empty()) return AR_UNEXPECTED;
+  // Damaged headers were passed over: what could be read is listed, and the damage reported.
+  return lastDamaged_ ? AR_BAD_STRUCTURE : AR_OK;
 }
 
 int CLhaAdapter::Test(const std::string& path, EngineHostCallback callback) {
@@ -161,26 +162,22 @@ int CLhaAdapter::Extract(const ExtractRequest& request) {
   return Walk(request.archivePath, request.callback, &request);
 }
 
-int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, MemberData& data) {
-  if (library_.extractMemV == nullptr) return AR_UNEXPECTED;
-  // A link's target is not counted in its size.
-  const uint64_t size = entry.kind == UNLHA_KIND_SYMLINK ? kMaxLinkTarget : entry.item.originalSize;
-  // Left uninitialised: a header that claims a huge size for a few bytes of data
-  // then costs address space, not memory, until the decoder fails.
-  data.size = 0;
-  if (data.capacity < size + 1) {
-    data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
-    data.capacity = data.bytes ? size + 1 : 0;
-  }
-  if (!data.bytes) return AR_OUT_OF_MEMORY;
+int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
+                         const std::function<bool(const void* data, size_t size)>& write) {
+  if (library_.extractStreamV == nullptr) return AR_UNEXPECTED;
   const std::string index = "-i" + std::to_string(entry.index);
   const char* argv[] = {"-p2", "-+", "-n1", "-n2", index.c_str(), "--", archive.c_str(),
                         entry.libraryName.c_str()};
-  uint32_t written = 0;
-  const int rc = library_.extractMemV(static_cast<int>(std::size(argv)), argv, data.bytes.get(),
-                                      static_cast<uint32_t>(size + 1), nullptr, nullptr, &written);
-  if (rc == UNLHA_OK) data.size = written;
-  return LhaResultToArchiveResult(rc);
+  struct Target {
+    const std::function<bool(const void*, size_t)>* write;
+    static int Proc(const void* data, uint32_t size, void* user) {
+      return (*static_cast<Target*>(user)->write)(data, size) ? 0 : 1;
+    }
+  } target{&write};
+  uint64_t written = 0;
+  return LhaResultToArchiveResult(library_.extractStreamV(static_cast<int>(std::size(argv)), argv,
+                                                          &Target::Proc, &target, nullptr, nullptr,
+                                                          &written));
 }
 
 int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
@@ -188,7 +185,8 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   if (!library_.Load()) return AR_UNEXPECTED;
   // The walk uses the last listing of this archive; without one it lists quietly.
   if (path != lastPath_ || entries_.empty()) {
-    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK && rc != AR_BAD_STRUCTURE)
+      return rc;
   }
 
   const EntrySelection selection(request != nullptr ? request->selection
@@ -210,7 +208,6 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
 
   int result = AR_OK;
   bool any = false;
-  MemberData data;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (!selected(entry)) continue;
@@ -221,21 +218,35 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
       if (extractor) result = WorseResult(result, extractor->MakeFolder(entry.item.name, entry.modified));
       continue;
     }
-    const int taken = TakeOut(path, entry, data);
-    if (taken != AR_OK) {
-      result = WorseResult(result, taken);
-      continue;
-    }
-    if (!extractor) continue;
     if (entry.kind == UNLHA_KIND_SYMLINK) {
-      const std::string target(reinterpret_cast<const char*>(data.bytes.get()), data.size);
-      result = WorseResult(result, extractor->MakeSymlink(entry.item.name, target));
+      std::string target;
+      bool tooLong = false;
+      int rc = TakeOut(path, entry, [&](const void* data, size_t size) {
+        tooLong = target.size() + size > kMaxLinkTarget;
+        if (!tooLong) target.append(static_cast<const char*>(data), size);
+        return !tooLong;
+      });
+      if (tooLong) rc = AR_BAD_STRUCTURE;
+      if (rc == AR_OK && extractor) rc = extractor->MakeSymlink(entry.item.name, target);
+      result = WorseResult(result, rc);
       continue;
     }
+    if (!extractor) {
+      result = WorseResult(result, TakeOut(path, entry, [](const void*, size_t) { return true; }));
+      continue;
+    }
+    // The data goes to a private file that replaces the target only once its CRC is sound.
     ExtractedFile file;
-    int rc = extractor->BeginFile(entry.item.name, file, data.size, entry.modified);
+    int rc = extractor->BeginFile(entry.item.name, file, entry.item.originalSize, entry.modified);
     if (rc == AR_CANCELLED) return AR_CANCELLED;
-    if (rc == AR_OK) rc = file.Write(data.bytes.get(), data.size);
+    int writeError = AR_OK;
+    if (rc == AR_OK) {
+      rc = TakeOut(path, entry, [&](const void* data, size_t size) {
+        writeError = file.Write(data, size);
+        return writeError == AR_OK;
+      });
+      if (writeError != AR_OK) rc = writeError;
+    }
     if (rc == AR_OK) {
       std::optional<mode_t> mode;
       if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
@@ -282,7 +293,8 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
 int CLhaAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
   if (!library_.Load()) return AR_UNEXPECTED;
   if (path != lastPath_) {
-    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK && rc != AR_BAD_STRUCTURE)
+      return rc;
   }
   info.madeByVersion = 255;
   info.neededVersion = totals_.neededVersion;

@@ -49,7 +49,7 @@
  *                       Deleting every member leaves the end marker alone, an
  *                       archive that "a" adds to again.
  *
- * EXTRACTION COMMAND of UnlhaExtractMem / UnlhaExtractMemV:
+ * EXTRACTION COMMAND of UnlhaExtractMem / UnlhaExtractMemV / UnlhaExtractStreamV:
  *   ARCHIVE NAME        takes the first member whose name equals NAME (compared
  *                       as for "d") into the caller's buffer.
  *
@@ -95,6 +95,7 @@ typedef void* HARC;
 #define UNLHA_ERROR_SOURCE 0x810B         /* a file to add cannot be read */
 #define UNLHA_ERROR_TOO_LARGE 0x810C      /* a file to add reaches 4 GiB */
 #define UNLHA_ERROR_HANDLE 0x810D         /* unknown archive handle */
+#define UNLHA_ERROR_STOPPED 0x810E        /* the caller's write procedure stopped the call */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0
@@ -154,6 +155,17 @@ UNLHA_API int UnlhaExtractMem(const void* hwnd, const char* szCmdLine, void* szB
                               uint32_t* lpdwWriteSize);
 UNLHA_API int UnlhaExtractMemV(int argc, const char* const* argv, void* szBuffer, uint32_t dwSize,
                                time_t* lpTime, uint16_t* lpwAttr, uint32_t* lpdwWriteSize);
+
+/* Receives a member's data block by block; a non-zero result stops the call. */
+typedef int (*UNLHA_WRITE_PROC)(const void* data, uint32_t size, void* user);
+
+/* Takes one member out as UnlhaExtractMemV does, but hands its data to lpWrite
+ * in blocks of at most 64 KiB, so a member of any size needs little memory. The
+ * data is checked against its CRC-16 after the last block: only UNLHA_OK says
+ * that what was written is sound. *lpllWriteSize gets the byte count. */
+UNLHA_API int UnlhaExtractStreamV(int argc, const char* const* argv, UNLHA_WRITE_PROC lpWrite,
+                                  void* lpUser, time_t* lpTime, uint16_t* lpwAttr,
+                                  uint64_t* lpllWriteSize);
 
 #ifdef __cplusplus
 }
