@@ -273,8 +273,19 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args) {
 
 int CLhaAdapter::Add(const AddRequest& request) {
   if (request.archivePath.empty() || request.files.empty()) return AR_OK;
-  std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1", "--", request.archivePath};
-  args.insert(args.end(), request.files.begin(), request.files.end());
+  std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1"};
+  // Relative paths keep their folders, as a ZIP archive keeps them; the relative
+  // names are then the items ("docs/*.*" for a folder), found in the base folder.
+  const bool relative = request.pathMode == 0 && !request.baseFolder.empty() &&
+                        !request.relativeFiles.empty();
+  if (relative) {
+    args.push_back("-x1");
+    args.push_back("-w" + request.baseFolder);
+  }
+  args.push_back("--");
+  args.push_back(request.archivePath);
+  const std::vector<std::string>& items = relative ? request.relativeFiles : request.files;
+  args.insert(args.end(), items.begin(), items.end());
   return RunCommand(std::move(args));
 }
 

@@ -57,6 +57,10 @@
  *   -r      a: walk subfolders; d: a name also selects what lies below it.
  *   -d1     a: also store every folder walked as its own member (-lhd-).
  *   -z      a: store without compression (lh0).
+ *   -x1     a: an ITEM is stored under its path as given (a relative path keeps
+ *           its folders: "docs/a.txt"; leading "/", "." and ".." parts are
+ *           dropped), not under its file name alone. -x0: the default.
+ *   -wFOLDER   a: relative ITEMs are found in FOLDER instead of the current one.
  *   -iN     extraction: take member number N (from 0, in archive order, as
  *           dwIndex reports it) when its name equals NAME; when it does not
  *           (the archive changed since it was listed) NAME decides.

@@ -166,6 +166,23 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   EXPECT_EQ(ReadText(other), "plain text, not an archive");
 }
 
+TEST_F(LhaHandlerTest, RelativeAddKeepsTheFoldersOfTheChosenItems) {
+  // As the explorer asks for it: the base folder, and the chosen items relative to it.
+  WriteFile(src_ / "ünï cödé" / "naïve résumé.txt", "résumé");
+  AddRequest request;
+  request.archivePath = archive_;
+  request.baseFolder = src_.string() + "/";
+  request.files = {src_.string() + "/*.*"};
+  request.relativeFiles = {"ünï cödé/*.*", "sub/rand.bin", "a"};
+  request.pathMode = 0;
+  ASSERT_EQ(handler_->Add(request), AR_OK);
+  EXPECT_EQ(Names(List()),
+            (std::vector<std::string>{"ünï cödé/naïve résumé.txt", "sub/rand.bin", "a"}));
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  EXPECT_EQ(ReadText(out / "ünï cödé" / "naïve résumé.txt"), "résumé");
+}
+
 TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
   archive_ = (src_ / "inside.lzh").string();
   ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
