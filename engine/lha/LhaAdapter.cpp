@@ -55,6 +55,8 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_UNKNOWN_METHOD: return AR_UNKNOWN_METHOD;
     case UNLHA_ERROR_DAMAGED:
     case UNLHA_ERROR_NOT_ARCHIVE: return AR_BAD_STRUCTURE;
+    case UNLHA_ERROR_TRUNCATED: return AR_UNEXPECTED_EOF;
+    case UNLHA_ERROR_DATA: return AR_BAD_CRC;
     case UNLHA_ERROR_OPEN: return AR_CANNOT_OPEN_ARCHIVE;
     case UNLHA_ERROR_WRITE: return AR_CANNOT_CREATE_OUTPUT;
     case UNLHA_ERROR_DISK_FULL: return AR_DISK_FULL;
@@ -180,6 +182,57 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
                                                           &written));
 }
 
+int CLhaAdapter::TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
+                           std::string* reason) {
+  auto failed = [&](int rc) {
+    if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
+    return rc;
+  };
+  // A name with nothing usable left is a fault of the archive, not of the destination.
+  if (SanitizeEntryPath(entry.item.name).empty() && entry.kind != UNLHA_KIND_FOLDER)
+    return failed(AR_BAD_STRUCTURE);
+  if (entry.kind == UNLHA_KIND_FOLDER)
+    return failed(extractor != nullptr ? extractor->MakeFolder(entry.item.name, entry.modified) : AR_OK);
+  if (entry.kind == UNLHA_KIND_SYMLINK) {
+    std::string target;
+    bool tooLong = false;
+    int rc = TakeOut(archive, entry, [&](const void* data, size_t size) {
+      tooLong = target.size() + size > kMaxLinkTarget;
+      if (!tooLong) target.append(static_cast<const char*>(data), size);
+      return !tooLong;
+    });
+    if (tooLong) rc = AR_BAD_STRUCTURE;
+    if (rc != AR_OK || extractor == nullptr) return failed(rc);
+    if (target.empty()) return failed(AR_BAD_STRUCTURE);
+    rc = extractor->MakeSymlink(entry.item.name, target);
+    if (rc == AR_BUFFER_OVERRUN) {
+      // Refused on purpose: the link is left out, and the result says so.
+      *reason = "Not created, the link points outside the folder:";
+      return AR_SKIPPED;
+    }
+    return failed(rc);
+  }
+  if (extractor == nullptr)
+    return failed(TakeOut(archive, entry, [](const void*, size_t) { return true; }));
+
+  // The data goes to a private file that replaces the target only once its CRC is sound.
+  ExtractedFile file;
+  int rc = extractor->BeginFile(entry.item.name, file, entry.item.originalSize, entry.modified);
+  if (rc != AR_OK) return failed(rc);
+  int writeError = AR_OK;
+  rc = TakeOut(archive, entry, [&](const void* data, size_t size) {
+    writeError = file.Write(data, size);
+    return writeError == AR_OK;
+  });
+  if (writeError != AR_OK) rc = writeError;
+  if (rc == AR_OK) {
+    std::optional<mode_t> mode;
+    if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+    rc = file.Commit(entry.modified, mode);
+  }
+  return failed(rc);
+}
+
 int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
                       const ExtractRequest* request) {
   if (!library_.Load()) return AR_UNEXPECTED;
@@ -214,44 +267,11 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     any = true;
     if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_)))
       return AR_CANCELLED;
-    if (entry.kind == UNLHA_KIND_FOLDER) {
-      if (extractor) result = WorseResult(result, extractor->MakeFolder(entry.item.name, entry.modified));
-      continue;
-    }
-    if (entry.kind == UNLHA_KIND_SYMLINK) {
-      std::string target;
-      bool tooLong = false;
-      int rc = TakeOut(path, entry, [&](const void* data, size_t size) {
-        tooLong = target.size() + size > kMaxLinkTarget;
-        if (!tooLong) target.append(static_cast<const char*>(data), size);
-        return !tooLong;
-      });
-      if (tooLong) rc = AR_BAD_STRUCTURE;
-      if (rc == AR_OK && extractor) rc = extractor->MakeSymlink(entry.item.name, target);
-      result = WorseResult(result, rc);
-      continue;
-    }
-    if (!extractor) {
-      result = WorseResult(result, TakeOut(path, entry, [](const void*, size_t) { return true; }));
-      continue;
-    }
-    // The data goes to a private file that replaces the target only once its CRC is sound.
-    ExtractedFile file;
-    int rc = extractor->BeginFile(entry.item.name, file, entry.item.originalSize, entry.modified);
+    std::string reason;
+    const int rc = TakeEntry(path, entry, extractor.get(), &reason);
     if (rc == AR_CANCELLED) return AR_CANCELLED;
-    int writeError = AR_OK;
-    if (rc == AR_OK) {
-      rc = TakeOut(path, entry, [&](const void* data, size_t size) {
-        writeError = file.Write(data, size);
-        return writeError == AR_OK;
-      });
-      if (writeError != AR_OK) rc = writeError;
-    }
-    if (rc == AR_OK) {
-      std::optional<mode_t> mode;
-      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
-      rc = file.Commit(entry.modified, mode);
-    }
+    // The status line names the entry and what went wrong with it.
+    if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
     result = WorseResult(result, rc);
   }
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;

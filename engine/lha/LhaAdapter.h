@@ -13,6 +13,8 @@
 #include "FormatHandler.h"
 #include "UnLha32Library.h"
 
+class SafeExtractor;
+
 class CLhaAdapter : public IFormatHandler {
  public:
   explicit CLhaAdapter(std::string libraryPath);
@@ -44,6 +46,9 @@ class CLhaAdapter : public IFormatHandler {
   // Streams one member into `write` (false stops); an ArchiveResult code.
   int TakeOut(const std::string& archive, const Entry& entry,
               const std::function<bool(const void* data, size_t size)>& write);
+  // Tests or extracts one entry; `reason` gets what went wrong, for the status line.
+  int TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
+                std::string* reason);
   int RunCommand(std::vector<std::string> args);
 
   CUnLha32Library library_;

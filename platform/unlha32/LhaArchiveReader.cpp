@@ -332,7 +332,8 @@ int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, c
                ? UNLHA_OK
                : UNLHA_ERROR_BUFFER;
   }
-  if (member.truncated || member.brokenHeader) return UNLHA_ERROR_DAMAGED;
+  if (member.brokenHeader) return UNLHA_ERROR_DAMAGED;
+  if (member.truncated) return UNLHA_ERROR_TRUNCATED;
   std::string method = member.method;
   LHADecoderType* type = lha_decoder_for_name(method.data());
   if (type == nullptr) return UNLHA_ERROR_UNKNOWN_METHOD;
@@ -346,10 +347,11 @@ int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, c
     const size_t n = lha_decoder_read(decoder.get(), chunk.data(), chunk.size());
     if (n == 0) break;
     total += n;
-    if (total > member.originalSize) return UNLHA_ERROR_DAMAGED;
+    if (total > member.originalSize) return UNLHA_ERROR_DATA;
     if (!sink(chunk.data(), n)) return UNLHA_ERROR_BUFFER;
   }
-  if (state.failed || total != member.originalSize) return UNLHA_ERROR_DAMAGED;
+  if (state.failed) return UNLHA_ERROR_TRUNCATED;
+  if (total != member.originalSize) return UNLHA_ERROR_DATA;
   if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC;
   return UNLHA_OK;
 }

@@ -88,7 +88,7 @@ typedef void* HARC;
 #define UNLHA_END_OF_LIST (-1)
 #define UNLHA_ERROR_CRC 0x8101            /* data does not match its CRC-16 */
 #define UNLHA_ERROR_UNKNOWN_METHOD 0x8102 /* compression method not supported */
-#define UNLHA_ERROR_DAMAGED 0x8103        /* broken header or truncated data */
+#define UNLHA_ERROR_DAMAGED 0x8103        /* a broken header */
 #define UNLHA_ERROR_NOT_ARCHIVE 0x8104    /* no LHA header found */
 #define UNLHA_ERROR_OPEN 0x8105           /* the archive cannot be opened or read */
 #define UNLHA_ERROR_WRITE 0x8106          /* the new archive cannot be written */
@@ -100,6 +100,8 @@ typedef void* HARC;
 #define UNLHA_ERROR_TOO_LARGE 0x810C      /* a file to add reaches 4 GiB */
 #define UNLHA_ERROR_HANDLE 0x810D         /* unknown archive handle */
 #define UNLHA_ERROR_STOPPED 0x810E        /* the caller's write procedure stopped the call */
+#define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
+#define UNLHA_ERROR_DATA 0x8110           /* compressed data that cannot be decoded */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0

@@ -166,6 +166,20 @@ TEST_F(CabAdapterTest, CutAndAlteredCabinetsAreHandled) {
   }
 }
 
+// Data that cannot be decoded is damaged data, not a broken cabinet layout, and
+// the status line says which file it was.
+TEST_F(CabAdapterTest, DamagedDataIsReportedAsSuchWithTheFilesName) {
+  for (const char* name : {"lzx-premature-matches.cab", "lzx-main-tree-no-lengths.cab"}) {
+    SCOPED_TRACE(name);
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(cab.List(kOutside / name, items, nullptr), AR_OK);
+    ASSERT_FALSE(items.empty());
+    host.messages.clear();
+    EXPECT_EQ(cab.Extract(Request(kOutside / name, 3)), AR_BAD_CRC);
+    EXPECT_TRUE(host.Saw(std::string("Bad CRC '") + items[0].name + "'"));
+  }
+}
+
 TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
   ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir set;

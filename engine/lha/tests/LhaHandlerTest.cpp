@@ -226,6 +226,41 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
 }
 
+TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) {
+  const std::string text = ReadText(src_ / "text.txt");
+  const std::vector<uint8_t> data(text.begin(), text.end());
+  const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember("cut.txt", data, 0, 0644, false);
+  const std::vector<uint8_t> noName = LhaArchiveWriter::BuildMember("..", data, 0, 0644, false);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int result;
+    const char* named;  // the entry a notice names
+  };
+  const Case cases[] = {
+      {"data cut short", std::string(member.begin(), member.end() - 100), AR_UNEXPECTED_EOF,
+       "cut.txt"},
+      {"a name with nothing usable", std::string(noName.begin(), noName.end()) + '\0',
+       AR_BAD_STRUCTURE, ".."},
+      {"a symlink leading outside", ReadText(Fixture("lha_symlink_outside.lzh")), AR_SKIPPED,
+       "escape"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(archive_, c.bytes);
+    std::vector<ArchiveItem> items;
+    handler_->List(archive_, items, nullptr);  // a cut archive lists as damaged
+    const fs::path out = scratch_.path() / "out" / c.what;
+    host_.messages.clear();
+    EXPECT_EQ(Extract(out, {}, 3), c.result);
+    bool named = false;
+    for (const auto& m : host_.messages)
+      named |= m.code == EHC_NOTICE && m.text.find(std::string("'") + c.named + "'") != std::string::npos;
+    EXPECT_TRUE(named);
+  }
+  EXPECT_EQ(ReadText(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
+}
+
 TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {
   std::string bytes;
   for (const char* name : {"\x83\x65\x83\x58\x83\x67.txt", "\x80t\xe9.txt", "caf\xc3\xa9.txt"}) {
