@@ -153,6 +153,14 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
   }
 }
 
+TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
+  const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{
+                                       R"(evil\nfake.txt\t999\t999\tStored)",
+                                       R"(back\\slash\x01\x7f.txt)"}));
+}
+
 TEST(ArchiveBenchFixtures, GzipSizeComesFromTheTrailerOnlyForSoundData) {
   const BenchRun garbage = RunBench({"list", (kGzipTar / "gzip_garbage_after_header.gz").string()});
   EXPECT_NE(garbage.out.find("\t0\t4018\t"), std::string::npos) << garbage.out;
