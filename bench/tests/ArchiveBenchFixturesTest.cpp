@@ -228,3 +228,13 @@ TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
   ASSERT_EQ(add.exitStatus, 0) << add.err;
   EXPECT_EQ(RunBench({"test", archive.string()}, k256MiB).exitStatus, 0);
 }
+
+TEST(ArchiveBenchFixtures, LhaMembersOf4GiBAndMoreKeepTheirSizes) {
+  // Sizes in extended header 0x42; the walk goes on to the member after it.
+  const fs::path wide = kLha / "lha_4gib_zeros_wide.lzh";
+  const BenchRun list = RunBench({"list", wide.string()});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"zeros.bin", "after.txt"}));
+  EXPECT_NE(list.out.find("zeros.bin\t4294967297\t"), std::string::npos) << list.out;
+  EXPECT_EQ(RunBench({"test", wide.string()}, rlim_t{256} << 20).exitStatus, 0);
+}

@@ -127,8 +127,8 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     item.attributes = info.szAttribute;
     item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(info.wDate) << 16 | info.wTime, true);
     item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
-    item.originalSize = info.dwOriginalSize;
-    item.packedSize = info.dwCompressedSize;
+    item.originalSize = info.llOriginalSize;
+    item.packedSize = info.llCompressedSize;
     item.index = static_cast<int32_t>(info.dwIndex);
 
     if (item.isFolder) {
@@ -136,8 +136,8 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     } else {
       ++totals_.files;
     }
-    totals_.originalTotal += info.dwOriginalSize;
-    totals_.packedTotal += info.dwCompressedSize;
+    totals_.originalTotal += static_cast<int64_t>(info.llOriginalSize);
+    totals_.packedTotal += static_cast<int64_t>(info.llCompressedSize);
 
     const std::string text = "Found Item '" + entry.libraryName + "'...";
     if (Report(callback, EHC_FOUND_ITEM, text, Percent(entries_.size() + 1, lastCount_), item.name)) {

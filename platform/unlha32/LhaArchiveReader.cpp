@@ -50,6 +50,31 @@ uint32_t ReadLe32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint64_t ReadLe64(const uint8_t* p) {
+  return static_cast<uint64_t>(ReadLe32(p)) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32;
+}
+
+// The 64-bit sizes of extended header 0x42 in a level-2 header, which this
+// liblhasa does not read: it keeps the 32-bit fields.
+bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* original) {
+  if (header.header_level != 2 || header.raw_data_len < 26) return false;
+  const uint8_t* raw = header.raw_data;
+  const size_t length = header.raw_data_len;
+  size_t at = 26;
+  for (size_t next = raw[24] | raw[25] << 8; next != 0 && at + next <= length;) {
+    if (next < 3) return false;
+    if (raw[at] == 0x42 && next >= 3 + 16) {
+      *packed = ReadLe64(raw + at + 1);
+      *original = ReadLe64(raw + at + 9);
+      return true;
+    }
+    const size_t following = raw[at + next - 2] | raw[at + next - 1] << 8;
+    at += next;
+    next = following;
+  }
+  return false;
+}
+
 LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
   LhaMember m;
   m.index = index;
@@ -57,6 +82,7 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   m.headerOffset = dataOffset - header.raw_data_len;
   m.packedSize = header.compressed_length;
   m.originalSize = header.length;
+  m.wideSizes = ReadWideSizes(header, &m.packedSize, &m.originalSize);
   std::string raw;
   if (header.path != nullptr) raw += header.path;
   if (header.filename != nullptr) raw += header.filename;
@@ -294,15 +320,23 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
       }
       expected = member.End();
       member.truncated = expected > size;
+      const bool wide = member.wideSizes;
       scan.members.push_back(std::move(member));
       if (expected > size) {
         lost = true;
         break;
       }
+      // liblhasa skips by the 32-bit size: a new walk starts after the member.
+      if (wide) break;
     }
     if (lost) {
       scan.damaged = true;
       break;
+    }
+    if (!scan.members.empty() && scan.members.back().wideSizes &&
+        scan.members.back().End() == expected && start != expected) {
+      start = expected;
+      continue;
     }
     if (expected >= size) break;
     // Anything but the end marker where the next header should be is a header

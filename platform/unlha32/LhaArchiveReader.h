@@ -31,6 +31,7 @@ struct LhaMember {
   uint32_t unixMode = 0;     // 0 when the header carries none
   bool truncated = false;    // its data runs past the end of the file
   bool brokenHeader = false; // its header could not be read; only its place and name are known
+  bool wideSizes = false;    // its sizes come from extended header 0x42 (64-bit)
 
   uint64_t End() const { return dataOffset + packedSize; }
 };

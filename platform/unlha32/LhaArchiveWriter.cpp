@@ -35,9 +35,18 @@ struct ExtHeader {
 
 // A level-2 header: 26 fixed bytes, then extended headers each ending in the
 // size of the next one.
-std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t original,
+// Sizes of 4 GiB or more go into extended header 0x42 (64-bit compressed and
+// original sizes); the 32-bit fields then keep the low halves.
+constexpr uint64_t kWideSize = 0xFFFFFFFFull;
+
+void Put64(std::vector<uint8_t>& out, uint64_t value) {
+  Put32(out, static_cast<uint32_t>(value));
+  Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t original,
                                  int64_t modified, uint16_t crc, const std::string& name,
-                                 bool folder, uint32_t mode) {
+                                 bool folder, uint32_t mode, bool wide = false) {
   std::string path = name;
   while (!path.empty() && path.back() == '/') path.pop_back();
   std::string folderPart;
@@ -59,6 +68,12 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
     dir.push_back(0xFF);
     ext.push_back({0x02, std::move(dir)});
   }
+  if (wide || packed >= kWideSize || original >= kWideSize) {
+    std::vector<uint8_t> sizes;
+    Put64(sizes, packed);
+    Put64(sizes, original);
+    ext.push_back({0x42, std::move(sizes)});
+  }
   if (mode != 0) {
     std::vector<uint8_t> perm;
     Put16(perm, (folder ? 0040000u : 0100000u) | (mode & 07777));
@@ -68,8 +83,8 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
   std::vector<uint8_t> h;
   Put16(h, 0);  // total size, set below
   h.insert(h.end(), method, method + 5);
-  Put32(h, packed);
-  Put32(h, original);
+  Put32(h, static_cast<uint32_t>(packed));
+  Put32(h, static_cast<uint32_t>(original));
   Put32(h, static_cast<uint32_t>(modified < 0 ? 0 : modified));
   h.push_back(0x20);
   h.push_back(2);
@@ -104,8 +119,7 @@ std::vector<uint8_t> LhaArchiveWriter::BuildMember(const std::string& name,
       !store && data.size() > 1 && Lh5Encoder::Encode(data, packed, data.size() - 1);
   const std::span<const uint8_t> body = compressed ? std::span<const uint8_t>(packed) : data;
   std::vector<uint8_t> member =
-      BuildHeader(compressed ? "-lh5-" : "-lh0-", static_cast<uint32_t>(body.size()),
-                  static_cast<uint32_t>(data.size()), modified, crc, name, false, mode);
+      BuildHeader(compressed ? "-lh5-" : "-lh0-", body.size(), data.size(), modified, crc, name, false, mode);
   member.insert(member.end(), body.begin(), body.end());
   return member;
 }
@@ -148,14 +162,15 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return UNLHA_ERROR_SOURCE;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size >= 0xFFFFFFFFull) return UNLHA_ERROR_TOO_LARGE;
   const int64_t modified = st.st_mtim.tv_sec;
   const uint32_t mode = st.st_mode & 07777;
+  // The header keeps its length when its sizes are filled in.
+  const bool wide = size >= kWideSize;
 
   if (const int rc = Flush(); rc != UNLHA_OK) return rc;
   const off_t headerAt = ::lseek(fd_, 0, SEEK_CUR);
   if (headerAt < 0) return UNLHA_ERROR_WRITE;
-  std::vector<uint8_t> header = BuildHeader("-lh0-", 0, 0, modified, 0, name, false, mode);
+  std::vector<uint8_t> header = BuildHeader("-lh0-", 0, 0, modified, 0, name, false, mode, wide);
   if (const int rc = Write(header.data(), header.size()); rc != UNLHA_OK) return rc;
   const uint64_t dataAt = static_cast<uint64_t>(headerAt) + header.size();
 
@@ -203,8 +218,8 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
     if (!read) return UNLHA_ERROR_SOURCE;
   }
   if ((rc = Flush()) != UNLHA_OK) return rc;
-  header = BuildHeader(compressed ? "-lh5-" : "-lh0-", static_cast<uint32_t>(packed),
-                       static_cast<uint32_t>(size), modified, crc, name, false, mode);
+  header = BuildHeader(compressed ? "-lh5-" : "-lh0-", packed, size, modified, crc, name, false,
+                       mode, wide);
   if (::pwrite(fd_, header.data(), header.size(), headerAt) != static_cast<ssize_t>(header.size()))
     return ErrnoResult();
   return UNLHA_OK;

@@ -75,8 +75,10 @@ bool NameMatches(const LhaMember& m, const std::string& wanted) {
 
 void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
   std::memset(info, 0, sizeof(*info));
-  info->dwOriginalSize = static_cast<uint32_t>(m.originalSize);
-  info->dwCompressedSize = static_cast<uint32_t>(m.packedSize);
+  info->dwOriginalSize = static_cast<uint32_t>(std::min<uint64_t>(m.originalSize, 0xFFFFFFFF));
+  info->dwCompressedSize = static_cast<uint32_t>(std::min<uint64_t>(m.packedSize, 0xFFFFFFFF));
+  info->llOriginalSize = m.originalSize;
+  info->llCompressedSize = m.packedSize;
   info->dwCRC = m.crc;
   info->uOSType = m.osType;
   const uint64_t ratio = m.originalSize == 0 ? 1000 : m.packedSize * 1000 / m.originalSize;

@@ -56,7 +56,9 @@
  * SWITCHES
  *   -r      a: walk subfolders; d: a name also selects what lies below it.
  *   -d1     a: also store every folder walked as its own member (-lhd-).
- *   -z      a: store without compression (lh0).
+ *   -z      a: store without compression (lh0). A file of 4 GiB or more gets
+ *           its sizes in extended header 0x42 (64-bit), which older LHA
+ *           programs do not read.
  *   -x1     a: an ITEM is stored under its path as given (a relative path keeps
  *           its folders: "docs/a.txt"; leading "/", "." and ".." parts are
  *           dropped), not under its file name alone. -x0: the default.
@@ -97,7 +99,6 @@ typedef void* HARC;
 #define UNLHA_ERROR_NO_MATCH 0x8109       /* no member or file matched */
 #define UNLHA_ERROR_BUFFER 0x810A         /* the caller's buffer is too small */
 #define UNLHA_ERROR_SOURCE 0x810B         /* a file to add cannot be read */
-#define UNLHA_ERROR_TOO_LARGE 0x810C      /* a file to add reaches 4 GiB */
 #define UNLHA_ERROR_HANDLE 0x810D         /* unknown archive handle */
 #define UNLHA_ERROR_STOPPED 0x810E        /* the caller's write procedure stopped the call */
 #define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
@@ -130,6 +131,8 @@ typedef struct {
   uint32_t dwUnixMode;       /* +568 permission bits; 0 when the header has none */
   uint32_t dwHeaderLevel;    /* +572 */
   int64_t llModified;        /* +576 modification time, seconds since 1970 */
+  uint64_t llOriginalSize;   /* +584 the sizes in full; the 32-bit fields above */
+  uint64_t llCompressedSize; /* +592 hold 0xFFFFFFFF for 4 GiB or more */
 } INDIVIDUALINFO;
 
 /* Opens an archive for listing; dwMode is accepted and ignored. Null when the
