@@ -68,8 +68,10 @@ bool IsZeroBlock(const unsigned char* block) {
 
 uint64_t TarReader::FirstHeaderOffset() {
   // GNU tar skips what is no header at the start; libarchive would refuse the file.
+  // Junk is looked through for a while only: a file that is no tar costs little.
+  constexpr uint64_t kMaxJunk = 1 << 20;
   std::vector<unsigned char> chunk(64 * 1024);
-  for (uint64_t at = 0; at < fileSize_; at += chunk.size()) {
+  for (uint64_t at = 0; at < fileSize_ && at < kMaxJunk; at += chunk.size()) {
     const ssize_t n = pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
     if (n < 512) return 0;
     for (size_t i = 0; i + 512 <= static_cast<size_t>(n); i += 512) {
