@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
+
+// AddressSanitizer reserves terabytes of address space for its shadow: a
+// sanitized build cannot run under an address-space limit, so it runs without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t k256MiB = 0;
+#else
+constexpr rlim_t k256MiB = rlim_t{256} << 20;
+#endif
 const fs::path kGzipTar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/gziptar/tests/fixtures";
 const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures";
 
@@ -208,7 +216,6 @@ TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
   const BenchRun list = RunBench({"list", bomb.string()});
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_NE(list.out.find("zeros.bin\t1073741824\t"), std::string::npos) << list.out;
-  const rlim_t k256MiB = rlim_t{256} << 20;
   const BenchRun test = RunBench({"test", bomb.string()}, k256MiB);
   EXPECT_EQ(test.exitStatus, 0) << test.err;
 
@@ -236,5 +243,5 @@ TEST(ArchiveBenchFixtures, LhaMembersOf4GiBAndMoreKeepTheirSizes) {
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"zeros.bin", "after.txt"}));
   EXPECT_NE(list.out.find("zeros.bin\t4294967297\t"), std::string::npos) << list.out;
-  EXPECT_EQ(RunBench({"test", wide.string()}, rlim_t{256} << 20).exitStatus, 0);
+  EXPECT_EQ(RunBench({"test", wide.string()}, k256MiB).exitStatus, 0);
 }
