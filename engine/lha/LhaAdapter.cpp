@@ -296,8 +296,10 @@ int CLhaAdapter::Add(const AddRequest& request) {
   std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1"};
   // Relative paths keep their folders, as a ZIP archive keeps them; the relative
   // names are then the items ("docs/*.*" for a folder), found in the base folder.
-  const bool relative = request.pathMode == 0 && !request.baseFolder.empty() &&
-                        !request.relativeFiles.empty();
+  const bool relative =
+      request.pathMode == 0 && !request.baseFolder.empty() && !request.relativeFiles.empty() &&
+      std::none_of(request.relativeFiles.begin(), request.relativeFiles.end(),
+                   [](const std::string& name) { return name.empty() || name[0] == '/'; });
   if (relative) {
     args.push_back("-x1");
     args.push_back("-w" + request.baseFolder);
