@@ -137,6 +137,7 @@ int DataErrorResult(FdiErrorCode code, int writeError) {
     case FdiErrorCode::CabinetNotFound: return AR_UNEXPECTED_EOF;
     case FdiErrorCode::UserAbort: return AR_CANCELLED;
     case FdiErrorCode::DamagedData: return AR_BAD_CRC;  // the data, not the cabinet's layout
+    case FdiErrorCode::TruncatedData: return AR_UNEXPECTED_EOF;
     default: return AR_BAD_STRUCTURE;
   }
 }
