@@ -89,7 +89,7 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   // MacLHA separates the folders of level-0 names with 0xFF, which no Shift-JIS
   // or UTF-8 text contains.
   std::replace(raw.begin(), raw.end(), '\xFF', '/');
-  m.name = JapaneseNameToUtf8(raw);
+  m.name = Utf8OrOemNameToUtf8(raw);
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
     if (header.symlink_target != nullptr) {
@@ -175,7 +175,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.index = index;
   out.headerOffset = offset;
   out.dataOffset = offset + total + extTotal;
-  out.name = JapaneseNameToUtf8(path);
+  out.name = Utf8OrOemNameToUtf8(path);
   out.method = LHA_COMPRESS_TYPE_DIR;
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;
@@ -231,7 +231,7 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.dataOffset = end - packed;
   out.packedSize = packed;
   out.originalSize = ReadLe32(h + 11);
-  out.name = JapaneseNameToUtf8(name.empty() ? std::string("?") : name);
+  out.name = Utf8OrOemNameToUtf8(name.empty() ? std::string("?") : name);
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
   out.dosDateTime = level <= 1 ? ReadLe32(h + 15) : ToDosDateTime(static_cast<int32_t>(ReadLe32(h + 15)));

@@ -10,7 +10,8 @@
  * Members that are kept are copied byte for byte, never recompressed.
  *
  * Texts are UTF-8. Member names are reported with "/" as separator; names not
- * stored as UTF-8 are decoded from Shift-JIS, else from CP437.
+ * stored as UTF-8 are decoded from Shift-JIS (CP932) when they hold a double-byte
+ * character, else from CP437.
  *
  * COMMAND LINES
  *
@@ -39,7 +40,9 @@
  *                       sound LHA archive is left alone (UNLHA_ERROR_NOT_ARCHIVE
  *                       or UNLHA_ERROR_DAMAGED). The archive itself is never
  *                       added. Symbolic links met while walking folders are
- *                       not followed and not stored.
+ *                       not followed and not stored. A file of 4 GiB or more
+ *                       gets its sizes in extended header 0x42 (64-bit), which
+ *                       older LHA programs do not read.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
  *                       "/" and "\" alike, leading separators ignored) selects
  *                       the members of that name; otherwise it is a wildcard
@@ -56,9 +59,7 @@
  * SWITCHES
  *   -r      a: walk subfolders; d: a name also selects what lies below it.
  *   -d1     a: also store every folder walked as its own member (-lhd-).
- *   -z      a: store without compression (lh0). A file of 4 GiB or more gets
- *           its sizes in extended header 0x42 (64-bit), which older LHA
- *           programs do not read.
+ *   -z      a: store without compression (lh0).
  *   -x1     a: an ITEM is stored under its path as given (a relative path keeps
  *           its folders: "docs/a.txt"; leading "/", "." and ".." parts are
  *           dropped), not under its file name alone. -x0: the default.
