@@ -436,6 +436,14 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     recentFiles_.AddFileToHistory(ToWx(path));
     SetCommentIndicator(listView_->ArchiveHasComment());
     archiveLoaded_ = true;
+    if (const int damage = listView_->listing().damage(); damage != 0) {
+      // The readable entries are shown; the user must still know the file is damaged.
+      const std::string text = FormatString(671, OperationResultText(damage));
+      ShowStatusText(text);
+      CWarnMessageBoxOnOff notice(LoadString(6012), text + "\n" + path, "ArchiveDamaged", this, false);
+      notice.ShowOkOnly();
+      notice.DoModal();
+    }
     return 0;
   }
   SetTitle(kTitle);
