@@ -45,8 +45,9 @@ int ZipTestArchive(void* instance, void*, const char* archivePath, const char* p
   return call.command.TestAll(archivePath, password);
 }
 
-int ZipAddFiles(void* instance, void*, const char* archivePath, const char* fileList,
-                const char* relativeList, const char* comment, const char* password,
+int ZipAddFiles(void* instance, void*, const char* archivePath,
+                const std::vector<std::string>& fileList,
+                const std::vector<std::string>& relativeList, const char* comment, const char* password,
                 int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
                 int pathMode, int level, int recurse, int boost, EngineHostCallback callback) {
   EntryCall call(instance, false, callback);
@@ -58,6 +59,12 @@ int ZipDeleteEntries(void* instance, void*, const char* archivePath, const char*
                      EngineHostCallback callback) {
   EntryCall call(instance, false, callback);
   return call.command.DeleteEntries(archivePath, fileSpec);
+}
+
+int ZipDeleteEntryNames(void* instance, void*, const char* archivePath,
+                        const std::vector<std::string>& entryNames, EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.DeleteEntryNames(archivePath, entryNames);
 }
 
 int ZipSetComment(void* instance, void*, const char* archivePath, const char* comment) {

@@ -53,6 +53,9 @@ struct ZipEntryPoints {
   std::function<int(const std::string& path, const std::string& fileSpec, bool recurse,
                     EngineHostCallback callback)>
       deleteEntries;
+  std::function<int(const std::string& path, const std::vector<std::string>& names,
+                    EngineHostCallback callback)>
+      deleteEntryNames;
   std::function<int(const std::string& path, ArchiveTotals* totals)> getArchiveInfo;
 };
 
@@ -71,6 +74,9 @@ class ArchiveOperationDispatcher {
   int Extract(const ExtractArgs& args);
   int DeleteEntries(int type, const std::string& archivePath, const std::string& fileSpec,
                     bool recurse);
+  // The entries of exactly these names, as listed (ZIP and JAR).
+  int DeleteEntryNames(int type, const std::string& archivePath,
+                       const std::vector<std::string>& names);
   int QueryInfo(int type, const std::string& archivePath, ArchiveTotals* totals);
   void SetSelection(const std::vector<ArchiveSelectionItem>* selection);
 

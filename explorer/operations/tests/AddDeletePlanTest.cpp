@@ -103,7 +103,7 @@ TEST(DeletePlan, NothingSelectedDeletesNothing) {
   const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, {Row("a.txt")});
   EXPECT_TRUE(plan.empty());
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
-  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_TRUE(host.questions.empty());
 }
 
@@ -116,6 +116,7 @@ TEST(DeletePlan, AFolderTakesItsOwnEntryAndEverythingBelowExactly) {
   std::vector<std::string> names;
   for (const auto& item : plan.spec.selection) names.push_back(item.path);
   EXPECT_EQ(names, (std::vector<std::string>{"docs/", "docs/a.txt", "docs/sub/deep/c.txt", "top.txt"}));
+  EXPECT_EQ(plan.names, names);
   EXPECT_EQ(plan.spec.fileSpec, R"( "docs\" "docs\a.txt" "docs\sub\deep\c.txt" "top.txt")");
 }
 
@@ -128,19 +129,29 @@ TEST(DeletePlan, AskedDeclinedAndConfirmed) {
                                           {Row("a.txt"), Row("b.txt")});
   host.answerYes = false;
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
-  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_EQ(host.lastStatus(), TXT_USER_CANCELED);
   host.answerYes = true;
   bool reopened = false;
   EXPECT_EQ(RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, [&] { reopened = true; }), 0);
-  EXPECT_EQ(zip.deletes.at(0), R"( "a.txt" "b.txt")");
+  EXPECT_EQ(zip.deletedNames.at(0), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_TRUE(zip.deletes.empty());
   EXPECT_TRUE(reopened);
   EXPECT_EQ(host.lastStatus(), TXT_DELETE_DONE);
 }
 
-TEST(DeletePlan, RefusesWhatTheBackEndCouldNotNameExactly) {
+TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
+  // In a folder view the row's path is joined by the view; the listed name goes.
+  const std::vector<ArchiveItem> all = {Row("d/quote\"name.txt"), Row("d/a*b.txt"), Row("d/axb.txt"),
+                                        Row("what?.txt"), Row("whatX.txt")};
+  const ArchiveItem quote = Row("quote\"name.txt"), star = Row("a*b.txt"), mark = Row("what?.txt");
+  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d\\"), 2, all);
+  EXPECT_EQ(zip.refusal, 0u);
+  EXPECT_EQ(zip.names, (std::vector<std::string>{"d/quote\"name.txt", "d/a*b.txt"}));
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_JAR, CollectSelection({&mark}, ""), 1, all).names,
+            (std::vector<std::string>{"what?.txt"}));
   const ArchiveItem wild = Row("*");
-  EXPECT_EQ(BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_TAR, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
             TXT_NOT_EXACT_NAMES);
   const ArchiveItem a = Row("a");
   EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, {Row("a")}).refusal,
