@@ -28,6 +28,7 @@ struct ZipFillValues {
   const char* password = nullptr;
   int encryptionKind = 0;  // 0 none, 1 traditional, 2/3/4 AES 128/192/256
   bool boost = false;
+  bool replaceArchive = false;  // add: a new archive replaces an existing file when complete
   int fix = 0;
 };
 
@@ -47,7 +48,8 @@ class DynaZipCommand {
   int AddFiles(const char* archivePath, const std::vector<std::string>& fileList,
                const std::vector<std::string>& relativeList, const char* comment,
                const char* baseFolder, const char* volumeSize, int addAction, int pathMode,
-               int level, int recurse, const char* password, int encryptionKind, int boost);
+               int level, int recurse, const char* password, int encryptionKind, int boost,
+               bool replaceArchive = false);
   // By file specification: blank-separated patterns, double quotes allowed.
   int DeleteEntries(const char* archivePath, const char* fileSpec);
   // By the entries' own names, each deleting that entry alone.

@@ -27,11 +27,14 @@ int ZipTestArchive(void* instance, void* ignored, const char* archivePath, const
 // folder). Lists stay lists, so any character of a name is kept. encryptionKind 0 none, 1 traditional, 2/3/4 AES
 // 128/192/256. addAction 1 freshen, 3 update, anything else add. pathMode 0
 // relative, 1 full, 2 names only. A volume size asks for a split set (add only).
+// replaceArchive: an existing file of that name is not added to but replaced
+// by the new archive, once that is complete.
 int ZipAddFiles(void* instance, void* ignored, const char* archivePath,
                 const std::vector<std::string>& fileList,
                 const std::vector<std::string>& relativeList, const char* comment, const char* password,
                 int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
-                int pathMode, int level, int recurse, int boost, EngineHostCallback callback);
+                int pathMode, int level, int recurse, int boost, EngineHostCallback callback,
+                bool replaceArchive = false);
 // fileSpec: blank-separated patterns with wildcards, double quotes allowed.
 int ZipDeleteEntries(void* instance, void* ignored, const char* archivePath, const char* fileSpec,
                      int ignored2, EngineHostCallback callback);

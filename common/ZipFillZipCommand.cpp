@@ -53,6 +53,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd.exactNames = v.exactNames;
   if (v.function == ZIP_ADD && !Text(v.volumeSize).empty()) cmd.volumeSize = ZipVolumeSizeOf(v.volumeSize);
   cmd.level = v.level + (v.boost ? 10 : 0);
+  cmd.replaceArchive = v.replaceArchive;
 
   // Encryption only when chosen for this add and with a password typed for it: a
   // password alone (the session's, for reading) never encrypts, and a choice
@@ -87,7 +88,7 @@ int DynaZipCommand::AddFiles(const char* archivePath, const std::vector<std::str
                              const std::vector<std::string>& relativeList, const char* comment,
                              const char* baseFolder, const char* volumeSize, int addAction,
                              int pathMode, int level, int recurse, const char* password,
-                             int encryptionKind, int boost) {
+                             int encryptionKind, int boost, bool replaceArchive) {
   ZipFillValues v;
   v.archivePath = archivePath;
   v.function = addAction == ZIP_FRESHEN || addAction == ZIP_UPDATE ? addAction : ZIP_ADD;
@@ -102,6 +103,7 @@ int DynaZipCommand::AddFiles(const char* archivePath, const std::vector<std::str
   v.password = password;
   v.encryptionKind = encryptionKind;
   v.boost = boost != 0;
+  v.replaceArchive = replaceArchive;
   return FillZipCommand(v);
 }
 

@@ -80,12 +80,12 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
 }
 
-void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
+void CBrontalExplorerListView::AddFiles(const std::string& target, int type, bool replace) {
   const OperationContext context = MakeOperationContext();
   // The frame's choice of add dialog: 1 the simple one (the default), 0 the extended one.
   const bool simple = ProgramProfile().GetInt("Settings", "useSimpleAdd", 1) != 0;
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
-    return ops.AddFiles(context, simple, target, type, {}, {});
+    return ops.AddFiles(context, simple, target, type, {}, {}, replace);
   });
 }
 

@@ -172,6 +172,11 @@ TEST(ZipAdapterMethods, NamesWithQuotesAreAdded) {
                         1, 0, nullptr),
             0);
   EXPECT_EQ(Names(archive), (std::vector<std::string>{"dir/quote\"name.txt", "quote\"name.txt"}));
+  // A chosen file whose name holds a wildcard is that file alone.
+  WriteFile(box.root / "stars/star*.txt", "star");
+  WriteFile(box.root / "stars/starX.txt", "x");
+  ASSERT_EQ(Add(box.root / "s.zip", {(box.root / "stars/star*.txt").string()}), 0);
+  EXPECT_EQ(Names(box.root / "s.zip"), std::vector<std::string>{"star*.txt"});
   if (!Tool("unzip").empty()) {
     const std::string listing = Output("unzip -l " + archive.string());
     EXPECT_NE(listing.find(" quote\"name.txt"), std::string::npos) << listing;
@@ -207,6 +212,35 @@ TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
   EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"AXB.TXT"}, nullptr),
             AR_NOTHING_TO_DO);
   EXPECT_EQ(Names(archive), left);
+}
+
+int g_itemsBeforeStop = 0;
+int StopAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+                   std::string*, int*) {
+  return code == EHC_ITEM_STATUS && --g_itemsBeforeStop <= 0 ? 1 : 0;
+}
+
+TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOldFile) {
+  Sandbox box;
+  WriteFile(box.root / "old/old.txt", Text(3000));
+  WriteFile(box.root / "new/a.txt", Text(40000));
+  WriteFile(box.root / "new/b.txt", Text(50000));
+  const fs::path archive = box.root / "r.zip";
+  ASSERT_EQ(Add(archive, {(box.root / "old/old.txt").string()}), 0);
+  const std::string before = ReadFile(archive);
+  const std::vector<std::string> files = {(box.root / "new").string() + "/*.*"};
+  const auto replace = [&](EngineHostCallback callback) {
+    return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", "", 0, "", "", 4, 2, 5, 1,
+                       1, callback, true);
+  };
+  g_itemsBeforeStop = 2;
+  EXPECT_EQ(replace(&StopAfterItems), AR_APP_CANCELLED);
+  EXPECT_EQ(ReadFile(archive), before);
+  ASSERT_EQ(replace(nullptr), 0);
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
+  size_t leftovers = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) leftovers += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(leftovers, 0u);
 }
 
 TEST(ZipAdapterMethods, RepairIsRefusedAndChangesNothing) {

@@ -25,6 +25,7 @@ struct AddFilesArgs {
   int level = 5;
   bool recurse = true;
   bool boost = false;
+  bool replaceArchive = false;  // a new archive replaces an existing file once complete
 };
 
 struct ExtractArgs {

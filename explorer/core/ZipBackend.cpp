@@ -49,7 +49,7 @@ ZipEntryPoints MakeZipEntryPoints() {
     return ZipAddFiles(nullptr, nullptr, a.archivePath.c_str(), fileList, relativeList,
                        a.comment.c_str(), a.password.c_str(), a.encryption,
                        base.c_str(), a.volumeSize.c_str(), a.addAction, a.pathMode, a.level,
-                       a.recurse ? 1 : 0, a.boost ? 1 : 0, callback);
+                       a.recurse ? 1 : 0, a.boost ? 1 : 0, callback, a.replaceArchive);
   };
   z.testArchive = [](const std::string& path, const std::string& password,
                      EngineHostCallback callback) {

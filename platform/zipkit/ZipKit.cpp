@@ -190,9 +190,11 @@ class FileCollector {
 
   int Expand(const std::string& item, const std::string& base) {
     const auto [folder, last] = SplitItem(item);
-    if (HasWildcard(last)) return Walk(folder, last, base);
     struct stat st;
-    if (lstat(item.c_str(), &st) != 0) return ZK_FILE_NOT_FOUND;
+    // A file whose name holds "*" or "?" is that file, not a pattern.
+    const bool exists = lstat(item.c_str(), &st) == 0;
+    if (!exists && HasWildcard(last)) return Walk(folder, last, base);
+    if (!exists) return ZK_FILE_NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return Walk(item, "*.*", base);
     Add(item, st, base);
     return ZK_OK;
@@ -421,7 +423,8 @@ bool IsSplitSet(const std::string& path) {
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
-  ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0);
+  ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
+                        r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
   // A split set is read, but changed only by writing a new one.
   if (target.exists() && IsSplitSet(r.zipFile)) return ZK_CANNOT_OPEN;

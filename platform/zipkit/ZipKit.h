@@ -179,6 +179,7 @@ struct ZipRequest {
   bool addComment = false;        // set the comment (an empty one removes it)
   std::string comment;
   uint64_t volumeSize = 0;        // non-zero: write a split set of volumes this large
+  bool replaceArchive = false;    // add: an existing file is not read but replaced by the new archive
   ZipStatusProc minorStatus = nullptr;
   ZipStatusProc majorStatus = nullptr;
   void* userData = nullptr;
