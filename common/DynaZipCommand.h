@@ -29,7 +29,6 @@ struct ZipFillValues {
   int encryptionKind = 0;  // 0 none, 1 traditional, 2/3/4 AES 128/192/256
   bool boost = false;
   bool replaceArchive = false;  // add: a new archive replaces an existing file when complete
-  int fix = 0;
 };
 
 class DynaZipCommand {

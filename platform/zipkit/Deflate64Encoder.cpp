@@ -156,16 +156,17 @@ struct Code {
 
 struct Deflate64Encoder::State {
   explicit State(int level) {
-    head.assign(size_t{1} << kHashBits, -1);
-    prev.assign(size_t{1} << kPrevBits, -1);
+    head.assign(size_t{1} << kHashBits, 0);
+    prev.assign(size_t{1} << kPrevBits, 0);
     Reset(level);
   }
 
   // A new stream. The tables are not cleared: positions count on from the last
-  // stream, more than a window further, so every old entry is out of reach.
+  // stream, more than a window further, so old entries are out of reach (and
+  // any entry is checked against the buffer before it is used).
   void Reset(int level) {
     params = kLevels[std::clamp(level, 1, 9)];
-    base += end + kWindow + 1;
+    base += static_cast<uint32_t>(end) + kWindow + 1;
     end = cur = blockStart = blockBytes = 0;
     litLens.clear();
     dists.clear();
@@ -179,12 +180,14 @@ struct Deflate64Encoder::State {
 
   LevelParams params{};
   std::vector<uint8_t> buffer;
-  int64_t base = kWindow;  // stream position of buffer[0]; -1 in a table is out of reach
+  // Stream position of buffer[0]. Positions count modulo 2^32; the tables start
+  // at 0, out of reach of the first position.
+  uint32_t base = 2 * kWindow;
   int end = 0;         // bytes held
   int cur = 0;         // next position to look at
   int blockStart = 0;  // first byte of the open block
   int blockBytes = 0;  // bytes the open block's symbols cover
-  std::vector<int64_t> head, prev;  // stream positions
+  std::vector<uint32_t> head, prev;  // stream positions
   // The open block: a literal as (byte, 0), a match as (length, distance).
   std::vector<uint32_t> litLens, dists;
   bool matchAvailable = false;
@@ -223,15 +226,20 @@ struct Deflate64Encoder::State {
     return (v * 2654435761u) >> (32 - kHashBits);
   }
   // Enters position p and returns the previous stream position with the same hash.
-  int64_t Insert(int p) {
+  uint32_t Insert(int p) {
     const uint32_t h = HashAt(p);
-    const int64_t before = head[h];
-    const int64_t at = base + p;
+    const uint32_t before = head[h];
+    const uint32_t at = base + static_cast<uint32_t>(p);
     prev[at & kPrevMask] = before;
     head[h] = at;
     return before;
   }
-  bool InReach(int64_t candidate) const { return base + cur - candidate <= kWindow; }
+  // The buffer index of a stream position within a window before `cur`, or -1.
+  int IndexInReach(uint32_t candidate) const {
+    const uint32_t distance = base + static_cast<uint32_t>(cur) - candidate;
+    return distance - 1 < kWindow && distance <= static_cast<uint32_t>(cur)
+               ? cur - static_cast<int>(distance) : -1;
+  }
   int MatchLength(int a, int b, int limit) const {
     int len = 0;
     while (len + 8 <= limit) {
@@ -244,13 +252,12 @@ struct Deflate64Encoder::State {
     while (len < limit && buffer[a + len] == buffer[b + len]) ++len;
     return len;
   }
-  int LongestMatch(int64_t candidate, int bestSoFar, uint32_t* distance) const {
+  int LongestMatch(uint32_t candidate, int bestSoFar, uint32_t* distance) const {
     int chain = bestSoFar >= params.good ? params.chain >> 2 : params.chain;
     const int limit = std::min(kMaxMatch, end - cur);
     const int nice = std::min(params.nice, limit);
     int best = bestSoFar;
-    while (InReach(candidate) && chain-- > 0) {
-      const int at = static_cast<int>(candidate - base);
+    for (int at; (at = IndexInReach(candidate)) >= 0 && chain-- > 0;) {
       if (best < limit && buffer[at + best] == buffer[cur + best] && buffer[at] == buffer[cur] &&
           buffer[at + 1] == buffer[cur + 1]) {
         const int len = MatchLength(at, cur, limit);
@@ -283,12 +290,12 @@ struct Deflate64Encoder::State {
       const int lookahead = end - cur;
       if (lookahead <= 0 || (!finishing && lookahead < kLookahead)) return;
       if (BlockFull()) FlushBlock(false);
-      int64_t candidate = -1;
+      uint32_t candidate = base + static_cast<uint32_t>(cur);  // itself: out of reach
       if (lookahead >= kMinMatch) candidate = Insert(cur);
       const int prevLength = matchLength;
       const uint32_t prevDistance = matchDistance;
       matchLength = kMinMatch - 1;
-      if (prevLength < params.lazy && InReach(candidate)) {
+      if (prevLength < params.lazy && IndexInReach(candidate) >= 0) {
         // Only a match longer than the previous one can change the choice.
         matchDistance = prevDistance;
         matchLength = LongestMatch(candidate, std::max(prevLength, kMinMatch - 1), &matchDistance);
@@ -477,7 +484,7 @@ struct Deflate64Encoder::State {
     const int shift = needed - kWindow - 1;
     if (shift <= 0) return;
     std::memmove(buffer.data(), buffer.data() + shift, static_cast<size_t>(end - shift));
-    base += shift;
+    base += static_cast<uint32_t>(shift);
     end -= shift;
     cur -= shift;
     blockStart -= shift;
