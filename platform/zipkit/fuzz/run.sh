@@ -1,24 +1,33 @@
 #!/bin/sh
-# Builds the Deflate64 round-trip fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) in its
-# own build folder and runs it for a bounded time.
-#   platform/zipkit/fuzz/run.sh [SECONDS]     default 60
-# New inputs that grow coverage go to a scratch corpus; a crash leaves its input
-# in the build folder (crash-*): copy it into platform/zipkit/fuzz/corpus/ so the
-# replay test keeps it. Exit status is libFuzzer's: non-zero on a finding.
+# Builds the ZIP fuzz targets (the decoders alone, whole archives, the Deflate64
+# encoder's round trip through our decoder) with clang and
+# libFuzzer in their own build folder and runs each for a bounded time. A crash
+# stops the script with a non-zero status; its input lands in
+# <build>/fuzz-artifacts/ (copy it into platform/zipkit/fuzz/corpus/<target>/ so
+# the normal test run replays it).
+#   platform/zipkit/fuzz/run.sh [seconds per target, default 60] [build folder]
 set -eu
-seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-build=${BRONTAL_FUZZ_BUILD:-$root/build-fuzz-deflate64}
+seconds=${1:-60}
+build=${2:-$root/build-fuzz}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DBRONTAL_FUZZ=ON \
-  -DBRONTAL_TESTS=OFF -DBRONTAL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-  >/dev/null
-cmake --build "$build" -j4 --target deflate64_fuzz
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRONTAL_FUZZ=ON -DBRONTAL_TESTS=OFF -DBRONTAL_BENCH=OFF \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+cmake --build "$build" -j4 --target FuzzZipDecoders FuzzZipArchive FuzzDeflate64RoundTrip
 
-scratch="$build/deflate64-corpus"
-mkdir -p "$scratch"
-cd "$build"
-exec ./bin/deflate64_fuzz -max_total_time="$seconds" -max_len=300000 -timeout=10 -rss_limit_mb=1024 \
-  "$scratch" "$here/corpus"
+mkdir -p "$build/fuzz-artifacts"
+for target in FuzzZipDecoders FuzzZipArchive FuzzDeflate64RoundTrip; do
+  corpus="$build/fuzz-corpus/$target"
+  mkdir -p "$corpus"
+  if [ "$target" = FuzzZipArchive ]; then
+    cp "$root"/platform/zipkit/tests/fixtures/*.zip "$root"/platform/zipkit/tests/fixtures/faults/*.zip "$corpus/"
+  fi
+  "$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    -timeout=10 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
+    "$corpus" "$here/corpus/$target"
+done

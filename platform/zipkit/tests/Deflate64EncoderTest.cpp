@@ -122,7 +122,7 @@ TEST(Deflate64Encoder, TextCompressesAtLeastAsWellAsDeflateLevel9) {
 
 TEST(Deflate64Encoder, FuzzCorpusReplaysClean) {
   const std::filesystem::path corpus =
-      std::filesystem::path(BRONTAL_SOURCE_ROOT) / "platform" / "zipkit" / "fuzz" / "corpus";
+      std::filesystem::path(BRONTAL_SOURCE_ROOT) / "platform" / "zipkit" / "fuzz" / "corpus" / "FuzzDeflate64RoundTrip";
   size_t replayed = 0;
   for (const auto& item : std::filesystem::directory_iterator(corpus)) {
     std::ifstream in(item.path(), std::ios::binary);
