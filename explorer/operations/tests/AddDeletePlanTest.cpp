@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AddPlan.h"
 #include "DeletePlan.h"
+#include "NewArchivePlan.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "OperationsTestSupport.h"
@@ -156,4 +160,23 @@ TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
   const ArchiveItem a = Row("a");
   EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, {Row("a")}).refusal,
             TXT_CANNOT_DELETE);
+}
+
+TEST(NewArchivePlan, AnEmptyArchiveReplacesAFileWholeFromBesideIt) {
+  char tmpl[] = "/tmp/newarchive-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(tmpl);
+  const std::string path = (folder / "taken.zip").string();
+  std::ofstream(path) << "an older file, longer than an empty archive";
+  const std::string beside = ReplacementPathFor(path);
+  EXPECT_EQ(std::filesystem::path(beside).parent_path(), folder);
+  EXPECT_EQ(std::filesystem::path(beside).extension(), ".zip");
+  EXPECT_FALSE(std::filesystem::exists(beside)) << "only the name is reserved";
+
+  ASSERT_TRUE(CreateEmptyArchive(path, ARCHIVE_ZIP));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing left beside it";
+  EXPECT_FALSE(CreateEmptyArchive(path, ARCHIVE_GZ)) << "a kind that cannot be empty";
+  std::filesystem::remove_all(folder);
 }
