@@ -19,6 +19,10 @@
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "ModalDriver.h"
+#include "AddFilesBrowser.h"
+#include "AddFilesSimpleDlg.h"
+#include "XTNewZIPFileDialog.h"
 #include "ResultCodes.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -126,6 +130,32 @@ TEST_F(ZipWriteEndToEnd, DeleteFilesRemovesExactlyTheSelectedEntry) {
     EXPECT_EQ(list_->listing().RowCount(), left.size()) << "the archive is shown again";
   }
   EXPECT_EQ(questions, 3);
+}
+
+TEST_F(ZipWriteEndToEnd, NewArchiveAnsweredYesReplacesTheFileWithOnlyTheNewFiles) {
+  const std::string archive = MakeZip(work_, {"old.txt"});
+  CAppUtilities().CreateFolderTree(work_ + "new");
+  std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
+  // The new-archive dialog's choice, with Yes to "'%s' exists already. Replace it?".
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) {
+    return static_cast<int>(IDYES);
+  });
+  CXTNewZIPFileDialog naming(frame_);
+  ASSERT_TRUE(naming.Accept(work_ + "names", 1, true));
+  ASSERT_TRUE(naming.GetChoice().exists);
+  // What the frame does with it: the add dialog, driven as a user would.
+  ModalDriver driver;
+  driver.When<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg* dialog) {
+    dialog->browser()->SetCurrentFolder(work_ + "new/");
+    dialog->browser()->Preselect({work_ + "new/fresh.txt"});
+    ClickButton(dialog, wxID_OK);
+  });
+  list_->AddFiles(naming.GetChoice().path, naming.GetChoice().type, naming.GetChoice().exists);
+  EXPECT_TRUE(driver.done());
+  std::vector<std::string> names;
+  for (const auto& name : ArchiveNames(archive)) names.push_back(fs::path(name).filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"fresh.txt"});
+  EXPECT_EQ(list_->GetArchivePath(), archive) << "the new archive is shown";
 }
 
 TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
