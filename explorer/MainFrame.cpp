@@ -470,7 +470,9 @@ void CMainFrame::PromptNewArchive() {
     return;
   }
   // The archive comes into being with its first files; the add opens it then.
-  listView_->AddFiles(choice.path, choice.type);
+  // A file of that name (the user agreed to replace it) is replaced only once
+  // the new archive is complete, so a cancel leaves it as it was.
+  listView_->AddFiles(choice.path, choice.type, choice.exists);
 }
 
 namespace {
