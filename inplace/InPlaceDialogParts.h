@@ -1,0 +1,15 @@
+// What the two in-place dialogs share: the browse button beside the history
+// box and the row of Run, Cancel and Help.
+#pragma once
+
+#include <wx/sizer.h>
+
+class wxButton;
+class wxDialog;
+class wxWindow;
+
+// An icon button that opens a picker; its tip says what it picks.
+wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip);
+// Run (the default button), Cancel and Help, right-aligned; Help shows the
+// program's help topic.
+wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, int helpId);
