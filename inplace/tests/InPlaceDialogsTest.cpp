@@ -97,6 +97,8 @@ TEST_F(InPlaceDialogs, OverwriteCheckedReplacesWithoutAQuestion) {
   std::ofstream(out + "docs/a.txt") << "mine";
   onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
     dialog->destinationBox()->SetValue(ToWx(out));
+    Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, false);
+    Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
     Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
     Click(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
   };
@@ -117,6 +119,7 @@ TEST_F(InPlaceDialogs, DeleteCheckedAsksFirst) {
     onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
       dialog->destinationBox()->SetValue(ToWx(scratch_.Path("out/")));
       Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, true);
+      Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
       Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
       Click(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
     };
@@ -174,6 +177,7 @@ TEST_F(InPlaceDialogs, DeletingOriginalsTakesOnlyConfirmedListedFiles) {
     onZip_ = [&](CSmallZipInPlaceDlg* dialog) {
       dialog->archiveBox()->SetValue(ToWx(target));
       Check(dialog, CSmallZipInPlaceDlg::kDeleteId, true);
+      Check(dialog, CSmallZipInPlaceDlg::kRelativeId, false);
       Check(dialog, CSmallZipInPlaceDlg::kRecurseId, true);
       Click(dialog, CSmallZipInPlaceDlg::kZipId);
     };
