@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # One-click unzip and zip with BrontalInPlace, start-up included, beside
-# `unzip -qq` and `zip -qr -7` on the same 20,000 small files made in /tmp.
+# `unzip -qq` and `zip -qr -7` on the same 20,000 small files made under $TMPDIR.
 # Needs a built tree (build/bin), zip, unzip, python3, bc and a display (run
 # under xvfb-run when there is none). The unzipped folder is not opened.
+#   bench/inplace-speed.sh [BUILD_DIR]   (or BRONTAL_BIN=<bin folder>)
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"; fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-program="${BRONTAL_BIN:-$root/build/bin}/BrontalInPlace"
+program="${BRONTAL_BIN:-${1:-$root/build}/bin}/BrontalInPlace"
 [ -x "$program" ] || { echo "build BrontalInPlace first" >&2; exit 1; }
-work="$(mktemp -d /tmp/inplace-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/inplace-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 # A silent opener first on PATH, and settings apart from the user's.
