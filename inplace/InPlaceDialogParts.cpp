@@ -6,6 +6,10 @@
 
 #include "InPlaceApp.h"
 
+void SetProgramIcon(wxDialog* dialog) {
+  dialog->SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+}
+
 wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip) {
   auto* button = new wxButton(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxBU_EXACTFIT | wxBU_NOTEXT);

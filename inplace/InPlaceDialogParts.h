@@ -8,6 +8,8 @@ class wxButton;
 class wxDialog;
 class wxWindow;
 
+// The program's icon, the explorer's.
+void SetProgramIcon(wxDialog* dialog);
 // An icon button that opens a picker; its tip says what it picks.
 wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip);
 // Run (the default button), Cancel and Help, right-aligned; Help shows the

@@ -54,6 +54,7 @@ InPlaceOutcome CSmallZipInPlaceDlg::Run() {
 void CSmallZipInPlaceDlg::Build() {
   Create(nullptr, wxID_ANY, "Brontal Explorer v2.5 - ZIP In-Place Module", wxDefaultPosition,
          wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  SetProgramIcon(this);
   auto* group = new wxStaticBoxSizer(new wxStaticBox(this, kGroupId, "Create or Update ZIP File"),
                                      wxVERTICAL);
   wxStaticBox* box = group->GetStaticBox();

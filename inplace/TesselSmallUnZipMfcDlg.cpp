@@ -53,6 +53,7 @@ InPlaceOutcome CTesselSmallUnZipMfcDlg::Run() {
 void CTesselSmallUnZipMfcDlg::Build() {
   Create(nullptr, wxID_ANY, "Brontal Explorer v2.5 - UnZIP In-Place Module", wxDefaultPosition,
          wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  SetProgramIcon(this);
   const CAppUtilities utilities;
   auto* group = new wxStaticBoxSizer(
       new wxStaticBox(this, kGroupId,
