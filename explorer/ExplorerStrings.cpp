@@ -55,6 +55,7 @@ const StringTableEntry kEntries[] = {
     {620, "Brontal 2.5"},
     {621, "Brontal Explorer 2.5 Status - ZIP File Loaded!"},
     {622, "Brontal Explorer 2.5 Status - No ZIP File Loaded!"},
+    {623, "Click to add more files to ZIP!"},
     {631, "Encryption"},
     {665, "by Brontal LLC"},
     {671, "The Following Error has been reported: %s"},
@@ -139,6 +140,10 @@ const StringTableEntry kEntries[] = {
     {8110, "Entries cannot be deleted from this archive type."},
     {8112, "The entries are extracted at once, into a folder named after the archive. Go on?"},
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
+    // The about box and the system information.
+    {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
+    {6131, "https://brontal.example/"},
+    {57664, "Display program information, version number and copyright\nAbout"},
 };
 
 }  // namespace

@@ -10,14 +10,17 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "ControlToolTips.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
+#include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
 #include "StringTable.h"
@@ -49,8 +52,10 @@ enum Command {
   ID_NEW_ARCHIVE = 57600,
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
+  ID_SYSTEM_INFORMATION = 1708,
   ID_TREE_PANE = 1711,
   ID_OPEN_ARCHIVE = 57601,
+  ID_ABOUT = 57664,
   ID_QUIT = 57665,
   ID_STATUS_BAR = 59393,
   ID_MAIN_TOOLBAR = 59548,
@@ -135,6 +140,8 @@ CMainFrame::CMainFrame()
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  // Controls of the windows opened from now on show their string-table tips.
+  InstallControlToolTips();
 }
 
 CMainFrame::~CMainFrame() {
@@ -186,10 +193,16 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
+  auto* help = new wxMenu;
+  help->Append(WindowCommandId(ID_SYSTEM_INFORMATION), Label("Get &System Information", ID_SYSTEM_INFORMATION));
+  help->AppendSeparator();
+  help->Append(WindowCommandId(ID_ABOUT), Label("&About Brontal Explorer...", ID_ABOUT));
+
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
   bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
+  bar->Append(help, "&Help");
   SetMenuBar(bar);
 }
 
@@ -231,6 +244,16 @@ void CMainFrame::CreateStatusBarPanes() {
   commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
   passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
                                      StatusIcon("dialog-password", wxART_INFORMATION));
+  if (paneTips_.Create(this)) {
+    paneTips_.AddTool(busyPane_, 450, 1);
+    paneTips_.AddTool(commentPane_, 467, 1);
+    paneTips_.AddTool(passwordPane_, 373, 1);
+  }
+  for (wxStaticBitmap* pane : {busyPane_, commentPane_, passwordPane_})
+    pane->Bind(wxEVT_ENTER_WINDOW, [this, pane](wxMouseEvent& event) {
+      event.Skip();
+      ShowStatusIconBalloon(pane);
+    });
   // Without an archive the busy and comment panes offer to open one.
   for (wxStaticBitmap* pane : {busyPane_, commentPane_})
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
@@ -270,20 +293,50 @@ void CMainFrame::UpdateStatusIcons() {
   const bool busy = IsBusy();
   busyPane_->SetBitmap(busy ? StatusIcon("process-working", wxART_WARNING)
                             : StatusIcon("emblem-default", wxART_TICK_MARK));
-  const bool open = listView_ != nullptr && listView_->HasArchivePath();
-  if (busy) {
-    busyPane_->SetToolTip(ToWx(LoadString(448) + "\n" + LoadString(447)));
-  } else {
-    busyPane_->SetToolTip(open ? ToWx(LoadString(621)) : ToWx(LoadString(622) + "\nClick to open a ZIP file"));
-  }
   commentPane_->SetBitmap(commentPresent_ ? StatusIcon("accessories-text-editor", wxART_TIP)
                                           : StatusIcon("text-x-generic", wxART_NORMAL_FILE));
-  commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
-                                 : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
-  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
-  passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
   PlaceStatusIcons();
   GetStatusBar()->Update();
+}
+
+void CMainFrame::ShowStatusIconBalloon(wxWindow* pane) {
+  // One balloon per pane at a time: resting on the pane does not stack them.
+  if (statusBalloon_ && statusBalloonPane_ == pane) return;
+  const bool open = listView_ != nullptr && listView_->HasArchivePath();
+  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
+  std::string title, text;
+  if (IsBusy()) {
+    title = LoadString(448);
+    text = LoadString(447);
+  } else if (pane == busyPane_) {
+    title = open ? LoadString(621) : LoadString(622);
+    text = open ? LoadString(623) : "Click to open a ZIP file";
+  } else if (pane == commentPane_) {
+    const bool comment = open && listView_->ArchiveHasComment();
+    title = !open ? "No ZIP file loaded..." : comment ? "ZIP Commentary Present..." : "No ZIP Comment!";
+    text = !open ? "ZIP comment not present!"
+           : comment ? "Click to open Comment Info pane to change or erase it!"
+                     : "Click to open Settings Pane to add a comment to Zip!";
+  } else if (!open) {
+    title = password ? "Session Password Set!" : "No Session Password Set!";
+    text = password ? "Click to open Settings Pane to Change it!"
+                    : "Click to open Settings Pane to Add a Session Password!";
+  } else {
+    const bool encrypted = listView_->ArchiveHasEncryptedFiles();
+    title = encrypted ? (password ? "ZIP File Contains Encrypted Files. Session password set!"
+                                  : "ZIP Contains Encrypted Files. No session password set!")
+                      : (password ? "No Encrypted files in ZIP. Session password set!"
+                                  : "No Encrypted files in ZIP. No Session password set!");
+    text = encrypted ? (password ? "Click to open the Settings Dialog to change it!"
+                                 : "Click to open Settings Pane to add a Session Password!")
+                     : (password ? "Click to Change or Remove the session Password!"
+                                 : "Click to Add a Session Password!");
+  }
+  const wxRect rect = pane->GetScreenRect();
+  const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  statusBalloon_ = CBalloonHelp::Launch(title, text, centre, CBalloonHelp::kInformationIcon,
+                                        CloseOnAnyMouseAction, nullptr, "", 10000);
+  statusBalloonPane_ = pane;
 }
 
 void CMainFrame::SetBusy(bool busy) {
@@ -500,6 +553,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
+    case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
+    case ID_ABOUT:
+      CAboutBoxGenericModule("Brontal Explorer v2.5",
+                             CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
+          .DoModal();
+      return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
     case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
     case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;

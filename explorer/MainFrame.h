@@ -10,7 +10,10 @@
 #include <wx/aui/aui.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
+#include "BalloonHelp.h"
+#include "BalloonToolTip.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -67,6 +70,8 @@ class CMainFrame : public wxFrame {
   void CreateStatusBarPanes();
   void PlaceStatusIcons();
   void UpdateStatusIcons();
+  // The balloon that explains a status icon's state, shown on pointing at it.
+  void ShowStatusIconBalloon(wxWindow* pane);
   void SaveWindowState();
   void OnClose(wxCloseEvent& event);
   void OnCommand(wxCommandEvent& event);
@@ -81,6 +86,9 @@ class CMainFrame : public wxFrame {
   wxStaticBitmap* busyPane_ = nullptr;
   wxStaticBitmap* commentPane_ = nullptr;
   wxStaticBitmap* passwordPane_ = nullptr;
+  CBalloonToolTip paneTips_;
+  wxWeakRef<CBalloonHelp> statusBalloon_;
+  wxWindow* statusBalloonPane_ = nullptr;
   bool archiveLoaded_ = false;
   bool commentPresent_ = false;
   bool settingsReset_ = false;
