@@ -12,6 +12,9 @@ class wxWindow;
 void SetProgramIcon(wxDialog* dialog);
 // An icon button that opens a picker; its tip says what it picks.
 wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip);
-// Run (the default button), Cancel and Help, right-aligned; Help shows the
-// program's help topic.
+// About (left), then Run (the default button), Cancel and Help (right); About
+// opens the suite's about box, Help the program's help topic. GTK dialogs have
+// no system menu to hold About.
 wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, int helpId);
+
+inline constexpr int kAboutButtonId = 1022;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "AboutBoxGenericModule.h"
+#include "InPlaceDialogParts.h"
 
 #include "InPlaceApp.h"
 #include "InPlaceStrings.h"
@@ -13,6 +17,7 @@
 #include "QuillonPasswrdCallback.h"
 #include "SmallZipInPlaceDlg.h"
 #include "TesselSmallUnZipMfcDlg.h"
+#include "ModalDriver.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxTestEnvironment.h"
 #include "WxText.h"
@@ -23,21 +28,14 @@ using namespace inplace_test;
 
 const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("inplace_gui_tests"));
 
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
 void Check(wxWindow* dialog, int id, bool on) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
   ASSERT_NE(box, nullptr) << id;
   box->SetValue(on);
 }
 
-// Answers the windows a run opens, as a user would, the moment each waits.
+// Answers the windows a run opens, as a user would, the moment each waits; a
+// timer polls, since a modal loop on an idle display sends no idle events.
 class InPlaceDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,39 +44,56 @@ class InPlaceDialogs : public ::testing::Test {
       messages_.push_back(text);
       return static_cast<int>(IDOK);
     });
-    wxTheApp->Bind(wxEVT_IDLE, &InPlaceDialogs::Answer, this);
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+    timer_.Start(20);
   }
   void TearDown() override {
-    wxTheApp->Unbind(wxEVT_IDLE, &InPlaceDialogs::Answer, this);
+    timer_.Stop();
     SetMessageBoxHandler(nullptr);
   }
 
-  void Answer(wxIdleEvent& event) {
-    event.Skip();
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<wxDialog*>(window);
-      if (dialog == nullptr || !dialog->IsModal()) continue;
-      if (auto* unzip = dynamic_cast<CTesselSmallUnZipMfcDlg*>(dialog); unzip && onUnzip_) {
-        onUnzip_(unzip);
-      } else if (auto* zip = dynamic_cast<CSmallZipInPlaceDlg*>(dialog); zip && onZip_) {
-        onZip_(zip);
-      } else if (auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(dialog)) {
-        warnings_.push_back(FromWx(box->GetMessageText()));
-        box->EndModal(warningAnswer_);
-      } else if (dynamic_cast<CQuillonAskUsrCallback*>(dialog)) {
-        ++overwriteQuestions_;
-        dialog->EndModal(wxID_CANCEL);
-      } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog)) {
-        if (passwordPrompts_++ < static_cast<int>(passwords_.size())) {
-          dynamic_cast<wxTextCtrl*>(dialog->FindWindow(669))->SetValue(passwords_[passwordPrompts_ - 1]);
-          Click(dialog, wxID_OK);
-        } else {
-          dialog->EndModal(wxID_CANCEL);
-        }
-      }
+  // The newest shown modal dialog is answered outside the timer's handler, as
+  // an answer may open the next dialog's loop.
+  void Poll() {
+    if (answering_) return;
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+      auto* dialog = dynamic_cast<wxDialog*>(*it);
+      if (dialog == nullptr || !dialog->IsModal() || !dialog->IsShown()) continue;
+      answering_ = true;
+      wxTheApp->CallAfter([this, dialog] {
+        answering_ = false;
+        Answer(dialog);
+      });
+      return;
     }
   }
 
+  void Answer(wxDialog* dialog) {
+    if (auto* unzip = dynamic_cast<CTesselSmallUnZipMfcDlg*>(dialog); unzip && onUnzip_) {
+      onUnzip_(unzip);
+    } else if (auto* zip = dynamic_cast<CSmallZipInPlaceDlg*>(dialog); zip && onZip_) {
+      onZip_(zip);
+    } else if (auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(dialog)) {
+      warnings_.push_back(FromWx(box->GetMessageText()));
+      box->EndModal(warningAnswer_);
+    } else if (dynamic_cast<CQuillonAskUsrCallback*>(dialog)) {
+      ++overwriteQuestions_;
+      dialog->EndModal(wxID_CANCEL);
+    } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog)) {
+      if (passwordPrompts_++ < static_cast<int>(passwords_.size())) {
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(669))->SetValue(passwords_[passwordPrompts_ - 1]);
+        ClickButton(dialog, wxID_OK);
+      } else {
+        dialog->EndModal(wxID_CANCEL);
+      }
+    } else if (dynamic_cast<CAboutBoxGenericModule*>(dialog)) {
+      ++aboutBoxes_;
+      dialog->EndModal(wxID_OK);
+    }
+  }
+
+  wxTimer timer_;
+  bool answering_ = false;
   Scratch scratch_;
   std::function<void(CTesselSmallUnZipMfcDlg*)> onUnzip_;
   std::function<void(CSmallZipInPlaceDlg*)> onZip_;
@@ -88,6 +103,7 @@ class InPlaceDialogs : public ::testing::Test {
   std::vector<std::string> warnings_;
   int overwriteQuestions_ = 0;
   int passwordPrompts_ = 0;
+  int aboutBoxes_ = 0;
 };
 
 TEST_F(InPlaceDialogs, OverwriteCheckedReplacesWithoutAQuestion) {
@@ -100,7 +116,7 @@ TEST_F(InPlaceDialogs, OverwriteCheckedReplacesWithoutAQuestion) {
     Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, false);
     Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
     Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
-    Click(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+    ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
   };
   CTesselSmallUnZipMfcDlg dialog(archive, 0);
   EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
@@ -121,7 +137,7 @@ TEST_F(InPlaceDialogs, DeleteCheckedAsksFirst) {
       Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, true);
       Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
       Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
-      Click(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+      ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
     };
     CTesselSmallUnZipMfcDlg dialog(archive, 0);
     EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
@@ -179,7 +195,7 @@ TEST_F(InPlaceDialogs, DeletingOriginalsTakesOnlyConfirmedListedFiles) {
       Check(dialog, CSmallZipInPlaceDlg::kDeleteId, true);
       Check(dialog, CSmallZipInPlaceDlg::kRelativeId, false);
       Check(dialog, CSmallZipInPlaceDlg::kRecurseId, true);
-      Click(dialog, CSmallZipInPlaceDlg::kZipId);
+      ClickButton(dialog, CSmallZipInPlaceDlg::kZipId);
     };
     ZipJob zip{job + "/job.zip", {job + "/a.txt", job + "/sub"}, job + "/", false, false};
     CSmallZipInPlaceDlg dialog(zip, 0);
@@ -190,6 +206,27 @@ TEST_F(InPlaceDialogs, DeletingOriginalsTakesOnlyConfirmedListedFiles) {
     EXPECT_TRUE(fs::exists(job + "/sub/c.txt")) << c.what << ": folders never go";
     EXPECT_EQ(fs::exists(job + "/job.zip"), !c.failAdd) << c.what;
   }
+}
+
+TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};
+  int shown = 0;
+  const auto aboutThenCancel = [&](wxDialog* dialog) {
+    if (shown++ == 0) {
+      ClickButton(dialog, kAboutButtonId);  // runs the about box's loop, then returns here
+      dialog->EndModal(wxID_CANCEL);
+    }
+  };
+  onUnzip_ = aboutThenCancel;
+  EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+  shown = 0;
+  onZip_ = aboutThenCancel;
+  EXPECT_EQ(CSmallZipInPlaceDlg(job, 0).Run(), InPlaceOutcome::kCancelled);
+  EXPECT_EQ(aboutBoxes_, 2);
+  EXPECT_FALSE(fs::exists(scratch_.Path("a.zip")));
+  EXPECT_TRUE(fs::exists(archive));
+  EXPECT_TRUE(scratch_.Opened().empty());
 }
 
 TEST_F(InPlaceDialogs, NothingToDoSaysSoAndFails) {
