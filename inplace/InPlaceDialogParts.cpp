@@ -33,7 +33,7 @@ wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, i
   row->Add(run, 0, wxRIGHT, 6);
   row->Add(new wxButton(dialog, wxID_CANCEL, "&Cancel"), 0, wxRIGHT, 6);
   row->Add(new wxButton(dialog, helpId, "&Help"));
-  dialog->Bind(wxEVT_BUTTON, [dialog, runId](wxCommandEvent&) { dialog->EndModal(wxID_OK); },
+  dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->EndModal(wxID_OK); },
                runId);
   dialog->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { CInPlaceApp::ShowHelp(); }, helpId);
   dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) {
