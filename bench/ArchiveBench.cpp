@@ -40,10 +40,10 @@ int Usage() {
       "  archive-bench list ARCHIVE\n"
       "  archive-bench test ARCHIVE [--password P]\n"
       "  archive-bench extract ARCHIVE FOLDER [--password P] [--overwrite ask|skip|all] [ENTRY-SPEC...]\n"
-      "  archive-bench add ARCHIVE [--level 0-9] [--password P --encryption zip|aes128|aes192|aes256]\n"
+      "  archive-bench add ARCHIVE [--level 0-9] [--boost] [--password P --encryption zip|aes128|aes192|aes256]\n"
       "                    [--volume-size BYTES] [--action add|update|freshen]\n"
       "                    [--path-mode relative|full|name] FILE...\n"
-      "  archive-bench delete ARCHIVE ENTRY-SPEC...\n",
+      "  archive-bench delete ARCHIVE [--exact] ENTRY-SPEC...\n",
       stderr);
   return 2;
 }
@@ -59,14 +59,19 @@ int Finish(int result, const BenchBackEnd& backEnd) {
 struct Parsed {
   std::vector<std::string> positional;
   std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> flags;  // options without a value
   bool bad = false;
 };
+
+bool IsFlag(const std::string& option) { return option == "--boost" || option == "--exact"; }
 
 Parsed Parse(const std::vector<std::string>& args, size_t from) {
   Parsed p;
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+    if (IsFlag(a)) {
+      p.flags.push_back(a);
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       if (i + 1 >= args.size()) {
         p.bad = true;
         break;
@@ -90,6 +95,30 @@ bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const
   return false;
 }
 
+// A field of a listing row: control characters and the backslash escaped, so a
+// name cannot end its row or fake another one.
+void AppendField(std::string& out, const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0f];
+    } else {
+      out += ch;
+    }
+  }
+}
+
 int List(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() != 1 || !p.options.empty() || !backEnd.list) return Usage();
   std::vector<ArchiveItem> items;
@@ -97,19 +126,19 @@ int List(const Parsed& p, const BenchBackEnd& backEnd) {
   std::string out;
   out.reserve(items.size() * 96);
   for (const auto& item : items) {
-    out += item.name;
+    AppendField(out, item.name);
     out += '\t';
     out += std::to_string(item.originalSize);
     out += '\t';
     out += std::to_string(item.packedSize);
     out += '\t';
-    out += item.method;
+    AppendField(out, item.method);
     out += '\t';
-    out += item.crc;
+    AppendField(out, item.crc);
     out += '\t';
-    out += item.date;
+    AppendField(out, item.date);
     out += '\t';
-    out += item.attributes;
+    AppendField(out, item.attributes);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -171,13 +200,22 @@ int Add(const Parsed& p, const BenchBackEnd& backEnd) {
     }
     if (!ok) return Usage();
   }
+  for (const auto& flag : p.flags) {
+    if (flag != "--boost") return Usage();
+    request.boost = true;
+  }
   return Finish(backEnd.add(request, &BenchCallback), backEnd);
 }
 
 int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() < 2 || !p.options.empty() || !backEnd.remove) return Usage();
+  bool exact = false;
+  for (const auto& flag : p.flags) {
+    if (flag != "--exact") return Usage();
+    exact = true;
+  }
   const std::vector<std::string> entries(p.positional.begin() + 1, p.positional.end());
-  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, &BenchCallback),
+  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, exact, &BenchCallback),
                 backEnd);
 }
 

@@ -31,12 +31,12 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-ZipWriteTarget::ZipWriteTarget(std::string path, uint64_t volumeSize)
+ZipWriteTarget::ZipWriteTarget(std::string path, uint64_t volumeSize, bool replace)
     : path_(std::move(path)), volumeSize_(volumeSize) {
   zip_error_init(&error_);
   struct stat st;
   if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    exists_ = true;
+    exists_ = !replace;
     size_ = static_cast<uint64_t>(st.st_size);
     mtime_ = st.st_mtime;
     mode_ = st.st_mode & 07777;

@@ -10,7 +10,9 @@
 
 class ZipWriteTarget {
  public:
-  ZipWriteTarget(std::string path, uint64_t volumeSize);
+  // `replace`: an existing file is not read; the new archive takes its place
+  // (and its permissions) once complete.
+  ZipWriteTarget(std::string path, uint64_t volumeSize, bool replace = false);
   ~ZipWriteTarget();
   ZipWriteTarget(const ZipWriteTarget&) = delete;
   ZipWriteTarget& operator=(const ZipWriteTarget&) = delete;
