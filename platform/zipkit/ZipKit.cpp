@@ -236,19 +236,30 @@ class FileCollector {
     } else if (r_.relativePaths && base == ".") {
       f.storedName = path;
     } else {
-      char* real = realpath(path.substr(0, path.rfind('/') + 1).c_str(), nullptr);
-      const std::string folder = real != nullptr ? real : "";
-      free(real);
-      f.storedName = JoinPath(folder, path.substr(path.rfind('/') + 1));
+      f.storedName = JoinPath(RealFolder(path.substr(0, path.rfind('/') + 1)),
+                              path.substr(path.rfind('/') + 1));
     }
     while (f.storedName.rfind("./", 0) == 0) f.storedName.erase(0, 2);
     while (!f.storedName.empty() && f.storedName[0] == '/') f.storedName.erase(0, 1);
     if (!f.storedName.empty()) files_->push_back(std::move(f));
   }
 
+  // A walk adds a folder's files one after another: its resolved path is kept.
+  const std::string& RealFolder(const std::string& folder) {
+    if (folder != lastFolder_) {
+      char* real = realpath(folder.c_str(), nullptr);
+      lastReal_ = real != nullptr ? real : "";
+      free(real);
+      lastFolder_ = folder;
+    }
+    return lastReal_;
+  }
+
   const ZipRequest& r_;
   const struct stat* archive_;
   std::vector<FileToAdd>* files_ = nullptr;
+  std::string lastFolder_;
+  std::string lastReal_;
 };
 
 int CodeOf(zip_t* za) {

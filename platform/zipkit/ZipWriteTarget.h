@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ZipWriteTarget {
  public:
@@ -29,6 +30,10 @@ class ZipWriteTarget {
   int CommitWrite();
   void RollbackWrite();
   int WriteEmptyArchive();
+  bool BufferWrite(const void* data, size_t size);
+  bool FlushWrites();
+
+  static constexpr size_t kWriteBufferSize = 256 * 1024;
 
   std::string path_;
   uint64_t volumeSize_;
@@ -39,6 +44,8 @@ class ZipWriteTarget {
   int readFd_ = -1;
   uint64_t readPos_ = 0;
   int writeFd_ = -1;
+  uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
+  std::vector<char> pending_;
   std::string tempPath_;
   zip_error_t error_;
 };
