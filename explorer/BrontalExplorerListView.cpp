@@ -1,4 +1,5 @@
 #include "BrontalExplorerListView.h"
+#include "ListDropTarget.h"
 
 #include <algorithm>
 
@@ -95,6 +96,9 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   InsertColumns();
   dispatcher_ = std::make_unique<ArchiveOperationDispatcher>(
       MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, ExplorerEngine());
+
+  dropTarget_ = new CListDropTarget(this);
+  SetDropTarget(dropTarget_);
 
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CBrontalExplorerListView::OnHeaderClick, this);
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_RIGHT_CLICK, &CBrontalExplorerListView::OnHeaderRightClick,

@@ -16,6 +16,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "ArchiveOperations.h"
 #include "ColumnState.h"
+#include "DroppedPaths.h"
 
 class CMainFrame;
 class CBrontalArchiveTreeView;
@@ -86,6 +87,19 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // The add dialogs, then the add; `target` and `type` name a new archive.
   // `replace`: a new archive at `target` replaces the file there once complete.
   void AddFiles(const std::string& target, int type, bool replace = false);
+  // The add dialogs starting in `startFolder` with `preselected` chosen, adding
+  // to `archivePath` (the open archive when empty).
+  void AddFilesWithPaths(const std::string& startFolder, const std::vector<std::string>& preselected,
+                         const std::string& archivePath);
+  // The path the program was started with: an archive is opened, a list file
+  // or any other path is offered for adding to a proposed archive.
+  int OpenCommandLinePath(const std::string& path);
+  // Files dropped on the list: one archive is opened, anything else is added
+  // to the open archive through the drop sheet.
+  void HandleDroppedFiles(const std::vector<std::string>& paths);
+  // False while the list's own drag runs.
+  bool AcceptsDrops() const { return acceptDrops_; }
+  class CListDropTarget* dropTarget() const { return dropTarget_; }
   void DeleteSelected();
   void ShowArchiveInformation(int startPage);
   int ExportListingToHtml();
@@ -127,6 +141,13 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
 
   CMainFrame* frame_;
   CBrontalArchiveTreeView* treeView_ = nullptr;
+  // The paths of the last drop or command line, and the folder they are added from.
+  std::vector<DroppedPath> droppedPaths_;
+  std::string dropBaseFolder_;
+  bool acceptDrops_ = true;
+  class CListDropTarget* dropTarget_ = nullptr;  // owned by the control
+  // The drop sheet; 0 when the dropped files were added.
+  int ShowDragDropAddSheet(const std::string& archivePath);
   std::unique_ptr<ArchiveOperationDispatcher> dispatcher_;
   ArchiveListing listing_;
   ColumnState columnState_;

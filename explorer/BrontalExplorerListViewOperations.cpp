@@ -4,6 +4,12 @@
 #include "AppUtilities.h"
 #include "ArchiveFacts.h"
 #include "ArchiveOperations.h"
+#include "DragAndDropPropertyPage.h"
+#include "MessageBox.h"
+#include "MyResizePropSheet.h"
+#include "OperationOptions.h"
+#include "SettingsBridge.h"
+#include "StringTable.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerApp.h"
@@ -112,6 +118,52 @@ void CBrontalExplorerListView::AddFiles(const std::string& target, int type, boo
     return ops.AddFiles(context, simple, target, type, {}, {}, replace);
   });
   frame_->SetUseSimpleAdd(simple);
+}
+
+void CBrontalExplorerListView::AddFilesWithPaths(const std::string& startFolder,
+                                                 const std::vector<std::string>& preselected,
+                                                 const std::string& archivePath) {
+  const OperationContext context = MakeOperationContext();
+  const bool simple = frame_->GetUseSimpleAdd();
+  // A proposed archive is always a new zip, whatever kind is open.
+  const int type = archivePath.empty() ? 0 : ARCHIVE_ZIP;
+  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+    return ops.AddFiles(context, simple, archivePath, type, preselected, startFolder);
+  });
+  frame_->SetUseSimpleAdd(simple);
+}
+
+int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePath) {
+  CMyResizePropSheet sheet("DragAndDrop - Add Files To ZIP", "DialogSheets\\DragAndDropDlg", -1,
+                           CMyResizePropSheet::kNoApplyNow, frame_);
+  sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
+  auto* page = new CDragAndDropPropertyPage(archivePath, frame_);
+  sheet.AddPage(page, "Adding Dropped Files");
+  if (sheet.DoModal() != wxID_OK) return 1;
+  // The archive the page shows now, whatever was open when the sheet came up.
+  const std::string target = page->GetTargetPath();
+  int type = 0;
+  unsigned count = 0;
+  if (target.empty() || dispatcher_ == nullptr ||
+      (CAppUtilities().FileExists(target) &&
+       dispatcher_->IdentifyArchive(target, &count, &type, &ExplorerHostCallback) != 0)) {
+    ShowMessageBox(frame_, FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (type == 0) {
+    std::string extension = CAppUtilities().GetFileExtension(target);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const ArchiveTypeRow* row = FindArchiveTypeByExtension(extension);
+    type = row != nullptr ? row->code : ARCHIVE_ZIP;
+  }
+  const OperationContext context = MakeOperationContext();
+  CProgramSettings& settings = explorer_settings::Record();
+  // The dropped files, with the stored options and no encryption: the sheet asks for none.
+  return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+    return ops.AddChosenFiles(context, target, NormalizeAddType(type, 0),
+                              SelectionOfDroppedPaths(droppedPaths_, dropBaseFolder_),
+                              ReadAddOptions(settings), nullptr);
+  });
 }
 
 void CBrontalExplorerListView::DeleteSelected() {

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 
 #include "AppUtilities.h"
+#include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "InstallInfo.h"
@@ -68,7 +69,7 @@ bool CExplorerApp::OnInit() {
   frame->RestoreWindowPlacement();
   // Opening runs with the event loop going, so its progress window paints.
   CallAfter([this, frame] {
-    if (!commandLinePath_.empty()) frame->OpenArchive(commandLinePath_, "");
+    if (!commandLinePath_.empty()) frame->GetListView()->OpenCommandLinePath(commandLinePath_);
     else ShowStartSelection(false);
   });
   return true;

@@ -43,6 +43,11 @@ const StringTableEntry kEntries[] = {
           "correctly installed and retry."},
     {467, "ZIP Comment Status Information"},
     {373, "ZIP Encryption and Session Password Information Status"},
+    {183, "Unable To Process %s!\n\nFile may not exist or it is inconsistent with Brontal Explorer 2.5!"},
+    {219, "Brontal Explorer 2.5: Error encountered!"},
+    {550, "Drag and Drop to a ZIP File!"},
+    {551, "Please open a ZIP Archive First, then Drag and Drop to Add Files to ZIP! Press Yes to "
+          "Open a ZIP File..."},
     {545, "ZIP File Could not be recognized as a valid ZIP File!"},
     {546, "ZIP File '%s' Could not be recognized as a valid ZIP File.\nIf you have downloaded "
           "this ZIP File, please re-download to fix this problem!"},

@@ -416,8 +416,10 @@ void CMainFrame::SetCommentIndicator(bool present) {
   UpdateStatusIcons();
 }
 
-int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folder) {
+int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folder,
+                            bool* warningAccepted) {
   archiveLoaded_ = false;
+  if (warningAccepted != nullptr) *warningAccepted = false;
   const CAppUtilities utilities;
   const std::string path = utilities.StripQuotes(rawPath);
   if (listView_ == nullptr || path.empty()) return 1;
@@ -457,7 +459,8 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   ShowStatusText(LoadString(568));
   CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
                                utilities.GetFileNamePart(path), false);
-  warning.DoModal();
+  const bool accepted = warning.DoModal() == IDOK;
+  if (warningAccepted != nullptr) *warningAccepted = accepted;
   return rc == 0 ? 1 : rc;
 }
 

@@ -34,7 +34,9 @@ class CMainFrame : public wxFrame {
   CMyFormCaption* GetCaptionView() const { return captionView_; }
 
   // 0 when the archive was opened; non-zero otherwise (the user has been told why).
-  int OpenArchive(const std::string& path, const std::string& folder);
+  // `warningAccepted` tells whether the user answered Yes to the could-not-load box.
+  int OpenArchive(const std::string& path, const std::string& folder,
+                  bool* warningAccepted = nullptr);
   // File > Open: the file dialog, then OpenArchive; true when an archive was opened.
   bool PromptOpenArchive();
   // File > New: names the archive, then adds files to it or shows it empty.

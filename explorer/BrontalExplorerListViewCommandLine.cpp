@@ -1,0 +1,59 @@
+// The path the explorer was started with: an archive to open, a list file of
+// paths from the context-menu launcher, or one file or folder to add.
+#include <filesystem>
+
+#include "AppUtilities.h"
+#include "ArchiveRecords.h"
+#include "BrontalExplorerListView.h"
+#include "CommandLineNames.h"
+#include "InPlaceListFile.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "StringTable.h"
+
+namespace {
+
+void ShowUnableToProcess(wxWindow* owner, const std::string& path) {
+  ShowMessageBox(owner, FormatString(183, path), LoadString(219), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
+  if (given.empty()) return 0;
+  // Taken as it stands: a name may hold quotes or blanks.
+  std::error_code error;
+  std::string path = given.front() == '/' ? given : std::filesystem::absolute(given, error).string();
+  if (path.empty()) path = given;
+
+  if (inplace_list::IsListFile(path)) {
+    InPlaceList list;
+    switch (inplace_list::ReadAndDelete(path, &list)) {
+      case inplace_list::ReadResult::kRead: {
+        for (size_t i = 0; i < list.paths.size(); ++i)
+          AddPathToAddLists(droppedPaths_, list.paths[i], static_cast<int>(i));
+        const ListedPathNames names = NamesForListedPaths(list.paths.back());
+        AddFilesWithPaths(names.baseFolder, PathsOf(droppedPaths_), names.archivePath);
+        return 0;
+      }
+      case inplace_list::ReadResult::kDamaged:
+        // A damaged list is never offered for adding in its own right.
+        ShowUnableToProcess(frame_, path);
+        return 0;
+      case inplace_list::ReadResult::kNotAList:
+        break;
+    }
+  }
+
+  const std::string proposed = ProposedArchiveName(path);
+  const CAppUtilities utilities;
+  if (utilities.ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
+    bool accepted = false;
+    if (frame_->OpenArchive(path, "", &accepted) == 0 || accepted) return 0;
+    ShowUnableToProcess(frame_, path);
+  }
+  AddPathToAddLists(droppedPaths_, path, 0);
+  if (!droppedPaths_.empty()) dropBaseFolder_ = utilities.GetFolderPart(droppedPaths_.front().path);
+  AddFilesWithPaths(dropBaseFolder_, PathsOf(droppedPaths_), proposed);
+  return 0;
+}

@@ -1,0 +1,26 @@
+// Files and folders dropped on the list.
+#include "AppUtilities.h"
+#include "ArchiveRecords.h"
+#include "BrontalExplorerListView.h"
+#include "MainFrame.h"
+#include "WarnMessageBoxOnOff.h"
+
+void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  const CAppUtilities utilities;
+  if (paths.size() == 1 && utilities.ClassifyPath(paths[0]) == PATH_FILE &&
+      IsSupportedArchiveExtension(paths[0])) {
+    bool accepted = false;
+    // Yes at the could-not-load box ends the drop; No adds the file as it is.
+    if (frame_->OpenArchive(paths[0], "", &accepted) == 0 || accepted) return;
+  }
+  for (size_t i = 0; i < paths.size(); ++i) AddPathToAddLists(droppedPaths_, paths[i], static_cast<int>(i));
+  if (droppedPaths_.empty()) return;
+  // Paths from several folders keep their places below the folder they share.
+  dropBaseFolder_ = CommonParentFolder(droppedPaths_);
+  if (!listing_.HasArchive()) {
+    CWarnMessageBoxOnOff box(550, 551, "DragAndDropToZIP", frame_, {}, true);
+    if (box.DoModal() == IDOK) frame_->PromptOpenArchive();
+  }
+  if (listing_.HasArchive()) ShowDragDropAddSheet(listing_.archivePath());
+}
