@@ -99,6 +99,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void HandleDroppedFiles(const std::vector<std::string>& paths);
   // False while the list's own drag runs.
   bool AcceptsDrops() const { return acceptDrops_; }
+  void SetAcceptDrops(bool accept) { acceptDrops_ = accept; }
   class CListDropTarget* dropTarget() const { return dropTarget_; }
   void DeleteSelected();
   void ShowArchiveInformation(int startPage);

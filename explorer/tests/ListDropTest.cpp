@@ -1,0 +1,150 @@
+// Files dropped on the entry list, as the list's drop target receives them: one
+// archive opens, other files go through the drop sheet into the archive it
+// shows, and without an open archive the user is asked to open one first.
+#include <filesystem>
+#include <fstream>
+
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+
+#include "AppUtilities.h"
+#include "BrontalExplorerListView.h"
+#include "DragAndDropPropertyPage.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "ListDropTarget.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "MyResizePropSheet.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "UserDrivenWindow.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxMessageBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = CAppUtilities().CreateTempFolder();
+    const std::string fixture = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
+    fs::copy_file(fixture, work_ + "first.zip");
+    fs::copy_file(fixture, work_ + "second.zip");
+    std::ofstream(work_ + "note.txt") << "dropped note, dropped note, dropped note";
+    RegisterProgramStringTable(&kExplorerStringTable);
+    InstallWxMessageBoxes();
+    SetExplorerProfile(&profile_);
+    settings_.ResetToDefaults();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    frame_->Show();
+    list_ = frame_->GetListView();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+    SetMessageBoxHandler(nullptr);
+    fs::remove_all(work_);
+  }
+  // A drop as the desktop delivers it; the list handles it once the drag is over.
+  bool Drop(const std::vector<std::string>& paths, bool privateType = false) {
+    const bool taken = list_->dropTarget()->Deliver(paths, privateType);
+    user::Settle();
+    return taken;
+  }
+  bool Holds(const std::string& name) const {
+    for (const ArchiveItem& item : list_->listing().allEntries())
+      if (item.name == name) return true;
+    return false;
+  }
+
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  CBrontalExplorerListView* list_ = nullptr;
+  std::string work_;
+};
+
+}  // namespace
+
+TEST_F(ListDrop, OneArchiveOpensAndTwoAreAddedToTheOpenOne) {
+  UserScript user;
+  ASSERT_TRUE(Drop({work_ + "first.zip"}));
+  EXPECT_EQ(list_->GetArchivePath(), work_ + "first.zip");
+  const size_t before = list_->listing().allEntries().size();
+
+  std::string shown;
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+    shown = sheet.GetTitle().utf8_string();
+    user::Click(&sheet, wxID_OK);
+  });
+  ASSERT_TRUE(Drop({work_ + "second.zip", work_ + "note.txt"}));
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(shown, "DragAndDrop - Add Files To ZIP");
+  EXPECT_EQ(list_->GetArchivePath(), work_ + "first.zip");
+  EXPECT_EQ(list_->listing().allEntries().size(), before + 2);
+  EXPECT_TRUE(Holds("second.zip"));
+  EXPECT_TRUE(Holds("note.txt"));
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+TEST_F(ListDrop, WithoutAnArchiveTheUserIsAskedToOpenOneFirst) {
+  UserScript user;
+  std::string heading;
+  user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    heading = box.GetHeading().utf8_string();
+    user::Click(&box, wxID_NO);
+  });
+  ASSERT_TRUE(Drop({work_ + "note.txt"}));
+  EXPECT_EQ(heading, "Drag and Drop to a ZIP File!");
+  EXPECT_FALSE(list_->HasArchivePath());
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+TEST_F(ListDrop, TheListsOwnDragAndPrivateDataAreRefused) {
+  UserScript user;
+  EXPECT_FALSE(Drop({work_ + "note.txt"}, true));
+  EXPECT_EQ(list_->dropTarget()->OnDragOver(1, 1, wxDragCopy), wxDragCopy);
+  list_->SetAcceptDrops(false);
+  EXPECT_EQ(list_->dropTarget()->OnDragOver(1, 1, wxDragCopy), wxDragNone);
+  EXPECT_FALSE(Drop({work_ + "note.txt"}));
+  EXPECT_TRUE(user.unexpected().empty()) << "a refused drop asks nothing";
+}
+
+TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
+  ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
+  const size_t before = list_->listing().allEntries().size();
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+    user::Click(&sheet, CDragAndDropPropertyPage::kBrowse);
+    user::Click(&sheet, wxID_OK);
+  });
+  user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
+    const wxString path = wxString::FromUTF8(work_ + "second.zip");
+    dialog.SetPath(path);
+    for (int i = 0; i < 1000 && dialog.GetPath() != path; ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    user::Click(&dialog, wxID_OK);
+  });
+  ASSERT_TRUE(Drop({work_ + "note.txt"}));
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(list_->GetArchivePath(), work_ + "second.zip");
+  EXPECT_EQ(list_->listing().allEntries().size(), before + 1);
+  EXPECT_TRUE(Holds("note.txt"));
+  ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
+  EXPECT_EQ(list_->listing().allEntries().size(), before) << "the first archive is untouched";
+}
