@@ -3,6 +3,7 @@
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "MainFrame.h"
+#include "MessageBox.h"
 #include "WarnMessageBoxOnOff.h"
 
 void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>& paths) {

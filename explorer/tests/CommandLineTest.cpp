@@ -35,6 +35,7 @@ class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
+    fs::create_directories(work_);  // the utility object took its folder away with it
     RegisterProgramStringTable(&kExplorerStringTable);
     InstallWxMessageBoxes();
     SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
@@ -64,7 +65,7 @@ class CommandLine : public ::testing::Test {
     user.Then<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
       title_ = dialog.GetTitle().utf8_string();
       chosen_ = dialog.browser()->GetSelectedPaths();
-      add ? user::Click(&dialog, wxID_OK) : dialog.EndModal(wxID_CANCEL);
+      add && !chosen_.empty() ? user::Click(&dialog, wxID_OK) : dialog.EndModal(wxID_CANCEL);
     });
     frame_->GetListView()->OpenCommandLinePath(path);
     unexpected_ = user.unexpected();
@@ -120,17 +121,14 @@ TEST_F(CommandLine, ADamagedListIsReportedAndNothingIsOffered) {
   EXPECT_NE(boxes_[0].find("Unable To Process"), std::string::npos);
 }
 
-TEST_F(CommandLine, AZipThatCannotBeOpenedIsOfferedAsAFileWhenTheWarningIsDeclined) {
+TEST_F(CommandLine, AZipThatCannotBeOpenedIsReportedWhenTheWarningIsDeclined) {
   std::ofstream(work_ + "broken.zip") << "not an archive";
   UserScript user;
-  user.Then<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { box.EndModal(wxID_CANCEL); });
-  user.Then<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
-    chosen_ = dialog.browser()->GetSelectedPaths();
-    dialog.EndModal(wxID_CANCEL);
-  });
+  user.Then<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_NO); });
   frame_->GetListView()->OpenCommandLinePath(work_ + "broken.zip");
   EXPECT_TRUE(user.done());
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("Unable To Process"), std::string::npos);
-  EXPECT_EQ(chosen_, std::vector<std::string>{work_ + "broken.zip"});
+  EXPECT_NE(boxes_[0].find("Unable To Process " + work_ + "broken.zip"), std::string::npos);
+  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
+  EXPECT_TRUE(user.unexpected().empty()) << "with no archive open and none proposed, nothing to add to";
 }

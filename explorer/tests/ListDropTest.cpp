@@ -33,6 +33,7 @@ class ListDrop : public ::testing::Test {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
+    fs::create_directories(work_);  // the utility object took its folder away with it
     const std::string fixture = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
     fs::copy_file(fixture, work_ + "first.zip");
     fs::copy_file(fixture, work_ + "second.zip");
@@ -129,7 +130,6 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   UserScript user;
   user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
     user::Click(&sheet, CDragAndDropPropertyPage::kBrowse);
-    user::Click(&sheet, wxID_OK);
   });
   user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
     const wxString path = wxString::FromUTF8(work_ + "second.zip");
@@ -140,6 +140,7 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
     }
     user::Click(&dialog, wxID_OK);
   });
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) { user::Click(&sheet, wxID_OK); });
   ASSERT_TRUE(Drop({work_ + "note.txt"}));
   EXPECT_TRUE(user.done());
   EXPECT_EQ(list_->GetArchivePath(), work_ + "second.zip");
