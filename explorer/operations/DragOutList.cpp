@@ -1,0 +1,42 @@
+#include "DragOutList.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "SafeExtract.h"
+#include "ShellItemIdList.h"
+
+std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows) {
+  std::vector<std::string> names;
+  for (const ArchiveItem* row : rows) {
+    if (row == nullptr) continue;
+    std::string name = SanitizeEntryPath(row->name);
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
+DragOutList::DragOutList(std::vector<std::string> names, std::function<std::string()> makeFolder,
+                         std::function<int(const std::string& folder)> extract)
+    : names_(std::move(names)), makeFolder_(std::move(makeFolder)), extract_(std::move(extract)) {}
+
+const std::string& DragOutList::UriList() {
+  if (requested_) return uriList_;
+  requested_ = true;
+  if (names_.empty()) return uriList_;
+  folder_ = makeFolder_();
+  if (folder_.empty() || extract_(folder_) != 0) return uriList_;
+  const CShellItemIdList folder(folder_);
+  std::vector<CShellItemIdList> items;
+  for (const std::string& name : names_) {
+    CShellItemIdList item(name, folder);
+    struct stat status{};
+    // Only what the extraction wrote, never a link it might have met.
+    if (lstat(item.GetAbsolute().c_str(), &status) == 0) items.push_back(std::move(item));
+  }
+  uriList_ = WriteUriList(items);
+  return uriList_;
+}
