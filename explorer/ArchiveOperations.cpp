@@ -152,6 +152,22 @@ int CArchiveOperations::FastExtract(const OperationContext& context, const std::
   return outcome.result;
 }
 
+int CArchiveOperations::ExtractInto(const OperationContext& context, const std::string& folder) {
+  if (context.archivePath.empty() || context.dispatcher == nullptr || !PasswordReady(context)) return -1;
+  const EntrySpecification spec = CollectSelection(context.selectedRows, context.currentFolder);
+  if (spec.empty()) return -1;
+  ExtractChoices choices;
+  choices.destination = folder;
+  choices.openFolder = false;
+  std::string password = SessionPassword(context);
+  const ExtractArgs args =
+      BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
+  const ExtractOutcome outcome =
+      RunExtraction(host_, *context.dispatcher, args, spec.selection, false, password);
+  if (outcome.result != 0) SetSessionPassword(context, {});
+  return outcome.result;
+}
+
 int CArchiveOperations::Test(const OperationContext& context) {
   if (!PasswordReady(context)) return -1;
   std::string password = SessionPassword(context);

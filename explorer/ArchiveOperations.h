@@ -72,6 +72,9 @@ class CArchiveOperations {
   int ExtractSelected(const OperationContext& context);
   // Everything (or the selection) into `parent`/<archive name>/, no questions.
   int FastExtract(const OperationContext& context, const std::string& parent);
+  // The selection into `folder` as it stands: no dialog, no questions, the
+  // folder not opened (a drag out of the list).
+  int ExtractInto(const OperationContext& context, const std::string& folder);
   int Test(const OperationContext& context);
   // One entry (`row`) or the selection, into a private folder, then opened.
   int View(const OperationContext& context, const ArchiveItem* row);

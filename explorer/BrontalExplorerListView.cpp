@@ -99,6 +99,10 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
 
   dropTarget_ = new CListDropTarget(this);
   SetDropTarget(dropTarget_);
+  EnableDragSource(wxDataFormat(wxDF_FILENAME));
+  Bind(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, &CBrontalExplorerListView::OnBeginDrag, this);
+  // The toolkit runs the drag and reports its end only to its own widget.
+  dragEnded_.Connect(GtkGetTreeView(), "drag-end", [this] { acceptDrops_ = true; });
 
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CBrontalExplorerListView::OnHeaderClick, this);
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_RIGHT_CLICK, &CBrontalExplorerListView::OnHeaderRightClick,
@@ -108,7 +112,10 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { UpdateSelectionStatus(true); });
 }
 
-CBrontalExplorerListView::~CBrontalExplorerListView() { CloseWaitDialog(); }
+CBrontalExplorerListView::~CBrontalExplorerListView() {
+  dragEnded_.Disconnect();
+  CloseWaitDialog();
+}
 
 void CBrontalExplorerListView::SetDispatcher(
     std::unique_ptr<ArchiveOperationDispatcher> dispatcher) {

@@ -17,6 +17,7 @@
 #include "ArchiveOperations.h"
 #include "ColumnState.h"
 #include "DroppedPaths.h"
+#include "ToolkitSignal.h"
 
 class CMainFrame;
 class CBrontalArchiveTreeView;
@@ -101,6 +102,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   bool AcceptsDrops() const { return acceptDrops_; }
   void SetAcceptDrops(bool accept) { acceptDrops_ = accept; }
   class CListDropTarget* dropTarget() const { return dropTarget_; }
+  // Extracts the selection into `folder` for a drag out of the list: no
+  // dialog, the folder is not opened; 0 on success.
+  int ExtractForDragSource(const std::string& folder);
   void DeleteSelected();
   void ShowArchiveInformation(int startPage);
   int ExportListingToHtml();
@@ -147,6 +151,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   std::string dropBaseFolder_;
   bool acceptDrops_ = true;
   class CListDropTarget* dropTarget_ = nullptr;  // owned by the control
+  ToolkitSignal dragEnded_;
+  void OnBeginDrag(wxDataViewEvent& event);
   // The drop sheet; 0 when the dropped files were added.
   int ShowDragDropAddSheet(const std::string& archivePath);
   std::unique_ptr<ArchiveOperationDispatcher> dispatcher_;

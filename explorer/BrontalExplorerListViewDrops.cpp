@@ -2,6 +2,9 @@
 #include "AppUtilities.h"
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
+#include "ArchiveOperations.h"
+#include "TempFileList.h"
+#include "ListDataSource.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
 #include "WarnMessageBoxOnOff.h"
@@ -24,4 +27,21 @@ void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>
     if (box.DoModal() == IDOK) frame_->PromptOpenArchive();
   }
   if (listing_.HasArchive()) ShowDragDropAddSheet(listing_.archivePath());
+}
+
+void CBrontalExplorerListView::OnBeginDrag(wxDataViewEvent& event) {
+  const OperationContext context = MakeOperationContext();
+  const std::vector<const ArchiveItem*>& rows = context.selectedRows;
+  // Nothing while an operation runs; the password first for encrypted entries.
+  if (rows.empty() || frame_->IsBusy() || !EnsureSessionPassword()) {
+    event.Veto();
+    return;
+  }
+  auto list = std::make_shared<DragOutList>(
+      DragOutNames(rows, context.currentFolder),
+      [] { return CAppUtilities(&ProgramTempFiles()).CreateTempFolder(); },
+      [this](const std::string& folder) { return ExtractForDragSource(folder); });
+  acceptDrops_ = false;
+  event.SetDataObject(new CListDataSource(list));
+  event.SetDragFlags(wxDrag_CopyOnly);
 }

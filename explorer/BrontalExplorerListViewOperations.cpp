@@ -98,6 +98,11 @@ void CBrontalExplorerListView::FastExtract(bool toDesktop) {
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
 }
 
+int CBrontalExplorerListView::ExtractForDragSource(const std::string& folder) {
+  const OperationContext context = MakeOperationContext();
+  return WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractInto(context, folder); });
+}
+
 void CBrontalExplorerListView::TestArchive() {
   const OperationContext context = MakeOperationContext();
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.Test(context); });

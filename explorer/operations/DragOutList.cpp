@@ -7,11 +7,14 @@
 #include "SafeExtract.h"
 #include "ShellItemIdList.h"
 
-std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows) {
+std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows,
+                                      std::string_view currentFolder) {
   std::vector<std::string> names;
   for (const ArchiveItem* row : rows) {
-    if (row == nullptr) continue;
-    std::string name = SanitizeEntryPath(row->name);
+    if (row == nullptr || row->isUpItem) continue;
+    std::string path(currentFolder);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    std::string name = SanitizeEntryPath(path + row->name);
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
       names.push_back(std::move(name));

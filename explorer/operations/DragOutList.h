@@ -6,13 +6,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ArchiveRecords.h"
 
 // The names, inside the extraction folder, of what extracting `rows` writes:
-// the neutralised entry path; a folder row names its folder.
-std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows);
+// the neutralised entry path; a folder row names its folder. Rows of the
+// folder view are named inside `currentFolder`.
+std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows,
+                                      std::string_view currentFolder = {});
 
 class DragOutList {
  public:

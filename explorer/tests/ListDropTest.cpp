@@ -149,3 +149,32 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
   EXPECT_EQ(list_->listing().allEntries().size(), before) << "the first archive is untouched";
 }
+
+// A drag out of the list, as the toolkit starts it and a target asks for its
+// data: the first request extracts the selection once and names existing files.
+TEST_F(ListDrop, DraggedEntriesArriveAsExtractedFiles) {
+  ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
+  list_->ShowFolder("docs/");
+  list_->SelectAllItems(true);
+  ASSERT_FALSE(list_->SelectedRows().empty());
+  wxDataViewEvent begin(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, list_, wxDataViewItem());
+  list_->ProcessWindowEvent(begin);
+  ASSERT_TRUE(begin.IsAllowed());
+  wxDataObject* data = begin.GetDataObject();
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(list_->AcceptsDrops()) << "the list refuses its own entries while they are dragged";
+  const wxDataFormat uris(wxDF_FILENAME);
+  const size_t size = data->GetDataSize(uris);
+  std::string text(size, '\0');
+  ASSERT_TRUE(data->GetDataHere(uris, text.data()));
+  EXPECT_EQ(data->GetDataSize(uris), size) << "the second request gets the same list";
+  std::vector<std::string> files;
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    files.push_back(text.substr(start, end - start));
+  ASSERT_FALSE(files.empty()) << text;
+  for (const std::string& uri : files) {
+    ASSERT_EQ(uri.rfind("file://", 0), 0u) << uri;
+    EXPECT_TRUE(fs::exists(uri.substr(7))) << uri;
+  }
+  delete data;
+}
