@@ -103,6 +103,16 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   Bind(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, &CBrontalExplorerListView::OnBeginDrag, this);
   // The toolkit runs the drag and reports its end only to its own widget.
   dragEnded_.Connect(GtkGetTreeView(), "drag-end", [this] { acceptDrops_ = true; });
+  // wx reports no column dragged in the header; the new order is taken once
+  // the toolkit has finished moving it (also after our own inserts and deletes).
+  columnsChanged_.Connect(GtkGetTreeView(), "columns-changed", [this] {
+    if (columnOrderPending_) return;
+    columnOrderPending_ = true;
+    CallAfter([this] {
+      columnOrderPending_ = false;
+      TakeColumnLayout();
+    });
+  });
 
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CBrontalExplorerListView::OnHeaderClick, this);
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_RIGHT_CLICK, &CBrontalExplorerListView::OnHeaderRightClick,
@@ -114,6 +124,7 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
 
 CBrontalExplorerListView::~CBrontalExplorerListView() {
   dragEnded_.Disconnect();
+  columnsChanged_.Disconnect();
   CloseWaitDialog();
 }
 
@@ -141,10 +152,10 @@ wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
   }
   auto* column = new wxDataViewColumn(title, renderer, kind, width,
                                       ColumnAlignment(row.alignment),
-                                      // Neither the toolkit's sorting nor its column dragging:
-                                      // either would take header clicks away from the list,
-                                      // whose own sort the arrow must show.
-                                      wxDATAVIEW_COL_RESIZABLE);
+                                      // Not the toolkit's sorting: it would take header
+                                      // clicks away from the list, whose own sort the arrow
+                                      // must show. The header's own column dragging is used.
+                                      wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE);
   return column;
 }
 

@@ -152,6 +152,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   bool acceptDrops_ = true;
   class CListDropTarget* dropTarget_ = nullptr;  // owned by the control
   ToolkitSignal dragEnded_;
+  ToolkitSignal columnsChanged_;
+  bool columnOrderPending_ = false;
   void OnBeginDrag(wxDataViewEvent& event);
   // The drop sheet; 0 when the dropped files were added.
   int ShowDragDropAddSheet(const std::string& archivePath);

@@ -1,0 +1,68 @@
+// A column dragged to another place in the list's header keeps that place
+// after a restart.
+#include <dlfcn.h>
+
+#include <wx/evtloop.h>
+
+#include "BrontalExplorerListView.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "ListColumns.h"
+#include "MainFrame.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "UserDrivenWindow.h"
+#include "WxMessageBox.h"
+
+namespace {
+
+int PositionOfKind(CBrontalExplorerListView* list, int kind) {
+  for (unsigned i = 0; i < list->GetColumnCount(); ++i)
+    if (static_cast<int>(list->GetColumn(i)->GetModelColumn()) == kind)
+      return list->GetColumnPosition(list->GetColumn(i));
+  return -1;
+}
+
+}  // namespace
+
+TEST(ColumnDrag, AColumnMovedInTheHeaderKeepsItsPlaceAfterARestart) {
+  MemoryProfileStore profile;
+  CProgramSettings settings;
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  RegisterProgramStringTable(&kExplorerStringTable);
+  InstallWxMessageBoxes();
+  SetExplorerProfile(&profile);
+  settings.ResetToDefaults();
+  explorer_settings::SetSettingsRecord(&settings);
+
+  auto* frame = new CMainFrame();
+  frame->Show();
+  user::Settle();
+  CBrontalExplorerListView* list = frame->GetListView();
+  ASSERT_GT(list->GetColumnCount(), 2u);
+  const int kind = static_cast<int>(list->GetColumn(list->GetColumnCount() - 1)->GetModelColumn());
+  ASSERT_NE(PositionOfKind(list, kind), 0);
+  // What the header does when the user drops a dragged column before the first one.
+  using MoveAfter = void (*)(void* treeView, void* column, void* base);
+  auto move = reinterpret_cast<MoveAfter>(dlsym(RTLD_DEFAULT, "gtk_tree_view_move_column_after"));
+  ASSERT_NE(move, nullptr);
+  move(list->GtkGetTreeView(), list->GetColumn(list->GetColumnCount() - 1)->GetGtkHandle(), nullptr);
+  user::Settle();
+  ASSERT_EQ(PositionOfKind(list, kind), 0);
+  EXPECT_EQ(list->columnState().headerOrder[0], kind);
+  frame->Close(true);
+  user::Settle();
+
+  frame = new CMainFrame();
+  frame->Show();
+  user::Settle();
+  EXPECT_EQ(PositionOfKind(frame->GetListView(), kind), 0) << "restored after the restart";
+  frame->Close(true);
+  user::Settle();
+  explorer_settings::SetSettingsRecord(nullptr);
+  SetExplorerProfile(nullptr);
+  RegisterProgramStringTable(nullptr);
+}
