@@ -12,6 +12,7 @@ class RarDecoder {
  public:
   enum class Status {
     NeedInput,    // give it more input (keeping what it did not consume)
+    OutputReady,  // call again: output() holds a batch, the input is not used up
     Done,         // the file's bytes are all out
     BadData,      // damaged data: the file cannot be decoded
     Unsupported,  // a feature this decoder does not run

@@ -1,7 +1,7 @@
+#include "Rar5Decoder.h"
 #include "RarDecoder.h"
 
 std::unique_ptr<RarDecoder> MakeRarDecoder(unsigned version, uint64_t dictionarySize) {
-  (void)version;
-  (void)dictionarySize;
+  if (version == 50) return std::make_unique<Rar5Decoder>(dictionarySize);
   return nullptr;
 }

@@ -195,6 +195,7 @@ int RarUnpacker::Decode(const RarEntry& entry, bool solidChain, const std::strin
         return UNRAR_CANCELLED;
       }
       if (status == RarDecoder::Status::Done) break;
+      if (status == RarDecoder::Status::OutputReady) continue;
       if (status == RarDecoder::Status::BadData ||
           (status == RarDecoder::Status::NeedInput && ended)) {
         decoder_.reset();

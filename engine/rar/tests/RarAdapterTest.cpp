@@ -103,9 +103,8 @@ const std::map<std::string, int> kNotReadYet = {
     {"rar2-unix-owner.rar", AR_BAD_CRC},
     {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}, {"rar3-comment-hpsw.rar", AR_UNKNOWN_METHOD},
     {"rar3-comment-plain.rar", AR_UNKNOWN_METHOD}, {"rar3-comment-psw.rar", AR_UNKNOWN_METHOD},
-    {"rar3-solid.rar", AR_UNKNOWN_METHOD}, {"rar5-psw-blake.rar", AR_UNKNOWN_METHOD},
-    {"rar5-psw.rar", AR_UNKNOWN_METHOD}, {"unicode.rar", AR_UNKNOWN_METHOD},
-    {"rar5-hpsw.rar", AR_UNKNOWN_METHOD}};
+    {"rar3-solid.rar", AR_UNKNOWN_METHOD},
+    {"unicode.rar", AR_UNKNOWN_METHOD}};
 
 // Later volumes are read through the first.
 bool IsLaterVolume(const std::string& name) {
@@ -244,6 +243,35 @@ TEST_F(RarAdapterTest, EncryptedFilesWithoutAPasswordAreSkipped) {
   EXPECT_TRUE(rar.Identify((kShared / "rar5-hpsw.rar").string(), &count));
   EXPECT_EQ(count, 0u);
   EXPECT_NE(rar.List(kShared / "rar3-comment-hpsw.rar", items, nullptr), AR_OK);
+}
+
+// The password is asked once per operation; a wrong one fails as such and
+// writes nothing.
+TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
+  std::string answer;
+  host.answer = [&](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      *strA = answer;
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  for (const char* archive : {"rar5-psw.rar", "rar5-hpsw.rar", "rar5-psw-blake.rar"}) {
+    SCOPED_TRACE(archive);
+    answer = "password";
+    host.messages.clear();
+    TempDir good;
+    EXPECT_EQ(rar.Extract(Request(archive, good.path())), AR_OK);
+    EXPECT_EQ(host.Count(EHC_QUERY_PASSWORD), 1);
+    EXPECT_EQ(fs::file_size(good.path() / "stest1.txt"), 2048u);
+
+    answer = "wrong";
+    TempDir bad;
+    EXPECT_EQ(rar.Extract(Request(archive, bad.path())), AR_BAD_PASSWORD);
+    EXPECT_FALSE(fs::exists(bad.path() / "stest1.txt"));
+    EXPECT_FALSE(fs::exists(bad.path() / "stest2.txt"));
+    EXPECT_EQ(rar.Test(kShared / archive, &Host::Callback), AR_BAD_PASSWORD);
+  }
 }
 
 // A header that cannot be read is a failure, not the end of the archive.

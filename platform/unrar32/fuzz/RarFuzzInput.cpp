@@ -48,6 +48,7 @@ Decoded DecodeInPieces(unsigned version, uint64_t size, std::span<const uint8_t>
       Require(result.bytes.size() == size);
       return result;
     }
+    if (result.status == RarDecoder::Status::OutputReady) continue;
     if (result.status != RarDecoder::Status::NeedInput) return result;
     if (ends) return result;
   }
