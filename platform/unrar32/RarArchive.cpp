@@ -234,8 +234,9 @@ RarScanResult ReadRar4Header(Rar4Walk& w, uint64_t pos, std::vector<uint8_t>* he
   const size_t padded = (size + 15) & ~size_t{15};
   header->resize(padded);
   std::memcpy(header->data(), plain, 16);
+  // Without a check value, a wrong key and damage look alike: both are taken for a wrong password.
   if (padded > 16) {
-    if (!w.volume->ReadAt(pos + 24, header->data() + 16, padded - 16)) return RarScanResult::Damaged;
+    if (!w.volume->ReadAt(pos + 24, header->data() + 16, padded - 16)) return RarScanResult::BadPassword;
     if (!aes.Decrypt(header->data() + 16, padded - 16)) return RarScanResult::Damaged;
   }
   const uint32_t crc = Crc32(header->data() + 2, size - 2) & 0xFFFF;

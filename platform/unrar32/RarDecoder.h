@@ -31,6 +31,9 @@ class RarDecoder {
   virtual std::span<const uint8_t> output() const = 0;
   // Run only goes on while this many bytes of input remain or the input ends.
   virtual size_t inputMargin() const = 0;
+  // False when the data after the file's last byte was not the end code it
+  // should be: for an encrypted file, the sign of a wrong password.
+  virtual bool endWasClean() const { return true; }
 };
 
 // The decoder for a file's unpack version (15, 20, 26, 29, 36 or 50) with a

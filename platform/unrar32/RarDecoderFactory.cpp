@@ -1,7 +1,9 @@
+#include "Rar3Decoder.h"
 #include "Rar5Decoder.h"
 #include "RarDecoder.h"
 
 std::unique_ptr<RarDecoder> MakeRarDecoder(unsigned version, uint64_t dictionarySize) {
   if (version == 50) return std::make_unique<Rar5Decoder>(dictionarySize);
+  if (version == 29 || version == 36) return std::make_unique<Rar3Decoder>(dictionarySize);
   return nullptr;
 }

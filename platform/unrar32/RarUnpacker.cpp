@@ -207,6 +207,7 @@ int RarUnpacker::Decode(const RarEntry& entry, bool solidChain, const std::strin
       }
     }
     if (!entry.sizeUnknown && produced != size) result = UNRAR_BAD_DATA;
+    if (result == UNRAR_OK && encrypted && !decoder_->endWasClean()) result = UNRAR_BAD_PASSWORD;
   }
   if (result == UNRAR_OK && !entry.splitAfter && !checksum.Matches(entry, hashKey))
     result = UNRAR_BAD_DATA;

@@ -100,11 +100,7 @@ class RarAdapterTest : public ::testing::Test {
 // Archives whose data this reader does not decode yet, with the result they give.
 const std::map<std::string, int> kNotReadYet = {
     {"rar15-comment-lock.rar", AR_UNKNOWN_METHOD}, {"rar15-comment.rar", AR_UNKNOWN_METHOD},
-    {"rar2-unix-owner.rar", AR_BAD_CRC},
-    {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}, {"rar3-comment-hpsw.rar", AR_UNKNOWN_METHOD},
-    {"rar3-comment-plain.rar", AR_UNKNOWN_METHOD}, {"rar3-comment-psw.rar", AR_UNKNOWN_METHOD},
-    {"rar3-solid.rar", AR_UNKNOWN_METHOD},
-    {"unicode.rar", AR_UNKNOWN_METHOD}};
+    {"rar2-unix-owner.rar", AR_BAD_CRC}, {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}};
 
 // Later volumes are read through the first.
 bool IsLaterVolume(const std::string& name) {
@@ -256,20 +252,20 @@ TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
     }
     return 0;
   };
-  for (const char* archive : {"rar5-psw.rar", "rar5-hpsw.rar", "rar5-psw-blake.rar"}) {
+  for (const char* archive : {"rar5-psw.rar", "rar5-hpsw.rar", "rar5-psw-blake.rar",
+                              "rar3-comment-psw.rar", "rar3-comment-hpsw.rar"}) {
     SCOPED_TRACE(archive);
     answer = "password";
     host.messages.clear();
     TempDir good;
     EXPECT_EQ(rar.Extract(Request(archive, good.path())), AR_OK);
     EXPECT_EQ(host.Count(EHC_QUERY_PASSWORD), 1);
-    EXPECT_EQ(fs::file_size(good.path() / "stest1.txt"), 2048u);
+    EXPECT_FALSE(fs::is_empty(good.path()));
 
     answer = "wrong";
     TempDir bad;
     EXPECT_EQ(rar.Extract(Request(archive, bad.path())), AR_BAD_PASSWORD);
-    EXPECT_FALSE(fs::exists(bad.path() / "stest1.txt"));
-    EXPECT_FALSE(fs::exists(bad.path() / "stest2.txt"));
+    EXPECT_TRUE(fs::is_empty(bad.path()));
     EXPECT_EQ(rar.Test(kShared / archive, &Host::Callback), AR_BAD_PASSWORD);
   }
 }
