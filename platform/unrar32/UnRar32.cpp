@@ -1,5 +1,5 @@
 // The RAR library's five entry points over our own container reader and
-// decoders (RarArchive, RarUnpacker).
+// decoders (RarArchive, RarUnpacker) for RAR 1.5 to 5.
 #include "UnRar32.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "RarArchive.h"
-#include "RarLibarchiveFallback.h"
 #include "RarUnpacker.h"
 #include "RarVolume.h"
 
@@ -30,7 +29,6 @@ struct RarHandle {
   RarArchive archive;
   RarScanResult scan = RarScanResult::Ok;
   std::unique_ptr<RarUnpacker> unpacker;
-  std::unique_ptr<RarLibarchiveFallback> fallback;
   size_t next = 0;                // the entry the next header read gives
   std::optional<size_t> current;  // read and not yet processed
   UNRARCALLBACK callback = nullptr;
@@ -89,7 +87,7 @@ bool Sink(RarHandle* h, int fd, const uint8_t* p, size_t n, int* writeFailed) {
                      static_cast<intptr_t>(n)) >= 0;
 }
 
-// One file's bytes through our decoders, or libarchive for what they do not read yet.
+// One file's bytes, asking for the password when the file is encrypted.
 int UnpackEntry(RarHandle* h, size_t index, const RarUnpacker::Sink& sink) {
   const RarEntry& entry = h->archive.entries[index];
   const bool encrypted = entry.encryption.kind != RarEncryption::Kind::None;
@@ -100,12 +98,7 @@ int UnpackEntry(RarHandle* h, size_t index, const RarUnpacker::Sink& sink) {
     // A password refused is a file skipped, as when nobody can be asked.
     if (password == nullptr) return UNRAR_ENCRYPTED;
   }
-  int rc = h->unpacker->Unpack(index, password, sink);
-  if (rc == UNRAR_UNSUPPORTED && !encrypted && !h->archive.headersEncrypted) {
-    if (!h->fallback) h->fallback = std::make_unique<RarLibarchiveFallback>(h->names);
-    rc = h->fallback->Unpack(entry.name, sink);
-  }
-  return rc;
+  return h->unpacker->Unpack(index, password, sink);
 }
 
 // RAR 1.5-4 keep a Unix symlink's target as the file's data.

@@ -99,8 +99,7 @@ class RarAdapterTest : public ::testing::Test {
 
 // Archives whose data this reader does not decode yet, with the result they give.
 const std::map<std::string, int> kNotReadYet = {
-    {"rar15-comment-lock.rar", AR_UNKNOWN_METHOD}, {"rar15-comment.rar", AR_UNKNOWN_METHOD},
-    {"rar2-unix-owner.rar", AR_BAD_CRC}, {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}};
+    {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}};
 
 // Later volumes are read through the first.
 bool IsLaterVolume(const std::string& name) {
@@ -207,16 +206,28 @@ TEST_F(RarAdapterTest, FileCopiesGetTheirSourcesBytes) {
   EXPECT_EQ(Md5OfFile(dest.path() / "stest2.txt"), Md5OfFile(dest.path() / "stest1.txt"));
 }
 
-TEST_F(RarAdapterTest, StoredCommentsAreRead) {
+// Archive comments, stored or packed with the archive's own method, in every
+// place the versions keep them.
+TEST_F(RarAdapterTest, CommentsAreRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rar5-blake.rar", "RAR5 archive - blake\n"},
+      {"rar3-comment-plain.rar", "RARcomment\n"},
+      {"rar202-comment-nopsw.rar", "RARcomment"},
+      {"rar15-comment.rar", "RARcomment -----"},
+  };
+  for (const auto& [archive, text] : cases) {
+    SCOPED_TRACE(archive);
+    ArchiveTotals info;
+    std::string comment;
+    ASSERT_EQ(rar.Info((kShared / archive).string(), info, comment), AR_OK);
+    EXPECT_EQ(comment, text);
+  }
   ArchiveTotals info;
   std::string comment;
   ASSERT_EQ(rar.Info((kShared / "rar5-blake.rar").string(), info, comment), AR_OK);
-  EXPECT_EQ(comment, "RAR5 archive - blake\n");
   EXPECT_EQ(info.neededVersion, 50);
 }
 
-// Without anybody to give a password, encrypted files are skipped and nothing
-// of them is written; encrypted headers still identify the archive.
 TEST_F(RarAdapterTest, EncryptedFilesWithoutAPasswordAreSkipped) {
   TempDir dest;
   ExtractRequest r = Request("rar5-psw.rar", dest.path());
