@@ -42,10 +42,41 @@ std::vector<uint8_t> Utf16Le(const std::string& text) {
   return out;
 }
 
-void HmacSha256(const std::string& key, const uint8_t* data, size_t size, uint8_t out[32]) {
-  unsigned len = 32;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, size, out, &len);
-}
+// HMAC-SHA256 with one key for many messages: the padded key is hashed once.
+class KeyedSha256 {
+ public:
+  explicit KeyedSha256(const std::string& key) {
+    uint8_t block[64] = {};
+    if (key.size() > 64) SHA256(reinterpret_cast<const uint8_t*>(key.data()), key.size(), block);
+    else std::memcpy(block, key.data(), key.size());
+    uint8_t pad[64];
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
+    EVP_DigestInit_ex(inner_, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(inner_, pad, 64);
+    for (int i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
+    EVP_DigestInit_ex(outer_, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(outer_, pad, 64);
+  }
+  ~KeyedSha256() {
+    EVP_MD_CTX_free(inner_);
+    EVP_MD_CTX_free(outer_);
+    EVP_MD_CTX_free(work_);
+  }
+  void Mac(const uint8_t* data, size_t size, uint8_t out[32]) {
+    uint8_t innerDigest[32];
+    EVP_MD_CTX_copy_ex(work_, inner_);
+    EVP_DigestUpdate(work_, data, size);
+    EVP_DigestFinal_ex(work_, innerDigest, nullptr);
+    EVP_MD_CTX_copy_ex(work_, outer_);
+    EVP_DigestUpdate(work_, innerDigest, 32);
+    EVP_DigestFinal_ex(work_, out, nullptr);
+  }
+
+ private:
+  EVP_MD_CTX* inner_ = EVP_MD_CTX_new();
+  EVP_MD_CTX* outer_ = EVP_MD_CTX_new();
+  EVP_MD_CTX* work_ = EVP_MD_CTX_new();
+};
 
 }  // namespace
 
@@ -82,14 +113,15 @@ void DeriveRar5Keys(const std::string& password, const uint8_t salt[16], unsigne
   std::memcpy(block, salt, 16);
   block[16] = 0, block[17] = 0, block[18] = 0, block[19] = 1;
   uint8_t u[32], sum[32];
-  HmacSha256(password, block, sizeof block, u);
+  KeyedSha256 mac(password);
+  mac.Mac(block, sizeof block, u);
   std::memcpy(sum, u, 32);
   const uint32_t counts[3] = {(1u << log2Count) - 1, 16, 16};
   uint8_t* const results[3] = {keys->key, keys->hashKey, nullptr};
   uint8_t checkSource[32];
   for (int stage = 0; stage < 3; ++stage) {
     for (uint32_t i = 0; i < counts[stage]; ++i) {
-      HmacSha256(password, u, 32, u);
+      mac.Mac(u, 32, u);
       for (int k = 0; k < 32; ++k) sum[k] ^= u[k];
     }
     std::memcpy(results[stage] ? results[stage] : checkSource, sum, 32);

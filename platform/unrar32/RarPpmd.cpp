@@ -591,6 +591,9 @@ bool RarPpmd::StartBlock(RarBitInput& in, int* escapeChar) {
   if (reset) {
     int order = static_cast<int>(flags & 0x1F) + 1;
     if (order > 16) order = 16 + (order - 16) * 3;
+#ifdef BRONTAL_FUZZ_LIMITS
+    if (megabytes > 16) megabytes = 16;  // the model's paths are the same; a fuzz run needs speed
+#endif
     if (order == 1 || megabytes > kMaxMegabytes) return false;
     if (!model_) model_ = std::make_unique<Model>();
     if (!model_->Allocate(megabytes)) {

@@ -29,6 +29,8 @@ class RarWindow {
   void CopyOut(uint64_t from, uint64_t to, std::vector<uint8_t>* out) const;
   // How many bytes may still be written before unread ones (from `oldest` on) are lost.
   uint64_t RoomAfter(uint64_t oldest) const;
+  // Bytes held in memory now.
+  size_t allocated() const { return buffer_.size(); }
 
  private:
   bool Grow(uint64_t needed);
