@@ -200,6 +200,7 @@ struct Rar4Walk {
   RarArchive* out;
   EntryList* list;
   bool encrypted = false;
+  bool ended = false;
 };
 
 // One block's header bytes, decrypted when the headers are encrypted; `next`
@@ -270,11 +271,7 @@ RarScanResult WalkRar4(Rar4Walk& w, uint64_t pos) {
     if (pos >= w.end) return RarScanResult::Ok;  // a volume may end without an end block
     uint64_t headerEnd = 0;
     const RarScanResult read = ReadRar4Header(w, pos, &h, &headerEnd);
-    if (read != RarScanResult::Ok) {
-      // Some writers leave a few stray bytes after the last block.
-      if (read == RarScanResult::Damaged && w.end - pos < 7) return RarScanResult::Ok;
-      return read;
-    }
+    if (read != RarScanResult::Ok) return read;
     const unsigned type = h[2];
     const uint32_t flags = Le16(h.data() + 3);
     const size_t size = h.size();
@@ -367,11 +364,13 @@ RarScanResult WalkRar4(Rar4Walk& w, uint64_t pos) {
           return RarScanResult::Damaged;
       }
     } else if (type == 0x7B) {  // end of archive
+      w.ended = true;
       return RarScanResult::Ok;
     } else if (type >= 0x72 && type <= 0x7A) {  // marker, old comment, av, sub, protect, sign
       if (flags & 0x8000) {
         if (size < 11) return RarScanResult::Damaged;
         next += Le32(h.data() + 7);
+        if (next > w.end) return RarScanResult::Damaged;
       }
     } else {
       return RarScanResult::Damaged;
@@ -670,14 +669,22 @@ RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, R
     else if (rar5 != out->rar5) return RarScanResult::Damaged;
     list.SetVolume(v);
     RarScanResult r;
+    bool ended = false;
     if (rar5) {
       Rar5Walk w{&volume, v, volume.size(), password, &cache, out, &list};
       r = WalkRar5(w, *start + 8);
+      ended = w.ended;
     } else {
       Rar4Walk w{&volume, v, volume.size(), password, &cache, out, &list};
       r = WalkRar4(w, *start + 7);
+      ended = w.ended;
     }
     if (r != RarScanResult::Ok) return r;
+    // RAR 5 and the 2.9 writers always close an archive with its end block: one
+    // without it was cut short (earlier writers may leave it out).
+    bool modern = rar5;
+    for (const RarEntry& e : out->entries) modern = modern || e.version >= 29;
+    if (!ended && (modern || out->entries.empty())) return RarScanResult::Damaged;
     // Only the volumes that belong together are read.
     if (!out->volume) break;
   }

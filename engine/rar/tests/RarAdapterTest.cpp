@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -293,14 +295,32 @@ TEST_F(RarAdapterTest, UnreadableArchivesFail) {
 
 // Our header walk and libarchive meet cut and altered archives: nothing crashes
 // and nothing lands outside the destination.
-TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
-  for (const char* name : {"rar3-subdirs.rar", "rar5-subdirs.rar", "rar5-blake.rar", "rar5-psw.rar"}) {
+// Cut and altered copies of every fixture: nothing crashes, nothing lands
+// outside the destination, memory and time stay bounded, and a copy cut
+// short never passes its test.
+TEST_F(RarAdapterTest, CutAndAlteredArchivesFailCleanly) {
+  host.answer = [](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      *strA = "password";
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& file : fs::directory_iterator(kShared)) {
+    const std::string name = file.path().filename().string();
+    if (file.path().extension() != ".rar" || IsLaterVolume(name)) continue;
     TempDir copies;
-    for (const auto& copy : handler_test::MakeDamagedCopies(kShared / name, copies.path(), 40)) {
-      SCOPED_TRACE(copy.filename().string());
+    for (const auto& copy : handler_test::MakeDamagedCopies(file.path(), copies.path(), 12)) {
+      SCOPED_TRACE(name + " " + copy.filename().string());
       std::vector<ArchiveItem> items;
-      rar.List(copy, items, nullptr);
-      rar.Test(copy, nullptr);
+      rar.List(copy, items, &Host::Callback);
+      const int tested = rar.Test(copy, &Host::Callback);
+      // Cut copies of single-volume archives lose data or their end.
+      if (copy.filename().string().rfind("cut", 0) == 0 && copy.filename() != "cut0.rar" &&
+          name.find("vols") == std::string::npos && name != "rar3-old.rar") {
+        EXPECT_NE(tested, AR_OK) << fs::file_size(copy);
+      }
       ArchiveTotals info;
       std::string comment;
       rar.Info(copy.string(), info, comment);
@@ -311,6 +331,10 @@ TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
       for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
     }
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024);  // KiB
 }
 
 TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
