@@ -622,6 +622,7 @@ RarScanResult WalkRar5(Rar5Walk& w, uint64_t pos) {
       e.windowsAttributes = host == 0;
       e.splitAfter = (flags & 0x10) != 0;
       e.segments.push_back({w.volumeIndex, dataStart, inVolume});
+      std::memcpy(e.segments.back().iv, e.encryption.iv, 16);
       if (type == 3) {
         if (name == "CMT" && !w.out->comment) w.out->comment = std::move(e);
       } else if (!e.olderVersion && !w.list->Add(std::move(e), (flags & 0x08) != 0)) {

@@ -15,6 +15,7 @@ struct RarSegment {
   uint32_t volume = 0;
   uint64_t offset = 0;
   uint64_t size = 0;
+  uint8_t iv[16] = {};  // RAR 5: each part of an encrypted file has its own
 };
 
 struct RarEncryption {

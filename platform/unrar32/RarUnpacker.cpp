@@ -40,7 +40,7 @@ class PackedStream {
         offset_ = s.size;  // a stray tail shorter than a cipher block
         return ReadMore(out, ended);
       }
-      if (!aes_) aes_ = std::make_unique<RarAesCbc>(key_, keySize_, iv_);
+      if (!aes_) aes_ = std::make_unique<RarAesCbc>(key_, keySize_, keySize_ == 32 ? s.iv : iv_);
     }
     const size_t at = out->size();
     out->resize(at + n);
