@@ -80,31 +80,108 @@ class KeyedSha256 {
 
 }  // namespace
 
+namespace {
+
+// SHA-1 as RAR 2.9/3.x ran it for its keys: a 64-byte block hashed straight
+// from the caller's buffer is left there overwritten with the last sixteen
+// words of its message schedule, which changes the following rounds when the
+// password is long. Archives depend on it, so it is kept.
+class Rar3Sha1 {
+ public:
+  void Update(uint8_t* data, size_t size) {
+    size_t have = static_cast<size_t>(count_ & 63);
+    count_ += size;
+    size_t i = 0;
+    if (have + size > 63) {
+      i = 64 - have;
+      std::memcpy(buffer_ + have, data, i);
+      Transform(buffer_, nullptr);
+      for (; i + 63 < size; i += 64) Transform(data + i, data + i);
+      have = 0;
+    }
+    if (size > i) std::memcpy(buffer_ + have, data + i, size - i);
+  }
+  void Final(uint8_t digest[20]) const {
+    Rar3Sha1 copy = *this;
+    uint8_t pad[72] = {0x80};
+    const uint64_t bits = count_ * 8;
+    const size_t padLength = ((count_ & 63) < 56 ? 56 : 120) - (count_ & 63);
+    uint8_t length[8];
+    for (int k = 0; k < 8; ++k) length[k] = static_cast<uint8_t>(bits >> (56 - 8 * k));
+    copy.UpdatePlain(pad, padLength);
+    copy.UpdatePlain(length, 8);
+    for (int w = 0; w < 5; ++w)
+      for (int b = 0; b < 4; ++b) digest[w * 4 + b] = static_cast<uint8_t>(copy.state_[w] >> (24 - 8 * b));
+  }
+
+ private:
+  void UpdatePlain(const uint8_t* data, size_t size) {
+    for (size_t k = 0; k < size; ++k) {
+      buffer_[count_ & 63] = data[k];
+      ++count_;
+      if ((count_ & 63) == 0) Transform(buffer_, nullptr);
+    }
+  }
+  static uint32_t Rol(uint32_t x, int n) { return x << n | x >> (32 - n); }
+  void Transform(const uint8_t* block, uint8_t* writeBack) {
+    uint32_t w[80];
+    for (int t = 0; t < 16; ++t)
+      w[t] = uint32_t{block[4 * t]} << 24 | uint32_t{block[4 * t + 1]} << 16 |
+             uint32_t{block[4 * t + 2]} << 8 | block[4 * t + 3];
+    for (int t = 16; t < 80; ++t) w[t] = Rol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
+    for (int t = 0; t < 80; ++t) {
+      uint32_t f, k;
+      if (t < 20) { f = (b & c) | (~b & d); k = 0x5A827999; }
+      else if (t < 40) { f = b ^ c ^ d; k = 0x6ED9EBA1; }
+      else if (t < 60) { f = (b & c) | (b & d) | (c & d); k = 0x8F1BBCDC; }
+      else { f = b ^ c ^ d; k = 0xCA62C1D6; }
+      const uint32_t temp = Rol(a, 5) + f + e + k + w[t];
+      e = d;
+      d = c;
+      c = Rol(b, 30);
+      b = a;
+      a = temp;
+    }
+    state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d, state_[4] += e;
+    if (writeBack != nullptr) {
+      for (int t = 0; t < 16; ++t) {
+        const uint32_t v = w[64 + t];
+        writeBack[4 * t] = static_cast<uint8_t>(v);
+        writeBack[4 * t + 1] = static_cast<uint8_t>(v >> 8);
+        writeBack[4 * t + 2] = static_cast<uint8_t>(v >> 16);
+        writeBack[4 * t + 3] = static_cast<uint8_t>(v >> 24);
+      }
+    }
+  }
+
+  uint32_t state_[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+  uint64_t count_ = 0;
+  uint8_t buffer_[64] = {};
+};
+
+}  // namespace
+
 void DeriveRar3Key(const std::string& password, const uint8_t salt[8], uint8_t key[16], uint8_t iv[16]) {
   std::vector<uint8_t> raw = Utf16Le(password);
   raw.insert(raw.end(), salt, salt + 8);
   constexpr uint32_t kRounds = 0x40000;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_MD_CTX* copy = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
+  Rar3Sha1 sha;
   uint8_t digest[20];
   for (uint32_t i = 0; i < kRounds; ++i) {
-    const uint8_t counter[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
-                                static_cast<uint8_t>(i >> 16)};
-    EVP_DigestUpdate(ctx, raw.data(), raw.size());
-    EVP_DigestUpdate(ctx, counter, 3);
+    uint8_t counter[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
+                          static_cast<uint8_t>(i >> 16)};
+    sha.Update(raw.data(), raw.size());
+    sha.Update(counter, 3);
     if (i % (kRounds / 16) == 0) {
-      EVP_MD_CTX_copy_ex(copy, ctx);
-      EVP_DigestFinal_ex(copy, digest, nullptr);
+      sha.Final(digest);
       iv[i / (kRounds / 16)] = digest[19];
     }
   }
-  EVP_DigestFinal_ex(ctx, digest, nullptr);
+  sha.Final(digest);
   // The key is the digest's first four words, each taken low byte first.
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 4; ++b) key[w * 4 + b] = digest[w * 4 + 3 - b];
-  EVP_MD_CTX_free(copy);
-  EVP_MD_CTX_free(ctx);
 }
 
 void DeriveRar5Keys(const std::string& password, const uint8_t salt[16], unsigned log2Count,
