@@ -11,7 +11,7 @@ megabytes="${1:-100}"
 for tool in unar lsar bsdtar bc; do
   command -v $tool > /dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
-work="$(mktemp -d /tmp/rar-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/rar-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 # Unpacked bytes of one archive, from our listing.
@@ -35,7 +35,6 @@ compare() {
     "$c" "$d" "$(echo "scale=2; $c / $d" | bc)"
 }
 unar_x() { unar -q -f -o "$2" "$1"; }
-bsdtar_t() { bsdtar -tvf "$1"; }
 bsdtar_x() { bsdtar -xf "$1" -C "$2"; }
 bsdtar_test() { bsdtar -xOf "$1"; }
 

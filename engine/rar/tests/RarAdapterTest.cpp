@@ -28,7 +28,7 @@ using Host = handler_test::RecordingHost;
 
 namespace {
 
-const fs::path kShared = fs::path(BRONTAL_SOURCE_ROOT) / "tests/fixtures/outside/rar-rarfile";
+const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 const fs::path kUnar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/rar/tests/fixtures/unar";
 const std::string kLibrary = std::string(BRONTAL_BIN_DIR) + "/libUnRar32Dll.so";
 
@@ -85,10 +85,11 @@ class RarAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Host::Current() = &host;
+    ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   }
   ExtractRequest Request(const std::string& archive, const fs::path& dest, int overwriteMode = 0) {
     ExtractRequest r;
-    r.archivePath = (kShared / archive).string();
+    r.archivePath = (kOutside / archive).string();
     r.destination = dest.string();
     r.overwriteMode = overwriteMode;
     r.callback = &Host::Callback;
@@ -120,12 +121,12 @@ TEST_F(RarAdapterTest, EveryFixtureListsTestsAndExtracts) {
     return 0;
   };
   size_t archives = 0;
-  for (const auto& file : fs::directory_iterator(kShared)) {
+  for (const auto& file : fs::directory_iterator(kOutside)) {
     const std::string archive = file.path().filename().string();
     if (file.path().extension() != ".rar" || IsLaterVolume(archive)) continue;
     SCOPED_TRACE(archive);
     ++archives;
-    const fs::path path = kShared / archive;
+    const fs::path path = kOutside / archive;
     const auto expected = ReadExp(path);
     std::vector<ArchiveItem> items;
     ASSERT_EQ(rar.List(path, items, &Host::Callback), AR_OK);
@@ -167,7 +168,7 @@ TEST_F(RarAdapterTest, EveryFixtureListsTestsAndExtracts) {
 
 TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar3-subdirs.rar", items, &Host::Callback), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar3-subdirs.rar", items, &Host::Callback), AR_OK);
   ASSERT_EQ(items.size(), 10u);
   EXPECT_EQ(items[4].name, "sub/dir2/");
   EXPECT_EQ(items[4].isFolder, 1);
@@ -181,7 +182,7 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
 
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar3-subdirs.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar3-subdirs.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.files, 4);
   EXPECT_EQ(info.folders, 6);
   EXPECT_EQ(info.originalTotal, 6 + 8 + 5 + 6);
@@ -189,7 +190,7 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
   EXPECT_EQ(info.neededVersion, 20);  // the last header's version
 
   items.clear();
-  ASSERT_EQ(rar.List(kShared / "rar5-hlink.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-hlink.rar", items, nullptr), AR_OK);
   EXPECT_EQ(items[0].method, "Normal(m3)");
   EXPECT_EQ(items[1].attributes, "a----- L");
 }
@@ -197,11 +198,11 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
 // RAR 5 stores duplicates as copies of an earlier file: they get its bytes.
 TEST_F(RarAdapterTest, FileCopiesGetTheirSourcesBytes) {
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar5-dups.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-dups.rar", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 9u);
   EXPECT_EQ(items[1].originalSize, 2048u);
   EXPECT_EQ(items[1].attributes.back(), 'L');
-  EXPECT_EQ(rar.Test(kShared / "rar5-dups.rar", nullptr), AR_OK);
+  EXPECT_EQ(rar.Test(kOutside / "rar5-dups.rar", nullptr), AR_OK);
   TempDir dest;
   EXPECT_EQ(rar.Extract(Request("rar5-dups.rar", dest.path())), AR_OK);
   EXPECT_EQ(fs::file_size(dest.path() / "stest2.txt"), 2048u);
@@ -221,12 +222,12 @@ TEST_F(RarAdapterTest, CommentsAreRead) {
     SCOPED_TRACE(archive);
     ArchiveTotals info;
     std::string comment;
-    ASSERT_EQ(rar.Info((kShared / archive).string(), info, comment), AR_OK);
+    ASSERT_EQ(rar.Info((kOutside / archive).string(), info, comment), AR_OK);
     EXPECT_EQ(comment, text);
   }
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar5-blake.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar5-blake.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.neededVersion, 50);
 }
 
@@ -236,22 +237,22 @@ TEST_F(RarAdapterTest, EncryptedFilesWithoutAPasswordAreSkipped) {
   r.callback = nullptr;
   EXPECT_EQ(rar.Extract(r), AR_SKIPPED_ENCRYPTED);
   EXPECT_TRUE(fs::is_empty(dest.path()));
-  EXPECT_EQ(rar.Test(kShared / "rar3-comment-psw.rar", nullptr), AR_SKIPPED_ENCRYPTED);
+  EXPECT_EQ(rar.Test(kOutside / "rar3-comment-psw.rar", nullptr), AR_SKIPPED_ENCRYPTED);
 
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar5-psw.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-psw.rar", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].attributes.substr(6), "E ");
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar5-psw.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar5-psw.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.encrypted, 2);
   EXPECT_EQ(comment, "RAR5 archive - nohdr-password\n");
 
   unsigned count = 7;
-  EXPECT_TRUE(rar.Identify((kShared / "rar5-hpsw.rar").string(), &count));
+  EXPECT_TRUE(rar.Identify((kOutside / "rar5-hpsw.rar").string(), &count));
   EXPECT_EQ(count, 0u);
-  EXPECT_NE(rar.List(kShared / "rar3-comment-hpsw.rar", items, nullptr), AR_OK);
+  EXPECT_NE(rar.List(kOutside / "rar3-comment-hpsw.rar", items, nullptr), AR_OK);
 }
 
 // The password is asked once per operation; a wrong one fails as such and
@@ -279,18 +280,18 @@ TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
     TempDir bad;
     EXPECT_EQ(rar.Extract(Request(archive, bad.path())), AR_BAD_PASSWORD);
     EXPECT_TRUE(fs::is_empty(bad.path()));
-    EXPECT_EQ(rar.Test(kShared / archive, &Host::Callback), AR_BAD_PASSWORD);
+    EXPECT_EQ(rar.Test(kOutside / archive, &Host::Callback), AR_BAD_PASSWORD);
   }
 }
 
 // A header that cannot be read is a failure, not the end of the archive.
 TEST_F(RarAdapterTest, UnreadableArchivesFail) {
   // A later volume alone lists, but its split file cannot be tested.
-  EXPECT_NE(rar.Test(kShared / "rar3-vols.part2.rar", nullptr), AR_OK);
-  EXPECT_NE(rar.Test(kShared / "rar5-vols.part2.rar", nullptr), AR_OK);
+  EXPECT_NE(rar.Test(kOutside / "rar3-vols.part2.rar", nullptr), AR_OK);
+  EXPECT_NE(rar.Test(kOutside / "rar5-vols.part2.rar", nullptr), AR_OK);
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(rar.List(kShared / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
-  EXPECT_NE(rar.List(kShared / "LICENSE", items, nullptr), AR_OK);
+  EXPECT_EQ(rar.List(kOutside / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_NE(rar.List(kOutside / "LICENSE", items, nullptr), AR_OK);
 }
 
 // Our header walk and libarchive meet cut and altered archives: nothing crashes
@@ -307,7 +308,7 @@ TEST_F(RarAdapterTest, CutAndAlteredArchivesFailCleanly) {
     return 0;
   };
   const auto started = std::chrono::steady_clock::now();
-  for (const auto& file : fs::directory_iterator(kShared)) {
+  for (const auto& file : fs::directory_iterator(kOutside)) {
     const std::string name = file.path().filename().string();
     if (file.path().extension() != ".rar" || IsLaterVolume(name)) continue;
     TempDir copies;
@@ -376,9 +377,9 @@ TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
 
 TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
   unsigned count = 0;
-  EXPECT_TRUE(rar.Identify((kShared / "rar5-vols.part1.rar").string(), &count));
+  EXPECT_TRUE(rar.Identify((kOutside / "rar5-vols.part1.rar").string(), &count));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(rar.Test(kShared / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
+  EXPECT_EQ(rar.Test(kOutside / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
   EXPECT_EQ(host.Count(EHC_ITEM_DONE), 2);
   EXPECT_EQ(host.messages.back().text, "Testing 'vols/smallfile.txt'...");
 }
@@ -386,13 +387,13 @@ TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
 TEST_F(RarAdapterTest, MissingLibraryFailsCleanly) {
   CRarAdapter missing((fs::path(BRONTAL_BIN_DIR) / "no-such-library.so").string());
   unsigned count = 7;
-  EXPECT_FALSE(missing.Identify((kShared / "rar5-blake.rar").string(), &count));
+  EXPECT_FALSE(missing.Identify((kOutside / "rar5-blake.rar").string(), &count));
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(missing.List(kShared / "rar5-blake.rar", items, nullptr), AR_UNEXPECTED);
-  EXPECT_EQ(missing.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(missing.List(kOutside / "rar5-blake.rar", items, nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(missing.Test(kOutside / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
   // A bare name is never looked up on the library search path.
   CRarAdapter bare("libUnRar32Dll.so");
-  EXPECT_EQ(bare.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(bare.Test(kOutside / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
   // The default places the library beside the code that holds the handler.
   EXPECT_NE(MakeRarHandler(), nullptr);
 }

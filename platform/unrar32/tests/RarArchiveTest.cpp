@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "tests/fixtures/outside/rar-rarfile";
+const fs::path kFixtures = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 RarVolumes Open(const std::string& first) {
   RarVolumes volumes;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "tests/fixtures/outside/rar-rarfile";
+const fs::path kFixtures = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 TEST(Rar3Filters, StandardFiltersGiveKnownAnswers) {
   const uint32_t none[7] = {};

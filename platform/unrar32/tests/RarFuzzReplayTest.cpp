@@ -15,7 +15,7 @@ TEST(RarFuzzReplay, CorpusAndFixturesRunClean) {
   const fs::path root(BRONTAL_SOURCE_ROOT);
   size_t replayed = 0;
   for (const fs::path& folder : {root / "platform/unrar32/fuzz/corpus",
-                                root / "tests/fixtures/outside/rar-rarfile"}) {
+                                fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (!entry.is_regular_file() || entry.path().extension() == ".exp") continue;
       std::ifstream in(entry.path(), std::ios::binary);
