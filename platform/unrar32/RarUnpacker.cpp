@@ -90,7 +90,11 @@ class Checksum {
   Blake2sp hash_;
 };
 
-bool NeedsDecoder(const RarEntry& e) { return e.method != 0; }
+// RAR 5 links and file copies carry no data of their own, so they take no
+// part in a solid stream; RAR 3 keeps a symlink's target as packed data.
+bool NeedsDecoder(const RarEntry& e) {
+  return e.method != 0 && !e.isDirectory && !(e.version == 50 && e.redirectType != 0);
+}
 
 }  // namespace
 
@@ -221,7 +225,10 @@ int RarUnpacker::Unpack(size_t index, const std::string* password, const Sink& s
   if (index >= archive_.entries.size()) return UNRAR_BAD_ARCHIVE;
   const RarEntry& entry = archive_.entries[index];
   if (entry.isDirectory) return UNRAR_OK;
-  if (entry.solid && NeedsDecoder(entry) && decodedUpTo_ != static_cast<long>(index) - 1) {
+  // The file whose decoding a solid file goes on from (folders and links in between have none).
+  long previous = static_cast<long>(index) - 1;
+  while (previous >= 0 && !NeedsDecoder(archive_.entries[static_cast<size_t>(previous)])) --previous;
+  if (entry.solid && NeedsDecoder(entry) && decodedUpTo_ != previous) {
     // Find where this solid run starts and decode up to the file asked for.
     size_t start = index;
     while (start > 0) {
@@ -248,7 +255,7 @@ int RarUnpacker::Unpack(size_t index, const std::string* password, const Sink& s
       decodedUpTo_ = static_cast<long>(i);
     }
   }
-  const bool chain = entry.solid && decodedUpTo_ == static_cast<long>(index) - 1;
+  const bool chain = entry.solid && decodedUpTo_ == previous;
   const int rc = Decode(entry, chain, password, &sink);
   decodedUpTo_ = rc == UNRAR_OK && NeedsDecoder(entry) ? static_cast<long>(index) : decodedUpTo_;
   if (rc != UNRAR_OK) decodedUpTo_ = -1;
