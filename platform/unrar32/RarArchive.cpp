@@ -339,6 +339,7 @@ RarScanResult WalkRar4(Rar4Walk& w, uint64_t pos) {
         if (flags & 0x0400) {
           if (size - at < 8) return RarScanResult::Damaged;
           std::memcpy(e.encryption.salt, h.data() + at, 8);
+          e.encryption.hasSalt = true;
         }
       }
       if (flags & 0x0400) at += 8;
@@ -452,7 +453,7 @@ bool ParseFileExtra(const uint8_t* extra, size_t size, RarEntry* e) {
           !r.Bytes(e->encryption.salt, 16) || !r.Bytes(e->encryption.iv, 16))
         return false;
       e->encryption.kind = version == 0 && log2 <= 24 ? RarEncryption::Kind::Rar50
-                                                      : RarEncryption::Kind::Rar13;  // unknown kind
+                                                      : RarEncryption::Kind::Unknown;
       e->encryption.kdfLog2 = log2;
       e->encryption.hasCheck = (flags & 0x01) != 0;
       e->encryption.keyedChecksums = (flags & 0x02) != 0;

@@ -19,9 +19,10 @@ struct RarSegment {
 };
 
 struct RarEncryption {
-  enum class Kind { None, Rar13, Rar15, Rar20, Rar30, Rar50 };
+  enum class Kind { None, Rar15, Rar20, Rar30, Rar50, Unknown };
   Kind kind = Kind::None;
   uint8_t salt[16] = {};
+  bool hasSalt = false;      // RAR 3 files may be encrypted without one
   uint8_t iv[16] = {};
   unsigned kdfLog2 = 0;
   bool hasCheck = false;

@@ -164,7 +164,7 @@ class Rar3Sha1 {
 
 void DeriveRar3Key(const std::string& password, const uint8_t salt[8], uint8_t key[16], uint8_t iv[16]) {
   std::vector<uint8_t> raw = Utf16Le(password);
-  raw.insert(raw.end(), salt, salt + 8);
+  if (salt != nullptr) raw.insert(raw.end(), salt, salt + 8);
   constexpr uint32_t kRounds = 0x40000;
   Rar3Sha1 sha;
   uint8_t digest[20];

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-// RAR 3: key and IV from the password (UTF-8, hashed as UTF-16LE) and an 8-byte salt.
+// RAR 3: key and IV from the password (UTF-8, hashed as UTF-16LE) and an 8-byte salt
+// (null when the file has none).
 void DeriveRar3Key(const std::string& password, const uint8_t salt[8], uint8_t key[16], uint8_t iv[16]);
 
 struct Rar5Keys {

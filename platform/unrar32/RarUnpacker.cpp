@@ -127,11 +127,14 @@ int RarUnpacker::Decode(const RarEntry& entry, bool solidChain, const std::strin
       iv = entry.encryption.iv;
       if (entry.encryption.keyedChecksums) hashKey = keys.hashKey;
     } else if (entry.encryption.kind == RarEncryption::Kind::Rar30) {
-      const std::string id(reinterpret_cast<const char*>(entry.encryption.salt), 8);
+      const std::string id = entry.encryption.hasSalt
+                                 ? std::string(reinterpret_cast<const char*>(entry.encryption.salt), 8)
+                                 : std::string();
       auto found = keys3_.find(id);
       if (found == keys3_.end()) {
         std::array<uint8_t, 16> k{}, v{};
-        DeriveRar3Key(*password, entry.encryption.salt, k.data(), v.data());
+        DeriveRar3Key(*password, entry.encryption.hasSalt ? entry.encryption.salt : nullptr, k.data(),
+                      v.data());
         found = keys3_.emplace(id, std::make_pair(k, v)).first;
       }
       key = found->second.first.data();
