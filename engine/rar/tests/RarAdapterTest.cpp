@@ -333,9 +333,11 @@ TEST_F(RarAdapterTest, CutAndAlteredArchivesFailCleanly) {
     }
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine keeps freed memory resident
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 256 * 1024);  // KiB
+#endif
 }
 
 TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
