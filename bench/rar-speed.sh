@@ -3,11 +3,11 @@
 # RAR 3 against unar (extract) and lsar -t (test), RAR 5 against bsdtar. No RAR
 # writer is installed, so the largest fixtures are run again and again until
 # about 100 MB have been unpacked. Needs a built tree (build/bin), unar, lsar,
-# bsdtar and bc.   bench/rar-speed.sh [MEGABYTES]   default 100
+# bsdtar and bc.   bench/rar-speed.sh [BUILD-FOLDER]   (MEGABYTES=100 by default)
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 fixtures="$root/tests/fixtures/outside/rar-rarfile"
-megabytes="${1:-100}"
+megabytes="${MEGABYTES:-100}"
 for tool in unar lsar bsdtar bc; do
   command -v $tool > /dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
