@@ -35,6 +35,7 @@ struct RarHandle {
   intptr_t userData = 0;
   std::optional<std::string> password;
   bool passwordRefused = false;   // asked once and not given
+  bool listing = false;           // opened to list: no data is decoded
 };
 
 void CopyText(const std::string& text, char* buffer, size_t size) {
@@ -131,6 +132,7 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
   }
   h->callback = data->Callback;
   h->userData = data->UserData;
+  h->listing = data->OpenMode == UNRAR_OPEN_LIST;
   for (const std::string& name : FindRarVolumeNames(data->ArcName)) {
     auto volume = RarFileVolume::Open(name);
     if (!volume) break;
@@ -229,7 +231,8 @@ UNRAR_EXPORT int RARReadHeaderEx(void* handle, RARHeaderDataEx* header) {
   std::string target;
   if (e.redirectType == 1 || e.redirectType == 2) {
     redirect = UNRAR_REDIR_SYMLINK;
-    target = h->archive.rar5 ? e.redirectTarget : OldLinkTarget(h, index);
+    // A listing shows no target, so an old archive's is not decoded for it.
+    target = h->archive.rar5 ? e.redirectTarget : h->listing ? std::string() : OldLinkTarget(h, index);
   } else if (e.redirectType == 4) {
     redirect = UNRAR_REDIR_HARDLINK;
     target = e.redirectTarget;
