@@ -2,13 +2,14 @@
 # RAR speed, ours beside the standard tools on the same archives, side by side:
 # RAR 3 against unar (extract) and lsar -t (test), RAR 5 against bsdtar. No RAR
 # writer is installed, so the largest fixtures are run again and again until
-# about 100 MB have been unpacked. Needs a built tree (build/bin), unar, lsar,
+# about 100 MB have been unpacked, and about 100 MB of system files are wrapped
+# in stored RAR 4 and RAR 5 archives (make-stored-rar.py) for the data path. Needs a built tree (build/bin), unar, lsar,
 # bsdtar and bc.   bench/rar-speed.sh [BUILD-FOLDER]   (MEGABYTES=100 by default)
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 fixtures="$root/tests/fixtures/outside/rar-rarfile"
 megabytes="${MEGABYTES:-100}"
-for tool in unar lsar bsdtar bc; do
+for tool in unar lsar bsdtar bc python3; do
   command -v $tool > /dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 work="$(mktemp -d "${TMPDIR:-/tmp}/rar-speed.XXXXXX")"
@@ -44,3 +45,15 @@ compare "rar3 old volumes" "$fixtures/rar3-old.rar" "lsar -t" unar_x
 compare "rar3 solid" "$fixtures/rar3-solid.rar" "lsar -t" unar_x
 compare "rar5 crc" "$fixtures/rar5-crc.rar" bsdtar_test bsdtar_x
 compare "rar5 solid" "$fixtures/rar5-solid.rar" bsdtar_test bsdtar_x
+
+# About 100 MB of system libraries, stored.
+mkdir -p "$work/data"
+find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' -type f -size +500k 2>/dev/null | sort |
+  while read -r f; do
+    [ "$(du -sb "$work/data" | cut -f1)" -gt $((megabytes * 1000000)) ] && break
+    cp "$f" "$work/data/"
+  done
+python3 "$root/bench/make-stored-rar.py" 4 "$work/stored4.rar" "$work/data"/*
+python3 "$root/bench/make-stored-rar.py" 5 "$work/stored5.rar" "$work/data"/*
+compare "rar4 stored large" "$work/stored4.rar" "lsar -t" unar_x
+compare "rar5 stored large" "$work/stored5.rar" bsdtar_test bsdtar_x
