@@ -35,6 +35,7 @@ Removal RemoveIfUnchanged(const WrittenFile& file, std::string* error) {
 struct FormatFiles {
   const char* name;
   std::vector<GeneratedFile> files;
+  std::string refusal;  // why the format is not written
 };
 
 std::string ActionCount(size_t count, const char* what) {
@@ -78,7 +79,16 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
   };
   if (anyCommand) formats[2].files.push_back(NautilusExtension(context));
 
+  // Nemo reads '%' as the start of a field code even inside quotes.
+  if (context.launcherPath.find('%') != std::string::npos && !formats[1].files.empty())
+    formats[1] = {"Nemo", {}, "not written, the launcher's path holds a '%'"};
+
   for (const FormatFiles& format : formats) {
+    if (!format.refusal.empty()) {
+      report.ok = false;
+      report.lines.push_back(std::string(format.name) + ": " + format.refusal);
+      continue;
+    }
     std::string failures;
     for (const GeneratedFile& file : format.files) {
       if (const int error = WriteFileAtomically(file.path, file.text, file.mode); error != 0) {

@@ -211,36 +211,44 @@ TEST_F(RegistrationTest, AFileEditedSinceIsKeptAndReported) {
 // Every format's command, as its file manager reads it back, is the launcher
 // with fixed words and then the selection.
 TEST_F(RegistrationTest, CommandsReadBackAsTheLaunchersArgumentVector) {
-  const std::string odd = "/opt/it's \"odd\" $HOME 100%/BrontalInPlaceCntxMenu";
-  ASSERT_TRUE(RegisterContextMenu(AllOn(false), {odd, ""}).ok);
-  const std::vector<std::string> expected = {odd, "--run", "zip", "2", "--", "%F"};
-  EXPECT_EQ(shell::ParseExecValue(
-                shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop", "Desktop Action zip2", "Exec")),
-            expected);
-
-  // Nemo and Thunar parse with GLib's shell rules; the same words must come back.
+  // Nemo and Thunar parse with GLib's shell rules, as sh does for these words.
   const auto shellWords = [](const std::string& line) {
-    const ProcessResult result = RunProcess({"sh", "-c", "for a in " + line + "; do printf '%s\\n' \"$a\"; done"});
+    const ProcessResult result =
+        RunProcess({"sh", "-c", "for a in " + line + "; do printf '%s\\n' \"$a\"; done"});
     std::vector<std::string> words;
     std::istringstream in(result.out);
     for (std::string word; std::getline(in, word);) words.push_back(word);
     return words;
   };
-  std::string nemo = shell::ReadKeyFileValue(Nemo() / "brontal-zip2.nemo_action", "Nemo Action", "Exec");
-  // Key-file unescaping of the string value first.
-  std::string unescaped;
-  for (size_t i = 0; i < nemo.size(); ++i) unescaped += nemo[i] == '\\' && i + 1 < nemo.size() ? nemo[++i] : nemo[i];
-  EXPECT_EQ(shellWords(unescaped.substr(0, unescaped.size() - 3)),
-            (std::vector<std::string>(expected.begin(), expected.end() - 1)));
-  EXPECT_TRUE(unescaped.ends_with(" %F"));
+  const auto withoutSelection = [](const std::string& line) {
+    EXPECT_TRUE(line.ends_with(" %F")) << line;
+    return line.substr(0, line.size() - 3);
+  };
 
+  const std::string quoteDollar = "/opt/it's \"odd\" $HOME/BrontalInPlaceCntxMenu";
+  ASSERT_TRUE(RegisterContextMenu(AllOn(false), {quoteDollar, ""}).ok);
+  const std::string nemo =
+      shell::ReadKeyFileValue(Nemo() / "brontal-zip2.nemo_action", "Nemo Action", "Exec");
+  std::string unescaped;  // the key file's string escapes
+  for (size_t i = 0; i < nemo.size(); ++i)
+    unescaped += nemo[i] == '\\' && i + 1 < nemo.size() ? nemo[++i] : nemo[i];
+  EXPECT_EQ(shellWords(withoutSelection(unescaped)),
+            (std::vector<std::string>{quoteDollar, "--run", "zip", "2", "--"}));
+
+  // A '%' in the path: Dolphin and Thunar double it, Nemo cannot hold it.
+  const std::string percent = "/opt/it's \"odd\" $HOME 100%/BrontalInPlaceCntxMenu";
+  const RegistrationReport report = RegisterContextMenu(AllOn(false), {percent, ""});
+  EXPECT_FALSE(report.ok);
+  EXPECT_EQ(desktop_.FilesUnder(Nemo()), std::vector<std::string>{});
+  EXPECT_EQ(shell::ParseExecValue(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop",
+                                                          "Desktop Action zip2", "Exec")),
+            (std::vector<std::string>{percent, "--run", "zip", "2", "--", "%F"}));
   const std::string uca = ReadText(Uca());
   const size_t start = uca.find("<command>", uca.find("brontal-zip2")) + 9;
   std::string command = uca.substr(start, uca.find("</command>", start) - start);
-  size_t at = 0;
-  while ((at = command.find("%%", at)) != std::string::npos) command.erase(at++, 1);
-  EXPECT_EQ(shellWords(command.substr(0, command.size() - 3)),
-            (std::vector<std::string>(expected.begin(), expected.end() - 1)));
+  for (size_t at = 0; (at = command.find("%%", at)) != std::string::npos;) command.erase(at++, 1);
+  EXPECT_EQ(shellWords(withoutSelection(command)),
+            (std::vector<std::string>{percent, "--run", "zip", "2", "--"}));
 }
 
 // The Dolphin zip action run as Dolphin runs it: %F becomes the selected paths.
