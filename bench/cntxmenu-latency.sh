@@ -11,21 +11,17 @@ launcher="$bin/BrontalInPlaceCntxMenu"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brontal-cntxmenu-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A private hive with the menus on, as after setup.
+# A private hive with every menu option on, as after setup.
 export BRONTAL_HIVE_DIR="$work/hive" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$BRONTAL_HIVE_DIR" "$work/files"
-python3 - "$work/files" <<'PY'
-import sys
-for i in range(1000):
-    open("%s/report-%04d.txt" % (sys.argv[1], i), "w").write("x")
-PY
+for i in $(seq -w 0 999); do : > "$work/files/report-$i.txt"; done
 many=("$work"/files/report-*.txt)
-one=("$work/files/report-0000.txt")
+one=("$work/files/report-000.txt")
 "$bin/cntxmenu-options-on"
 [ "$("$launcher" --menu -- "${many[@]}")" != "{}" ] || { echo "the menu is empty" >&2; exit 1; }
 
-# Mean wall time in ms of RUNS starts of a command.
-mean_ms() {
+# Mean wall time in microseconds of RUNS starts of a command.
+mean_us() {
   local start end
   start=$(date +%s%N)
   for ((i = 0; i < runs; i++)); do "$@" > /dev/null; done
@@ -36,8 +32,8 @@ mean_ms() {
 report() { # label, paths...
   local label=$1; shift
   local ours theirs
-  ours=$(mean_ms "$launcher" --menu -- "$@")
-  theirs=$(mean_ms /bin/true --menu -- "$@")
+  ours=$(mean_us "$launcher" --menu -- "$@")
+  theirs=$(mean_us /bin/true --menu -- "$@")
   awk -v l="$label" -v a="$ours" -v b="$theirs" 'BEGIN {
     printf "%-10s  --menu %7.2f ms   /bin/true %7.2f ms   ratio %.2f\n", l, a / 1000, b / 1000, a / b }'
 }

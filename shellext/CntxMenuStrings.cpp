@@ -5,7 +5,6 @@ namespace {
 constexpr StringTableEntry kEntries[] = {
     {kZipOneItemLabelStart, "Brontal Zip-In-Place to '"},
     {kZipManyItemsLabelStart, "Add files to ZIP file '"},
-    {kUnzipModeText, "Brontal UnZIP-In-Place to..."},
     {kZipHelpAsk, "Add files to ZIP... using Brontal Zip-In-Place!"},
     {kZipHelpExplorer,
      "Add files using Brontal Zip-In-Place v2.5. More options are available using the program "

@@ -8,7 +8,6 @@
 enum CntxMenuStringId : unsigned {
   kZipOneItemLabelStart = 2109,   // "... to '" + archive name + "'"
   kZipManyItemsLabelStart = 2113,
-  kUnzipModeText = 2114,
   kZipHelpAsk = 2117,
   kZipHelpExplorer = 2118,
   kZipHelpNamed = 2119,
