@@ -28,7 +28,6 @@ constexpr StringTableEntry kEntries[] = {
     {kUnzipHereItem, "Brontal UnZIP-In-Place &here"},
     {kUnzipNamedItem, "Brontal Un&ZIP to %S/"},
     {kZipAskItem, "&Brontal Zip-In-Place files to..."},
-    {kZipNamedItem, "Brontal Zip-In-Place files &to ZIP '%S'"},
     {kZipExplorerItem, "Brontal Zip &files using Brontal Explorer..."},
 };
 

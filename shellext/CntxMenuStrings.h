@@ -24,7 +24,6 @@ enum CntxMenuStringId : unsigned {
   kUnzipHereItem = 32769,
   kUnzipNamedItem = 32770,
   kZipAskItem = 32771,
-  kZipNamedItem = 32772,
   kZipExplorerItem = 32773,
 };
 
