@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ContextMenuJson.h"
 #include "ContextMenuLauncher.h"
 #include "ContextMenuOptions.h"
 #include "ExtensionRegistration.h"

@@ -25,7 +25,3 @@ LaunchStatus RunContextMenuCommand(MenuMode mode, int commandNumber,
 // The folder of the running executable, where the other programs lie.
 std::string OwnProgramFolder();
 std::string OwnProgramPath();
-
-// The model as one JSON object, for the Nautilus extension: {} when nothing is
-// offered, else mode, cascade, caption, icon and the commands.
-std::string ContextMenuModelJson(const ContextMenuModel& model, const std::string& iconFile);
