@@ -12,10 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Relative to the working folder, without trailing slashes; ".." stays, as it
+// may pass through a link.
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  return error ? std::string() : absolute.lexically_normal().string();
+  std::string absolute = fs::absolute(path, error).string();
+  if (error) return {};
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ TEST_F(LauncherTest, OneItemStartsTheProgramWithItsPathAndNumber) {
   } cases[] = {
       {{"--run", "zip", "2", "--", F("data/Photos")}, "BrontalInPlace", {F("data/Photos"), "2"}},
       {{"--run", "zip", "1", "--", F("data/Photos")}, "BrontalExplorer", {F("data/Photos"), "1"}},
+      {{"--run", "zip", "0", "--", F("data/Photos/")}, "BrontalInPlace", {F("data/Photos"), "0"}},
       {{"--run", "unzip", "1", "--", F("data/Report.ZIP")}, "BrontalInPlace",
        {F("data/Report.ZIP"), "1"}},
   };
