@@ -101,7 +101,7 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
       report.ok = false;
       report.lines.push_back(std::string(format.name) + ": cannot write" + failures);
     } else if (format.files.empty()) {
-      report.lines.push_back(std::string(format.name) + ": no commands to show");
+      report.lines.push_back(std::string(format.name) + ": no commands to show, the options switch them all off");
     } else {
       report.lines.push_back(std::string(format.name) + ": wrote " +
                              ActionCount(format.files.size(), "file") + " in " +
