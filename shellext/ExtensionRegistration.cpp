@@ -73,9 +73,9 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
   const bool anyCommand = !StaticCommands(options).empty();
 
   std::vector<FormatFiles> formats = {
-      {"Dolphin", DolphinServiceMenus(options, context)},
-      {"Nemo", NemoActions(options, context)},
-      {"Nautilus", {}},
+      {"Dolphin", DolphinServiceMenus(options, context), {}},
+      {"Nemo", NemoActions(options, context), {}},
+      {"Nautilus", {}, {}},
   };
   if (anyCommand) formats[2].files.push_back(NautilusExtension(context));
 
