@@ -1,0 +1,24 @@
+#include "SearchZipsApp.h"
+
+#include "AppUtilities.h"
+#include "MainFrame.h"
+#include "ProgramProfile.h"
+#include "SearchZipsStrings.h"
+#include "WxMessageBox.h"
+
+void InitSearchZipsProgram() {
+  RegisterProgramStringTable(&kSearchZipsStringTable);
+  InstallWxMessageBoxes();
+  SetProgramProfile("Brontal Explorer FindZips\\Brontal Explorer Search ZIPs");
+}
+
+bool CSearchZipsApp::OnInit() {
+  SetAppName(CMainFrame::kApplicationName);
+  if (!wxApp::OnInit()) return false;
+  InitSearchZipsProgram();
+  helpFilePath_ = CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM");
+  auto* frame = new CMainFrame();
+  frame->Show();
+  SetTopWindow(frame);
+  return true;
+}
