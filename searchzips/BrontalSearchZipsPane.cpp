@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/wrapsizer.h>
 
 #include "AppUtilities.h"
 #include "BalloonHelp.h"
@@ -156,10 +157,11 @@ void CBrontalSearchZipsPane::BuildControls() {
   project_->SetHistoryName("SaveZipSearchesProjects");
   switchRow->Add(project_, 1, wxALIGN_CENTER_VERTICAL);
   favSizer->Add(switchRow, 0, wxEXPAND | wxALL, 4);
-  auto* projectButtons = new wxBoxSizer(wxHORIZONTAL);
-  projectButtons->Add(new wxButton(favPane, kOpenSearchId, "&Open Search"), 1, wxRIGHT, 4);
-  projectButtons->Add(new wxButton(favPane, kSaveSearchId, "&Save Search"), 1, wxRIGHT, 4);
-  projectButtons->Add(new wxButton(favPane, kDeleteSearchId, "&Delete Search"), 1);
+  // A narrow pane wraps the buttons rather than cutting their labels.
+  auto* projectButtons = new wxWrapSizer(wxHORIZONTAL);
+  projectButtons->Add(new wxButton(favPane, kOpenSearchId, "&Open Search"), 0, wxRIGHT | wxBOTTOM, 4);
+  projectButtons->Add(new wxButton(favPane, kSaveSearchId, "&Save Search"), 0, wxRIGHT | wxBOTTOM, 4);
+  projectButtons->Add(new wxButton(favPane, kDeleteSearchId, "&Delete Search"), 0, wxBOTTOM, 4);
   favSizer->Add(projectButtons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
   favPane->SetSizer(favSizer);
   sizer->Add(favorites_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);

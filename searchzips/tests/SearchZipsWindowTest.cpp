@@ -150,11 +150,13 @@ TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
   EXPECT_EQ(FromWx(list->GetItemText(0, 0)), "first.zip");
 
   if (const char* hold = std::getenv("SEARCHZIPS_TEST_HOLD_MS")) {
-    // Time for a screenshot of the finished search from outside.
+    // Time for a screenshot of the finished search from outside, wide enough for every column.
+    frame->SetSize(0, 0, 1100, 730);
     Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kContainsId)->SetValue("");
     Control<wxCheckBox>(frame->pane(), CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(true);
     Search(frame);
     WaitFor([&] { return !frame->pane()->IsSearching(); });
+    for (int column = 0; column < 4; ++column) list->SetColumnWidth(column, wxLIST_AUTOSIZE);
     WaitFor([] { return false; }, std::atoi(hold) / 1000);
   }
   CloseFrame(frame);
