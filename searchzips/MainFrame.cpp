@@ -89,7 +89,6 @@ void CMainFrame::CreateMenus() {
   action->Append(kStopSearch, "S&top Search");
   auto* help = new wxMenu;
   help->Append(kSystemInfo, "Get &System Information");
-  help->Append(kHomePage, "&Brontal Explorer HomePage");
   help->AppendSeparator();
   help->Append(kAbout, "&About Brontal Explorer SearchZips...");
   auto* bar = new wxMenuBar;
@@ -187,12 +186,6 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case kOptionsView: ToggleOptionsView(); break;
     case kSystemInfo: CMySystemInfoDlg(this).DoModal(); break;
-    case kHomePage: {
-      CAppUtilities utilities;
-      const std::string address = CAboutBoxGenericModule::HomePageAddress();
-      if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
-      break;
-    }
     case kAbout: CAboutBoxGenericModule("Brontal Explorer v2.5", "", this, 1).DoModal(); break;
     default: event.Skip(); break;
   }

@@ -1,6 +1,5 @@
 #include "SearchZipsApp.h"
 
-#include "AppUtilities.h"
 #include "MainFrame.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"
@@ -16,7 +15,6 @@ bool CSearchZipsApp::OnInit() {
   SetAppName(CMainFrame::kApplicationName);
   if (!wxApp::OnInit()) return false;
   InitSearchZipsProgram();
-  helpFilePath_ = CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM");
   auto* frame = new CMainFrame();
   frame->Show();
   SetTopWindow(frame);
