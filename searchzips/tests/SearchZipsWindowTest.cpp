@@ -194,6 +194,33 @@ TEST_F(SearchTree, StopEndsTheSearchWithTheStoppedText) {
   CloseFrame(frame);
 }
 
+TEST_F(SearchTree, ClosingMidSearchAsksAndNoSearchesOn) {
+  wxWeakRef<CMainFrame> frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(frame->pane()->IsSearching());
+  {
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff* box) { ClickButton(box, wxID_NO); });
+    frame->Close();
+    EXPECT_TRUE(driver.done());
+  }
+  wxYield();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame.get()));
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  EXPECT_EQ(StatusText(frame), "Search complete, 2 files found!");
+
+  Search(frame);
+  {
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff* box) { ClickButton(box, wxID_YES); });
+    frame->Close();
+    EXPECT_TRUE(driver.done());
+  }
+  EXPECT_TRUE(!frame || wxTheApp->IsScheduledForDestruction(frame.get()));
+  wxYield();
+}
+
 TEST_F(SearchTree, OpenButtonStartsTheExplorerWithThePathAsOneArgument) {
   const fs::path install = root_ / "install dir";
   fs::create_directories(install);
