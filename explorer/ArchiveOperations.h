@@ -40,7 +40,8 @@ class CExplorerOperationHost : public OperationHost {
  public:
   CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
                          std::function<void()> begin, std::function<void()> end,
-                         std::function<bool()> stopRequested = {});
+                         std::function<bool()> stopRequested = {},
+                         std::function<std::string()> lastItem = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
   void ShowResultError(const char* valueName, int result) override;
   bool AskYesNo(const std::string& text) override;
@@ -55,6 +56,7 @@ class CExplorerOperationHost : public OperationHost {
   std::function<void(const std::string&)> status_;
   std::function<void()> begin_, end_;
   std::function<bool()> stopRequested_;
+  std::function<std::string()> lastItem_;
 };
 
 // The program's list of temporary files and folders (view folders), emptied at exit.
@@ -74,17 +76,16 @@ class CArchiveOperations {
   // One entry (`row`) or the selection, into a private folder, then opened.
   int View(const OperationContext& context, const ArchiveItem* row);
   // The basic or the extended add dialog, then the add. `target` and `type`
-  // name a new archive; empty means the open one. 1 added, 2 cancelled, 0 nothing to do.
+  // name a new archive; empty means the open one. `replace`: the new archive
+  // takes the place of an existing file of that name once complete.
+  // 1 added, 2 cancelled, 0 nothing to do.
   int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
-               int type, const std::vector<std::string>& preselected, const std::string& startFolder);
+               int type, const std::vector<std::string>& preselected, const std::string& startFolder,
+               bool replace = false);
   // Adds what a dialog chose, with these options (the stored ones for the dialogs).
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,
                      const AddEncryption* encryption);
-  // Adds files named without a dialog (command line, list file): full paths,
-  // update, best level. `target` empty means the open archive.
-  int QuickAdd(const OperationContext& context, const std::string& target, int type,
-               const std::vector<std::string>& paths);
   int DeleteSelected(const OperationContext& context);
   // The information sheet; a changed comment is written through `writeComment`.
   void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,

@@ -1,12 +1,13 @@
 #include "MainFrame.h"
 
+#include <cctype>
+
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/richtooltip.h>
+#include <wx/tipwin.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
@@ -23,11 +24,13 @@
 #include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
+#include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WindowPlacement.h"
 #include "WxText.h"
 #include "XTNewZIPFileDialog.h"
+#include "XTendedFileDlg.h"
 
 namespace {
 
@@ -40,6 +43,8 @@ const char kRecentFiles[] = "Recent File List";
 
 enum Command {
   ID_CLOSE_ARCHIVE = 43,
+  ID_USE_BASIC_ADD = 636,
+  ID_USE_EXTENDED_ADD = 637,
   ID_FAST_TO_CURRENT = 639,
   ID_FAST_TO_DESKTOP = 640,
   ID_EXPORT_LISTING = 644,
@@ -54,6 +59,7 @@ enum Command {
   ID_DESELECT_ALL = 1706,
   ID_SYSTEM_INFORMATION = 1708,
   ID_TREE_PANE = 1711,
+  ID_QUICK_START = 1747,
   ID_OPEN_ARCHIVE = 57601,
   ID_ABOUT = 57664,
   ID_QUIT = 57665,
@@ -94,6 +100,7 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
+  useSimpleAdd_ = ExplorerProfile().ReadInt(kSettings, "useSimpleAdd", 1) != 0;
   SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
@@ -140,11 +147,16 @@ CMainFrame::CMainFrame()
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  infoTipTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (infoTip_ != nullptr) infoTip_->Close();
+  });
   // Controls of the windows opened from now on show their string-table tips.
   InstallControlToolTips();
 }
 
 CMainFrame::~CMainFrame() {
+  infoTipTimer_.Stop();
+  if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);
   aui_.UnInit();
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
@@ -186,6 +198,9 @@ void CMainFrame::CreateMenus() {
   actions->AppendSubMenu(fast, "&Fast Extract to...");
   actions->AppendSeparator();
   actions->Append(WindowCommandId(ID_ADD_FILES), Label("&Add Files", ID_ADD_FILES));
+  auto* addDialog = new wxMenu;
+  AppendAddDialogChoice(addDialog);
+  actions->AppendSubMenu(addDialog, "A&dd Files Dialog");
   actions->Append(WindowCommandId(ID_TEST), Label("&Test Files", ID_TEST));
   actions->Append(WindowCommandId(ID_VIEW_FILE), Label("&View File", ID_VIEW_FILE));
   actions->Append(WindowCommandId(ID_DELETE), Label("&Delete Files", ID_DELETE));
@@ -194,6 +209,8 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
   auto* help = new wxMenu;
+  help->Append(WindowCommandId(ID_QUICK_START), Label("&Quick Start", ID_QUICK_START));
+  help->AppendSeparator();
   help->Append(WindowCommandId(ID_SYSTEM_INFORMATION), Label("Get &System Information", ID_SYSTEM_INFORMATION));
   help->AppendSeparator();
   help->Append(WindowCommandId(ID_ABOUT), Label("&About Brontal Explorer...", ID_ABOUT));
@@ -204,6 +221,12 @@ void CMainFrame::CreateMenus() {
   bar->Append(view, "&View");
   bar->Append(help, "&Help");
   SetMenuBar(bar);
+}
+
+void CMainFrame::AppendAddDialogChoice(wxMenu* menu) {
+  menu->AppendRadioItem(ID_USE_BASIC_ADD, "Use &Basic Add Files Dialog");
+  menu->AppendRadioItem(ID_USE_EXTENDED_ADD, "Use &Extended Add Files Dialog");
+  menu->Check(useSimpleAdd_ ? ID_USE_BASIC_ADD : ID_USE_EXTENDED_ADD, true);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -221,6 +244,20 @@ void CMainFrame::CreateToolBar() {
                    wxArtProvider::GetBitmapBundle(wxART_FILE_SAVE, wxART_TOOLBAR, size), "Extract files");
   toolbar->AddTool(ID_ADD_FILES, "Add",
                    wxArtProvider::GetBitmapBundle(wxART_PLUS, wxART_TOOLBAR, size), "Add files to the archive");
+  // The Add button's arrow chooses which add dialog it opens.
+  toolbar->SetToolDropDown(ID_ADD_FILES, true);
+  toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this, toolbar](wxAuiToolBarEvent& event) {
+    if (!event.IsDropDownClicked()) {
+      event.Skip();
+      return;
+    }
+    wxMenu menu;
+    AppendAddDialogChoice(&menu);
+    for (const int id : {ID_USE_BASIC_ADD, ID_USE_EXTENDED_ADD})
+      menu.Enable(id, listView_ != nullptr && listView_->HasArchivePath());
+    const wxRect tool = toolbar->GetToolRect(ID_ADD_FILES);
+    toolbar->PopupMenu(&menu, tool.GetBottomLeft());
+  }, ID_ADD_FILES);
   toolbar->AddTool(ID_TEST, "Test",
                    wxArtProvider::GetBitmapBundle(wxART_TICK_MARK, wxART_TOOLBAR, size), "Test the archive");
   toolbar->AddSeparator();
@@ -399,11 +436,24 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     recentFiles_.AddFileToHistory(ToWx(path));
     SetCommentIndicator(listView_->ArchiveHasComment());
     archiveLoaded_ = true;
+    if (const int damage = listView_->listing().damage(); damage != 0) {
+      // The readable entries are shown; the user must still know the file is damaged.
+      const std::string text = FormatString(671, OperationResultText(damage));
+      ShowStatusText(text);
+      CWarnMessageBoxOnOff notice(LoadString(6012), text + "\n" + path, "ArchiveDamaged", this, false);
+      notice.ShowOkOnly();
+      notice.DoModal();
+    }
     return 0;
   }
   SetTitle(kTitle);
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
+  if (listView_->WasStopRequested()) {
+    // A listing the user stopped says nothing about the file.
+    ShowStatusText(LoadString(141));
+    return 1;
+  }
   ShowStatusText(LoadString(568));
   CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
                                utilities.GetFileNamePart(path), false);
@@ -420,28 +470,76 @@ void CMainFrame::PromptNewArchive() {
     return;
   }
   // The archive comes into being with its first files; the add opens it then.
-  listView_->AddFiles(choice.path, choice.type);
+  // A file of that name (the user agreed to replace it) is replaced only once
+  // the new archive is complete, so a cancel leaves it as it was.
+  listView_->AddFiles(choice.path, choice.type, choice.exists);
 }
+
+namespace {
+
+// Every kind the explorer opens, all at once first, then one by one. Names on
+// the desktop may be in capitals.
+std::string OpenArchiveFilter() {
+  const std::pair<const char*, std::vector<const char*>> kinds[] = {
+      {"ZIP Files", {".zip"}},         {"JAR Files", {".jar"}},
+      {"GZ Files", {".gz", ".tgz"}},   {"LZH/LHA Files", {".lzh", ".lha", ".lhz"}},
+      {"TAR Files", {".tar"}},         {"ARJ Files", {".arj"}},
+      {"CAB Files", {".cab"}},         {"RAR Files", {".rar"}},
+      {"CHM Files", {".chm"}},
+  };
+  auto patterns = [](const std::vector<const char*>& extensions) {
+    std::string out;
+    for (const char* extension : extensions) {
+      std::string upper = extension;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out += (out.empty() ? "*" : ";*") + std::string(extension) + ";*" + upper;
+    }
+    return out;
+  };
+  std::vector<const char*> all;
+  std::string each;
+  for (const auto& [title, extensions] : kinds) {
+    all.insert(all.end(), extensions.begin(), extensions.end());
+    each += std::string(title) + "|" + patterns(extensions) + "|";
+  }
+  return "All Archives|" + patterns(all) + "|" + each + "All Files|*||";
+}
+
+}  // namespace
 
 bool CMainFrame::PromptOpenArchive() {
   if (!AdmitCommand()) return false;
   SetStatusText(196, nullptr, -1);
-  // The program's filter, without its closing "||" and with every kind at once first.
-  wxString filter = ToWx(kArchiveFilterText);
-  while (filter.EndsWith("|")) filter.RemoveLast();
-  wxString all;
-  for (const ArchiveTypeRow& row : ArchiveTypeTable()) all << (all.empty() ? "" : ";") << "*" << row.extension;
-  filter = "Archives|" + all + "|" + filter + "|All Files|*";
   CProgramSettings& settings = explorer_settings::Record();
   int useLastUsed = 0;
   std::string folder;
   settings.GetDefaultFolder(0, &useLastUsed, &folder);
+  SetStatusText(useLastUsed ? 355 : 356, folder.c_str(), -1);
   if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
-  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(folder),
-                      wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
-  settings.SetSelectedArchivePath(FromWx(dialog.GetPath()));
-  return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
+  const std::string filter = OpenArchiveFilter();
+  CXTendedFileDlg dialog(true, "zip", "", CXTendedFileDlg::kExplorer | CXTendedFileDlg::kEnableSizing |
+                         CXTendedFileDlg::kOverwritePrompt, filter, this);
+  dialog.SetApplication(this, &recentFiles_);
+  dialog.SetStartFolder(folder);
+  dialog.SetFilterIndex(1);
+  std::string path;
+  const unsigned flags = CXTendedFileDlg::kExplorer | CXTendedFileDlg::kFileMustExist |
+                         CXTendedFileDlg::kHideReadOnly;
+  // What the status line said while the dialog was being prepared is done with.
+  const bool chosen = dialog.PromptFileName(this, path, filter, flags, 582, true);
+  ShowStatusText(archiveLoaded_ ? std::string() : LoadString(577));
+  if (!chosen || path.empty()) return false;
+  settings.SetSelectedArchivePath(path);
+  return OpenArchive(path, "") == 0;
+}
+
+void CMainFrame::RunStartSelection(bool forceShow) {
+  const int choice = CStartSelectionDlg::Run(forceShow, this);
+  if (choice == CStartSelectionDlg::kNewArchive) {
+    if (AdmitCommand()) PromptNewArchive();
+  } else if (choice == CStartSelectionDlg::kOpenArchive) {
+    PromptOpenArchive();
+  }
 }
 
 void CMainFrame::CloseArchive() {
@@ -472,14 +570,13 @@ void CMainFrame::HideTreePane() {
   aui_.Update();
 }
 
-void CMainFrame::ShowArchiveInfoTip(const wxRect& anchor) {
+void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
   std::string title, text;
   listView_->GetArchiveSummary(&title, &text);
-  wxRichToolTip tip(ToWx(title), ToWx(text));
-  tip.SetTimeout(5000);
-  tip.SetIcon(wxICON_INFORMATION);
-  const wxRect rect(treeView_->ScreenToClient(anchor.GetPosition()), anchor.GetSize());
-  tip.ShowFor(treeView_, &rect);
+  if (infoTip_ != nullptr) infoTip_->Close();
+  // A tip window takes the theme's tooltip colours, whatever the desktop's look.
+  infoTip_ = new wxTipWindow(treeView_, ToWx(title + "\n\n" + text), FromDIP(420), &infoTip_);
+  infoTipTimer_.StartOnce(5000);
 }
 
 void CMainFrame::RestoreWindowPlacement() {
@@ -511,6 +608,7 @@ void CMainFrame::SaveWindowState() {
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   const auto bytes = placement.Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  profile.WriteInt(kSettings, "useSimpleAdd", useSimpleAdd_ ? 1 : 0);
   for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         FromWx(recentFiles_.GetHistoryFile(i)));
@@ -546,6 +644,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
       return;
     case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      if (!listView_->HasArchivePath() || !AdmitCommand()) return;
+      SetUseSimpleAdd(id == ID_USE_BASIC_ADD);
+      listView_->AddFiles({}, 0);
+      return;
     case ID_TEST: if (AdmitCommand()) listView_->TestArchive(); return;
     case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
     case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
@@ -553,6 +657,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
+    case ID_QUICK_START: RunStartSelection(true); return;
     case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
     case ID_ABOUT:
       CAboutBoxGenericModule("Brontal Explorer v2.5",
@@ -588,14 +693,29 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = ClassicCommandId(event.GetId());
   switch (id) {
-    case ID_CLOSE_ARCHIVE:
-    case ID_EXTRACT:
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
+      event.Enable(listView_->HasArchivePath());
+      if (listView_->HasArchivePath()) {
+        // The label names where the files go.
+        std::string folder = listView_->FastExtractFolderOf(id == ID_FAST_TO_DESKTOP);
+        if (folder.size() > 1) folder.pop_back();
+        const std::string name = CAppUtilities().GetFileNamePart(listView_->GetArchivePath(), false);
+        event.SetText(Label(id == ID_FAST_TO_CURRENT ? FormatString(661, folder).c_str()
+                                                     : FormatString(662, name).c_str(), id));
+      }
+      return;
+    case ID_CLOSE_ARCHIVE:
+    case ID_EXTRACT:
     case ID_ADD_FILES:
     case ID_TEST:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      event.Enable(listView_->HasArchivePath());
+      event.Check(useSimpleAdd_ == (id == ID_USE_BASIC_ADD));
+      return;
     case ID_VIEW_FILE:
     case ID_DELETE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
     case ID_SELECT_ALL:

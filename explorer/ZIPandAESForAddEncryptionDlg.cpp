@@ -48,9 +48,9 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
   toolTip_.Create(this);
   for (int masked = 0; masked < 2; ++masked) {
     const long style = masked ? wxTE_PASSWORD : 0;
-    password_[masked] = new wxTextCtrl(box, masked ? kPasswordEdit : wxID_ANY, "", wxDefaultPosition,
+    password_[masked] = new wxTextCtrl(box, kPasswordEdit, "", wxDefaultPosition,
                                        wxSize(240, -1), style);
-    verify_[masked] = new wxTextCtrl(box, masked ? kVerifyEdit : wxID_ANY, "", wxDefaultPosition,
+    verify_[masked] = new wxTextCtrl(box, kVerifyEdit, "", wxDefaultPosition,
                                      wxSize(240, -1), style);
     passwordCell->Add(password_[masked], 0, wxEXPAND);
     verifyCell->Add(verify_[masked], 0, wxEXPAND);

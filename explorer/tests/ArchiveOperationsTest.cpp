@@ -68,12 +68,12 @@ TEST(ArchiveOperations, DeleteAFolderAndShowTheArchiveAgain) {
   open.context.selectedRows = {&sub};
   CArchiveOperations operations(open.host);
   EXPECT_EQ(operations.DeleteSelected(open.context), 0);
-  ASSERT_EQ(open.zip.deletes.size(), 1u);
-  EXPECT_EQ(open.zip.deletes[0], R"( "docs\sub\b.txt")");
+  ASSERT_EQ(open.zip.deletedNames.size(), 1u);
+  EXPECT_EQ(open.zip.deletedNames[0], std::vector<std::string>{"docs/sub/b.txt"});
   EXPECT_EQ(open.reopened, std::vector<std::string>{"/x/archive.zip"});
   open.context.selectedRows.clear();
   operations.DeleteSelected(open.context);
-  EXPECT_EQ(open.zip.deletes.size(), 1u) << "nothing selected deletes nothing";
+  EXPECT_EQ(open.zip.deletedNames.size(), 1u) << "nothing selected deletes nothing";
 }
 
 TEST(ArchiveOperations, ListingOfTheWholeArchive) {
@@ -88,17 +88,4 @@ TEST(ArchiveOperations, ListingOfTheWholeArchive) {
   EXPECT_EQ(opened, open.context.archivePath + "_list.html");
   EXPECT_EQ(log.items().size(), 4u);
   EXPECT_EQ(log.columnTitleIds().size(), 11u);
-}
-
-TEST(ArchiveOperations, QuickAddTakesFullPathsAndUpdates) {
-  OpenArchive open;
-  CArchiveOperations operations(open.host);
-  operations.QuickAdd(open.context, "/x/new.zip", ARCHIVE_ZIP, {"/data/a.txt", "/data/b.txt"});
-  EXPECT_TRUE(open.reopened.empty()) << "no archive came into being, none is shown";
-  ASSERT_EQ(open.zip.adds.size(), 1u);
-  EXPECT_EQ(open.zip.adds[0].archivePath, "/x/new.zip");
-  EXPECT_EQ(open.zip.adds[0].pathMode, 1);
-  EXPECT_EQ(open.zip.adds[0].addAction, 3);
-  EXPECT_EQ(open.zip.adds[0].level, 9);
-  EXPECT_EQ(open.zip.adds[0].files, (std::vector<std::string>{"/data/a.txt", "/data/b.txt"}));
 }

@@ -14,6 +14,7 @@ struct RecordingHost : OperationHost {
   std::vector<std::string> questions, opened, viewers;
   bool answerYes = true;
   bool openSucceeds = true;
+  bool stopped = false;  // the user pressed Stop during the operation
   int operations = 0;
 
   void ShowStatus(unsigned id, const std::string& arg) override { statuses.emplace_back(id, arg); }
@@ -32,6 +33,7 @@ struct RecordingHost : OperationHost {
   }
   void BeginOperation() override { ++operations; }
   void EndOperation() override {}
+  bool StopRequested() const override { return stopped; }
   unsigned lastStatus() const { return statuses.empty() ? 0 : statuses.back().first; }
 };
 
@@ -39,6 +41,7 @@ struct RecordingZip {
   std::vector<ExtractArgs> extracts;
   std::vector<AddFilesArgs> adds;
   std::vector<std::string> deletes;
+  std::vector<std::vector<std::string>> deletedNames;
   std::vector<std::string> tests;
   int result = 0;
   // Run by an extraction, to put files where the back end would.
@@ -57,6 +60,11 @@ struct RecordingZip {
     };
     zip.deleteEntries = [this](const std::string&, const std::string& spec, bool, EngineHostCallback) {
       deletes.push_back(spec);
+      return result;
+    };
+    zip.deleteEntryNames = [this](const std::string&, const std::vector<std::string>& names,
+                                  EngineHostCallback) {
+      deletedNames.push_back(names);
       return result;
     };
     zip.testArchive = [this](const std::string&, const std::string& password, EngineHostCallback) {
