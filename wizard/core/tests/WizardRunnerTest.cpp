@@ -1,6 +1,7 @@
 // The runner with a recording display: the callback table, the result texts,
 // create mode's all-or-nothing replace and the delete-after-zip rule.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,14 +203,17 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   EXPECT_EQ(ReadAll(archive), old);
   display.onItem = nullptr;
 
-  // Nothing is left beside the archive.
-  std::vector<std::string> leftovers;
-  for (const std::string& name : {std::string(".backup.zip.new-")})
-    if (!utilities_.FindFirstFileWithAttributes(name + "*", docs_, 0x10).empty()) leftovers.push_back(name);
-  EXPECT_TRUE(leftovers.empty());
-  EXPECT_TRUE(EventTexts(log).empty() ||
-              std::none_of(log.events().begin(), log.events().end(),
-                           [](const ReportLogEvent& e) { return e.message.rfind("Deleting", 0) == 0; }));
+  // Nothing is left beside the archive, and nothing was replaced.
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(docs_.c_str())) {
+    while (const dirent* e = ::readdir(dir)) names.push_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a.txt", "b.txt", "backup.zip", "big.bin", "sub"}));
+  EXPECT_TRUE(std::none_of(log.events().begin(), log.events().end(), [](const ReportLogEvent& e) {
+    return e.message.rfind("Deleting", 0) == 0;
+  }));
 
   // A complete run replaces it, and the old archive is not zipped into the new one.
   ::unlink((docs_ + "big.bin").c_str());
