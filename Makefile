@@ -6,6 +6,13 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 
+# A sanitizer build stops at the first error, so a fault cannot hide behind a passing test.
+SANITIZER_ENV :=
+ifeq ($(SANITIZE),ON)
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+endif
+
 .PHONY: run test build configure bootstrap clean
 
 bootstrap:
@@ -21,7 +28,7 @@ run: build
 	$(BUILD)/bin/BrontalExplorer $(ARGS)
 
 test: build
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # ARJ testing speed, ours beside `arj t` on the same archive, methods 1 and 4.
 # The input (about 100 MB of generated prose, library binaries and random bytes)
-# is made in /tmp. Needs a built tree (build/bin), arj, python3 and bc.
+# is made in ${TMPDIR:-/tmp}. Needs a built tree (build/bin), arj, python3 and bc.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
-work="$(mktemp -d /tmp/arj-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/arj-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/in"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # CAB speed, ours beside cabextract on the same cabinet: test and extract.
-# The input (about 400 MB of text and random files, MSZIP) is made in /tmp.
+# The input (about 400 MB of text and random files, MSZIP) is made in ${TMPDIR:-/tmp}.
 # Needs a built tree (build/bin), gcab, cabextract and bc.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
-work="$(mktemp -d /tmp/cab-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/cab-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/in"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # CHM speed, ours beside `7z x` on the same help file: test and extract.
 # The input (the fixture project with some thousand generated pages, about
-# 18 MB of pages) is made in /tmp. Needs a built tree (build/bin), chmcmd,
+# 18 MB of pages) is made in ${TMPDIR:-/tmp}. Needs a built tree (build/bin), chmcmd,
 # 7z or 7zz, python3 and bc. Optional argument: the number of pages.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 pages=${1:-1200}
 seven=$(command -v 7z || command -v 7zz)
-work="$(mktemp -d /tmp/chm-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/chm-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 cp -r "$root/engine/chm/tests/fixtures/project" "$work/in"

@@ -1,7 +1,8 @@
 # Sourced by the speed scripts: defines run_ours (list|test|extract ARCHIVE [FOLDER])
 # over archive-bench, which the build puts beside the engine library.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${BRONTAL_BIN:-$root/build/bin}"
+# The build folder: BRONTAL_BIN (its bin folder) or the script's first argument.
+bin="${BRONTAL_BIN:-${1:-$root/build}/bin}"
 if [ ! -x "$bin/archive-bench" ]; then
   echo "build archive-bench first (cmake --build build --target archive-bench)" >&2
   exit 1

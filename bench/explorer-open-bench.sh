@@ -1,11 +1,13 @@
 #!/bin/sh
 # Start-to-filled-list time and memory of the explorer for an archive of many
 # entries, beside the standard listing tools on the same archive.
-#   bench/explorer-open-bench.sh BUILD_DIR [ENTRIES]
+#   bench/explorer-open-bench.sh [BUILD_DIR] [ENTRIES]   (or BRONTAL_BIN=<bin folder>)
 set -eu
-build=${1:?usage: explorer-open-bench.sh BUILD_DIR [ENTRIES]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+bin=${BRONTAL_BIN:-$build/bin}
 count=${2:-100000}
-work=$(mktemp -d /tmp/brontal-open-bench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/brontal-open-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$count" <<'PY'
@@ -20,7 +22,7 @@ with tarfile.open(work + "/many.tar", "w") as t:
         t.addfile(info, io.BytesIO(b"x"))
 PY
 
-bench="$build/bin/explorer-open-bench"
+bench="$bin/explorer-open-bench"
 run() { # label, command...
   label=$1; shift
   /usr/bin/time -f "$label  %e s  max rss %M KiB" "$@" > /dev/null

@@ -5,9 +5,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-engine=$build/bin/libBrontalExplorerEngine.so
+bin=${BRONTAL_BIN:-$build/bin}
+engine=$bin/libBrontalExplorerEngine.so
 [ -f "$engine" ] || { echo "build the engine first: $engine is missing" >&2; exit 1; }
-work=$(mktemp -d /tmp/gziptar-speed.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/gziptar-speed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Input: mixed text and random data, about 300 MB of .tgz.
@@ -22,11 +23,11 @@ tar -C "$work/src" -czf "$work/input.tgz" .
 rm -rf "$work/src"
 size=$(stat -c %s "$work/input.tgz")
 
-if [ ! -x "$build/bin/archive-bench" ]; then
+if [ ! -x "$bin/archive-bench" ]; then
   echo "build archive-bench first (cmake --build build --target archive-bench)" >&2
   exit 1
 fi
-ours="$build/bin/archive-bench extract $work/input.tgz"
+ours="$bin/archive-bench extract $work/input.tgz"
 label=archive-bench
 
 seconds() {  # the best wall time of three runs of "$@", each into a fresh folder

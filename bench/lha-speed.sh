@@ -8,14 +8,15 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-work=$(mktemp -d /tmp/lha-speed.XXXXXX)
+bin=${BRONTAL_BIN:-$build/bin}
+work=$(mktemp -d "${TMPDIR:-/tmp}/lha-speed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for tool in lhasa jlha python3 bc; do
   command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
-bench="$build/bin/archive-bench"
-[ -x "$bench" ] && [ -f "$build/bin/libUnLha32Dll.so" ] ||
+bench="$bin/archive-bench"
+[ -x "$bench" ] && [ -f "$bin/libUnLha32Dll.so" ] ||
   { echo "build archive-bench and UnLha32Dll first" >&2; exit 1; }
 ours_test() { "$bench" test "$1" >/dev/null; }
 ours_add() { a=$1; shift; "$bench" add "$a" "$@" >/dev/null; }

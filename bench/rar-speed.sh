@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # RAR speed, ours beside unar on the same archives: extract every readable
-# shared rar-rarfile fixture, many rounds (no RAR writer is installed, so no
+# committed rar-rarfile fixture, many rounds (no RAR writer is installed, so no
 # large input can be made here). Needs a built tree (build/bin), unar and bc.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
-shared="${BRONTAL_SHARED_FIXTURES:-$root/../shared/fixtures}/rar-rarfile"
+shared="$root/tests/fixtures/outside/rar-rarfile"
 rounds="${ROUNDS:-50}"
-work="$(mktemp -d /tmp/rar-speed.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/rar-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 archives=(rar3-subdirs.rar rar3-vols.part1.rar rar5-solid.rar rar5-subdirs.rar rar5-vols.part1.rar seektest.rar)
 

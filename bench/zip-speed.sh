@@ -1,9 +1,11 @@
 #!/bin/bash
 # Speed of archive-bench against the standard tools on the same inputs, side by
 # side in one run. Inputs are generated under a temporary folder (default /tmp)
-# and removed at the end. Usage: bench/zip-speed.sh BUILD_DIR [read|write|all]
+# and removed at the end. Usage: bench/zip-speed.sh [BUILD_DIR] [read|write|all]
+# (or BRONTAL_BIN=<bin folder>)
 set -euo pipefail
-bench=$(realpath "${1:?build folder}")/bin/archive-bench
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${BRONTAL_BIN:-$(realpath "${1:-$root/build}")/bin}/archive-bench
 what=${2:-all}
 sz=$(command -v 7z || command -v 7zz)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zip-speed-XXXXXX")

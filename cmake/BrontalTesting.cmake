@@ -16,7 +16,7 @@ function(brontal_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
-    BRONTAL_SHARED_FIXTURES="${BRONTAL_SHARED_FIXTURES}"
+    BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"
     BRONTAL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests never touch the user's real settings, autostart or data folders: every

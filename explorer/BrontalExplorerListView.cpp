@@ -12,6 +12,7 @@
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
 #include "MainFrame.h"
+#include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
 #include "ShellTypeCache.h"
 #include "SmallWaitDialog.h"
@@ -36,6 +37,27 @@ enum {
 };
 constexpr int kWaitDialogThreshold = 300;
 constexpr int kGridLinesFlag = 0x1;  // in the stored extended list flags
+
+// The explorer's questions: entry icons from its type cache; the password typed
+// once for this archive answers the first question of each operation, and a
+// second question in one operation means it was wrong.
+ProgressQuestionHooks ExplorerProgressQuestions() {
+  ProgressQuestionHooks hooks;
+  hooks.fileIcon = [](const std::string& path) { return ShellTypeCache().GetEntryIcon(path, false); };
+  hooks.askPassword = [](wxWindow* parent, bool firstInOperation, std::string* password) {
+    const std::string& session = explorer_settings::Record().GetSessionPassword();
+    if (!session.empty() && firstInOperation) {
+      *password = session;
+      return true;
+    }
+    CQuillonPasswrdCallback question(parent);
+    if (question.ShowModal() != wxID_OK) return false;
+    *password = question.password();
+    explorer_settings::Record().SetSessionPassword(question.password());
+    return true;
+  };
+  return hooks;
+}
 
 long ListStyle() {
   const bool gridLines = explorer_settings::Record().GetListViewExtendedFlags() & kGridLinesFlag;
@@ -428,7 +450,7 @@ void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string
 void CBrontalExplorerListView::BeginOperationProgress() {
   frame_->SetBusy(true);
   if (g_progress == nullptr) {
-    g_progress = new CZipProgressDlg(frame_);
+    g_progress = new CZipProgressDlg(frame_, ExplorerProgressQuestions());
     g_progress->Start();
     g_progress->CentreOnScreen();
     g_progress->Show();

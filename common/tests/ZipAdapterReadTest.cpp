@@ -506,8 +506,8 @@ TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
 
 // Archives from libzip's own test suite: broken, inconsistent, encrypted, ZIP64.
 TEST(ZipAdapterOutside, LibzipArchivesNeverCrashHangOrEscape) {
-  const fs::path folder = fs::path(BRONTAL_SHARED_FIXTURES) / "zip-libzip";
-  if (!fs::exists(folder)) GTEST_SKIP() << "shared fixtures not present";
+  const fs::path folder = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "zip-libzip";
+  ASSERT_TRUE(fs::exists(folder)) << "committed fixture missing: " << folder;
   int archives = 0, failures = 0;
   for (const auto& file : fs::directory_iterator(folder)) {
     if (file.path().extension() != ".zip") continue;

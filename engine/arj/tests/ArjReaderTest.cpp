@@ -24,7 +24,7 @@ using Host = handler_test::RecordingHost;
 namespace {
 
 const std::string kFixtures = std::string(BRONTAL_SOURCE_ROOT) + "/engine/arj/tests/fixtures/";
-const std::string kOutside = std::string(BRONTAL_SHARED_FIXTURES) + "/arj-commons-compress/";
+const std::string kOutside = std::string(BRONTAL_OUTSIDE_FIXTURES) + "/arj-commons-compress/";
 
 // name -> "size<TAB>crc"
 using Tree = std::map<std::string, std::string>;
@@ -409,7 +409,7 @@ TEST_F(ArjReaderTest, HostileNamesStayInsideTheDestination) {
 }
 
 TEST_F(ArjReaderTest, OutsideArchivesFromAnotherProject) {
-  if (!fs::exists(kOutside)) GTEST_SKIP() << "no shared fixtures";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   for (const char* name : {"bla.arj", "bla.unix.arj"}) {
     SCOPED_TRACE(name);
     int rc = 0;

@@ -24,7 +24,7 @@ using Host = handler_test::RecordingHost;
 namespace {
 
 const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "engine/cab/tests/fixtures";
-const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "cab-libmspack";
+const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "cab-libmspack";
 
 struct Expected {
   int testStatus = 0;
@@ -84,17 +84,17 @@ TEST_F(CabAdapterTest, MatchesCabextractOnGoodCabinets) {
       {"stored", kFixtures / "stored.cab"},
       {"mszip", kFixtures / "mszip.cab"},
       {"attributes", kFixtures / "attributes.cab"},
-      {"mszip_lzx_qtm", kShared / "mszip_lzx_qtm.cab"},
-      {"normal_2files_1folder", kShared / "normal_2files_1folder.cab"},
-      {"normal_2files_2folders", kShared / "normal_2files_2folders.cab"},
-      {"normal_255c_filename", kShared / "normal_255c_filename.cab"},
-      {"reserve_HFD", kShared / "reserve_HFD.cab"},
-      {"reserve_-F-", kShared / "reserve_-F-.cab"},
-      {"hidden-files", kShared / "hidden-files.cab"},
+      {"mszip_lzx_qtm", kOutside / "mszip_lzx_qtm.cab"},
+      {"normal_2files_1folder", kOutside / "normal_2files_1folder.cab"},
+      {"normal_2files_2folders", kOutside / "normal_2files_2folders.cab"},
+      {"normal_255c_filename", kOutside / "normal_255c_filename.cab"},
+      {"reserve_HFD", kOutside / "reserve_HFD.cab"},
+      {"reserve_-F-", kOutside / "reserve_-F-.cab"},
+      {"hidden-files", kOutside / "hidden-files.cab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    if (!fs::exists(c.path)) GTEST_SKIP() << "shared fixtures missing";
+    ASSERT_TRUE(fs::exists(c.path)) << "committed fixture missing: " << c.path;
     const Expected e = ReadExpected(c.expected);
     ASSERT_EQ(e.testStatus, 0);
 
@@ -121,8 +121,8 @@ TEST_F(CabAdapterTest, MatchesCabextractOnGoodCabinets) {
 // Damaged and hostile cabinets: no crash, no hang; where cabextract fails the test,
 // ours fails too and never reports success.
 TEST_F(CabAdapterTest, DamagedCabinetsFailCleanly) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
-  for (const auto& entry : fs::directory_iterator(kShared)) {
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
+  for (const auto& entry : fs::directory_iterator(kOutside)) {
     if (entry.path().extension() != ".cab") continue;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
@@ -167,10 +167,10 @@ TEST_F(CabAdapterTest, CutAndAlteredCabinetsAreHandled) {
 }
 
 TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir set;
   for (int i = 1; i <= 5; ++i)
-    fs::copy_file(kShared / ("multi_basic_pt" + std::to_string(i) + ".cab"),
+    fs::copy_file(kOutside / ("multi_basic_pt" + std::to_string(i) + ".cab"),
                   set.path() / ("cabd_multi_basic_pt" + std::to_string(i) + ".cab"));
   const fs::path first = set.path() / "cabd_multi_basic_pt1.cab";
   const Expected e = ReadExpected("multi_basic_set");
@@ -201,7 +201,7 @@ TEST_F(CabAdapterTest, ListingShowsMethodsAttributesDatesAndPackedSizes) {
   EXPECT_EQ(host.messages[0].text, "Found Item 'readonly.txt'...");
 
   items.clear();
-  ASSERT_EQ(cab.List(kShared / "mszip_lzx_qtm.cab", items, nullptr), AR_OK);
+  ASSERT_EQ(cab.List(kOutside / "mszip_lzx_qtm.cab", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].method, "-mszip-");
   EXPECT_EQ(items[1].method, "-lzx-");

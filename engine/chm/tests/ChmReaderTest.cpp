@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "engine/chm/tests/fixtures";
-const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "chm-libmspack";
+const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "chm-libmspack";
 
 struct Expected {
   uint64_t size;
@@ -339,26 +339,26 @@ TEST(ChmReader, HostileNamesStayInsideTheDestination) {
 // Other projects' damaged and hostile files: a clear failure, no crash, nothing
 // written outside the destination.
 TEST(ChmReader, SharedDamagedFilesFailCleanly) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "no shared fixtures";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir dir;
   // The reset-interval file is stored inverted so scanners leave it alone.
-  std::string inverted = ReadText(kShared / "cve-2015-4467-reset-interval-zero.chm.xor");
+  std::string inverted = ReadText(kOutside / "cve-2015-4467-reset-interval-zero.chm.xor");
   for (char& c : inverted) c = static_cast<char>(~c);
   WriteFile(dir.path() / "cve-2015-4467-reset-interval-zero.chm", inverted);
 
   const std::vector<fs::path> damaged = {
       dir.path() / "cve-2015-4467-reset-interval-zero.chm",
-      kShared / "cve-2015-4468-namelen-bounds.chm",
-      kShared / "cve-2015-4469-namelen-bounds.chm",
-      kShared / "cve-2015-4472-namelen-bounds.chm",
-      kShared / "cve-2017-6419-lzx-negative-spaninfo.chm",
-      kShared / "cve-2018-14679-off-by-one.chm",
-      kShared / "cve-2018-14680-blank-filenames.chm",
-      kShared / "cve-2018-18585-blank-filenames.chm",
+      kOutside / "cve-2015-4468-namelen-bounds.chm",
+      kOutside / "cve-2015-4469-namelen-bounds.chm",
+      kOutside / "cve-2015-4472-namelen-bounds.chm",
+      kOutside / "cve-2017-6419-lzx-negative-spaninfo.chm",
+      kOutside / "cve-2018-14679-off-by-one.chm",
+      kOutside / "cve-2018-14680-blank-filenames.chm",
+      kOutside / "cve-2018-18585-blank-filenames.chm",
   };
   const std::vector<fs::path> odd = {
-      kShared / "cve-2018-14682-unicode-u100.chm",
-      kShared / "cve-2019-1010305-name-overread.chm",
+      kOutside / "cve-2018-14682-unicode-u100.chm",
+      kOutside / "cve-2019-1010305-name-overread.chm",
   };
   CChmReader reader;
   for (const auto* list : {&damaged, &odd}) {
@@ -381,7 +381,7 @@ TEST(ChmReader, SharedDamagedFilesFailCleanly) {
 
 // Encoded integers of up to 63 bits.
 TEST(ChmArchive, EncodedIntegersKeepTheirFullWidth) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "no shared fixtures";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   const std::vector<uint64_t> values = {
       127, 128, 16383, 16384, 2097151, 2097152, 268435455, 268435456, 2147483647, 2147483648,
       (1ull << 35) - 1, 1ull << 35, (1ull << 42) - 1, 1ull << 42, (1ull << 49) - 1, 1ull << 49,
@@ -389,7 +389,7 @@ TEST(ChmArchive, EncodedIntegersKeepTheirFullWidth) {
   for (const char* name : {"encints-64bit-both.chm", "encints-64bit-offsets.chm",
                            "encints-64bit-lengths.chm"}) {
     ChmArchive archive;
-    ASSERT_EQ(archive.Open((kShared / name).string()), AR_OK) << name;
+    ASSERT_EQ(archive.Open((kOutside / name).string()), AR_OK) << name;
     const bool offsets = std::strstr(name, "lengths") == nullptr;
     const bool lengths = std::strstr(name, "offsets") == nullptr;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -408,7 +408,7 @@ TEST(ChmArchive, EncodedIntegersKeepTheirFullWidth) {
     EXPECT_EQ(archive.Find("bad19"), nullptr) << name;
     EXPECT_TRUE(archive.damaged()) << name;
     std::vector<ArchiveItem> items;
-    EXPECT_EQ(CChmReader().List((kShared / name).string(), items, nullptr), AR_BAD_STRUCTURE);
+    EXPECT_EQ(CChmReader().List((kOutside / name).string(), items, nullptr), AR_BAD_STRUCTURE);
   }
 }
 

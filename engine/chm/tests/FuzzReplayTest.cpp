@@ -31,7 +31,7 @@ const fs::path kChm = fs::path(BRONTAL_SOURCE_ROOT) / "engine/chm";
 TEST(FuzzReplay, ArchiveInputs) {
   auto files = FilesIn(kChm / "fuzz/corpus/FuzzChmArchive");
   for (const auto& f : FilesIn(kChm / "tests/fixtures", ".chm")) files.push_back(f);
-  for (const auto& f : FilesIn(fs::path(BRONTAL_SHARED_FIXTURES) / "chm-libmspack", ".chm"))
+  for (const auto& f : FilesIn(fs::path(BRONTAL_OUTSIDE_FIXTURES) / "chm-libmspack", ".chm"))
     files.push_back(f);
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {

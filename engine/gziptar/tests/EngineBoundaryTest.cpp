@@ -15,7 +15,7 @@ class EngineBoundary : public ::testing::Test {
   void SetUp() override {
     const std::string path = std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so";
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) GTEST_SKIP() << "engine library not built: " << path;
+    ASSERT_NE(library_, nullptr) << "engine library not built: " << path;
     auto instantiate =
         reinterpret_cast<InstantiateEngineFn>(dlsym(library_, "InstantiateBrontalDllEngineClass"));
     ASSERT_NE(instantiate, nullptr);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the LHA reader fuzz target with clang in its own build folder and runs
 # it for a bounded time (default 60 s): run.sh [SECONDS]
-# Seeds: the committed corpus and the shared lha-lhasa archives (read in place).
+# Seeds: the committed corpus and the committed lha-lhasa archives (read in place).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -18,7 +18,6 @@ cmake --build "$build" -j4 --target lha_reader_fuzz
 
 mkdir -p "$work"
 set -- "$work" "$here/corpus"
-shared="$root/../shared/fixtures/lha-lhasa"
-[ -d "$shared" ] && set -- "$@" "$shared"
+set -- "$@" "$root/tests/fixtures/outside/lha-lhasa"
 exec "$build/bin/lha_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix="$build/" "$@"

@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace fs = std::filesystem;
 
 TEST(LhaFuzzReplay, CorpusAndOutsideArchivesRunClean) {
-  std::vector<fs::path> folders = {fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/fuzz/corpus"};
-  const fs::path shared = fs::path(BRONTAL_SHARED_FIXTURES) / "lha-lhasa/regression";
-  if (fs::exists(shared)) folders.push_back(shared);
+  const std::vector<fs::path> folders = {fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/fuzz/corpus",
+                                         fs::path(BRONTAL_OUTSIDE_FIXTURES) / "lha-lhasa/regression"};
   size_t replayed = 0;
   for (const fs::path& folder : folders) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {

@@ -15,7 +15,7 @@ using namespace lha_test;
 
 namespace {
 
-const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "lha-lhasa";
+const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "lha-lhasa";
 
 // lhasa stops at a folder stored as an empty lh0 file and hides the members
 // after it; we read on, so lhasa's listing is the start of ours.
@@ -41,7 +41,7 @@ std::map<std::string, Expected> LoadExpected() {
 }
 
 TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   const auto expected = LoadExpected();
   ASSERT_GT(expected.size(), 100u);
   for (const auto& [archive, want] : expected) {
@@ -49,12 +49,12 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
     auto handler = MakeHandler();
     unsigned count = 0;
     if (want.entries.empty()) {  // lhasa finds no member either
-      EXPECT_FALSE(handler->Identify((kShared / archive).string(), &count));
+      EXPECT_FALSE(handler->Identify((kOutside / archive).string(), &count));
       continue;
     }
-    ASSERT_TRUE(handler->Identify((kShared / archive).string(), &count));
+    ASSERT_TRUE(handler->Identify((kOutside / archive).string(), &count));
     std::vector<ArchiveItem> items;
-    ASSERT_EQ(handler->List((kShared / archive).string(), items, nullptr), AR_OK);
+    ASSERT_EQ(handler->List((kOutside / archive).string(), items, nullptr), AR_OK);
     if (kLhasaStopsEarly.count(archive) != 0) {
       ASSERT_GT(items.size(), want.entries.size());
     } else {
@@ -74,7 +74,7 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
       }
       EXPECT_EQ(items[i].method, e[3]);
     }
-    const int tested = handler->Test((kShared / archive).string(), nullptr);
+    const int tested = handler->Test((kOutside / archive).string(), nullptr);
     if (want.testOk) {
       EXPECT_EQ(tested, AR_OK);
     } else {
@@ -85,10 +85,10 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
 }
 
 TEST(LhaOuterFixtures, HostileArchivesStayInsideTheDestination) {
-  if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+  ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   const fs::path outsideTarget = "/tmp/absolute_path.txt";
   const bool outsideExisted = fs::exists(outsideTarget);
-  for (const auto& file : fs::directory_iterator(kShared / "regression")) {
+  for (const auto& file : fs::directory_iterator(kOutside / "regression")) {
     if (file.path().extension() != ".lzh") continue;
     SCOPED_TRACE(file.path().filename().string());
     TempDir sandbox;

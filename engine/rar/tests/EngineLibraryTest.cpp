@@ -37,8 +37,8 @@ class EngineLibraryTest : public ::testing::Test {
 };
 
 TEST_F(EngineLibraryTest, RarAndCabAreReadThroughTheEngine) {
-  const fs::path rar = fs::path(BRONTAL_SHARED_FIXTURES) / "rar-rarfile/rar5-subdirs.rar";
-  if (!fs::exists(rar)) GTEST_SKIP() << "shared fixtures missing";
+  const fs::path rar = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile/rar5-subdirs.rar";
+  ASSERT_TRUE(fs::exists(rar)) << "committed fixture missing: " << rar;
   unsigned count = 0;
   int type = 0;
   ASSERT_EQ(engine_->IdentifyArchive(rar.c_str(), &count, &type), 0);

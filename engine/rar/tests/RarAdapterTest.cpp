@@ -25,7 +25,7 @@ using Host = handler_test::RecordingHost;
 
 namespace {
 
-const fs::path kShared = fs::path(BRONTAL_SHARED_FIXTURES) / "rar-rarfile";
+const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 const fs::path kUnar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/rar/tests/fixtures/unar";
 const std::string kLibrary = std::string(BRONTAL_BIN_DIR) + "/libUnRar32Dll.so";
 
@@ -82,11 +82,11 @@ class RarAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Host::Current() = &host;
-    if (!fs::exists(kShared)) GTEST_SKIP() << "shared fixtures missing";
+    ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   }
   ExtractRequest Request(const std::string& archive, const fs::path& dest, int overwriteMode = 0) {
     ExtractRequest r;
-    r.archivePath = (kShared / archive).string();
+    r.archivePath = (kOutside / archive).string();
     r.destination = dest.string();
     r.overwriteMode = overwriteMode;
     r.callback = &Host::Callback;
@@ -110,7 +110,7 @@ TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
       "seektest.rar", "unicode2.rar"};
   for (const char* archive : archives) {
     SCOPED_TRACE(archive);
-    const fs::path path = kShared / archive;
+    const fs::path path = kOutside / archive;
     const auto expected = ReadExp(path);
     std::vector<ArchiveItem> items;
     ASSERT_EQ(rar.List(path, items, nullptr), AR_OK);
@@ -147,7 +147,7 @@ TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
 
 TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar3-subdirs.rar", items, &Host::Callback), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar3-subdirs.rar", items, &Host::Callback), AR_OK);
   ASSERT_EQ(items.size(), 10u);
   EXPECT_EQ(items[4].name, "sub/dir2/");
   EXPECT_EQ(items[4].isFolder, 1);
@@ -161,7 +161,7 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
 
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar3-subdirs.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar3-subdirs.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.files, 4);
   EXPECT_EQ(info.folders, 6);
   EXPECT_EQ(info.originalTotal, 6 + 8 + 5 + 6);
@@ -169,7 +169,7 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
   EXPECT_EQ(info.neededVersion, 20);  // the last header's version
 
   items.clear();
-  ASSERT_EQ(rar.List(kShared / "rar5-hlink.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-hlink.rar", items, nullptr), AR_OK);
   EXPECT_EQ(items[0].method, "Normal(m3)");
   EXPECT_EQ(items[1].attributes, "a----- L");
 }
@@ -178,11 +178,11 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
 // as empty files, which must not pass for the real contents.
 TEST_F(RarAdapterTest, FileCopiesAreNotPassedOffAsEmptyFiles) {
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar5-dups.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-dups.rar", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 9u);
   EXPECT_EQ(items[1].originalSize, 2048u);
   EXPECT_EQ(items[1].attributes.back(), 'L');
-  EXPECT_EQ(rar.Test(kShared / "rar5-dups.rar", nullptr), AR_UNKNOWN_METHOD);
+  EXPECT_EQ(rar.Test(kOutside / "rar5-dups.rar", nullptr), AR_UNKNOWN_METHOD);
   TempDir dest;
   EXPECT_EQ(rar.Extract(Request("rar5-dups.rar", dest.path())), AR_UNKNOWN_METHOD);
   EXPECT_EQ(fs::file_size(dest.path() / "stest1.txt"), 2048u);
@@ -192,7 +192,7 @@ TEST_F(RarAdapterTest, FileCopiesAreNotPassedOffAsEmptyFiles) {
 TEST_F(RarAdapterTest, StoredCommentsAreRead) {
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar5-blake.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar5-blake.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(comment, "RAR5 archive - blake\n");
   EXPECT_EQ(info.neededVersion, 50);
 }
@@ -204,7 +204,7 @@ TEST_F(RarAdapterTest, EncryptedArchivesAreReportedAsUnsupported) {
                               "rar3-comment-hpsw.rar"}) {
     SCOPED_TRACE(archive);
     host.messages.clear();
-    EXPECT_NE(rar.Test(kShared / archive, &Host::Callback), AR_OK);
+    EXPECT_NE(rar.Test(kOutside / archive, &Host::Callback), AR_OK);
     TempDir dest;
     const int rc = rar.Extract(Request(archive, dest.path()));
     EXPECT_NE(rc, AR_OK);
@@ -218,12 +218,12 @@ TEST_F(RarAdapterTest, EncryptedArchivesAreReportedAsUnsupported) {
   EXPECT_TRUE(fs::is_empty(dest.path()));
 
   std::vector<ArchiveItem> items;
-  ASSERT_EQ(rar.List(kShared / "rar5-psw.rar", items, nullptr), AR_OK);
+  ASSERT_EQ(rar.List(kOutside / "rar5-psw.rar", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].attributes.substr(6), "E ");
   ArchiveTotals info;
   std::string comment;
-  ASSERT_EQ(rar.Info((kShared / "rar5-psw.rar").string(), info, comment), AR_OK);
+  ASSERT_EQ(rar.Info((kOutside / "rar5-psw.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.encrypted, 2);
   EXPECT_EQ(comment, "RAR5 archive - nohdr-password\n");
 }
@@ -234,14 +234,14 @@ TEST_F(RarAdapterTest, UnreadableArchivesFail) {
                               "rar5-vols.part2.rar"}) {
     SCOPED_TRACE(archive);
     std::vector<ArchiveItem> items;
-    EXPECT_NE(rar.List(kShared / archive, items, nullptr), AR_OK);
-    EXPECT_NE(rar.Test(kShared / archive, nullptr), AR_OK);
+    EXPECT_NE(rar.List(kOutside / archive, items, nullptr), AR_OK);
+    EXPECT_NE(rar.Test(kOutside / archive, nullptr), AR_OK);
   }
   // A later volume alone lists, but its split file cannot be tested.
-  EXPECT_NE(rar.Test(kShared / "rar3-vols.part2.rar", nullptr), AR_OK);
+  EXPECT_NE(rar.Test(kOutside / "rar3-vols.part2.rar", nullptr), AR_OK);
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(rar.List(kShared / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
-  EXPECT_NE(rar.List(kShared / "LICENSE", items, nullptr), AR_OK);
+  EXPECT_EQ(rar.List(kOutside / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_NE(rar.List(kOutside / "LICENSE", items, nullptr), AR_OK);
 }
 
 // Our header walk and libarchive meet cut and altered archives: nothing crashes
@@ -249,7 +249,7 @@ TEST_F(RarAdapterTest, UnreadableArchivesFail) {
 TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
   for (const char* name : {"rar3-subdirs.rar", "rar5-subdirs.rar", "rar5-blake.rar", "rar5-psw.rar"}) {
     TempDir copies;
-    for (const auto& copy : handler_test::MakeDamagedCopies(kShared / name, copies.path(), 40)) {
+    for (const auto& copy : handler_test::MakeDamagedCopies(kOutside / name, copies.path(), 40)) {
       SCOPED_TRACE(copy.filename().string());
       std::vector<ArchiveItem> items;
       rar.List(copy, items, nullptr);
@@ -305,9 +305,9 @@ TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
 
 TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
   unsigned count = 0;
-  EXPECT_TRUE(rar.Identify((kShared / "rar5-vols.part1.rar").string(), &count));
+  EXPECT_TRUE(rar.Identify((kOutside / "rar5-vols.part1.rar").string(), &count));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(rar.Test(kShared / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
+  EXPECT_EQ(rar.Test(kOutside / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
   EXPECT_EQ(host.Count(EHC_ITEM_DONE), 2);
   EXPECT_EQ(host.messages.back().text, "Testing 'vols/smallfile.txt'...");
 }
@@ -315,13 +315,13 @@ TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
 TEST_F(RarAdapterTest, MissingLibraryFailsCleanly) {
   CRarAdapter missing((fs::path(BRONTAL_BIN_DIR) / "no-such-library.so").string());
   unsigned count = 7;
-  EXPECT_FALSE(missing.Identify((kShared / "rar5-blake.rar").string(), &count));
+  EXPECT_FALSE(missing.Identify((kOutside / "rar5-blake.rar").string(), &count));
   std::vector<ArchiveItem> items;
-  EXPECT_EQ(missing.List(kShared / "rar5-blake.rar", items, nullptr), AR_UNEXPECTED);
-  EXPECT_EQ(missing.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(missing.List(kOutside / "rar5-blake.rar", items, nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(missing.Test(kOutside / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
   // A bare name is never looked up on the library search path.
   CRarAdapter bare("libUnRar32Dll.so");
-  EXPECT_EQ(bare.Test(kShared / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
+  EXPECT_EQ(bare.Test(kOutside / "rar5-blake.rar", nullptr), AR_UNEXPECTED);
   // The default places the library beside the code that holds the handler.
   EXPECT_NE(MakeRarHandler(), nullptr);
 }
