@@ -2,15 +2,15 @@
 
 #include <wx/app.h>
 #include <wx/gauge.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 
 #include "EngineLoader.h"
 #include "MessageBox.h"
 #include "MyHyperLinkText.h"
+#include "QuillonAskUsrCallback.h"
+#include "QuillonPasswrdCallback.h"
 #include "Shell.h"
 #include "StringTable.h"
 #include "TaskLog.h"
@@ -269,25 +269,20 @@ void CQuillonExplWizCallBack::Pump() {
   if (wxTheApp != nullptr) wxTheApp->Yield(true);
 }
 
-bool CQuillonExplWizCallBack::AskOverwrite(int, int, const std::string& existing,
+bool CQuillonExplWizCallBack::AskOverwrite(int flags, int value, const std::string& existing,
                                            const std::string& proposed, int* reply,
                                            std::string* newName) {
-  newName->clear();
-  wxMessageDialog question(GetSheet(),
-                           ToWx(FormatTextOf("\"%s\" exists already.\nReplace it with \"%s\"?",
-                                             existing, proposed)),
-                           ToWx(LoadString(149)), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-  switch (question.ShowModal()) {
-    case wxID_YES: *reply = EHR_YES; return true;
-    case wxID_NO: *reply = EHR_NO; return true;
-    default: *reply = EHR_CANCEL; return false;
-  }
+  CQuillonAskUsrCallback question(flags, value, existing.c_str(), proposed.c_str(), GetSheet());
+  const bool ok = question.ShowModal() == wxID_OK;
+  *reply = question.GetReply();
+  *newName = question.GetNewName();
+  return ok;
 }
 
 bool CQuillonExplWizCallBack::AskPassword(std::string* password) {
-  wxPasswordEntryDialog dialog(GetSheet(), "Password:", ToWx(record_->archivePath));
-  if (dialog.ShowModal() != wxID_OK) return false;
-  *password = FromWx(dialog.GetValue());
+  CQuillonPasswrdCallback question(GetSheet());
+  if (question.ShowModal() != wxID_OK) return false;
+  *password = question.password();
   return true;
 }
 
