@@ -85,10 +85,12 @@ bool CQuillonExplWizCallBack::OnInitDialog() {
   open_ = new CMyHyperLinkText(this, kOpenId, "Open");
   email_->SetAction([this] { MailArchive(); });
   open_->SetAction([this] { OpenArchiveInExplorer(); });
-  links->Add(email_, 0, wxRIGHT, FromDIP(16));
-  links->Add(open_, 0);
+  // The links keep their place while hidden, so nothing moves when they appear.
+  links->Add(email_, 0, wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, FromDIP(16));
+  links->Add(open_, 0, wxRESERVE_SPACE_EVEN_IF_HIDDEN);
   page->Add(links, 0, wxALL, gap);
   page->Add(new wxStaticText(this, kMonitoringId, wxString()), 0, wxEXPAND | wxALL, gap);
+  page->SetMinSize(FromDIP(wxSize(560, -1)));
   SetSizer(page);
   email_->Hide();
   open_->Hide();
@@ -158,7 +160,9 @@ void CQuillonExplWizCallBack::Completion(int result) {
   if (done.showLinks) {
     email_->Show();
     open_->Show();
-    Label(kCounterId)->SetLabel(ToWx(LoadString(done.hintTextId)));
+    wxStaticText* counter = Label(kCounterId);
+    counter->SetLabel(ToWx(LoadString(done.hintTextId)));
+    counter->Wrap(std::max(FromDIP(200), counter->GetParent()->GetClientSize().x - FromDIP(16)));
   }
   if (done.monitoringTextId != 0) Label(kMonitoringId)->SetLabel(ToWx(LoadString(done.monitoringTextId)));
   Layout();
