@@ -13,6 +13,7 @@
 
 #include "AppUtilities.h"
 #include "MessageBox.h"
+#include "MyHyperLinkText.h"
 #include "ProgramProfile.h"
 #include "QuillonExplWizCallBack.h"
 #include "StringTable.h"
@@ -218,4 +219,30 @@ TEST_F(ScheduledSheetTest, ClosingWhileRunningAsksAndClosesOnlyAfterTheOperation
   EXPECT_TRUE(runningWhenAsked);
   EXPECT_TRUE(stillOpenAfterClose) << "the sheet waits for the operation to return";
   EXPECT_EQ(ReadAll(archive), "the old archive");
+}
+
+TEST_F(ScheduledSheetTest, TheOpenLinkClosesTheWizardAtOnce) {
+  TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
+  Observed seen;
+  bool clicked = false;
+  std::chrono::steady_clock::time_point clickedAt;
+  struct LinkClicker : wxTimer {
+    std::function<void()> tick;
+    void Notify() override { tick(); }
+  } clicker;
+  clicker.tick = [&] {
+    CWizardSheet* sheet = OpenSheet();
+    auto* page = sheet ? dynamic_cast<CQuillonExplWizCallBack*>(sheet->ActivePage()) : nullptr;
+    if (page == nullptr || !page->finished() || clicked || !page->OpenLink()->IsShown()) return;
+    clicked = true;
+    clickedAt = std::chrono::steady_clock::now();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(page->OpenLink());
+    page->OpenLink()->GetEventHandler()->ProcessEvent(press);
+  };
+  clicker.Start(20);
+  SheetWatcher watcher(&seen, nullptr);
+  EXPECT_EQ(RunWizardWindows(&record), 0);
+  ASSERT_TRUE(clicked);
+  EXPECT_LT(std::chrono::steady_clock::now() - clickedAt, std::chrono::milliseconds(1500));
 }
