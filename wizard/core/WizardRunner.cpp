@@ -54,7 +54,7 @@ CWizardRunner::CWizardRunner(TaskInfoRecord* record, CReportLog* log, WizardRunD
     : record_(record),
       log_(log),
       display_(display),
-      dispatcher_(std::move(zip), &CWizardRunner::HostCallback, nullptr) {}
+      dispatcher_(std::move(zip), &WizardHostCallback, nullptr) {}
 
 CWizardRunner::~CWizardRunner() {
   if (activeRunner == this) activeRunner = nullptr;
@@ -177,9 +177,9 @@ int CWizardRunner::ExtractArchive() {
   return dispatcher_.Extract(args);
 }
 
-int CWizardRunner::HostCallback(int code, const char* text, int percent, void*,
-                                OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
-                                std::string* strA, std::string* strB, int* reply) {
+int WizardHostCallback(int code, const char* text, int percent, void*,
+                       OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                       std::string* strA, std::string* strB, int* reply) {
   if (activeRunner == nullptr) return 0;
   return activeRunner->HandleCallback(code, text, percent, itemInfo, itemPercent, totalPercent,
                                       strA, strB, reply);

@@ -52,6 +52,11 @@ struct WizardCompletion {
 std::atomic<int>& WizardStopFlag();
 inline constexpr int kStopBySignal = 2;
 
+// The wizard's EngineHostCallback: it serves the runner that is running.
+int WizardHostCallback(int code, const char* text, int percent, void* context,
+                       OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                       std::string* strA, std::string* strB, int* reply);
+
 class CWizardRunner {
  public:
   CWizardRunner(TaskInfoRecord* record, CReportLog* log, WizardRunDisplay* display,
@@ -80,12 +85,10 @@ class CWizardRunner {
 
   // The text of a result: 117 success, 119 stopped by the user, 118 otherwise.
   static int ResultTextId(int result);
-  // The wizard's EngineHostCallback; it serves the runner that is running.
-  static int HostCallback(int code, const char* text, int percent, void* context,
-                          OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
-                          std::string* strA, std::string* strB, int* reply);
 
  private:
+  friend int WizardHostCallback(int, const char*, int, void*, OverwriteQueryInfo*, int, int,
+                                std::string*, std::string*, int*);
   int HandleCallback(int code, const char* text, int percent, OverwriteQueryInfo* itemInfo,
                      int itemPercent, int totalPercent, std::string* strA, std::string* strB,
                      int* reply);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 
@@ -100,14 +101,6 @@ std::string Canonical(const std::string& path) {
 }
 
 }  // namespace
-
-std::string StoredNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string name = Join(Canonical(folder), path.substr(slash == std::string::npos ? 0 : slash + 1));
-  while (!name.empty() && name[0] == '/') name.erase(0, 1);
-  return name;
-}
 
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files) {

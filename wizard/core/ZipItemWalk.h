@@ -20,9 +20,6 @@ struct WalkedFile {
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files);
 
-// The name the kit stores a file under when folder names are kept.
-std::string StoredNameOf(const std::string& path);
-
 // The items to hand the kit so that `exclude` is not taken: a folder holding it is
 // replaced by its contents, one level at a time along the way down to it. False
 // when a name on that way cannot be carried by the kit's list form.

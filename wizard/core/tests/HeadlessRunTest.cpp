@@ -1,6 +1,7 @@
 // The program itself on a scheduled task without a display: helper-made task
 // files, the archive and the log page it leaves, and the runs it refuses.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -191,7 +192,19 @@ TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
   std::ofstream(task.archivePath, std::ios::binary) << "the old archive";
   ASSERT_EQ(WriteTaskFile(&task), 1);
   const pid_t pid = Start({"/scheduled", task.taskFilePath});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The run has begun once its private build folder is beside the archive.
+  const auto started = [&] {
+    bool found = false;
+    if (DIR* dir = ::opendir(work_.c_str())) {
+      while (const dirent* e = ::readdir(dir))
+        found |= std::string(e->d_name).rfind(".out.zip.new-", 0) == 0;
+      ::closedir(dir);
+    }
+    return found;
+  };
+  for (int i = 0; i < 2000 && !started(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(started());
   ::kill(pid, SIGTERM);
   const RunResult run = Wait(pid);
   EXPECT_EQ(run.status, 1) << run.stderrText;
