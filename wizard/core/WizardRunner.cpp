@@ -8,6 +8,7 @@
 
 #include "ResultCodes.h"
 #include "StringTable.h"
+#include "ZipAdapter.h"
 
 namespace {
 
@@ -88,9 +89,7 @@ int CWizardRunner::Begin() {
 
 bool CWizardRunner::NeedsPassword() {
   if (record_->mode == WIZARD_MODE_SCHEDULED || !record_->password.empty()) return false;
-  ArchiveTotals totals;
-  return dispatcher_.QueryInfo(ArchiveType(), record_->archivePath, &totals) == AR_OK &&
-         totals.encrypted != 0;
+  return ZipHasEncryptedEntries(nullptr, nullptr, record_->archivePath.c_str()) == 1;
 }
 
 int CWizardRunner::Run() {

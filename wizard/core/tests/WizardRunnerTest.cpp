@@ -320,3 +320,39 @@ TEST_F(WizardRunnerTest, ExtractWithoutAFolderRunsNothing) {
   EXPECT_EQ(done.resultTextId, 118);
   EXPECT_FALSE(done.openUnzipFolder);
 }
+
+TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
+  const std::string archive = work_ + "secret.zip";
+  const std::string list = "\"" + docs_ + "a.txt\"";
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), list.c_str(), "", "", "pw", 4, "", "",
+                        4, 2, 5, 0, 0, nullptr),
+            0);
+  const std::string out = work_ + "out/";
+  TaskInfoRecord record;
+  record.Reset();
+  record.mode = WIZARD_MODE_EXTRACT;
+  record.archivePath = archive;
+  record.unzipFolder = out;
+  CReportLog log;
+  RecordingDisplay display;
+  display.password = "pw";
+  CWizardRunner runner(&record, &log, &display, MakeZipEntryPoints());
+  runner.Begin();
+  EXPECT_TRUE(runner.NeedsPassword());
+  ASSERT_EQ(runner.Run(), 0);
+  EXPECT_EQ(ReadAll(out + "a.txt"), "alpha");
+  EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), "password"), display.calls.end());
+  EXPECT_TRUE(runner.Complete(0).openUnzipFolder);
+
+  // Again into the same folder: the existing file is asked about; No keeps it.
+  Write(out + "a.txt", "mine");
+  record.password = "pw";
+  display.calls.clear();
+  display.overwriteReply = EHR_NO;
+  runner.Begin();
+  const int rc = runner.Run();
+  EXPECT_TRUE(rc == 0 || rc == 49) << rc;
+  EXPECT_EQ(ReadAll(out + "a.txt"), "mine");
+  EXPECT_TRUE(std::any_of(display.calls.begin(), display.calls.end(),
+                          [](const std::string& c) { return c.rfind("overwrite", 0) == 0; }));
+}
