@@ -64,7 +64,7 @@ class HeadlessRunTest : public ::testing::Test {
   }
 
   // Starts the program without a display; `stderr` goes to a file.
-  pid_t Start(const std::vector<std::string>& args) {
+  pid_t Start(const std::vector<std::string>& args, const std::string& display = {}) {
     const std::string program = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorerWizard";
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -72,6 +72,7 @@ class HeadlessRunTest : public ::testing::Test {
       if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
         env.push_back(entry);
     }
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
     std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -97,7 +98,9 @@ class HeadlessRunTest : public ::testing::Test {
     return result;
   }
 
-  RunResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+  RunResult Run(const std::vector<std::string>& args, const std::string& display = {}) {
+    return Wait(Start(args, display));
+  }
 
   std::vector<std::string> LogPages() {
     std::vector<std::string> pages;
@@ -142,6 +145,14 @@ TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
     ::unlink(pages[0].c_str());
     ::unlink(task.archivePath.c_str());
   }
+}
+
+TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {
+  const TaskInfoRecord task = Task("NoScreen");
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath}, ":4711");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(EntryNames(task.archivePath), (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
 }
 
 TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
