@@ -22,13 +22,20 @@ struct Bench {
     else std::fprintf(stderr, "archive-bench: %s\n", loader.error().c_str());
   }
 
+  // Why the last archive named could not be read.
+  int unreadable = AR_UNSUPPORTED;
+
   // The archive's type from its content, or for an archive still to be made, its name.
   int TypeOf(const std::string& archive, EngineHostCallback callback) {
     unsigned count = 0;
     int type = 0;
-    if (dispatcher.IdentifyArchive(archive, &count, &type, callback) == 0) return type;
+    const int rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
+    if (rc == 0) return type;
     std::error_code ec;
-    if (std::filesystem::exists(archive, ec)) return 0;
+    if (std::filesystem::exists(archive, ec)) {
+      unreadable = rc > 0 ? rc : AR_UNSUPPORTED;
+      return 0;
+    }
     const auto ext = std::filesystem::path(archive).extension().string();
     const ArchiveTypeRow* row = FindArchiveTypeByExtension(ext);
     return row ? row->code : 0;
@@ -38,8 +45,9 @@ struct Bench {
   // bench answers questions itself); the archive's type, 0 when no back end reads it.
   int Begin(const std::string& archive, EngineHostCallback callback) {
     dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
+    unreadable = AR_UNSUPPORTED;
     const int type = TypeOf(archive, callback);
-    if (type == 0)
+    if (type == 0 && unreadable == AR_UNSUPPORTED)
       std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n",
                    archive.c_str());
     return type;
@@ -57,20 +65,20 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
   b.list = [&bench](const std::string& archive, std::vector<ArchiveItem>* items,
                     EngineHostCallback cb) {
     const int type = bench.Begin(archive, cb);
-    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
+    if (type == 0) return bench.unreadable;
     unsigned count = 0;
     return bench.dispatcher.ListEntries(archive, items, &count, &type, cb);
   };
   b.test = [&bench](const std::string& archive, const std::string& password,
                     EngineHostCallback cb) {
     const int type = bench.Begin(archive, cb);
-    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
+    if (type == 0) return bench.unreadable;
     return bench.dispatcher.TestArchive(type, archive, password);
   };
   b.extract = [&bench](const BenchExtract& r, EngineHostCallback cb) {
     ExtractArgs a;
     a.type = bench.Begin(r.archive, cb);
-    if (a.type == 0) return static_cast<int>(AR_UNSUPPORTED);
+    if (a.type == 0) return bench.unreadable;
     a.archivePath = r.archive;
     a.fileSpec = r.fileSpec;
     a.destination = r.folder;
@@ -84,7 +92,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
   b.add = [&bench](const BenchAdd& r, EngineHostCallback cb) {
     AddFilesArgs a;
     a.type = bench.Begin(r.archive, cb);
-    if (a.type == 0) return static_cast<int>(AR_UNSUPPORTED);
+    if (a.type == 0) return bench.unreadable;
     a.archivePath = r.archive;
     a.files = r.files;
     if (r.pathMode == 0) {
@@ -104,7 +112,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
   b.remove = [&bench](const std::string& archive, const std::string& spec,
                       const std::vector<std::string>& entries, EngineHostCallback cb) {
     const int type = bench.Begin(archive, cb);
-    if (type == 0) return static_cast<int>(AR_UNSUPPORTED);
+    if (type == 0) return bench.unreadable;
     const auto selection = SelectionOf(entries);
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.DeleteEntries(type, archive, spec, true);

@@ -22,8 +22,8 @@ std::string DecodeZipName(std::string_view raw, ZipNameEncoding encoding) {
   switch (encoding) {
     case ZipNameEncoding::Utf8: return std::string(raw);
     // Tools on Unix store the file system's bytes, today UTF-8, without the flag.
-    case ZipNameEncoding::Native: return NameToUtf8(raw);
-    default: return Cp437ToUtf8(raw);
+    case ZipNameEncoding::Native: return Utf8OrOemNameToUtf8(raw);
+    default: return OemNameToUtf8(raw);
   }
 }
 

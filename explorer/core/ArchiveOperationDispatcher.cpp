@@ -27,19 +27,22 @@ int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigne
                                                 int* typeCode, EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
   const std::string ext = UpperExtension(path);
+  int zipResult = AR_OK;
   if ((ext == ".ZIP" || ext == ".JAR") && zip_.countEntries) {
-    if (zip_.countEntries(path, entryCount) == 0) {
+    zipResult = zip_.countEntries(path, entryCount);
+    if (zipResult == AR_OK) {
       *typeCode = ext == ".JAR" ? ARCHIVE_JAR : ARCHIVE_ZIP;
       return AR_OK;
     }
     // A ZIP-named file the zip side cannot read may still be GZIP data.
   }
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
+  // When neither side reads it, the zip side's reason (a damaged directory) is the one to show.
+  if (engine_ == nullptr) return zipResult > 0 ? zipResult : AR_UNSUPPORTED;
   engine_->SetHostCallback(callback);
   unsigned count = 0;
   const int rc = engine_->IdentifyArchive(path.c_str(), &count, typeCode);
   *entryCount = count;
-  return rc;
+  return rc != AR_OK && zipResult > 0 ? zipResult : rc;
 }
 
 int ArchiveOperationDispatcher::ListEntries(const std::string& path,

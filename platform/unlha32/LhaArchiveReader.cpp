@@ -60,7 +60,7 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   std::string raw;
   if (header.path != nullptr) raw += header.path;
   if (header.filename != nullptr) raw += header.filename;
-  m.name = JapaneseNameToUtf8(raw);
+  m.name = Utf8OrOemNameToUtf8(raw);
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
     if (header.symlink_target != nullptr) {
@@ -142,7 +142,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.index = index;
   out.headerOffset = offset;
   out.dataOffset = offset + total + extTotal;
-  out.name = JapaneseNameToUtf8(path);
+  out.name = Utf8OrOemNameToUtf8(path);
   out.method = LHA_COMPRESS_TYPE_DIR;
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;

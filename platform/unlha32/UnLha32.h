@@ -10,7 +10,8 @@
  * Members that are kept are copied byte for byte, never recompressed.
  *
  * Texts are UTF-8. Member names are reported with "/" as separator; names not
- * stored as UTF-8 are decoded from Shift-JIS, else from CP437.
+ * stored as UTF-8 are decoded from Shift-JIS (CP932) when they hold a double-byte
+ * character, else from CP437.
  *
  * COMMAND LINES
  *

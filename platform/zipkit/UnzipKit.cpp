@@ -1,6 +1,3 @@
-#include <zip.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -33,9 +30,9 @@ class UnzipKitState {
  private:
   int Load(const std::string& path);
   int Extract(const UnzipRequest& request);
-  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, size_t index,
-                 uint64_t doneBefore, uint64_t total);
-  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, size_t index,
+  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
+                 uint64_t total);
+  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
                 std::unique_ptr<ZipEntryStream>* stream);
 
   ZipNameDecoder decoder_;
@@ -95,9 +92,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   if (!request.testFlag && request.output == nullptr) return ZK_SYNTAX;
   int rc = Load(request.zipFile);
   if (rc != ZK_OK) return rc;
-  data_ = std::make_unique<ZipArchiveData>();
-  rc = data_->Open(*volumes_, directory_);
-  if (rc != ZK_OK) return rc;
+  data_ = std::make_unique<ZipArchiveData>(*volumes_);
   askedPassword_.reset();
 
   const ZipFileSpec spec(request.fileSpec, request.recurse);
@@ -116,7 +111,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   uint64_t done = 0;
   for (const size_t index : chosen) {
     const ZipCentralEntry& entry = directory_.entries[index];
-    rc = ExtractOne(request, entry, index, done, total);
+    rc = ExtractOne(request, entry, done, total);
     if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) return rc;
     result = Worse(result, rc);
     done += entry.info.unpackedSize;
@@ -125,7 +120,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
-                             size_t index, std::unique_ptr<ZipEntryStream>* stream) {
+                             std::unique_ptr<ZipEntryStream>* stream) {
   const bool encrypted = (entry.info.attributes & ZEA_ENCRYPTED) != 0;
   // A wrong password typed in answer to the question may be typed again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -139,7 +134,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
       password = answer;
       if (password.empty()) return ZK_BAD_PASSWORD;
     }
-    const int rc = data_->OpenEntry(index, entry, password, stream);
+    const int rc = data_->OpenEntry(entry, password, stream);
     if (rc != ZK_BAD_PASSWORD || !askedPassword_ || request.passwordRequest == nullptr) return rc;
     askedPassword_ = std::string();  // ask again
   }
@@ -147,7 +142,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 }
 
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
-                              size_t index, uint64_t doneBefore, uint64_t total) {
+                              uint64_t doneBefore, uint64_t total) {
   // Local DOS time is turned into a calendar time only for what is written.
   ZipEntryInfo info = entry.info;
   if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
@@ -166,7 +161,7 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
   std::unique_ptr<ZipEntryStream> stream;
-  int rc = OpenEntry(request, entry, index, &stream);
+  int rc = OpenEntry(request, entry, &stream);
   if (rc != ZK_OK) return rc;
 
   if (IsLink(info) && !request.testFlag) {

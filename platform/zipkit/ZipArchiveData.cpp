@@ -1,40 +1,85 @@
 #include "ZipArchiveData.h"
 
 #include <zip.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "ZipBytes.h"
 #include "ZipCentralDirectory.h"
 #include "ZipDecodingStream.h"
+#include "ZipEntryDecryption.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
 
 namespace {
 
-class LibzipEntryStream : public ZipEntryStream {
- public:
-  explicit LibzipEntryStream(zip_file_t* file) : file_(file) {}
-  ~LibzipEntryStream() override { zip_fclose(file_); }
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kLocalSize = 30;
 
+enum Method : uint16_t {
+  kStore = 0,
+  kShrink = 1,
+  kReduce1 = 2,
+  kReduce4 = 5,
+  kImplode = 6,
+  kDeflate = 8,
+  kDeflate64 = 9,
+  kBzip2 = 12,
+};
+
+// The stored bytes of one entry.
+class RangeStream : public ZipEntryStream {
+ public:
+  RangeStream(const ZipVolumeSet& volumes, uint64_t start, uint64_t size)
+      : volumes_(volumes), pos_(start), left_(size) {}
   int Read(void* buffer, size_t size, size_t* got) override {
-    const zip_int64_t n = zip_fread(file_, buffer, size);
-    if (n < 0) {
-      const zip_error_t* err = zip_file_get_error(file_);
+    *got = static_cast<size_t>(std::min<uint64_t>(size, left_));
+    if (*got == 0) return ZK_OK;
+    if (!volumes_.ReadAt(pos_, buffer, *got)) {
       *got = 0;
-      return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
+      return ZK_UNEXPECTED_EOF;
     }
-    *got = static_cast<size_t>(n);
+    pos_ += *got;
+    left_ -= *got;
     return ZK_OK;
   }
 
  private:
-  zip_file_t* file_;
+  const ZipVolumeSet& volumes_;
+  uint64_t pos_;
+  uint64_t left_;
 };
 
-bool MethodSupported(uint16_t method) {
-  return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE ||
-         (method == ZIP_CM_BZIP2 && zip_compression_method_supported(ZIP_CM_BZIP2, 0));
+// A local header that tells another story than the central record is damage (or
+// an attempt to show one tool other data than another). Values a writer may leave
+// out of the local header (zero, with or without a data descriptor, or ZIP64's
+// 0xFFFFFFFF) are not compared.
+bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
+  const ZipEntryInfo& info = entry.info;
+  if (ZipGet16(local + 8) != entry.storedMethod) return false;
+  const auto agrees = [](uint32_t value, uint64_t central) {
+    return value == 0 || value == 0xFFFFFFFF || value == central;
+  };
+  return agrees(ZipGet32(local + 14), info.crc) && agrees(ZipGet32(local + 18), info.packedSize) &&
+         agrees(ZipGet32(local + 22), info.unpackedSize);
+}
+
+std::unique_ptr<ZipRawDecoder> DecoderFor(const ZipEntryInfo& info) {
+  const uint64_t size = info.unpackedSize;
+  switch (info.method) {
+    case kStore: return CreateStoreDecoder();
+    case kShrink: return CreateShrinkDecoder(size);
+    case kImplode: return CreateImplodeDecoder(info.generalFlags, size);
+    case kDeflate: return CreateInflateDecoder();
+    case kDeflate64: return CreateDeflate64Decoder();
+    case kBzip2: return CreateBzip2Decoder();
+    default:
+      if (info.method >= kReduce1 && info.method <= kReduce4)
+        return CreateReduceDecoder(info.method - kReduce1 + 1, size);
+      return nullptr;
+  }
 }
 
 }  // namespace
@@ -62,63 +107,38 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   }
 }
 
-ZipArchiveData::~ZipArchiveData() {
-  if (archive_ != nullptr) zip_discard(archive_);
-}
-
-int ZipArchiveData::Open(const ZipVolumeSet& volumes, const ZipDirectory& directory) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = CreateJoinedSource(volumes, directory, &error);
-  if (source == nullptr) {
-    const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
-    zip_error_fini(&error);
-    return rc;
-  }
-  archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive_ == nullptr) {
-    zip_source_free(source);
-    const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
-    zip_error_fini(&error);
-    return rc == ZK_FILE_NOT_FOUND ? ZK_CANNOT_OPEN : rc;
-  }
-  zip_error_fini(&error);
-  if (static_cast<size_t>(zip_get_num_entries(archive_, 0)) != directory.entries.size())
-    return ZK_BAD_STRUCTURE;
-  return ZK_OK;
-}
-
-int ZipArchiveData::OpenEntry(size_t index, const ZipCentralEntry& entry,
-                              const std::string& password,
-                              std::unique_ptr<ZipEntryStream>* stream) {
-  if (archive_ == nullptr) return ZK_UNEXPECTED;
+int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
+                              std::unique_ptr<ZipEntryStream>* stream) const {
   const ZipEntryInfo& info = entry.info;
-  if ((info.attributes & ZEA_ENCRYPTED) && info.encryptionAlgorithm != ZEN_TRADITIONAL &&
-      info.encryptionAlgorithm != ZEN_WINZIP_AES1 && info.encryptionAlgorithm != ZEN_WINZIP_AES2)
+  const bool encrypted = (info.attributes & ZEA_ENCRYPTED) != 0;
+  const bool aes = encrypted && entry.storedMethod == 99;
+  const bool strong = (info.generalFlags & 0x40) != 0;
+  if (encrypted && (strong || (info.encryptionAlgorithm != ZEN_TRADITIONAL && !aes)))
     return ZK_SKIPPED_ENCRYPTED;
-  const bool deflate64 = info.method == ZIP_CM_DEFLATE64;
-  if (!deflate64 && !MethodSupported(info.method)) return ZK_UNKNOWN_METHOD;
-  // AES version 2 entries carry no CRC, which this libzip still checks: their
-  // data is decoded here and the AES authentication code vouches for it.
-  const bool aes2 = entry.aesVendorVersion == 2;
-  if (aes2 && !deflate64 && info.method != ZIP_CM_STORE && info.method != ZIP_CM_DEFLATE)
-    return ZK_UNKNOWN_METHOD;
-  const bool ownDecoding = deflate64 || aes2;
+  std::unique_ptr<ZipRawDecoder> decoder = DecoderFor(info);
+  if (!decoder) return ZK_UNKNOWN_METHOD;
 
-  const zip_flags_t flags = ownDecoding ? ZIP_FL_COMPRESSED : 0;
-  const char* pw = (info.attributes & ZEA_ENCRYPTED) ? password.c_str() : nullptr;
-  zip_file_t* file = zip_fopen_index_encrypted(archive_, index, flags, pw);
-  if (file == nullptr) {
-    const zip_error_t* err = zip_get_error(archive_);
-    return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
+  // The local header's own name and extra lengths say where the data begins;
+  // its other fields are the central record's, which are the ones used.
+  uint8_t local[kLocalSize];
+  if (!volumes_.ReadAt(entry.joinedOffset, local, sizeof local)) return ZK_UNEXPECTED_EOF;
+  if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
+  const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
+  if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
+  std::unique_ptr<ZipEntryStream> data = std::make_unique<RangeStream>(volumes_, start, info.packedSize);
+
+  // AES version 2 entries carry no CRC: the authentication code vouches for them.
+  bool checkCrc = true;
+  if (aes) {
+    const int rc = OpenAesDecryption(std::move(data), info.packedSize, info.encryptionStrength,
+                                     password, &data);
+    if (rc != ZK_OK) return rc;
+    checkCrc = entry.aesVendorVersion != 2;
+  } else if (encrypted) {
+    const int rc = OpenTraditionalDecryption(std::move(data), password, info.crc, info.dosTime, &data);
+    if (rc != ZK_OK) return rc;
   }
-  auto raw = std::make_unique<LibzipEntryStream>(file);
-  if (ownDecoding && info.method != ZIP_CM_STORE) {
-    *stream = CreateDecodingStream(std::move(raw),
-                                   deflate64 ? CreateDeflate64Decoder() : CreateInflateDecoder(),
-                                   info.unpackedSize, info.crc, !aes2);
-    return *stream ? ZK_OK : ZK_UNKNOWN_METHOD;
-  }
-  *stream = std::move(raw);
+  *stream = CreateDecodingStream(std::move(data), std::move(decoder), info.unpackedSize, info.crc,
+                                 checkCrc);
   return ZK_OK;
 }

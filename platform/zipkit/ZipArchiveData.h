@@ -1,5 +1,6 @@
-// Entry data of an archive: libzip decrypts, inflates and checks the CRC; a split
-// set is shown to libzip as one joined archive.
+// Entry data of an archive, read by our own code: the local header is stepped
+// over, the stored bytes are decrypted and decoded, and size and CRC are checked.
+// A split set is read as its volumes joined.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +8,7 @@
 #include <memory>
 #include <string>
 
-struct zip;
-struct zip_file;
 class ZipVolumeSet;
-struct ZipDirectory;
 struct ZipCentralEntry;
 
 class ZipEntryStream {
@@ -22,25 +20,16 @@ class ZipEntryStream {
 
 class ZipArchiveData {
  public:
-  ZipArchiveData() = default;
-  ~ZipArchiveData();
-  ZipArchiveData(const ZipArchiveData&) = delete;
-  ZipArchiveData& operator=(const ZipArchiveData&) = delete;
+  explicit ZipArchiveData(const ZipVolumeSet& volumes) : volumes_(volumes) {}
 
-  int Open(const ZipVolumeSet& volumes, const ZipDirectory& directory);
-  int OpenEntry(size_t index, const ZipCentralEntry& entry, const std::string& password,
-                std::unique_ptr<ZipEntryStream>* stream);
+  // Kit codes: ZK_BAD_PASSWORD for a wrong password, ZK_UNKNOWN_METHOD and
+  // ZK_SKIPPED_ENCRYPTED for what is not read here.
+  int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
+                std::unique_ptr<ZipEntryStream>* stream) const;
 
  private:
-  struct zip* archive_ = nullptr;
+  const ZipVolumeSet& volumes_;
 };
-
-// A libzip source over the archive: the file itself, or for a split set the
-// volumes joined with a directory whose offsets count from the joined start.
-struct zip_source;
-struct zip_error;
-struct zip_source* CreateJoinedSource(const ZipVolumeSet& volumes, const ZipDirectory& directory,
-                                      struct zip_error* error);
 
 // Kit code of a libzip error.
 int ZipKitCodeOfLibzipError(int zipError, int systemError);

@@ -20,8 +20,13 @@ constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 
 
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kLocatorSize = 20;
+constexpr size_t kEnd64Size = 56;
+
 struct EndRecord {
   uint64_t position = 0;  // joined offset of the end record
+  uint64_t directoryEnd = 0;  // where the directory ends: the ZIP64 end record, else the end record
   uint32_t disk = 0;
   uint32_t directoryDisk = 0;
   uint64_t entries = 0;
@@ -54,22 +59,57 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
 }
 
 // The ZIP64 end record, found through its locator just before the end record.
-int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end) {
-  if (end->position < 20) return ZK_OK;
-  uint8_t loc[20];
-  if (!volumes.ReadAt(end->position - 20, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
+// When the locator's offset leads nowhere (an archive moved behind other data)
+// the record is looked for right before the locator. A locator that leads to no
+// record is taken for bytes of a name unless the end record needs ZIP64 values;
+// without a locator the end record's own values are used.
+int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
+  end->directoryEnd = end->position;
+  if (end->position < kLocatorSize) return ZK_OK;
+  const uint64_t locatorAt = end->position - kLocatorSize;
+  uint8_t loc[kLocatorSize];
+  if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
     return ZK_OK;
   const uint32_t disk = ZipGet32(loc + 4);
   const uint64_t offset = ZipGet64(loc + 8);
-  uint8_t rec[56];
-  if (!volumes.ReadOnDisk(disk, offset, rec, sizeof rec) || ZipGet32(rec) != kEnd64Signature)
+  uint8_t rec[kEnd64Size];
+  uint64_t recordAt = 0;
+  if (volumes.ReadOnDisk(disk, offset, rec, sizeof rec) && ZipGet32(rec) == kEnd64Signature) {
+    recordAt = volumes.DiskStart(disk) + offset;
+  } else if (locatorAt >= kEnd64Size && volumes.ReadAt(locatorAt - kEnd64Size, rec, sizeof rec) &&
+             ZipGet32(rec) == kEnd64Signature) {
+    recordAt = locatorAt - kEnd64Size;
+  } else {
+    return needed ? ZK_BAD_STRUCTURE : ZK_OK;
+  }
+  // The end record keeps a value of its own only where it fits; one that
+  // differs from the ZIP64 record's means one of them is damaged.
+  const auto agrees = [](uint64_t small, uint64_t saturated, uint64_t wide) {
+    return small == saturated || small == wide;
+  };
+  if (!agrees(end->disk, 0xFFFF, ZipGet32(rec + 16)) ||
+      !agrees(end->directoryDisk, 0xFFFF, ZipGet32(rec + 20)) ||
+      !agrees(end->entries, 0xFFFF, ZipGet64(rec + 32)) ||
+      !agrees(end->directorySize, 0xFFFFFFFF, ZipGet64(rec + 40)) ||
+      !agrees(end->directoryOffset, 0xFFFFFFFF, ZipGet64(rec + 48)))
     return ZK_BAD_STRUCTURE;
+  end->directoryEnd = recordAt;
   end->disk = ZipGet32(rec + 16);
   end->directoryDisk = ZipGet32(rec + 20);
   end->entries = ZipGet64(rec + 32);
   end->directorySize = ZipGet64(rec + 40);
   end->directoryOffset = ZipGet64(rec + 48);
   return ZK_OK;
+}
+
+bool NeedsZip64(const EndRecord& end) {
+  return end.disk == 0xFFFF || end.directoryDisk == 0xFFFF || end.entries == 0xFFFF ||
+         end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF;
+}
+
+bool HasSignature(const ZipVolumeSet& volumes, uint64_t at, uint32_t signature) {
+  uint8_t buf[4];
+  return volumes.ReadAt(at, buf, sizeof buf) && ZipGet32(buf) == signature;
 }
 
 void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry,
@@ -208,6 +248,12 @@ int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDec
     out->entries.push_back(std::move(entry));
     pos += recordSize;
   }
+  // More records than the count says means a damaged count; only a digital
+  // signature record may follow the last entry.
+  constexpr uint32_t kSignatureRecord = 0x05054b50;
+  if (pos != size && (size - pos < 6 || ZipGet32(data + pos) != kSignatureRecord ||
+                      ZipGet16(data + pos + 4) != size - pos - 6))
+    return ZK_BAD_STRUCTURE;
   return ZK_OK;
 }
 
@@ -249,20 +295,43 @@ int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory
   EndRecord end;
   int rc = FindEnd(volumes, &end);
   if (rc != ZK_OK) return rc;
-  rc = ReadEnd64(volumes, &end);
+  rc = ReadEnd64(volumes, &end, NeedsZip64(end));
   if (rc != ZK_OK) return rc;
   if (end.disk != 0) {
     rc = volumes.AttachDisks(end.disk);
     if (rc != ZK_OK) return rc;
     // The end record's position moved: earlier volumes now precede it.
     end.position += volumes.LastDiskStart();
+    end.directoryEnd += volumes.LastDiskStart();
   }
   if (end.directoryDisk > end.disk) return ZK_BAD_STRUCTURE;
   out->lastDisk = end.disk;
   out->comment = std::move(end.comment);
 
-  uint64_t start = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
-  if (start > end.position || end.directorySize > end.position - start) return ZK_BAD_STRUCTURE;
+  // An empty archive is the end record alone; a directory the count says is
+  // empty but that has a size, or an offset past the end, is damage.
+  const uint64_t declared = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
+  if (end.entries == 0 || end.directorySize == 0) {
+    if (end.entries != 0 || end.directorySize != 0 || declared > end.directoryEnd)
+      return ZK_BAD_STRUCTURE;
+    out->directoryOffset = end.directoryEnd;
+    return ZK_OK;
+  }
+  if (end.directorySize > end.directoryEnd) return ZK_BAD_STRUCTURE;
+  // Data before the archive (a self-extractor stub, or an archive appended to
+  // another file) moves everything when the offsets count from the archive's own
+  // start: the directory lies right before the end records, and the distance to
+  // where the end record says it is applies to every offset.
+  const uint64_t expected = end.directoryEnd - end.directorySize;
+  // A directory that does not end where the end records begin is damaged.
+  uint64_t shift = 0;
+  if (declared != expected) {
+    if (declared > expected || HasSignature(volumes, declared, kCentralSignature) ||
+        !HasSignature(volumes, expected, kCentralSignature))
+      return ZK_BAD_STRUCTURE;
+    shift = expected - declared;
+  }
+  const uint64_t start = declared + shift;
   if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
   out->raw.resize(static_cast<size_t>(end.directorySize));
   if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
@@ -271,8 +340,11 @@ int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory
   if (rc != ZK_OK) return rc;
   for (auto& entry : out->entries) {
     if (entry.diskStart >= volumes.diskCount()) return ZK_BAD_STRUCTURE;
-    entry.joinedOffset = volumes.DiskStart(entry.diskStart) + entry.localOffset;
+    entry.joinedOffset = volumes.DiskStart(entry.diskStart) + entry.localOffset + shift;
     if (entry.joinedOffset >= start) return ZK_BAD_STRUCTURE;
   }
+  // A shift guessed from a damaged record would send every entry astray.
+  if (shift != 0 && !HasSignature(volumes, out->entries.front().joinedOffset, kLocalSignature))
+    return ZK_BAD_STRUCTURE;
   return ZK_OK;
 }

@@ -1,12 +1,27 @@
 #include "ZipDecodingStream.h"
 
+#include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ZipKit.h"
 
 namespace {
+
+class StoreDecoder : public ZipRawDecoder {
+ public:
+  int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
+             size_t* produced, bool* finished) override {
+    *produced = std::min<size_t>(outSize, static_cast<size_t>(inEnd - *in));
+    std::memcpy(out, *in, *produced);
+    *in += *produced;
+    *finished = inEnd == *in && *produced == 0;
+    return ZK_OK;
+  }
+};
 
 class InflateDecoder : public ZipRawDecoder {
  public:
@@ -34,6 +49,39 @@ class InflateDecoder : public ZipRawDecoder {
   bool ok_ = false;
 };
 
+class Bzip2Decoder : public ZipRawDecoder {
+ public:
+  Bzip2Decoder() { ok_ = BZ2_bzDecompressInit(&bz_, 0, 0) == BZ_OK; }
+  ~Bzip2Decoder() override {
+    if (ok_) BZ2_bzDecompressEnd(&bz_);
+  }
+  int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
+             size_t* produced, bool* finished) override {
+    if (!ok_) return ZK_OUT_OF_MEMORY;
+    if (ended_) {
+      *produced = 0;
+      *finished = true;
+      return ZK_OK;
+    }
+    bz_.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(*in));
+    bz_.avail_in = static_cast<unsigned>(inEnd - *in);
+    bz_.next_out = reinterpret_cast<char*>(out);
+    bz_.avail_out = static_cast<unsigned>(outSize);
+    const int rc = BZ2_bzDecompress(&bz_);
+    *produced = outSize - bz_.avail_out;
+    *in = reinterpret_cast<const uint8_t*>(bz_.next_in);
+    ended_ = rc == BZ_STREAM_END;
+    *finished = ended_;
+    if (rc == BZ_OK || rc == BZ_STREAM_END) return ZK_OK;
+    return rc == BZ_MEM_ERROR ? ZK_OUT_OF_MEMORY : ZK_BAD_STRUCTURE;
+  }
+
+ private:
+  bz_stream bz_{};
+  bool ok_ = false;
+  bool ended_ = false;
+};
+
 class DecodingStream : public ZipEntryStream {
  public:
   DecodingStream(std::unique_ptr<ZipEntryStream> raw, std::unique_ptr<ZipRawDecoder> decoder,
@@ -43,28 +91,23 @@ class DecodingStream : public ZipEntryStream {
 
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
+    if (size == 0) return ZK_OK;
     auto* out = static_cast<uint8_t*>(buffer);
     while (*got == 0 && !finished_) {
-      if (next_ == end_ && !rawDone_) {
-        size_t n = 0;
-        const int rc = raw_->Read(input_.data(), input_.size(), &n);
+      if (done_ == size_) {
+        // The declared size is reached: whatever else the data holds is an error.
+        uint8_t extra = 0;
+        size_t more = 0;
+        const int rc = Step(&extra, 1, &more);
         if (rc != ZK_OK) return rc;
-        next_ = input_.data();
-        end_ = next_ + n;
-        rawDone_ = n == 0;
+        if (more != 0) return ZK_BAD_CRC;
+        continue;
       }
-      size_t produced = 0;
-      const uint8_t* in = next_;
-      const int rc = decoder_->Decode(&in, end_, out, size, &produced, &finished_);
+      const int rc = Step(out, static_cast<size_t>(std::min<uint64_t>(size, size_ - done_)), got);
       if (rc != ZK_OK) return rc;
-      const bool progressed = produced > 0 || in != next_;
-      next_ = in;
-      *got = produced;
-      if (!progressed && rawDone_ && !finished_) return ZK_UNEXPECTED_EOF;
     }
     done_ += *got;
     crcValue_ = crc32(crcValue_, out, static_cast<uInt>(*got));
-    if (done_ > size_) return ZK_BAD_STRUCTURE;
     if (*got == 0 && finished_) {
       if (done_ != size_) return ZK_BAD_STRUCTURE;
       // The raw stream is read to its end: only there is an AES entry's
@@ -81,6 +124,25 @@ class DecodingStream : public ZipEntryStream {
   }
 
  private:
+  int Step(uint8_t* out, size_t outSize, size_t* produced) {
+    if (next_ == end_ && !rawDone_) {
+      size_t n = 0;
+      const int rc = raw_->Read(input_.data(), input_.size(), &n);
+      if (rc != ZK_OK) return rc;
+      next_ = input_.data();
+      end_ = next_ + n;
+      rawDone_ = n == 0;
+    }
+    const uint8_t* in = next_;
+    const int rc = decoder_->Decode(&in, end_, out, outSize, produced, &finished_);
+    if (rc != ZK_OK) return rc;
+    const bool progressed = *produced > 0 || in != next_;
+    next_ = in;
+    if (!progressed && !finished_ && (rawDone_ || next_ != end_))
+      return rawDone_ ? ZK_UNEXPECTED_EOF : ZK_BAD_STRUCTURE;
+    return ZK_OK;
+  }
+
   std::unique_ptr<ZipEntryStream> raw_;
   std::unique_ptr<ZipRawDecoder> decoder_;
   uint64_t size_;
@@ -97,7 +159,9 @@ class DecodingStream : public ZipEntryStream {
 
 }  // namespace
 
+std::unique_ptr<ZipRawDecoder> CreateStoreDecoder() { return std::make_unique<StoreDecoder>(); }
 std::unique_ptr<ZipRawDecoder> CreateInflateDecoder() { return std::make_unique<InflateDecoder>(); }
+std::unique_ptr<ZipRawDecoder> CreateBzip2Decoder() { return std::make_unique<Bzip2Decoder>(); }
 
 std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
                                                      std::unique_ptr<ZipRawDecoder> decoder,

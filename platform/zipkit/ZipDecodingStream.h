@@ -1,6 +1,7 @@
-// Entry data decoded by our own code from the raw (already decrypted) stream that
-// libzip hands over: Deflate64, and Deflate where libzip cannot check the entry
-// itself. Size and, when the entry carries one, CRC are checked at the end.
+// Entry data decoded from the stored (already decrypted) bytes, by method. The
+// declared size is a limit: data that decodes to more is an error and the
+// excess is never handed out. Size and, when the entry carries one, CRC are
+// checked at the end.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +15,21 @@ class ZipRawDecoder {
  public:
   virtual ~ZipRawDecoder() = default;
   // Consumes from [*in, inEnd) and writes at most outSize bytes; `finished` once
-  // the stream's end block was decoded. Kit codes (ZK_BAD_STRUCTURE on bad data).
+  // the stream's end was decoded. A call with no input means the input has
+  // ended. Kit codes (ZK_BAD_STRUCTURE on bad data).
   virtual int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
                      size_t* produced, bool* finished) = 0;
 };
 
+std::unique_ptr<ZipRawDecoder> CreateStoreDecoder();
 std::unique_ptr<ZipRawDecoder> CreateInflateDecoder();
 std::unique_ptr<ZipRawDecoder> CreateDeflate64Decoder();
+std::unique_ptr<ZipRawDecoder> CreateBzip2Decoder();
+// The oldest methods have no end mark: they stop at the entry's size.
+std::unique_ptr<ZipRawDecoder> CreateShrinkDecoder(uint64_t unpackedSize);
+std::unique_ptr<ZipRawDecoder> CreateReduceDecoder(int factor, uint64_t unpackedSize);  // 1..4
+// `generalFlags` bit 1: 8 KiB window; bit 2: literals coded by a tree.
+std::unique_ptr<ZipRawDecoder> CreateImplodeDecoder(uint16_t generalFlags, uint64_t unpackedSize);
 
 std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
                                                      std::unique_ptr<ZipRawDecoder> decoder,

@@ -135,7 +135,8 @@ TEST(ZipDecodingStream, ChecksSizeCrcAndTruncation) {
   out.clear();
   EXPECT_EQ(DecodeAll(raw, text.size(), crc ^ 1, &out), ZK_BAD_CRC);
   out.clear();
-  EXPECT_EQ(DecodeAll(raw, text.size() - 1, crc, &out), ZK_BAD_STRUCTURE);
+  EXPECT_EQ(DecodeAll(raw, text.size() - 1, crc, &out), ZK_BAD_CRC);  // more than declared
+  EXPECT_EQ(out, text.substr(0, text.size() - 1));
   out.clear();
   EXPECT_EQ(DecodeAll({raw.begin(), raw.begin() + raw.size() / 2}, text.size(), crc, &out),
             ZK_UNEXPECTED_EOF);
