@@ -370,6 +370,15 @@ int ExtractedFile::Write(const void* data, size_t size) {
   return AR_OK;
 }
 
+int ExtractedFile::Hole(uint64_t size) {
+  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (size == 0) return AR_OK;
+  const off_t end = lseek(fd_, static_cast<off_t>(size), SEEK_CUR);
+  // The file is extended at once, so a hole at its end is not lost.
+  if (end < 0 || ftruncate(fd_, end) != 0) return WriteErrorCode(errno);
+  return AR_OK;
+}
+
 int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
   if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
   const mode_t bits = (mode ? (*mode & 0777) : 0666) & ~ProcessUmask();

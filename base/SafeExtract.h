@@ -94,6 +94,9 @@ class ExtractedFile {
 
   // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
   int Write(const void* data, size_t size);
+  // `size` zero bytes left as a hole: they take no disk space where the file
+  // system keeps sparse files. Same results as Write.
+  int Hole(uint64_t size);
   // mode: the archive's permission bits; set-uid, set-gid and sticky bits are dropped,
   // and without them the file gets 0666 less the umask.
   int Commit(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});

@@ -90,6 +90,30 @@ bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const
   return false;
 }
 
+// A field of a listing row: control characters and the backslash escaped, so a
+// name cannot end its row or fake another one.
+void AppendField(std::string& out, const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0f];
+    } else {
+      out += ch;
+    }
+  }
+}
+
 int List(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() != 1 || !p.options.empty() || !backEnd.list) return Usage();
   std::vector<ArchiveItem> items;
@@ -97,19 +121,19 @@ int List(const Parsed& p, const BenchBackEnd& backEnd) {
   std::string out;
   out.reserve(items.size() * 96);
   for (const auto& item : items) {
-    out += item.name;
+    AppendField(out, item.name);
     out += '\t';
     out += std::to_string(item.originalSize);
     out += '\t';
     out += std::to_string(item.packedSize);
     out += '\t';
-    out += item.method;
+    AppendField(out, item.method);
     out += '\t';
-    out += item.crc;
+    AppendField(out, item.crc);
     out += '\t';
-    out += item.date;
+    AppendField(out, item.date);
     out += '\t';
-    out += item.attributes;
+    AppendField(out, item.attributes);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

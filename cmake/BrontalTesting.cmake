@@ -22,9 +22,9 @@ function(brontal_add_test name)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive)
+  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data")
+    "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
   if(T_GUI)
     # One display connection at a time: Xvfb under a loaded machine refused parallel ones.
     gtest_discover_tests(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60

@@ -94,7 +94,8 @@ int CHtmlTableWriter::OpenDocument(const std::string& fileName, int threadSafe, 
   if (!writeHead) return 1;
   if (!WriteLine("<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>")) return 0;
   const std::string head = FormatTextOf(
-      "<HTML>\n<HEAD>\n <TITLE>%s</TITLE>\n</HEAD>\n\n<BODY BACKCOLOR=\"%s\" TEXT=\"%s\">",
+      "<HTML>\n<HEAD>\n <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+      " <TITLE>%s</TITLE>\n</HEAD>\n\n<BODY BACKCOLOR=\"%s\" TEXT=\"%s\">",
       HtmlEscape(title ? title : "Brontal HTML File"), Color(bodyColor), Color(textColor));
   return WriteLine(head) ? 1 : 0;
 }

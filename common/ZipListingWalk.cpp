@@ -53,7 +53,10 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
     totals.packedTotal += static_cast<int64_t>(entryInfo_.packedSize);
     if (entryInfo_.attributes & ZEA_ENCRYPTED) ++totals.encrypted;
     totals.madeByVersion = std::min<int32_t>(totals.madeByVersion, entryInfo_.versionMadeBy);
-    totals.neededVersion = std::min<int32_t>(totals.neededVersion, entryInfo_.versionNeeded);
+    // Extracting the archive needs the highest version any entry needs (a
+    // deflated file needs 2.0 even beside a stored folder's 1.0).
+    totals.neededVersion = i == 0 ? entryInfo_.versionNeeded
+                                  : std::max<int32_t>(totals.neededVersion, entryInfo_.versionNeeded);
     // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
     const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
                                                           static_cast<int64_t>(entryInfo_.unpackedSize));

@@ -137,16 +137,4 @@ void CAddFilesBrowser::CycleViewStyle() {
   }
 }
 
-void CAddFilesBrowser::DeleteSelected() {
-  const std::vector<std::string> paths = list_->GetSelectedPaths();
-  if (paths.empty()) return;
-  const std::string question = FormatString(425, static_cast<int>(paths.size()));
-  if (ShowMessageBox(this, question, LoadString(6012), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  CAppUtilities utilities;
-  for (const auto& path : paths) {
-    // Folders go with everything in them; links are removed, never followed.
-    if (utilities.ClassifyPath(path) == PATH_FOLDER) utilities.DeleteFolderTree(path, true);
-    else std::remove(path.c_str());
-  }
-  Show(GetCurrentFolder());
-}
+void CAddFilesBrowser::DeleteSelected() { list_->DeleteSelectedItems(); }

@@ -55,19 +55,27 @@ CReportLog& ProgramReportLog() {
 CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
                                                std::function<void()> begin, std::function<void()> end,
-                                               std::function<bool()> stopRequested)
+                                               std::function<bool()> stopRequested,
+                                               std::function<std::string()> lastItem)
     : owner_(owner),
       status_(std::move(status)),
       begin_(std::move(begin)),
       end_(std::move(end)),
-      stopRequested_(std::move(stopRequested)) {}
+      stopRequested_(std::move(stopRequested)),
+      lastItem_(std::move(lastItem)) {}
 
 void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& argument) {
   if (status_) status_(FormatString(stringId, argument));
 }
 
 void CExplorerOperationHost::ShowResultError(const char* valueName, int result) {
-  CWarnMessageBoxOnOff(6012, 671, valueName, owner_, OperationResultText(result), false).DoModal();
+  std::string message = FormatString(671, OperationResultText(result));
+  // The entry the operation was at when it failed.
+  const std::string entry = lastItem_ ? lastItem_() : std::string();
+  if (!entry.empty()) message += "\n" + entry;
+  CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
+  box.ShowOkOnly();
+  box.DoModal();
 }
 
 bool CExplorerOperationHost::AskYesNo(const std::string& text) {
@@ -105,7 +113,11 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
   if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
     CUnZipToPropertyPg dialog(context.window, context.settings, folder,
                               static_cast<int>(context.selectedRows.size()));
-    if (dialog.ShowModal() != wxID_OK) return -1;
+    if (dialog.ShowModal() != wxID_OK) {
+      // The "Opening '<folder>'" of the dialog's preparation is over.
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return -1;
+    }
     choices = ChoicesFromDialog(dialog.model());
     if (context.settings) context.settings->SetDefaultFolder(1, useLast, &choices.destination);
   } else {
@@ -193,16 +205,25 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   bool encrypt = false;
   if (simpleDialog) {
     CAddFilesSimpleDlg dialog(context.window, title, preselected, startFolder);
-    if (dialog.ShowModal() != wxID_OK) return 2;
+    if (dialog.ShowModal() != wxID_OK) {
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return 2;
+    }
     selection = dialog.GetSelection();
   } else {
     CXTAddFilesDialog dialog(context.window, title, context.settings, preselected, !folder.empty(), folder);
-    if (dialog.ShowModal() != wxID_OK) return 2;
+    if (dialog.ShowModal() != wxID_OK) {
+      host_.ShowStatus(TXT_USER_CANCELED);
+      return 2;
+    }
     selection = dialog.GetSelection();
     if (context.settings) StoreAddDialogOptions(*context.settings, dialog.GetOptions());
     if (dialog.GetOptions().useEncryption) {
       CZIPandAESForAddEncryptionDlg ask(context.window, context.settings);
-      if (ask.ShowModal() != wxID_OK) return 2;
+      if (ask.ShowModal() != wxID_OK) {
+        host_.ShowStatus(TXT_USER_CANCELED);
+        return 2;
+      }
       encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
       encrypt = encryption.kind != 0;
       if (context.settings) context.settings->SetEncryptionUsed(encryption.kind);
@@ -214,15 +235,6 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   AddChosenFiles(context, archive, addType, std::move(selection), options,
                     encrypt ? &encryption : nullptr);
   return 1;
-}
-
-int CArchiveOperations::QuickAdd(const OperationContext& context, const std::string& target, int type,
-                                 const std::vector<std::string>& paths) {
-  const std::string archive = target.empty() ? context.archivePath : target;
-  if (archive.empty() || paths.empty()) return 0;
-  const std::string folder = CAppUtilities().GetFolderPart(paths.front());
-  return AddChosenFiles(context, archive, NormalizeAddType(context.archiveType, type),
-                           BuildAddSelection(folder, paths), QuickAddOptions(), nullptr);
 }
 
 int CArchiveOperations::AddChosenFiles(const OperationContext& context, const std::string& target,
@@ -284,5 +296,8 @@ int CArchiveOperations::ExportListing(const OperationContext& context, CReportLo
   }
   log.ClearColumns();
   for (const ListColumn& column : ListViewColumnTable()) log.AddColumn(column.titleId);
-  return log.ExportHtmlListing(context.archivePath);
+  const int result = log.ExportHtmlListing(context.archivePath);
+  host_.ShowStatus(result == 0 ? TXT_LISTING_WRITTEN : TXT_LISTING_NOT_WRITTEN,
+                   CReportLog::ListingPathFor(context.archivePath));
+  return result;
 }

@@ -40,7 +40,8 @@ class CExplorerOperationHost : public OperationHost {
  public:
   CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
                          std::function<void()> begin, std::function<void()> end,
-                         std::function<bool()> stopRequested = {});
+                         std::function<bool()> stopRequested = {},
+                         std::function<std::string()> lastItem = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
   void ShowResultError(const char* valueName, int result) override;
   bool AskYesNo(const std::string& text) override;
@@ -55,6 +56,7 @@ class CExplorerOperationHost : public OperationHost {
   std::function<void(const std::string&)> status_;
   std::function<void()> begin_, end_;
   std::function<bool()> stopRequested_;
+  std::function<std::string()> lastItem_;
 };
 
 // The program's list of temporary files and folders (view folders), emptied at exit.
@@ -81,10 +83,6 @@ class CArchiveOperations {
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,
                      const AddEncryption* encryption);
-  // Adds files named without a dialog (command line, list file): full paths,
-  // update, best level. `target` empty means the open archive.
-  int QuickAdd(const OperationContext& context, const std::string& target, int type,
-               const std::vector<std::string>& paths);
   int DeleteSelected(const OperationContext& context);
   // The information sheet; a changed comment is written through `writeComment`.
   void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,

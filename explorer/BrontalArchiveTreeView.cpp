@@ -22,7 +22,8 @@ CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* f
   infoButton_ = new wxBitmapButton(
       caption, 674, wxArtProvider::GetBitmapBundle(wxART_INFORMATION, wxART_BUTTON, wxSize(16, 16)),
       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-  infoButton_->SetToolTip(ToWx(LoadString(461)));
+  toolTip_.Create(this);
+  toolTip_.AddTool(infoButton_, 461, 1);
   auto* closeButton = new wxBitmapButton(
       caption, wxID_ANY, wxArtProvider::GetBitmapBundle(wxART_CLOSE, wxART_BUTTON, wxSize(16, 16)),
       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);

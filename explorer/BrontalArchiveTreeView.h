@@ -7,6 +7,8 @@
 
 #include <wx/panel.h>
 
+#include "BalloonToolTip.h"
+
 class CArchiveFolderTreeCtrl;
 class CBrontalExplorerListView;
 class CMainFrame;
@@ -37,4 +39,5 @@ class CBrontalArchiveTreeView : public wxPanel {
   CArchiveFolderTreeCtrl* tree_ = nullptr;
   wxBitmapButton* infoButton_ = nullptr;
   std::string archivePath_;
+  CBalloonToolTip toolTip_;
 };

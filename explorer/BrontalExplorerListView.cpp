@@ -25,6 +25,7 @@ namespace {
 
 // The one progress window of the running operation (none outside an operation).
 CZipProgressDlg* g_progress = nullptr;
+std::string g_lastItem;
 
 enum {
   ID_SORT_ASCENDING = WindowCommandId(53773),
@@ -50,7 +51,8 @@ ProgressQuestionHooks ExplorerProgressQuestions() {
       *password = session;
       return true;
     }
-    CQuillonPasswrdCallback question(parent);
+    // A second question in one operation means the password given was refused.
+    CQuillonPasswrdCallback question(parent, !firstInOperation);
     if (question.ShowModal() != wxID_OK) return false;
     *password = question.password();
     explorer_settings::Record().SetSessionPassword(question.password());
@@ -431,29 +433,19 @@ void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
       SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
 }
 
-void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) const {
-  const CAppUtilities utilities;
-  if (!listing_.HasArchive()) {
-    *title = LoadString(622);
-    *text = LoadString(568);
-    return;
-  }
-  SelectionTotals totals;
-  for (const ArchiveItem& entry : listing_.allEntries()) totals.Add(entry);
-  *title = utilities.GetFileNamePart(listing_.archivePath());
-  *text = "Files: " + utilities.FormatNumberWithSeparators(totals.files) +
-          "\nFolders: " + utilities.FormatNumberWithSeparators(totals.folders) +
-          "\nOriginal: " + utilities.FormatNumberWithSeparators(totals.original) + " bytes" +
-          "\nCompressed: " + utilities.FormatNumberWithSeparators(totals.compressed) + " bytes";
-}
+const std::string& CBrontalExplorerListView::LastItemName() { return g_lastItem; }
 
 void CBrontalExplorerListView::BeginOperationProgress() {
   frame_->SetBusy(true);
   if (g_progress == nullptr) {
+    stopRequested_ = false;
+    g_lastItem.clear();
     g_progress = new CZipProgressDlg(frame_, ExplorerProgressQuestions());
     g_progress->Start();
     g_progress->CentreOnScreen();
-    g_progress->Show();
+    // Shown without the focus: a key meant for another window (the Enter that
+    // started the program from a file manager) must not press Stop.
+    g_progress->ShowWithoutActivating();
     g_progress->Update();
   }
   wxBeginBusyCursor();
@@ -461,6 +453,7 @@ void CBrontalExplorerListView::BeginOperationProgress() {
 
 void CBrontalExplorerListView::EndOperationProgress() {
   if (g_progress != nullptr) {
+    stopRequested_ = stopRequested_ || g_progress->IsStopRequested();
     g_progress->Destroy();
     g_progress = nullptr;
   }
@@ -469,7 +462,9 @@ void CBrontalExplorerListView::EndOperationProgress() {
 }
 
 void CBrontalExplorerListView::RequestStop() {
-  if (g_progress != nullptr) g_progress->RequestStop();
+  if (g_progress == nullptr) return;
+  g_progress->RequestStop();
+  stopRequested_ = true;
 }
 
 void CBrontalExplorerListView::ShowWaitDialog() {
@@ -494,6 +489,9 @@ int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, i
                                                    int* reply) {
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
+  if ((code == EHC_ITEM_STATUS || code == EHC_ITEM_DONE || code == EHC_NOTICE) &&
+      text != nullptr && *text != '\0')
+    g_lastItem = text;
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

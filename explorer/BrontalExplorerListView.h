@@ -60,8 +60,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void SaveColumnState(bool writeColumnRecords);
   const ColumnState& columnState() const { return columnState_; }
 
-  // Title and lines of the archive summary tip.
-  void GetArchiveSummary(std::string* title, std::string* text) const;
+  // Title and lines of the archive summary tip, read fresh from the archive;
+  // the lines are appended to `text`.
+  void GetArchiveSummary(std::string* title, std::string* text);
 
   void BeginOperationProgress();
   void EndOperationProgress();
@@ -69,10 +70,16 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void CloseWaitDialog();
   // Asks the running operation to stop at its next callback.
   void RequestStop();
+  // Whether the user stopped the last operation (Stop, or Cancel at one of its questions).
+  bool WasStopRequested() const { return stopRequested_; }
+  // The entry the last operation reported last (the one it failed at, when it failed).
+  static const std::string& LastItemName();
 
   // The archive operations of the list's commands (BrontalExplorerListViewOperations.cpp).
   void ExtractSelected();
   void FastExtract(bool toDesktop);
+  // Where fast extraction writes: <archive's folder or desktop>/<archive name>/.
+  std::string FastExtractFolderOf(bool toDesktop) const;
   void TestArchive();
   // One row's entry, or every selected one without a row.
   void ViewFile(std::optional<size_t> row);
@@ -84,6 +91,10 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // Facts of the open archive, read fresh (no status texts).
   bool ArchiveHasComment();
   bool ArchiveHasEncryptedFiles();
+  // Before extracting, testing or viewing an archive with encrypted entries:
+  // asks for the session password once (again after an empty answer); false
+  // when the user cancelled.
+  bool EnsureSessionPassword();
   // The totals of the open archive; 0 when they could be read.
   int QueryArchiveInfo(ArchiveTotals* totals);
   // The state of the open archive as the operations take it.
@@ -121,4 +132,5 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   CArchiveListModel* model_ = nullptr;  // reference held by the control
   CSmallWaitDialog* waitDialog_ = nullptr;
   bool listFilled_ = false;
+  bool stopRequested_ = false;
 };

@@ -1,9 +1,6 @@
 // The archive operations of the entry list: each command gathers the state of
 // the open archive and runs through CArchiveOperations, between the list's
 // progress bracket, reporting in the main frame's status bar.
-#include <cstdlib>
-#include <unistd.h>
-
 #include "AppUtilities.h"
 #include "ArchiveFacts.h"
 #include "ArchiveOperations.h"
@@ -11,8 +8,8 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
+#include "ExtractPlan.h"
 #include "MainFrame.h"
-#include "ProgramProfile.h"
 #include "ProgramSettings.h"
 #include "ReportLog.h"
 #include "ZipAdapter.h"
@@ -24,14 +21,11 @@ template <typename Command>
 auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command command) {
   CExplorerOperationHost host(
       frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
-      [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); });
+      [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
+      [list] { return list->WasStopRequested(); },
+      [] { return CBrontalExplorerListView::LastItemName(); });
   CArchiveOperations operations(host);
   return command(operations);
-}
-
-std::string CurrentDirectory() {
-  char buffer[4096];
-  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
 }
 
 }  // namespace
@@ -48,6 +42,7 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
     if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) context.selectedRows.push_back(&listing_.Row(row));
   context.allEntries = &listing_.allEntries();
   context.tempFiles = &ProgramTempFiles();
+  context.ensurePassword = [this] { return EnsureSessionPassword(); };
   const std::string folder = listing_.currentFolder();
   context.reopen = [this, folder](const std::string& path) {
     if (frame_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
@@ -56,14 +51,43 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
   return context;
 }
 
+bool CBrontalExplorerListView::EnsureSessionPassword() {
+  CProgramSettings& settings = explorer_settings::Record();
+  if (!settings.GetSessionPassword().empty() || !ArchiveHasEncryptedFiles()) return true;
+  for (;;) {
+    BeginOperationProgress();
+    std::string password, shown;
+    int reply = 0;
+    const int stop = ExplorerHostCallback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0,
+                                          &password, &shown, &reply);
+    EndOperationProgress();
+    if (stop != 0 || reply != 0) {
+      frame_->SetStatusText(139, nullptr, -1);
+      return false;
+    }
+    if (!password.empty()) {
+      settings.SetSessionPassword(password);
+      return true;
+    }
+  }
+}
+
 void CBrontalExplorerListView::ExtractSelected() {
   const OperationContext context = MakeOperationContext();
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
 }
 
+std::string CBrontalExplorerListView::FastExtractFolderOf(bool toDesktop) const {
+  // The current folder is the open archive's (a program started from a desktop
+  // menu has the home folder or "/" as its working directory).
+  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
+  if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
+  return ::FastExtractFolder(parent, listing_.archivePath());
+}
+
 void CBrontalExplorerListView::FastExtract(bool toDesktop) {
   const OperationContext context = MakeOperationContext();
-  std::string parent = CurrentDirectory();
+  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
   if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
 }
@@ -82,11 +106,12 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
 
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
   const OperationContext context = MakeOperationContext();
-  // The frame's choice of add dialog: 1 the simple one (the default), 0 the extended one.
-  const bool simple = ProgramProfile().GetInt("Settings", "useSimpleAdd", 1) != 0;
+  // The frame's choice of add dialog: the basic one (the default) or the extended one.
+  const bool simple = frame_->GetUseSimpleAdd();
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, target, type, {}, {});
   });
+  frame_->SetUseSimpleAdd(simple);
 }
 
 void CBrontalExplorerListView::DeleteSelected() {
@@ -120,9 +145,19 @@ ArchiveTotals SilentTotals(ArchiveOperationDispatcher* dispatcher, const Archive
 }  // namespace
 
 bool CBrontalExplorerListView::ArchiveHasComment() {
-  // Only the zip side reads its totals without a pass over the whole archive,
-  // and opening a large archive must stay one pass.
-  return IsZipAdapterType(listing_.archiveType()) && HasComment(SilentTotals(dispatcher_.get(), listing_));
+  return HasComment(SilentTotals(dispatcher_.get(), listing_));
+}
+
+void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) {
+  if (!listing_.HasArchive()) {
+    *title = NoArchiveSummaryTitle();
+    return;
+  }
+  ArchiveTotals totals;
+  QueryArchiveInfo(&totals);
+  const ArchiveSummary summary = SummarizeArchive(totals, listing_.archivePath());
+  *title = summary.title;
+  *text += summary.body;
 }
 
 bool CBrontalExplorerListView::ArchiveHasEncryptedFiles() {

@@ -9,6 +9,9 @@ void MakeBold(wxWindow* window) {
   wxFont font = window->GetFont();
   font.MakeBold();
   window->SetFont(font);
+  // The size taken at creation was for the plain font.
+  window->InvalidateBestSize();
+  window->SetMinSize(window->GetBestSize());
 }
 
 wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title) {

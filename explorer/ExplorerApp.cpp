@@ -9,7 +9,6 @@
 #include "MainFrame.h"
 #include "MessageBox.h"
 #include "ProgramProfile.h"
-#include "StartSelectionDlg.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
@@ -76,10 +75,7 @@ bool CExplorerApp::OnInit() {
 }
 
 void CExplorerApp::ShowStartSelection(bool forceShow) {
-  CMainFrame* frame = GetMainFrame();
-  const int choice = CStartSelectionDlg::Run(forceShow, frame);
-  if (choice == CStartSelectionDlg::kOpenArchive && frame != nullptr) frame->PromptOpenArchive();
-  // New archives and favourites arrive with their own dialogs.
+  if (CMainFrame* frame = GetMainFrame()) frame->RunStartSelection(forceShow);
 }
 
 int CExplorerApp::OnExit() {

@@ -47,6 +47,8 @@ const StringTableEntry kEntries[] = {
     {546, "ZIP File '%s' Could not be recognized as a valid ZIP File.\nIf you have downloaded "
           "this ZIP File, please re-download to fix this problem!"},
     {568, "Ready. No ZIP File Loaded..."},
+    {355, "Retrieving User-Settings for OpenZip Folder dialog. Opening last used '%s'."},
+    {356, "Retrieving User-Settings for OpenZip Folder dialog. Opening '%s'."},
     {577, "No ZIP File Loaded. From File Menu, chose Open or New ZIP to select a ZIP File..."},
     {582, "Open New ZIP"},
     {596, "%d Items Currently in List!"},
@@ -55,7 +57,10 @@ const StringTableEntry kEntries[] = {
     {620, "Brontal 2.5"},
     {621, "Brontal Explorer 2.5 Status - ZIP File Loaded!"},
     {622, "Brontal Explorer 2.5 Status - No ZIP File Loaded!"},
+    {623, "Click to add more files to ZIP!"},
     {631, "Encryption"},
+    {661, "To %s/"},
+    {662, "To Desktop/%s/"},
     {665, "by Brontal LLC"},
     {671, "The Following Error has been reported: %s"},
     {6012, "Brontal Explorer 2.5 Warning!"},
@@ -139,6 +144,12 @@ const StringTableEntry kEntries[] = {
     {8110, "Entries cannot be deleted from this archive type."},
     {8112, "The entries are extracted at once, into a folder named after the archive. Go on?"},
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
+    {8120, "ZIP list written to '%s'."},
+    {8121, "The ZIP list could not be written to '%s'."},
+    // The about box and the system information.
+    {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
+    {6131, "https://brontal.example/"},
+    {57664, "Display program information, version number and copyright\nAbout"},
 };
 
 }  // namespace

@@ -73,9 +73,10 @@ bool CGetArcInfoCommentPanel::OnInitDialog() {
   top->Add(edit_, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* load = new wxButton(this, kLoadButton, "Load ZIP Comment from File");
-  load->SetToolTip(ToWx(LoadString(1416)));
+  toolTip_.Create(this);
+  toolTip_.AddTool(load, 1416, 1);
   cut_ = new wxButton(this, kCutButton, "&Cut");
-  cut_->SetToolTip(ToWx(LoadString(1417)));
+  toolTip_.AddTool(cut_, 1417, 1);
   buttons->Add(load, 0, wxRIGHT, 6);
   buttons->Add(cut_, 0);
   top->Add(buttons, 0, wxALL, 10);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ArchiveRecords.h"
+#include "BalloonToolTip.h"
 #include "MyResizePropPage.h"
 
 class wxButton;
@@ -51,4 +52,5 @@ class CGetArcInfoCommentPanel : public CMyResizePropPage {
   wxStaticText* length_ = nullptr;
   wxStaticBitmap* icon_ = nullptr;
   wxButton* cut_ = nullptr;
+  CBalloonToolTip toolTip_;
 };

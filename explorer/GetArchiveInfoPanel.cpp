@@ -77,6 +77,9 @@ bool CGetArchiveInfoPanel::OnInitDialog() {
   wxFont bold = title->GetFont();
   bold.MakeBold();
   title->SetFont(bold.Scaled(1.3f));
+  // Sized for the larger font, or the descenders are cut off.
+  title->InvalidateBestSize();
+  title->SetMinSize(title->GetBestSize());
   heading->Add(title, 1, wxALIGN_CENTER_VERTICAL);
   top->Add(heading, 0, wxEXPAND | wxALL, 10);
   top->Add(new wxStaticLine(this, 1221), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -1,30 +1,36 @@
 #include "MainFrame.h"
 
+#include <cctype>
+
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/richtooltip.h>
+#include <wx/tipwin.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
+#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "ControlToolTips.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
+#include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
+#include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WindowPlacement.h"
 #include "WxText.h"
 #include "XTNewZIPFileDialog.h"
+#include "XTendedFileDlg.h"
 
 namespace {
 
@@ -37,6 +43,8 @@ const char kRecentFiles[] = "Recent File List";
 
 enum Command {
   ID_CLOSE_ARCHIVE = 43,
+  ID_USE_BASIC_ADD = 636,
+  ID_USE_EXTENDED_ADD = 637,
   ID_FAST_TO_CURRENT = 639,
   ID_FAST_TO_DESKTOP = 640,
   ID_EXPORT_LISTING = 644,
@@ -49,8 +57,11 @@ enum Command {
   ID_NEW_ARCHIVE = 57600,
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
+  ID_SYSTEM_INFORMATION = 1708,
   ID_TREE_PANE = 1711,
+  ID_QUICK_START = 1747,
   ID_OPEN_ARCHIVE = 57601,
+  ID_ABOUT = 57664,
   ID_QUIT = 57665,
   ID_STATUS_BAR = 59393,
   ID_MAIN_TOOLBAR = 59548,
@@ -89,6 +100,7 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
+  useSimpleAdd_ = ExplorerProfile().ReadInt(kSettings, "useSimpleAdd", 1) != 0;
   SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
@@ -135,9 +147,16 @@ CMainFrame::CMainFrame()
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  infoTipTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (infoTip_ != nullptr) infoTip_->Close();
+  });
+  // Controls of the windows opened from now on show their string-table tips.
+  InstallControlToolTips();
 }
 
 CMainFrame::~CMainFrame() {
+  infoTipTimer_.Stop();
+  if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);
   aui_.UnInit();
   if (g_mainFrame == this) g_mainFrame = nullptr;
 }
@@ -179,6 +198,9 @@ void CMainFrame::CreateMenus() {
   actions->AppendSubMenu(fast, "&Fast Extract to...");
   actions->AppendSeparator();
   actions->Append(WindowCommandId(ID_ADD_FILES), Label("&Add Files", ID_ADD_FILES));
+  auto* addDialog = new wxMenu;
+  AppendAddDialogChoice(addDialog);
+  actions->AppendSubMenu(addDialog, "A&dd Files Dialog");
   actions->Append(WindowCommandId(ID_TEST), Label("&Test Files", ID_TEST));
   actions->Append(WindowCommandId(ID_VIEW_FILE), Label("&View File", ID_VIEW_FILE));
   actions->Append(WindowCommandId(ID_DELETE), Label("&Delete Files", ID_DELETE));
@@ -186,11 +208,25 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
+  auto* help = new wxMenu;
+  help->Append(WindowCommandId(ID_QUICK_START), Label("&Quick Start", ID_QUICK_START));
+  help->AppendSeparator();
+  help->Append(WindowCommandId(ID_SYSTEM_INFORMATION), Label("Get &System Information", ID_SYSTEM_INFORMATION));
+  help->AppendSeparator();
+  help->Append(WindowCommandId(ID_ABOUT), Label("&About Brontal Explorer...", ID_ABOUT));
+
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
   bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
+  bar->Append(help, "&Help");
   SetMenuBar(bar);
+}
+
+void CMainFrame::AppendAddDialogChoice(wxMenu* menu) {
+  menu->AppendRadioItem(ID_USE_BASIC_ADD, "Use &Basic Add Files Dialog");
+  menu->AppendRadioItem(ID_USE_EXTENDED_ADD, "Use &Extended Add Files Dialog");
+  menu->Check(useSimpleAdd_ ? ID_USE_BASIC_ADD : ID_USE_EXTENDED_ADD, true);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -208,6 +244,20 @@ void CMainFrame::CreateToolBar() {
                    wxArtProvider::GetBitmapBundle(wxART_FILE_SAVE, wxART_TOOLBAR, size), "Extract files");
   toolbar->AddTool(ID_ADD_FILES, "Add",
                    wxArtProvider::GetBitmapBundle(wxART_PLUS, wxART_TOOLBAR, size), "Add files to the archive");
+  // The Add button's arrow chooses which add dialog it opens.
+  toolbar->SetToolDropDown(ID_ADD_FILES, true);
+  toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this, toolbar](wxAuiToolBarEvent& event) {
+    if (!event.IsDropDownClicked()) {
+      event.Skip();
+      return;
+    }
+    wxMenu menu;
+    AppendAddDialogChoice(&menu);
+    for (const int id : {ID_USE_BASIC_ADD, ID_USE_EXTENDED_ADD})
+      menu.Enable(id, listView_ != nullptr && listView_->HasArchivePath());
+    const wxRect tool = toolbar->GetToolRect(ID_ADD_FILES);
+    toolbar->PopupMenu(&menu, tool.GetBottomLeft());
+  }, ID_ADD_FILES);
   toolbar->AddTool(ID_TEST, "Test",
                    wxArtProvider::GetBitmapBundle(wxART_TICK_MARK, wxART_TOOLBAR, size), "Test the archive");
   toolbar->AddSeparator();
@@ -231,6 +281,16 @@ void CMainFrame::CreateStatusBarPanes() {
   commentPane_ = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
   passwordPane_ = new wxStaticBitmap(bar, wxID_ANY,
                                      StatusIcon("dialog-password", wxART_INFORMATION));
+  if (paneTips_.Create(this)) {
+    paneTips_.AddTool(busyPane_, 450, 1);
+    paneTips_.AddTool(commentPane_, 467, 1);
+    paneTips_.AddTool(passwordPane_, 373, 1);
+  }
+  for (wxStaticBitmap* pane : {busyPane_, commentPane_, passwordPane_})
+    pane->Bind(wxEVT_ENTER_WINDOW, [this, pane](wxMouseEvent& event) {
+      event.Skip();
+      ShowStatusIconBalloon(pane);
+    });
   // Without an archive the busy and comment panes offer to open one.
   for (wxStaticBitmap* pane : {busyPane_, commentPane_})
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
@@ -270,20 +330,50 @@ void CMainFrame::UpdateStatusIcons() {
   const bool busy = IsBusy();
   busyPane_->SetBitmap(busy ? StatusIcon("process-working", wxART_WARNING)
                             : StatusIcon("emblem-default", wxART_TICK_MARK));
-  const bool open = listView_ != nullptr && listView_->HasArchivePath();
-  if (busy) {
-    busyPane_->SetToolTip(ToWx(LoadString(448) + "\n" + LoadString(447)));
-  } else {
-    busyPane_->SetToolTip(open ? ToWx(LoadString(621)) : ToWx(LoadString(622) + "\nClick to open a ZIP file"));
-  }
   commentPane_->SetBitmap(commentPresent_ ? StatusIcon("accessories-text-editor", wxART_TIP)
                                           : StatusIcon("text-x-generic", wxART_NORMAL_FILE));
-  commentPane_->SetToolTip(!open ? "No ZIP file loaded...\nZIP comment not present!"
-                                 : commentPresent_ ? "ZIP Commentary Present..." : "No ZIP Comment!");
-  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
-  passwordPane_->SetToolTip(password ? "Session Password Set!" : "No Session Password Set!");
   PlaceStatusIcons();
   GetStatusBar()->Update();
+}
+
+void CMainFrame::ShowStatusIconBalloon(wxWindow* pane) {
+  // One balloon per pane at a time: resting on the pane does not stack them.
+  if (statusBalloon_ && statusBalloonPane_ == pane) return;
+  const bool open = listView_ != nullptr && listView_->HasArchivePath();
+  const bool password = !explorer_settings::Record().GetSessionPassword().empty();
+  std::string title, text;
+  if (IsBusy()) {
+    title = LoadString(448);
+    text = LoadString(447);
+  } else if (pane == busyPane_) {
+    title = open ? LoadString(621) : LoadString(622);
+    text = open ? LoadString(623) : "Click to open a ZIP file";
+  } else if (pane == commentPane_) {
+    const bool comment = open && listView_->ArchiveHasComment();
+    title = !open ? "No ZIP file loaded..." : comment ? "ZIP Commentary Present..." : "No ZIP Comment!";
+    text = !open ? "ZIP comment not present!"
+           : comment ? "Click to open Comment Info pane to change or erase it!"
+                     : "Click to open Settings Pane to add a comment to Zip!";
+  } else if (!open) {
+    title = password ? "Session Password Set!" : "No Session Password Set!";
+    text = password ? "Click to open Settings Pane to Change it!"
+                    : "Click to open Settings Pane to Add a Session Password!";
+  } else {
+    const bool encrypted = listView_->ArchiveHasEncryptedFiles();
+    title = encrypted ? (password ? "ZIP File Contains Encrypted Files. Session password set!"
+                                  : "ZIP Contains Encrypted Files. No session password set!")
+                      : (password ? "No Encrypted files in ZIP. Session password set!"
+                                  : "No Encrypted files in ZIP. No Session password set!");
+    text = encrypted ? (password ? "Click to open the Settings Dialog to change it!"
+                                 : "Click to open Settings Pane to add a Session Password!")
+                     : (password ? "Click to Change or Remove the session Password!"
+                                 : "Click to Add a Session Password!");
+  }
+  const wxRect rect = pane->GetScreenRect();
+  const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  statusBalloon_ = CBalloonHelp::Launch(title, text, centre, CBalloonHelp::kInformationIcon,
+                                        CloseOnAnyMouseAction, nullptr, "", 10000);
+  statusBalloonPane_ = pane;
 }
 
 void CMainFrame::SetBusy(bool busy) {
@@ -351,6 +441,11 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   SetTitle(kTitle);
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
+  if (listView_->WasStopRequested()) {
+    // A listing the user stopped says nothing about the file.
+    ShowStatusText(LoadString(141));
+    return 1;
+  }
   ShowStatusText(LoadString(568));
   CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
                                utilities.GetFileNamePart(path), false);
@@ -370,25 +465,71 @@ void CMainFrame::PromptNewArchive() {
   listView_->AddFiles(choice.path, choice.type);
 }
 
+namespace {
+
+// Every kind the explorer opens, all at once first, then one by one. Names on
+// the desktop may be in capitals.
+std::string OpenArchiveFilter() {
+  const std::pair<const char*, std::vector<const char*>> kinds[] = {
+      {"ZIP Files", {".zip"}},         {"JAR Files", {".jar"}},
+      {"GZ Files", {".gz", ".tgz"}},   {"LZH/LHA Files", {".lzh", ".lha", ".lhz"}},
+      {"TAR Files", {".tar"}},         {"ARJ Files", {".arj"}},
+      {"CAB Files", {".cab"}},         {"RAR Files", {".rar"}},
+      {"CHM Files", {".chm"}},
+  };
+  auto patterns = [](const std::vector<const char*>& extensions) {
+    std::string out;
+    for (const char* extension : extensions) {
+      std::string upper = extension;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out += (out.empty() ? "*" : ";*") + std::string(extension) + ";*" + upper;
+    }
+    return out;
+  };
+  std::vector<const char*> all;
+  std::string each;
+  for (const auto& [title, extensions] : kinds) {
+    all.insert(all.end(), extensions.begin(), extensions.end());
+    each += std::string(title) + "|" + patterns(extensions) + "|";
+  }
+  return "All Archives|" + patterns(all) + "|" + each + "All Files|*||";
+}
+
+}  // namespace
+
 bool CMainFrame::PromptOpenArchive() {
   if (!AdmitCommand()) return false;
   SetStatusText(196, nullptr, -1);
-  // The program's filter, without its closing "||" and with every kind at once first.
-  wxString filter = ToWx(kArchiveFilterText);
-  while (filter.EndsWith("|")) filter.RemoveLast();
-  wxString all;
-  for (const ArchiveTypeRow& row : ArchiveTypeTable()) all << (all.empty() ? "" : ";") << "*" << row.extension;
-  filter = "Archives|" + all + "|" + filter + "|All Files|*";
   CProgramSettings& settings = explorer_settings::Record();
   int useLastUsed = 0;
   std::string folder;
   settings.GetDefaultFolder(0, &useLastUsed, &folder);
+  SetStatusText(useLastUsed ? 355 : 356, folder.c_str(), -1);
   if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
-  wxFileDialog dialog(this, ToWx(LoadString(582)), ToWx(folder),
-                      wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty()) return false;
-  settings.SetSelectedArchivePath(FromWx(dialog.GetPath()));
-  return OpenArchive(FromWx(dialog.GetPath()), "") == 0;
+  const std::string filter = OpenArchiveFilter();
+  CXTendedFileDlg dialog(true, "zip", "", CXTendedFileDlg::kExplorer | CXTendedFileDlg::kEnableSizing |
+                         CXTendedFileDlg::kOverwritePrompt, filter, this);
+  dialog.SetApplication(this, &recentFiles_);
+  dialog.SetStartFolder(folder);
+  dialog.SetFilterIndex(1);
+  std::string path;
+  const unsigned flags = CXTendedFileDlg::kExplorer | CXTendedFileDlg::kFileMustExist |
+                         CXTendedFileDlg::kHideReadOnly;
+  // What the status line said while the dialog was being prepared is done with.
+  const bool chosen = dialog.PromptFileName(this, path, filter, flags, 582, true);
+  ShowStatusText(archiveLoaded_ ? std::string() : LoadString(577));
+  if (!chosen || path.empty()) return false;
+  settings.SetSelectedArchivePath(path);
+  return OpenArchive(path, "") == 0;
+}
+
+void CMainFrame::RunStartSelection(bool forceShow) {
+  const int choice = CStartSelectionDlg::Run(forceShow, this);
+  if (choice == CStartSelectionDlg::kNewArchive) {
+    if (AdmitCommand()) PromptNewArchive();
+  } else if (choice == CStartSelectionDlg::kOpenArchive) {
+    PromptOpenArchive();
+  }
 }
 
 void CMainFrame::CloseArchive() {
@@ -419,14 +560,13 @@ void CMainFrame::HideTreePane() {
   aui_.Update();
 }
 
-void CMainFrame::ShowArchiveInfoTip(const wxRect& anchor) {
+void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
   std::string title, text;
   listView_->GetArchiveSummary(&title, &text);
-  wxRichToolTip tip(ToWx(title), ToWx(text));
-  tip.SetTimeout(5000);
-  tip.SetIcon(wxICON_INFORMATION);
-  const wxRect rect(treeView_->ScreenToClient(anchor.GetPosition()), anchor.GetSize());
-  tip.ShowFor(treeView_, &rect);
+  if (infoTip_ != nullptr) infoTip_->Close();
+  // A tip window takes the theme's tooltip colours, whatever the desktop's look.
+  infoTip_ = new wxTipWindow(treeView_, ToWx(title + "\n\n" + text), FromDIP(420), &infoTip_);
+  infoTipTimer_.StartOnce(5000);
 }
 
 void CMainFrame::RestoreWindowPlacement() {
@@ -458,6 +598,7 @@ void CMainFrame::SaveWindowState() {
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   const auto bytes = placement.Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  profile.WriteInt(kSettings, "useSimpleAdd", useSimpleAdd_ ? 1 : 0);
   for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         FromWx(recentFiles_.GetHistoryFile(i)));
@@ -493,6 +634,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
       return;
     case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      if (!listView_->HasArchivePath() || !AdmitCommand()) return;
+      SetUseSimpleAdd(id == ID_USE_BASIC_ADD);
+      listView_->AddFiles({}, 0);
+      return;
     case ID_TEST: if (AdmitCommand()) listView_->TestArchive(); return;
     case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
     case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
@@ -500,6 +647,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;
+    case ID_QUICK_START: RunStartSelection(true); return;
+    case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
+    case ID_ABOUT:
+      CAboutBoxGenericModule("Brontal Explorer v2.5",
+                             CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
+          .DoModal();
+      return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
     case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
     case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
@@ -529,14 +683,29 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = ClassicCommandId(event.GetId());
   switch (id) {
-    case ID_CLOSE_ARCHIVE:
-    case ID_EXTRACT:
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
+      event.Enable(listView_->HasArchivePath());
+      if (listView_->HasArchivePath()) {
+        // The label names where the files go.
+        std::string folder = listView_->FastExtractFolderOf(id == ID_FAST_TO_DESKTOP);
+        if (folder.size() > 1) folder.pop_back();
+        const std::string name = CAppUtilities().GetFileNamePart(listView_->GetArchivePath(), false);
+        event.SetText(Label(id == ID_FAST_TO_CURRENT ? FormatString(661, folder).c_str()
+                                                     : FormatString(662, name).c_str(), id));
+      }
+      return;
+    case ID_CLOSE_ARCHIVE:
+    case ID_EXTRACT:
     case ID_ADD_FILES:
     case ID_TEST:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
+    case ID_USE_BASIC_ADD:
+    case ID_USE_EXTENDED_ADD:
+      event.Enable(listView_->HasArchivePath());
+      event.Check(useSimpleAdd_ == (id == ID_USE_BASIC_ADD));
+      return;
     case ID_VIEW_FILE:
     case ID_DELETE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
     case ID_SELECT_ALL:

@@ -10,13 +10,19 @@
 #include <wx/aui/aui.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include "BalloonHelp.h"
+#include "BalloonToolTip.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
 class CBrontalExplorerListView;
 class CMyFormCaption;
+class wxMenu;
 class wxStaticBitmap;
+class wxTipWindow;
 
 class CMainFrame : public wxFrame {
  public:
@@ -34,6 +40,9 @@ class CMainFrame : public wxFrame {
   // File > New: names the archive, then adds files to it or shows it empty.
   void PromptNewArchive();
   void CloseArchive();
+  // The start-up choice (asked unless a stored choice is to be applied at once,
+  // or always with `forceShow`), then carried out: a new archive or the open prompt.
+  void RunStartSelection(bool forceShow);
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 
   bool IsBusy() const { return gate_.busy(); }
@@ -57,6 +66,9 @@ class CMainFrame : public wxFrame {
   void HideTreePane();
   bool IsTreePaneShown() const;
   bool IsToolBarShown() const;
+  // 1: adding uses the basic dialog; 0: the extended one (options, encryption).
+  bool GetUseSimpleAdd() const { return useSimpleAdd_; }
+  void SetUseSimpleAdd(bool simple) { useSimpleAdd_ = simple; }
   void ShowArchiveInfoTip(const wxRect& anchor);
   // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
   void RestoreWindowPlacement();
@@ -67,10 +79,13 @@ class CMainFrame : public wxFrame {
   void CreateStatusBarPanes();
   void PlaceStatusIcons();
   void UpdateStatusIcons();
+  // The balloon that explains a status icon's state, shown on pointing at it.
+  void ShowStatusIconBalloon(wxWindow* pane);
   void SaveWindowState();
   void OnClose(wxCloseEvent& event);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
+  void AppendAddDialogChoice(wxMenu* menu);
 
   wxAuiManager aui_;
   wxFileHistory recentFiles_{4};
@@ -81,9 +96,15 @@ class CMainFrame : public wxFrame {
   wxStaticBitmap* busyPane_ = nullptr;
   wxStaticBitmap* commentPane_ = nullptr;
   wxStaticBitmap* passwordPane_ = nullptr;
+  CBalloonToolTip paneTips_;
+  wxWeakRef<CBalloonHelp> statusBalloon_;
+  wxWindow* statusBalloonPane_ = nullptr;
   bool archiveLoaded_ = false;
   bool commentPresent_ = false;
   bool settingsReset_ = false;
+  bool useSimpleAdd_ = true;
+  wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows
+  wxTimer infoTipTimer_;
 };
 
 // The main frame while it exists, else null.

@@ -43,14 +43,15 @@ CPromptForViewFileDlg::CPromptForViewFileDlg(const std::string& file, wxWindow* 
   auto* viewerRow = new wxBoxSizer(wxHORIZONTAL);
   viewers_ = new CMyHistoryComboBoxExtended(box, kViewers);
   viewers_->SetHistoryName("OpenViewFilePrograms");
-  viewers_->SetToolTip(ToWx(LoadString(681)));
+  toolTip_.Create(this);
+  toolTip_.AddTool(viewers_, 681, 1);
   viewerRow->Add(viewers_, 1, wxRIGHT, 4);
   auto* browse = new wxButton(box, kBrowse, "...", wxDefaultPosition, wxSize(36, -1));
-  browse->SetToolTip(ToWx(LoadString(683)));
+  toolTip_.AddTool(browse, 683, 1);
   viewerRow->Add(browse, 0);
   group->Add(viewerRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 24);
   hide_ = new wxCheckBox(box, kHidePrompt, "Hide &Prompt on View File Next Time");
-  hide_->SetToolTip(ToWx(LoadString(682)));
+  toolTip_.AddTool(hide_, 682, 1);
   group->Add(hide_, 0, wxALL, 6);
   top->Add(group, 1, wxEXPAND | wxALL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

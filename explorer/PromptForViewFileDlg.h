@@ -7,6 +7,8 @@
 
 #include <wx/dialog.h>
 
+#include "BalloonToolTip.h"
+
 class CMyHistoryComboBoxExtended;
 class CProgramSettings;
 class wxCheckBox;
@@ -42,4 +44,5 @@ class CPromptForViewFileDlg : public wxDialog {
   CMyHistoryComboBoxExtended* viewers_ = nullptr;
   wxCheckBox* hide_ = nullptr;
   wxStaticText* program_ = nullptr;
+  CBalloonToolTip toolTip_;
 };

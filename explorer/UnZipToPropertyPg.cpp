@@ -67,7 +67,8 @@ void CUnZipToPropertyPg::BuildControls() {
   pathRow->Add(combo_, 1, wxALIGN_CENTER_VERTICAL);
   auto* sync = new wxBitmapButton(this, kSyncButton,
                                   wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_BUTTON));
-  sync->SetToolTip(ToWx(LoadString(354)));
+  toolTip_.Create(this);
+  toolTip_.AddTool(sync, 354, 1);
   pathRow->Add(sync, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
   top->Add(pathRow, 0, wxEXPAND | wxALL, 10);
 
@@ -78,7 +79,7 @@ void CUnZipToPropertyPg::BuildControls() {
   tree_->SetNotify([this](const std::string& folder) { combo_->SetValue(ToWx(folder)); });
   treeColumn->Add(tree_, 1, wxEXPAND);
   auto* newFolder = new wxButton(this, kNewFolderButton, "New Folder");
-  newFolder->SetToolTip(ToWx(LoadString(149)));
+  toolTip_.AddTool(newFolder, 149, 1);
   treeColumn->Add(newFolder, 0, wxTOP | wxALIGN_LEFT, 6);
   middle->Add(treeColumn, 1, wxEXPAND | wxRIGHT, 10);
 
@@ -121,7 +122,7 @@ void CUnZipToPropertyPg::BuildControls() {
   buttons->AddStretchSpacer();
   auto* ok = new wxButton(this, wxID_OK, "UnZIP");
   MakeBold(ok);
-  ok->SetToolTip(ToWx(LoadString(361)));
+  toolTip_.AddTool(ok, 361, 1);
   buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0);
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);

@@ -8,6 +8,7 @@
 
 #include <wx/dialog.h>
 
+#include "BalloonToolTip.h"
 #include "ExtractPlan.h"
 
 class CMyHistoryComboBoxExtended;
@@ -68,4 +69,5 @@ class CUnZipToPropertyPg : public wxDialog {
   wxCheckBox* recurse_ = nullptr;
   wxCheckBox* recreate_ = nullptr;
   wxCheckBox* openFolder_ = nullptr;
+  CBalloonToolTip toolTip_;
 };

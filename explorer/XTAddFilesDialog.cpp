@@ -101,7 +101,8 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   buttons->AddStretchSpacer();
   auto* ok = new wxButton(this, wxID_OK, ToWx(LoadString(150).empty() ? "Add to ZIP" : LoadString(150)));
   MakeBold(ok);
-  ok->SetToolTip(ToWx(LoadString(428)));
+  toolTip_.Create(this);
+  toolTip_.AddTool(ok, 428, 1);
   buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 
 #include "AddPlan.h"
+#include "BalloonToolTip.h"
 #include "SettingsBridge.h"
 
 class CAddFilesBrowser;
@@ -57,4 +58,5 @@ class CXTAddFilesDialog : public wxDialog {
   bool expanded_ = false;
   AddSelection selection_;
   AddDialogOptions options_;
+  CBalloonToolTip toolTip_;
 };

@@ -45,16 +45,17 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
   auto* verifyCell = new wxBoxSizer(wxVERTICAL);
   grid->Add(verifyCell, 1, wxEXPAND);
   // GTK cannot switch a text box between plain and masked: each field has both.
+  toolTip_.Create(this);
   for (int masked = 0; masked < 2; ++masked) {
     const long style = masked ? wxTE_PASSWORD : 0;
-    password_[masked] = new wxTextCtrl(box, masked ? kPasswordEdit : wxID_ANY, "", wxDefaultPosition,
+    password_[masked] = new wxTextCtrl(box, kPasswordEdit, "", wxDefaultPosition,
                                        wxSize(240, -1), style);
-    verify_[masked] = new wxTextCtrl(box, masked ? kVerifyEdit : wxID_ANY, "", wxDefaultPosition,
+    verify_[masked] = new wxTextCtrl(box, kVerifyEdit, "", wxDefaultPosition,
                                      wxSize(240, -1), style);
     passwordCell->Add(password_[masked], 0, wxEXPAND);
     verifyCell->Add(verify_[masked], 0, wxEXPAND);
-    password_[masked]->SetToolTip(ToWx(LoadString(658)));
-    verify_[masked]->SetToolTip(ToWx(LoadString(659)));
+    toolTip_.AddTool(password_[masked], 658, 1);
+    toolTip_.AddTool(verify_[masked], 659, 1);
     password_[masked]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateOk(); });
     verify_[masked]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateOk(); });
   }
@@ -77,7 +78,7 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
   bitsRow->Add(new wxStaticText(mbox, wxID_ANY, "AES Bit Rates"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   bits_ = new wxChoice(mbox, kAesChoice);
   for (int kind = ENC_AES128; kind <= ENC_AES256; ++kind) bits_->Append(EncryptionKindText(kind));
-  bits_->SetToolTip(ToWx(LoadString(660)));
+  toolTip_.AddTool(bits_, 660, 1);
   bitsRow->Add(bits_, 1);
   methodBox->Add(bitsRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 20);
   top->Add(methodBox, 0, wxEXPAND | wxALL, 10);

@@ -9,6 +9,7 @@
 
 #include <wx/dialog.h>
 
+#include "BalloonToolTip.h"
 #include "EncryptionChoice.h"
 
 class CProgramSettings;
@@ -52,4 +53,5 @@ class CZIPandAESForAddEncryptionDlg : public wxDialog {
   wxRadioButton* aes_ = nullptr;
   wxChoice* bits_ = nullptr;
   wxButton* ok_ = nullptr;
+  CBalloonToolTip toolTip_;
 };

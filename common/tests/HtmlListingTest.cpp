@@ -136,7 +136,8 @@ TEST(HtmlTableWriter, RowsColoursAndRefusals) {
   EXPECT_EQ(writer.WriteRow(nullptr, HTML_DATA_ROW, HTML_LEFT), 0) << "a closed document takes no row";
   EXPECT_EQ(ReadAll(file),
             "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
-            "<HTML>\n<HEAD>\n <TITLE>T&amp;T</TITLE>\n</HEAD>\n\n"
+            "<HTML>\n<HEAD>\n <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+            " <TITLE>T&amp;T</TITLE>\n</HEAD>\n\n"
             "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n"
             "<TABLE width=\"100%\" border=1 cellspacing=\"0\" align=\"CENTER\">\n"
             "<TR align=\"LEFT\"><TD bgcolor=\"#FFFFFF\"><FONT face=\"Arial\" size=1>x&lt;y</FONT>"

@@ -215,7 +215,7 @@ TEST(ZipAdapterList, EntryTextsFoldersAndTotals) {
   EXPECT_EQ(totals.files, 3);
   EXPECT_EQ(totals.folders, 2);
   EXPECT_EQ(totals.originalTotal, 13899);
-  EXPECT_EQ(totals.neededVersion, 10);
+  EXPECT_EQ(totals.neededVersion, 20) << "the deflated entry needs 2.0, the folders 1.0";
   EXPECT_EQ(totals.encrypted, 0);
 }
 

@@ -11,7 +11,7 @@
 
 #include "WxText.h"
 
-CQuillonPasswrdCallback::CQuillonPasswrdCallback(wxWindow* parent)
+CQuillonPasswrdCallback::CQuillonPasswrdCallback(wxWindow* parent, bool lastWasWrong)
     : wxDialog(parent, wxID_ANY, "Password Required...") {
   auto* heading = new wxStaticText(this, 1197, "Current ZIP File Contains Encrypted Files...");
   heading->SetFont(heading->GetFont().Bold());
@@ -25,6 +25,13 @@ CQuillonPasswrdCallback::CQuillonPasswrdCallback(wxWindow* parent)
   text->Add(new wxStaticText(this, wxID_ANY,
                              "A session password is required to be set before any operation."),
             0, wxBOTTOM, 10);
+  lastWasWrong_ = lastWasWrong;
+  if (lastWasWrong) {
+    auto* wrong = new wxStaticText(this, wxID_ANY, "The password given was wrong. Please try again.");
+    wrong->SetFont(wrong->GetFont().Bold());
+    wrong->SetForegroundColour(*wxRED);
+    text->Add(wrong, 0, wxBOTTOM, 10);
+  }
   text->Add(prompt, 0, wxBOTTOM, 4);
   text->Add(edit_, 0, wxEXPAND);
   auto* top = new wxBoxSizer(wxHORIZONTAL);

@@ -4,14 +4,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include <wx/artprov.h>
+#include <wx/evtloop.h>
+#include <wx/fswatcher.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include "AppUtilities.h"
+#include "MessageBox.h"
 #include "Shell.h"
+#include "StringTable.h"
 #include "WxText.h"
 
 namespace {
@@ -37,6 +45,104 @@ CShellFileListCtrl::CShellFileListCtrl(wxWindow* parent, wxWindowID id, long sty
   AssignImageList(MakeIcons(32), wxIMAGE_LIST_NORMAL);
   AssignImageList(MakeIcons(16), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { ActivateItem(event.GetIndex()); });
+  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent&) { ShowItemMenu(); });
+}
+
+CShellFileListCtrl::~CShellFileListCtrl() = default;
+
+void CShellFileListCtrl::WatchFolder() {
+  // The watcher needs a running event loop; without one the list is filled on demand only.
+  if (wxEventLoopBase::GetActive() == nullptr) return;
+  if (!watcher_) {
+    watcher_ = std::make_unique<wxFileSystemWatcher>();
+    watcher_->SetOwner(this);
+    Bind(wxEVT_FSWATCHER, [this](wxFileSystemWatcherEvent& event) {
+      if (event.IsError() || refreshPending_) return;
+      // A burst of changes (a copy of many files) refills the list once.
+      refreshPending_ = true;
+      CallAfter([this] {
+        refreshPending_ = false;
+        Refresh();
+      });
+    });
+  }
+  watcher_->RemoveAll();
+  watcher_->Add(wxFileName::DirName(ToWx(folder_)),
+                wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY);
+}
+
+void CShellFileListCtrl::Refresh() {
+  if (folder_.empty()) return;
+  const std::vector<std::string> selected = GetSelectedPaths();
+  const std::string folder = folder_;
+  FillFromFolder(folder);
+  for (const std::string& path : selected) SelectItemByPath(path);
+}
+
+void CShellFileListCtrl::ShowItemMenu() {
+  const std::vector<long> selected = GetSelectedIndexes();
+  if (selected.empty()) return;
+  enum { kOpen = 1, kRename, kDelete };
+  wxMenu menu;
+  menu.Append(kOpen, "&Open");
+  menu.Append(kRename, "Re&name...")->Enable(selected.size() == 1);
+  menu.AppendSeparator();
+  menu.Append(kDelete, "&Delete");
+  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (chosen == kOpen) {
+    ActivateItem(selected.front());
+  } else if (chosen == kRename) {
+    const std::string old = items_[static_cast<size_t>(selected.front())].name;
+    const wxString name = wxGetTextFromUser("New name:", "Rename", ToWx(old), this);
+    if (!name.empty() && FromWx(name) != old) RenameItem(selected.front(), FromWx(name));
+  } else if (chosen == kDelete) {
+    DeleteSelectedItems();
+  }
+}
+
+bool CShellFileListCtrl::RenameItem(long index, const std::string& newName) {
+  const std::string from = GetItemPath(index);
+  // A name, never a path: nothing leaves the folder shown.
+  if (from.empty() || newName.empty() || newName == "." || newName == ".." ||
+      newName.find('/') != std::string::npos) {
+    ShowMessageBox(this, "'" + newName + "' is not a valid name.", "Rename", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const std::string to = folder_ + newName;
+  std::error_code error;
+  if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found) {
+    ShowMessageBox(this, "'" + newName + "' exists already.", "Rename", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    ShowMessageBox(this, "'" + from + "' could not be renamed.", "Rename", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FillFromFolder(folder_);
+  SelectItemByPath(to);
+  return true;
+}
+
+void CShellFileListCtrl::DeleteSelectedItems() {
+  const std::vector<std::string> paths = GetSelectedPaths();
+  if (paths.empty()) return;
+  std::string question = LoadString(425);
+  if (question.empty()) question = "Are you sure you would like to delete %d items?";
+  question = FormatTextOf(question, static_cast<int>(paths.size()));
+  if (ShowMessageBox(this, question, "Delete", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  CAppUtilities utilities;
+  std::string failed;
+  for (const auto& path : paths) {
+    // Folders go with everything in them; links are removed, never followed.
+    if (utilities.ClassifyPath(path) == PATH_FOLDER) utilities.DeleteFolderTree(path, true);
+    else std::remove(path.c_str());
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
+      failed += "\n" + path;
+  }
+  FillFromFolder(folder_);
+  if (!failed.empty())
+    ShowMessageBox(this, "These could not be deleted:" + failed, "Delete", MB_OK | MB_ICONERROR);
 }
 
 bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
@@ -80,6 +186,7 @@ bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
     SetItem(row, 2, date);
   }
   if (location_ != nullptr) location_->SetLabel(ToWx(folder_));
+  WatchFolder();
   return true;
 }
 

@@ -1,13 +1,16 @@
 // The file-and-folder list of the add-files dialogs: one folder at a time with
 // icons, folders first; double-clicking a folder enters it, a file opens with
-// its program. The owner learns of an entered folder and can link a label that
-// shows the current path.
+// its program. A right click offers Open, Rename and Delete; the list follows
+// changes to its folder as they happen. The owner learns of an entered folder
+// and can link a label that shows the current path.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/fswatcher.h>
 #include <wx/listctrl.h>
 
 class wxStaticText;
@@ -18,6 +21,7 @@ class CShellFileListCtrl : public wxListCtrl {
   enum ViewStyle { kSmallIcons = 59408, kLargeIcons = 59409, kList = 59410, kDetails = 59411 };
 
   CShellFileListCtrl(wxWindow* parent, wxWindowID id, long style = wxLC_ICON);
+  ~CShellFileListCtrl() override;
 
   // Fills the list from `folder`; false (and an empty list) when it cannot be read.
   bool FillFromFolder(const std::string& folder);
@@ -38,6 +42,12 @@ class CShellFileListCtrl : public wxListCtrl {
   }
   // What a double click on an item does.
   void ActivateItem(long index);
+  // Deletes the selected files and folders after asking; says which could not go.
+  void DeleteSelectedItems();
+  // Gives an item a new name in its folder; false (and the user told why) when it cannot.
+  bool RenameItem(long index, const std::string& newName);
+  // Fills the list again from its folder, keeping the selection.
+  void Refresh();
   // Only hidden names (starting with ".") are left out unless asked.
   void SetShowHidden(bool show) { showHidden_ = show; }
 
@@ -49,6 +59,11 @@ class CShellFileListCtrl : public wxListCtrl {
   std::string folder_;
   std::vector<Item> items_;
   wxStaticText* location_ = nullptr;
+  void ShowItemMenu();
+  void WatchFolder();
+
   std::function<void(long, const std::string&)> enterFolder_;
   bool showHidden_ = false;
+  std::unique_ptr<wxFileSystemWatcher> watcher_;
+  bool refreshPending_ = false;
 };

@@ -64,6 +64,8 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   auto* yes = new wxButton(this, wxID_YES, "&Yes");
   auto* no = new wxButton(this, wxID_NO, "&No");
   yes->SetDefault();
+  yes_ = yes;
+  no_ = no;
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(dontShow_, 0, wxALIGN_CENTER_VERTICAL);
   row->AddStretchSpacer();
@@ -99,6 +101,12 @@ int CWarnMessageBoxOnOff::DoModal() {
   const int answer = ShowModal();
   flashTimer_.Stop();
   return answer == wxID_YES ? IDOK : IDCANCEL;
+}
+
+void CWarnMessageBoxOnOff::ShowOkOnly() {
+  static_cast<wxButton*>(yes_)->SetLabel("OK");
+  no_->Hide();
+  Layout();
 }
 
 void CWarnMessageBoxOnOff::OnYes(wxCommandEvent&) {

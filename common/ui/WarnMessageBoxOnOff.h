@@ -31,6 +31,8 @@ class CWarnMessageBoxOnOff : public wxDialog {
 
   // IDOK (1) for Yes or a silenced box, IDCANCEL (2) for No, Escape or closing.
   int DoModal();
+  // A notice that asks nothing: one OK button in place of Yes and No.
+  void ShowOkOnly();
 
   const wxString& GetHeading() const { return heading_; }
   const wxString& GetMessageText() const { return message_; }
@@ -50,5 +52,7 @@ class CWarnMessageBoxOnOff : public wxDialog {
   wxString heading_;
   wxString message_;
   wxCheckBox* dontShow_ = nullptr;
+  wxWindow* yes_ = nullptr;
+  wxWindow* no_ = nullptr;
   wxTimer flashTimer_;
 };

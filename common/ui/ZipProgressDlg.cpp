@@ -150,7 +150,8 @@ void CZipProgressDlg::AskPassword(std::string* strA, int* reply) {
   if (hooks_.askPassword) {
     given = hooks_.askPassword(this, first, &password);
   } else {
-    CQuillonPasswrdCallback question(this);
+    // A second question in one operation means the password given was refused.
+    CQuillonPasswrdCallback question(this, !first);
     given = question.ShowModal() == wxID_OK;
     if (given) password = question.password();
   }

@@ -136,6 +136,8 @@ int DataErrorResult(FdiErrorCode code, int writeError) {
     case FdiErrorCode::TargetFile: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
     case FdiErrorCode::CabinetNotFound: return AR_UNEXPECTED_EOF;
     case FdiErrorCode::UserAbort: return AR_CANCELLED;
+    case FdiErrorCode::DamagedData: return AR_BAD_CRC;  // the data, not the cabinet's layout
+    case FdiErrorCode::TruncatedData: return AR_UNEXPECTED_EOF;
     default: return AR_BAD_STRUCTURE;
   }
 }
@@ -192,6 +194,12 @@ struct CCabAdapter::Walk {
     return false;
   }
 
+  // The status line names the entry and what went wrong with it.
+  void ReportFailure(int rc, const std::string& name) {
+    if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
+      Report(EHC_NOTICE, std::string(ExtractionErrorText(rc)) + " '" + name + "'", Percent());
+  }
+
   FdiHandle OnCopyFile(const FdiNotification& n);
   FdiHandle OnCloseFile(const FdiNotification& n);
   FdiHandle ListFile(const FdiNotification& n, const std::string& name);
@@ -242,16 +250,22 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
 
   if (!Report(EHC_ITEM_DONE, WithName("Extracting '%s'...", name), percent)) return -1;
   if ((n.attributes & kAttrFolder) != 0 && n.size == 0) {
-    result = WorseResult(result, extractor->MakeFolder(name));
+    const int rc = extractor->MakeFolder(name);
+    ReportFailure(rc, name);
+    result = WorseResult(result, rc);
     return 0;
   }
-  const int rc = extractor->BeginFile(name, file, n.size, DosToUnixTime(n.date, n.time));
+  // A name with nothing usable left is a fault of the cabinet, not of the destination.
+  const int rc = SanitizeEntryPath(name).empty()
+                     ? AR_BAD_STRUCTURE
+                     : extractor->BeginFile(name, file, n.size, DosToUnixTime(n.date, n.time));
   if (rc == AR_CANCELLED) {
     cancelled = true;
     return -1;
   }
   if (rc == AR_SKIPPED) return 0;  // the user's choice
   if (rc != AR_OK) {
+    ReportFailure(rc, name);
     result = WorseResult(result, rc);
     return 0;
   }
@@ -269,6 +283,7 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
       file.Discard();
     }
   }
+  ReportFailure(rc, CabNameToUtf8(n.name, n.attributes));
   result = WorseResult(result, rc);
   output = CabOutput{};
   return 1;

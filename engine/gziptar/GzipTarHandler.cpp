@@ -162,6 +162,9 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
   } else {
     command.function = gtkit::kTarInformation;
     rc = gtkit::RunExtractCommand(command);
+    // A tar with damaged headers between sound entries, or cut short, is still a
+    // tar: its listing and test report the damage.
+    if ((rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && command.returnedCount > 0) rc = AR_OK;
     lastEntryCount_ = rc == AR_OK ? command.returnedCount : -1;
     if (entryCount != nullptr) *entryCount = static_cast<unsigned>(lastEntryCount_);
   }
@@ -213,7 +216,8 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
   command.tarEntries = &entries;
   const int rc = gtkit::RunExtractCommand(command);
   lastEntryCount_ = command.returnedCount;
-  if (rc != AR_OK) return rc;
+  // Damaged headers were passed over: the sound entries are listed, then the damage reported.
+  if (rc != AR_OK && rc != AR_BAD_STRUCTURE && rc != AR_UNEXPECTED_EOF) return rc;
   const size_t count = entries.size();
   int lastPercent = -1;
   for (size_t i = 0; i < count; ++i) {
@@ -244,7 +248,7 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
     }
     items->push_back(std::move(item));
   }
-  return AR_OK;
+  return rc;
 }
 
 int GzipTarHandler::Test(const std::string& path, EngineHostCallback callback) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "AppUtilities.h"
 #include "EntrySelection.h"
@@ -56,6 +55,8 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_UNKNOWN_METHOD: return AR_UNKNOWN_METHOD;
     case UNLHA_ERROR_DAMAGED:
     case UNLHA_ERROR_NOT_ARCHIVE: return AR_BAD_STRUCTURE;
+    case UNLHA_ERROR_TRUNCATED: return AR_UNEXPECTED_EOF;
+    case UNLHA_ERROR_DATA: return AR_BAD_CRC;
     case UNLHA_ERROR_OPEN: return AR_CANNOT_OPEN_ARCHIVE;
     case UNLHA_ERROR_WRITE: return AR_CANNOT_CREATE_OUTPUT;
     case UNLHA_ERROR_DISK_FULL: return AR_DISK_FULL;
@@ -126,8 +127,8 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     item.attributes = info.szAttribute;
     item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(info.wDate) << 16 | info.wTime, true);
     item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
-    item.originalSize = info.dwOriginalSize;
-    item.packedSize = info.dwCompressedSize;
+    item.originalSize = info.llOriginalSize;
+    item.packedSize = info.llCompressedSize;
     item.index = static_cast<int32_t>(info.dwIndex);
 
     if (item.isFolder) {
@@ -135,8 +136,8 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     } else {
       ++totals_.files;
     }
-    totals_.originalTotal += info.dwOriginalSize;
-    totals_.packedTotal += info.dwCompressedSize;
+    totals_.originalTotal += static_cast<int64_t>(info.llOriginalSize);
+    totals_.packedTotal += static_cast<int64_t>(info.llCompressedSize);
 
     const std::string text = "Found Item '" + entry.libraryName + "'...";
     if (Report(callback, EHC_FOUND_ITEM, text, Percent(entries_.size() + 1, lastCount_), item.name)) {
@@ -150,7 +151,9 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   library_.closeArchive(archive);
   if (result != AR_OK) return result;
   lastDamaged_ = rc != UNLHA_END_OF_LIST && rc != UNLHA_OK;
-  return entries_.empty() ? AR_UNEXPECTED : AR_OK;
+  if (entries_.empty()) return AR_UNEXPECTED;
+  // Damaged headers were passed over: what could be read is listed, and the damage reported.
+  return lastDamaged_ ? AR_BAD_STRUCTURE : AR_OK;
 }
 
 int CLhaAdapter::Test(const std::string& path, EngineHostCallback callback) {
@@ -161,26 +164,73 @@ int CLhaAdapter::Extract(const ExtractRequest& request) {
   return Walk(request.archivePath, request.callback, &request);
 }
 
-int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry, MemberData& data) {
-  if (library_.extractMemV == nullptr) return AR_UNEXPECTED;
-  // A link's target is not counted in its size.
-  const uint64_t size = entry.kind == UNLHA_KIND_SYMLINK ? kMaxLinkTarget : entry.item.originalSize;
-  // Left uninitialised: a header that claims a huge size for a few bytes of data
-  // then costs address space, not memory, until the decoder fails.
-  data.size = 0;
-  if (data.capacity < size + 1) {
-    data.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
-    data.capacity = data.bytes ? size + 1 : 0;
-  }
-  if (!data.bytes) return AR_OUT_OF_MEMORY;
+int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
+                         const std::function<bool(const void* data, size_t size)>& write) {
+  if (library_.extractStreamV == nullptr) return AR_UNEXPECTED;
   const std::string index = "-i" + std::to_string(entry.index);
   const char* argv[] = {"-p2", "-+", "-n1", "-n2", index.c_str(), "--", archive.c_str(),
                         entry.libraryName.c_str()};
-  uint32_t written = 0;
-  const int rc = library_.extractMemV(static_cast<int>(std::size(argv)), argv, data.bytes.get(),
-                                      static_cast<uint32_t>(size + 1), nullptr, nullptr, &written);
-  if (rc == UNLHA_OK) data.size = written;
-  return LhaResultToArchiveResult(rc);
+  struct Target {
+    const std::function<bool(const void*, size_t)>* write;
+    static int Proc(const void* data, uint32_t size, void* user) {
+      return (*static_cast<Target*>(user)->write)(data, size) ? 0 : 1;
+    }
+  } target{&write};
+  uint64_t written = 0;
+  return LhaResultToArchiveResult(library_.extractStreamV(static_cast<int>(std::size(argv)), argv,
+                                                          &Target::Proc, &target, nullptr, nullptr,
+                                                          &written));
+}
+
+int CLhaAdapter::TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
+                           std::string* reason) {
+  auto failed = [&](int rc) {
+    if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
+    return rc;
+  };
+  // A name with nothing usable left is a fault of the archive, not of the destination.
+  if (SanitizeEntryPath(entry.item.name).empty() && entry.kind != UNLHA_KIND_FOLDER)
+    return failed(AR_BAD_STRUCTURE);
+  if (entry.kind == UNLHA_KIND_FOLDER)
+    return failed(extractor != nullptr ? extractor->MakeFolder(entry.item.name, entry.modified) : AR_OK);
+  if (entry.kind == UNLHA_KIND_SYMLINK) {
+    std::string target;
+    bool tooLong = false;
+    int rc = TakeOut(archive, entry, [&](const void* data, size_t size) {
+      tooLong = target.size() + size > kMaxLinkTarget;
+      if (!tooLong) target.append(static_cast<const char*>(data), size);
+      return !tooLong;
+    });
+    if (tooLong) rc = AR_BAD_STRUCTURE;
+    if (rc != AR_OK || extractor == nullptr) return failed(rc);
+    if (target.empty()) return failed(AR_BAD_STRUCTURE);
+    rc = extractor->MakeSymlink(entry.item.name, target);
+    if (rc == AR_BUFFER_OVERRUN) {
+      // Refused on purpose: the link is left out, and the result says so.
+      *reason = "Not created, the link points outside the folder:";
+      return AR_SKIPPED;
+    }
+    return failed(rc);
+  }
+  if (extractor == nullptr)
+    return failed(TakeOut(archive, entry, [](const void*, size_t) { return true; }));
+
+  // The data goes to a private file that replaces the target only once its CRC is sound.
+  ExtractedFile file;
+  int rc = extractor->BeginFile(entry.item.name, file, entry.item.originalSize, entry.modified);
+  if (rc != AR_OK) return failed(rc);
+  int writeError = AR_OK;
+  rc = TakeOut(archive, entry, [&](const void* data, size_t size) {
+    writeError = file.Write(data, size);
+    return writeError == AR_OK;
+  });
+  if (writeError != AR_OK) rc = writeError;
+  if (rc == AR_OK) {
+    std::optional<mode_t> mode;
+    if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+    rc = file.Commit(entry.modified, mode);
+  }
+  return failed(rc);
 }
 
 int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
@@ -188,7 +238,8 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   if (!library_.Load()) return AR_UNEXPECTED;
   // The walk uses the last listing of this archive; without one it lists quietly.
   if (path != lastPath_ || entries_.empty()) {
-    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK && rc != AR_BAD_STRUCTURE)
+      return rc;
   }
 
   const EntrySelection selection(request != nullptr ? request->selection
@@ -210,37 +261,17 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
 
   int result = AR_OK;
   bool any = false;
-  MemberData data;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (!selected(entry)) continue;
     any = true;
     if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_)))
       return AR_CANCELLED;
-    if (entry.kind == UNLHA_KIND_FOLDER) {
-      if (extractor) result = WorseResult(result, extractor->MakeFolder(entry.item.name, entry.modified));
-      continue;
-    }
-    const int taken = TakeOut(path, entry, data);
-    if (taken != AR_OK) {
-      result = WorseResult(result, taken);
-      continue;
-    }
-    if (!extractor) continue;
-    if (entry.kind == UNLHA_KIND_SYMLINK) {
-      const std::string target(reinterpret_cast<const char*>(data.bytes.get()), data.size);
-      result = WorseResult(result, extractor->MakeSymlink(entry.item.name, target));
-      continue;
-    }
-    ExtractedFile file;
-    int rc = extractor->BeginFile(entry.item.name, file, data.size, entry.modified);
+    std::string reason;
+    const int rc = TakeEntry(path, entry, extractor.get(), &reason);
     if (rc == AR_CANCELLED) return AR_CANCELLED;
-    if (rc == AR_OK) rc = file.Write(data.bytes.get(), data.size);
-    if (rc == AR_OK) {
-      std::optional<mode_t> mode;
-      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
-      rc = file.Commit(entry.modified, mode);
-    }
+    // The status line names the entry and what went wrong with it.
+    if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
     result = WorseResult(result, rc);
   }
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;
@@ -262,8 +293,21 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args) {
 
 int CLhaAdapter::Add(const AddRequest& request) {
   if (request.archivePath.empty() || request.files.empty()) return AR_OK;
-  std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1", "--", request.archivePath};
-  args.insert(args.end(), request.files.begin(), request.files.end());
+  std::vector<std::string> args = {"a", "-r", "-n1", "-n2", "-d1"};
+  // Relative paths keep their folders, as a ZIP archive keeps them; the relative
+  // names are then the items ("docs/*.*" for a folder), found in the base folder.
+  const bool relative =
+      request.pathMode == 0 && !request.baseFolder.empty() && !request.relativeFiles.empty() &&
+      std::none_of(request.relativeFiles.begin(), request.relativeFiles.end(),
+                   [](const std::string& name) { return name.empty() || name[0] == '/'; });
+  if (relative) {
+    args.push_back("-x1");
+    args.push_back("-w" + request.baseFolder);
+  }
+  args.push_back("--");
+  args.push_back(request.archivePath);
+  const std::vector<std::string>& items = relative ? request.relativeFiles : request.files;
+  args.insert(args.end(), items.begin(), items.end());
   return RunCommand(std::move(args));
 }
 
@@ -282,7 +326,8 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
 int CLhaAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
   if (!library_.Load()) return AR_UNEXPECTED;
   if (path != lastPath_) {
-    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK) return rc;
+    if (const int rc = ListEntries(path, nullptr, nullptr); rc != AR_OK && rc != AR_BAD_STRUCTURE)
+      return rc;
   }
   info.madeByVersion = 255;
   info.neededVersion = totals_.neededVersion;

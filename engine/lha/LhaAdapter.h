@@ -1,16 +1,19 @@
 // LHA and LZH archives through UnLha32Dll: listing with the library's find
-// calls, testing and extraction by taking each member into memory and writing
-// it through SafeExtractor, adding and deleting through the library's command
+// calls, testing and extraction by streaming each member from the library into
+// SafeExtractor (never whole in memory), adding and deleting through the library's command
 // call with every name as an argument of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FormatHandler.h"
 #include "UnLha32Library.h"
+
+class SafeExtractor;
 
 class CLhaAdapter : public IFormatHandler {
  public:
@@ -37,17 +40,15 @@ class CLhaAdapter : public IFormatHandler {
     int64_t modified = 0;
   };
 
-  struct MemberData {
-    std::unique_ptr<uint8_t[]> bytes;  // reused while large enough
-    uint64_t capacity = 0;
-    size_t size = 0;
-  };
-
   int Walk(const std::string& path, EngineHostCallback callback, const ExtractRequest* request);
   int ListEntries(const std::string& path, std::vector<ArchiveItem>* items,
                   EngineHostCallback callback);
-  // Takes one member into `data`; an ArchiveResult code.
-  int TakeOut(const std::string& archive, const Entry& entry, MemberData& data);
+  // Streams one member into `write` (false stops); an ArchiveResult code.
+  int TakeOut(const std::string& archive, const Entry& entry,
+              const std::function<bool(const void* data, size_t size)>& write);
+  // Tests or extracts one entry; `reason` gets what went wrong, for the status line.
+  int TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
+                std::string* reason);
   int RunCommand(std::vector<std::string> args);
 
   CUnLha32Library library_;

@@ -26,7 +26,7 @@ bool CUnLha32Library::Load() {
   Bind(handle, "UnlhaFindNext", findNext);
   Bind(handle, "UnlhaGetFileCount", getFileCount);
   Bind(handle, "UnlhaCommandV", commandV);
-  Bind(handle, "UnlhaExtractMemV", extractMemV);
+  Bind(handle, "UnlhaExtractStreamV", extractStreamV);
   if (openArchive == nullptr || closeArchive == nullptr || findFirst == nullptr ||
       findNext == nullptr || getFileCount == nullptr) {
     ::dlclose(handle);
@@ -36,7 +36,7 @@ bool CUnLha32Library::Load() {
     findNext = nullptr;
     getFileCount = nullptr;
     commandV = nullptr;
-    extractMemV = nullptr;
+    extractStreamV = nullptr;
     return false;
   }
   handle_ = handle;

@@ -24,8 +24,8 @@ class CUnLha32Library {
   using FindNextFn = int (*)(HARC, INDIVIDUALINFO*);
   using GetFileCountFn = int (*)(const char*);
   using CommandVFn = int (*)(int, const char* const*, char*, uint32_t);
-  using ExtractMemVFn = int (*)(int, const char* const*, void*, uint32_t, time_t*, uint16_t*,
-                                uint32_t*);
+  using ExtractStreamVFn = int (*)(int, const char* const*, UNLHA_WRITE_PROC, void*, time_t*,
+                                   uint16_t*, uint64_t*);
 
   OpenArchiveFn openArchive = nullptr;
   CloseArchiveFn closeArchive = nullptr;
@@ -33,7 +33,7 @@ class CUnLha32Library {
   FindNextFn findNext = nullptr;
   GetFileCountFn getFileCount = nullptr;
   CommandVFn commandV = nullptr;        // add and delete
-  ExtractMemVFn extractMemV = nullptr;  // test and extract
+  ExtractStreamVFn extractStreamV = nullptr;  // test and extract
 
  private:
   std::string path_;

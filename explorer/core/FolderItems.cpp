@@ -1,5 +1,6 @@
 #include "FolderItems.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -38,7 +39,8 @@ void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_vi
     up.isUpItem = true;
     out.push_back(std::move(up));
   }
-  std::unordered_set<std::string> seen;
+  // Child name (with "\\" for a folder) -> its row in `out`.
+  std::unordered_map<std::string, size_t> rowOf;
   std::string normalized;
   for (size_t i = 0; i < allEntries.size(); ++i) {
     const ArchiveItem& entry = allEntries[i];
@@ -55,14 +57,23 @@ void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_vi
     while (end < normalized.size() && !IsSeparator(normalized[end])) ++end;
     if (end == start) continue;  // the folder's own entry
     std::string child = normalized.substr(start, end - start);
+    // The entry itself (a file, or a folder's own record) or something below it.
+    const bool ownEntry = end == normalized.size() || end + 1 == normalized.size();
     const bool childIsFolder = end < normalized.size() || entry.isFolder != 0;
-    if (!seen.insert(child + (childIsFolder ? "\\" : "")).second) continue;
-    ArchiveItem item = entry;
+    // A folder the archive has no record of carries a folder's texts only,
+    // never the sizes, CRC, method or date of the first file below it.
+    ArchiveItem item = ownEntry ? entry : ArchiveItem{};
     item.name = std::move(child);
     item.isFolder = childIsFolder ? 1 : 0;
     item.index = static_cast<int32_t>(i);
     item.isUpItem = false;
-    out.push_back(std::move(item));
+    const auto [at, added] = rowOf.emplace(item.name + (childIsFolder ? "\\" : ""), out.size());
+    if (added) {
+      out.push_back(std::move(item));
+    } else if (ownEntry && childIsFolder) {
+      // The folder's own record, met after a file below it, takes the made-up row's place.
+      out[at->second] = std::move(item);
+    }
   }
 }
 

@@ -30,15 +30,6 @@ AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::s
   return selection;
 }
 
-AddOptions QuickAddOptions() {
-  AddOptions options;
-  options.pathMode = 1;
-  options.addAction = 3;
-  options.level = 9;
-  options.recurse = false;
-  return options;
-}
-
 int NormalizeAddType(int archiveType, int givenType) {
   const int type = givenType > 0 ? givenType : archiveType;
   return type >= ARCHIVE_ZIP && type <= ARCHIVE_CHM ? type : ARCHIVE_ZIP;
@@ -100,6 +91,8 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   if (result == 0) {
     host.ShowStatus(TXT_ADD_DONE, utilities.GetFileNamePart(plan.args.archivePath, true));
     if (plan.args.type == ARCHIVE_GZ) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
+  } else if (host.StopRequested()) {
+    host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {
     if (dispatcher != nullptr && !plan.args.files.empty())
       host.ShowResultError("FollowingErrorOccured", result);

@@ -39,8 +39,6 @@ struct AddOptions {
   bool dosNames = false;
   std::string volumeSize;
 };
-// The quick add of files named on the command line: full paths, update, best level.
-AddOptions QuickAddOptions();
 
 // Encryption is used only when chosen for this add, with a password typed for it.
 struct AddEncryption {

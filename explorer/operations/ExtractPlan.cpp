@@ -104,7 +104,10 @@ ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& di
   outcome.result = dispatcher.Extract(args);
   host.EndOperation();
   outcome.ran = true;
-  if (outcome.result != 0) {
+  if (outcome.result != 0 && host.StopRequested()) {
+    // The user's Stop is no failure and says nothing about the password.
+    host.ShowStatus(TXT_OPERATION_CANCELED);
+  } else if (outcome.result != 0) {
     host.ShowResultError("ExtractionError", outcome.result);
     sessionPassword.clear();
   } else if (openFolderAfter) {
@@ -120,7 +123,7 @@ int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
     host.BeginOperation();
     result = dispatcher->TestArchive(type, archivePath, sessionPassword);
     host.EndOperation();
-    if (result != 0) {
+    if (result != 0 && !host.StopRequested()) {
       host.ShowResultError("UnZipTestError", result);
       sessionPassword.clear();
     }

@@ -42,6 +42,8 @@ enum OperationTextId : unsigned {
   TXT_CANNOT_DELETE = 8110,
   TXT_UNSUPPORTED = 8111,
   TXT_FAST_EXTRACTION = 8112,
+  TXT_LISTING_WRITTEN = 8120,
+  TXT_LISTING_NOT_WRITTEN = 8121,
 };
 
 // The text of an operation result: the extraction error table for 0 and above

@@ -116,7 +116,7 @@ int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
     host.EndOperation();
   }
   if (result != 0) {
-    host.ShowStatus(TXT_VIEW_FAILED);
+    host.ShowStatus(host.StopRequested() ? TXT_OPERATION_CANCELED : TXT_VIEW_FAILED);
     return result;
   }
   RestrictFiles(privateFolder);

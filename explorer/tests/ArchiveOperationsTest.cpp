@@ -89,16 +89,3 @@ TEST(ArchiveOperations, ListingOfTheWholeArchive) {
   EXPECT_EQ(log.items().size(), 4u);
   EXPECT_EQ(log.columnTitleIds().size(), 11u);
 }
-
-TEST(ArchiveOperations, QuickAddTakesFullPathsAndUpdates) {
-  OpenArchive open;
-  CArchiveOperations operations(open.host);
-  operations.QuickAdd(open.context, "/x/new.zip", ARCHIVE_ZIP, {"/data/a.txt", "/data/b.txt"});
-  EXPECT_TRUE(open.reopened.empty()) << "no archive came into being, none is shown";
-  ASSERT_EQ(open.zip.adds.size(), 1u);
-  EXPECT_EQ(open.zip.adds[0].archivePath, "/x/new.zip");
-  EXPECT_EQ(open.zip.adds[0].pathMode, 1);
-  EXPECT_EQ(open.zip.adds[0].addAction, 3);
-  EXPECT_EQ(open.zip.adds[0].level, 9);
-  EXPECT_EQ(open.zip.adds[0].files, (std::vector<std::string>{"/data/a.txt", "/data/b.txt"}));
-}

@@ -1,20 +1,33 @@
-#include <gtest/gtest.h>
-
+// A user makes an AES-256, level-9 ZIP of a folder from the explorer's window,
+// closes it, opens it again from the recent files, answers the password
+// question and extracts it through the extract-to dialog. Every step goes
+// through the frame's commands and the dialogs' controls.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "../operations/tests/OperationsTestSupport.h"
-#include "AddPlan.h"
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+
+#include "Accelerators.h"
+#include "AddFilesBrowser.h"
 #include "AppUtilities.h"
-#include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "GuiTestMain.h"
 #include "MainFrame.h"
-#include "OperationOptions.h"
-#include "OperationTexts.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "ProfileStore.h"
 #include "ProgramSettings.h"
+#include "QuillonPasswrdCallback.h"
+#include "ShellFileListCtrl.h"
+#include "UnZipToPropertyPg.h"
+#include "UserDrivenWindow.h"
+#include "WarnMessageBoxOnOff.h"
+#include "XTAddFilesDialog.h"
+#include "ZIPandAESForAddEncryptionDlg.h"
 
 namespace {
 
@@ -30,14 +43,36 @@ std::string ReadAll(const fs::path& path) {
 // Every regular file below `root`, relative path -> content.
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadAll(entry.path());
   return files;
 }
 
+// Runs the event loop until `done` or a few seconds have passed.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 400 && !done(); ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+const char kPassword[] = "s3cret pass";
+
 }  // namespace
 
-TEST(EncryptedArchiveEndToEnd, NewZipWithAnAes256FolderReopensAndExtractsTheSame) {
+TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSame) {
   CAppUtilities utilities;
   const std::string work = utilities.CreateTempFolder();
   const std::string source = work + "tree/";
@@ -48,53 +83,123 @@ TEST(EncryptedArchiveEndToEnd, NewZipWithAnAes256FolderReopensAndExtractsTheSame
   for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
   std::ofstream(source + "sub/deeper/c.bin", std::ios::binary) << binary;
   const std::string archive = work + "new.zip";
+  const std::string out = work + "out/";
 
   RegisterProgramStringTable(&kExplorerStringTable);
+  MemoryProfileStore profile;
+  SetExplorerProfile(&profile);
+  CProgramSettings settings;
+  settings.ResetToDefaults();
+  explorer_settings::SetSettingsRecord(&settings);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
   auto* frame = new CMainFrame();
+  frame->Show();
   CBrontalExplorerListView* list = frame->GetListView();
-  CProgramSettings& settings = explorer_settings::Record();
-  RecordingHost host;
-  CArchiveOperations operations(host);
+  UserScript user;
+  // Wherever the password is asked, the user types it.
+  int passwordQuestions = 0;
+  user.Always<CQuillonPasswrdCallback>([&](CQuillonPasswrdCallback& question) {
+    ++passwordQuestions;
+    user::Type(user::Find<wxTextCtrl>(&question, 669), kPassword);
+    user::Click(&question, wxID_OK);
+  });
 
-  // Create: the folder, relative paths, AES-256 with a password typed for this add.
-  OperationContext context = list->MakeOperationContext();
-  AddOptions options;
-  options.pathMode = 0;
-  options.recurse = true;
-  const AddEncryption aes{ENC_AES256, "s3cret pass"};
-  ASSERT_EQ(operations.AddChosenFiles(context, archive, ARCHIVE_ZIP,
-                                      BuildAddSelection(work, {source}), options, &aes),
-            0)
-      << (host.errors.empty() ? "" : OperationResultText(host.errors[0].second));
+  // Questions on the way (a folder to create, ...) are answered Yes.
+  std::vector<std::string> questions;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    questions.push_back(box.GetHeading().utf8_string());
+    user::Click(&box, wxID_YES);
+  });
+
+  // File > New ZIP: the name typed, "Add Files Dialog" unticked, Save.
+  user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
+    dialog.SetPath(wxString::FromUTF8(archive));
+    // The desktop's dialog takes the typed name once it has read the folder.
+    for (int i = 0; i < 1000 && dialog.GetPath() != wxString::FromUTF8(archive); ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    for (wxWindow* child : dialog.GetExtraControl()->GetChildren())
+      user::Tick(dynamic_cast<wxCheckBox*>(child), false);
+    user::Click(&dialog, wxID_OK);
+  });
+  user::Command(frame, WindowCommandId(57600));
+  ASSERT_TRUE(WaitFor([&] { return frame->IsArchiveLoaded(); }))
+      << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
+  EXPECT_EQ(list->GetArchivePath(), archive);
+
+  // Actions > Add Files Dialog > Use Extended: the folder, level 9, encryption.
+  user.Then<CXTAddFilesDialog>([&](CXTAddFilesDialog& dialog) {
+    user::Enter(user::Find<CMyHistoryComboBoxExtended>(&dialog, CXTAddFilesDialog::kRecentFolders), work);
+    EXPECT_TRUE(user::SelectRow(dialog.browser()->list(), "tree"));
+    if (!dialog.IsExpanded()) user::Click(&dialog, CXTAddFilesDialog::kToggle);
+    user::Tick(user::Find<wxCheckBox>(&dialog, CXTAddFilesDialog::kSubfolders), true);
+    user::Select(user::Find<wxChoice>(&dialog, CXTAddFilesDialog::kPathMode), 0);
+    auto* level = user::Find<wxChoice>(&dialog, CXTAddFilesDialog::kLevel);
+    user::Select(level, static_cast<int>(level->GetCount()) - 1);  // "Maximum - Best Compression"
+    user::Tick(user::Find<wxCheckBox>(&dialog, CXTAddFilesDialog::kEncryption), true);
+    user::Click(&dialog, wxID_OK);
+  });
+  user.Then<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
+    user::Type(user::Find<wxTextCtrl>(&dialog, CZIPandAESForAddEncryptionDlg::kPasswordEdit), kPassword);
+    auto* verify = user::Find<wxTextCtrl>(&dialog, CZIPandAESForAddEncryptionDlg::kVerifyEdit);
+    if (verify != nullptr && verify->IsEnabled()) user::Type(verify, kPassword);
+    user::Choose(user::Find<wxRadioButton>(&dialog, CZIPandAESForAddEncryptionDlg::kAesRadio));
+    user::Select(user::Find<wxChoice>(&dialog, CZIPandAESForAddEncryptionDlg::kAesChoice), 2);
+    user::Click(&dialog, wxID_OK);
+  });
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  ASSERT_TRUE(user::Command(frame, WindowCommandId(637)));
+  EXPECT_TRUE(user.done()) << "both dialogs came";
+  EXPECT_FALSE(frame->GetUseSimpleAdd()) << "the extended dialog stays the choice";
+  EXPECT_EQ(settings.GetCompressionLevel(nullptr), 9);
   ASSERT_TRUE(list->HasArchivePath()) << "the archive is shown after the add";
   size_t encrypted = 0;
   for (const ArchiveItem& item : list->listing().allEntries())
-    if (!item.isFolder && !item.encryption.empty()) ++encrypted;
+    if (!item.isFolder && item.encryption.find("[256 bit]") != std::string::npos) ++encrypted;
   EXPECT_EQ(encrypted, 3u);
 
-  // Close, reopen, extract everything with the password.
-  frame->CloseArchive();
-  ASSERT_EQ(frame->OpenArchive(archive, ""), 0);
-  const std::string out = work + "out/";
-  settings.SetPromptOnZipCommand(0);
-  settings.SetExtractRecurse(1);
-  settings.SetExtractRecreateFolders(1);
-  settings.SetDefaultFolder(1, 1, &out);
-  settings.SetSessionPassword("s3cret pass");
-  list->SelectAllItems(true);
-  context = list->MakeOperationContext();
-  ASSERT_FALSE(context.selectedRows.empty());
-  ASSERT_EQ(operations.ExtractSelected(context), 0)
-      << (host.errors.empty() ? "" : OperationResultText(host.errors[0].second));
-  EXPECT_EQ(Tree(out + "tree"), Tree(source));
+  // File > Close, then the archive again from File > Recent.
+  ASSERT_TRUE(user::Command(frame, WindowCommandId(43)));
+  EXPECT_FALSE(list->HasArchivePath());
+  ASSERT_TRUE(user::Command(frame, wxID_FILE1));
+  ASSERT_EQ(list->GetArchivePath(), archive);
 
-  // A wrong password extracts nothing and forgets the password.
-  settings.SetSessionPassword("wrong");
-  const std::string again = work + "again/";
-  settings.SetDefaultFolder(1, 1, &again);
-  EXPECT_NE(operations.ExtractSelected(context), 0);
-  EXPECT_EQ(settings.GetSessionPassword(), "");
-  EXPECT_TRUE(Tree(again).empty() || !fs::exists(again + "tree/a.txt"));
-  frame->Destroy();
+  // Select all, Extract: the extract-to dialog with the folder typed, no folder window after.
+  user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+    auto* path = user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo);
+    path->SetValue(wxString::FromUTF8(out));
+    user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecurseCheck), true);
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+    user::Click(&dialog, wxID_OK);
+  });
+  ASSERT_TRUE(user::Command(frame, WindowCommandId(1705)));
+  ASSERT_TRUE(user::Command(frame, WindowCommandId(1697)));
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(passwordQuestions, 1) << "asked once, answered right";
+  EXPECT_EQ(Tree(out + "tree"), Tree(source));
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+
+  frame->Close(true);
   wxYield();
+  explorer_settings::SetSettingsRecord(nullptr);
+  SetExplorerProfile(nullptr);
+
+  // What another tool makes of it: AES-256 and level 9 on every file, and the password works.
+  if (std::system("command -v 7zz >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "7zz (7-Zip) is not installed: the outside check of the archive is skipped";
+  }
+  const std::string listing = Output("7zz l -slt -p'" + std::string(kPassword) + "' '" + archive + "'");
+  size_t aes = 0;
+  // AES-256 over deflate at its best level.
+  for (size_t at = listing.find("Method = AES-256 Deflate:Maximum"); at != std::string::npos;
+       at = listing.find("Method = AES-256 Deflate:Maximum", at + 1))
+    ++aes;
+  EXPECT_EQ(aes, 3u) << listing;
+  EXPECT_NE(Output("7zz t -p'" + std::string(kPassword) + "' '" + archive + "' 2>&1").find("Everything is Ok"),
+            std::string::npos);
+  EXPECT_EQ(Output("7zz t -pwrong '" + archive + "' 2>&1").find("Everything is Ok"), std::string::npos);
 }

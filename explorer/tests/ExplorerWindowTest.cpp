@@ -215,6 +215,8 @@ TEST_F(ExplorerWindow, OneOperationAtATime) {
   // Stopping the running listing (Yes to the question) ends it as a failure.
   g_duringListing = [&] { frame_->GetListView()->RequestStop(); };
   EXPECT_NE(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  EXPECT_TRUE(warnings_.empty()) << "a stopped listing is not reported as a damaged file";
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "User Has Canceled Current Operation!");
   EXPECT_FALSE(frame_->IsBusy());
   EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   EXPECT_EQ(ListNames().size(), 0u);

@@ -144,6 +144,7 @@ FdiErrorCode ExtractErrorCode(int mspackError) {
     case MSPACK_ERR_CHECKSUM: return FdiErrorCode::BadChecksum;
     case MSPACK_ERR_NOMEMORY: return FdiErrorCode::OutOfMemory;
     case MSPACK_ERR_OPEN: return FdiErrorCode::CabinetNotFound;
+    case MSPACK_ERR_READ: return FdiErrorCode::TruncatedData;
     default: return FdiErrorCode::DamagedData;
   }
 }

@@ -36,6 +36,7 @@ enum class FdiErrorCode : int {
   OutOfMemory,
   UnknownMethod,
   DamagedData,     // compressed data cannot be decoded
+  TruncatedData,   // the cabinet ends before a file's data does
   BadChecksum,     // a data block's checksum does not match
   TargetFile,      // writing a target failed, or its close was refused
   UserAbort,

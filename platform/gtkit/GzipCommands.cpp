@@ -46,6 +46,16 @@ bool UsableName(const std::string& name) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
+constexpr uint64_t kProbeOutput = 1 << 20;
+
+// Deflate expands at most about 1032 times; sizes are kept modulo 4 GiB, so only
+// data too short to reach 4 GiB can rule a size out.
+bool Expandable(uint64_t packed, uint32_t size) {
+  constexpr uint64_t kMaxRatio = 1032;
+  const uint64_t most = packed * kMaxRatio + 64;
+  return most >= (uint64_t{1} << 32) || size <= most;
+}
+
 // Opens the file and reads its first member's header.
 int OpenWithHeader(GzipReader& reader, const std::string& path, GzipHeader& header,
                    bool keepComment) {
@@ -81,8 +91,12 @@ int GzipInformation(ExtractCommand& command) {
   info.method = header.method;
   info.packedSize = reader.fileSize();
   info.commentSize = header.commentSize;
+  // The trailer's size is believed only for data that starts as sound Deflate data
+  // and could expand to it; else the size is shown as unknown (0). The test decides.
   uint32_t crc = 0, size = 0;
-  if (reader.ReadTrailer(&crc, &size)) {
+  const uint64_t dataStart = reader.position();
+  if (reader.ReadTrailer(&crc, &size) && reader.fileSize() >= dataStart + 8 &&
+      Expandable(reader.fileSize() - dataStart - 8, size) && reader.DataStartsSound(kProbeOutput)) {
     info.crc = crc;
     info.size = size;
   }

@@ -75,7 +75,7 @@ int GzipReader::ReadHeader(GzipHeader& header, bool keepComment) {
   if (fixed[0] != 0x1f || fixed[1] != 0x8b) return AR_BAD_STRUCTURE;
   header.method = fixed[2];
   header.flags = fixed[3];
-  if (header.flags & kFlagsReserved) return AR_BAD_STRUCTURE;
+  if (header.method != Z_DEFLATED || (header.flags & kFlagsReserved)) return AR_BAD_STRUCTURE;
   header.mtime = Le32(fixed + 4);
   crc = crc32(crc, fixed, sizeof fixed);
 
@@ -166,6 +166,20 @@ int GzipReader::InflateMember(z_stream_s& stream,
   return AR_OK;
 }
 
+bool GzipReader::DataStartsSound(uint64_t outputLimit) {
+  out_.resize(kBufferSize);
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  constexpr int kEnough = -100;
+  uint64_t produced = 0;
+  const int rc = InflateMember(stream, [&](const uint8_t*, size_t size) {
+    produced += size;
+    return produced >= outputLimit ? kEnough : static_cast<int>(AR_OK);
+  });
+  inflateEnd(&stream);
+  return rc == AR_OK || rc == kEnough;
+}
+
 bool GzipReader::NextMemberFollows() {
   return Ensure(2) && in_[pos_] == 0x1f && in_[pos_ + 1] == 0x8b;
 }
@@ -179,10 +193,6 @@ int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sin
     GzipHeader header;
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
-    if (header.method != Z_DEFLATED) {
-      rc = AR_UNKNOWN_METHOD;
-      break;
-    }
     rc = InflateMember(stream, sink);
   } while (rc == AR_OK && NextMemberFollows());
   inflateEnd(&stream);

@@ -35,8 +35,13 @@ class GzipReader {
   uint64_t position() const { return consumed_ - (end_ - pos_); }
 
   // Reads the header of the member at the current position.
-  // AR_OK, AR_BAD_STRUCTURE (not a gzip header), AR_UNEXPECTED_EOF, AR_BAD_CRC.
+  // AR_OK, AR_BAD_STRUCTURE (not a gzip header: wrong magic, a method other than
+  // Deflate, reserved flags set), AR_UNEXPECTED_EOF, AR_BAD_CRC (header CRC).
   int ReadHeader(GzipHeader& header, bool keepComment);
+
+  // After ReadHeader: true when the member's data starts as sound Deflate data
+  // (its first `outputLimit` bytes, or all of it with a matching trailer).
+  bool DataStartsSound(uint64_t outputLimit);
 
   // The last 8 bytes of the file: the last member's CRC-32 and size.
   bool ReadTrailer(uint32_t* crc, uint32_t* size);

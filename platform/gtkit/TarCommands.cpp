@@ -17,18 +17,14 @@
 namespace gtkit {
 namespace {
 
-// Writes the entry's data; holes of a sparse entry become zeros.
+// Writes the entry's data; the holes of a sparse entry stay holes, as tar -x leaves them.
 int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) {
-  static const std::vector<uint8_t> zeros(64 * 1024);
   uint64_t written = 0;
-  auto fill = [&](uint64_t upTo) {
-    while (written < upTo) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), upTo - written));
-      const int rc = file != nullptr ? file->Write(zeros.data(), n) : AR_OK;
-      if (rc != AR_OK) return rc;
-      written += n;
-    }
-    return static_cast<int>(AR_OK);
+  auto skipTo = [&](uint64_t upTo) {
+    if (upTo <= written) return static_cast<int>(AR_OK);
+    const int rc = file != nullptr ? file->Hole(upTo - written) : AR_OK;
+    written = upTo;
+    return rc;
   };
   while (true) {
     const void* data = nullptr;
@@ -37,12 +33,14 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
     int rc = reader.ReadData(&data, &size, &offset);
     if (rc != AR_OK) return rc;
     if (size == 0) break;
-    if (offset > 0 && (rc = fill(static_cast<uint64_t>(offset))) != AR_OK) return rc;
+    // Blocks come in order; one that goes back means a broken sparse map.
+    if (offset < 0 || static_cast<uint64_t>(offset) < written) return AR_BAD_STRUCTURE;
+    if ((rc = skipTo(static_cast<uint64_t>(offset))) != AR_OK) return rc;
     if (file != nullptr && (rc = file->Write(data, size)) != AR_OK) return rc;
     written += size;
   }
   const la_int64_t size = archive_entry_size(entry);
-  return size > 0 ? fill(static_cast<uint64_t>(size)) : static_cast<int>(AR_OK);
+  return size > 0 ? skipTo(static_cast<uint64_t>(size)) : static_cast<int>(AR_OK);
 }
 
 class TarExtraction {
@@ -121,9 +119,9 @@ int TarInformation(ExtractCommand& command) {
     info.isFolder = TarReader::IsFolder(entry);
     command.tarEntries->push_back(std::move(info));
   }
-  if (rc != TarReader::kEnd) return rc;
   command.returnedCount = count;
-  return AR_OK;
+  if (rc != TarReader::kEnd) return rc;
+  return reader.damaged() ? AR_BAD_STRUCTURE : AR_OK;
 }
 
 int TarExtract(ExtractCommand& command) {
@@ -158,7 +156,9 @@ int TarExtract(ExtractCommand& command) {
   }
   if (rc != TarReader::kEnd) return rc;
   command.returnedCount = matched;
-  if (matched == 0 && entries > 0) return AR_NOTHING_TO_DO;
+  // Headers passed over hide entries: the run goes on, and then reports it.
+  if (reader.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);
+  if (matched == 0 && entries > 0) return reader.damaged() ? AR_BAD_STRUCTURE : AR_NOTHING_TO_DO;
   rc = run.Overall(command.archivePath, 100);
   return rc != AR_OK ? rc : result;
 }

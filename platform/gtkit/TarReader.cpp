@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "DiskWalk.h"
 #include "ResultCodes.h"
@@ -26,8 +27,71 @@ int TarReader::Open(const std::string& path) {
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;
   // Plain tar only: a compressed tar is a gzip file with one member.
   archive_read_support_format_tar(archive_);
+  base_ = FirstHeaderOffset();
+  damaged_ = base_ != 0;
+  if (lseek(fd_, static_cast<off_t>(base_), SEEK_SET) < 0) return AR_CANNOT_OPEN_ARCHIVE;
   if (archive_read_open_fd(archive_, fd_, 64 * 1024) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
   return AR_OK;
+}
+
+namespace {
+
+bool ChecksumMatches(const unsigned char* block) {
+  uint32_t stored = 0;
+  int digits = 0;
+  for (int i = 148; i < 156; ++i) {
+    if (block[i] >= '0' && block[i] <= '7') {
+      stored = stored * 8 + static_cast<uint32_t>(block[i] - '0');
+      ++digits;
+    } else if (digits != 0) {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  uint32_t sum = 0;
+  int32_t signedSum = 0;
+  for (int i = 0; i < 512; ++i) {
+    const unsigned char c = i >= 148 && i < 156 ? ' ' : block[i];
+    sum += c;
+    signedSum += static_cast<signed char>(c);
+  }
+  return stored == sum || static_cast<int32_t>(stored) == signedSum;
+}
+
+bool IsZeroBlock(const unsigned char* block) {
+  for (int i = 0; i < 512; ++i)
+    if (block[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+uint64_t TarReader::FirstHeaderOffset() {
+  // GNU tar skips what is no header at the start; libarchive would refuse the file.
+  // Junk is looked through for a while only: a file that is no tar costs little.
+  constexpr uint64_t kMaxJunk = 1 << 20;
+  std::vector<unsigned char> chunk(64 * 1024);
+  for (uint64_t at = 0; at < fileSize_ && at < kMaxJunk; at += chunk.size()) {
+    const ssize_t n = pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
+    if (n < 512) return 0;
+    for (size_t i = 0; i + 512 <= static_cast<size_t>(n); i += 512) {
+      const unsigned char* block = chunk.data() + i;
+      if (ChecksumMatches(block) || (at + i == 0 && IsZeroBlock(block))) return at + i;
+    }
+  }
+  return 0;
+}
+
+bool TarReader::ZerosFrom(uint64_t offset) {
+  std::vector<unsigned char> chunk(64 * 1024);
+  for (uint64_t at = offset; at < fileSize_;) {
+    const ssize_t n = pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
+    if (n <= 0) return true;
+    for (ssize_t i = 0; i < n; ++i)
+      if (chunk[static_cast<size_t>(i)] != 0) return false;
+    at += static_cast<uint64_t>(n);
+  }
+  return true;
 }
 
 int TarReader::ErrorCode() {
@@ -40,10 +104,65 @@ int TarReader::ErrorCode() {
 int TarReader::Next(archive_entry** entry) {
   while (true) {
     const int r = archive_read_next_header(archive_, entry);
-    if (r == ARCHIVE_EOF) return kEnd;
-    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return AR_OK;
+    if (r == ARCHIVE_EOF) {
+      // A lone zero block first would make an empty archive of entries behind it.
+      if (!anyEntry_ && !damaged_ && !ZerosFrom(base_)) damaged_ = true;
+      return kEnd;
+    }
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
+      anyEntry_ = true;
+      if (SizeFieldsSound()) return AR_OK;
+      // Its data cannot be found; libarchive goes on from the block after the header.
+      damaged_ = true;
+      continue;
+    }
     if (r != ARCHIVE_RETRY) return ErrorCode();
+    damaged_ = true;  // a bad checksum: libarchive looks for the next header
   }
+}
+
+namespace {
+
+// Octal digits between optional leading blanks and a blank or NUL end, or a
+// positive base-256 number; an empty field reads as 0.
+bool SoundNumberField(const unsigned char* field, size_t size) {
+  if (field[0] & 0x80) return field[0] == 0x80;
+  size_t i = 0;
+  while (i < size && field[i] == ' ') ++i;
+  while (i < size && field[i] >= '0' && field[i] <= '7') ++i;
+  for (; i < size; ++i)
+    if (field[i] != ' ' && field[i] != '\0') return false;
+  return true;
+}
+
+uint64_t OctalField(const unsigned char* field, size_t size) {
+  if (field[0] & 0x80) {
+    uint64_t value = 0;
+    for (size_t i = 1; i < size; ++i) value = value << 8 | field[i];
+    return value;
+  }
+  uint64_t value = 0;
+  for (size_t i = 0; i < size; ++i)
+    if (field[i] >= '0' && field[i] <= '7') value = value * 8 + static_cast<uint64_t>(field[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+bool TarReader::SizeFieldsSound() {
+  la_int64_t at = archive_read_header_position(archive_);
+  if (at >= 0) at += static_cast<la_int64_t>(base_);
+  // Long-name and pax blocks come before the entry's own header; each has a size.
+  for (int block = 0; block < 8 && at >= 0; ++block) {
+    unsigned char header[512];
+    if (pread(fd_, header, sizeof header, static_cast<off_t>(at)) != 512) return true;
+    if (!SoundNumberField(header + 124, 12)) return false;
+    const char type = static_cast<char>(header[156]);
+    if (type != 'x' && type != 'g' && type != 'L' && type != 'K') return true;
+    const uint64_t size = OctalField(header + 124, 12);
+    at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
+  }
+  return true;
 }
 
 int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {
@@ -60,13 +179,13 @@ int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {
 
 uint64_t TarReader::position() {
   const la_int64_t n = archive_filter_bytes(archive_, -1);
-  return n > 0 ? static_cast<uint64_t>(n) : 0;
+  return base_ + (n > 0 ? static_cast<uint64_t>(n) : 0);
 }
 
 uint32_t TarReader::HeaderChecksum() {
   const la_int64_t at = archive_read_header_position(archive_);
   char field[8];
-  if (at < 0 || pread(fd_, field, sizeof field, static_cast<off_t>(at) + 148) != 8) return 0;
+  if (at < 0 || pread(fd_, field, sizeof field, static_cast<off_t>(base_ + at) + 148) != 8) return 0;
   uint32_t value = 0;
   for (const char c : field) {
     if (c >= '0' && c <= '7')

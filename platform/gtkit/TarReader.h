@@ -19,8 +19,11 @@ class TarReader {
   // AR_OK or AR_CANNOT_OPEN_ARCHIVE.
   int Open(const std::string& path);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
+  // A damaged header is passed over to the next sound one and remembered.
   static constexpr int kEnd = -2;
   int Next(archive_entry** entry);
+  // A header was passed over: the archive is not sound, whatever else was read.
+  bool damaged() const { return damaged_; }
   // Reads the current entry's data in blocks; AR_OK at its end.
   int ReadData(const void** data, size_t* size, int64_t* offset);
 
@@ -41,10 +44,20 @@ class TarReader {
 
  private:
   int ErrorCode();
+  // Where the first tar header lies: 0, or past junk blocks (then the archive is damaged).
+  uint64_t FirstHeaderOffset();
+  // An archive without entries must be zeros to the end.
+  bool ZerosFrom(uint64_t offset);
+  // The raw size fields of the current entry's header blocks are numbers libarchive
+  // would not misread as 0.
+  bool SizeFieldsSound();
 
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
+  uint64_t base_ = 0;  // bytes of junk before the first header
+  bool damaged_ = false;
+  bool anyEntry_ = false;
 };
 
 }  // namespace gtkit

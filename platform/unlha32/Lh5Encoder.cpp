@@ -267,15 +267,24 @@ class BlockWriter {
   std::array<uint16_t, kLengthCodes> ptCode_{};
 };
 
+// Hash chains over absolute positions; the bytes come from the encoder's sliding
+// buffer, which keeps at least the window behind the position being coded.
 class MatchFinder {
  public:
-  explicit MatchFinder(std::span<const uint8_t> data) : data_(data) {
+  MatchFinder() {
     head_.fill(-1);
     prev_.fill(-1);
   }
 
+  // `data` holds the bytes from absolute position `base` up to `end`.
+  void SetData(const uint8_t* data, int64_t base, int64_t end) {
+    data_ = data;
+    base_ = base;
+    end_ = end;
+  }
+
   void Insert(int64_t pos) {
-    if (pos + kMinMatch > static_cast<int64_t>(data_.size())) return;
+    if (pos + kMinMatch > end_) return;
     const uint32_t h = Hash(pos);
     prev_[pos & (kWindow - 1)] = head_[h];
     head_[h] = pos;
@@ -283,16 +292,15 @@ class MatchFinder {
 
   // Longest match for `pos` among earlier positions (not inserting `pos`).
   int Find(int64_t pos, int64_t* distance) const {
-    const int64_t size = static_cast<int64_t>(data_.size());
-    if (pos + kMinMatch > size) return 0;
-    const int maxLen = static_cast<int>(std::min<int64_t>(kMaxMatch, size - pos));
-    const uint8_t* here = data_.data() + pos;
+    if (pos + kMinMatch > end_) return 0;
+    const int maxLen = static_cast<int>(std::min<int64_t>(kMaxMatch, end_ - pos));
+    const uint8_t* here = At(pos);
     int best = 0;
     int64_t candidate = head_[Hash(pos)];
     for (int chain = 0; candidate >= 0 && chain < kMaxChain; ++chain) {
       const int64_t dist = pos - candidate;
       if (dist > kMaxDistance || dist <= 0) break;
-      const uint8_t* there = data_.data() + candidate;
+      const uint8_t* there = At(candidate);
       if (there[best] == here[best] && there[0] == here[0]) {
         int len = 0;
         while (len < maxLen && there[len] == here[len]) ++len;
@@ -310,65 +318,117 @@ class MatchFinder {
   }
 
  private:
+  const uint8_t* At(int64_t pos) const { return data_ + (pos - base_); }
   uint32_t Hash(int64_t pos) const {
-    const uint8_t* p = data_.data() + pos;
+    const uint8_t* p = At(pos);
     return ((static_cast<uint32_t>(p[0]) << 10) ^ (static_cast<uint32_t>(p[1]) << 5) ^ p[2]) &
            (kHashSize - 1);
   }
 
-  std::span<const uint8_t> data_;
+  const uint8_t* data_ = nullptr;
+  int64_t base_ = 0;
+  int64_t end_ = 0;
   std::array<int64_t, kHashSize> head_;
   std::array<int64_t, kWindow> prev_;
 };
 
+// A step at a position looks this far ahead: a lazy match one byte on, and the
+// hash of the last byte a match covers.
+constexpr int64_t kLookahead = kMaxMatch + kMinMatch + 1;
+// The sliding buffer is moved down once this much lies behind the window.
+constexpr size_t kCompactAt = 1 << 20;
+
 }  // namespace
+
+struct Lh5Encoder::State {
+  explicit State(std::vector<uint8_t>& out) : bits(out), blocks(bits) { tokens.reserve(kBlockSymbols); }
+
+  BitWriter bits;
+  BlockWriter blocks;
+  MatchFinder finder;
+  std::vector<Token> tokens;
+  std::vector<uint8_t> data;  // bytes from absolute position `base` on
+  int64_t base = 0;
+  int64_t pos = 0;
+  int64_t distance = 0;
+  int length = 0;
+  bool haveLength = false;
+
+  uint8_t At(int64_t p) const { return data[static_cast<size_t>(p - base)]; }
+
+  // Codes every position whose lookahead is complete (all of them when `final`).
+  void Run(bool final) {
+    const int64_t end = base + static_cast<int64_t>(data.size());
+    finder.SetData(data.data(), base, end);
+    while (pos < end && (final || pos + kLookahead <= end)) {
+      if (!haveLength) length = finder.Find(pos, &distance);
+      haveLength = false;
+      if (length > 0) {
+        // One step of lazy matching: a longer match at the next byte wins.
+        finder.Insert(pos);
+        int64_t nextDistance = 0;
+        const int nextLength = length < kNiceLength ? finder.Find(pos + 1, &nextDistance) : 0;
+        if (nextLength > length) {
+          tokens.push_back({At(pos), 0});
+          ++pos;
+          length = nextLength;
+          distance = nextDistance;
+          haveLength = true;
+        } else {
+          tokens.push_back({static_cast<uint16_t>(256 + length - kMinMatch),
+                            static_cast<uint16_t>(distance - 1)});
+          for (int64_t k = 1; k < length; ++k) finder.Insert(pos + k);
+          pos += length;
+        }
+      } else {
+        tokens.push_back({At(pos), 0});
+        finder.Insert(pos);
+        ++pos;
+      }
+      if (tokens.size() >= kBlockSymbols) SendBlock();
+    }
+  }
+
+  void SendBlock() {
+    if (!tokens.empty()) blocks.Send(tokens);
+    tokens.clear();
+  }
+
+  // Drops what lies behind the window of the next position.
+  void Compact() {
+    const int64_t keep = std::max<int64_t>(base, pos - kWindow);
+    if (static_cast<size_t>(keep - base) < kCompactAt) return;
+    data.erase(data.begin(), data.begin() + (keep - base));
+    base = keep;
+  }
+};
+
+Lh5Encoder::Lh5Encoder(std::vector<uint8_t>& output) : state_(std::make_unique<State>(output)) {}
+
+Lh5Encoder::~Lh5Encoder() = default;
+
+void Lh5Encoder::Feed(std::span<const uint8_t> input) {
+  state_->data.insert(state_->data.end(), input.begin(), input.end());
+  state_->Run(false);
+  state_->Compact();
+}
+
+void Lh5Encoder::Finish() {
+  state_->Run(true);
+  state_->SendBlock();
+  state_->bits.Flush();
+}
 
 bool Lh5Encoder::Encode(std::span<const uint8_t> input, std::vector<uint8_t>& output,
                         size_t limit) {
   output.clear();
-  BitWriter bits(output);
-  BlockWriter blocks(bits);
-  auto finder = std::make_unique<MatchFinder>(input);
-  std::vector<Token> tokens;
-  tokens.reserve(kBlockSymbols);
-
-  auto flush = [&]() {
-    if (!tokens.empty()) blocks.Send(tokens);
-    tokens.clear();
-    return bits.size() <= limit;
-  };
-
-  const int64_t size = static_cast<int64_t>(input.size());
-  int64_t pos = 0;
-  int64_t distance = 0;
-  int length = finder->Find(pos, &distance);
-  while (pos < size) {
-    if (length > 0) {
-      // One step of lazy matching: a longer match at the next byte wins.
-      finder->Insert(pos);
-      int64_t nextDistance = 0;
-      const int nextLength = length < kNiceLength ? finder->Find(pos + 1, &nextDistance) : 0;
-      if (nextLength > length) {
-        tokens.push_back({input[pos], 0});
-        ++pos;
-        length = nextLength;
-        distance = nextDistance;
-      } else {
-        tokens.push_back({static_cast<uint16_t>(256 + length - kMinMatch),
-                          static_cast<uint16_t>(distance - 1)});
-        for (int64_t k = 1; k < length; ++k) finder->Insert(pos + k);
-        pos += length;
-        length = finder->Find(pos, &distance);
-      }
-    } else {
-      tokens.push_back({input[pos], 0});
-      finder->Insert(pos);
-      ++pos;
-      length = finder->Find(pos, &distance);
-    }
-    if (tokens.size() >= kBlockSymbols && !flush()) return false;
+  Lh5Encoder encoder(output);
+  // Fed in slices, so the limit stops the work early for data that does not shrink.
+  constexpr size_t kSlice = 256 * 1024;
+  for (size_t at = 0; at < input.size(); at += kSlice) {
+    encoder.Feed(input.subspan(at, std::min(kSlice, input.size() - at)));
+    if (output.size() > limit) return false;
   }
-  if (!flush()) return false;
-  bits.Flush();
+  encoder.Finish();
   return output.size() <= limit;
 }

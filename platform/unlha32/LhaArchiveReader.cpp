@@ -50,6 +50,31 @@ uint32_t ReadLe32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint64_t ReadLe64(const uint8_t* p) {
+  return static_cast<uint64_t>(ReadLe32(p)) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32;
+}
+
+// The 64-bit sizes of extended header 0x42 in a level-2 header, which this
+// liblhasa does not read: it keeps the 32-bit fields.
+bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* original) {
+  if (header.header_level != 2 || header.raw_data_len < 26) return false;
+  const uint8_t* raw = header.raw_data;
+  const size_t length = header.raw_data_len;
+  size_t at = 26;
+  for (size_t next = raw[24] | raw[25] << 8; next != 0 && at + next <= length;) {
+    if (next < 3) return false;
+    if (raw[at] == 0x42 && next >= 3 + 16) {
+      *packed = ReadLe64(raw + at + 1);
+      *original = ReadLe64(raw + at + 9);
+      return true;
+    }
+    const size_t following = raw[at + next - 2] | raw[at + next - 1] << 8;
+    at += next;
+    next = following;
+  }
+  return false;
+}
+
 LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
   LhaMember m;
   m.index = index;
@@ -57,9 +82,13 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   m.headerOffset = dataOffset - header.raw_data_len;
   m.packedSize = header.compressed_length;
   m.originalSize = header.length;
+  m.wideSizes = ReadWideSizes(header, &m.packedSize, &m.originalSize);
   std::string raw;
   if (header.path != nullptr) raw += header.path;
   if (header.filename != nullptr) raw += header.filename;
+  // MacLHA separates the folders of level-0 names with 0xFF, which no Shift-JIS
+  // or UTF-8 text contains.
+  std::replace(raw.begin(), raw.end(), '\xFF', '/');
   m.name = Utf8OrOemNameToUtf8(raw);
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
@@ -96,8 +125,9 @@ int64_t FromDosDateTime(uint32_t dos) {
 }
 
 // Some Amiga tools stored a folder as an empty -lh0- file whose name ends in a
-// separator; liblhasa refuses such a header and would end the walk there, hiding
-// every member after it. A level-0 or level-1 header of that shape is read here.
+// separator, and MacLHA writes level-0 folders as -lhd- with 0xFF separators;
+// liblhasa refuses both and would end the walk there, hiding every member after
+// it. A level-0 or level-1 header of those shapes is read here.
 bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t index,
                            LhaMember& out) {
   uint8_t h[2 + 255];
@@ -108,7 +138,8 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   if ((level != 0 && level != 1) || total > static_cast<size_t>(got) || total < 24) return false;
   uint8_t sum = 0;
   for (size_t i = 2; i < total; ++i) sum = static_cast<uint8_t>(sum + h[i]);
-  if (sum != h[1] || std::memcmp(h + 2, "-lh0-", 5) != 0 || ReadLe32(h + 11) != 0) return false;
+  if (sum != h[1] || ReadLe32(h + 11) != 0) return false;
+  if (std::memcmp(h + 2, "-lh0-", 5) != 0 && std::memcmp(h + 2, "-lhd-", 5) != 0) return false;
   const size_t nameLength = h[21];
   if (22 + nameLength + 2 > total) return false;
   std::string folder;
@@ -135,7 +166,9 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   std::string path = folder + name;
   for (char& c : path)
     if (c == '\\' || c == '\xFF') c = '/';
-  if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/')) return false;
+  if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/' &&
+                        name.back() != '\xFF'))
+    return false;
   if (path.back() != '/') path += '/';
 
   out = LhaMember{};
@@ -149,6 +182,61 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.dosAttributes = h[19];
   out.dosDateTime = ReadLe32(h + 15);
   out.modified = FromDosDateTime(out.dosDateTime);
+  return true;
+}
+
+uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// A header liblhasa refuses (a symlink without its target, an unknown layout):
+// when its sizes place the next header inside the file, the member is recorded
+// as broken, with the name where one can be read, and the walk goes on after it.
+bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, LhaMember& out) {
+  uint8_t h[2 + 255];
+  const int64_t got = source.ReadAt(offset, h, sizeof h);
+  if (got < 26 || h[2] != '-' || h[6] != '-') return false;
+  const uint8_t level = h[20];
+  uint64_t headerSize = 0;
+  std::string name;
+  if (level == 0 || level == 1) {
+    headerSize = static_cast<uint64_t>(h[0]) + 2;
+    if (headerSize < 24 || headerSize > static_cast<uint64_t>(got)) return false;
+    uint8_t sum = 0;
+    for (size_t i = 2; i < headerSize; ++i) sum = static_cast<uint8_t>(sum + h[i]);
+    if (sum != h[1]) return false;
+    name.assign(reinterpret_cast<const char*>(h + 22), std::min<size_t>(h[21], headerSize - 22));
+  } else if (level == 2) {
+    headerSize = ReadLe16(h);
+    // The extended headers: the file name is type 1.
+    for (uint64_t at = 24; at + 2 <= headerSize && at + 2 <= static_cast<uint64_t>(got);) {
+      const uint16_t next = ReadLe16(h + at);
+      if (next < 3 || at + 2 + next > static_cast<uint64_t>(got)) break;
+      if (h[at + 2] == 0x01) name.assign(reinterpret_cast<const char*>(h + at + 3), next - 3);
+      at += next;
+    }
+  } else if (level == 3) {
+    headerSize = ReadLe32(h + 24);
+  } else {
+    return false;
+  }
+  const uint64_t packed = ReadLe32(h + 7);
+  const uint64_t end = offset + headerSize + packed;
+  if (headerSize < 24 || end > source.Size()) return false;
+  name = name.substr(0, name.find('|'));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::replace(name.begin(), name.end(), '\xFF', '/');
+
+  out = LhaMember{};
+  out.index = index;
+  out.headerOffset = offset;
+  out.dataOffset = end - packed;
+  out.packedSize = packed;
+  out.originalSize = ReadLe32(h + 11);
+  out.name = Utf8OrOemNameToUtf8(name.empty() ? std::string("?") : name);
+  out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
+  out.headerLevel = level;
+  out.dosDateTime = level <= 1 ? ReadLe32(h + 15) : ToDosDateTime(static_cast<int32_t>(ReadLe32(h + 15)));
+  out.modified = level <= 1 ? FromDosDateTime(out.dosDateTime) : static_cast<int32_t>(ReadLe32(h + 15));
+  out.brokenHeader = true;
   return true;
 }
 
@@ -207,7 +295,7 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
   const uint64_t size = source.Size();
   uint64_t expected = 0;
   // One liblhasa walk per stretch; a stretch ends at the end marker, at damage,
-  // or at a header liblhasa refuses that is read here instead.
+  // or at a header liblhasa refuses, which is read here instead or passed over.
   for (uint64_t start = 0;;) {
     StreamState state{&source, start};
     std::unique_ptr<LHAInputStream, StreamDeleter> stream(lha_input_stream_new(&kStreamType, &state));
@@ -216,42 +304,57 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     if (!reader) return UNLHA_ERROR_OPEN;
     lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
 
+    bool lost = false;  // the walk cannot go on: data cut short, or positions that disagree
     while (LHAFileHeader* header = lha_reader_next_file(reader.get())) {
       const uint64_t dataOffset = state.position;
       if (header->raw_data_len > dataOffset) {
-        scan.damaged = true;
+        lost = true;
         break;
       }
       LhaMember member = MakeMember(*header, static_cast<uint32_t>(scan.members.size()), dataOffset);
       if (scan.members.empty()) {
         scan.firstHeader = member.headerOffset;
       } else if (member.headerOffset != expected) {
-        scan.damaged = true;  // the walk lost its footing
+        lost = true;
         break;
       }
       expected = member.End();
       member.truncated = expected > size;
+      const bool wide = member.wideSizes;
       scan.members.push_back(std::move(member));
       if (expected > size) {
-        scan.damaged = true;
+        lost = true;
         break;
       }
+      // liblhasa skips by the 32-bit size: a new walk starts after the member.
+      if (wide) break;
     }
-    if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
-    if (scan.damaged || expected >= size) break;
-    // Anything but the end marker where the next header should be is damage,
-    // unless it is a folder header of the shape liblhasa refuses.
-    uint8_t next = 0;
-    if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
-    LhaMember folder;
-    if (!ReadEmptyFolderHeader(source, expected, static_cast<uint32_t>(scan.members.size()), folder)) {
+    if (lost) {
       scan.damaged = true;
       break;
     }
-    expected = folder.End();
-    scan.members.push_back(std::move(folder));
+    if (!scan.members.empty() && scan.members.back().wideSizes &&
+        scan.members.back().End() == expected && start != expected) {
+      start = expected;
+      continue;
+    }
+    if (expected >= size) break;
+    // Anything but the end marker where the next header should be is a header
+    // liblhasa refused. Without a member yet, only the very start is tried.
+    uint8_t next = 0;
+    if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
+    const uint32_t index = static_cast<uint32_t>(scan.members.size());
+    LhaMember member;
+    if (!ReadEmptyFolderHeader(source, expected, index, member)) {
+      scan.damaged = true;
+      if (!ReadBrokenHeader(source, expected, index, member)) break;
+    }
+    if (scan.members.empty()) scan.firstHeader = member.headerOffset;
+    expected = member.End();
+    scan.members.push_back(std::move(member));
     start = expected;
   }
+  if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
   return UNLHA_OK;
 }
 
@@ -263,7 +366,8 @@ int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, c
                ? UNLHA_OK
                : UNLHA_ERROR_BUFFER;
   }
-  if (member.truncated) return UNLHA_ERROR_DAMAGED;
+  if (member.brokenHeader) return UNLHA_ERROR_DAMAGED;
+  if (member.truncated) return UNLHA_ERROR_TRUNCATED;
   std::string method = member.method;
   LHADecoderType* type = lha_decoder_for_name(method.data());
   if (type == nullptr) return UNLHA_ERROR_UNKNOWN_METHOD;
@@ -277,10 +381,11 @@ int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, c
     const size_t n = lha_decoder_read(decoder.get(), chunk.data(), chunk.size());
     if (n == 0) break;
     total += n;
-    if (total > member.originalSize) return UNLHA_ERROR_DAMAGED;
+    if (total > member.originalSize) return UNLHA_ERROR_DATA;
     if (!sink(chunk.data(), n)) return UNLHA_ERROR_BUFFER;
   }
-  if (state.failed || total != member.originalSize) return UNLHA_ERROR_DAMAGED;
+  if (state.failed) return UNLHA_ERROR_TRUNCATED;
+  if (total != member.originalSize) return UNLHA_ERROR_DATA;
   if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC;
   return UNLHA_OK;
 }

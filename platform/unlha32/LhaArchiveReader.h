@@ -30,6 +30,8 @@ struct LhaMember {
   int64_t modified = 0;      // seconds since 1970
   uint32_t unixMode = 0;     // 0 when the header carries none
   bool truncated = false;    // its data runs past the end of the file
+  bool brokenHeader = false; // its header could not be read; only its place and name are known
+  bool wideSizes = false;    // its sizes come from extended header 0x42 (64-bit)
 
   uint64_t End() const { return dataOffset + packedSize; }
 };
@@ -37,7 +39,7 @@ struct LhaMember {
 struct LhaScan {
   std::vector<LhaMember> members;
   uint64_t firstHeader = 0;  // bytes before it (a self-extractor) are kept on rewrite
-  bool damaged = false;      // the walk stopped at a broken header or truncated data
+  bool damaged = false;      // a header was broken or data truncated; members may be missing
 };
 
 class LhaArchiveReader {

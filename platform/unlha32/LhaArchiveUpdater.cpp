@@ -72,31 +72,50 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
   }
 }
 
+// The folders of an item as stored with -x1: "docs/sub/" for "./docs/sub/a.txt".
+std::string StoredFolders(const fs::path& item) {
+  std::string prefix;
+  for (const fs::path& part : item.parent_path()) {
+    const std::string text = part.string();
+    if (text.empty() || text == "/" || text == "." || text == "..") continue;
+    prefix += text + "/";
+  }
+  return prefix;
+}
+
 int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
   int rc = UNLHA_OK;
   FileId archive;
   if (struct stat st {}; ::stat(command.archive.c_str(), &st) == 0) archive = {st.st_dev, st.st_ino};
   for (const std::string& item : command.names) {
-    const fs::path path(item);
+    const fs::path named(item);
+    const fs::path path = command.workFolder.empty() || named.is_absolute()
+                              ? named
+                              : fs::path(command.workFolder) / named;
     const std::string leaf = path.filename().string();
+    const std::string folders = command.keepPaths ? StoredFolders(named.lexically_normal()) : "";
     std::error_code ec;
     if (HasWildcard(leaf)) {
       const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
-      PlanFolder(folder, "", leaf, command, archive, plan, &rc);
+      PlanFolder(folder, folders, leaf, command, archive, plan, &rc);
     } else if (fs::is_directory(path, ec)) {
       fs::path folder = path.lexically_normal();
       if (folder.filename().empty()) folder = folder.parent_path();
       if (folder.filename().empty()) return UNLHA_ERROR_SOURCE;
-      const std::string prefix = folder.filename().string() + "/";
+      std::string stored = folder.filename().string() + "/";
+      if (command.keepPaths) {
+        const std::string kept = StoredFolders(named.lexically_normal() / "x");
+        if (!kept.empty()) stored = kept;
+      }
       if (command.folderEntries) {
         struct stat st {};
-        ::stat(item.c_str(), &st);
-        plan.push_back({prefix, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
+        ::stat(path.c_str(), &st);
+        plan.push_back({stored, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
       }
-      PlanFolder(path, prefix, "*", command, archive, plan, &rc);
+      PlanFolder(path, stored, "*", command, archive, plan, &rc);
     } else if (fs::is_regular_file(path, ec) && !archive.Is(path)) {
-      plan.push_back({leaf, item});
+      plan.push_back({folders + leaf, path.string()});
     } else {
       return UNLHA_ERROR_SOURCE;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,9 +35,18 @@ struct ExtHeader {
 
 // A level-2 header: 26 fixed bytes, then extended headers each ending in the
 // size of the next one.
-std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t original,
+// Sizes of 4 GiB or more go into extended header 0x42 (64-bit compressed and
+// original sizes); the 32-bit fields then keep the low halves.
+constexpr uint64_t kWideSize = 0xFFFFFFFFull;
+
+void Put64(std::vector<uint8_t>& out, uint64_t value) {
+  Put32(out, static_cast<uint32_t>(value));
+  Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t original,
                                  int64_t modified, uint16_t crc, const std::string& name,
-                                 bool folder, uint32_t mode) {
+                                 bool folder, uint32_t mode, bool wide = false) {
   std::string path = name;
   while (!path.empty() && path.back() == '/') path.pop_back();
   std::string folderPart;
@@ -58,6 +68,12 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
     dir.push_back(0xFF);
     ext.push_back({0x02, std::move(dir)});
   }
+  if (wide || packed >= kWideSize || original >= kWideSize) {
+    std::vector<uint8_t> sizes;
+    Put64(sizes, packed);
+    Put64(sizes, original);
+    ext.push_back({0x42, std::move(sizes)});
+  }
   if (mode != 0) {
     std::vector<uint8_t> perm;
     Put16(perm, (folder ? 0040000u : 0100000u) | (mode & 07777));
@@ -67,8 +83,8 @@ std::vector<uint8_t> BuildHeader(const char* method, uint32_t packed, uint32_t o
   std::vector<uint8_t> h;
   Put16(h, 0);  // total size, set below
   h.insert(h.end(), method, method + 5);
-  Put32(h, packed);
-  Put32(h, original);
+  Put32(h, static_cast<uint32_t>(packed));
+  Put32(h, static_cast<uint32_t>(original));
   Put32(h, static_cast<uint32_t>(modified < 0 ? 0 : modified));
   h.push_back(0x20);
   h.push_back(2);
@@ -103,36 +119,110 @@ std::vector<uint8_t> LhaArchiveWriter::BuildMember(const std::string& name,
       !store && data.size() > 1 && Lh5Encoder::Encode(data, packed, data.size() - 1);
   const std::span<const uint8_t> body = compressed ? std::span<const uint8_t>(packed) : data;
   std::vector<uint8_t> member =
-      BuildHeader(compressed ? "-lh5-" : "-lh0-", static_cast<uint32_t>(body.size()),
-                  static_cast<uint32_t>(data.size()), modified, crc, name, false, mode);
+      BuildHeader(compressed ? "-lh5-" : "-lh0-", body.size(), data.size(), modified, crc, name, false, mode);
   member.insert(member.end(), body.begin(), body.end());
   return member;
 }
 
+namespace {
+
+constexpr size_t kReadSize = 1 << 20;
+
+// Reads the whole source from its start in pieces; false on a read error or
+// when it no longer has `size` bytes.
+template <typename Piece>
+bool ReadSource(int fd, uint64_t size, Piece&& piece) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(size, kReadSize)));
+  uint64_t done = 0;
+  while (done < size) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - done));
+    const ssize_t n = ::read(fd, chunk.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (!piece(chunk.data(), static_cast<size_t>(n))) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+}  // namespace
+
+// The member is written in one pass with a placeholder header that is filled in
+// afterwards; data that lh5 does not shrink is read a second time and stored.
 int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store) {
   const int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return UNLHA_ERROR_SOURCE;
+  const FileCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return UNLHA_ERROR_SOURCE;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return UNLHA_ERROR_SOURCE;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const int64_t modified = st.st_mtim.tv_sec;
+  const uint32_t mode = st.st_mode & 07777;
+  // The header keeps its length when its sizes are filled in.
+  const bool wide = size >= kWideSize;
+
+  if (const int rc = Flush(); rc != UNLHA_OK) return rc;
+  const off_t headerAt = ::lseek(fd_, 0, SEEK_CUR);
+  if (headerAt < 0) return UNLHA_ERROR_WRITE;
+  std::vector<uint8_t> header = BuildHeader("-lh0-", 0, 0, modified, 0, name, false, mode, wide);
+  if (const int rc = Write(header.data(), header.size()); rc != UNLHA_OK) return rc;
+  const uint64_t dataAt = static_cast<uint64_t>(headerAt) + header.size();
+
+  uint16_t crc = 0;
+  uint64_t packed = 0;
+  int rc = UNLHA_OK;
+  bool compressed = !store && size > 1;
+  if (compressed) {
+    std::vector<uint8_t> out;
+    Lh5Encoder encoder(out);
+    // False once writing failed or the data stopped shrinking.
+    auto drain = [&] {
+      packed += out.size();
+      rc = Write(out.data(), out.size());
+      out.clear();
+      return rc == UNLHA_OK && packed < size;
+    };
+    const bool read = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
+      crc = LhaCrc16Update(crc, data, n);
+      encoder.Feed({data, n});
+      return drain();
+    });
+    if (read) {
+      encoder.Finish();
+      drain();
+    }
+    if (rc != UNLHA_OK) return rc;
+    if (!read && packed < size) return UNLHA_ERROR_SOURCE;
+    compressed = packed < size;
   }
-  if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull) {
-    ::close(fd);
-    return UNLHA_ERROR_TOO_LARGE;
+  if (!compressed) {
+    // Back to the start of the member's data, whatever the first pass wrote.
+    if ((rc = Flush()) != UNLHA_OK) return rc;
+    if (::ftruncate(fd_, static_cast<off_t>(dataAt)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(dataAt), SEEK_SET) < 0)
+      return ErrnoResult();
+    crc = 0;
+    packed = size;
+    const bool read = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
+      crc = LhaCrc16Update(crc, data, n);
+      rc = Write(data, n);
+      return rc == UNLHA_OK;
+    });
+    if (rc != UNLHA_OK) return rc;
+    if (!read) return UNLHA_ERROR_SOURCE;
   }
-  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != data.size()) return UNLHA_ERROR_SOURCE;
-  const std::vector<uint8_t> member = BuildMember(name, data, st.st_mtim.tv_sec, st.st_mode & 07777, store);
-  return Write(member.data(), member.size());
+  if ((rc = Flush()) != UNLHA_OK) return rc;
+  header = BuildHeader(compressed ? "-lh5-" : "-lh0-", packed, size, modified, crc, name, false,
+                       mode, wide);
+  if (::pwrite(fd_, header.data(), header.size(), headerAt) != static_cast<ssize_t>(header.size()))
+    return ErrnoResult();
+  return UNLHA_OK;
 }
 
 int LhaArchiveWriter::AddFolder(const std::string& name, int64_t modified, uint32_t mode) {

@@ -35,6 +35,10 @@ bool ApplySwitch(std::string_view sw, LhaCommand& out) {
     out.folderEntries = true;
   } else if (sw == "-z") {
     out.store = true;
+  } else if (sw == "-x1" || sw == "-x0") {
+    out.keepPaths = sw == "-x1";
+  } else if (sw.size() > 2 && sw.substr(0, 2) == "-w") {
+    out.workFolder = sw.substr(2);
   } else if (sw.size() > 2 && sw.substr(0, 2) == "-i") {
     uint32_t value = 0;
     const auto [end, ec] = std::from_chars(sw.data() + 2, sw.data() + sw.size(), value);

@@ -15,6 +15,8 @@ struct LhaCommand {
   bool recurse = false;        // -r
   bool folderEntries = false;  // -d1
   bool store = false;          // -z
+  bool keepPaths = false;      // -x1
+  std::string workFolder;      // -wFOLDER
   std::optional<uint32_t> index;  // -iN
 };
 

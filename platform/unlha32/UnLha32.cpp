@@ -75,8 +75,10 @@ bool NameMatches(const LhaMember& m, const std::string& wanted) {
 
 void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
   std::memset(info, 0, sizeof(*info));
-  info->dwOriginalSize = static_cast<uint32_t>(m.originalSize);
-  info->dwCompressedSize = static_cast<uint32_t>(m.packedSize);
+  info->dwOriginalSize = static_cast<uint32_t>(std::min<uint64_t>(m.originalSize, 0xFFFFFFFF));
+  info->dwCompressedSize = static_cast<uint32_t>(std::min<uint64_t>(m.packedSize, 0xFFFFFFFF));
+  info->llOriginalSize = m.originalSize;
+  info->llCompressedSize = m.packedSize;
   info->dwCRC = m.crc;
   info->uOSType = m.osType;
   const uint64_t ratio = m.originalSize == 0 ? 1000 : m.packedSize * 1000 / m.originalSize;
@@ -134,9 +136,9 @@ int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size
   return rc;
 }
 
-int ExtractMem(const std::vector<std::string>& args, void* buffer, uint32_t size, time_t* time,
-               uint16_t* attributes, uint32_t* written) {
-  if (written != nullptr) *written = 0;
+// Decodes the member the extraction command names into `sink`.
+int ExtractMember(const std::vector<std::string>& args, uint64_t bufferSize,
+                  const LhaArchiveReader::Sink& sink, time_t* time, uint16_t* attributes) {
   LhaCommand command;
   if (const int rc = ParseLhaArguments(args, false, command); rc != UNLHA_OK) return rc;
   LhaFileSource source;
@@ -153,22 +155,44 @@ int ExtractMem(const std::vector<std::string>& args, void* buffer, uint32_t size
   for (size_t i = 0; member == nullptr && i < scan->members.size(); ++i)
     if (NameMatches(scan->members[i], wanted)) member = &scan->members[i];
   if (member == nullptr) return UNLHA_ERROR_NO_MATCH;
-  if (member->originalSize > size && member->kind == LhaMemberKind::File)
+  if (member->originalSize > bufferSize && member->kind == LhaMemberKind::File)
     return UNLHA_ERROR_BUFFER;
 
+  if (const int rc = LhaArchiveReader::Decode(source, *member, sink); rc != UNLHA_OK) return rc;
+  if (time != nullptr) *time = static_cast<time_t>(member->modified);
+  if (attributes != nullptr) *attributes = member->dosAttributes;
+  return UNLHA_OK;
+}
+
+int ExtractMem(const std::vector<std::string>& args, void* buffer, uint32_t size, time_t* time,
+               uint16_t* attributes, uint32_t* written) {
+  if (written != nullptr) *written = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
-  const int rc = LhaArchiveReader::Decode(source, *member, [&](const uint8_t* data, size_t n) {
+  const int rc = ExtractMember(args, size, [&](const uint8_t* data, size_t n) {
     if (n > size - done) return false;
     std::memcpy(out + done, data, n);
     done += static_cast<uint32_t>(n);
     return true;
-  });
-  if (rc != UNLHA_OK) return rc;
-  if (written != nullptr) *written = done;
-  if (time != nullptr) *time = static_cast<time_t>(member->modified);
-  if (attributes != nullptr) *attributes = member->dosAttributes;
-  return UNLHA_OK;
+  }, time, attributes);
+  if (rc == UNLHA_OK && written != nullptr) *written = done;
+  return rc;
+}
+
+int ExtractStream(const std::vector<std::string>& args, UNLHA_WRITE_PROC write, void* user,
+                  time_t* time, uint16_t* attributes, uint64_t* written) {
+  if (written != nullptr) *written = 0;
+  if (write == nullptr) return UNLHA_ERROR_SYNTAX;
+  uint64_t done = 0;
+  bool stopped = false;
+  int rc = ExtractMember(args, UINT64_MAX, [&](const uint8_t* data, size_t n) {
+    stopped = write(data, static_cast<uint32_t>(n), user) != 0;
+    done += n;
+    return !stopped;
+  }, time, attributes);
+  if (stopped) rc = UNLHA_ERROR_STOPPED;
+  if (rc == UNLHA_OK && written != nullptr) *written = done;
+  return rc;
 }
 
 std::vector<std::string> ToVector(int argc, const char* const* argv) {
@@ -242,6 +266,11 @@ int UnlhaExtractMem(const void*, const char* szCmdLine, void* szBuffer, uint32_t
 int UnlhaExtractMemV(int argc, const char* const* argv, void* szBuffer, uint32_t dwSize,
                      time_t* lpTime, uint16_t* lpwAttr, uint32_t* lpdwWriteSize) {
   return ExtractMem(ToVector(argc, argv), szBuffer, dwSize, lpTime, lpwAttr, lpdwWriteSize);
+}
+
+int UnlhaExtractStreamV(int argc, const char* const* argv, UNLHA_WRITE_PROC lpWrite, void* lpUser,
+                        time_t* lpTime, uint16_t* lpwAttr, uint64_t* lpllWriteSize) {
+  return ExtractStream(ToVector(argc, argv), lpWrite, lpUser, lpTime, lpwAttr, lpllWriteSize);
 }
 
 }  // extern "C"

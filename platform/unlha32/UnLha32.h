@@ -40,7 +40,9 @@
  *                       sound LHA archive is left alone (UNLHA_ERROR_NOT_ARCHIVE
  *                       or UNLHA_ERROR_DAMAGED). The archive itself is never
  *                       added. Symbolic links met while walking folders are
- *                       not followed and not stored.
+ *                       not followed and not stored. A file of 4 GiB or more
+ *                       gets its sizes in extended header 0x42 (64-bit), which
+ *                       older LHA programs do not read.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
  *                       "/" and "\" alike, leading separators ignored) selects
  *                       the members of that name; otherwise it is a wildcard
@@ -50,7 +52,7 @@
  *                       Deleting every member leaves the end marker alone, an
  *                       archive that "a" adds to again.
  *
- * EXTRACTION COMMAND of UnlhaExtractMem / UnlhaExtractMemV:
+ * EXTRACTION COMMAND of UnlhaExtractMem / UnlhaExtractMemV / UnlhaExtractStreamV:
  *   ARCHIVE NAME        takes the first member whose name equals NAME (compared
  *                       as for "d") into the caller's buffer.
  *
@@ -58,6 +60,10 @@
  *   -r      a: walk subfolders; d: a name also selects what lies below it.
  *   -d1     a: also store every folder walked as its own member (-lhd-).
  *   -z      a: store without compression (lh0).
+ *   -x1     a: an ITEM is stored under its path as given (a relative path keeps
+ *           its folders: "docs/a.txt"; leading "/", "." and ".." parts are
+ *           dropped), not under its file name alone. -x0: the default.
+ *   -wFOLDER   a: relative ITEMs are found in FOLDER instead of the current one.
  *   -iN     extraction: take member number N (from 0, in archive order, as
  *           dwIndex reports it) when its name equals NAME; when it does not
  *           (the archive changed since it was listed) NAME decides.
@@ -85,7 +91,7 @@ typedef void* HARC;
 #define UNLHA_END_OF_LIST (-1)
 #define UNLHA_ERROR_CRC 0x8101            /* data does not match its CRC-16 */
 #define UNLHA_ERROR_UNKNOWN_METHOD 0x8102 /* compression method not supported */
-#define UNLHA_ERROR_DAMAGED 0x8103        /* broken header or truncated data */
+#define UNLHA_ERROR_DAMAGED 0x8103        /* a broken header */
 #define UNLHA_ERROR_NOT_ARCHIVE 0x8104    /* no LHA header found */
 #define UNLHA_ERROR_OPEN 0x8105           /* the archive cannot be opened or read */
 #define UNLHA_ERROR_WRITE 0x8106          /* the new archive cannot be written */
@@ -94,8 +100,10 @@ typedef void* HARC;
 #define UNLHA_ERROR_NO_MATCH 0x8109       /* no member or file matched */
 #define UNLHA_ERROR_BUFFER 0x810A         /* the caller's buffer is too small */
 #define UNLHA_ERROR_SOURCE 0x810B         /* a file to add cannot be read */
-#define UNLHA_ERROR_TOO_LARGE 0x810C      /* a file to add reaches 4 GiB */
 #define UNLHA_ERROR_HANDLE 0x810D         /* unknown archive handle */
+#define UNLHA_ERROR_STOPPED 0x810E        /* the caller's write procedure stopped the call */
+#define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
+#define UNLHA_ERROR_DATA 0x8110           /* compressed data that cannot be decoded */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0
@@ -124,6 +132,8 @@ typedef struct {
   uint32_t dwUnixMode;       /* +568 permission bits; 0 when the header has none */
   uint32_t dwHeaderLevel;    /* +572 */
   int64_t llModified;        /* +576 modification time, seconds since 1970 */
+  uint64_t llOriginalSize;   /* +584 the sizes in full; the 32-bit fields above */
+  uint64_t llCompressedSize; /* +592 hold 0xFFFFFFFF for 4 GiB or more */
 } INDIVIDUALINFO;
 
 /* Opens an archive for listing; dwMode is accepted and ignored. Null when the
@@ -155,6 +165,17 @@ UNLHA_API int UnlhaExtractMem(const void* hwnd, const char* szCmdLine, void* szB
                               uint32_t* lpdwWriteSize);
 UNLHA_API int UnlhaExtractMemV(int argc, const char* const* argv, void* szBuffer, uint32_t dwSize,
                                time_t* lpTime, uint16_t* lpwAttr, uint32_t* lpdwWriteSize);
+
+/* Receives a member's data block by block; a non-zero result stops the call. */
+typedef int (*UNLHA_WRITE_PROC)(const void* data, uint32_t size, void* user);
+
+/* Takes one member out as UnlhaExtractMemV does, but hands its data to lpWrite
+ * in blocks of at most 64 KiB, so a member of any size needs little memory. The
+ * data is checked against its CRC-16 after the last block: only UNLHA_OK says
+ * that what was written is sound. *lpllWriteSize gets the byte count. */
+UNLHA_API int UnlhaExtractStreamV(int argc, const char* const* argv, UNLHA_WRITE_PROC lpWrite,
+                                  void* lpUser, time_t* lpTime, uint16_t* lpwAttr,
+                                  uint64_t* lpllWriteSize);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -7,6 +8,7 @@
 
 #include "AppUtilities.h"
 #include "DriveComboBox.h"
+#include "MessageBox.h"
 #include "ShellFileListCtrl.h"
 #include "ShellFolderTreeCtrl.h"
 #include "WxText.h"
@@ -107,4 +109,42 @@ TEST(ExtendedFileDialog, KeepsOnlyItsOwnFlagsAndNeedsTheApplication) {
   EXPECT_EQ(save.WxStyle(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   CXTendedFileDlg open(true, "", "", 0x1000, "", nullptr);
   EXPECT_EQ(open.WxStyle(), wxFD_OPEN);
+}
+
+TEST(ShellFileList, FollowsItsFolderRenamesWithinItAndDeletesAfterAsking) {
+  Sandbox box;
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  auto* list = new CShellFileListCtrl(box.frame, wxID_ANY, wxLC_REPORT);
+  ASSERT_TRUE(list->FillFromFolder(box.root));
+  ASSERT_EQ(list->GetItemCount(), 4);
+
+  // A file made by another program appears without the user asking.
+  std::ofstream(box.root + "new.txt") << "n";
+  for (int i = 0; i < 200 && list->GetItemCount() < 5; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(list->GetItemCount(), 5) << "the list follows its folder";
+
+  std::vector<std::string> told;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    told.push_back(text);
+    return IDYES;
+  });
+  const long z = list->FindItem(-1, "z.txt");
+  EXPECT_FALSE(list->RenameItem(z, "../escaped.txt")) << "a name, never a path";
+  EXPECT_FALSE(list->RenameItem(z, "a.txt")) << "an existing name is not overwritten";
+  EXPECT_TRUE(box.utilities.FileExists(box.root + "a.txt"));
+  EXPECT_TRUE(list->RenameItem(z, "y.txt"));
+  EXPECT_TRUE(box.utilities.FileExists(box.root + "y.txt"));
+  EXPECT_EQ(told.size(), 2u);
+
+  told.clear();
+  list->SetItemState(list->FindItem(-1, "b-folder"), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  list->DeleteSelectedItems();
+  EXPECT_EQ(told.size(), 1u) << "asked first";
+  EXPECT_FALSE(box.utilities.FolderExists(box.root + "b-folder"));
+  EXPECT_EQ(list->FindItem(-1, "b-folder"), -1);
+  SetMessageBoxHandler(nullptr);
 }

@@ -166,6 +166,26 @@ TEST_F(CabAdapterTest, CutAndAlteredCabinetsAreHandled) {
   }
 }
 
+// Data that cannot be decoded is damaged data and data cut short an unexpected
+// end, not a broken cabinet layout; the status line says which file it was.
+TEST_F(CabAdapterTest, DamagedDataIsReportedAsSuchWithTheFilesName) {
+  const struct {
+    const char* name;
+    int result;
+  } cases[] = {{"lzx-premature-matches.cab", AR_BAD_CRC},
+               {"lzx-main-tree-no-lengths.cab", AR_BAD_CRC},
+               {"partial_nodata.cab", AR_UNEXPECTED_EOF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(cab.List(kOutside / c.name, items, nullptr), AR_OK);
+    ASSERT_FALSE(items.empty());
+    host.messages.clear();
+    EXPECT_EQ(cab.Extract(Request(kOutside / c.name, 3)), c.result);
+    EXPECT_TRUE(host.Saw(std::string(ExtractionErrorText(c.result)) + " '" + items[0].name + "'"));
+  }
+}
+
 TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
   ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir set;

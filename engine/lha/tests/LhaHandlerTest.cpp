@@ -166,6 +166,23 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   EXPECT_EQ(ReadText(other), "plain text, not an archive");
 }
 
+TEST_F(LhaHandlerTest, RelativeAddKeepsTheFoldersOfTheChosenItems) {
+  // As the explorer asks for it: the base folder, and the chosen items relative to it.
+  WriteFile(src_ / "ünï cödé" / "naïve résumé.txt", "résumé");
+  AddRequest request;
+  request.archivePath = archive_;
+  request.baseFolder = src_.string() + "/";
+  request.files = {src_.string() + "/*.*"};
+  request.relativeFiles = {"ünï cödé/*.*", "sub/rand.bin", "a"};
+  request.pathMode = 0;
+  ASSERT_EQ(handler_->Add(request), AR_OK);
+  EXPECT_EQ(Names(List()),
+            (std::vector<std::string>{"ünï cödé/naïve résumé.txt", "sub/rand.bin", "a"}));
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  EXPECT_EQ(ReadText(out / "ünï cödé" / "naïve résumé.txt"), "résumé");
+}
+
 TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
   archive_ = (src_ / "inside.lzh").string();
   ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
@@ -207,6 +224,41 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   EXPECT_EQ(Extract(out), AR_BAD_CRC);
   EXPECT_FALSE(fs::exists(out / "src/sub/zz.bin"));
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));  // items after the bad one still come out
+}
+
+TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) {
+  const std::string text = ReadText(src_ / "text.txt");
+  const std::vector<uint8_t> data(text.begin(), text.end());
+  const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember("cut.txt", data, 0, 0644, false);
+  const std::vector<uint8_t> noName = LhaArchiveWriter::BuildMember("..", data, 0, 0644, false);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int result;
+    const char* named;  // the entry a notice names
+  };
+  const Case cases[] = {
+      {"data cut short", std::string(member.begin(), member.end() - 100), AR_UNEXPECTED_EOF,
+       "cut.txt"},
+      {"a name with nothing usable", std::string(noName.begin(), noName.end()) + '\0',
+       AR_BAD_STRUCTURE, ".."},
+      {"a symlink leading outside", ReadText(Fixture("lha_symlink_outside.lzh")), AR_SKIPPED,
+       "escape"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(archive_, c.bytes);
+    std::vector<ArchiveItem> items;
+    handler_->List(archive_, items, nullptr);  // a cut archive lists as damaged
+    const fs::path out = scratch_.path() / "out" / c.what;
+    host_.messages.clear();
+    EXPECT_EQ(Extract(out, {}, 3), c.result);
+    bool named = false;
+    for (const auto& m : host_.messages)
+      named |= m.code == EHC_NOTICE && m.text.find(std::string("'") + c.named + "'") != std::string::npos;
+    EXPECT_TRUE(named);
+  }
+  EXPECT_EQ(ReadText(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
 }
 
 TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {

@@ -21,6 +21,11 @@ const fs::path kOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "lha-lhasa";
 // after it; we read on, so lhasa's listing is the start of ours.
 const std::set<std::string> kLhasaStopsEarly = {"lha_amiga_122/lh0_dirs_bug.lzh"};
 
+// This lhasa reads only the low 32 bits of sizes kept in extended header 0x42;
+// we read the full size.
+const std::map<std::string, std::string> kFullSize = {
+    {"morphos_lha_2717/h2_huge.lzh", "4718592000"}};
+
 struct Expected {
   std::vector<std::vector<std::string>> entries;  // name, size, packed, method, crc
   bool testOk = false;
@@ -48,8 +53,12 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
     SCOPED_TRACE(archive);
     auto handler = MakeHandler();
     unsigned count = 0;
-    if (want.entries.empty()) {  // lhasa finds no member either
-      EXPECT_FALSE(handler->Identify((kOutside / archive).string(), &count));
+    if (want.entries.empty()) {
+      // lhasa finds no member; we read past headers it refuses, and report them.
+      if (handler->Identify((kOutside / archive).string(), &count)) {
+        std::vector<ArchiveItem> items;
+        EXPECT_EQ(handler->List((kOutside / archive).string(), items, nullptr), AR_BAD_STRUCTURE);
+      }
       continue;
     }
     ASSERT_TRUE(handler->Identify((kOutside / archive).string(), &count));
@@ -67,7 +76,8 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
       const bool leading = e[0].size() > 1 && e[0][0] == '/';
       EXPECT_EQ(items[i].name, leading ? e[0].substr(1) : e[0]);
       EXPECT_EQ(items[i].strippedFlag, leading ? 1 : 0);
-      EXPECT_EQ(std::to_string(items[i].originalSize), e[1]);
+      const auto full = kFullSize.find(archive);
+      EXPECT_EQ(std::to_string(items[i].originalSize), full != kFullSize.end() ? full->second : e[1]);
       if (items[i].method != "-lhd-") {
         EXPECT_EQ(std::to_string(items[i].packedSize), e[2]);
         EXPECT_EQ(std::stoul(items[i].crc, nullptr, 16), std::stoul(e[4], nullptr, 16));

@@ -21,6 +21,10 @@ using handler_test::TempDir;
 std::unique_ptr<IFormatHandler> MakeHandler();
 
 void WriteFile(const fs::path& path, const std::string& bytes);
+// A committed fixture of this folder's fixtures/.
+inline fs::path Fixture(const std::string& name) {
+  return fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures" / name;
+}
 std::string RandomBytes(size_t size, unsigned seed);
 
 // Runs a program with arguments (no shell); its exit status, -1 when it cannot run.

@@ -162,7 +162,11 @@ TEST(Accelerators, OneCommandPerKeyAndMenusShowTheTable) {
   std::set<std::pair<unsigned, int>> keys;
   for (const Accelerator& a : ExplorerAccelerators())
     EXPECT_TRUE(keys.insert({a.modifiers, a.key}).second) << AcceleratorText(a) << " bound twice";
-  EXPECT_EQ(MenuLabel("&Settings\tCtrl+S", 1694), "&Settings\tCtrl+F6");
+  // A typed capital letter or digit is text, never a command.
+  for (const Accelerator& a : ExplorerAccelerators())
+    EXPECT_TRUE(a.key >= kFunctionKeyBase || (a.modifiers & (ACC_CTRL | ACC_ALT)))
+        << AcceleratorText(a) << " takes a printable key";
+  EXPECT_EQ(MenuLabel("&Settings\tCtrl+S", 1694), "&Settings") << "no key before the command exists";
   EXPECT_EQ(MenuLabel("&Close ZIP...\tCtrl+Z", 43), "&Close ZIP...");
   EXPECT_EQ(MenuLabel("&Open ZIP...", 57601), "&Open ZIP...\tCtrl+O");
   EXPECT_EQ(MenuLabel("x", 1696), "x\tCtrl+Shift+A");

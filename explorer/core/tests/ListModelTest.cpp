@@ -31,7 +31,10 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   std::vector<ArchiveItem> items;
   BuildFolderItems(all, "", items);
   EXPECT_EQ(Names(items), (std::vector<std::string>{"a/", "A/", "abs/"}));
-  EXPECT_EQ(items[0].originalSize, 7u) << "a folder item carries the first entry below it";
+  // A made-up folder row shows nothing of the first file below it.
+  EXPECT_EQ(items[0].originalSize, 0u);
+  EXPECT_EQ(items[0].packedSize, 0u);
+  EXPECT_EQ(items[0].ratio, "");
   EXPECT_EQ(items[0].index, 0);
 
   BuildFolderItems(all, "a\\", items);
@@ -43,6 +46,14 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "c.txt"}));
   BuildFolderItems({}, "", items);
   EXPECT_TRUE(items.empty());
+
+  // The folder's own record, listed after a file below it, is the row shown.
+  ArchiveItem own = Entry("a/", 0, true);
+  own.date = "2026-01-02 03:04";
+  BuildFolderItems({Entry("a/x.txt"), own}, "", items);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"a/"}));
+  EXPECT_EQ(items[0].date, "2026-01-02 03:04");
+  EXPECT_EQ(items[0].index, 1);
 }
 
 TEST(FolderItems, TreePathsAndParents) {

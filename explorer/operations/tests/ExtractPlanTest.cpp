@@ -182,6 +182,25 @@ TEST(TestFlow, StatusAndPasswordFollowTheResult) {
   EXPECT_EQ(host.lastStatus(), TXT_TEST_FAILED);
 }
 
+TEST(StoppedOperations, AreReportedAsCancelledNeverAsErrors) {
+  RecordingZip zip;
+  ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
+  RecordingHost host;
+  host.stopped = true;
+  zip.result = 80;  // what a stopped back end returns
+  std::string password = "pw";
+  EXPECT_NE(RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password), 0);
+  EXPECT_EQ(host.lastStatus(), TXT_OPERATION_CANCELED);
+  ExtractChoices choices;
+  choices.destination = "/out/";
+  RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/a/x.zip", {}, choices, password),
+                {{"a.txt", 0, 0}}, true, password);
+  EXPECT_EQ(host.lastStatus(), TXT_OPERATION_CANCELED);
+  EXPECT_TRUE(host.errors.empty()) << "no error box for the user's own Stop";
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(password, "pw") << "a stop says nothing against the password";
+}
+
 TEST(OperationOptions, RowsMapToBackEndValues) {
   struct Case { int row, pathMode, action, level; } cases[] = {
       {0, 0, 4, 0}, {1, 1, 3, 1}, {2, 2, 1, 5}, {3, 0, 4, 7}, {4, 0, 4, 9}, {-1, 0, 4, 5}, {9, 0, 4, 5}};

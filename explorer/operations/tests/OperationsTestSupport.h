@@ -14,6 +14,7 @@ struct RecordingHost : OperationHost {
   std::vector<std::string> questions, opened, viewers;
   bool answerYes = true;
   bool openSucceeds = true;
+  bool stopped = false;  // the user pressed Stop during the operation
   int operations = 0;
 
   void ShowStatus(unsigned id, const std::string& arg) override { statuses.emplace_back(id, arg); }
@@ -32,6 +33,7 @@ struct RecordingHost : OperationHost {
   }
   void BeginOperation() override { ++operations; }
   void EndOperation() override {}
+  bool StopRequested() const override { return stopped; }
   unsigned lastStatus() const { return statuses.empty() ? 0 : statuses.back().first; }
 };
 

@@ -86,6 +86,33 @@ TEST(Lh5Encoder, RoundTripsThroughTheLhasaDecoder) {
   }
 }
 
+TEST(Lh5Encoder, DataFedInPiecesCodesAsDataFedWhole) {
+  // Past the compaction point, with repeats that span the pieces.
+  std::vector<uint8_t> data = Text(3 << 20);
+  const std::vector<uint8_t> noise = Random(20000, 9);
+  data.insert(data.begin() + 1500000, noise.begin(), noise.end());
+  std::vector<uint8_t> whole;
+  {
+    Lh5Encoder encoder(whole);
+    whole.clear();
+    encoder.Feed(data);
+    encoder.Finish();
+  }
+  for (const size_t piece : {size_t{1}, size_t{259}, size_t{65536}}) {
+    SCOPED_TRACE(piece);
+    std::vector<uint8_t> out, drained;
+    Lh5Encoder encoder(out);
+    for (size_t at = 0; at < data.size(); at += piece) {
+      encoder.Feed(std::span<const uint8_t>(data).subspan(at, std::min(piece, data.size() - at)));
+      drained.insert(drained.end(), out.begin(), out.end());  // taken out between calls
+      out.clear();
+    }
+    encoder.Finish();
+    drained.insert(drained.end(), out.begin(), out.end());
+    EXPECT_TRUE(drained == whole);
+  }
+}
+
 TEST(Lh5Encoder, GivesUpPastTheLimit) {
   std::vector<uint8_t> out;
   EXPECT_FALSE(Lh5Encoder::Encode(Random(10000, 1), out, 5000));

@@ -1,0 +1,247 @@
+// Damaged, sparse and oversized archives give their expected results through
+// archive-bench, run as a user runs it: a child process, its exit status and texts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
+
+// AddressSanitizer reserves terabytes of address space for its shadow: a
+// sanitized build cannot run under an address-space limit, so it runs without.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t k256MiB = 0;
+#else
+constexpr rlim_t k256MiB = rlim_t{256} << 20;
+#endif
+const fs::path kGzipTar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/gziptar/tests/fixtures";
+const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures";
+
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/bench-fixtures-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct BenchRun {
+  int exitStatus = -1;
+  int code = 0;  // the result code archive-bench names, 0 on success
+  std::string out, err;
+};
+
+// Runs archive-bench with `args`; a non-zero `addressSpace` limits the child's memory.
+BenchRun RunBench(const std::vector<std::string>& args, rlim_t addressSpace = 0) {
+  Scratch scratch;
+  const fs::path out = scratch.path() / "out", err = scratch.path() / "err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (addressSpace != 0) {
+      const struct rlimit limit = {addressSpace, addressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<char*> argv;
+    const std::string bench = kBench.string();
+    argv.push_back(const_cast<char*>(bench.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  BenchRun run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::smatch m;
+  if (std::regex_search(run.err, m, std::regex(R"(\(code (-?\d+)\))"))) run.code = std::stoi(m[1]);
+  return run;
+}
+
+std::vector<std::string> ListedNames(const std::string& listing) {
+  std::vector<std::string> names;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) names.push_back(line.substr(0, line.find('\t')));
+  return names;
+}
+
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> names;
+  if (!fs::exists(root)) return names;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (!e.is_directory()) names.push_back(e.path().lexically_relative(root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Case {
+  fs::path fixture;
+  int listCode;                    // list, and the names it shows
+  std::vector<std::string> names;
+  int testCode;
+  int extractCode;                 // extract, and the files it leaves
+  std::vector<std::string> files;
+};
+
+}  // namespace
+
+TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
+  ASSERT_TRUE(fs::exists(kBench)) << kBench;
+  const std::vector<Case> cases = {
+      // A header with a bad checksum is passed over, as tar does, and reported.
+      {kGzipTar / "tar_bad_checksum.tar", 3, {"a.txt", "c.txt"}, 3, 3, {"a.txt", "c.txt"}},
+      // A size field of -1 ends the reading there.
+      {kGzipTar / "tar_negative_size.tar", 3, {"a.txt"}, 3, 3, {"a.txt"}},
+      // A size that is no number is not read as 0.
+      {kGzipTar / "tar_size_not_number.tar", 3, {"a.txt", "c.txt"}, 3, 3, {"a.txt", "c.txt"}},
+      // Junk before the first header never makes an empty archive.
+      {kGzipTar / "tar_first_block_not_header.tar", 3, {"a.txt", "c.txt"}, 3, 3,
+       {"a.txt", "c.txt"}},
+      // A sparse map that cannot be read: the member is not made, nothing fills the disk.
+      {kGzipTar / "tar_sparse_bad_map.tar", 3, {"note.txt"}, 3, 3, {"note.txt"}},
+      // Not a gzip header after the magic: nothing to list.
+      {kGzipTar / "gzip_garbage_after_magic.gz", -1, {}, -1, -1, {}},
+      // A sound header over garbage: listed without the trailer's size; the test fails.
+      {kGzipTar / "gzip_garbage_after_header.gz", 0, {"gzip_garbage_after_header"}, 3, 3, {}},
+      // A symlink header without its target: listed, reported, and the member after it kept.
+      {kLha / "lha_symlink_no_target.lzh", 3, {"before.txt", "link", "kept/after.txt"}, 3, 3,
+       {"before.txt", "kept/after.txt"}},
+      // Level-0 names with 0xFF as separator, as MacLHA writes them.
+      {kLha / "lha_maclha_level0.lha", 0, {"folder/", "folder/hello.txt"}, 0, 0,
+       {"folder/hello.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture.filename().string());
+    ASSERT_TRUE(fs::exists(c.fixture));
+    const BenchRun list = RunBench({"list", c.fixture.string()});
+    EXPECT_EQ(list.code, c.listCode) << list.err;
+    EXPECT_EQ(list.exitStatus != 0, c.listCode != 0);
+    EXPECT_EQ(ListedNames(list.out), c.names);
+    const BenchRun test = RunBench({"test", c.fixture.string()});
+    EXPECT_EQ(test.code, c.testCode) << test.err;
+    Scratch dest;
+    const BenchRun extract = RunBench({"extract", c.fixture.string(), (dest.path() / "out").string()});
+    EXPECT_EQ(extract.code, c.extractCode) << extract.err;
+    EXPECT_EQ(FilesBelow(dest.path() / "out"), c.files);
+  }
+}
+
+TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
+  const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{
+                                       R"(evil\nfake.txt\t999\t999\tStored)",
+                                       R"(back\\slash\x01\x7f.txt)"}));
+}
+
+TEST(ArchiveBenchFixtures, GzipSizeComesFromTheTrailerOnlyForSoundData) {
+  const BenchRun garbage = RunBench({"list", (kGzipTar / "gzip_garbage_after_header.gz").string()});
+  EXPECT_NE(garbage.out.find("\t0\t4018\t"), std::string::npos) << garbage.out;
+  const BenchRun sound = RunBench({"list", (kGzipTar / "gzip_named.gz").string()});
+  EXPECT_NE(sound.out.find("\t1800\t"), std::string::npos) << sound.out;
+}
+
+TEST(ArchiveBenchFixtures, SparseMembersAreExtractedAsSparseFiles) {
+  struct Sparse {
+    const char* fixture;
+    const char* name;
+    uint64_t size;
+  };
+  const uint64_t k10GiB = uint64_t{10} << 30, k64MiB = uint64_t{64} << 20;
+  for (const Sparse& s : {Sparse{"tar_sparse_gnu_1_0.tar", "big.img", k10GiB},
+                          Sparse{"tar_sparse_pax_0_1.tar", "small.img", k64MiB},
+                          Sparse{"tar_sparse_pax_0_0.tar", "small.img", k64MiB},
+                          Sparse{"tar_sparse_oldgnu.tar", "small.img", k64MiB}}) {
+    SCOPED_TRACE(s.fixture);
+    Scratch dest;
+    ASSERT_EQ(RunBench({"extract", (kGzipTar / s.fixture).string(), dest.path().string()}).code, 0);
+    const fs::path file = dest.path() / s.name;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), s.size);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{1} << 20);
+    // The data blocks sit where the member's map put them; the rest reads as zeros.
+    std::ifstream in(file, std::ios::binary);
+    const std::pair<uint64_t, std::string> blocks[] = {
+        {0, "first block\n"}, {s.size / 2, "middle block\n"}, {s.size - (1 << 20), "late block\n"},
+        {s.size / 4, std::string(16, '\0')}, {s.size - 16, std::string(16, '\0')}};
+    for (const auto& [offset, text] : blocks) {
+      std::string got(text.size(), 'x');
+      in.seekg(static_cast<std::streamoff>(offset));
+      in.read(got.data(), static_cast<std::streamsize>(got.size()));
+      EXPECT_EQ(got, text) << "at " << offset;
+    }
+  }
+}
+
+TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
+  // 1 GiB of zeros in a few hundred bytes: holding the member would need 1 GiB.
+  const fs::path bomb = kLha / "lha_bomb_1gib_zeros.lzh";
+  ASSERT_LT(fs::file_size(bomb), 4096u);
+  const BenchRun list = RunBench({"list", bomb.string()});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_NE(list.out.find("zeros.bin\t1073741824\t"), std::string::npos) << list.out;
+  const BenchRun test = RunBench({"test", bomb.string()}, k256MiB);
+  EXPECT_EQ(test.exitStatus, 0) << test.err;
+
+  // Adding streams too: a 300 MiB file under the same limit, then read back.
+  Scratch work;
+  const fs::path big = work.path() / "big.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    std::string block(1 << 20, 'a');
+    for (int i = 0; i < 300; ++i) {
+      block[static_cast<size_t>(i)] = static_cast<char>(i);
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  const fs::path archive = work.path() / "big.lzh";
+  const BenchRun add = RunBench({"add", archive.string(), big.string()}, k256MiB);
+  ASSERT_EQ(add.exitStatus, 0) << add.err;
+  EXPECT_EQ(RunBench({"test", archive.string()}, k256MiB).exitStatus, 0);
+}
+
+TEST(ArchiveBenchFixtures, LhaMembersOf4GiBAndMoreKeepTheirSizes) {
+  // Sizes in extended header 0x42; the walk goes on to the member after it.
+  const fs::path wide = kLha / "lha_4gib_zeros_wide.lzh";
+  const BenchRun list = RunBench({"list", wide.string()});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"zeros.bin", "after.txt"}));
+  EXPECT_NE(list.out.find("zeros.bin\t4294967297\t"), std::string::npos) << list.out;
+  EXPECT_EQ(RunBench({"test", wide.string()}, k256MiB).exitStatus, 0);
+}

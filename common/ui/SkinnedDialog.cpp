@@ -1,0 +1,133 @@
+#include "SkinnedDialog.h"
+
+#include <dlfcn.h>
+
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include <wx/slider.h>
+
+#include "SkinShape.h"
+
+namespace {
+
+// GTK's own window move, found in the process (the toolkit has loaded GTK):
+// it works on X11 and on Wayland, where a program cannot place its windows.
+using BeginMoveDrag = void (*)(void* window, int button, int rootX, int rootY, uint32_t time);
+using CurrentEventTime = uint32_t (*)();
+
+bool StartWindowMove(wxWindow* window, const wxPoint& screen) {
+  auto begin = reinterpret_cast<BeginMoveDrag>(dlsym(RTLD_DEFAULT, "gtk_window_begin_move_drag"));
+  auto now = reinterpret_cast<CurrentEventTime>(dlsym(RTLD_DEFAULT, "gtk_get_current_event_time"));
+  void* handle = window->GetHandle();
+  if (begin == nullptr || handle == nullptr) return false;
+  begin(handle, 1, screen.x, screen.y, now != nullptr ? now() : 0);
+  return true;
+}
+
+}  // namespace
+
+CSkinnedDialog::CSkinnedDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                               const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, id, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxFRAME_SHAPED) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &CSkinnedDialog::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &CSkinnedDialog::OnLeftDown, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    ApplySkinRegion();
+  });
+}
+
+bool CSkinnedDialog::LoadSkin(const char* const* xpm) {
+  FreeSkin();
+  wxBitmap bitmap(xpm);
+  if (!bitmap.IsOk()) return false;
+  skin_ = bitmap;
+  ownsSkin_ = true;
+  ApplySkinRegion();
+  return true;
+}
+
+bool CSkinnedDialog::LoadSkinFile(const std::string& fileName) {
+  wxImage image;
+  if (!image.LoadFile(wxString::FromUTF8(fileName))) return false;
+  return CopySkin(wxBitmap(image));
+}
+
+bool CSkinnedDialog::CopySkin(const wxBitmap& bitmap) {
+  if (!bitmap.IsOk()) return false;
+  FreeSkin();
+  skin_ = bitmap.GetSubBitmap(wxRect(wxPoint(0, 0), bitmap.GetSize()));
+  ownsSkin_ = true;
+  ApplySkinRegion();
+  return true;
+}
+
+void CSkinnedDialog::SetSkin(const wxBitmap& bitmap) {
+  FreeSkin();
+  skin_ = bitmap;
+  ownsSkin_ = false;
+  ApplySkinRegion();
+}
+
+void CSkinnedDialog::FreeSkin() {
+  skin_ = wxBitmap();
+  ownsSkin_ = false;
+}
+
+void CSkinnedDialog::SetUseRegion(bool use) {
+  useRegion_ = use;
+  ApplySkinRegion();
+}
+
+void CSkinnedDialog::SetTransparentColor(const wxColour& colour) {
+  transparent_ = colour;
+  ApplySkinRegion();
+}
+
+void CSkinnedDialog::ApplySkinRegion() {
+  shape_ = wxRegion();
+  if (useRegion_ && skin_.IsOk()) {
+    const wxImage image = skin_.ConvertToImage();
+    const unsigned char* rgb = image.GetData();
+    const int width = image.GetWidth();
+    const wxSize client = GetClientSize();
+    const uint32_t key = (uint32_t{transparent_.Red()} << 16) | (uint32_t{transparent_.Green()} << 8) |
+                         transparent_.Blue();
+    for (const SkinRun& run : FindSkinRuns(
+             width, image.GetHeight(), client.x, client.y,
+             [&](int x, int y) {
+               const unsigned char* p = rgb + 3 * (static_cast<size_t>(y) * width + x);
+               return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+             },
+             key))
+      shape_.Union(run.left, run.y, run.right - run.left, 1);
+    // Nothing left of the skin would make the window vanish; it stays whole then.
+  }
+  SetShape(shape_);
+  Refresh();
+}
+
+void CSkinnedDialog::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!skin_.IsOk()) {
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    return;
+  }
+  dc.DrawBitmap(skin_, 0, 0, false);
+}
+
+void CSkinnedDialog::OnLeftDown(wxMouseEvent& event) {
+  event.Skip();
+  if (dragByClientArea_) StartWindowMove(this, ClientToScreen(event.GetPosition()));
+}
+
+void CSkinnedDialog::AddChild(wxWindowBase* child) {
+  wxDialog::AddChild(child);
+  // Static-style controls draw over the skin by themselves; a slider keeps an
+  // opaque background of its own.
+  if (transparentControls_ && dynamic_cast<wxSlider*>(child) != nullptr)
+    child->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+}
