@@ -1,9 +1,11 @@
 #include "WizardSheet.h"
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 
+#include "AboutBoxGenericModule.h"
 #include "ProgramProfile.h"
 #include "TextFormat.h"
 #include "WizardStrings.h"
@@ -15,12 +17,29 @@ constexpr char kSheetCornerText[] = "BRONTAL";
 }  // namespace
 
 CWizardSheet::CWizardSheet(wxWindow* parent, const std::string& helpFile)
-    : CMyResizePropSheet(DeferCreate{}, kPlacementSection, 0, helpFile) {
+    : CMyResizePropSheet(DeferCreate{}, kPlacementSection, 0, helpFile), helpFile_(helpFile) {
   CreateSheet(FormatTextOf("Welcome to %s", kWizardTitle), parent);
   SetSheetFlags(kNoApplyNow | kHasHelp);
   SetFooterText(kSheetCornerText);
   Bind(wxEVT_CLOSE_WINDOW, &CWizardSheet::OnClose, this);
   Bind(wxEVT_SHOW, &CWizardSheet::OnShow, this);
+  Bind(wxEVT_CONTEXT_MENU, &CWizardSheet::OnContextMenu, this);
+  Bind(wxEVT_MENU, &CWizardSheet::OnAbout, this, kAboutCommand);
+}
+
+void CWizardSheet::AddSystemMenuItem(int id, const std::string& text) {
+  if (!text.empty()) systemMenuItems_.emplace_back(id, text);
+}
+
+void CWizardSheet::OnContextMenu(wxContextMenuEvent&) {
+  if (systemMenuItems_.empty()) return;
+  wxMenu menu;
+  for (const auto& [id, text] : systemMenuItems_) menu.Append(id, ToWx(text));
+  PopupMenu(&menu);
+}
+
+void CWizardSheet::OnAbout(wxCommandEvent&) {
+  CAboutBoxGenericModule(kWizardProductTitle, helpFile_, this, 1).DoModal();
 }
 
 wxBookCtrlBase* CWizardSheet::CreateBookCtrl() { return new wxSimplebook(this, wxID_ANY); }

@@ -15,6 +15,8 @@ class wxButton;
 class CWizardSheet : public CMyResizePropSheet {
  public:
   enum ButtonId { kBackId = 12323, kNextId = 12324, kFinishId = 12325 };
+  // The about box's command.
+  static constexpr int kAboutCommand = 57664;
 
   CWizardSheet(wxWindow* parent, const std::string& helpFile);
 
@@ -26,6 +28,9 @@ class CWizardSheet : public CMyResizePropSheet {
   void PressFinish();
   // Ends the modal run now (the pages have agreed).
   void CloseSheet(int result);
+  // An extra command of the window menu. GTK offers programs no window menu, so a
+  // right click on the sheet shows these commands.
+  void AddSystemMenuItem(int id, const std::string& text);
 
   CWizardPage* ActivePage() const;
   size_t PageCount() const { return pages_.size(); }
@@ -47,7 +52,11 @@ class CWizardSheet : public CMyResizePropSheet {
   void OnCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnShow(wxShowEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnAbout(wxCommandEvent& event);
 
+  std::string helpFile_;
+  std::vector<std::pair<int, std::string>> systemMenuItems_;
   std::vector<CWizardPage*> pages_;
   bool activated_ = false;
   wxButton* back_ = nullptr;

@@ -6,6 +6,8 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 
+#include "AboutBoxGenericModule.h"
+#include "ModalDriver.h"
 #include "WizardSheet.h"
 
 namespace {
@@ -73,5 +75,24 @@ TEST(WizardSheetTest, ButtonsFollowTheFlagsAndPagesChooseWhereToGo) {
   EXPECT_EQ(states, (std::vector<std::string>{"134 -N-", "147 B-F", "150 BN-", "147 B-F"}));
   EXPECT_EQ(trace, (std::vector<std::string>{"active 134", "active 147", "active 150", "active 147",
                                              "finish 147"}));
+  sheet->Destroy();
+}
+
+TEST(WizardSheetTest, TheAboutCommandShowsTheAboutBox) {
+  auto* sheet = new CWizardSheet(nullptr, "/opt/brontal/BrontalExplorerHlp.CHM");
+  sheet->AddSystemMenuItem(CWizardSheet::kAboutCommand, "&About Brontal Explorer Wizard...");
+  sheet->Show();
+  ModalDriver driver;
+  driver.When<CAboutBoxGenericModule>([sheet](CAboutBoxGenericModule* about) {
+    EXPECT_EQ(about->GetTitle(), "Brontal Explorer v2.5");
+    EXPECT_EQ(about->GetParent(), sheet);
+    EXPECT_EQ(about->helpFilePath(), "/opt/brontal/BrontalExplorerHlp.CHM");
+    EXPECT_TRUE(about->FindWindow(CAboutBoxGenericModule::kComponentLineId)->IsShown());
+    about->EndModal(wxID_OK);
+  });
+  wxCommandEvent pick(wxEVT_MENU, CWizardSheet::kAboutCommand);
+  pick.SetEventObject(sheet);
+  sheet->GetEventHandler()->ProcessEvent(pick);
+  EXPECT_TRUE(driver.done());
   sheet->Destroy();
 }
