@@ -33,16 +33,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return true;
 }
 
-// A private folder beside `archive` that the new archive is built in.
-std::string PrivateFolderBeside(const std::string& archive) {
-  const size_t slash = archive.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : archive.substr(0, slash);
-  const std::string name = slash == std::string::npos ? archive : archive.substr(slash + 1);
-  std::string templ = (folder.empty() ? std::string() : folder) + "/." + name + ".new-XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) return {};
-  return templ;
-}
-
 }  // namespace
 
 std::atomic<int>& WizardStopFlag() {
@@ -113,10 +103,6 @@ int CWizardRunner::AddToArchive() {
   const bool oldExists = ::stat(archive.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const bool create = record_->createNew == 1;
 
-  // The old archive never goes into the new one.
-  std::vector<std::string> items = record_->items;
-  if (create && oldExists && !ItemsWithout(record_->items, old, archive, &items)) return AR_SYNTAX;
-
   deletable_.clear();
   processedOrder_.clear();
   record_->processedFiles.clear();
@@ -128,36 +114,19 @@ int CWizardRunner::AddToArchive() {
       if (S_ISREG(file.st.st_mode)) deletable_.emplace(file.storedName, std::move(file));
   }
 
-  std::string target = archive;
-  std::string privateFolder;
-  if (create) {
-    privateFolder = PrivateFolderBeside(archive);
-    if (privateFolder.empty()) return AR_CANNOT_CREATE_OUTPUT;
-    const size_t slash = archive.rfind('/');
-    target = privateFolder + "/" + (slash == std::string::npos ? archive : archive.substr(slash + 1));
-  }
-
+  // Create mode: the new archive replaces the old one only once it is complete,
+  // and the old one is never zipped into it.
   AddFilesArgs args;
   args.type = ArchiveType();
-  args.archivePath = target;
-  args.files = std::move(items);
+  args.archivePath = archive;
+  args.files = record_->items;
   args.pathMode = 1;  // folder names kept
   args.level = record_->fasterCompression ? 3 : 7;
   args.recurse = true;
   args.addAction = 4;
-  int rc = dispatcher_.AddFiles(args);
-
-  if (create) {
-    if (rc == AR_OK) {
-      if (::rename(target.c_str(), archive.c_str()) != 0) {
-        rc = AR_CANNOT_CREATE_OUTPUT;
-      } else if (oldExists) {
-        log_->AddEventFromString(187, archive.c_str());
-      }
-    }
-    ::unlink(target.c_str());
-    ::rmdir(privateFolder.c_str());
-  }
+  args.replaceArchive = create;
+  const int rc = dispatcher_.AddFiles(args);
+  if (create && oldExists && rc == AR_OK) log_->AddEventFromString(187, archive.c_str());
   zippedArchive_ = archive;
   return rc;
 }

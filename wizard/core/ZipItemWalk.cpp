@@ -85,21 +85,6 @@ class Walker {
   std::map<std::string, std::string> realFolders_;
 };
 
-bool Carriable(const std::string& name) { return name.find_first_of("\"*?") == std::string::npos; }
-
-// True when `path` lies below (or is) `folder`, both canonical.
-bool IsBelow(const std::string& path, const std::string& folder) {
-  if (folder == "/") return true;
-  return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
-}
-
-std::string Canonical(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  std::string out = real != nullptr ? real : "";
-  std::free(real);
-  return out;
-}
-
 }  // namespace
 
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
@@ -110,42 +95,4 @@ int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclu
     if (rc != AR_OK) return rc;
   }
   return AR_OK;
-}
-
-bool ItemsWithout(const std::vector<std::string>& items, const struct stat& exclude,
-                  const std::string& excludePath, std::vector<std::string>* out) {
-  const std::string target = Canonical(excludePath);
-  std::vector<std::string> result;
-  std::vector<std::string> pending(items.rbegin(), items.rend());
-  while (!pending.empty()) {
-    const std::string item = pending.back();
-    pending.pop_back();
-    struct stat st {};
-    if (::lstat(item.c_str(), &st) == 0 && SameFile(st, exclude)) continue;
-    const std::string folder = S_ISDIR(st.st_mode) ? Canonical(item) : std::string();
-    if (folder.empty() || target.empty() || !IsBelow(target, folder)) {
-      result.push_back(item);
-      continue;
-    }
-    // The archive lies below this folder: take its entries instead.
-    DIR* dir = ::opendir(item.c_str());
-    if (dir == nullptr) {
-      result.push_back(item);
-      continue;
-    }
-    std::vector<std::string> children;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      if (!Carriable(name)) {
-        ::closedir(dir);
-        return false;
-      }
-      children.push_back(Join(Trimmed(item), name));
-    }
-    ::closedir(dir);
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-  *out = std::move(result);
-  return true;
 }

@@ -19,9 +19,3 @@ struct WalkedFile {
 // that is missing (9) or a folder that cannot be read (29).
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files);
-
-// The items to hand the kit so that `exclude` is not taken: a folder holding it is
-// replaced by its contents, one level at a time along the way down to it. False
-// when a name on that way cannot be carried by the kit's list form.
-bool ItemsWithout(const std::vector<std::string>& items, const struct stat& exclude,
-                  const std::string& excludePath, std::vector<std::string>* out);

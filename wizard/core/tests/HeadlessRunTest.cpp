@@ -203,12 +203,12 @@ TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
   std::ofstream(task.archivePath, std::ios::binary) << "the old archive";
   ASSERT_EQ(WriteTaskFile(&task), 1);
   const pid_t pid = Start({"/scheduled", task.taskFilePath});
-  // The run has begun once its private build folder is beside the archive.
+  // The run has begun once the new archive is being written beside the old one.
   const auto started = [&] {
     bool found = false;
     if (DIR* dir = ::opendir(work_.c_str())) {
       while (const dirent* e = ::readdir(dir))
-        found |= std::string(e->d_name).rfind(".out.zip.new-", 0) == 0;
+        found |= std::string(e->d_name).rfind(".out.zip.", 0) == 0;
       ::closedir(dir);
     }
     return found;

@@ -323,9 +323,8 @@ TEST_F(WizardRunnerTest, ExtractWithoutAFolderRunsNothing) {
 
 TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   const std::string archive = work_ + "secret.zip";
-  const std::string list = "\"" + docs_ + "a.txt\"";
-  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), list.c_str(), "", "", "pw", 4, "", "",
-                        4, 2, 5, 0, 0, nullptr),
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {docs_ + "a.txt"}, {}, "", "pw", 4, "",
+                        "", 4, 2, 5, 0, 0, nullptr),
             0);
   const std::string out = work_ + "out/";
   TaskInfoRecord record;
