@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "SafeExtract.h"
 #include "ShellItemIdList.h"
@@ -10,14 +10,14 @@
 std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& rows,
                                       std::string_view currentFolder) {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   for (const ArchiveItem* row : rows) {
     if (row == nullptr || row->isUpItem) continue;
     std::string path(currentFolder);
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     std::string name = SanitizeEntryPath(path + row->name);
     while (!name.empty() && name.back() == '/') name.pop_back();
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-      names.push_back(std::move(name));
+    if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
   }
   return names;
 }
