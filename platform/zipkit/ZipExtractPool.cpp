@@ -1,5 +1,7 @@
 #include "ZipExtractPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,6 +9,11 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr unsigned kMostWorkers = 64;
+// A batch holds an open file (and its folder) per entry: both bounds keep the
+// handles of everything queued well below the usual limit of 1024.
+constexpr size_t kBatchEntries = 16;
+constexpr uint64_t kBatchBytes = 1 << 20;
+constexpr size_t kMostQueuedBatches = 12;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -22,7 +29,11 @@ unsigned ZipWorkerCount(int requested) {
     const long value = std::strtol(text, nullptr, 10);
     if (value > 0) return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
+  // The cores this process may run on (taskset, containers), not all the machine's.
+  cpu_set_t set;
+  unsigned cores = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
   return std::clamp(cores, 1u, kMostWorkers);
 }
 
@@ -30,7 +41,7 @@ ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, void
     : minorStatus_(minorStatus), userData_(userData) {
   if (workers <= 1) return;
   // A short queue keeps the decoders opened ahead (and their memory) bounded.
-  queueLimit_ = 2 * static_cast<size_t>(workers);
+  queueLimit_ = std::min<size_t>(2 * static_cast<size_t>(workers), kMostQueuedBatches);
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -59,15 +70,16 @@ int ZipExtractPool::result() const {
 
 // Reads the whole entry into its sink, reporting each new percentage.
 int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
-  std::vector<char> buffer(
-      static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size, 4096))));
+  const size_t bufferSize =
+      static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
+  std::unique_ptr<char[]> buffer(new char[bufferSize]);
   uint64_t done = 0;
   int lastPercent = -1;
   for (;;) {
     if (stop_) return ZK_APP_CANCELLED;
     size_t got = 0;
-    int rc = job.stream->Read(buffer.data(), buffer.size(), &got);
-    if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer.data(), got);
+    int rc = job.stream->Read(buffer.get(), bufferSize, &got);
+    if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer.get(), got);
     if (rc != ZK_OK) return rc;
     done += got;
     const int percent =
@@ -79,7 +91,8 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
       } else {
         std::lock_guard<std::mutex> lock(mutex_);
         progress_.push_back({job.name, percent, order, false});
-        hostWake_.notify_one();
+        // A small entry's report waits for its batch's end, saving the host a wake-up.
+        if (job.size >= kBatchBytes) hostWake_.notify_one();
       }
     }
     if (got == 0) break;
@@ -107,28 +120,32 @@ void ZipExtractPool::Finish(const ZipExtractJob& job, int rc) {
 
 void ZipExtractPool::Work() {
   for (;;) {
-    ZipExtractJob job;
-    uint64_t order = 0;
+    Batch batch;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workReady_.wait(lock, [this] { return quit_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      order = queue_.front().first;
-      job = std::move(queue_.front().second);
+      batch = std::move(queue_.front());
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
-    int rc = Decode(job, order);
-    if (rc == ZK_OK && job.sink)
-      rc = AwaitRelease(order) ? job.sink->Commit() : ZK_APP_CANCELLED;
-    else
-      MarkDone(order);  // takes its turn, so later entries are released
-    // An uncommitted file is removed before anyone learns the entry is done.
-    job.sink.reset();
-    job.stream.reset();
+    std::vector<int> results(batch.jobs.size(), ZK_OK);
+    bool anyToCommit = false;
+    for (size_t i = 0; i < batch.jobs.size(); ++i) {
+      results[i] = Decode(batch.jobs[i], batch.order);
+      anyToCommit |= results[i] == ZK_OK && batch.jobs[i].sink != nullptr;
+    }
+    const bool release = anyToCommit ? AwaitRelease(batch.order) : (MarkDone(batch.order), true);
+    for (size_t i = 0; i < batch.jobs.size(); ++i) {
+      ZipExtractJob& job = batch.jobs[i];
+      if (results[i] == ZK_OK && job.sink) results[i] = release ? job.sink->Commit() : ZK_APP_CANCELLED;
+      // An uncommitted file is removed before anyone learns the entry is done.
+      job.sink.reset();
+      job.stream.reset();
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      Finish(job, rc);
+      for (size_t i = 0; i < batch.jobs.size(); ++i) Finish(batch.jobs[i], results[i]);
       --pending_;
     }
     hostWake_.notify_one();
@@ -190,22 +207,40 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     Finish(ZipExtractJob(), rc);
     return;
   }
-  PumpUntil([this] { return queue_.size() < queueLimit_; });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!job.key.empty()) inFlight_.insert(job.key);
-    ++pending_;
-    queue_.emplace_back(submitted_++, std::move(job));
   }
+  filling_.bytes += job.size;
+  filling_.jobs.push_back(std::move(job));
+  if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) Flush();
+}
+
+void ZipExtractPool::Flush() {
+  if (filling_.jobs.empty()) return;
+  PumpUntil([this] { return queue_.size() < queueLimit_; });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    filling_.order = submitted_++;
+    ++pending_;
+    queue_.push_back(std::move(filling_));
+  }
+  filling_ = Batch();
   workReady_.notify_one();
 }
 
 void ZipExtractPool::WaitFor(const std::string& key) {
   if (threads_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!Touches(key)) return;
+  }
+  Flush();
   PumpUntil([&] { return !Touches(key); });
 }
 
 void ZipExtractPool::WaitAll() {
   if (threads_.empty()) return;
+  Flush();
   PumpUntil([this] { return pending_ == 0; });
 }

@@ -58,9 +58,17 @@ class ZipExtractPool {
     uint64_t order = 0;
     bool done = false;
   };
+  // Consecutive entries handed on together, so a hand-off costs less than the
+  // work even for tiny files.
+  struct Batch {
+    uint64_t order = 0;
+    uint64_t bytes = 0;
+    std::vector<ZipExtractJob> jobs;
+  };
   int Decode(ZipExtractJob& job, uint64_t order);
   void MarkDone(uint64_t order);
   bool AwaitRelease(uint64_t order);
+  void Flush();
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
   bool Touches(const std::string& key) const;
@@ -73,7 +81,8 @@ class ZipExtractPool {
   std::condition_variable workReady_;
   std::condition_variable hostWake_;
   std::condition_variable released_;
-  std::deque<std::pair<uint64_t, ZipExtractJob>> queue_;
+  std::deque<Batch> queue_;
+  Batch filling_;  // the calling thread's, not yet handed on
   uint64_t submitted_ = 0;
   // Files are committed in entry order, each once the host has had its progress
   // without stopping: a stop leaves what it would have left one entry at a time.
