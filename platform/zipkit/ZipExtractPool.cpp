@@ -9,11 +9,12 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr unsigned kMostWorkers = 64;
-// A batch holds an open file (and its folder) per entry: both bounds keep the
-// handles of everything queued well below the usual limit of 1024.
 constexpr size_t kBatchEntries = 16;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
+// Each entry handed on holds its open file and folder until it is done: this
+// keeps the handles well below the usual limit of 1024 however many workers.
+constexpr size_t kMostOpenEntries = 256;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -110,11 +111,13 @@ bool ZipExtractPool::AwaitRelease(uint64_t order) {
   MarkDone(order);
   std::unique_lock<std::mutex> lock(mutex_);
   released_.wait(lock, [&] { return stop_ || releasedBelow_ > order; });
-  return !stop_;
+  // Released before a stop: later batches may already be committed, so this one is too.
+  return releasedBelow_ > order;
 }
 
 void ZipExtractPool::Finish(const ZipExtractJob& job, int rc) {
   if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
+  if (openEntries_ > 0) --openEntries_;
   if (!job.key.empty()) inFlight_.erase(inFlight_.find(job.key));
 }
 
@@ -207,9 +210,19 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     Finish(ZipExtractJob(), rc);
     return;
   }
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    full = openEntries_ >= kMostOpenEntries;
+  }
+  if (full) {
+    Flush();
+    PumpUntil([this] { return openEntries_ < kMostOpenEntries; });
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!job.key.empty()) inFlight_.insert(job.key);
+    ++openEntries_;
   }
   filling_.bytes += job.size;
   filling_.jobs.push_back(std::move(job));

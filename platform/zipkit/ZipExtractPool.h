@@ -90,7 +90,8 @@ class ZipExtractPool {
   std::set<uint64_t> doneAhead_;
   std::multiset<std::string> inFlight_;
   std::vector<Progress> progress_;
-  size_t pending_ = 0;
+  size_t pending_ = 0;      // batches handed on, not yet done
+  size_t openEntries_ = 0;  // entries handed on, not yet done
   size_t queueLimit_ = 0;
   bool quit_ = false;
   int result_ = ZK_OK;
