@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveCapabilities.h"
 #include "ArchiveRecords.h"
 #include "EngineHostCallback.h"
 #include "ResultCodes.h"
 
-struct FormatCapabilities {
-  bool canAdd = false;
-  bool canDelete = false;
-};
+// A handler answers with its type's row of the shared capability table; the
+// format tests hold each row to what the handler's code does.
+using FormatCapabilities = ArchiveCapabilities;
 
 struct ExtractRequest {
   std::string archivePath;

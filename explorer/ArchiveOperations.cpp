@@ -4,6 +4,7 @@
 
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "ArchiveInformationSheet.h"
 #include "ArchiveComment.h"
 #include "ArchiveOperationDispatcher.h"
@@ -216,6 +217,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   }
   host_.ShowStatus(TXT_ADD_SETTINGS);
   if (!folder.empty()) host_.ShowStatus(useLast ? TXT_ADD_LAST_FOLDER : TXT_ADD_FOLDER, folder);
+  const int addType = NormalizeAddType(context.archiveType, type);
   AddSelection selection;
   AddEncryption encryption;
   bool encrypt = false;
@@ -228,6 +230,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     selection = dialog.GetSelection();
   } else {
     CXTAddFilesDialog dialog(context.window, title, context.settings, preselected, !folder.empty(), folder);
+    dialog.OfferChoicesFor(addType);
     if (dialog.ShowModal() != wxID_OK) {
       host_.ShowStatus(TXT_USER_CANCELED);
       return 2;
@@ -236,6 +239,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     if (context.settings) StoreAddDialogOptions(*context.settings, dialog.GetOptions());
     if (dialog.GetOptions().useEncryption) {
       CZIPandAESForAddEncryptionDlg ask(context.window, context.settings);
+      ask.OfferKindsOf(addType);
       if (ask.ShowModal() != wxID_OK) {
         host_.ShowStatus(TXT_USER_CANCELED);
         return 2;
@@ -246,7 +250,6 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     }
   }
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
-  const int addType = NormalizeAddType(context.archiveType, type);
   AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
   options.replaceArchive = replace;
   AddChosenFiles(context, archive, addType, std::move(selection), options,
@@ -265,7 +268,7 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
       CWarnMessageBoxOnOff(687, 686, "Session_8_3_file_names", context.window, {}, false).DoModal() != IDOK)
     return 0;
   AddPlan plan = BuildAddPlan(type, target, selection, options, encryption);
-  if (type == ARCHIVE_GZ && selection.files.size() > 1) {
+  if (ArchiveCapabilitiesOf(type).holdsOneFile && selection.files.size() > 1) {
     CQuillonMultiFilesCreationDlg dialog(nullptr, selection.files, target);
     if (dialog.ShowModal() != wxID_OK) {
       host_.ShowStatus(TXT_ADD_FAILED);

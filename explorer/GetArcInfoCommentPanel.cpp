@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "ArchiveComment.h"
 #include "MessageBox.h"
 #include "OperationOptions.h"
@@ -44,7 +45,7 @@ CGetArcInfoCommentPanel::~CGetArcInfoCommentPanel() {
   ProgramProfile().WriteString(kSection, kFolderValue, initialFolder_);
 }
 
-bool CGetArcInfoCommentPanel::IsEditable() const { return CanEditCommentOfType(type_); }
+bool CGetArcInfoCommentPanel::IsEditable() const { return ArchiveCapabilitiesOf(type_).canEditComment; }
 bool CGetArcInfoCommentPanel::IsTooLong() const { return !CommentFits(comment_); }
 
 bool CGetArcInfoCommentPanel::OnInitDialog() {

@@ -14,6 +14,7 @@
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
@@ -695,6 +696,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = ClassicCommandId(event.GetId());
+  // Commands the open archive's type cannot carry out stay greyed.
+  const auto OpenArchiveCapabilities = [this]() -> const ArchiveCapabilities& {
+    return ArchiveCapabilitiesOf(listView_->listing().archiveType());
+  };
   switch (id) {
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
@@ -708,10 +713,10 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
                                                      : FormatString(662, name).c_str(), id));
       }
       return;
+    case ID_EXTRACT: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canExtract); return;
+    case ID_ADD_FILES: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canAdd); return;
+    case ID_TEST: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canTest); return;
     case ID_CLOSE_ARCHIVE:
-    case ID_EXTRACT:
-    case ID_ADD_FILES:
-    case ID_TEST:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
     case ID_USE_BASIC_ADD:
@@ -719,8 +724,11 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
       event.Enable(listView_->HasArchivePath());
       event.Check(useSimpleAdd_ == (id == ID_USE_BASIC_ADD));
       return;
-    case ID_VIEW_FILE:
-    case ID_DELETE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
+    case ID_VIEW_FILE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
+    case ID_DELETE:
+      event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty() &&
+                   OpenArchiveCapabilities().canDelete);
+      return;
     case ID_SELECT_ALL:
     case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
     case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;

@@ -10,6 +10,7 @@
 
 #include "AddFilesBrowser.h"
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
@@ -128,6 +129,13 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   }, wxID_OK);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
        wxID_OK);
+}
+
+void CXTAddFilesDialog::OfferChoicesFor(int archiveType) {
+  const bool encrypts = ArchiveCapabilitiesOf(archiveType).CanEncrypt();
+  if (!encrypts) encryption_->SetValue(false);
+  encryption_->Enable(encrypts);
+  encryptionNote_->Enable(encrypts && encryption_->GetValue());
 }
 
 void CXTAddFilesDialog::ToggleAdvanced() {

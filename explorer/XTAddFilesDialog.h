@@ -40,6 +40,8 @@ class CXTAddFilesDialog : public wxDialog {
   bool IsExpanded() const { return expanded_; }
   void ToggleAdvanced();
   CAddFilesBrowser* browser() const { return browser_; }
+  // Offers encryption only where the archive type's record says it encrypts.
+  void OfferChoicesFor(int archiveType);
 
  private:
   void ReadOptionControls();

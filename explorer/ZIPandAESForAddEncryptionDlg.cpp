@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "DialogLayout.h"
 #include "OperationOptions.h"
 #include "ProgramSettings.h"
@@ -121,6 +122,23 @@ CZIPandAESForAddEncryptionDlg::CZIPandAESForAddEncryptionDlg(wxWindow* parent,
   SetMasked(choice_.masked());
   top->SetSizeHints(this);
   password_[choice_.masked() ? 1 : 0]->SetFocus();
+}
+
+void CZIPandAESForAddEncryptionDlg::OfferKindsOf(int archiveType) {
+  if (choice_.passwordOnly()) return;
+  const ArchiveCapabilities& caps = ArchiveCapabilitiesOf(archiveType);
+  zip_->Enable(caps.CanEncryptWith(ENC_ZIP));
+  bool anyAes = false;
+  for (int kind = ENC_AES128; kind <= ENC_AES256; ++kind) anyAes = anyAes || caps.CanEncryptWith(kind);
+  aes_->Enable(anyAes);
+  if (choice_.aes() && !anyAes && caps.CanEncryptWith(ENC_ZIP)) ChooseZip();
+}
+
+bool CZIPandAESForAddEncryptionDlg::IsKindOffered(int kind) const {
+  if (kind == ENC_ZIP) return zip_->IsEnabled();
+  const int position = kind - ENC_AES128;
+  return aes_->IsEnabled() && position >= 0 && position < static_cast<int>(bits_->GetCount()) &&
+         bits_->GetString(position) == EncryptionKindText(kind);
 }
 
 void CZIPandAESForAddEncryptionDlg::ReadTexts() {

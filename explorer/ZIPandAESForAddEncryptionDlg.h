@@ -34,6 +34,10 @@ class CZIPandAESForAddEncryptionDlg : public wxDialog {
   // 0 when no password was typed: the add then goes without encryption.
   int GetEncryptionKind() const { return choice_.EncryptionKind(); }
 
+  // Leaves enabled only the kinds the archive type encrypts with.
+  void OfferKindsOf(int archiveType);
+  bool IsKindOffered(int kind) const;
+
   // The control handlers, callable as the user would trigger them.
   void SetPasswordText(const std::string& password, const std::string& verify);
   void SetMasked(bool masked);

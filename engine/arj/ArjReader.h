@@ -12,7 +12,7 @@ struct ArjEntry;
 
 class CArjReader : public IFormatHandler {
  public:
-  FormatCapabilities Capabilities() const override { return {}; }
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_ARJ); }
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;

@@ -11,7 +11,7 @@
 
 class CCabAdapter final : public IFormatHandler {
  public:
-  FormatCapabilities Capabilities() const override { return {}; }
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_CAB); }
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;

@@ -19,7 +19,7 @@ class CChmReader : public IFormatHandler {
 
   explicit CChmReader(RandomSource random = {});
 
-  FormatCapabilities Capabilities() const override { return {}; }
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_CHM); }
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;

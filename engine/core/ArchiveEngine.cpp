@@ -161,7 +161,6 @@ int CArchiveEngine::ExtractEntries(int type, const char* path, const char* itemL
 }
 
 int CArchiveEngine::DeleteEntries(int type, const char* path, const char* itemList, int recurse) {
-  if (type != ARCHIVE_LHA && type != ARCHIVE_LZH && type != ARCHIVE_TAR) return AR_UNSUPPORTED;
   if (path == nullptr) return 1;
   return Route(type, [&](IFormatHandler& h) {
     if (!h.Capabilities().canDelete) return static_cast<int>(AR_UNSUPPORTED);
@@ -178,14 +177,16 @@ int CArchiveEngine::DeleteEntries(int type, const char* path, const char* itemLi
 int CArchiveEngine::AddFiles(int type, const char* archivePath, const char* baseFolder,
                              const std::vector<std::string>* itemList,
                              const std::vector<std::string>* relativeList, const char* comment,
-                             const char* /*password*/, const char* /*baseFolder2*/,
+                             const char* password, const char* /*baseFolder2*/,
                              const char* /*splitSize*/, int addAction, int pathMode, int level,
                              int recurse) {
-  if (type != ARCHIVE_LHA && type != ARCHIVE_LZH && type != ARCHIVE_TAR && type != ARCHIVE_GZ)
-    return AR_UNSUPPORTED;
   if (archivePath == nullptr) return 1;
   return Route(type, [&](IFormatHandler& h) {
-    if (!h.Capabilities().canAdd) return static_cast<int>(AR_UNSUPPORTED);
+    const FormatCapabilities caps = h.Capabilities();
+    if (!caps.canAdd) return static_cast<int>(AR_UNSUPPORTED);
+    // Adding in the clear when a password was given would leave the user unprotected.
+    if (password != nullptr && *password != '\0' && !caps.CanEncrypt())
+      return static_cast<int>(AR_UNSUPPORTED);
     AddRequest request;
     request.type = type;
     request.archivePath = archivePath;

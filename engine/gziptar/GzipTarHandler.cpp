@@ -115,10 +115,7 @@ GzipTarHandler::GzipTarHandler(int type) : type_(type) {}
 bool GzipTarHandler::IsGzip() const { return type_ == ARCHIVE_GZ; }
 
 FormatCapabilities GzipTarHandler::Capabilities() const {
-  FormatCapabilities caps;
-  caps.canAdd = true;
-  caps.canDelete = !IsGzip();
-  return caps;
+  return ArchiveCapabilitiesOf(IsGzip() ? ARCHIVE_GZ : ARCHIVE_TAR);
 }
 
 gtkit::Callbacks GzipTarHandler::KitCallbacks() {

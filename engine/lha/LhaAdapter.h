@@ -19,7 +19,7 @@ class CLhaAdapter : public IFormatHandler {
  public:
   explicit CLhaAdapter(std::string libraryPath);
 
-  FormatCapabilities Capabilities() const override { return {true, true}; }
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_LHA); }
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;

@@ -14,7 +14,7 @@ class CRarAdapter final : public IFormatHandler {
  public:
   explicit CRarAdapter(std::string libraryPath);
 
-  FormatCapabilities Capabilities() const override { return {}; }
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_RAR); }
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;

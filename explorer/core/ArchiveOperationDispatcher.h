@@ -62,6 +62,12 @@ struct ZipEntryPoints {
 
 class ArchiveOperationDispatcher {
  public:
+  // The zip side replaces an archive by itself; the engine's writers add to what is there.
+  static bool ReplacesByItself(int type) { return IsZipAdapterType(type); }
+  // The zip side deletes the entries named; the engine deletes by file specification.
+  static bool DeletesByEntryName(int type) { return IsZipAdapterType(type); }
+
+ public:
   ArchiveOperationDispatcher(ZipEntryPoints zip, EngineHostCallback callback,
                              IArchiveEngine* engine);
   virtual ~ArchiveOperationDispatcher() = default;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "ArchiveRecords.h"
 #include "NewArchivePlan.h"
 #include "ResultCodes.h"
@@ -55,7 +56,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   if (encryption != nullptr && encryption->kind != ENC_NONE && !encryption->password.empty()) {
     if (!IsValidEncryptionKind(encryption->kind)) {
       plan.refusal = TXT_CANNOT_ENCRYPT;
-    } else if (!CanEncryptArchiveType(type)) {
+    } else if (!ArchiveCapabilitiesOf(type).CanEncryptWith(encryption->kind)) {
       // Adding in the clear would leave the user believing the files are protected.
       plan.refusal = TXT_CANNOT_ENCRYPT;
     } else {
@@ -67,7 +68,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   const bool relativeMode = !selection.relativeFiles.empty() && options.pathMode == 0 &&
                             !selection.folder.empty() &&
                             utilities.ClassifyPathWithRoot(selection.folder) != PATH_DRIVE_ROOT;
-  if (type == ARCHIVE_GZ) {
+  if (ArchiveCapabilitiesOf(type).holdsOneFile) {
     args.baseFolder = selection.folder;
     args.files = selection.files;
     args.relativeFiles = selection.relativeFiles;
@@ -90,8 +91,9 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   if (dispatcher != nullptr && !plan.args.files.empty()) {
     AddFilesArgs args = plan.args;
     // The zip kit replaces by itself; the engine's writers add to what is there.
-    const bool aside = args.replaceArchive && !IsZipAdapterType(args.type) &&
-                       args.type != ARCHIVE_GZ && CAppUtilities().FileExists(args.archivePath);
+    const bool aside = args.replaceArchive && !ArchiveOperationDispatcher::ReplacesByItself(args.type) &&
+                       !ArchiveCapabilitiesOf(args.type).holdsOneFile &&
+                       CAppUtilities().FileExists(args.archivePath);
     if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
     host.BeginOperation();
     result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
@@ -105,7 +107,7 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   CAppUtilities utilities;
   if (result == 0) {
     host.ShowStatus(TXT_ADD_DONE, utilities.GetFileNamePart(plan.args.archivePath, true));
-    if (plan.args.type == ARCHIVE_GZ) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
+    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
   } else if (host.StopRequested()) {
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {

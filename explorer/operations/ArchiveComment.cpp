@@ -1,6 +1,7 @@
 #include "ArchiveComment.h"
 
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 
@@ -21,7 +22,7 @@ std::string CommentLengthText(std::string_view comment, std::string_view emptyTe
 
 int RunCommentUpdate(OperationHost& host, int type, const std::string& comment,
                      const std::function<int(const std::string&)>& write) {
-  if (!CanEditCommentOfType(type)) {
+  if (!ArchiveCapabilitiesOf(type).canEditComment) {
     host.ShowStatus(TXT_COMMENT_NOT_EDITABLE);
     return -1;
   }

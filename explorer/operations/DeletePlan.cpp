@@ -4,6 +4,7 @@
 #include <set>
 
 #include "AppUtilities.h"
+#include "ArchiveCapabilities.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "StringTable.h"
@@ -44,7 +45,7 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
   DeletePlan plan;
   plan.rowCount = rowCount;
   if (selected.empty()) return plan;
-  if (!CanDeleteFromArchiveType(type)) {
+  if (!ArchiveCapabilitiesOf(type).canDelete) {
     plan.refusal = TXT_CANNOT_DELETE;
     return plan;
   }
@@ -67,7 +68,7 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
         AddExact(plan, seen, entry.name);
     }
   }
-  if (!plan.spec.exact && !IsZipAdapterType(type)) plan.refusal = TXT_NOT_EXACT_NAMES;
+  if (!plan.spec.exact && !ArchiveOperationDispatcher::DeletesByEntryName(type)) plan.refusal = TXT_NOT_EXACT_NAMES;
   return plan;
 }
 
@@ -89,7 +90,7 @@ int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int t
   if (dispatcher != nullptr) {
     dispatcher->SetSelection(&plan.spec.selection);
     host.BeginOperation();
-    result = IsZipAdapterType(type)
+    result = ArchiveOperationDispatcher::DeletesByEntryName(type)
                  ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
                  : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
     host.EndOperation();

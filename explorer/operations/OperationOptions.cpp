@@ -1,6 +1,5 @@
 #include "OperationOptions.h"
 
-#include "ArchiveRecords.h"
 #include "ProgramSettings.h"
 
 namespace {
@@ -46,21 +45,3 @@ int SanitizeExtractMode(int mode) {
   return mode == EXTRACT_SELECTED || mode == EXTRACT_FILTERED ? mode : EXTRACT_ALL;
 }
 
-bool IsWritableArchiveType(int type) {
-  switch (type) {
-    case ARCHIVE_ZIP: case ARCHIVE_JAR: case ARCHIVE_TAR: case ARCHIVE_LHA: case ARCHIVE_LZH:
-    case ARCHIVE_GZ:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool CanEncryptArchiveType(int type) { return IsZipAdapterType(type); }
-
-bool CanDeleteFromArchiveType(int type) {
-  return IsZipAdapterType(type) || type == ARCHIVE_TAR || type == ARCHIVE_LHA ||
-         type == ARCHIVE_LZH;
-}
-
-bool CanEditCommentOfType(int type) { return IsZipAdapterType(type); }

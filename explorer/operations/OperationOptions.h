@@ -29,9 +29,3 @@ enum OverwriteMode : int { OVERWRITE_ASK = 0, OVERWRITE_SKIP = 2, OVERWRITE_ALL 
 int SanitizeOverwriteMode(int mode);
 int SanitizeExtractMode(int mode);
 
-// Archive kinds: which back end can write or encrypt them.
-bool IsWritableArchiveType(int type);
-bool CanEncryptArchiveType(int type);
-bool CanDeleteFromArchiveType(int type);
-// ZIP and JAR keep a comment the suite can change.
-bool CanEditCommentOfType(int type);

@@ -216,16 +216,3 @@ TEST(OperationOptions, RowsMapToBackEndValues) {
   EXPECT_EQ(SanitizeOverwriteMode(3), 3);
 }
 
-TEST(OperationOptions, WhatEachKindCanDo) {
-  struct Case { int type; bool write, encrypt, del, comment; } cases[] = {
-      {ARCHIVE_ZIP, true, true, true, true},   {ARCHIVE_JAR, true, true, true, true},
-      {ARCHIVE_TAR, true, false, true, false}, {ARCHIVE_LHA, true, false, true, false},
-      {ARCHIVE_GZ, true, false, false, false}, {ARCHIVE_CAB, false, false, false, false},
-      {ARCHIVE_RAR, false, false, false, false}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsWritableArchiveType(c.type), c.write) << c.type;
-    EXPECT_EQ(CanEncryptArchiveType(c.type), c.encrypt) << c.type;
-    EXPECT_EQ(CanDeleteFromArchiveType(c.type), c.del) << c.type;
-    EXPECT_EQ(CanEditCommentOfType(c.type), c.comment) << c.type;
-  }
-}
