@@ -77,8 +77,15 @@ const char* CInstallOperations::StepText(int step) {
 
 std::string CInstallOperations::ExplorerPath() const { return choices_.folder + kExplorer; }
 
+// The program always quoted, with the quoting rules of an Exec= line, so a
+// folder with blanks stays one argument.
 std::string CInstallOperations::UninstallCommand() const {
-  return shell::BuildExecValue({choices_.folder + kSetupProgram, "-uninstall"});
+  std::string quoted = "\"";
+  for (const char c : choices_.folder + kSetupProgram) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\" -uninstall";
 }
 
 int CInstallOperations::Fail(std::string reason) {
@@ -209,7 +216,7 @@ int CInstallOperations::WriteProductKeys() {
   if (WriteLauncher(applications + kUninstallEntry,
                     {{"Type", "Application"},
                      {"Name", std::string("Uninstall ") + kProductKey},
-                     {"Exec", UninstallCommand()},
+                     {"Exec", shell::BuildExecValue({choices_.folder + kSetupProgram, "-uninstall"})},
                      {"Categories", "Utility;"}}) != 0)
     return 1;
   return RegisterFileType();

@@ -129,8 +129,8 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "InstallationFolder"), folder_);
   EXPECT_EQ(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Brontal Explorer, by Brontal");
-  EXPECT_EQ(shell::SplitCommandLine(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")),
-            (std::vector<std::string>{folder_ + kSetupProgram, "-uninstall"}));
+  EXPECT_EQ(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+            "\"" + folder_ + kSetupProgram + "\" -uninstall");
 
   const fs::path applications = home_ / "data/applications";
   const fs::path fileType = applications / "BrontalExplorerFileType.desktop";
