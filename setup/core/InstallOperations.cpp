@@ -11,12 +11,14 @@
 #include "DesktopEntry.h"
 #include "ExtensionRegistration.h"
 #include "FileText.h"
+#include "InstallFolder.h"
 #include "MimeAppsList.h"
 #include "MimeAssociations.h"
 #include "PayloadArchive.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
 #include "RegistrationManifest.h"
+#include "SafeExtract.h"
 #include "XdgFolders.h"
 
 namespace fs = std::filesystem;
@@ -118,22 +120,34 @@ int CInstallOperations::RunInstallation(const InstallProgress& progress) {
   return 0;
 }
 
-void CInstallOperations::MakeFolders(const std::string& folder) {
+namespace {
+
+// The folders of `path` that do not exist yet, outermost first.
+std::vector<std::string> MissingFolders(const std::string& path) {
   std::vector<std::string> missing;
-  for (fs::path p = fs::path(folder).lexically_normal(); !p.empty() && p != p.root_path();
+  for (fs::path p = fs::path(path).lexically_normal(); !p.empty() && p != p.root_path();
        p = p.parent_path()) {
     if (p.filename().empty()) continue;
     std::error_code ec;
-    if (fs::exists(p, ec)) break;
-    missing.push_back(p.string());
+    if (fs::exists(fs::symlink_status(p, ec))) break;
+    missing.insert(missing.begin(), p.string());
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+  return missing;
+}
+
+}  // namespace
+
+void CInstallOperations::MakeFolders(const std::string& folder) {
+  for (const std::string& missing : MissingFolders(folder)) {
     std::error_code ec;
-    if (fs::create_directory(*it, ec)) manifest_.folders.push_back(*it);
+    if (fs::create_directory(missing, ec)) manifest_.folders.push_back(missing);
   }
 }
 
 int CInstallOperations::InstallPayload() {
+  std::string error;
+  if (NormalizeInstallFolder(choices_.folder, &error) != choices_.folder)
+    return Fail(error.empty() ? "The folder " + choices_.folder + " is not in its checked form." : error);
   CPayloadArchive archive;
   if (archive.Open(choices_.payloadPath) != 0) return Fail(archive.LastErrorText());
   // Everything is read before anything is written: a damaged payload writes nothing.
@@ -151,12 +165,21 @@ int CInstallOperations::InstallPayload() {
   for (int i = 0; i < archive.GetCount(); ++i) {
     CEntryHeader header;
     archive.GetFileInfo(header, i);
+    // Where the shared extraction helper puts the entry, and the folders it makes for it.
+    const std::string path = choices_.folder + SanitizeEntryPath(header.fileName);
+    const std::vector<std::string> newFolders =
+        MissingFolders(archive.IsFileDirectory(i) ? path : fs::path(path).parent_path().string());
     const int rc = archive.ExtractFile(i, choices_.folder, true, true);
+    for (const std::string& folder : newFolders)
+      if (fs::is_directory(folder)) manifest_.folders.push_back(folder);
     if (rc != 1) return Fail(archive.LastErrorText().empty() ? header.fileName + ": not extracted."
                                                               : archive.LastErrorText());
-    ManifestFile file;
-    const std::string path = choices_.folder + header.fileName;
     if (archive.IsFileDirectory(i)) continue;
+    if (archive.IsFileSymlink(i)) {  // a link has no content of its own to vouch for
+      manifest_.files.push_back({path, 0, ""});
+      continue;
+    }
+    ManifestFile file;
     if (!DescribeFile(path, &file)) return Fail("Cannot read back " + path + ".");
     manifest_.files.push_back(file);
   }

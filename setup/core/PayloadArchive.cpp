@@ -108,7 +108,7 @@ int CPayloadArchive::Open(const std::string& path, int mode, int /*volumeSize*/)
   auto state = std::make_unique<State>();
   int rc = state->volumes.Open(path);
   if (rc != ZK_OK) {
-    Fail(AR_CANNOT_OPEN_ARCHIVE, "Cannot open " + path + ": " + strerror(errno));
+    Fail(AR_CANNOT_OPEN_ARCHIVE, "Cannot open " + path + ".");
     return 1;
   }
   rc = ReadZipDirectory(state->volumes, nullptr, &state->directory);

@@ -90,6 +90,7 @@ class InstallOperationsTest : public ::testing::Test {
       entries.push_back({.name = name, .data = program, .unixMode = 0100755});
     entries.push_back({.name = "BrontalInPlaceCntxMenu.txt", .data = "\n", .method = 0});
     entries.push_back({.name = "BrontalExplorerLicense.txt", .data = "Licence text\n"});
+    entries.push_back({.name = "help/index.html", .data = "<html></html>\n"});
     return PayloadMaker::Make(entries, 4096);
   }
   InstallChoices Choices(const std::string& payload) const {
@@ -178,7 +179,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(files, (std::vector<std::string>{"BrontalExplorer", "BrontalExplorerLicense.txt",
                                              "BrontalExplorerWizard", "BrontalInPlaceCntxMenu",
                                              "BrontalInPlaceCntxMenu.txt", "BrontalSearchZips",
-                                             "BrontalSetup"}));
+                                             "BrontalSetup", "index.html"}));
   EXPECT_EQ(manifest.files.front().sha256.size(), 64u);
   bool zipRecorded = false;
   for (const auto& m : manifest.mimeDefaults)
@@ -188,8 +189,9 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
     }
   EXPECT_TRUE(zipRecorded);
   EXPECT_EQ(manifest.values.size(), 4u);
-  EXPECT_FALSE(manifest.folders.empty());
-  EXPECT_EQ(manifest.folders.back() + "/", folder_);
+  ASSERT_GE(manifest.folders.size(), 2u);
+  EXPECT_EQ(manifest.folders[manifest.folders.size() - 2] + "/", folder_);
+  EXPECT_EQ(manifest.folders.back(), folder_ + "help") << "a folder the payload made";
   for (const auto& launcher : launchers)
     EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
               manifest.menuFiles.end())
