@@ -122,6 +122,10 @@ TEST_F(PayloadArchiveTest, DamagedDirectoriesDoNotOpen) {
   std::vector<uint8_t> spanned = full.bytes;
   spanned[spanned.size() - 18] = 1;
   cases.push_back({"spanned", spanned});
+  // ZIP64: a size the record leaves to the ZIP64 field.
+  std::vector<uint8_t> wide = full.bytes;
+  for (int i = 0; i < 4; ++i) wide[full.centralOffset + 24 + i] = 0xFF;
+  cases.push_back({"zip64 size", wide});
 
   for (const Case& c : cases) {
     CPayloadArchive archive;
@@ -152,6 +156,12 @@ TEST_F(PayloadArchiveTest, DamagedEntriesFailAndLeaveNoFile) {
       {"local name length differs", {.name = "f", .data = kText},
        [](PayloadLayout& l) { l.bytes[l.localOffsets[0] + 26] = 2; }, -2},
       {"unsupported method", {.name = "f", .data = kText, .method = 12}, nullptr, -2},
+      {"strong cipher", {.name = "f", .data = kText, .password = "p"},
+       [](PayloadLayout& l) {
+         l.bytes[l.localOffsets[0] + 6] |= 0x40;
+         l.bytes[l.centralOffset + 8] |= 0x40;
+       },
+       -2},
   };
   for (const Case& c : cases) {
     PayloadLayout layout = PayloadMaker::Make({c.entry});
