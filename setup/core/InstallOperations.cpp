@@ -101,19 +101,23 @@ int CInstallOperations::Save() {
 }
 
 int CInstallOperations::RunInstallation(const InstallProgress& progress) {
-  using Step = int (CInstallOperations::*)();
-  const Step steps[] = {&CInstallOperations::InstallPayload, &CInstallOperations::WriteProductKeys,
-                        &CInstallOperations::AssociateExtensions,
-                        &CInstallOperations::CreateProgramGroups,
-                        &CInstallOperations::RegisterServers};
-  for (int i = 0; i < 5; ++i) {
-    if (progress) progress(i + 1);
-    int rc = (this->*steps[i])();
-    if (rc == 0 && i == 3) rc = CreateShortcuts();
+  for (int step = 1; step <= 5; ++step) {
+    if (progress) progress(step);
+    int rc = 0;
+    switch (step) {
+      case 1: rc = InstallPayload(); break;
+      case 2: rc = WriteProductKeys(); break;
+      case 3: rc = AssociateExtensions(); break;
+      case 4:
+        rc = CreateProgramGroups();
+        if (rc == 0) rc = CreateShortcuts();
+        break;
+      default: rc = RegisterServers(); break;
+    }
     if (rc == 0) rc = Save();
     if (rc != 0) {
       Save();  // what the step wrote before failing is still recorded
-      return i + 1;
+      return step;
     }
   }
   if (progress) progress(6);

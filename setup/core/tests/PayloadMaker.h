@@ -106,7 +106,7 @@ class PayloadMaker {
       keys[2] = Crc(keys[2], static_cast<uint8_t>(keys[1] >> 24));
     };
     const auto stream = [&keys]() {
-      const uint16_t t = static_cast<uint16_t>(keys[2] | 2);
+      const uint32_t t = (keys[2] | 2) & 0xFFFF;
       return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
     };
     for (const char c : password) step(static_cast<uint8_t>(c));
