@@ -1,0 +1,371 @@
+#include "InstallOperations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "DesktopEntry.h"
+#include "ExtensionRegistration.h"
+#include "FileText.h"
+#include "InstallFolder.h"
+#include "MimeAppsList.h"
+#include "MimeAssociations.h"
+#include "PayloadArchive.h"
+#include "ProgramLauncher.h"
+#include "Registry.h"
+#include "RegistrationManifest.h"
+#include "SafeExtract.h"
+#include "XdgFolders.h"
+
+namespace fs = std::filesystem;
+using namespace install_names;
+
+namespace {
+
+constexpr char kFileTypeEntry[] = "BrontalExplorerFileType.desktop";
+constexpr char kUninstallEntry[] = "BrontalSetupUninstall.desktop";
+constexpr char kGroupId[] = "brontal-explorer-v2.5";
+
+// Key-file string escapes for a value that is not an Exec line.
+std::string KeyFileValue(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+long SetString(HKEY root, const std::string& key, const std::string& name, const std::string& text) {
+  HKEY handle = nullptr;
+  long rc = RegCreateKey(root, key, &handle);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetString(handle, name, text);
+  RegCloseKey(handle);
+  return rc;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ArchiveExtensions() {
+  static const std::vector<std::string> kExtensions = {".zip", ".jar", ".gz",  ".lzh", ".lha",
+                                                       ".tar", ".taz", ".tgz", ".arj", ".z",
+                                                       ".arc", ".cab", ".rar"};
+  return kExtensions;
+}
+
+CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::move(choices)) {
+  // A re-run must not forget the defaults the first run replaced.
+  InstallManifest earlier;
+  if (LoadInstallManifest(kProductKey, &earlier)) earlierMimeDefaults_ = earlier.mimeDefaults;
+}
+
+const char* CInstallOperations::StepText(int step) {
+  switch (step) {
+    case 1: return "Extracting the program files";
+    case 2: return "Writing the product values and the file type";
+    case 3: return "Associating the archive types";
+    case 4: return "Creating the shortcuts and the program group";
+    case 5: return "Registering the context menu";
+    default: return "";
+  }
+}
+
+std::string CInstallOperations::ExplorerPath() const { return choices_.folder + kExplorer; }
+
+// The program always quoted, with the quoting rules of an Exec= line, so a
+// folder with blanks stays one argument.
+std::string CInstallOperations::UninstallCommand() const {
+  std::string quoted = "\"";
+  for (const char c : choices_.folder + kSetupProgram) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\" -uninstall";
+}
+
+int CInstallOperations::Fail(std::string reason) {
+  failure_ = std::move(reason);
+  return 1;
+}
+
+int CInstallOperations::Save() {
+  const int rc = SaveInstallManifest(kProductKey, manifest_);
+  return rc == 0 ? 0 : Fail("Cannot write the installation manifest: " + std::string(strerror(rc)));
+}
+
+int CInstallOperations::RunInstallation(const InstallProgress& progress) {
+  for (int step = 1; step <= 5; ++step) {
+    if (progress) progress(step);
+    int rc = 0;
+    switch (step) {
+      case 1: rc = InstallPayload(); break;
+      case 2: rc = WriteProductKeys(); break;
+      case 3: rc = AssociateExtensions(); break;
+      case 4:
+        rc = CreateProgramGroups();
+        if (rc == 0) rc = CreateShortcuts();
+        break;
+      default: rc = RegisterServers(); break;
+    }
+    if (rc == 0) rc = Save();
+    if (rc != 0) {
+      Save();  // what the step wrote before failing is still recorded
+      return step;
+    }
+  }
+  if (progress) progress(6);
+  return 0;
+}
+
+namespace {
+
+// The folders of `path` that do not exist yet, outermost first.
+std::vector<std::string> MissingFolders(const std::string& path) {
+  std::vector<std::string> missing;
+  for (fs::path p = fs::path(path).lexically_normal(); !p.empty() && p != p.root_path();
+       p = p.parent_path()) {
+    if (p.filename().empty()) continue;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(p, ec))) break;
+    missing.insert(missing.begin(), p.string());
+  }
+  return missing;
+}
+
+}  // namespace
+
+void CInstallOperations::MakeFolders(const std::string& folder) {
+  for (const std::string& missing : MissingFolders(folder)) {
+    std::error_code ec;
+    if (fs::create_directory(missing, ec)) manifest_.folders.push_back(missing);
+  }
+}
+
+int CInstallOperations::InstallPayload() {
+  std::string error;
+  if (NormalizeInstallFolder(choices_.folder, &error) != choices_.folder)
+    return Fail(error.empty() ? "The folder " + choices_.folder + " is not in its checked form." : error);
+  CPayloadArchive archive;
+  if (archive.Open(choices_.payloadPath) != 0) return Fail(archive.LastErrorText());
+  // Everything is read before anything is written: a damaged payload writes nothing.
+  std::vector<char> buffer(65536);
+  for (int i = 0; i < archive.GetCount(); ++i) {
+    if (archive.IsFileDirectory(i)) continue;
+    if (archive.OpenFile(i) != 0) return Fail(archive.LastErrorText());
+    while (archive.ReadFile(buffer.data(), buffer.size()) == buffer.size()) {
+    }
+    if (archive.CloseFile() != 1) return Fail(archive.LastErrorText());
+  }
+  MakeFolders(choices_.folder);
+  if (!fs::is_directory(choices_.folder))
+    return Fail("Cannot create the folder " + choices_.folder + ".");
+  for (int i = 0; i < archive.GetCount(); ++i) {
+    CEntryHeader header;
+    archive.GetFileInfo(header, i);
+    // Where the shared extraction helper puts the entry, and the folders it makes for it.
+    const std::string path = choices_.folder + SanitizeEntryPath(header.fileName);
+    const std::vector<std::string> newFolders =
+        MissingFolders(archive.IsFileDirectory(i) ? path : fs::path(path).parent_path().string());
+    const int rc = archive.ExtractFile(i, choices_.folder, true, true);
+    for (const std::string& folder : newFolders)
+      if (fs::is_directory(folder)) manifest_.folders.push_back(folder);
+    if (rc != 1) return Fail(archive.LastErrorText().empty() ? header.fileName + ": not extracted."
+                                                              : archive.LastErrorText());
+    if (archive.IsFileDirectory(i)) continue;
+    if (archive.IsFileSymlink(i)) {  // a link has no content of its own to vouch for
+      manifest_.files.push_back({path, 0, ""});
+      continue;
+    }
+    ManifestFile file;
+    if (!DescribeFile(path, &file)) return Fail("Cannot read back " + path + ".");
+    manifest_.files.push_back(file);
+  }
+  archive.Close();
+  if (!choices_.setupProgramPath.empty()) {
+    const std::string target = choices_.folder + kSetupProgram;
+    std::error_code ec;
+    const std::string temp = target + ".new";
+    fs::copy_file(choices_.setupProgramPath, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::permissions(temp, fs::perms(0755), ec);
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return Fail("Cannot copy the setup program into " + choices_.folder + ".");
+    }
+    ManifestFile file;
+    if (!DescribeFile(target, &file)) return Fail("Cannot read back " + target + ".");
+    manifest_.files.push_back(file);
+  }
+  return 0;
+}
+
+int CInstallOperations::WriteLauncher(const std::string& path,
+                                      const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string text = "[Desktop Entry]\n";
+  for (const auto& [key, value] : fields) text += key + "=" + value + "\n";
+  const int rc = WriteFileAtomically(path, text, 0755);
+  if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
+  manifest_.menuFiles.push_back(path);
+  return 0;
+}
+
+int CInstallOperations::WriteMenuFile(const std::string& path, const std::string& text) {
+  const int rc = WriteFileAtomically(path, text, 0644);
+  if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
+  manifest_.menuFiles.push_back(path);
+  return 0;
+}
+
+int CInstallOperations::WriteProductKeys() {
+  const auto record = [this](const char* hive, const std::string& key, const std::string& name) {
+    manifest_.values.push_back({hive, key, name});
+  };
+  if (SetString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion", kVersion) != ERROR_SUCCESS ||
+      SetString(HKEY_CURRENT_USER, kProductValuesKey, "InstallationFolder", choices_.folder) !=
+          ERROR_SUCCESS)
+    return Fail("Cannot write the product values to the user's settings.");
+  record("user", kProductValuesKey, "CurrentVersion");
+  record("user", kProductValuesKey, "InstallationFolder");
+  if (SetString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", kDisplayName) != ERROR_SUCCESS ||
+      SetString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", UninstallCommand()) !=
+          ERROR_SUCCESS)
+    return Fail("Cannot write the uninstall record.");
+  record("machine", kUninstallKey, "DisplayName");
+  record("machine", kUninstallKey, "UninstallString");
+  const std::string applications = shell::DataHome() + "/applications/";
+  if (WriteLauncher(applications + kUninstallEntry,
+                    {{"Type", "Application"},
+                     {"Name", std::string("Uninstall ") + kProductKey},
+                     {"Exec", shell::BuildExecValue({choices_.folder + kSetupProgram, "-uninstall"})},
+                     {"Categories", "Utility;"}}) != 0)
+    return 1;
+  return RegisterFileType();
+}
+
+int CInstallOperations::RegisterFileType() {
+  if (!IsExecutableFile(ExplorerPath())) return 0;  // nothing to open the types with
+  std::set<std::string> types;
+  for (const std::string& extension : ArchiveExtensions()) {
+    const std::string type = shell::MimeTypeForFileName("archive" + extension);
+    if (!type.empty()) types.insert(type);
+  }
+  std::string mimeTypes;
+  for (const auto& type : types) mimeTypes += type + ";";
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"Type", "Application"},
+      {"Name", kFileTypeText},
+      {"Exec", shell::BuildExecValue({ExplorerPath()}) + " %f"},
+      {"NoDisplay", "true"}};
+  if (!mimeTypes.empty()) fields.push_back({"MimeType", mimeTypes});
+  return WriteLauncher(shell::DataHome() + "/applications/" + kFileTypeEntry, fields);
+}
+
+int CInstallOperations::AssociateExtensions() {
+  if (!choices_.defaultZipProgram || !IsExecutableFile(ExplorerPath())) return 0;
+  const std::string entry = shell::DataHome() + "/applications/" + kFileTypeEntry;
+  const std::string types = shell::ReadDesktopEntryValue(entry, "MimeType");
+  size_t start = 0;
+  while (start < types.size()) {
+    size_t end = types.find(';', start);
+    if (end == std::string::npos) end = types.size();
+    const std::string type = types.substr(start, end - start);
+    start = end + 1;
+    if (type.empty()) continue;
+    // The user's own choice first, as written (even for a program since removed),
+    // else what the desktop would have used.
+    std::string previous = shell::ReadKeyFileValue(UserMimeAppsListPath(), "Default Applications", type);
+    previous = previous.substr(0, previous.find(';'));
+    if (previous.empty()) previous = shell::DefaultApplicationFor(type);
+    if (previous == kFileTypeEntry) {
+      // A re-run keeps what the first run found before us.
+      for (const auto& old : earlierMimeDefaults_)
+        if (old.mimeType == type) previous = old.previous;
+      if (previous == kFileTypeEntry) previous.clear();
+    }
+    const int rc = SetDefaultApplication(UserMimeAppsListPath(), type, kFileTypeEntry);
+    if (rc != 0) return Fail("Cannot write " + UserMimeAppsListPath() + ": " + strerror(rc));
+    manifest_.mimeDefaults.push_back({type, kFileTypeEntry, previous});
+  }
+  const std::string tool = shell::FindProgramInPath("update-desktop-database");
+  if (!tool.empty())
+    shell::RunHelper(tool, {shell::DataHome() + "/applications"}, std::chrono::seconds(20));
+  return 0;
+}
+
+int CInstallOperations::CreateShortcuts() {
+  if (!IsExecutableFile(ExplorerPath())) return 0;
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"Type", "Application"},
+      {"Name", kExplorerLauncher},
+      {"Exec", shell::BuildExecValue({ExplorerPath()})},
+      {"Categories", "Utility;Archiving;"}};
+  const std::string name = std::string(kExplorerLauncher) + ".desktop";
+  if (choices_.desktopShortcut) {
+    const std::string desktop = shell::SpecialFolderPath(shell::SpecialFolder::Desktop);
+    if (!desktop.empty() && WriteLauncher(desktop + "/" + name, fields) != 0) return 1;
+  }
+  if (choices_.startMenuShortcut &&
+      WriteLauncher(shell::DataHome() + "/applications/" + name, fields) != 0)
+    return 1;
+  return 0;
+}
+
+int CInstallOperations::CreateProgramGroups() {
+  if (!choices_.programGroup) return 0;
+  struct Member {
+    const char* program;
+    const char* launcher;
+  };
+  const Member members[] = {{kExplorer, kExplorerLauncher},
+                            {kSearchZips, kSearchLauncher},
+                            {kWizard, kWizardLauncher}};
+  const std::string applications = shell::DataHome() + "/applications/";
+  std::string includes;
+  for (const Member& m : members) {
+    const std::string program = choices_.folder + m.program;
+    if (!IsExecutableFile(program)) continue;
+    const std::string id = std::string(kGroupId) + "-" + m.program + ".desktop";
+    if (WriteLauncher(applications + id, {{"Type", "Application"},
+                                          {"Name", m.launcher},
+                                          {"Comment", m.program},
+                                          {"Exec", shell::BuildExecValue({program})},
+                                          {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}}) != 0)
+      return 1;
+    includes += "      <Filename>" + id + "</Filename>\n";
+  }
+  if (includes.empty()) return 0;
+  const std::string directoryFile = std::string(kGroupId) + ".directory";
+  if (WriteMenuFile(shell::DataHome() + "/desktop-directories/" + directoryFile,
+                    "[Desktop Entry]\nType=Directory\nName=" + KeyFileValue(kProgramGroup) + "\n") != 0)
+    return 1;
+  return WriteMenuFile(
+      shell::ConfigHome() + "/menus/applications-merged/" + kGroupId + ".menu",
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+      "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + std::string(kProgramGroup) +
+          "</Name>\n    <Directory>" + directoryFile + "</Directory>\n    <Include>\n" + includes +
+          "    </Include>\n  </Menu>\n</Menu>\n");
+}
+
+int CInstallOperations::RegisterServers() {
+  const std::string launcher = choices_.folder + kContextMenuLauncher;
+  if (!IsExecutableFile(launcher))
+    return Fail("Cannot register the context menu: " + launcher + " was not installed.");
+  const ContextMenuOptions options = ReadContextMenuOptions();
+  const RegistrationReport report = RegisterContextMenu(options, ContextForLauncher(launcher, options));
+  for (const WrittenFile& file : ReadRegistrationManifest().files)
+    manifest_.contextMenuFiles.push_back(file.path);
+  if (!report.ok) {
+    std::string reason = "Cannot register the context menu.";
+    for (const auto& line : report.lines) reason += "\n" + line;
+    return Fail(reason);
+  }
+  return 0;
+}

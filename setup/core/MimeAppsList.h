@@ -1,0 +1,11 @@
+// Setting a default application in the user's mimeapps.list without touching
+// anything else in it: other groups, other types and comments stay as they are.
+#pragma once
+
+#include <string>
+
+// $XDG_CONFIG_HOME/mimeapps.list
+std::string UserMimeAppsListPath();
+// Sets `mimeType` to `desktopId` in [Default Applications]; 0 or an errno value.
+int SetDefaultApplication(const std::string& file, const std::string& mimeType,
+                          const std::string& desktopId);

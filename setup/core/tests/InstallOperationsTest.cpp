@@ -1,0 +1,286 @@
+// The installation into a temporary home with its own XDG folders and hives:
+// what lands where, what the desktop tools make of it, and what the manifest
+// records.
+#include "InstallOperations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "InstallFolder.h"
+#include "PayloadMaker.h"
+#include "ProgramLauncher.h"
+#include "Registry.h"
+
+namespace fs = std::filesystem;
+using namespace install_names;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string RunOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string HiveString(HKEY root, const std::string& key, const std::string& name) {
+  HKEY handle = nullptr;
+  if (RegOpenKey(root, key, &handle) != ERROR_SUCCESS) return {};
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  const long rc = RegQueryValue(handle, name, &type, &data);
+  RegCloseKey(handle);
+  return rc == ERROR_SUCCESS ? std::string(data.begin(), data.end()) : std::string();
+}
+
+class InstallOperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() /
+            ("install-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    for (const char* sub : {"config", "data", "hive", "cache"}) fs::create_directories(home_ / sub);
+    Set("HOME", home_);
+    Set("XDG_CONFIG_HOME", home_ / "config");
+    Set("XDG_DATA_HOME", home_ / "data");
+    Set("XDG_CACHE_HOME", home_ / "cache");
+    Set("BRONTAL_HIVE_DIR", home_ / "hive");
+    folder_ = (home_ / ".local/lib/brontal/").string();
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    fs::remove_all(home_);
+  }
+  void Set(const std::string& name, const fs::path& value) {
+    const char* old = getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::string WritePayload(std::vector<uint8_t> bytes) {
+    const fs::path path = home_ / "BrontalInstaller";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  static PayloadLayout SuitePayload() {
+    const std::string program = "#!/bin/sh\nexit 0\n";
+    std::vector<PayloadEntrySpec> entries;
+    for (const char* name : {kExplorer, kSearchZips, kWizard, kContextMenuLauncher})
+      entries.push_back({.name = name, .data = program, .unixMode = 0100755});
+    entries.push_back({.name = "BrontalInPlaceCntxMenu.txt", .data = "\n", .method = 0});
+    entries.push_back({.name = "BrontalExplorerLicense.txt", .data = "Licence text\n"});
+    entries.push_back({.name = "help/index.html", .data = "<html></html>\n"});
+    return PayloadMaker::Make(entries, 4096);
+  }
+  InstallChoices Choices(const std::string& payload) const {
+    InstallChoices c;
+    c.folder = folder_;
+    c.payloadPath = payload;
+    c.setupProgramPath = payload;
+    return c;
+  }
+
+  fs::path home_;
+  std::string folder_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
+  // A default from before, which the manifest must keep for the uninstall.
+  fs::create_directories(home_ / "config");
+  std::ofstream(home_ / "config/mimeapps.list")
+      << "[Added Associations]\ntext/plain=other.desktop;\n\n[Default Applications]\n"
+         "application/zip=previous-archiver.desktop;\n";
+
+  const std::string payload = WritePayload(SuitePayload().bytes);
+  CInstallOperations install(Choices(payload));
+  std::vector<int> steps;
+  ASSERT_EQ(install.RunInstallation([&](int step) { steps.push_back(step); }), 0)
+      << install.FailureReason();
+  EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+  struct stat st;
+  ASSERT_EQ(stat((folder_ + kExplorer).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat((folder_ + kSetupProgram).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(ReadText(folder_ + "BrontalInPlaceCntxMenu.txt"), "\n");
+
+  EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
+  EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "InstallationFolder"), folder_);
+  EXPECT_EQ(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "Brontal Explorer, by Brontal");
+  EXPECT_EQ(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+            "\"" + folder_ + kSetupProgram + "\" -uninstall");
+
+  const fs::path applications = home_ / "data/applications";
+  const fs::path fileType = applications / "BrontalExplorerFileType.desktop";
+  const std::string entry = ReadText(fileType);
+  EXPECT_NE(entry.find("Name=Brontal Explorer v2.5\n"), std::string::npos);
+  EXPECT_NE(entry.find("NoDisplay=true\n"), std::string::npos);
+  EXPECT_NE(entry.find("application/zip;"), std::string::npos);
+  EXPECT_NE(entry.find(" %f\n"), std::string::npos);
+
+  std::vector<fs::path> launchers = {fileType, applications / "BrontalSetupUninstall.desktop",
+                                     applications / "Brontal Explorer v2.5 for Windows.desktop",
+                                     home_ / "Desktop/Brontal Explorer v2.5 for Windows.desktop",
+                                     home_ / "data/desktop-directories/brontal-explorer-v2.5.directory"};
+  for (const char* program : {kExplorer, kSearchZips, kWizard})
+    launchers.push_back(applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"));
+  EXPECT_TRUE(fs::exists(home_ / "config/menus/applications-merged/brontal-explorer-v2.5.menu"));
+
+  const std::string validate = shell::FindProgramInPath("desktop-file-validate");
+  for (const fs::path& launcher : launchers) {
+    ASSERT_TRUE(fs::exists(launcher)) << launcher;
+    if (!validate.empty()) {
+      EXPECT_EQ(RunOutput("desktop-file-validate '" + launcher.string() + "' 2>&1"), "") << launcher;
+    }
+  }
+  if (validate.empty()) GTEST_LOG_(WARNING) << "desktop-file-validate missing (desktop-file-utils)";
+
+  const std::string mimeapps = ReadText(home_ / "config/mimeapps.list");
+  EXPECT_NE(mimeapps.find("text/plain=other.desktop;"), std::string::npos) << "merged, not replaced";
+  EXPECT_NE(mimeapps.find("application/zip=BrontalExplorerFileType.desktop;"), std::string::npos);
+  if (!shell::FindProgramInPath("xdg-mime").empty())
+    EXPECT_EQ(RunOutput("XDG_CURRENT_DESKTOP= xdg-mime query default application/zip"),
+              "BrontalExplorerFileType.desktop");
+  else
+    GTEST_LOG_(WARNING) << "xdg-mime missing (xdg-utils)";
+
+  // The manifest: private, and listing every file and the default it replaced.
+  const std::string manifestPath = InstallManifestPath(kProductKey);
+  ASSERT_EQ(stat(manifestPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  InstallManifest manifest;
+  ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
+  std::vector<std::string> files;
+  for (const auto& f : manifest.files) files.push_back(fs::path(f.path).filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"BrontalExplorer", "BrontalExplorerLicense.txt",
+                                             "BrontalExplorerWizard", "BrontalInPlaceCntxMenu",
+                                             "BrontalInPlaceCntxMenu.txt", "BrontalSearchZips",
+                                             "BrontalSetup", "index.html"}));
+  EXPECT_EQ(manifest.files.front().sha256.size(), 64u);
+  bool zipRecorded = false;
+  for (const auto& m : manifest.mimeDefaults)
+    if (m.mimeType == "application/zip") {
+      zipRecorded = true;
+      EXPECT_EQ(m.previous, "previous-archiver.desktop");
+    }
+  EXPECT_TRUE(zipRecorded);
+  EXPECT_EQ(manifest.values.size(), 4u);
+  ASSERT_GE(manifest.folders.size(), 2u);
+  EXPECT_EQ(manifest.folders[manifest.folders.size() - 2] + "/", folder_);
+  EXPECT_EQ(manifest.folders.back(), folder_ + "help") << "a folder the payload made";
+  for (const auto& launcher : launchers)
+    EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
+              manifest.menuFiles.end())
+        << launcher;
+
+  // A second run overwrites and still remembers the default from before the first.
+  std::ofstream(folder_ + kExplorer) << "changed";
+  CInstallOperations again(Choices(payload));
+  ASSERT_EQ(again.RunInstallation(), 0) << again.FailureReason();
+  EXPECT_EQ(ReadText(folder_ + kExplorer), "#!/bin/sh\nexit 0\n");
+  ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
+  for (const auto& m : manifest.mimeDefaults) {
+    if (m.mimeType == "application/zip") {
+      EXPECT_EQ(m.previous, "previous-archiver.desktop");
+    }
+  }
+}
+
+TEST_F(InstallOperationsTest, WithAllBoxesOffNoShortcutsOrDefaults) {
+  InstallChoices choices = Choices(WritePayload(SuitePayload().bytes));
+  choices.desktopShortcut = choices.startMenuShortcut = choices.programGroup = false;
+  choices.defaultZipProgram = false;
+  CInstallOperations install(choices);
+  ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
+  EXPECT_FALSE(fs::exists(home_ / "Desktop/Brontal Explorer v2.5 for Windows.desktop"));
+  EXPECT_FALSE(fs::exists(home_ / "data/applications/Brontal Explorer v2.5 for Windows.desktop"));
+  EXPECT_FALSE(fs::exists(home_ / "config/menus"));
+  EXPECT_FALSE(fs::exists(home_ / "config/mimeapps.list"));
+  EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
+  EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
+}
+
+TEST_F(InstallOperationsTest, ADamagedPayloadWritesNothingAndNamesTheStep) {
+  PayloadLayout layout = SuitePayload();
+  layout.bytes[layout.dataOffsets.back() + 3] ^= 0x40;  // the last entry's data
+  CInstallOperations install(Choices(WritePayload(layout.bytes)));
+  EXPECT_EQ(install.RunInstallation(), 1);
+  EXPECT_FALSE(install.FailureReason().empty());
+  EXPECT_FALSE(fs::exists(folder_)) << "nothing of the damaged payload";
+  EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "");
+  EXPECT_FALSE(fs::exists(home_ / "data/applications"));
+}
+
+TEST_F(InstallOperationsTest, RegistrationNeedsItsInstalledLauncher) {
+  std::vector<PayloadEntrySpec> entries = {
+      {.name = kExplorer, .data = "#!/bin/sh\n", .unixMode = 0100755}};
+  CInstallOperations install(Choices(WritePayload(PayloadMaker::Make(entries).bytes)));
+  EXPECT_EQ(install.RunInstallation(), 5);
+  EXPECT_NE(install.FailureReason().find(kContextMenuLauncher), std::string::npos);
+}
+
+TEST_F(InstallOperationsTest, FolderNamesAreCheckedAndNormalized) {
+  const std::string home = home_.string();
+  struct Case {
+    std::string typed;
+    std::string expected;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"~/.local/lib/brontal", home + "/.local/lib/brontal/"},
+      {"/opt/x/../brontal//", "/opt/brontal/"},
+      {"relative/folder", ""},
+      {"/", ""},
+      {"/..", ""},
+      {"~", ""},
+      {home + "/", ""},
+      {"/opt/bad\nname", ""},
+      {"/opt/tab\tname", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(NormalizeInstallFolder(c.typed, &error), c.expected) << c.typed;
+    EXPECT_EQ(error.empty(), !c.expected.empty()) << c.typed;
+  }
+  EXPECT_EQ(DefaultInstallFolder(), home + "/.local/lib/brontal/");
+}
+
+TEST(InstallManifestText, FieldsWithSeparatorsSurviveARoundTrip) {
+  InstallManifest manifest;
+  manifest.files.push_back({"/a\tb/c\\d", 12, "ab"});
+  manifest.folders.push_back("/x");
+  manifest.mimeDefaults.push_back({"application/zip", "ours.desktop", ""});
+  manifest.values.push_back({"user", "Software\\Brontal", "CurrentVersion"});
+  manifest.contextMenuFiles.push_back("/y/z.desktop");
+  InstallManifest back;
+  ASSERT_TRUE(InstallManifest::FromText(manifest.ToText(), &back));
+  EXPECT_EQ(back.ToText(), manifest.ToText());
+  EXPECT_EQ(back.files[0].path, "/a\tb/c\\d");
+  EXPECT_EQ(back.values[0].key, "Software\\Brontal");
+  EXPECT_FALSE(InstallManifest::FromText("bogus\trecord\n", &back));
+}
+
+}  // namespace

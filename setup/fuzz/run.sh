@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the setup's payload-reader fuzz target with clang and libFuzzer in its
+# own build folder and runs it for a bounded time. A crash stops the script with
+# a non-zero status; its input lands in <build>/fuzz-artifacts/ (copy it into
+# setup/fuzz/corpus/FuzzPayloadArchive/ so the normal test run replays it).
+#   setup/fuzz/run.sh [seconds, default 60] [build folder]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-60}
+build=${2:-$root/build-fuzz}
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRONTAL_FUZZ=ON -DBRONTAL_TESTS=OFF -DBRONTAL_BENCH=OFF \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+cmake --build "$build" -j4 --target FuzzPayloadArchive
+
+target=FuzzPayloadArchive
+mkdir -p "$build/fuzz-artifacts" "$build/fuzz-corpus/$target"
+"$build/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+  -timeout=10 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
+  "$build/fuzz-corpus/$target" "$here/corpus/$target"
