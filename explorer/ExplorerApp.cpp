@@ -66,6 +66,7 @@ bool CExplorerApp::OnInit() {
 
   auto* frame = new CMainFrame();
   frame->RestoreWindowPlacement();
+  frame->StartStartUpTimers();
   // Opening runs with the event loop going, so its progress window paints.
   CallAfter([this, frame] {
     if (!commandLinePath_.empty()) frame->OpenArchive(commandLinePath_, "");

@@ -146,6 +146,17 @@ const StringTableEntry kEntries[] = {
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
     {8120, "ZIP list written to '%s'."},
     {8121, "The ZIP list could not be written to '%s'."},
+    // The layout and settings commands.
+    {223, "Are you sure you would like to reset the options to the initial values?"},
+    {431, "User Mode Interface switched to Basic List Mode!"},
+    {432, "User Mode Interface switched to Windows Explorer Mode!"},
+    {449, "Please confirm the options reset!"},
+    {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
+    // The file types.
+    {451, "Open with Brontal Explorer"},
+    {452, "Files Registry Associations has changed!"},
+    {453, "It is recommended to retake the files associations for further "},
+    {8130, "The archive file types could not be given to Brontal Explorer: %s"},
     // The about box and the system information.
     {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
     {6131, "https://brontal.example/"},

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Accelerators.h"
+#include "TrayPolicy.h"
 #include "ArchiveListing.h"
 #include "ColumnState.h"
 #include "MimeComment.h"
@@ -233,4 +234,24 @@ TEST(MimeComment, UntranslatedCommentOfTheDatabase) {
   EXPECT_EQ(MimeTypeComment("../mime/text/x-demo", {dir.string()}), "");
   EXPECT_EQ(MimeTypeComment("text/x-missing", {dir.string()}), "");
   std::filesystem::remove_all(dir);
+}
+
+TEST(TrayPolicy, HidesOnlyWithAnIconThatWasMade) {
+  struct Case {
+    int minimize, autoLoad;
+    bool iconCreated;
+    bool wanted, hides;
+  } const cases[] = {
+      {0, 0, false, false, false},
+      {1, 0, true, true, true},
+      {1, 0, false, true, false},   // wanted, but no tray on the desktop: acts normally
+      {0, 1, true, true, false},    // the record's minimise value carries the autoload
+      {1, 1, true, true, true},
+      {1, 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    const TrayPolicy policy{c.minimize, c.autoLoad};
+    EXPECT_EQ(policy.IconWanted(), c.wanted) << c.minimize << c.autoLoad;
+    EXPECT_EQ(policy.HidesInTray(c.iconCreated), c.hides) << c.minimize << c.autoLoad << c.iconCreated;
+  }
 }
