@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
@@ -33,6 +34,8 @@ class CFrameTrayIcon : public wxTaskBarIcon {
   CMainFrame* frame_;
 };
 
+wxIcon TrayImage() { return wxArtProvider::GetIcon(wxART_FILE_OPEN, wxART_FRAME_ICON, wxSize(32, 32)); }
+
 TrayPolicy CurrentTrayPolicy() {
   const CProgramSettings& settings = explorer_settings::Record();
   return {settings.GetMinimizeToTray(), settings.GetAutoLoadAtStartUp()};
@@ -44,11 +47,11 @@ void CMainFrame::CreateTrayIcon(int) {
   if (!CurrentTrayPolicy().IconWanted() || !wxTaskBarIcon::IsAvailable()) return;
   const wxString tip = ToWx(LoadString(424));
   if (trayIcon_ != nullptr) {
-    trayIcon_->SetIcon(GetIcons().GetIcon(wxSize(32, 32)), tip);
+    trayIcon_->SetIcon(TrayImage(), tip);
     return;
   }
   auto* icon = new CFrameTrayIcon(this);
-  if (!icon->SetIcon(GetIcons().GetIcon(wxSize(32, 32)), tip)) {
+  if (!icon->SetIcon(TrayImage(), tip)) {
     icon->Destroy();
     return;
   }
