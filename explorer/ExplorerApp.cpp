@@ -5,6 +5,7 @@
 #include "AppUtilities.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "HelpViewerFrame.h"
 #include "InstallInfo.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -53,6 +54,7 @@ bool CExplorerApp::OnInit() {
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
