@@ -157,6 +157,12 @@ const StringTableEntry kEntries[] = {
     {452, "Files Registry Associations has changed!"},
     {453, "It is recommended to retake the files associations for further "},
     {8130, "The archive file types could not be given to Brontal Explorer: %s"},
+    // The hints and tips.
+    {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips but also Online Help and Documentation, Registration Information and much much more... "},
+    {544, "The Hints and Tips file of %s is missing: the program may need to be installed again."},
+    {684, "The online help of %s is at https://brontal.example/onlinehelp/brontalexplorer/"},
+    {685, "Support for %s is at https://brontal.example/support.html"},
+    {8131, "The tips file could not be written to '%s'."},
     // The about box and the system information.
     {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
     {6131, "https://brontal.example/"},

@@ -3,12 +3,15 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/tipdlg.h>
 #include <wx/tipwin.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
@@ -20,6 +23,7 @@
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
+#include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
 #include "FileAssociations.h"
 #include "ProgramSettings.h"
@@ -28,6 +32,7 @@
 #include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
+#include "ScrollingTipInfoPane.h"
 #include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
@@ -102,6 +107,14 @@ CMainFrame::CMainFrame()
                               .BestSize(FromDIP(wxSize(200, -1))).MinSize(FromDIP(wxSize(100, -1)))
                               .CloseButton(false).Floatable(false));
   aui_.AddPane(listView_, wxAuiPaneInfo().Name("list").CenterPane().PaneBorder(false));
+  helpPane_ = new CDynamicHelpDockingViewDlg(this, [] {
+    return CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM");
+  });
+  aui_.AddPane(helpPane_, wxAuiPaneInfo().Name("helpPane").Caption("Brontal Explorer Help Window").Right()
+                              .Layer(1).BestSize(FromDIP(wxSize(300, -1))).Hide());
+  tipsPane_ = new CScrollingTipInfoDockingView(this);
+  aui_.AddPane(tipsPane_, wxAuiPaneInfo().Name("tipsPane").Caption("Hints and Tips").Bottom().Layer(1)
+                              .BestSize(FromDIP(wxSize(-1, 96))).MinSize(FromDIP(wxSize(-1, 80))).Hide());
 
   // The recent archives, newest first as "File1".
   for (int i = static_cast<int>(recentFiles_.GetMaxFiles()); i >= 1; --i)
@@ -520,9 +533,58 @@ int CMainFrame::RegisterFileAssociations() {
 void CMainFrame::StartStartUpTimers() { startUpTimer_.StartOnce(70); }
 
 void CMainFrame::OnStartUpTimer() {
+  if (ExplorerProfile().ReadInt("Tip", "StartUp", 1) != 0) ShowTipOfTheDay();
   if (CheckFileAssociations() &&
       CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
     RegisterFileAssociations();
+}
+
+bool CMainFrame::IsPaneShown(wxWindow* pane) const {
+  return const_cast<wxAuiManager&>(aui_).GetPane(pane).IsShown();
+}
+
+void CMainFrame::TogglePane(wxWindow* pane) {
+  wxAuiPaneInfo& info = aui_.GetPane(pane);
+  info.Show(!info.IsShown());
+  aui_.Update();
+}
+
+namespace {
+
+// The tip of the day's dialog walks the tips the pane shows.
+class PaneTipProvider : public wxTipProvider {
+ public:
+  explicit PaneTipProvider(size_t first) : wxTipProvider(first) {}
+  wxString GetTip() override {
+    const std::vector<std::string>& tips = CScrollingTipInfoDockingView::Tips();
+    const wxString tip = ToWx(tips[m_currentTip % tips.size()]);
+    m_currentTip = (m_currentTip + 1) % tips.size();
+    return tip;
+  }
+};
+
+}  // namespace
+
+void CMainFrame::ShowTipOfTheDay() {
+  // A tips file of the user's own when none was installed beside the program.
+  const std::string path = CScrollingTipInfoDockingView::TipsFilePath();
+  CAppUtilities utilities;
+  if (!utilities.FileExists(path)) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::ofstream out(path);
+    out << "Support and sales for Brontal Explorer: https://brontal.example/support.html\n"
+           "You can easily change the appearance of your application to look like Office XP with a single "
+           "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
+    out.close();
+    if (!out) ShowMessageBox(this, FormatString(8131, path), LoadString(6012), MB_OK | MB_ICONERROR);
+    else tipsPane_->LoadTips();
+  }
+  ProfileStore& profile = ExplorerProfile();
+  PaneTipProvider tips(static_cast<size_t>(profile.ReadInt("Tip", "Index", 0)));
+  const bool showAtStartUp = wxShowTip(this, &tips, profile.ReadInt("Tip", "StartUp", 1) != 0);
+  profile.WriteInt("Tip", "StartUp", showAtStartUp ? 1 : 0);
+  profile.WriteInt("Tip", "Index", static_cast<int64_t>(tips.GetCurrentTip()));
 }
 
 void CMainFrame::ShowHelpPage(const char* topic) {
@@ -674,6 +736,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     }
     case ID_RESET_DEFAULTS: ResetSettingsToDefaults(); return;
     case ID_FIX_ASSOCIATIONS: RegisterFileAssociations(); return;
+    case ID_TIP_OF_THE_DAY: ShowTipOfTheDay(); return;
+    case ID_HELP_PANE:
+      TogglePane(helpPane_);
+      helpPane_->NavigateToIndex(false);
+      return;
+    case ID_TIPS_PANE: TogglePane(tipsPane_); return;
     case ID_HELP_TOPICS:
     case ID_HELP_INDEX:
     case ID_TOOLBAR_HELP: ShowHelpPage("index.html"); return;
@@ -734,6 +802,8 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_MAIN_TOOLBAR: event.Check(IsToolBarShown()); return;
     case ID_OPERATIONS_TOOLBAR: event.Check(IsBarShown("operationsToolbar")); return;
     case ID_ALWAYS_ON_TOP: event.Check(alwaysOnTop_); return;
+    case ID_HELP_PANE: event.Check(IsPaneShown(helpPane_)); return;
+    case ID_TIPS_PANE: event.Check(IsPaneShown(tipsPane_)); return;
     case ID_SAVE_SETTINGS_ON_EXIT: event.Check(explorer_settings::Record().GetSaveSettingsOnExit() != 0); return;
     case ID_STATUS_BAR: event.Check(GetStatusBar()->IsShown()); return;
     default:

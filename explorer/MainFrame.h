@@ -19,7 +19,9 @@
 
 class CBrontalArchiveTreeView;
 class CBrontalExplorerListView;
+class CDynamicHelpDockingViewDlg;
 class CMyFormCaption;
+class CScrollingTipInfoDockingView;
 class wxMenu;
 class wxStaticBitmap;
 class wxTaskBarIcon;
@@ -87,6 +89,12 @@ class CMainFrame : public wxFrame {
   wxMenu* CreateTrayMenu();
   void RunTrayCommand(int windowId);
   void ShowTrayBalloon(unsigned titleId, unsigned textId);
+  CDynamicHelpDockingViewDlg* GetHelpPane() const { return helpPane_; }
+  CScrollingTipInfoDockingView* GetTipsPane() const { return tipsPane_; }
+  bool IsPaneShown(wxWindow* pane) const;
+  void TogglePane(wxWindow* pane);
+  // 627: the tips, one at a time, in a dialog.
+  void ShowTipOfTheDay();
   // The one-shot start-up work: the associations check shortly after the window shows.
   void StartStartUpTimers();
   // A drop-down menu of a toolbar button (Add, UnZIP, the recent archives).
@@ -152,6 +160,8 @@ class CMainFrame : public wxFrame {
   wxTimer infoTipTimer_;
   wxTimer startUpTimer_;  // 4100
   wxTaskBarIcon* trayIcon_ = nullptr;
+  CDynamicHelpDockingViewDlg* helpPane_ = nullptr;
+  CScrollingTipInfoDockingView* tipsPane_ = nullptr;
   bool hiddenInTray_ = false;
   bool quitting_ = false;  // Quit ends the program even with a tray icon
 };

@@ -16,6 +16,7 @@ constexpr Accelerator kTable[] = {
     {ACC_CTRL, 'A', 1705},            {ACC_CTRL | ACC_SHIFT, 'T', 1711},
     {ACC_CTRL, '1', 347},             {ACC_CTRL, '2', 350},
     {ACC_CTRL, '3', 59548},           {ACC_CTRL, '4', 59549},
+    {ACC_CTRL, '5', 59560},           {ACC_CTRL, '6', 59561},
     {ACC_CTRL, 'F', 666},
 };
 

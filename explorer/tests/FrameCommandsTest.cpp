@@ -22,7 +22,9 @@
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
+#include "DynamicHelpPane.h"
 #include "ExplorerStrings.h"
+#include "ScrollingTipInfoPane.h"
 #include "Shell.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
@@ -112,7 +114,10 @@ class FrameCommands : public ::testing::Test {
     return event.GetSetChecked() && event.GetChecked();
   }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+  // What the desktop's opener was asked to open (it runs apart: given a moment).
   std::string Opened() const {
+    for (int i = 0; i < 50 && !fs::exists(opened_); ++i) wxMilliSleep(10);
+    wxMilliSleep(20);
     std::ifstream in(opened_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -169,6 +174,11 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
     seen.push_back("warning");
     user::Click(&box, wxID_YES);
   });
+  // The toolkit's own dialogs (the tip of the day), by their title.
+  user.Always<wxDialog>([&](wxDialog& box) {
+    seen.push_back("dialog: " + box.GetTitle().utf8_string());
+    box.EndModal(wxID_CANCEL);
+  });
   std::set<int> tried;  // every command this table ran or checked
   auto run = [&](int command) {
     tried.insert(WindowCommandId(command));
@@ -182,7 +192,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   // No archive: only what needs none.
   const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
-  for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59393, 59558, 1747, 57664, 1708,
+  for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59560, 59561, 627, 59393, 59558, 1747, 57664, 1708,
                             606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695})
     EXPECT_TRUE(Enabled(command)) << command;
   // Quit ends the window and Desktop writes outside the test's folders: checked, not
@@ -209,6 +219,28 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
     EXPECT_TRUE(run(command).empty()) << command;
     EXPECT_EQ(Opened(), address + "\n") << command;
   }
+
+  // The help pane loads its index once, when first shown: without the help
+  // file that is the online help, in the browser.
+  fs::remove(opened_);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  EXPECT_TRUE(run(59560).empty());
+  EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  EXPECT_TRUE(Checked(59560));
+  EXPECT_EQ(Opened(), online + "\n");
+  run(59560);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  run(59560);
+  run(59560);
+  EXPECT_EQ(Opened(), online + "\n") << "the index is loaded once";
+  EXPECT_TRUE(run(59561).empty());
+  EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetTipsPane()));
+  EXPECT_TRUE(Checked(59561));
+  run(59561);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetTipsPane()));
+  // The tip of the day; without a tips file beside the program the user's own is made.
+  EXPECT_EQ(run(627), Seen{"dialog: Tip of the Day"});
+  EXPECT_TRUE(fs::exists(work_ + "data/brontal/BrontalExplorerTipsAndHintsFile.txt"));
 
   EXPECT_FALSE(frame_->IsAlwaysOnTop());
   run(606);
@@ -407,6 +439,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
     EXPECT_NE(box.GetMessageText().Find("retake the files associations"), wxNOT_FOUND);
     user::Click(&box, wxID_NO);
   });
+  profile_.WriteInt("Tip", "StartUp", 0);  // no tip of the day at start
   std::ofstream(work_ + "config/mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n"
                                                    "text/plain=editor.desktop;\n";
   EXPECT_EQ(frame_->CheckFileAssociations(), 1);
