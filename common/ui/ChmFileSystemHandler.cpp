@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/uri.h>
 
@@ -78,4 +79,6 @@ void CChmFileSystemHandler::Install() {
   if (installed) return;
   installed = true;
   wxFileSystem::AddHandler(new CChmFileSystemHandler);
+  // The pages' pictures.
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
 }

@@ -40,8 +40,6 @@ CHelpViewerFrame::CHelpViewerFrame()
     : wxFrame(nullptr, wxID_ANY, "Help", wxDefaultPosition, wxSize(900, 640)) {
   g_viewer = this;
   CChmFileSystemHandler::Install();
-  // The pages' pictures.
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
   const wxSize size = FromDIP(wxSize(24, 24));
   bar->AddTool(kBackId, "Back", wxArtProvider::GetBitmapBundle(wxART_GO_BACK, wxART_TOOLBAR, size));
