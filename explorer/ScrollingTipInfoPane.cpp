@@ -63,7 +63,7 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
     control->SetBackgroundColour(*wxWHITE);
     return control;
   };
-  wxHyperlinkCtrl* pause = link(kPauseId, "&Pause", "Pause Scrolling");
+  wxHyperlinkCtrl* pause = link(kPauseId, "Pause", "Pause Scrolling");
   wxHyperlinkCtrl* next = link(kNextTipId, "Next Tip", "Resume/Scroll Next Tip");
   wxHyperlinkCtrl* visit = link(kVisitId, " Visit us online, at", kProductsPage);
   auto* address = new wxStaticText(this, 4421, "brontal.example");
