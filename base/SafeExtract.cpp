@@ -97,7 +97,10 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
   while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
 }
 
-SafeExtractor::~SafeExtractor() { CloseFd(rootFd_); }
+SafeExtractor::~SafeExtractor() {
+  CloseFd(lastParentFd_);
+  CloseFd(rootFd_);
+}
 
 int SafeExtractor::Open() {
   if (rootFd_ >= 0) return AR_OK;
@@ -122,6 +125,14 @@ int SafeExtractor::OpenParent(const std::string& relative, int* parentFd, std::s
   if (parts.empty()) return AR_CANNOT_CREATE_OUTPUT;
   *leaf = parts.back();
   parts.pop_back();
+  // Entries of one folder tend to follow each other: the folder reached (without
+  // links) for the last one is kept open instead of walked again.
+  std::string folder;
+  for (const auto& part : parts) folder += part + "/";
+  if (lastParentFd_ >= 0 && folder == lastParent_) {
+    *parentFd = dup(lastParentFd_);
+    return *parentFd >= 0 ? AR_OK : AR_CANNOT_CREATE_OUTPUT;
+  }
   int current = dup(rootFd_);
   if (current < 0) return AR_CANNOT_CREATE_OUTPUT;
   for (const auto& part : parts) {
@@ -138,6 +149,9 @@ int SafeExtractor::OpenParent(const std::string& relative, int* parentFd, std::s
     if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
     current = next;
   }
+  CloseFd(lastParentFd_);
+  lastParentFd_ = dup(current);
+  lastParent_ = folder;
   *parentFd = current;
   return AR_OK;
 }

@@ -79,6 +79,8 @@ class SafeExtractor {
   bool useFolderNames_;
   Question question_;
   int rootFd_ = -1;
+  int lastParentFd_ = -1;
+  std::string lastParent_;  // relative, each component followed by "/"
   std::string lastTarget_;
 };
 

@@ -40,10 +40,10 @@ int Usage() {
       "  archive-bench list ARCHIVE\n"
       "  archive-bench test ARCHIVE [--password P]\n"
       "  archive-bench extract ARCHIVE FOLDER [--password P] [--overwrite ask|skip|all] [ENTRY-SPEC...]\n"
-      "  archive-bench add ARCHIVE [--level 0-9] [--password P --encryption zip|aes128|aes192|aes256]\n"
+      "  archive-bench add ARCHIVE [--level 0-9] [--boost] [--password P --encryption zip|aes128|aes192|aes256]\n"
       "                    [--volume-size BYTES] [--action add|update|freshen]\n"
       "                    [--path-mode relative|full|name] FILE...\n"
-      "  archive-bench delete ARCHIVE ENTRY-SPEC...\n",
+      "  archive-bench delete ARCHIVE [--exact] ENTRY-SPEC...\n",
       stderr);
   return 2;
 }
@@ -59,14 +59,19 @@ int Finish(int result, const BenchBackEnd& backEnd) {
 struct Parsed {
   std::vector<std::string> positional;
   std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> flags;  // options without a value
   bool bad = false;
 };
+
+bool IsFlag(const std::string& option) { return option == "--boost" || option == "--exact"; }
 
 Parsed Parse(const std::vector<std::string>& args, size_t from) {
   Parsed p;
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+    if (IsFlag(a)) {
+      p.flags.push_back(a);
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       if (i + 1 >= args.size()) {
         p.bad = true;
         break;
@@ -195,13 +200,22 @@ int Add(const Parsed& p, const BenchBackEnd& backEnd) {
     }
     if (!ok) return Usage();
   }
+  for (const auto& flag : p.flags) {
+    if (flag != "--boost") return Usage();
+    request.boost = true;
+  }
   return Finish(backEnd.add(request, &BenchCallback), backEnd);
 }
 
 int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() < 2 || !p.options.empty() || !backEnd.remove) return Usage();
+  bool exact = false;
+  for (const auto& flag : p.flags) {
+    if (flag != "--exact") return Usage();
+    exact = true;
+  }
   const std::vector<std::string> entries(p.positional.begin() + 1, p.positional.end());
-  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, &BenchCallback),
+  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, exact, &BenchCallback),
                 backEnd);
 }
 

@@ -23,6 +23,7 @@ struct BenchAdd {
   int encryption = 0;  // 0 none, 1 zip, 2/3/4 AES 128/192/256
   int action = 4;      // 4 add, 3 update, 1 freshen
   int pathMode = 0;    // 0 relative, 1 full, 2 names only
+  bool boost = false;  // enhanced deflate (Deflate64)
 };
 
 struct BenchBackEnd {
@@ -32,8 +33,10 @@ struct BenchBackEnd {
                     EngineHostCallback callback)> test;
   std::function<int(const BenchExtract& request, EngineHostCallback callback)> extract;
   std::function<int(const BenchAdd& request, EngineHostCallback callback)> add;
+  // exact: the entries are names as they are, no wildcards.
   std::function<int(const std::string& archive, const std::string& fileSpec,
-                    const std::vector<std::string>& entries, EngineHostCallback callback)> remove;
+                    const std::vector<std::string>& entries, bool exact,
+                    EngineHostCallback callback)> remove;
   std::function<const char*(int result)> errorText;
 };
 

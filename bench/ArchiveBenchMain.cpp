@@ -107,12 +107,14 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     a.addAction = r.action;
     a.pathMode = r.pathMode;
     a.level = r.level;
+    a.boost = r.boost;
     return bench.dispatcher.AddFiles(a);
   };
   b.remove = [&bench](const std::string& archive, const std::string& spec,
-                      const std::vector<std::string>& entries, EngineHostCallback cb) {
+                      const std::vector<std::string>& entries, bool exact, EngineHostCallback cb) {
     const int type = bench.Begin(archive, cb);
     if (type == 0) return bench.unreadable;
+    if (exact) return bench.dispatcher.DeleteEntryNames(type, archive, entries);
     const auto selection = SelectionOf(entries);
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.DeleteEntries(type, archive, spec, true);

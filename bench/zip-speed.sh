@@ -1,7 +1,7 @@
 #!/bin/bash
 # Speed of archive-bench against the standard tools on the same inputs, side by
 # side in one run. Inputs are generated under a temporary folder (default /tmp)
-# and removed at the end. Usage: bench/zip-speed.sh [BUILD_DIR] [read|write|all]
+# and removed at the end. Usage: bench/zip-speed.sh [BUILD_DIR] [read|write|boost|all]
 # (or BRONTAL_BIN=<bin folder>)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -79,10 +79,22 @@ write_side() {
     "$(stat -c %s ours.zip)" "$(stat -c %s zip.zip)" "$(stat -c %s 7z.zip)"
 }
 
+boost_side() {  # enhanced deflate (Deflate64) at level 5 against 7-Zip's
+  rm -f boost.zip 7z64.zip
+  local ours seven
+  ours=$(best bash -c "rm -f boost.zip && '$bench' add boost.zip --level 5 --boost small big")
+  seven=$(best bash -c "rm -f 7z64.zip && '$sz' a -tzip -mm=Deflate64 -mx5 7z64.zip small big")
+  row "add Deflate64 level 5 (same tree)" "$ours" "7z a -mm=Deflate64 -mx5" "$seven"
+  printf '%-34s archive-bench %s bytes   7z %s bytes (ratio %.3f)\n' "size" \
+    "$(stat -c %s boost.zip)" "$(stat -c %s 7z64.zip)" \
+    "$(echo "$(stat -c %s boost.zip) / $(stat -c %s 7z64.zip)" | bc -l)"
+}
+
 echo "generating inputs in $work"
 make_inputs
 case "$what" in
   read) read_side ;;
-  write) write_side ;;
-  *) read_side; write_side ;;
+  write) write_side; boost_side ;;
+  boost) boost_side ;;
+  *) read_side; write_side; boost_side ;;
 esac

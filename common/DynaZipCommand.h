@@ -15,8 +15,9 @@
 struct ZipFillValues {
   const char* archivePath = nullptr;
   int function = ZIP_ADD;
-  const char* itemList = nullptr;
-  const char* relativeList = nullptr;
+  std::vector<std::string> items;          // one path or pattern each
+  bool exactNames = false;                 // delete: entry names, no wildcards
+  std::vector<std::string> relativeItems;  // relative mode: the names to take
   const char* volumeSize = nullptr;
   int level = 5;
   int recurse = 0;
@@ -27,7 +28,7 @@ struct ZipFillValues {
   const char* password = nullptr;
   int encryptionKind = 0;  // 0 none, 1 traditional, 2/3/4 AES 128/192/256
   bool boost = false;
-  int fix = 0;
+  bool replaceArchive = false;  // add: a new archive replaces an existing file when complete
 };
 
 class DynaZipCommand {
@@ -43,11 +44,15 @@ class DynaZipCommand {
   int Extract(const char* archivePath, const char* fileSpec, const char* destination, int recurse,
               int useFolderNames, int overwriteMode, const char* filterList, const char* password);
   int ReadComment(const char* archivePath, std::string* comment);
-  int AddFiles(const char* archivePath, const char* fileList, const char* relativeList,
-               const char* comment, const char* baseFolder, const char* volumeSize, int addAction,
-               int pathMode, int level, int recurse, const char* password, int encryptionKind,
-               int boost);
+  int AddFiles(const char* archivePath, const std::vector<std::string>& fileList,
+               const std::vector<std::string>& relativeList, const char* comment,
+               const char* baseFolder, const char* volumeSize, int addAction, int pathMode,
+               int level, int recurse, const char* password, int encryptionKind, int boost,
+               bool replaceArchive = false);
+  // By file specification: blank-separated patterns, double quotes allowed.
   int DeleteEntries(const char* archivePath, const char* fileSpec);
+  // By the entries' own names, each deleting that entry alone.
+  int DeleteEntryNames(const char* archivePath, const std::vector<std::string>& names);
   int SetComment(const char* archivePath, const char* comment, int force);
   int FixArchive(const char* archivePath, int* count, int fix);
 
@@ -93,7 +98,8 @@ class DynaZipCommand {
 // A volume-size text as a byte count: leading blanks and a sign allowed, reading
 // stops at the first non-digit; at least 65,536.
 uint64_t ZipVolumeSizeOf(const char* text);
-// Paths in the kit's list form: each in double quotes, separated by one blank.
+// Names in the kit's specification form: each in double quotes, separated by
+// one blank (for extraction and pattern deletes; adds take lists).
 std::string ZipListText(const std::vector<std::string>& paths);
 
 // The kit's filter list as a file specification: ", " becomes " " and trailing

@@ -45,19 +45,28 @@ int ZipTestArchive(void* instance, void*, const char* archivePath, const char* p
   return call.command.TestAll(archivePath, password);
 }
 
-int ZipAddFiles(void* instance, void*, const char* archivePath, const char* fileList,
-                const char* relativeList, const char* comment, const char* password,
+int ZipAddFiles(void* instance, void*, const char* archivePath,
+                const std::vector<std::string>& fileList,
+                const std::vector<std::string>& relativeList, const char* comment, const char* password,
                 int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
-                int pathMode, int level, int recurse, int boost, EngineHostCallback callback) {
+                int pathMode, int level, int recurse, int boost, EngineHostCallback callback,
+                bool replaceArchive) {
   EntryCall call(instance, false, callback);
   return call.command.AddFiles(archivePath, fileList, relativeList, comment, baseFolder, volumeSize,
-                               addAction, pathMode, level, recurse, password, encryptionKind, boost);
+                               addAction, pathMode, level, recurse, password, encryptionKind, boost,
+                               replaceArchive);
 }
 
 int ZipDeleteEntries(void* instance, void*, const char* archivePath, const char* fileSpec, int,
                      EngineHostCallback callback) {
   EntryCall call(instance, false, callback);
   return call.command.DeleteEntries(archivePath, fileSpec);
+}
+
+int ZipDeleteEntryNames(void* instance, void*, const char* archivePath,
+                        const std::vector<std::string>& entryNames, EngineHostCallback callback) {
+  EntryCall call(instance, false, callback);
+  return call.command.DeleteEntryNames(archivePath, entryNames);
 }
 
 int ZipSetComment(void* instance, void*, const char* archivePath, const char* comment) {

@@ -5,6 +5,7 @@
 // module instance and a value the adapter ignores.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ArchiveRecords.h"
@@ -21,19 +22,28 @@ int ZipExtractFiles(void* instance, void* ignored, const char* archivePath, cons
                     EngineHostCallback callback);
 int ZipTestArchive(void* instance, void* ignored, const char* archivePath, const char* password,
                    EngineHostCallback callback);
-// fileList: items in the kit's list form (ZipListText), a folder's contents as
-// "folder/*.*"; relativeList: the items relative to baseFolder (relative mode:
-// pathMode 0 with a base folder). encryptionKind 0 none, 1 traditional, 2/3/4 AES
+// fileList: one path each, a folder's contents as "folder/*.*"; relativeList:
+// the items relative to baseFolder (relative mode: pathMode 0 with a base
+// folder). Lists stay lists, so any character of a name is kept. encryptionKind 0 none, 1 traditional, 2/3/4 AES
 // 128/192/256. addAction 1 freshen, 3 update, anything else add. pathMode 0
 // relative, 1 full, 2 names only. A volume size asks for a split set (add only).
-int ZipAddFiles(void* instance, void* ignored, const char* archivePath, const char* fileList,
-                const char* relativeList, const char* comment, const char* password,
+// replaceArchive: an existing file of that name is not added to but replaced
+// by the new archive, once that is complete.
+int ZipAddFiles(void* instance, void* ignored, const char* archivePath,
+                const std::vector<std::string>& fileList,
+                const std::vector<std::string>& relativeList, const char* comment, const char* password,
                 int encryptionKind, const char* baseFolder, const char* volumeSize, int addAction,
-                int pathMode, int level, int recurse, int boost, EngineHostCallback callback);
+                int pathMode, int level, int recurse, int boost, EngineHostCallback callback,
+                bool replaceArchive = false);
+// fileSpec: blank-separated patterns with wildcards, double quotes allowed.
 int ZipDeleteEntries(void* instance, void* ignored, const char* archivePath, const char* fileSpec,
                      int ignored2, EngineHostCallback callback);
+// The entries of exactly these names (as listed), no wildcards.
+int ZipDeleteEntryNames(void* instance, void* ignored, const char* archivePath,
+                        const std::vector<std::string>& entryNames, EngineHostCallback callback);
 // An empty comment removes the archive's comment.
 int ZipSetComment(void* instance, void* ignored, const char* archivePath, const char* comment);
+// Repairing is not offered: AR_UNSUPPORTED (-1 for a null path), count -1.
 int ZipFixArchive(void* instance, void* ignored, const char* archivePath, int* count, int fix);
 
 // Counts and totals of the given archive, and its comment.

@@ -4,12 +4,15 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ZipCallbackTranslators.h"
+#include "ZipFileSpec.h"
 
 namespace {
 std::string Text(const char* text) { return text != nullptr ? text : std::string(); }
 
-bool NamesFolderContents(const std::string& list) {
-  return list.find("\\*.*") != std::string::npos || list.find("/*.*") != std::string::npos;
+bool NamesFolderContents(const std::vector<std::string>& items) {
+  for (const auto& item : items)
+    if (item.find("*.*") != std::string::npos) return true;
+  return false;
 }
 }  // namespace
 
@@ -45,9 +48,12 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd = ZipRequest();
   cmd.function = v.function;
   cmd.zipFile = v.archivePath;
-  cmd.itemList = ZipTrimListText(Text(v.itemList));
+  for (const auto& item : v.items)
+    if (!item.empty()) cmd.items.push_back(item);
+  cmd.exactNames = v.exactNames;
   if (v.function == ZIP_ADD && !Text(v.volumeSize).empty()) cmd.volumeSize = ZipVolumeSizeOf(v.volumeSize);
   cmd.level = v.level + (v.boost ? 10 : 0);
+  cmd.replaceArchive = v.replaceArchive;
 
   // Encryption only when chosen for this add and with a password typed for it: a
   // password alone (the session's, for reading) never encrypts, and a choice
@@ -60,10 +66,12 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
     cmd.aesStrength = v.encryptionKind - 1;
   }
 
-  const std::string relative = ZipTrimListText(Text(v.relativeList));
+  std::vector<std::string> relative;
+  for (const auto& item : v.relativeItems)
+    if (!item.empty()) relative.push_back(item);
   cmd.relativePaths = v.relativeMode;
-  if (v.relativeMode && !relative.empty()) cmd.includeFollowing = relative;
-  const std::string& examined = v.relativeMode ? relative : cmd.itemList;
+  if (v.relativeMode) cmd.includeFollowing = relative;
+  const std::vector<std::string>& examined = v.relativeMode ? relative : cmd.items;
   cmd.recurse = v.recurse != 0 && (examined.empty() || NamesFolderContents(examined));
   cmd.noDirectoryNames = v.namesOnly;
   cmd.addComment = v.forceComment || !Text(v.comment).empty();
@@ -76,15 +84,16 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   return kit.Run(cmd);
 }
 
-int DynaZipCommand::AddFiles(const char* archivePath, const char* fileList,
-                             const char* relativeList, const char* comment, const char* baseFolder,
-                             const char* volumeSize, int addAction, int pathMode, int level,
-                             int recurse, const char* password, int encryptionKind, int boost) {
+int DynaZipCommand::AddFiles(const char* archivePath, const std::vector<std::string>& fileList,
+                             const std::vector<std::string>& relativeList, const char* comment,
+                             const char* baseFolder, const char* volumeSize, int addAction,
+                             int pathMode, int level, int recurse, const char* password,
+                             int encryptionKind, int boost, bool replaceArchive) {
   ZipFillValues v;
   v.archivePath = archivePath;
   v.function = addAction == ZIP_FRESHEN || addAction == ZIP_UPDATE ? addAction : ZIP_ADD;
-  v.itemList = fileList;
-  v.relativeList = relativeList;
+  v.items = fileList;
+  v.relativeItems = relativeList;
   v.volumeSize = volumeSize;
   v.level = level;
   v.recurse = recurse;
@@ -94,6 +103,7 @@ int DynaZipCommand::AddFiles(const char* archivePath, const char* fileList,
   v.password = password;
   v.encryptionKind = encryptionKind;
   v.boost = boost != 0;
+  v.replaceArchive = replaceArchive;
   return FillZipCommand(v);
 }
 
@@ -101,7 +111,16 @@ int DynaZipCommand::DeleteEntries(const char* archivePath, const char* fileSpec)
   ZipFillValues v;
   v.archivePath = archivePath;
   v.function = ZIP_DELETE;
-  v.itemList = fileSpec;
+  v.items = ZipFileSpec::Split(ZipTrimListText(Text(fileSpec)));
+  return FillZipCommand(v);
+}
+
+int DynaZipCommand::DeleteEntryNames(const char* archivePath, const std::vector<std::string>& names) {
+  ZipFillValues v;
+  v.archivePath = archivePath;
+  v.function = ZIP_DELETE;
+  v.items = names;
+  v.exactNames = true;
   return FillZipCommand(v);
 }
 
@@ -113,12 +132,11 @@ int DynaZipCommand::SetComment(const char* archivePath, const char* comment, int
   return FillZipCommand(v);
 }
 
-int DynaZipCommand::FixArchive(const char* archivePath, int* count, int fix) {
-  ZipFillValues v;
-  v.archivePath = archivePath;
-  v.fix = fix;
+// Repairing an archive is not offered: it answers so instead of running an
+// empty command that would report success for nothing done.
+int DynaZipCommand::FixArchive(const char* archivePath, int* count, int) {
+  functionCode_ = ZIP_ADD;
   resultCount_ = 0;
-  const int rc = FillZipCommand(v);
-  if (count != nullptr) *count = rc != 0 ? -1 : static_cast<int>(resultCount_);
-  return rc;
+  if (count != nullptr) *count = -1;
+  return archivePath == nullptr ? -1 : AR_UNSUPPORTED;
 }

@@ -184,7 +184,7 @@ int CArchiveOperations::View(const OperationContext& context, const ArchiveItem*
 int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDialog,
                                  const std::string& target, int type,
                                  const std::vector<std::string>& preselected,
-                                 const std::string& startFolder) {
+                                 const std::string& startFolder, bool replace) {
   const std::string archive = target.empty() ? context.archivePath : target;
   if (archive.empty()) {
     host_.ShowStatus(TXT_NO_ARCHIVE);
@@ -231,7 +231,8 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   }
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
   const int addType = NormalizeAddType(context.archiveType, type);
-  const AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
+  AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
+  options.replaceArchive = replace;
   AddChosenFiles(context, archive, addType, std::move(selection), options,
                     encrypt ? &encryption : nullptr);
   return 1;

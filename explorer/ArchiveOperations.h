@@ -76,9 +76,12 @@ class CArchiveOperations {
   // One entry (`row`) or the selection, into a private folder, then opened.
   int View(const OperationContext& context, const ArchiveItem* row);
   // The basic or the extended add dialog, then the add. `target` and `type`
-  // name a new archive; empty means the open one. 1 added, 2 cancelled, 0 nothing to do.
+  // name a new archive; empty means the open one. `replace`: the new archive
+  // takes the place of an existing file of that name once complete.
+  // 1 added, 2 cancelled, 0 nothing to do.
   int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
-               int type, const std::vector<std::string>& preselected, const std::string& startFolder);
+               int type, const std::vector<std::string>& preselected, const std::string& startFolder,
+               bool replace = false);
   // Adds what a dialog chose, with these options (the stored ones for the dialogs).
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,

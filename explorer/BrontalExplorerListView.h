@@ -84,7 +84,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // One row's entry, or every selected one without a row.
   void ViewFile(std::optional<size_t> row);
   // The add dialogs, then the add; `target` and `type` name a new archive.
-  void AddFiles(const std::string& target, int type);
+  // `replace`: a new archive at `target` replaces the file there once complete.
+  void AddFiles(const std::string& target, int type, bool replace = false);
   void DeleteSelected();
   void ShowArchiveInformation(int startPage);
   int ExportListingToHtml();

@@ -104,12 +104,12 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
 }
 
-void CBrontalExplorerListView::AddFiles(const std::string& target, int type) {
+void CBrontalExplorerListView::AddFiles(const std::string& target, int type, bool replace) {
   const OperationContext context = MakeOperationContext();
   // The frame's choice of add dialog: the basic one (the default) or the extended one.
   const bool simple = frame_->GetUseSimpleAdd();
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
-    return ops.AddFiles(context, simple, target, type, {}, {});
+    return ops.AddFiles(context, simple, target, type, {}, {}, replace);
   });
   frame_->SetUseSimpleAdd(simple);
 }

@@ -325,6 +325,14 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     recentFiles_.AddFileToHistory(ToWx(path));
     SetCommentIndicator(listView_->ArchiveHasComment());
     archiveLoaded_ = true;
+    if (const int damage = listView_->listing().damage(); damage != 0) {
+      // The readable entries are shown; the user must still know the file is damaged.
+      const std::string text = FormatString(671, OperationResultText(damage));
+      ShowStatusText(text);
+      CWarnMessageBoxOnOff notice(LoadString(6012), text + "\n" + path, "ArchiveDamaged", this, false);
+      notice.ShowOkOnly();
+      notice.DoModal();
+    }
     return 0;
   }
   SetTitle(kTitle);
@@ -351,7 +359,9 @@ void CMainFrame::PromptNewArchive() {
     return;
   }
   // The archive comes into being with its first files; the add opens it then.
-  listView_->AddFiles(choice.path, choice.type);
+  // A file of that name (the user agreed to replace it) is replaced only once
+  // the new archive is complete, so a cancel leaves it as it was.
+  listView_->AddFiles(choice.path, choice.type, choice.exists);
 }
 
 namespace {

@@ -58,9 +58,8 @@ void MakeTree(const fs::path& tree) {
 int Add(const std::string& archive, const std::vector<std::string>& files, int pathMode = 1,
         int level = 5, int encryption = 0, const char* password = "", int action = 4,
         EngineHostCallback cb = nullptr, const char* volume = "") {
-  const std::string list = ZipListText(files);
-  return ZipAddFiles(nullptr, nullptr, archive.c_str(), list.c_str(), "", "", password, encryption,
-                     "", volume, action, pathMode, level, 1, 0, cb);
+  return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", password, encryption, "",
+                     volume, action, pathMode, level, 1, 0, cb);
 }
 
 std::vector<std::string> Names(const std::string& archive) {
@@ -128,10 +127,9 @@ TEST(ZipAdapterWrite, PathModes) {
   MakeTree(box.root / "tree");
   const std::string tree = (box.root / "tree").string();
   // Relative: the base folder's contents restricted to the relative list.
-  const std::string list = ZipListText({tree + "/*.*"});
-  const std::string relative = ZipListText({"a.txt", "sub\\deeper\\c.bin"});
-  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, (box / "rel.zip").c_str(), list.c_str(), relative.c_str(), "",
-                        "", 0, (tree + "/").c_str(), "", 4, 0, 5, 1, 0, nullptr),
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, (box / "rel.zip").c_str(), {tree + "/*.*"},
+                        {"a.txt", "sub\\deeper\\c.bin"}, "", "", 0, (tree + "/").c_str(), "", 4, 0,
+                        5, 1, 0, nullptr),
             0);
   EXPECT_EQ(Names(box / "rel.zip"), (std::vector<std::string>{"a.txt", "sub/deeper/c.bin"}));
 
@@ -247,36 +245,36 @@ TEST(ZipAdapterWrite, FillerRules) {
   EXPECT_EQ(ZipVolumeSizeOf("  +300000 bytes"), 300000u);
 
   struct Case {
-    const char* items;
+    std::vector<std::string> items;
     int recurse;
     bool expected;
   } recursion[] = {
-      {"\"/data/*.*\"", 1, true}, {"\"C:\\data\\*.*\"", 1, true}, {"\"/data/a.txt\" \"/data/b\"", 1, false},
-      {"", 1, true}, {"\"/data/*.*\"", 0, false},
+      {{"/data/*.*"}, 1, true}, {{"C:\\data\\*.*"}, 1, true}, {{"/data/a.txt", "/data/b"}, 1, false},
+      {{}, 1, true}, {{"/data/*.*"}, 0, false},
   };
   for (const auto& c : recursion) {
     DynaZipCommand cmd(nullptr, false, true);
     ZipFillValues v;
     v.archivePath = "/nonexistent/folder/x.zip";
     v.function = ZIP_FRESHEN;
-    v.itemList = c.items;
+    v.items = c.items;
     v.recurse = c.recurse;
     cmd.FillZipCommand(v);
-    EXPECT_EQ(cmd.zipCommand().recurse, c.expected) << c.items;
+    EXPECT_EQ(cmd.zipCommand().recurse, c.expected) << c.items.size();
   }
 
   DynaZipCommand cmd(nullptr, false, true);
   ZipFillValues v;
   v.archivePath = "/nonexistent/folder/x.zip";
   v.function = ZIP_UPDATE;
-  v.itemList = " \"/a\" ";
+  v.items = {"/a b \"c\""};
   v.volumeSize = "200000";
   v.password = "pw";
   v.encryptionKind = 3;
   v.level = 7;
   v.boost = true;
   cmd.FillZipCommand(v);
-  EXPECT_EQ(cmd.zipCommand().itemList, "\"/a\"");
+  EXPECT_EQ(cmd.zipCommand().items, (std::vector<std::string>{"/a b \"c\""}));  // a list stays a list
   EXPECT_EQ(cmd.zipCommand().volumeSize, 0u);  // no split with update
   EXPECT_TRUE(cmd.zipCommand().encrypt);
   EXPECT_EQ(cmd.zipCommand().aesStrength, 2);
@@ -303,6 +301,21 @@ TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", box.root.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
   EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kFixtures / "split-content.bin"));
+}
+
+// A self-extractor keeps its program in front of the archive: rewriting it through
+// libzip would drop that program, so changes are refused and the file stays as it was.
+TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
+  Sandbox box;
+  const std::string sfx = box / "sfx.zip";
+  fs::copy_file(kFixtures / "faults/zip_sfx_prefix.zip", sfx);
+  const std::string before = ReadFile(sfx);
+  WriteFile(box.root / "new.txt", "new");
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, sfx.c_str(), "", nullptr), 0);
+  EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ReadFile(sfx), before);
 }
 
 TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {

@@ -17,7 +17,10 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
     entries.reserve(count == 0 ? 3000 : std::min<size_t>(size_t{count} + 16, kMaxReserve));
     rc = dispatcher.ListEntries(path, &entries, &count, &type, callback);
   }
-  if (rc != AR_OK) return rc;
+  // Damaged headers or a cut end still leave the readable entries to the user.
+  const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries.empty();
+  if (rc != AR_OK && !readablePart) return rc;
+  damage_ = rc;
   archivePath_ = path;
   archiveType_ = type;
   allEntries_ = std::move(entries);
@@ -32,6 +35,7 @@ void ArchiveListing::Close() {
   allEntries_.shrink_to_fit();
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
+  damage_ = 0;
   currentFolder_.clear();
 }
 

@@ -14,7 +14,9 @@
 class ArchiveListing {
  public:
   // Identifies and lists `path` and shows `folder` (empty: the root). On any
-  // failure the listing is emptied completely: no path, no type, no rows.
+  // failure the listing is emptied completely: no path, no type, no rows. A
+  // damaged archive whose listing still gave entries opens with them, and
+  // damage() keeps the reason.
   int Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
            const std::string& folder, EngineHostCallback callback);
   // Back to "no archive".
@@ -23,6 +25,8 @@ class ArchiveListing {
   bool HasArchive() const { return !archivePath_.empty(); }
   const std::string& archivePath() const { return archivePath_; }
   int archiveType() const { return archiveType_; }
+  // The damage the listing reported while still giving entries (0: none).
+  int damage() const { return damage_; }
   const std::vector<ArchiveItem>& allEntries() const { return allEntries_; }
   // Folders the entries imply, parents before children ("a\", "a\b\").
   std::vector<std::string> FolderPaths() const;
@@ -56,6 +60,7 @@ class ArchiveListing {
 
   std::string archivePath_;
   int archiveType_ = ARCHIVE_NONE;
+  int damage_ = 0;
   std::vector<ArchiveItem> allEntries_;
   std::vector<ArchiveItem> folderEntries_;
   std::vector<const ArchiveItem*> rows_;  // into folderEntries_ or allEntries_

@@ -107,6 +107,12 @@ int ArchiveOperationDispatcher::DeleteEntries(int type, const std::string& archi
   return engine_->DeleteEntries(type, archivePath.c_str(), fileSpec.c_str(), recurse ? 1 : 0);
 }
 
+int ArchiveOperationDispatcher::DeleteEntryNames(int type, const std::string& archivePath,
+                                                 const std::vector<std::string>& names) {
+  if (!IsZipAdapterType(type) || !zip_.deleteEntryNames) return AR_UNSUPPORTED;
+  return zip_.deleteEntryNames(archivePath, names, callback_);
+}
+
 int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePath,
                                           ArchiveTotals* totals) {
   if (totals == nullptr) return 1;

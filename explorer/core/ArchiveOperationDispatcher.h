@@ -25,6 +25,7 @@ struct AddFilesArgs {
   int level = 5;
   bool recurse = true;
   bool boost = false;
+  bool replaceArchive = false;  // a new archive replaces an existing file once complete
 };
 
 struct ExtractArgs {
@@ -53,6 +54,9 @@ struct ZipEntryPoints {
   std::function<int(const std::string& path, const std::string& fileSpec, bool recurse,
                     EngineHostCallback callback)>
       deleteEntries;
+  std::function<int(const std::string& path, const std::vector<std::string>& names,
+                    EngineHostCallback callback)>
+      deleteEntryNames;
   std::function<int(const std::string& path, ArchiveTotals* totals)> getArchiveInfo;
 };
 
@@ -71,6 +75,9 @@ class ArchiveOperationDispatcher {
   int Extract(const ExtractArgs& args);
   int DeleteEntries(int type, const std::string& archivePath, const std::string& fileSpec,
                     bool recurse);
+  // The entries of exactly these names, as listed (ZIP and JAR).
+  int DeleteEntryNames(int type, const std::string& archivePath,
+                       const std::vector<std::string>& names);
   int QueryInfo(int type, const std::string& archivePath, ArchiveTotals* totals);
   void SetSelection(const std::vector<ArchiveSelectionItem>* selection);
 

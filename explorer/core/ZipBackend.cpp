@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "DynaZipCommand.h"
 #include "ZipAdapter.h"
 
 namespace {
@@ -39,19 +38,18 @@ ZipEntryPoints MakeZipEntryPoints() {
   z.addFiles = [](const AddFilesArgs& a, EngineHostCallback callback) {
     std::string base = a.baseFolder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string fileList, relativeList;
+    std::vector<std::string> fileList, relativeList;
     if (a.pathMode == 0 && !base.empty()) {
       // Relative mode: the base folder's contents, restricted to the chosen names.
-      fileList = ZipListText({base + "/*.*"});
-      relativeList = ZipListText(AsKitItems(
-          a.relativeFiles.empty() ? a.files : a.relativeFiles, base));
+      fileList = {base + "/*.*"};
+      relativeList = AsKitItems(a.relativeFiles.empty() ? a.files : a.relativeFiles, base);
     } else {
-      fileList = ZipListText(AsKitItems(a.files, ""));
+      fileList = AsKitItems(a.files, "");
     }
-    return ZipAddFiles(nullptr, nullptr, a.archivePath.c_str(), fileList.c_str(),
-                       relativeList.c_str(), a.comment.c_str(), a.password.c_str(), a.encryption,
+    return ZipAddFiles(nullptr, nullptr, a.archivePath.c_str(), fileList, relativeList,
+                       a.comment.c_str(), a.password.c_str(), a.encryption,
                        base.c_str(), a.volumeSize.c_str(), a.addAction, a.pathMode, a.level,
-                       a.recurse ? 1 : 0, a.boost ? 1 : 0, callback);
+                       a.recurse ? 1 : 0, a.boost ? 1 : 0, callback, a.replaceArchive);
   };
   z.testArchive = [](const std::string& path, const std::string& password,
                      EngineHostCallback callback) {
@@ -67,6 +65,10 @@ ZipEntryPoints MakeZipEntryPoints() {
                        EngineHostCallback callback) {
     return ZipDeleteEntries(nullptr, nullptr, path.c_str(), fileSpec.c_str(), recurse ? 1 : 0,
                             callback);
+  };
+  z.deleteEntryNames = [](const std::string& path, const std::vector<std::string>& names,
+                          EngineHostCallback callback) {
+    return ZipDeleteEntryNames(nullptr, nullptr, path.c_str(), names, callback);
   };
   z.getArchiveInfo = [](const std::string& path, ArchiveTotals* totals) {
     return ZipGetArchiveInfo(nullptr, nullptr, path.c_str(), totals);

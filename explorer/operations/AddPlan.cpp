@@ -1,7 +1,11 @@
 #include "AddPlan.h"
 
+#include <cstdio>
+
 #include "AppUtilities.h"
 #include "ArchiveRecords.h"
+#include "NewArchivePlan.h"
+#include "ResultCodes.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 
@@ -46,6 +50,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   args.level = options.level;
   args.recurse = options.recurse;
   args.boost = options.boost;
+  args.replaceArchive = options.replaceArchive;
   if (options.multiVolume) args.volumeSize = options.volumeSize;
   if (encryption != nullptr && encryption->kind != ENC_NONE && !encryption->password.empty()) {
     if (!IsValidEncryptionKind(encryption->kind)) {
@@ -83,9 +88,19 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   }
   int result = -1;
   if (dispatcher != nullptr && !plan.args.files.empty()) {
+    AddFilesArgs args = plan.args;
+    // The zip kit replaces by itself; the engine's writers add to what is there.
+    const bool aside = args.replaceArchive && !IsZipAdapterType(args.type) &&
+                       args.type != ARCHIVE_GZ && CAppUtilities().FileExists(args.archivePath);
+    if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
     host.BeginOperation();
-    result = dispatcher->AddFiles(plan.args);
+    result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
     host.EndOperation();
+    if (aside && !args.archivePath.empty()) {
+      if (result == 0 && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
+        result = AR_CANNOT_CREATE_OUTPUT;
+      if (result != 0) std::remove(args.archivePath.c_str());
+    }
   }
   CAppUtilities utilities;
   if (result == 0) {

@@ -38,6 +38,9 @@ struct AddOptions {
   bool boost = false;
   bool dosNames = false;
   std::string volumeSize;
+  // Not stored: the add makes a new archive in place of an existing file, which
+  // is replaced only once the new archive is complete.
+  bool replaceArchive = false;
 };
 
 // Encryption is used only when chosen for this add, with a password typed for it.
@@ -62,5 +65,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
                      const AddOptions& options, const AddEncryption* encryption);
 
 // Runs the add and reports it: status 262 or 320, the "FollowingErrorOccured"
-// box for a failure, and for GZIP the archive's folder opened on success.
+// box for a failure, and for GZIP the archive's folder opened on success. A
+// replacing add of a type the engine writes goes to a free name beside the
+// archive first and is renamed over it on success.
 int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan);

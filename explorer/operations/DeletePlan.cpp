@@ -1,5 +1,6 @@
 #include "DeletePlan.h"
 
+#include <algorithm>
 #include <set>
 
 #include "AppUtilities.h"
@@ -23,8 +24,10 @@ bool IsFolderSpec(const std::string& path) {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, "\\*.*") == 0;
 }
 
-void AddExact(EntrySpecification& spec, std::set<std::string>& seen, const std::string& name) {
+void AddExact(DeletePlan& plan, std::set<std::string>& seen, const std::string& name) {
   if (!seen.insert(ExactName(name)).second) return;
+  plan.names.push_back(name);
+  EntrySpecification& spec = plan.spec;
   ArchiveSelectionItem item;
   item.path = name;
   spec.selection.push_back(item);
@@ -48,7 +51,12 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
   std::set<std::string> seen;
   for (const auto& item : selected.selection) {
     if (!IsFolderSpec(item.path)) {
-      AddExact(plan.spec, seen, item.path);
+      // The entry's name as listed, not the path the view joined for it.
+      const std::string wanted = ExactName(item.path);
+      const auto entry = std::find_if(allEntries.begin(), allEntries.end(), [&](const ArchiveItem& e) {
+        return ExactName(e.name) == wanted;
+      });
+      AddExact(plan, seen, entry != allEntries.end() ? entry->name : wanted);
       continue;
     }
     // "docs\sub\*.*": the folder "docs/sub/" and all below it.
@@ -56,10 +64,10 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
     for (const auto& entry : allEntries) {
       const std::string name = ExactName(entry.name);
       if (name.compare(0, folder.size(), folder) == 0 || name + "/" == folder)
-        AddExact(plan.spec, seen, entry.name);
+        AddExact(plan, seen, entry.name);
     }
   }
-  if (!plan.spec.exact) plan.refusal = TXT_NOT_EXACT_NAMES;
+  if (!plan.spec.exact && !IsZipAdapterType(type)) plan.refusal = TXT_NOT_EXACT_NAMES;
   return plan;
 }
 
@@ -81,7 +89,9 @@ int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int t
   if (dispatcher != nullptr) {
     dispatcher->SetSelection(&plan.spec.selection);
     host.BeginOperation();
-    result = dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
+    result = IsZipAdapterType(type)
+                 ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
+                 : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
     host.EndOperation();
   }
   if (result == 0) {

@@ -1,6 +1,8 @@
 // Deleting selected entries without a display. Nothing selected deletes
-// nothing; a folder takes its own entry and every entry below it, at any depth,
-// each named exactly so no back end's reading of wildcards can widen it.
+// nothing; a folder takes its own entry and every entry below it, at any depth.
+// ZIP and JAR entries go to the back end as their own names, so any name can be
+// deleted and no wildcard can widen a delete; other types get the quoted
+// specification, which cannot name an entry holding a quote or a wildcard.
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@
 
 struct DeletePlan {
   EntrySpecification spec;
+  std::vector<std::string> names;  // the entries' own names, as listed
   int rowCount = 0;      // what the question counts
   unsigned refusal = 0;  // non-zero: the number of the text that says why nothing runs
   bool empty() const { return spec.empty(); }

@@ -1,5 +1,9 @@
 #include "NewArchivePlan.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "AppUtilities.h"
@@ -50,8 +54,29 @@ bool CreateEmptyArchive(const std::string& path, int type) {
   } else {
     return false;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string temp = ReplacementPathFor(path);
+  if (temp.empty()) return false;
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  return static_cast<bool>(out);
+  if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string ReplacementPathFor(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(folder.size());
+  const size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  std::string temp = folder + "." + name.substr(0, name.size() - extension.size()) + ".brontal-new-XXXXXX" + extension;
+  // Made to reserve the name; the writer then creates the archive there afresh.
+  const int fd = mkstemps(temp.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return {};
+  close(fd);
+  std::remove(temp.c_str());
+  return temp;
 }

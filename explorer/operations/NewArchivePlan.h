@@ -24,5 +24,11 @@ struct NewArchiveChoice {
 NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex);
 
 // Writes an archive with no entries (ZIP, JAR: the end record alone; TAR: one
-// empty record). False for kinds that cannot be empty or when it cannot be written.
+// empty record) beside `path`, then puts it in place, so an existing file is
+// replaced whole or not at all. False for kinds that cannot be empty or when it
+// cannot be written.
 bool CreateEmptyArchive(const std::string& path, int type);
+
+// A free name beside `path`, hidden and with the same extension, where a new
+// archive is written before it replaces `path`; empty when none can be made.
+std::string ReplacementPathFor(const std::string& path);

@@ -68,12 +68,12 @@ TEST(ArchiveOperations, DeleteAFolderAndShowTheArchiveAgain) {
   open.context.selectedRows = {&sub};
   CArchiveOperations operations(open.host);
   EXPECT_EQ(operations.DeleteSelected(open.context), 0);
-  ASSERT_EQ(open.zip.deletes.size(), 1u);
-  EXPECT_EQ(open.zip.deletes[0], R"( "docs\sub\b.txt")");
+  ASSERT_EQ(open.zip.deletedNames.size(), 1u);
+  EXPECT_EQ(open.zip.deletedNames[0], std::vector<std::string>{"docs/sub/b.txt"});
   EXPECT_EQ(open.reopened, std::vector<std::string>{"/x/archive.zip"});
   open.context.selectedRows.clear();
   operations.DeleteSelected(open.context);
-  EXPECT_EQ(open.zip.deletes.size(), 1u) << "nothing selected deletes nothing";
+  EXPECT_EQ(open.zip.deletedNames.size(), 1u) << "nothing selected deletes nothing";
 }
 
 TEST(ArchiveOperations, ListingOfTheWholeArchive) {

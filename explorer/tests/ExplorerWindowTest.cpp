@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 
@@ -32,7 +34,7 @@ ArchiveItem Entry(const std::string& name, uint64_t size) {
   return item;
 }
 
-// The listing a tar made of this tree would give; damaged.tar is refused.
+// The listing a tar made of this tree would give.
 const std::vector<ArchiveItem> kEntries = {
     Entry("docs/", 0),          Entry("docs/readme.txt", 120), Entry("docs/img/logo.png", 2048),
     Entry("Docs/notes.txt", 64), Entry("src/main.cpp", 4096),  Entry("build.sh", 300)};
@@ -238,8 +240,22 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   EXPECT_EQ(TreeChildren(tree, tree->GetRootItem()), (std::vector<std::string>{"docs", "Docs", "src"}));
   EXPECT_EQ(TreeChildren(tree, tree->FindFolderPath("docs")), (std::vector<std::string>{"img"}));
 
-  EXPECT_NE(frame_->OpenArchive(fixtures + "damaged.tar", ""), 0);
+  // A damaged header: the readable entries are shown, and a notice says the file is damaged.
+  ASSERT_EQ(frame_->OpenArchive(std::string(BRONTAL_SOURCE_ROOT) +
+                                    "/engine/gziptar/tests/fixtures/tar_bad_checksum.tar", ""),
+            0);
   EXPECT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(frame_->GetListView()->listing().damage(), AR_BAD_STRUCTURE);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  // Nothing readable at all: the could-not-load box, and an empty window.
+  const std::string notTar = testing::TempDir() + "not-an-archive.tar";
+  {
+    std::ofstream out(notTar, std::ios::binary);
+    out << std::string(2048, 'x');
+  }
+  EXPECT_NE(frame_->OpenArchive(notTar, ""), 0);
+  EXPECT_EQ(warnings_.size(), 2u);
   EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   EXPECT_EQ(ListNames().size(), 0u);
   EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");

@@ -39,6 +39,12 @@ ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive
   for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part));
 }
 
+ZipFileSpec::ZipFileSpec(const std::vector<std::string>& patterns, bool recurse, bool caseSensitive)
+    : recurse_(recurse), caseSensitive_(caseSensitive) {
+  for (const auto& pattern : patterns)
+    if (!pattern.empty()) patterns_.push_back(Normalise(pattern));
+}
+
 bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
                                 bool starCrossesFolders) {
   // "*.*" in DOS means every name, with or without a dot.

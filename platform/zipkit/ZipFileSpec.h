@@ -12,6 +12,8 @@ class ZipFileSpec {
  public:
   // An empty specification matches every entry.
   ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive = false);
+  // The patterns one by one, no quoting.
+  ZipFileSpec(const std::vector<std::string>& patterns, bool recurse, bool caseSensitive = false);
 
   // With recurse "*" crosses folders; without it, "*" stays inside one folder.
   bool Matches(std::string_view entryName) const;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryPacker.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
@@ -26,11 +28,22 @@ struct FileToAdd {
   struct stat st;
 };
 
-// What one run shares with libzip's callbacks.
+// What one run shares with libzip's callbacks. Files are compressed before
+// libzip writes the archive; the overall percent covers both stages.
 struct RunState {
   const ZipRequest* request = nullptr;
   bool stopped = false;
   int lastMajor = -1;
+  uint64_t packTotal = 0;  // bytes to compress
+  uint64_t packDone = 0;
+  int writeFrom = 0;       // where libzip's own progress starts in the overall percent
+
+  void Major(int percent) {
+    const ZipRequest& r = *request;
+    if (r.majorStatus == nullptr || percent == lastMajor) return;
+    lastMajor = percent;
+    if (r.majorStatus(r.zipFile.c_str(), percent, r.userData) != 0) stopped = true;
+  }
 };
 
 // One file read for libzip, reporting its progress as the item status.
@@ -131,12 +144,12 @@ class FileCollector {
 
   int Collect(std::vector<FileToAdd>* files) {
     files_ = files;
-    std::vector<std::string> items = ZipFileSpec::Split(r_.itemList);
+    const std::vector<std::string>& items = r_.items;
     std::vector<std::pair<std::string, std::string>> work;  // item, its base folder
     if (r_.relativePaths && !r_.includeFollowing.empty()) {
       // The item list names the base folder; the relative list what to take from it.
       std::string base = items.empty() ? std::string(".") : SplitItem(items.front()).first;
-      for (const auto& rel : ZipFileSpec::Split(r_.includeFollowing)) {
+      for (const auto& rel : r_.includeFollowing) {
         if (!rel.empty() && rel[0] == '/')
           work.emplace_back(rel, SplitItem(rel).first);  // outside the base: its own folder
         else
@@ -177,9 +190,11 @@ class FileCollector {
 
   int Expand(const std::string& item, const std::string& base) {
     const auto [folder, last] = SplitItem(item);
-    if (HasWildcard(last)) return Walk(folder, last, base);
     struct stat st;
-    if (lstat(item.c_str(), &st) != 0) return ZK_FILE_NOT_FOUND;
+    // A file whose name holds "*" or "?" is that file, not a pattern.
+    const bool exists = lstat(item.c_str(), &st) == 0;
+    if (!exists && HasWildcard(last)) return Walk(folder, last, base);
+    if (!exists) return ZK_FILE_NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return Walk(item, "*.*", base);
     Add(item, st, base);
     return ZK_OK;
@@ -221,19 +236,30 @@ class FileCollector {
     } else if (r_.relativePaths && base == ".") {
       f.storedName = path;
     } else {
-      char* real = realpath(path.substr(0, path.rfind('/') + 1).c_str(), nullptr);
-      const std::string folder = real != nullptr ? real : "";
-      free(real);
-      f.storedName = JoinPath(folder, path.substr(path.rfind('/') + 1));
+      f.storedName = JoinPath(RealFolder(path.substr(0, path.rfind('/') + 1)),
+                              path.substr(path.rfind('/') + 1));
     }
     while (f.storedName.rfind("./", 0) == 0) f.storedName.erase(0, 2);
     while (!f.storedName.empty() && f.storedName[0] == '/') f.storedName.erase(0, 1);
     if (!f.storedName.empty()) files_->push_back(std::move(f));
   }
 
+  // A walk adds a folder's files one after another: its resolved path is kept.
+  const std::string& RealFolder(const std::string& folder) {
+    if (folder != lastFolder_) {
+      char* real = realpath(folder.c_str(), nullptr);
+      lastReal_ = real != nullptr ? real : "";
+      free(real);
+      lastFolder_ = folder;
+    }
+    return lastReal_;
+  }
+
   const ZipRequest& r_;
   const struct stat* archive_;
   std::vector<FileToAdd>* files_ = nullptr;
+  std::string lastFolder_;
+  std::string lastReal_;
 };
 
 int CodeOf(zip_t* za) {
@@ -241,15 +267,53 @@ int CodeOf(zip_t* za) {
   return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
 }
 
-int Deflate(const ZipRequest& r) {
-  const int level = r.level >= 10 ? 9 : r.level;  // Deflate64 is not written: best deflate instead
-  return level < 0 ? 5 : level;
+// 0 store; 1..9 deflate; 10..19 the same levels in Deflate64 (10 stores).
+struct Method {
+  bool store = false;
+  bool deflate64 = false;
+  int level = 5;
+};
+Method MethodOf(int level) {
+  Method m;
+  m.deflate64 = level >= 10;
+  m.level = level >= 10 ? level - 10 : level < 0 ? 5 : std::min(level, 9);
+  m.store = m.level == 0;
+  return m;
 }
 
 // DOS times keep even seconds: a file is newer only past that grain.
 bool IsNewer(time_t file, time_t entry) { return file / 2 > entry / 2; }
 
-int AddFiles(zip_t* za, const ZipRequest& r, RunState& run,
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Progress of one file while it is compressed: its own percent as the item
+// status, the share of all bytes to compress as the overall one.
+struct PackReport {
+  RunState* run;
+  const FileToAdd* file;
+  int lastPercent = -1;
+
+  static bool Callback(uint64_t done, void* state) {
+    auto& p = *static_cast<PackReport*>(state);
+    RunState& run = *p.run;
+    const ZipRequest& r = *run.request;
+    const uint64_t size = static_cast<uint64_t>(p.file->st.st_size);
+    const int percent = size == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, size) * 100 / size);
+    if (percent != p.lastPercent) {
+      p.lastPercent = percent;
+      if (r.minorStatus != nullptr && r.minorStatus(p.file->storedName.c_str(), percent, r.userData) != 0)
+        run.stopped = true;
+      if (run.packTotal > 0)
+        run.Major(static_cast<int>((run.packDone + std::min<uint64_t>(done, size)) * run.writeFrom / run.packTotal));
+    }
+    return !run.stopped;
+  }
+};
+
+int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipEntryPacker& packer,
              std::vector<std::unique_ptr<InputFile>>& inputs) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
@@ -257,11 +321,13 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run,
   FileCollector collector(r, archiveExists ? &archiveStat : nullptr);
   int rc = collector.Collect(&files);
   if (rc != ZK_OK) return rc;
-  const int level = Deflate(r);
+  const Method method = MethodOf(r.level);
   const zip_uint16_t encryption = !r.encrypt ? ZIP_EM_NONE
       : r.aesStrength == 1 ? ZIP_EM_AES_128 : r.aesStrength == 2 ? ZIP_EM_AES_192
       : r.aesStrength == 3 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
 
+  // Freshen and update take only files newer than their entries.
+  std::vector<const FileToAdd*> chosen;
   for (const FileToAdd& file : files) {
     const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
     if (r.function != ZIP_ADD) {
@@ -273,34 +339,52 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run,
           continue;
       }
     }
-    zip_source_t* source;
+    chosen.push_back(&file);
+    if (!method.store && S_ISREG(file.st.st_mode)) run.packTotal += static_cast<uint64_t>(file.st.st_size);
+  }
+  if (run.packTotal > 0) run.writeFrom = 95;
+
+  for (const FileToAdd* file : chosen) {
+    zip_source_t* source = nullptr;
     zip_error_t error;
     zip_error_init(&error);
-    if (S_ISLNK(file.st.st_mode)) {
+    PackedEntry packed;
+    if (S_ISLNK(file->st.st_mode)) {
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
-      const ssize_t n = readlink(file.path.c_str(), target.data(), target.size());
+      const ssize_t n = readlink(file->path.c_str(), target.data(), target.size());
       if (n < 0) return ZK_CANNOT_OPEN;
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
     } else {
-      inputs.push_back(std::make_unique<InputFile>(run, file));
-      source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
+      if (!method.store && file->st.st_size > 0) {
+        PackReport report{&run, file};
+        rc = packer.Pack(file->path, static_cast<uint64_t>(file->st.st_size), file->st.st_mtime,
+                         method.deflate64, method.level, &PackReport::Callback, &report, &packed);
+        run.packDone += static_cast<uint64_t>(file->st.st_size);
+        if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+      }
+      if (packed.method != ZIP_CM_STORE) {
+        source = packer.CreateSource(packed, &error);
+      } else {
+        inputs.push_back(std::make_unique<InputFile>(run, *file));
+        source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
+      }
     }
     zip_error_fini(&error);
     if (source == nullptr) return ZK_OUT_OF_MEMORY;
-    const zip_int64_t index = zip_file_add(za, file.storedName.c_str(), source, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(za, file->storedName.c_str(), source, ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(source);
       return CodeOf(za);
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                             static_cast<zip_uint32_t>(level));
+    // A packed entry brings its method along; anything else is stored as it is.
+    if (packed.method == ZIP_CM_STORE) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
-                                     static_cast<zip_uint32_t>(file.st.st_mode & 0177777) << 16);
-    if (S_ISLNK(file.st.st_mode)) zip_file_set_mtime(za, i, file.st.st_mtime, 0);
+                                     static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16);
+    if (S_ISLNK(file->st.st_mode)) zip_file_set_mtime(za, i, file->st.st_mtime, 0);
     if (encryption != ZIP_EM_NONE &&
         zip_file_set_encryption(za, i, encryption, r.password.c_str()) != 0)
       return ZK_SKIPPED_ENCRYPTED;
@@ -309,13 +393,22 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run,
 }
 
 int DeleteEntries(zip_t* za, const ZipRequest& r) {
-  const ZipFileSpec spec(r.itemList, true);
-  if (spec.empty()) return ZK_OK;  // nothing named, nothing deleted
+  if (r.items.empty()) return ZK_OK;  // nothing named, nothing deleted
+  const ZipFileSpec spec(r.items, true);
+  std::vector<std::string> exact;
+  if (r.exactNames) {
+    // Names as the listing gives them: "/" between folders, a folder with its "/".
+    for (const auto& name : r.items) exact.push_back(name);
+    std::sort(exact.begin(), exact.end());
+  }
   int deleted = 0;
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
-    if (name != nullptr && spec.Matches(name)) {
+    if (name == nullptr) continue;
+    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name))
+                                    : spec.Matches(name);
+    if (named) {
       zip_delete(za, static_cast<zip_uint64_t>(i));
       ++deleted;
     }
@@ -325,30 +418,32 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
 
 void OnProgress(zip_t*, double progress, void* state) {
   auto& run = *static_cast<RunState*>(state);
-  const ZipRequest& r = *run.request;
-  const int percent = static_cast<int>(progress * 100);
-  if (r.majorStatus == nullptr || percent == run.lastMajor) return;
-  run.lastMajor = percent;
-  if (r.majorStatus(r.zipFile.c_str(), percent, r.userData) != 0) run.stopped = true;
+  run.Major(run.writeFrom + static_cast<int>(progress * (100 - run.writeFrom)));
 }
 
 int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stopped ? 1 : 0; }
 
-bool IsSplitSet(const std::string& path) {
+// Archives we read but must not rewrite in place: a split set (changed only by
+// writing a new one), and an archive behind other data (a self-extractor's
+// program), which libzip would drop when it writes the archive anew.
+bool IsReadOnlyLayout(const std::string& path) {
   ZipVolumeSet volumes;
   ZipDirectory dir;
-  return volumes.Open(path) == ZK_OK && ReadZipDirectory(volumes, nullptr, &dir) == ZK_OK &&
-         dir.lastDisk > 0;
+  if (volumes.Open(path) != ZK_OK || ReadZipDirectory(volumes, nullptr, &dir) != ZK_OK) return false;
+  if (dir.lastDisk > 0) return true;
+  uint64_t start = dir.directoryOffset;
+  for (const auto& entry : dir.entries) start = std::min(start, entry.joinedOffset);
+  return start > 0;
 }
 
 }  // namespace
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
-  ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0);
+  ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
+                        r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
-  // A split set is read, but changed only by writing a new one.
-  if (target.exists() && IsSplitSet(r.zipFile)) return ZK_CANNOT_OPEN;
+  if (target.exists() && !r.replaceArchive && IsReadOnlyLayout(r.zipFile)) return ZK_CANNOT_OPEN;
 
   zip_error_t error;
   zip_error_init(&error);
@@ -365,14 +460,15 @@ int ZipKit::Run(const ZipRequest& r) {
   RunState run;
   run.request = &r;
   std::vector<std::unique_ptr<InputFile>> inputs;  // alive until libzip has written
+  ZipEntryPacker packer(FolderOf(r.zipFile));
   zip_register_progress_callback_with_state(za, 0.01, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 
   int rc = ZK_OK;
   if (r.function == ZIP_DELETE) {
     rc = DeleteEntries(za, r);
-  } else if (!r.itemList.empty()) {
-    rc = AddFiles(za, r, run, inputs);
+  } else if (!r.items.empty()) {
+    rc = AddFiles(za, r, run, packer, inputs);
   }
   if (rc == ZK_OK && r.addComment &&
       zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum ZipKitResult : int {
   ZK_OK = 0,
@@ -162,20 +163,23 @@ enum ZipFunction : int {
 struct ZipRequest {
   int function = ZIP_ADD;
   std::string zipFile;
-  // Items to add (paths, a folder's contents as "folder/*.*") or, for delete, the
-  // entries to remove; blank-separated, double quotes allowed.
-  std::string itemList;
+  // Items to add, one path each (a folder's contents as "folder/*.*"), or for
+  // delete the entries to remove: patterns with wildcards, or with exactNames
+  // the entries' own names, each naming that entry alone.
+  std::vector<std::string> items;
+  bool exactNames = false;
   bool relativePaths = false;     // names relative to each item's folder
-  std::string includeFollowing;   // relative mode: only these relative names
+  std::vector<std::string> includeFollowing;  // relative mode: only these relative names
   bool noDirectoryNames = false;  // names without their folders
   bool recurse = false;
-  int level = 5;                  // 0 store .. 9 best; 10..19 asks for Deflate64
+  int level = 5;                  // 0 store .. 9 best; 10..19 the same levels in Deflate64
   bool encrypt = false;
   std::string password;
   int aesStrength = 0;            // 0 traditional ZIP encryption; 1, 2, 3 AES 128/192/256
   bool addComment = false;        // set the comment (an empty one removes it)
   std::string comment;
   uint64_t volumeSize = 0;        // non-zero: write a split set of volumes this large
+  bool replaceArchive = false;    // add: an existing file is not read but replaced by the new archive
   ZipStatusProc minorStatus = nullptr;
   ZipStatusProc majorStatus = nullptr;
   void* userData = nullptr;

@@ -31,12 +31,12 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-ZipWriteTarget::ZipWriteTarget(std::string path, uint64_t volumeSize)
+ZipWriteTarget::ZipWriteTarget(std::string path, uint64_t volumeSize, bool replace)
     : path_(std::move(path)), volumeSize_(volumeSize) {
   zip_error_init(&error_);
   struct stat st;
   if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    exists_ = true;
+    exists_ = !replace;
     size_ = static_cast<uint64_t>(st.st_size);
     mtime_ = st.st_mtime;
     mode_ = st.st_mode & 07777;
@@ -73,10 +73,29 @@ int ZipWriteTarget::BeginWrite() {
   writeFd_ = mkostemp(temp.data(), O_CLOEXEC);
   if (writeFd_ < 0) return Fail(ZIP_ER_TMPOPEN, errno);
   tempPath_ = temp;
+  pending_.clear();
+  writePos_ = 0;
   return 0;
 }
 
+// libzip writes each header field and data chunk on its own and asks for the
+// position after each entry; gathering the writes saves most system calls.
+bool ZipWriteTarget::FlushWrites() {
+  const bool written = WriteAll(writeFd_, pending_.data(), pending_.size());
+  pending_.clear();
+  return written;
+}
+
+bool ZipWriteTarget::BufferWrite(const void* data, size_t size) {
+  if (pending_.size() + size > kWriteBufferSize && !FlushWrites()) return false;
+  if (size >= kWriteBufferSize) return WriteAll(writeFd_, data, size);
+  const auto* bytes = static_cast<const char*>(data);
+  pending_.insert(pending_.end(), bytes, bytes + size);
+  return true;
+}
+
 void ZipWriteTarget::RollbackWrite() {
+  pending_.clear();
   if (writeFd_ >= 0) close(writeFd_);
   writeFd_ = -1;
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
@@ -85,7 +104,7 @@ void ZipWriteTarget::RollbackWrite() {
 
 int ZipWriteTarget::CommitWrite() {
   // The new archive reaches the disk before it replaces the old one.
-  if (fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
+  if (!FlushWrites() || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
     const int err = errno;
     RollbackWrite();
     return Fail(ZIP_ER_WRITE, err);
@@ -174,19 +193,20 @@ zip_int64_t ZipWriteTarget::Handle(void* data, zip_uint64_t length, zip_source_c
     case ZIP_SOURCE_BEGIN_WRITE:
       return BeginWrite();
     case ZIP_SOURCE_WRITE:
-      if (!WriteAll(writeFd_, data, length)) return Fail(ZIP_ER_WRITE, errno);
+      if (!BufferWrite(data, length)) return Fail(ZIP_ER_WRITE, errno);
+      writePos_ += length;
       return static_cast<zip_int64_t>(length);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
       if (args == nullptr) return -1;
-      if (lseek(writeFd_, args->offset, args->whence) < 0) return Fail(ZIP_ER_SEEK, errno);
+      if (!FlushWrites()) return Fail(ZIP_ER_WRITE, errno);
+      const off_t pos = lseek(writeFd_, args->offset, args->whence);
+      if (pos < 0) return Fail(ZIP_ER_SEEK, errno);
+      writePos_ = static_cast<uint64_t>(pos);
       return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE: {
-      const off_t pos = lseek(writeFd_, 0, SEEK_CUR);
-      if (pos < 0) return Fail(ZIP_ER_TELL, errno);
-      return pos;
-    }
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(writePos_);
     case ZIP_SOURCE_COMMIT_WRITE:
       return CommitWrite();
     case ZIP_SOURCE_ROLLBACK_WRITE:

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ZipWriteTarget {
  public:
-  ZipWriteTarget(std::string path, uint64_t volumeSize);
+  // `replace`: an existing file is not read; the new archive takes its place
+  // (and its permissions) once complete.
+  ZipWriteTarget(std::string path, uint64_t volumeSize, bool replace = false);
   ~ZipWriteTarget();
   ZipWriteTarget(const ZipWriteTarget&) = delete;
   ZipWriteTarget& operator=(const ZipWriteTarget&) = delete;
@@ -27,6 +30,10 @@ class ZipWriteTarget {
   int CommitWrite();
   void RollbackWrite();
   int WriteEmptyArchive();
+  bool BufferWrite(const void* data, size_t size);
+  bool FlushWrites();
+
+  static constexpr size_t kWriteBufferSize = 256 * 1024;
 
   std::string path_;
   uint64_t volumeSize_;
@@ -37,6 +44,8 @@ class ZipWriteTarget {
   int readFd_ = -1;
   uint64_t readPos_ = 0;
   int writeFd_ = -1;
+  uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
+  std::vector<char> pending_;
   std::string tempPath_;
   zip_error_t error_;
 };

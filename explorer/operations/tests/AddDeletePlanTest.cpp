@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AddPlan.h"
 #include "DeletePlan.h"
+#include "NewArchivePlan.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "OperationsTestSupport.h"
@@ -103,7 +107,7 @@ TEST(DeletePlan, NothingSelectedDeletesNothing) {
   const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, {Row("a.txt")});
   EXPECT_TRUE(plan.empty());
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
-  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_TRUE(host.questions.empty());
 }
 
@@ -116,6 +120,7 @@ TEST(DeletePlan, AFolderTakesItsOwnEntryAndEverythingBelowExactly) {
   std::vector<std::string> names;
   for (const auto& item : plan.spec.selection) names.push_back(item.path);
   EXPECT_EQ(names, (std::vector<std::string>{"docs/", "docs/a.txt", "docs/sub/deep/c.txt", "top.txt"}));
+  EXPECT_EQ(plan.names, names);
   EXPECT_EQ(plan.spec.fileSpec, R"( "docs\" "docs\a.txt" "docs\sub\deep\c.txt" "top.txt")");
 }
 
@@ -128,21 +133,50 @@ TEST(DeletePlan, AskedDeclinedAndConfirmed) {
                                           {Row("a.txt"), Row("b.txt")});
   host.answerYes = false;
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
-  EXPECT_TRUE(zip.deletes.empty());
+  EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_EQ(host.lastStatus(), TXT_USER_CANCELED);
   host.answerYes = true;
   bool reopened = false;
   EXPECT_EQ(RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, [&] { reopened = true; }), 0);
-  EXPECT_EQ(zip.deletes.at(0), R"( "a.txt" "b.txt")");
+  EXPECT_EQ(zip.deletedNames.at(0), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_TRUE(zip.deletes.empty());
   EXPECT_TRUE(reopened);
   EXPECT_EQ(host.lastStatus(), TXT_DELETE_DONE);
 }
 
-TEST(DeletePlan, RefusesWhatTheBackEndCouldNotNameExactly) {
+TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
+  // In a folder view the row's path is joined by the view; the listed name goes.
+  const std::vector<ArchiveItem> all = {Row("d/quote\"name.txt"), Row("d/a*b.txt"), Row("d/axb.txt"),
+                                        Row("what?.txt"), Row("whatX.txt")};
+  const ArchiveItem quote = Row("quote\"name.txt"), star = Row("a*b.txt"), mark = Row("what?.txt");
+  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d\\"), 2, all);
+  EXPECT_EQ(zip.refusal, 0u);
+  EXPECT_EQ(zip.names, (std::vector<std::string>{"d/quote\"name.txt", "d/a*b.txt"}));
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_JAR, CollectSelection({&mark}, ""), 1, all).names,
+            (std::vector<std::string>{"what?.txt"}));
   const ArchiveItem wild = Row("*");
-  EXPECT_EQ(BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_TAR, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
             TXT_NOT_EXACT_NAMES);
   const ArchiveItem a = Row("a");
   EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, {Row("a")}).refusal,
             TXT_CANNOT_DELETE);
+}
+
+TEST(NewArchivePlan, AnEmptyArchiveReplacesAFileWholeFromBesideIt) {
+  char tmpl[] = "/tmp/newarchive-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(tmpl);
+  const std::string path = (folder / "taken.zip").string();
+  std::ofstream(path) << "an older file, longer than an empty archive";
+  const std::string beside = ReplacementPathFor(path);
+  EXPECT_EQ(std::filesystem::path(beside).parent_path(), folder);
+  EXPECT_EQ(std::filesystem::path(beside).extension(), ".zip");
+  EXPECT_FALSE(std::filesystem::exists(beside)) << "only the name is reserved";
+
+  ASSERT_TRUE(CreateEmptyArchive(path, ARCHIVE_ZIP));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing left beside it";
+  EXPECT_FALSE(CreateEmptyArchive(path, ARCHIVE_GZ)) << "a kind that cannot be empty";
+  std::filesystem::remove_all(folder);
 }

@@ -41,6 +41,7 @@ struct RecordingZip {
   std::vector<ExtractArgs> extracts;
   std::vector<AddFilesArgs> adds;
   std::vector<std::string> deletes;
+  std::vector<std::vector<std::string>> deletedNames;
   std::vector<std::string> tests;
   int result = 0;
   // Run by an extraction, to put files where the back end would.
@@ -59,6 +60,11 @@ struct RecordingZip {
     };
     zip.deleteEntries = [this](const std::string&, const std::string& spec, bool, EngineHostCallback) {
       deletes.push_back(spec);
+      return result;
+    };
+    zip.deleteEntryNames = [this](const std::string&, const std::vector<std::string>& names,
+                                  EngineHostCallback) {
+      deletedNames.push_back(names);
       return result;
     };
     zip.testArchive = [this](const std::string&, const std::string& password, EngineHostCallback) {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the ZIP fuzz targets (the decoders alone, whole archives) with clang and
+# Builds the ZIP fuzz targets (the decoders alone, whole archives, the Deflate64
+# encoder's round trip through our decoder) with clang and
 # libFuzzer in their own build folder and runs each for a bounded time. A crash
 # stops the script with a non-zero status; its input lands in
 # <build>/fuzz-artifacts/ (copy it into platform/zipkit/fuzz/corpus/<target>/ so
@@ -17,10 +18,10 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
-cmake --build "$build" -j4 --target FuzzZipDecoders FuzzZipArchive
+cmake --build "$build" -j4 --target FuzzZipDecoders FuzzZipArchive FuzzDeflate64RoundTrip
 
 mkdir -p "$build/fuzz-artifacts"
-for target in FuzzZipDecoders FuzzZipArchive; do
+for target in FuzzZipDecoders FuzzZipArchive FuzzDeflate64RoundTrip; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   if [ "$target" = FuzzZipArchive ]; then

@@ -1,0 +1,258 @@
+// What the zip adapter writes: Deflate64 with boost (alone and under each
+// encryption), stored entries where deflate does not shrink, names with any
+// character, deletes by exact name, and no repair that does nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ResultCodes.h"
+#include "ZipAdapter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sandbox {
+  fs::path root;
+  Sandbox() {
+    char tmpl[] = "/tmp/zipmethods-XXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  ~Sandbox() { fs::remove_all(root); }
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string Tool(const char* name) {
+  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 ? name : "";
+}
+std::string SevenZip() { return !Tool("7z").empty() ? "7z" : Tool("7zz"); }
+
+// Output of a command, or empty when it fails.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int Add(const fs::path& archive, const std::vector<std::string>& files, int level = 5,
+        int boost = 0, int encryption = 0, const char* password = "") {
+  return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", password, encryption, "", "",
+                     4, 2, level, 1, boost, nullptr);
+}
+
+// Entry name -> method text, as the listing gives them.
+std::map<std::string, std::string> Methods(const fs::path& archive) {
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  std::map<std::string, std::string> methods;
+  for (const auto& item : items) methods[item.name] = item.method;
+  return methods;
+}
+
+std::vector<std::string> Names(const fs::path& archive) {
+  std::vector<std::string> names;
+  for (const auto& [name, method] : Methods(archive)) names.push_back(name);
+  return names;
+}
+
+std::string Text(size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i)
+    text += "entry " + std::to_string(i % 1777) + " of the archive, packed " + std::to_string(i % 13) + "\n";
+  return text.substr(0, size);
+}
+
+TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
+  Sandbox box;
+  const fs::path tree = box.root / "tree";
+  WriteFile(tree / "text.txt", Text(600000));
+  WriteFile(tree / "sub/more.txt", Text(70000) + Text(90000));
+  const std::string seven = SevenZip(), unzip = Tool("unzip");
+  for (const int encryption : {0, 1, 2, 4}) {
+    SCOPED_TRACE("encryption " + std::to_string(encryption));
+    const fs::path archive = box.root / ("boost" + std::to_string(encryption) + ".zip");
+    const char* password = encryption != 0 ? "pa55word" : "";
+    ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 5, 1, encryption, password), 0);
+    for (const auto& [name, method] : Methods(archive)) EXPECT_EQ(method, "Deflate64") << name;
+    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), password, nullptr), 0);
+    const fs::path out = box.root / ("out" + std::to_string(encryption));
+    ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", password, 1,
+                              1, 1, 3, nullptr),
+              0);
+    EXPECT_EQ(ReadFile(out / "text.txt"), ReadFile(tree / "text.txt"));
+    EXPECT_EQ(ReadFile(out / "more.txt"), ReadFile(tree / "sub/more.txt"));
+    if (!seven.empty()) {
+      const std::string p = std::string(" -p") + Quoted(password) + " ";
+      EXPECT_NE(Output(seven + " t" + p + archive.string()), "");
+      const std::string slt = Output(seven + " l -slt" + p + archive.string());
+      EXPECT_NE(slt.find("Method = " + std::string(encryption >= 2 ? "AES-" : encryption == 1 ? "ZipCrypto " : "") +
+                         (encryption >= 2 ? "" : "Deflate64")),
+                std::string::npos)
+          << slt;
+      if (encryption >= 2) EXPECT_NE(slt.find("Deflate64"), std::string::npos) << slt;
+      const fs::path sevenOut = box.root / ("7z" + std::to_string(encryption));
+      EXPECT_NE(Output(seven + " x -y" + p + "-o" + sevenOut.string() + " " + archive.string()), "");
+      EXPECT_EQ(ReadFile(sevenOut / "text.txt"), ReadFile(tree / "text.txt"));
+    } else {
+      std::fprintf(stderr, "7z is not installed: Deflate64 archives not checked against it\n");
+    }
+    if (!unzip.empty() && encryption <= 1)
+      EXPECT_NE(Output("unzip -tq -P " + Quoted(password) + " " + archive.string()), "");
+  }
+}
+
+TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsDeflateLevel9) {
+  Sandbox box;
+  WriteFile(box.root / "t.txt", Text(3 << 20));
+  ASSERT_EQ(Add(box.root / "d.zip", {(box.root / "t.txt").string()}, 9, 0), 0);
+  ASSERT_EQ(Add(box.root / "b.zip", {(box.root / "t.txt").string()}, 9, 1), 0);
+  EXPECT_LE(fs::file_size(box.root / "b.zip"), fs::file_size(box.root / "d.zip"));
+}
+
+TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {
+  Sandbox box;
+  std::string noise(100000, '\0');
+  uint32_t x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  WriteFile(box.root / "five.txt", "hello");
+  WriteFile(box.root / "noise.bin", noise);
+  WriteFile(box.root / "text.txt", Text(5000));
+  WriteFile(box.root / "empty.txt", "");
+  for (const int boost : {0, 1}) {
+    const fs::path archive = box.root / ("s" + std::to_string(boost) + ".zip");
+    ASSERT_EQ(Add(archive, {(box.root / "five.txt").string(), (box.root / "noise.bin").string(),
+                            (box.root / "text.txt").string(), (box.root / "empty.txt").string()},
+                  9, boost, 2, "pw"),
+              0);
+    const auto methods = Methods(archive);
+    EXPECT_EQ(methods.at("five.txt"), "Store");
+    EXPECT_EQ(methods.at("noise.bin"), "Store");
+    EXPECT_EQ(methods.at("empty.txt"), "Store");
+    EXPECT_EQ(methods.at("text.txt"), boost ? "Deflate64" : "Deflate");
+    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "pw", nullptr), 0);
+  }
+}
+
+TEST(ZipAdapterMethods, NamesWithQuotesAreAdded) {
+  Sandbox box;
+  const fs::path tree = box.root / "tree";
+  WriteFile(tree / "quote\"name.txt", "alone");
+  WriteFile(tree / "dir/quote\"name.txt", "inside");
+  const fs::path archive = box.root / "q.zip";
+  ASSERT_EQ(Add(archive, {(tree / "quote\"name.txt").string()}), 0);
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {tree.string() + "/*.*"},
+                        {"dir/quote\"name.txt"}, "", "", 0, (tree.string() + "/").c_str(), "", 4, 0, 5,
+                        1, 0, nullptr),
+            0);
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"dir/quote\"name.txt", "quote\"name.txt"}));
+  // A chosen file whose name holds a wildcard is that file alone.
+  WriteFile(box.root / "stars/star*.txt", "star");
+  WriteFile(box.root / "stars/starX.txt", "x");
+  ASSERT_EQ(Add(box.root / "s.zip", {(box.root / "stars/star*.txt").string()}), 0);
+  EXPECT_EQ(Names(box.root / "s.zip"), std::vector<std::string>{"star*.txt"});
+  if (!Tool("unzip").empty()) {
+    const std::string listing = Output("unzip -l " + archive.string());
+    EXPECT_NE(listing.find(" quote\"name.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" dir/quote\"name.txt"), std::string::npos) << listing;
+  }
+}
+
+TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
+  Sandbox box;
+  const std::vector<std::string> names = {"quote\"name.txt", "quote\"name.txt2", "a*b.txt", "axb.txt",
+                                          "a*bc.txt",        "what?.txt",        "whatX.txt", "what.txt"};
+  std::vector<std::string> files;
+  for (const auto& name : names) {
+    WriteFile(box.root / "in" / name, name);
+    files.push_back((box.root / "in" / name).string());
+  }
+  const fs::path archive = box.root / "d.zip";
+  ASSERT_EQ(Add(archive, files), 0);
+  std::vector<std::string> left = names;
+  std::sort(left.begin(), left.end());
+  for (const std::string gone : {"quote\"name.txt", "a*b.txt", "what?.txt"}) {
+    SCOPED_TRACE(gone);
+    ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {gone}, nullptr), 0);
+    left.erase(std::find(left.begin(), left.end(), gone));
+    EXPECT_EQ(Names(archive), left);
+    if (!Tool("unzip").empty()) {
+      const std::string listing = Output("unzip -l " + archive.string());
+      EXPECT_EQ(listing.find(" " + gone + "\n"), std::string::npos) << listing;
+      EXPECT_NE(listing.find(" " + left.front() + "\n"), std::string::npos) << listing;
+    }
+  }
+  // A name that is not there deletes nothing and says so; case counts.
+  EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"AXB.TXT"}, nullptr),
+            AR_NOTHING_TO_DO);
+  EXPECT_EQ(Names(archive), left);
+}
+
+int g_itemsBeforeStop = 0;
+int StopAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+                   std::string*, int*) {
+  return code == EHC_ITEM_STATUS && --g_itemsBeforeStop <= 0 ? 1 : 0;
+}
+
+TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOldFile) {
+  Sandbox box;
+  WriteFile(box.root / "old/old.txt", Text(3000));
+  WriteFile(box.root / "new/a.txt", Text(40000));
+  WriteFile(box.root / "new/b.txt", Text(50000));
+  const fs::path archive = box.root / "r.zip";
+  ASSERT_EQ(Add(archive, {(box.root / "old/old.txt").string()}), 0);
+  const std::string before = ReadFile(archive);
+  const std::vector<std::string> files = {(box.root / "new").string() + "/*.*"};
+  const auto replace = [&](EngineHostCallback callback) {
+    return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", "", 0, "", "", 4, 2, 5, 1,
+                       1, callback, true);
+  };
+  g_itemsBeforeStop = 2;
+  EXPECT_EQ(replace(&StopAfterItems), AR_APP_CANCELLED);
+  EXPECT_EQ(ReadFile(archive), before);
+  ASSERT_EQ(replace(nullptr), 0);
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
+  size_t leftovers = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) leftovers += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(leftovers, 0u);
+}
+
+TEST(ZipAdapterMethods, RepairIsRefusedAndChangesNothing) {
+  Sandbox box;
+  WriteFile(box.root / "a.txt", "text");
+  const fs::path archive = box.root / "f.zip";
+  ASSERT_EQ(Add(archive, {(box.root / "a.txt").string()}), 0);
+  const std::string before = ReadFile(archive);
+  int count = 0;
+  EXPECT_EQ(ZipFixArchive(nullptr, nullptr, archive.c_str(), &count, 1), AR_UNSUPPORTED);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(ReadFile(archive), before);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The explorer's window over real archives: "Delete Files" removes exactly the
+// selected entry whatever its name holds, and a new archive that replaces an
+// existing file keeps none of the old entries, or on a cancel leaves it as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../operations/tests/OperationsTestSupport.h"
+#include "Accelerators.h"
+#include "AddPlan.h"
+#include "AppUtilities.h"
+#include "ArchiveOperations.h"
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "ModalDriver.h"
+#include "AddFilesBrowser.h"
+#include "AddFilesSimpleDlg.h"
+#include "XTNewZIPFileDialog.h"
+#include "ResultCodes.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxText.h"
+#include "ZipAdapter.h"
+#include "ZipBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> ArchiveNames(const std::string& archive) {
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  std::vector<std::string> names;
+  for (const auto& item : items) names.push_back(item.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A real archive of these names, each file holding its own name.
+std::string MakeZip(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> files;
+  for (const auto& name : names) {
+    std::ofstream(folder + name) << name;
+    files.push_back(folder + name);
+  }
+  const std::string archive = folder + "names.zip";
+  EXPECT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", "", 0, "", "", 4, 2, 5, 1, 0,
+                        nullptr),
+            0);
+  return archive;
+}
+
+class ZipWriteEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wxTheApp->Bind(wxEVT_IDLE, &ZipWriteEndToEnd::CloseWarningBoxes, this);
+    RegisterProgramStringTable(&kExplorerStringTable);
+    char folder[] = "/tmp/zipwrite-e2e-XXXXXX";
+    work_ = std::string(mkdtemp(folder)) + "/";
+    frame_ = new CMainFrame();
+    list_ = frame_->GetListView();
+    list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+    frame_->Show();
+    wxYield();
+  }
+  // A warning box (a failure) must not wait for a user who is not there.
+  void CloseWarningBoxes(wxIdleEvent& event) {
+    event.Skip();
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(window); box != nullptr && box->IsModal()) {
+        ADD_FAILURE() << "warning: " << FromWx(box->GetHeading());
+        box->EndModal(wxID_NO);
+      }
+  }
+
+  void TearDown() override {
+    wxTheApp->Unbind(wxEVT_IDLE, &ZipWriteEndToEnd::CloseWarningBoxes, this);
+    SetMessageBoxHandler(nullptr);
+    frame_->Close(true);
+    wxYield();
+    RegisterProgramStringTable(nullptr);
+    fs::remove_all(work_);
+  }
+
+  std::string work_;
+  CMainFrame* frame_ = nullptr;
+  CBrontalExplorerListView* list_ = nullptr;
+};
+
+TEST_F(ZipWriteEndToEnd, DeleteFilesRemovesExactlyTheSelectedEntry) {
+  const std::vector<std::string> names = {"quote\"name.txt", "quote\"name.txt2", "a*b.txt", "axb.txt",
+                                          "what?.txt", "whatX.txt"};
+  const std::string archive = MakeZip(work_, names);
+  int questions = 0;
+  SetMessageBoxHandler([&](wxWindow*, const std::string&, const std::string&, unsigned) {
+    ++questions;
+    return static_cast<int>(IDYES);
+  });
+  std::vector<std::string> left = names;
+  std::sort(left.begin(), left.end());
+  for (const std::string gone : {"quote\"name.txt", "a*b.txt", "what?.txt"}) {
+    SCOPED_TRACE(gone);
+    ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+    const ArchiveListing& listing = list_->listing();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list_->GetModel());
+    list_->UnselectAll();
+    for (size_t row = 0; row < listing.RowCount(); ++row)
+      if (listing.ColumnTextOf(row, COL_NAME) == gone) list_->Select(model->GetItem(static_cast<unsigned>(row)));
+    ASSERT_EQ(list_->SelectedRows().size(), 1u);
+    // The menu command, as the Actions menu and the list's context menu send it.
+    wxCommandEvent command(wxEVT_MENU, WindowCommandId(1700));
+    frame_->GetEventHandler()->ProcessEvent(command);
+    left.erase(std::find(left.begin(), left.end(), gone));
+    EXPECT_EQ(ArchiveNames(archive), left);
+    EXPECT_EQ(list_->listing().RowCount(), left.size()) << "the archive is shown again";
+  }
+  EXPECT_EQ(questions, 3);
+}
+
+TEST_F(ZipWriteEndToEnd, NewArchiveAnsweredYesReplacesTheFileWithOnlyTheNewFiles) {
+  const std::string archive = MakeZip(work_, {"old.txt"});
+  CAppUtilities().CreateFolderTree(work_ + "new");
+  std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
+  // The new-archive dialog's choice, with Yes to "'%s' exists already. Replace it?".
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) {
+    return static_cast<int>(IDYES);
+  });
+  CXTNewZIPFileDialog naming(frame_);
+  ASSERT_TRUE(naming.Accept(work_ + "names", 1, true));
+  ASSERT_TRUE(naming.GetChoice().exists);
+  // What the frame does with it: the add dialog, driven as a user would.
+  ModalDriver driver;
+  driver.When<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg* dialog) {
+    dialog->browser()->SetCurrentFolder(work_ + "new/");
+    dialog->browser()->Preselect({work_ + "new/fresh.txt"});
+    ClickButton(dialog, wxID_OK);
+  });
+  list_->AddFiles(naming.GetChoice().path, naming.GetChoice().type, naming.GetChoice().exists);
+  EXPECT_TRUE(driver.done());
+  std::vector<std::string> names;
+  for (const auto& name : ArchiveNames(archive)) names.push_back(fs::path(name).filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"fresh.txt"});
+  EXPECT_EQ(list_->GetArchivePath(), archive) << "the new archive is shown";
+}
+
+TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
+  const std::string archive = MakeZip(work_, {"old.txt"});
+  CAppUtilities().CreateFolderTree(work_ + "new");
+  std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
+  std::ofstream(work_ + "new/second.txt") << std::string(30000, 's');
+  const std::string before = ReadAll(archive);
+  AddOptions options;
+  options.pathMode = 2;
+  options.replaceArchive = true;
+  const AddSelection selection = BuildAddSelection(work_ + "new/", {work_ + "new/fresh.txt", work_ + "new/second.txt"});
+
+  // Stopped on its first file: the old archive stays byte for byte.
+  RecordingHost host;
+  CArchiveOperations operations(host);
+  OperationContext context = list_->MakeOperationContext();
+  ArchiveOperationDispatcher stopping(
+      MakeZipEntryPoints(),
+      [](int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*, std::string*,
+         int*) { return code == EHC_ITEM_STATUS ? 1 : 0; },
+      nullptr);
+  context.dispatcher = &stopping;
+  EXPECT_EQ(operations.AddChosenFiles(context, archive, ARCHIVE_ZIP, selection, options, nullptr),
+            AR_APP_CANCELLED);
+  EXPECT_EQ(ReadAll(archive), before);
+
+  context = list_->MakeOperationContext();
+  ASSERT_EQ(operations.AddChosenFiles(context, archive, ARCHIVE_ZIP, selection, options, nullptr), 0);
+  EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"fresh.txt", "second.txt"}));
+  EXPECT_EQ(list_->GetArchivePath(), archive) << "the new archive is shown";
+
+  // A kind the engine writes is made beside the file and put in its place.
+  static EngineLoader engine;
+  if (engine.engine() == nullptr)
+    ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  ArchiveOperationDispatcher withEngine(MakeZipEntryPoints(), nullptr, engine.engine());
+  context.dispatcher = &withEngine;
+  context.reopen = nullptr;  // the window's own back end here is the zip kit alone
+  const std::string tar = work_ + "t.tar";
+  options.pathMode = 0;
+  options.replaceArchive = false;
+  ASSERT_EQ(operations.AddChosenFiles(context, tar, ARCHIVE_TAR,
+                                      BuildAddSelection(work_, {work_ + "old.txt"}), options, nullptr),
+            0);
+  options.replaceArchive = true;
+  ASSERT_EQ(operations.AddChosenFiles(context, tar, ARCHIVE_TAR, selection, options, nullptr), 0);
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  int type = ARCHIVE_TAR;
+  ASSERT_EQ(withEngine.ListEntries(tar, &items, &count, &type, nullptr), 0);
+  std::vector<std::string> files;
+  for (const auto& item : items)
+    if (!item.isFolder) files.push_back(fs::path(item.name).filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"fresh.txt", "second.txt"})) << "old.txt is gone";
+  size_t hidden = 0;
+  for (const auto& e : fs::directory_iterator(work_)) hidden += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(hidden, 0u) << "nothing is left beside the archives";
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "InPlaceApp.h"
+
+#include <wx/utils.h>
+
+#include "AppUtilities.h"
+#include "InPlaceJobs.h"
+#include "InPlaceStrings.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "ProgramProfile.h"
+#include "SmallZipInPlaceDlg.h"
+#include "TesselSmallUnZipMfcDlg.h"
+#include "WxMessageBox.h"
+#include "WxText.h"
+#include "ZipProgressDlg.h"
+
+namespace {
+
+CZipProgressDlg* g_progress = nullptr;
+
+}  // namespace
+
+void CInPlaceApp::PrepareProgram() {
+  RegisterProgramStringTable(&kInPlaceStringTable);
+  InstallWxMessageBoxes();
+  SetProgramProfile(kInPlaceAppProfileTitle);
+  CMyHistoryComboBoxExtended::SetParentKey(kInPlaceHistoryParentKey);
+}
+
+bool CInPlaceApp::OnInit() {
+  SetAppName("BrontalInPlace");
+  PrepareProgram();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(FromWx(argv[i]));
+  // The dialogs come and go before the program ends; the loop ends only here.
+  SetExitOnFrameDelete(false);
+  CallAfter([this, args] {
+    const InPlaceOutcome outcome = RunCommand(ReadInPlaceCommand(args));
+    exitCode_ = outcome == InPlaceOutcome::kFailed ? 1 : 0;
+    ExitMainLoop();
+  });
+  return true;
+}
+
+int CInPlaceApp::OnRun() {
+  wxApp::OnRun();
+  return exitCode_;
+}
+
+InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
+  switch (command.dialog) {
+    case InPlaceDialog::kUnzip: {
+      CTesselSmallUnZipMfcDlg dialog(command.path, command.number);
+      return dialog.Run();
+    }
+    case InPlaceDialog::kZip: {
+      ZipJob job;
+      job.items = command.items;
+      if (command.fromList) {
+        const ListNames names = NamesForList(command.items);
+        job.archive = names.archiveName;
+        job.baseFolder = names.baseFolder;
+      } else {
+        job.archive = ArchiveNameForItem(command.path);
+        job.baseFolder = FolderOf(command.path);
+      }
+      CSmallZipInPlaceDlg dialog(job, command.number);
+      return dialog.Run();
+    }
+    case InPlaceDialog::kNothing:
+      break;
+  }
+  CAppUtilities().MessageBoxFromIds(IDS_INPLACE_APP, IDS_NOTHING_TO_DO, MB_OK);
+  return InPlaceOutcome::kFailed;
+}
+
+void CInPlaceApp::ShowProgress() {
+  if (g_progress == nullptr) g_progress = new CZipProgressDlg(nullptr);
+  g_progress->Start();
+  g_progress->CentreOnScreen();
+  g_progress->Show();
+  g_progress->Raise();
+  g_progress->Update();
+  wxBeginBusyCursor();
+}
+
+void CInPlaceApp::HideProgress() {
+  if (g_progress != nullptr) {
+    g_progress->Destroy();
+    g_progress = nullptr;
+  }
+  if (wxIsBusy()) wxEndBusyCursor();
+}
+
+bool CInPlaceApp::IsBusy() { return g_progress != nullptr; }
+
+void CInPlaceApp::ShowHelp() {
+  CAppUtilities utilities;
+  const std::string helpFile = utilities.GetFileBesideModule("BrontalExplorerHlp.CHM");
+  if (utilities.FileExists(helpFile))
+    utilities.ShowHelpTopic(helpFile, "explorer tools and_modules.html", "brontalinplace.htm", true);
+  else
+    utilities.ShowLocalOrOnlinePage("brontalinplace.htm", {}, {}, kOnlineHelpBase);
+}
+
+int InPlaceHostCallback(int code, const char* text, int percent, void*,
+                        OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                        std::string* strA, std::string* strB, int* reply) {
+  if (reply != nullptr) *reply = 0;
+  if (g_progress == nullptr) return 0;
+  return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
+                                    strA, strB, reply);
+}

@@ -1,0 +1,40 @@
+// The in-place program: reads its command, runs one dialog (or its operation at
+// once), and ends with status 0 after success or cancel, 1 after a failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "EngineHostCallback.h"
+#include "InPlaceCommand.h"
+
+enum class InPlaceOutcome { kDone, kCancelled, kFailed };
+
+class CInPlaceApp : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnRun() override;
+
+  // Sets up what both dialogs need: the string table, profile, history key
+  // and message boxes.
+  static void PrepareProgram();
+  // Runs what the command asks for.
+  static InPlaceOutcome RunCommand(const InPlaceCommand& command);
+
+  // The progress window around each operation; the host callback forwards to it.
+  static void ShowProgress();
+  static void HideProgress();
+  static bool IsBusy();
+  static void ShowHelp();
+
+ private:
+  int exitCode_ = 0;
+};
+
+// Every operation's callback: the reply starts at 0; without a progress window
+// it answers 0, else the progress window handles the call.
+int InPlaceHostCallback(int code, const char* text, int percent, void* context,
+                        OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                        std::string* strA, std::string* strB, int* reply);

@@ -1,0 +1,45 @@
+#include "InPlaceDialogParts.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+
+#include "AboutBoxGenericModule.h"
+#include "AppUtilities.h"
+#include "InPlaceApp.h"
+#include "InPlaceStrings.h"
+#include "WxText.h"
+
+void SetProgramIcon(wxDialog* dialog) {
+  dialog->SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+}
+
+wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip) {
+  auto* button = new wxButton(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxBU_EXACTFIT | wxBU_NOTEXT);
+  button->SetBitmap(wxArtProvider::GetBitmapBundle(wxART_FOLDER_OPEN, wxART_BUTTON));
+  button->SetToolTip(tip);
+  return button;
+}
+
+wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, int helpId) {
+  auto* run = new wxButton(dialog, runId, runLabel);
+  run->SetDefault();
+  auto* about = new wxButton(dialog, kAboutButtonId, "&About...");
+  about->SetToolTip(ToWx(LoadString(IDS_ABOUT_INPLACE)));
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(about);
+  row->AddStretchSpacer();
+  row->Add(run, 0, wxRIGHT, 6);
+  row->Add(new wxButton(dialog, wxID_CANCEL, "&Cancel"), 0, wxRIGHT, 6);
+  row->Add(new wxButton(dialog, helpId, "&Help"));
+  dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->EndModal(wxID_OK); },
+               runId);
+  dialog->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { CInPlaceApp::ShowHelp(); }, helpId);
+  dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) {
+    CAboutBoxGenericModule(kInPlaceTitle,
+                           CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), dialog, 0)
+        .DoModal();
+  }, kAboutButtonId);
+  return row;
+}

@@ -1,0 +1,164 @@
+#include "InPlaceJobs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+
+#include "AppUtilities.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name the zip stores a file under, as the kit names it.
+std::string StoredName(const ZipJob& job, const std::string& path) {
+  const std::string name = LastComponent(path);
+  if (job.relativePaths && !job.baseFolder.empty()) {
+    const std::string base = WithoutTrailingSlash(job.baseFolder);
+    if (base != "/") {
+      if (path.compare(0, base.size() + 1, base + "/") == 0) return path.substr(base.size() + 1);
+      return name;
+    }
+  }
+  char* real = realpath(FolderOf(path).c_str(), nullptr);
+  std::string stored = real != nullptr ? std::string(real) : std::string();
+  free(real);
+  stored = stored == "/" ? name : stored + "/" + name;
+  while (!stored.empty() && stored.front() == '/') stored.erase(0, 1);
+  return stored;
+}
+
+std::optional<uint32_t> FileCrc(const std::string& path, uint64_t* size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t total = 0;
+  unsigned char buffer[1 << 16];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    crc = crc32(crc, buffer, static_cast<uInt>(n));
+    total += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  if (n < 0) return std::nullopt;
+  *size = total;
+  return static_cast<uint32_t>(crc);
+}
+
+}  // namespace
+
+std::string UnzipDestination(const std::string& archive, int number) {
+  const CAppUtilities utilities;
+  if (number == 1) return utilities.GetFolderPart(archive);
+  if (number == 2)
+    return utilities.GetFolderPart(archive) + utilities.GetFileNamePart(archive, false) + "/";
+  return {};
+}
+
+ExtractArgs MakeUnzipArgs(const std::string& archive, const std::string& destination,
+                          bool recreateFolders, bool overwrite) {
+  ExtractArgs args;
+  args.type = ARCHIVE_ZIP;
+  args.archivePath = archive;
+  args.fileSpec = "*.*";
+  args.destination = destination;
+  args.recurse = true;
+  args.useFolderNames = recreateFolders;
+  args.overwriteMode = overwrite ? 3 : 0;
+  return args;
+}
+
+std::string ArchiveNameForItem(const std::string& path) {
+  std::string name = WithoutTrailingSlash(path);
+  CAppUtilities().ChangeExtension(name, ".zip");
+  return name;
+}
+
+std::string FolderOf(const std::string& path) {
+  return CAppUtilities().GetFolderPart(WithoutTrailingSlash(path));
+}
+
+ListNames NamesForList(const std::vector<std::string>& paths) {
+  std::string basePath;
+  for (const std::string& path : paths)
+    if (IsFolder(path)) basePath = path;
+  if (basePath.empty() && !paths.empty()) basePath = paths.back();
+  ListNames names;
+  names.baseFolder = FolderOf(basePath);
+  const std::string folder = WithoutTrailingSlash(names.baseFolder);
+  if (folder.empty() || folder == "/") {
+    names.archiveName = "/NewZIP.zip";
+    return names;
+  }
+  const std::string last = LastComponent(folder);
+  const size_t dot = last.rfind('.');
+  const std::string namePart = dot == std::string::npos ? last : last.substr(0, dot);
+  names.archiveName = folder + (namePart.empty() ? "" : "/" + namePart) + ".zip";
+  return names;
+}
+
+AddFilesArgs MakeZipArgs(const ZipJob& job) {
+  AddFilesArgs args;
+  args.type = ARCHIVE_ZIP;
+  args.archivePath = job.archive;
+  args.files = job.items;
+  args.addAction = 3;
+  args.level = 7;
+  args.encryption = 0;
+  bool folderListed = false;
+  for (const std::string& item : job.items) folderListed = folderListed || IsFolder(item);
+  args.recurse = job.recurse && folderListed;
+  if (job.relativePaths && !job.baseFolder.empty()) {
+    args.pathMode = 0;
+    args.baseFolder = job.baseFolder;
+    const std::string base = WithoutTrailingSlash(job.baseFolder);
+    for (const std::string& item : job.items) {
+      const bool below = base != "/" && item.compare(0, base.size() + 1, base + "/") == 0;
+      args.relativeFiles.push_back(below ? item.substr(base.size() + 1) : item);
+    }
+  } else {
+    args.pathMode = 1;
+  }
+  return args;
+}
+
+std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
+                                               const std::vector<ArchiveItem>& entries) {
+  std::unordered_map<std::string, const ArchiveItem*> byName;
+  for (const ArchiveItem& entry : entries)
+    if (!entry.isFolder) byName.emplace(entry.name, &entry);
+  struct stat archive {};
+  const bool archiveKnown = stat(job.archive.c_str(), &archive) == 0;
+  std::vector<std::string> deletable;
+  for (const std::string& item : job.items) {
+    struct stat st {};
+    if (lstat(item.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (archiveKnown && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino) continue;
+    const auto found = byName.find(StoredName(job, item));
+    if (found == byName.end()) continue;
+    uint64_t size = 0;
+    const std::optional<uint32_t> crc = FileCrc(item, &size);
+    if (!crc || size != found->second->originalSize) continue;
+    if (std::strtoul(found->second->crc.c_str(), nullptr, 16) != *crc) continue;
+    deletable.push_back(item);
+  }
+  return deletable;
+}

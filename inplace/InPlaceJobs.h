@@ -1,0 +1,49 @@
+// The work the two in-place dialogs hand to the dispatcher: where an archive
+// is unzipped, what a zip is named and holds, and which originals may go
+// after zipping.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ArchiveOperationDispatcher.h"
+#include "ArchiveRecords.h"
+
+// The folder number N unzips into: 1 the archive's folder, 2 a folder named
+// after the archive beside it (both ending in "/"); empty for any other N.
+std::string UnzipDestination(const std::string& archive, int number);
+
+ExtractArgs MakeUnzipArgs(const std::string& archive, const std::string& destination,
+                          bool recreateFolders, bool overwrite);
+
+// The archive proposed for one item: its extension changed to ".zip".
+std::string ArchiveNameForItem(const std::string& path);
+// The parent folder of a path, ending in "/".
+std::string FolderOf(const std::string& path);
+
+struct ListNames {
+  std::string archiveName;  // "<dir>/<dir name>.zip", "/NewZIP.zip" for items in "/"
+  std::string baseFolder;   // ends in "/"
+};
+// The list's names come from its last folder, or its last path when it names
+// no folder.
+ListNames NamesForList(const std::vector<std::string>& paths);
+
+struct ZipJob {
+  std::string archive;
+  std::vector<std::string> items;  // absolute paths
+  std::string baseFolder;          // for relative paths
+  bool recurse = false;
+  bool relativePaths = false;
+};
+
+// Update (a missing archive is made, an existing one keeps its entries), level
+// 7, no encryption, full paths or paths below the base folder; recursion only
+// when chosen and a folder is listed.
+AddFilesArgs MakeZipArgs(const ZipJob& job);
+
+// The listed regular files the archive now holds unchanged (an entry of the
+// name the zip gave it, with the file's size and CRC): never the archive, never
+// a folder, never a link.
+std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
+                                               const std::vector<ArchiveItem>& entries);

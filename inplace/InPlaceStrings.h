@@ -1,0 +1,24 @@
+// The in-place program's string table, and the names its settings live under.
+#pragma once
+
+#include "StringTable.h"
+
+extern const CStringTable kInPlaceStringTable;
+
+// "Software\Brontal\" + this is the program's profile key.
+inline constexpr char kInPlaceAppProfileTitle[] = "Brontal InPlaceApp\\BrontalInPlace";
+inline constexpr char kInPlaceHistoryParentKey[] =
+    "Software\\Brontal\\Brontal Explorer InPlaceZIP App\\ComboBxEx\\";
+inline constexpr char kInPlaceTitle[] = "Brontal Explorer v2.5";
+
+enum InPlaceStringId : unsigned {
+  IDS_ABOUT_INPLACE = 101,
+  IDS_PICK_UNZIP_FOLDER = 102,
+  IDS_NOTHING_TO_DO = 104,
+  IDS_INPLACE_APP = 105,
+  IDS_OPEN_ZIP_TO_UPDATE = 106,
+  IDS_UNZIP_FAILED = 107,
+  IDS_UNZIP_TO = 108,
+  IDS_DELETE_ORIGINALS = 109,
+  IDS_DELETE_ZIP = 397,
+};

@@ -1,0 +1,143 @@
+#include "TesselSmallUnZipMfcDlg.h"
+
+#include <unistd.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include "AppUtilities.h"
+#include "DialogPlacement.h"
+#include "InPlaceDialogParts.h"
+#include "InPlaceJobs.h"
+#include "InPlaceStrings.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "ProgramProfile.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxText.h"
+#include "ZipBackend.h"
+
+namespace {
+
+constexpr char kOptionsSection[] = "Settings\\TesselSmallUnZipMfcDlg";
+constexpr char kPlacementSection[] = "SmallUnZIPInPlaceDlg";
+
+}  // namespace
+
+CTesselSmallUnZipMfcDlg::CTesselSmallUnZipMfcDlg(std::string archivePath, int number)
+    : archivePath_(std::move(archivePath)), number_(number) {
+  const CProgramProfile& profile = ProgramProfile();
+  options_.deleteArchive = profile.GetInt(kOptionsSection, "DeleteOriginalZIP", 0) != 0;
+  options_.overwrite = profile.GetInt(kOptionsSection, "OverwriteExistingFiles", 0) != 0;
+  options_.recreateFolders = profile.GetInt(kOptionsSection, "RecreateOriginalFolders", 1) != 0;
+}
+
+InPlaceOutcome CTesselSmallUnZipMfcDlg::Run() {
+  if (number_ >= 1) {
+    // One click: the stored options stay as they are and are not used.
+    const int rc = RunUnzip(UnzipDestination(archivePath_, number_), false, true, false);
+    return rc == 0 ? InPlaceOutcome::kDone : InPlaceOutcome::kFailed;
+  }
+  Build();
+  const int answer = ShowModal();
+  SaveState();
+  if (answer != wxID_OK) return InPlaceOutcome::kCancelled;
+  const int rc = RunUnzip(FromWx(destination_->GetValue()), options_.deleteArchive,
+                          options_.recreateFolders, options_.overwrite);
+  return rc == 0 ? InPlaceOutcome::kDone : InPlaceOutcome::kFailed;
+}
+
+void CTesselSmallUnZipMfcDlg::Build() {
+  Create(nullptr, wxID_ANY, "Brontal Explorer v2.5 - UnZIP In-Place Module", wxDefaultPosition,
+         wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  SetProgramIcon(this);
+  const CAppUtilities utilities;
+  auto* group = new wxStaticBoxSizer(
+      new wxStaticBox(this, kGroupId,
+                      archivePath_.empty()
+                          ? wxString("UnZIP To")
+                          : ToWx(FormatString(IDS_UNZIP_TO, utilities.GetFileNamePart(archivePath_)))),
+      wxVERTICAL);
+  wxStaticBox* box = group->GetStaticBox();
+  destination_ = new CMyHistoryComboBoxExtended(box, kDestinationId, wxEmptyString,
+                                                wxDefaultPosition, wxSize(360, -1));
+  destination_->SetHistoryName("UnZIPInPlaceFolders");
+  auto* pick = new wxBoxSizer(wxHORIZONTAL);
+  pick->Add(destination_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  pick->Add(MakeBrowseButton(box, kBrowseId, ToWx(LoadString(IDS_PICK_UNZIP_FOLDER))), 0,
+            wxALIGN_CENTER_VERTICAL);
+  deleteBox_ = new wxCheckBox(box, kDeleteId, "Delete original ZIP after UnZIPPING");
+  recreateBox_ = new wxCheckBox(box, kRecreateId, "&Recreate original folders when UnZIPPING");
+  overwriteBox_ = new wxCheckBox(box, kOverwriteId, "&Overwrite existing files");
+  group->Add(pick, 0, wxEXPAND | wxALL, 6);
+  for (wxCheckBox* check : {deleteBox_, recreateBox_, overwriteBox_})
+    group->Add(check, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(group, 1, wxEXPAND | wxALL, 10);
+  sizer->Add(MakeRunButtons(this, kUnzipId, "&UnZIP", kHelpId), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  SetSizerAndFit(sizer);
+  SetMinSize(GetSize());
+
+  char* cwd = getcwd(nullptr, 0);
+  std::string current = cwd != nullptr ? cwd : "";
+  free(cwd);
+  utilities.EnsureTrailingBackslash(current);
+  destination_->SetValue(ToWx(current));
+  deleteBox_->SetValue(options_.deleteArchive);
+  recreateBox_->SetValue(options_.recreateFolders);
+  overwriteBox_->SetValue(options_.overwrite);
+  RestoreDialogPlacement(this, kPlacementSection);
+  // The current folder stays listed first.
+  destination_->LoadHistory();
+  if (destination_->GetCount() > 0) destination_->SetSelection(0);
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, kBrowseId);
+}
+
+void CTesselSmallUnZipMfcDlg::OnBrowse() {
+  wxDirDialog picker(this, ToWx(LoadString(IDS_PICK_UNZIP_FOLDER)), destination_->GetValue(),
+                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (picker.ShowModal() != wxID_OK) return;
+  std::string folder = FromWx(picker.GetPath());
+  CAppUtilities().EnsureTrailingBackslash(folder);
+  destination_->AddToHistory(folder, false);
+  destination_->SetSelection(0);
+  destination_->SetValue(ToWx(folder));
+}
+
+void CTesselSmallUnZipMfcDlg::SaveState() {
+  options_.deleteArchive = deleteBox_->GetValue();
+  options_.overwrite = overwriteBox_->GetValue();
+  options_.recreateFolders = recreateBox_->GetValue();
+  SaveDialogPlacement(this, kPlacementSection);
+  const CProgramProfile& profile = ProgramProfile();
+  profile.WriteInt(kOptionsSection, "DeleteOriginalZIP", options_.deleteArchive ? 1 : 0);
+  profile.WriteInt(kOptionsSection, "OverwriteExistingFiles", options_.overwrite ? 1 : 0);
+  profile.WriteInt(kOptionsSection, "RecreateOriginalFolders", options_.recreateFolders ? 1 : 0);
+}
+
+int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool deleteArchive,
+                                      bool recreateFolders, bool overwrite) {
+  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &InPlaceHostCallback, nullptr);
+  CInPlaceApp::ShowProgress();
+  const int rc = dispatcher.Extract(
+      MakeUnzipArgs(archivePath_, destination, recreateFolders, overwrite));
+  CInPlaceApp::HideProgress();
+  CAppUtilities utilities;
+  if (rc != 0) {
+    utilities.MessageBoxFromIds(IDS_INPLACE_APP, IDS_UNZIP_FAILED, MB_OK | MB_ICONERROR);
+    return rc;
+  }
+  if (deleteArchive) {
+    CWarnMessageBoxOnOff question(IDS_INPLACE_APP, IDS_DELETE_ZIP, "SessionDeleteZIP", nullptr,
+                                  archivePath_, true);
+    if (question.DoModal() == IDOK) unlink(archivePath_.c_str());
+  }
+  utilities.OpenPath(destination);
+  return 0;
+}

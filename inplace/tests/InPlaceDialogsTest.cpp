@@ -1,0 +1,240 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "AboutBoxGenericModule.h"
+#include "InPlaceDialogParts.h"
+
+#include "InPlaceApp.h"
+#include "InPlaceStrings.h"
+#include "InPlaceTestSupport.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "QuillonAskUsrCallback.h"
+#include "QuillonPasswrdCallback.h"
+#include "SmallZipInPlaceDlg.h"
+#include "TesselSmallUnZipMfcDlg.h"
+#include "ModalDriver.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxTestEnvironment.h"
+#include "WxText.h"
+
+namespace {
+
+using namespace inplace_test;
+
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("inplace_gui_tests"));
+
+void Check(wxWindow* dialog, int id, bool on) {
+  auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
+  ASSERT_NE(box, nullptr) << id;
+  box->SetValue(on);
+}
+
+// Answers the windows a run opens, as a user would, the moment each waits; a
+// timer polls, since a modal loop on an idle display sends no idle events.
+class InPlaceDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CInPlaceApp::PrepareProgram();
+    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      messages_.push_back(text);
+      return static_cast<int>(IDOK);
+    });
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+    timer_.Start(20);
+  }
+  void TearDown() override {
+    timer_.Stop();
+    SetMessageBoxHandler(nullptr);
+  }
+
+  // The newest shown modal dialog is answered outside the timer's handler, as
+  // an answer may open the next dialog's loop.
+  void Poll() {
+    if (answering_) return;
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+      auto* dialog = dynamic_cast<wxDialog*>(*it);
+      if (dialog == nullptr || !dialog->IsModal() || !dialog->IsShown()) continue;
+      answering_ = true;
+      wxTheApp->CallAfter([this, dialog] {
+        answering_ = false;
+        Answer(dialog);
+      });
+      return;
+    }
+  }
+
+  void Answer(wxDialog* dialog) {
+    if (auto* unzip = dynamic_cast<CTesselSmallUnZipMfcDlg*>(dialog); unzip && onUnzip_) {
+      onUnzip_(unzip);
+    } else if (auto* zip = dynamic_cast<CSmallZipInPlaceDlg*>(dialog); zip && onZip_) {
+      onZip_(zip);
+    } else if (auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(dialog)) {
+      warnings_.push_back(FromWx(box->GetMessageText()));
+      box->EndModal(warningAnswer_);
+    } else if (dynamic_cast<CQuillonAskUsrCallback*>(dialog)) {
+      ++overwriteQuestions_;
+      dialog->EndModal(wxID_CANCEL);
+    } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog)) {
+      if (passwordPrompts_++ < static_cast<int>(passwords_.size())) {
+        dynamic_cast<wxTextCtrl*>(dialog->FindWindow(669))->SetValue(passwords_[passwordPrompts_ - 1]);
+        ClickButton(dialog, wxID_OK);
+      } else {
+        dialog->EndModal(wxID_CANCEL);
+      }
+    } else if (dynamic_cast<CAboutBoxGenericModule*>(dialog)) {
+      ++aboutBoxes_;
+      dialog->EndModal(wxID_OK);
+    }
+  }
+
+  wxTimer timer_;
+  bool answering_ = false;
+  Scratch scratch_;
+  std::function<void(CTesselSmallUnZipMfcDlg*)> onUnzip_;
+  std::function<void(CSmallZipInPlaceDlg*)> onZip_;
+  int warningAnswer_ = wxID_NO;
+  std::vector<std::string> passwords_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> warnings_;
+  int overwriteQuestions_ = 0;
+  int passwordPrompts_ = 0;
+  int aboutBoxes_ = 0;
+};
+
+TEST_F(InPlaceDialogs, OverwriteCheckedReplacesWithoutAQuestion) {
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  const std::string out = scratch_.Path("out/");
+  fs::create_directories(out + "docs");
+  std::ofstream(out + "docs/a.txt") << "mine";
+  onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+    dialog->destinationBox()->SetValue(ToWx(out));
+    Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, false);
+    Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
+    Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
+    ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+  };
+  CTesselSmallUnZipMfcDlg dialog(archive, 0);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
+  EXPECT_EQ(overwriteQuestions_, 0);
+  EXPECT_EQ(ReadAll(out + "docs/a.txt").size(), 6u) << "the archive's a.txt replaced mine";
+  EXPECT_TRUE(fs::exists(out + "docs/sub/b.txt"));
+  EXPECT_EQ(scratch_.Opened(), std::vector<std::string>{out});
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(InPlaceDialogs, DeleteCheckedAsksFirst) {
+  for (const int answer : {wxID_NO, wxID_YES}) {
+    const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+    warningAnswer_ = answer;
+    warnings_.clear();
+    onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+      dialog->destinationBox()->SetValue(ToWx(scratch_.Path("out/")));
+      Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, true);
+      Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
+      Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, true);
+      ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+    };
+    CTesselSmallUnZipMfcDlg dialog(archive, 0);
+    EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find(archive), std::string::npos);
+    EXPECT_EQ(fs::exists(archive), answer == wxID_NO);
+  }
+}
+
+TEST_F(InPlaceDialogs, WrongPasswordReachesThePlainPromptAndCancelFails) {
+  const std::string archive = scratch_.Copy(ZipFixture("traditional.zip"), "traditional.zip");
+  passwords_ = {"wrong"};
+  CTesselSmallUnZipMfcDlg dialog(archive, 2);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kFailed);
+  EXPECT_EQ(passwordPrompts_, 2) << "asked again after the wrong one, then cancelled";
+  EXPECT_EQ(messages_, std::vector<std::string>{"Error encountered on ZIP decompression."});
+  EXPECT_TRUE(scratch_.Opened().empty());
+  EXPECT_TRUE(fs::exists(archive));
+}
+
+TEST_F(InPlaceDialogs, HostileLinkWritesNothingOutside) {
+  fs::create_directories(scratch_.Path("x"));
+  const std::string archive = scratch_.Copy(ZipFixture("hostile_symlink.zip"), "x/hostile.zip");
+  CTesselSmallUnZipMfcDlg dialog(archive, 2);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kFailed);
+  EXPECT_EQ(messages_.size(), 1u);
+  for (const auto& [name, content] : Tree(scratch_.root()))
+    EXPECT_TRUE(name.rfind("bin/", 0) == 0 || name == "x/hostile.zip" ||
+                name.rfind("x/hostile/", 0) == 0)
+        << name;
+}
+
+TEST_F(InPlaceDialogs, DeletingOriginalsTakesOnlyConfirmedListedFiles) {
+  const struct {
+    const char* what;
+    int answer;
+    bool failAdd;
+    bool fileGone;
+  } cases[] = {
+      {"confirmed", wxID_YES, false, true},
+      {"declined", wxID_NO, false, false},
+      {"failed add", wxID_YES, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string job = scratch_.Path(std::string("job-") + c.what);
+    fs::create_directories(job + "/sub");
+    std::ofstream(job + "/a.txt") << "alpha";
+    std::ofstream(job + "/sub/c.txt") << "gamma";
+    const std::string target = c.failAdd ? job + "/a.txt/job.zip" : job + "/job.zip";
+    warningAnswer_ = c.answer;
+    warnings_.clear();
+    messages_.clear();
+    onZip_ = [&](CSmallZipInPlaceDlg* dialog) {
+      dialog->archiveBox()->SetValue(ToWx(target));
+      Check(dialog, CSmallZipInPlaceDlg::kDeleteId, true);
+      Check(dialog, CSmallZipInPlaceDlg::kRelativeId, false);
+      Check(dialog, CSmallZipInPlaceDlg::kRecurseId, true);
+      ClickButton(dialog, CSmallZipInPlaceDlg::kZipId);
+    };
+    ZipJob zip{job + "/job.zip", {job + "/a.txt", job + "/sub"}, job + "/", false, false};
+    CSmallZipInPlaceDlg dialog(zip, 0);
+    EXPECT_EQ(dialog.Run(), c.failAdd ? InPlaceOutcome::kFailed : InPlaceOutcome::kDone) << c.what;
+    EXPECT_EQ(warnings_.size(), c.failAdd ? 0u : 1u) << c.what;
+    EXPECT_EQ(messages_.size(), c.failAdd ? 1u : 0u) << c.what;
+    EXPECT_EQ(fs::exists(job + "/a.txt"), !c.fileGone) << c.what;
+    EXPECT_TRUE(fs::exists(job + "/sub/c.txt")) << c.what << ": folders never go";
+    EXPECT_EQ(fs::exists(job + "/job.zip"), !c.failAdd) << c.what;
+  }
+}
+
+TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};
+  int shown = 0;
+  const auto aboutThenCancel = [&](wxDialog* dialog) {
+    if (shown++ == 0) {
+      ClickButton(dialog, kAboutButtonId);  // runs the about box's loop, then returns here
+      dialog->EndModal(wxID_CANCEL);
+    }
+  };
+  onUnzip_ = aboutThenCancel;
+  EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+  shown = 0;
+  onZip_ = aboutThenCancel;
+  EXPECT_EQ(CSmallZipInPlaceDlg(job, 0).Run(), InPlaceOutcome::kCancelled);
+  EXPECT_EQ(aboutBoxes_, 2);
+  EXPECT_FALSE(fs::exists(scratch_.Path("a.zip")));
+  EXPECT_TRUE(fs::exists(archive));
+  EXPECT_TRUE(scratch_.Opened().empty());
+}
+
+TEST_F(InPlaceDialogs, NothingToDoSaysSoAndFails) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/d/a.zip", "9"}}) {
+    messages_.clear();
+    EXPECT_EQ(CInPlaceApp::RunCommand(ReadInPlaceCommand(args)), InPlaceOutcome::kFailed);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Nothing to do!"});
+  }
+}
+
+}  // namespace
