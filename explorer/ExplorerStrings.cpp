@@ -152,6 +152,11 @@ const StringTableEntry kEntries[] = {
     {432, "User Mode Interface switched to Windows Explorer Mode!"},
     {449, "Please confirm the options reset!"},
     {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
+    // The companion programs.
+    {435, "Brontal Explorer 2.5 Wizard found! Executing..."},
+    {436, "Brontal Explorer 2.5 Wizard not found! Aborting..."},
+    {625, "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing..."},
+    {626, "Brontal Explorer 2.5 Search ZIP Files Tool not found! Aborting..."},
     // The file types.
     {451, "Open with Brontal Explorer"},
     {452, "Files Registry Associations has changed!"},

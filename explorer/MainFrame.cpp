@@ -597,6 +597,19 @@ void CMainFrame::ShowTipOfTheDay() {
   profile.WriteInt("Tip", "Index", static_cast<int64_t>(tips.GetCurrentTip()));
 }
 
+bool CMainFrame::LaunchCompanionProgram(const char* program, const char* parameters,
+                                        const std::string& archivePath, unsigned successId, unsigned failureId) {
+  CAppUtilities utilities;
+  const std::string path = utilities.GetFileBesideModule(program);
+  bool started = false;
+  if (!utilities.FileExists(path))
+    ShowMessageBox(this, "The specified file was not found.", "", MB_OK | MB_ICONERROR);
+  else
+    started = utilities.OpenWithParameters(path, parameters, archivePath);
+  SetStatusText(started ? successId : failureId, nullptr, -1);
+  return started;
+}
+
 void CMainFrame::ShowHelpPage(const char* topic) {
   CAppUtilities utilities;
   // Without the help file the same page is shown from the online help.
@@ -747,6 +760,15 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_RESET_DEFAULTS: ResetSettingsToDefaults(); return;
     case ID_FIX_ASSOCIATIONS: RegisterFileAssociations(); return;
     case ID_TIP_OF_THE_DAY: ShowTipOfTheDay(); return;
+    case ID_WIZARD_NEW: LaunchCompanionProgram("BrontalExplorerWizard", "-new", {}, 435, 436); return;
+    case ID_WIZARD_UPDATE:
+    case ID_WIZARD_EXTRACT:
+      LaunchCompanionProgram("BrontalExplorerWizard", id == ID_WIZARD_UPDATE ? "-update" : "-extract",
+                             archiveLoaded_ ? listView_->GetArchivePath() : std::string(), 435, 436);
+      return;
+    case ID_TOOLBAR_WIZARD: LaunchCompanionProgram("BrontalExplorerWizard", "", {}, 435, 436); return;
+    case ID_SEARCH_ZIPS:
+    case ID_TOOLBAR_SEARCH: LaunchCompanionProgram("BrontalSearchZips", "", {}, 625, 626); return;
     case ID_HELP_PANE:
       TogglePane(helpPane_);
       helpPane_->NavigateToIndex(false);

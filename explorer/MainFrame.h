@@ -95,6 +95,10 @@ class CMainFrame : public wxFrame {
   void TogglePane(wxWindow* pane);
   // 627: the tips, one at a time, in a dialog.
   void ShowTipOfTheDay();
+  // Starts a program of the suite that lies beside the explorer, with the
+  // parameters and, when given, the archive's path as one argument of its own.
+  bool LaunchCompanionProgram(const char* program, const char* parameters, const std::string& archivePath,
+                              unsigned successId, unsigned failureId);
   // The one-shot start-up work: the associations check shortly after the window shows.
   void StartStartUpTimers();
   // A drop-down menu of a toolbar button (Add, UnZIP, the recent archives).

@@ -50,6 +50,12 @@ constexpr MenuRow kZipMenu[] = {
     Item(ID_DELETE, "&Delete File(s)"),
     kSeparator,
     Item(ID_ARCHIVE_INFO, "Information"),
+    kSeparator,
+    Popup("ZIP &Wizards"),
+    Item(ID_WIZARD_NEW, "&Create New ZIP"),
+    Item(ID_WIZARD_EXTRACT, "&Extract ZIP"),
+    Item(ID_WIZARD_UPDATE, "&Update Existing ZIP"),
+    kEnd,
 };
 
 constexpr MenuRow kViewMenu[] = {
@@ -86,6 +92,12 @@ constexpr MenuRow kOptionsMenu[] = {
 };
 
 constexpr MenuRow kToolsMenu[] = {
+    Item(ID_WIZARD_NEW, "&New ZIP File Wizard"),
+    Item(ID_WIZARD_UPDATE, "&Update ZIP File Wizard"),
+    Item(ID_WIZARD_EXTRACT, "&Extract ZIP Files Wizard"),
+    kSeparator,
+    Item(ID_SEARCH_ZIPS, "&Search ZIP Files"),
+    kSeparator,
     Item(ID_OSTREL_PAGE, "Make &Ostrel Files"),
     kSeparator,
     Item(ID_EXPORT_LISTING, "View/Export ZIP List in HTML"),
@@ -196,7 +208,9 @@ void CMainFrame::CreateToolBars() {
   main->AddTool(ID_TOOLBAR_NEW, "New ZIP", icon(wxART_NEW), "Create a new archive");
   main->AddTool(ID_TOOLBAR_OPEN, "Open ZIP", icon(wxART_FILE_OPEN), "Open an archive");
   main->SetToolDropDown(ID_TOOLBAR_OPEN, true);
+  main->AddTool(ID_TOOLBAR_WIZARD, "Wizard", icon(wxART_EXECUTABLE_FILE), "Start the ZIP wizard");
   // Settings (1694) goes here.
+  main->AddTool(ID_TOOLBAR_SEARCH, "Search", icon(wxART_FIND), "Search ZIP files");
   main->AddTool(ID_TOOLBAR_HELP, "Help", icon(wxART_HELP), "Help topics");
   main->Realize();
 

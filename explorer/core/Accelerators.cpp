@@ -18,6 +18,8 @@ constexpr Accelerator kTable[] = {
     {ACC_CTRL, '3', 59548},           {ACC_CTRL, '4', 59549},
     {ACC_CTRL, '5', 59560},           {ACC_CTRL, '6', 59561},
     {ACC_CTRL, 'F', 666},
+    {ACC_CTRL | ACC_SHIFT, '1', 586}, {ACC_CTRL | ACC_SHIFT, '2', 587},
+    {ACC_CTRL | ACC_SHIFT, '3', 588},
 };
 
 }  // namespace

@@ -198,6 +198,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   // Quit ends the window and Desktop writes outside the test's folders: checked, not
   // run. Fixing the associations is run by its own test.
   tried.insert(WindowCommandId(666));
+  for (const int companion : {586, 587, 588, 624, 1693, 1702}) tried.insert(companion);
   tried.insert({WindowCommandId(57665), WindowCommandId(640)});
   EXPECT_EQ(run(57664), Seen{"about"});
   EXPECT_EQ(run(1708), Seen{"system information"});
@@ -472,6 +473,59 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   user::Command(frame_, 666);
   user::Settle();
   EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+// The wizard and the search program start from beside the explorer with their
+// arguments apart: the archive's path is one argument, whatever it holds.
+TEST_F(FrameCommands, CompanionProgramsGetTheirArgumentsApart) {
+  const std::string record = work_ + "companion.txt";
+  const std::vector<std::string> programs{CAppUtilities().GetFileBesideModule("BrontalExplorerWizard"),
+                                          CAppUtilities().GetFileBesideModule("BrontalSearchZips")};
+  for (const std::string& program : programs) {
+    std::ofstream(program) << "#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a; do echo \"$a\"; done; } > '"
+                           << record << ".tmp' && mv '" << record << ".tmp' '" << record << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  auto started = [&](int command) {
+    fs::remove(record);
+    user::Command(frame_, command);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200 && !fs::exists(record); ++i) wxMilliSleep(10);
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  using Lines = std::vector<std::string>;
+  const std::string wizardFound = "Brontal Explorer 2.5 Wizard found! Executing...";
+  EXPECT_EQ(started(586), (Lines{"BrontalExplorerWizard", "-new"}));
+  EXPECT_EQ(Status(), wizardFound);
+  EXPECT_EQ(started(588), (Lines{"BrontalExplorerWizard", "-update"})) << "no archive: no path";
+  EXPECT_EQ(started(587), (Lines{"BrontalExplorerWizard", "-extract"}));
+  EXPECT_EQ(started(1693), (Lines{"BrontalExplorerWizard"}));
+  EXPECT_EQ(started(624), (Lines{"BrontalSearchZips"}));
+  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing...");
+  EXPECT_EQ(started(1702), (Lines{"BrontalSearchZips"}));
+
+  const std::string odd = work_ + "-my archive; $(x).zip";
+  fs::copy_file(archive_, odd);
+  ASSERT_EQ(frame_->OpenArchive(odd, ""), 0);
+  EXPECT_EQ(started(588), (Lines{"BrontalExplorerWizard", "-update", odd}));
+  EXPECT_EQ(started(587), (Lines{"BrontalExplorerWizard", "-extract", odd}));
+  EXPECT_EQ(started(586), (Lines{"BrontalExplorerWizard", "-new"}));
+
+  // A missing program is said, in a box and on the status line.
+  for (const std::string& program : programs) fs::remove(program);
+  UserScript user;
+  int boxes = 0;
+  user.Always<wxMessageDialog>([&](wxDialog& box) {
+    ++boxes;
+    user::AnswerNative(box, -5);  // OK
+  });
+  user::Command(frame_, WindowCommandId(586));
+  user::Settle();
+  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Wizard not found! Aborting...");
+  EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(user.unexpected().empty());
 }
 
