@@ -6,6 +6,7 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "HelpViewerFrame.h"
 #include "InstallInfo.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -54,6 +55,7 @@ bool CExplorerApp::OnInit() {
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
@@ -67,6 +69,7 @@ bool CExplorerApp::OnInit() {
 
   auto* frame = new CMainFrame();
   frame->RestoreWindowPlacement();
+  frame->StartStartUpTimers();
   // Opening runs with the event loop going, so its progress window paints.
   CallAfter([this, frame] {
     if (!commandLinePath_.empty()) frame->GetListView()->OpenCommandLinePath(commandLinePath_);

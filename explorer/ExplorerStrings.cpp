@@ -151,6 +151,28 @@ const StringTableEntry kEntries[] = {
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
     {8120, "ZIP list written to '%s'."},
     {8121, "The ZIP list could not be written to '%s'."},
+    // The layout and settings commands.
+    {223, "Are you sure you would like to reset the options to the initial values?"},
+    {431, "User Mode Interface switched to Basic List Mode!"},
+    {432, "User Mode Interface switched to Windows Explorer Mode!"},
+    {449, "Please confirm the options reset!"},
+    {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
+    // The companion programs.
+    {435, "Brontal Explorer 2.5 Wizard found! Executing..."},
+    {436, "Brontal Explorer 2.5 Wizard not found! Aborting..."},
+    {625, "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing..."},
+    {626, "Brontal Explorer 2.5 Search ZIP Files Tool not found! Aborting..."},
+    // The file types.
+    {451, "Open with Brontal Explorer"},
+    {452, "Files Registry Associations has changed!"},
+    {453, "It is recommended to retake the files associations for further "},
+    {8130, "The archive file types could not be given to Brontal Explorer: %s"},
+    // The hints and tips.
+    {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips but also Online Help and Documentation, Registration Information and much much more... "},
+    {544, "The Hints and Tips file of %s is missing: the program may need to be installed again."},
+    {684, "The online help of %s is at https://brontal.example/onlinehelp/brontalexplorer/"},
+    {685, "Support for %s is at https://brontal.example/support.html"},
+    {8131, "The tips file could not be written to '%s'."},
     // The about box and the system information.
     {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
     {6131, "https://brontal.example/"},

@@ -1,15 +1,21 @@
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 
 #include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/tipdlg.h>
 #include <wx/tipwin.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
+#include <wx/taskbar.h>
 
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
@@ -18,13 +24,16 @@
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
+#include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
+#include "FileAssociations.h"
 #include "ProgramSettings.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
 #include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
+#include "ScrollingTipInfoPane.h"
 #include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
@@ -41,35 +50,11 @@ const char kTitle[] = "Brontal Explorer 2.5";
 const char kSettings[] = "Settings";
 const char kPlacementValue[] = "WindowPlacement";
 const char kRecentFiles[] = "Recent File List";
+// The maker's pages live on the host of the online help.
+const char kHomePage[] = "https://brontal.example/";
+const char kDownloadsPage[] = "https://brontal.example/downloads.html";
+const char kSupportPage[] = "https://brontal.example/support.html";
 
-enum Command {
-  ID_CLOSE_ARCHIVE = 43,
-  ID_USE_BASIC_ADD = 636,
-  ID_USE_EXTENDED_ADD = 637,
-  ID_FAST_TO_CURRENT = 639,
-  ID_FAST_TO_DESKTOP = 640,
-  ID_EXPORT_LISTING = 644,
-  ID_ADD_FILES = 1696,
-  ID_EXTRACT = 1697,
-  ID_VIEW_FILE = 1698,
-  ID_TEST = 1699,
-  ID_DELETE = 1700,
-  ID_ARCHIVE_INFO = 1701,
-  ID_NEW_ARCHIVE = 57600,
-  ID_SELECT_ALL = 1705,
-  ID_DESELECT_ALL = 1706,
-  ID_SYSTEM_INFORMATION = 1708,
-  ID_TREE_PANE = 1711,
-  ID_QUICK_START = 1747,
-  ID_OPEN_ARCHIVE = 57601,
-  ID_ABOUT = 57664,
-  ID_QUIT = 57665,
-  ID_STATUS_BAR = 59393,
-  ID_MAIN_TOOLBAR = 59548,
-  ID_FLAT_VIEW = 59558,
-  ID_COLUMN_FIRST = 396,
-  ID_COLUMN_LAST = 632,
-};
 
 enum StatusField { FIELD_PANE0, FIELD_TEXT, FIELD_BUSY, FIELD_COMMENT, FIELD_PASSWORD, FIELD_COUNT };
 
@@ -101,14 +86,14 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
-  useSimpleAdd_ = ExplorerProfile().ReadInt(kSettings, "useSimpleAdd", 1) != 0;
+  ReadFrameValues();
   SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
 
   CreateMenus();
   CreateStatusBarPanes();
-  CreateToolBar();
+  CreateToolBars();
 
   captionView_ = new CMyFormCaption(this, this);
   treeView_ = new CBrontalArchiveTreeView(this, this);
@@ -123,6 +108,14 @@ CMainFrame::CMainFrame()
                               .BestSize(FromDIP(wxSize(200, -1))).MinSize(FromDIP(wxSize(100, -1)))
                               .CloseButton(false).Floatable(false));
   aui_.AddPane(listView_, wxAuiPaneInfo().Name("list").CenterPane().PaneBorder(false));
+  helpPane_ = new CDynamicHelpDockingViewDlg(this, [] {
+    return CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM");
+  });
+  aui_.AddPane(helpPane_, wxAuiPaneInfo().Name("helpPane").Caption("Brontal Explorer Help Window").Right()
+                              .Layer(1).BestSize(FromDIP(wxSize(300, -1))).Hide());
+  tipsPane_ = new CScrollingTipInfoDockingView(this);
+  aui_.AddPane(tipsPane_, wxAuiPaneInfo().Name("tipsPane").Caption("Hints and Tips").Bottom().Layer(1)
+                              .BestSize(FromDIP(wxSize(-1, 96))).MinSize(FromDIP(wxSize(-1, 80))).Hide());
 
   // The recent archives, newest first as "File1".
   for (int i = static_cast<int>(recentFiles_.GetMaxFiles()); i >= 1; --i)
@@ -134,143 +127,39 @@ CMainFrame::CMainFrame()
 
   const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
   if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
+  aui_.GetPane(treeView_).BestSize(treeColumnWidth_, -1);
   // The list's flat view has no folder tree beside it.
-  if (listView_->IsFlatView()) aui_.GetPane(treeView_).Hide();
+  if (listView_->IsFlatView() || !ExplorerProfile().ReadInt(kSettings, "bArcTrePnl", 1))
+    aui_.GetPane(treeView_).Hide();
   aui_.Update();
+  if (alwaysOnTop_) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
 
   SetAcceleratorTable(MakeAcceleratorTable());
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     CallAfter(&CMainFrame::PlaceStatusIcons);
   });
   ShowStatusText(LoadString(577));
   UpdateStatusIcons();
+  startUpTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnStartUpTimer(); });
   infoTipTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (infoTip_ != nullptr) infoTip_->Close();
   });
   // Controls of the windows opened from now on show their string-table tips.
   InstallControlToolTips();
+  CreateTrayIcon(0);
 }
 
 CMainFrame::~CMainFrame() {
   infoTipTimer_.Stop();
+  startUpTimer_.Stop();
   if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);
   aui_.UnInit();
   if (g_mainFrame == this) g_mainFrame = nullptr;
-}
-
-void CMainFrame::CreateMenus() {
-  auto* file = new wxMenu;
-  file->Append(WindowCommandId(ID_NEW_ARCHIVE), Label("&New ZIP...", ID_NEW_ARCHIVE));
-  file->Append(WindowCommandId(ID_OPEN_ARCHIVE), Label("&Open ZIP...", ID_OPEN_ARCHIVE));
-  file->Append(WindowCommandId(ID_CLOSE_ARCHIVE), Label("&Close ZIP...", ID_CLOSE_ARCHIVE));
-  file->AppendSeparator();
-  auto* recent = new wxMenu;
-  file->AppendSubMenu(recent, "Recent ZIP File(s) Opened");
-  recentFiles_.UseMenu(recent);
-  recentFiles_.AddFilesToMenu();
-  file->AppendSeparator();
-  file->Append(WindowCommandId(ID_QUIT), Label("&Quit", ID_QUIT));
-
-  auto* view = new wxMenu;
-  view->AppendCheckItem(WindowCommandId(ID_TREE_PANE), Label("ZIP &TreeView Pane", ID_TREE_PANE));
-  view->AppendCheckItem(WindowCommandId(ID_MAIN_TOOLBAR), Label("&ZIP Main Toolbar", ID_MAIN_TOOLBAR));
-  view->AppendCheckItem(WindowCommandId(ID_STATUS_BAR), Label("Status &Bar", ID_STATUS_BAR));
-  view->AppendSeparator();
-  view->AppendCheckItem(WindowCommandId(ID_FLAT_VIEW), Label("&Flat ZIP Items", ID_FLAT_VIEW));
-  auto* columns = new wxMenu;
-  for (const ListColumn& row : ListViewColumnTable()) {
-    if (row.commandId == 632) continue;  // shown and hidden on the View option page only
-    columns->AppendCheckItem(row.commandId, ToWx(LoadString(row.titleId)));
-  }
-  view->AppendSubMenu(columns, ToWx(LoadString(304)));
-  view->AppendSeparator();
-  view->Append(WindowCommandId(ID_SELECT_ALL), Label("Select &All", ID_SELECT_ALL));
-  view->Append(WindowCommandId(ID_DESELECT_ALL), Label("&Deselect All Files", ID_DESELECT_ALL));
-
-  auto* actions = new wxMenu;
-  actions->Append(WindowCommandId(ID_EXTRACT), Label("&UnZIP Files to...", ID_EXTRACT));
-  auto* fast = new wxMenu;
-  fast->Append(WindowCommandId(ID_FAST_TO_CURRENT), Label("&CurrentFolder - ", ID_FAST_TO_CURRENT));
-  fast->Append(WindowCommandId(ID_FAST_TO_DESKTOP), Label("&Desktop", ID_FAST_TO_DESKTOP));
-  actions->AppendSubMenu(fast, "&Fast Extract to...");
-  actions->AppendSeparator();
-  actions->Append(WindowCommandId(ID_ADD_FILES), Label("&Add Files", ID_ADD_FILES));
-  auto* addDialog = new wxMenu;
-  AppendAddDialogChoice(addDialog);
-  actions->AppendSubMenu(addDialog, "A&dd Files Dialog");
-  actions->Append(WindowCommandId(ID_TEST), Label("&Test Files", ID_TEST));
-  actions->Append(WindowCommandId(ID_VIEW_FILE), Label("&View File", ID_VIEW_FILE));
-  actions->Append(WindowCommandId(ID_DELETE), Label("&Delete Files", ID_DELETE));
-  actions->AppendSeparator();
-  actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
-  actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
-
-  auto* help = new wxMenu;
-  help->Append(WindowCommandId(ID_QUICK_START), Label("&Quick Start", ID_QUICK_START));
-  help->AppendSeparator();
-  help->Append(WindowCommandId(ID_SYSTEM_INFORMATION), Label("Get &System Information", ID_SYSTEM_INFORMATION));
-  help->AppendSeparator();
-  help->Append(WindowCommandId(ID_ABOUT), Label("&About Brontal Explorer...", ID_ABOUT));
-
-  auto* bar = new wxMenuBar;
-  bar->Append(file, "&File");
-  bar->Append(actions, "&Actions");
-  bar->Append(view, "&View");
-  bar->Append(help, "&Help");
-  SetMenuBar(bar);
-}
-
-void CMainFrame::AppendAddDialogChoice(wxMenu* menu) {
-  menu->AppendRadioItem(ID_USE_BASIC_ADD, "Use &Basic Add Files Dialog");
-  menu->AppendRadioItem(ID_USE_EXTENDED_ADD, "Use &Extended Add Files Dialog");
-  menu->Check(useSimpleAdd_ ? ID_USE_BASIC_ADD : ID_USE_EXTENDED_ADD, true);
-}
-
-void CMainFrame::CreateToolBar() {
-  auto* toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
-  const wxSize size = FromDIP(wxSize(24, 24));
-  toolbar->AddTool(WindowCommandId(ID_NEW_ARCHIVE), "New ZIP",
-                   wxArtProvider::GetBitmapBundle(wxART_NEW, wxART_TOOLBAR, size), "Create a new archive");
-  toolbar->AddTool(WindowCommandId(ID_OPEN_ARCHIVE), "Open ZIP",
-                   wxArtProvider::GetBitmapBundle(wxART_FILE_OPEN, wxART_TOOLBAR, size), "Open an archive");
-  toolbar->AddTool(ID_CLOSE_ARCHIVE, "Close",
-                   wxArtProvider::GetBitmapBundle(wxART_CLOSE, wxART_TOOLBAR, size), "Close the archive");
-  toolbar->AddSeparator();
-  toolbar->AddTool(ID_EXTRACT, "UnZIP",
-                   wxArtProvider::GetBitmapBundle(wxART_FILE_SAVE, wxART_TOOLBAR, size), "Extract files");
-  toolbar->AddTool(ID_ADD_FILES, "Add",
-                   wxArtProvider::GetBitmapBundle(wxART_PLUS, wxART_TOOLBAR, size), "Add files to the archive");
-  // The Add button's arrow chooses which add dialog it opens.
-  toolbar->SetToolDropDown(ID_ADD_FILES, true);
-  toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this, toolbar](wxAuiToolBarEvent& event) {
-    if (!event.IsDropDownClicked()) {
-      event.Skip();
-      return;
-    }
-    wxMenu menu;
-    AppendAddDialogChoice(&menu);
-    for (const int id : {ID_USE_BASIC_ADD, ID_USE_EXTENDED_ADD})
-      menu.Enable(id, listView_ != nullptr && listView_->HasArchivePath());
-    const wxRect tool = toolbar->GetToolRect(ID_ADD_FILES);
-    toolbar->PopupMenu(&menu, tool.GetBottomLeft());
-  }, ID_ADD_FILES);
-  toolbar->AddTool(ID_TEST, "Test",
-                   wxArtProvider::GetBitmapBundle(wxART_TICK_MARK, wxART_TOOLBAR, size), "Test the archive");
-  toolbar->AddSeparator();
-  toolbar->AddTool(ID_TREE_PANE, "Folders",
-                   wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_TOOLBAR, size),
-                   "Show or hide the folder tree", wxITEM_CHECK);
-  toolbar->AddTool(WindowCommandId(ID_FLAT_VIEW), "Flat List",
-                   wxArtProvider::GetBitmapBundle(wxART_REPORT_VIEW, wxART_TOOLBAR, size),
-                   "List every file of the archive", wxITEM_CHECK);
-  toolbar->Realize();
-  aui_.AddPane(toolbar, wxAuiPaneInfo().Name("mainToolbar").Caption("ZIP Main Toolbar")
-                            .ToolbarPane().Top().Layer(2).Row(0));
 }
 
 void CMainFrame::CreateStatusBarPanes() {
@@ -560,18 +449,181 @@ bool CMainFrame::IsTreePaneShown() const {
   return const_cast<wxAuiManager&>(aui_).GetPane(treeView_).IsShown();
 }
 
-bool CMainFrame::IsToolBarShown() const {
-  return const_cast<wxAuiManager&>(aui_).GetPane("mainToolbar").IsShown();
+bool CMainFrame::IsBarShown(const char* paneName) const {
+  return const_cast<wxAuiManager&>(aui_).GetPane(paneName).IsShown();
+}
+
+void CMainFrame::ToggleBar(const char* name) {
+  wxAuiPaneInfo& pane = aui_.GetPane(name);
+  pane.Show(!pane.IsShown());
+  aui_.Update();
 }
 
 void CMainFrame::ShowTreePane() {
-  aui_.GetPane(treeView_).Show();
+  wxAuiPaneInfo& pane = aui_.GetPane(treeView_);
+  if (pane.IsShown()) return;
+  // A stored width of 0 would leave the tree invisible.
+  pane.BestSize(FromDIP(treeColumnWidth_ > 0 ? treeColumnWidth_ : 100), -1).Show();
   aui_.Update();
 }
 
 void CMainFrame::HideTreePane() {
-  aui_.GetPane(treeView_).Hide();
+  wxAuiPaneInfo& pane = aui_.GetPane(treeView_);
+  if (!pane.IsShown()) return;
+  treeColumnWidth_ = ToDIP(treeView_->GetSize().x);
+  pane.Hide();
   aui_.Update();
+}
+
+void CMainFrame::EnterBasicListMode() {
+  HideTreePane();
+  leftPaneShown_ = 0;
+  listView_->SetFolderView(false);
+  SetStatusText(431, nullptr, -1);
+}
+
+void CMainFrame::EnterExplorerMode() {
+  leftPaneShown_ = 0;
+  ShowTreePane();
+  toolbarRowShown_ = 1;
+  listView_->SetFolderView(true);
+  SetStatusText(432, nullptr, -1);
+}
+
+void CMainFrame::SetAlwaysOnTop(bool onTop) {
+  alwaysOnTop_ = onTop;
+  SetWindowStyleFlag(onTop ? GetWindowStyleFlag() | wxSTAY_ON_TOP : GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
+}
+
+void CMainFrame::ReadFrameValues() {
+  const ProfileStore& profile = ExplorerProfile();
+  auto read = [&](const char* name, int fallback) { return static_cast<int>(profile.ReadInt(kSettings, name, fallback)); };
+  xpMode_ = read("bXPMode", 0);
+  treeColumnWidth_ = read("ARCSpltCxId", 100);
+  useSimpleAdd_ = read("useSimpleAdd", 1) != 0;
+  viewStyle_ = read("ViewStyle", 59411);
+  leftPaneShown_ = read("bQUCKLftPnl", 0);
+  toolbarRowShown_ = read("bZipFormToolbar", 1);
+  alwaysOnTop_ = read("bWindowAlwaysOnTop", 0) != 0;
+  lookMode_ = read("AppStartUpMode", 0);
+}
+
+void CMainFrame::WriteFrameValues() {
+  ProfileStore& profile = ExplorerProfile();
+  if (IsTreePaneShown()) treeColumnWidth_ = ToDIP(treeView_->GetSize().x);
+  profile.WriteInt(kSettings, "bXPMode", xpMode_);
+  if (treeColumnWidth_ != 0) profile.WriteInt(kSettings, "ARCSpltCxId", treeColumnWidth_);
+  profile.WriteInt(kSettings, "bQUCKLftPnl", leftPaneShown_);
+  profile.WriteInt(kSettings, "bZipFormToolbar", toolbarRowShown_);
+  profile.WriteInt(kSettings, "bArcTrePnl", IsTreePaneShown() ? 1 : 0);
+  profile.WriteInt(kSettings, "ViewStyle", viewStyle_);
+  profile.WriteInt(kSettings, "AppStartUpMode", lookMode_);
+  profile.WriteInt(kSettings, "bWindowAlwaysOnTop", alwaysOnTop_ ? 1 : 0);
+  profile.WriteInt(kSettings, "useSimpleAdd", useSimpleAdd_ ? 1 : 0);
+}
+
+void CMainFrame::ResetSettingsToDefaults() {
+  if (CWarnMessageBoxOnOff(449, 223, "ReSetOptions", this, {}, true).DoModal() != IDOK) return;
+  explorer_settings::Record().ResetToDefaults();
+  // What the window shows now is not written back at close.
+  settingsReset_ = true;
+  SetStatusText(572, nullptr, -1);
+}
+
+int CMainFrame::CheckFileAssociations() {
+  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
+  return shell::FileTypesClaimedByOthers(claim) ? 1 : 0;
+}
+
+int CMainFrame::RegisterFileAssociations() {
+  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
+  if (const int error = shell::RegisterFileTypes(claim)) {
+    ShowMessageBox(this, FormatString(8130, std::strerror(error)), LoadString(6012), MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  return 1;
+}
+
+void CMainFrame::StartStartUpTimers() { startUpTimer_.StartOnce(70); }
+
+void CMainFrame::OnStartUpTimer() {
+  if (ExplorerProfile().ReadInt("Tip", "StartUp", 1) != 0) ShowTipOfTheDay();
+  if (CheckFileAssociations() &&
+      CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
+    RegisterFileAssociations();
+}
+
+bool CMainFrame::IsPaneShown(wxWindow* pane) const {
+  return const_cast<wxAuiManager&>(aui_).GetPane(pane).IsShown();
+}
+
+void CMainFrame::TogglePane(wxWindow* pane) {
+  wxAuiPaneInfo& info = aui_.GetPane(pane);
+  info.Show(!info.IsShown());
+  aui_.Update();
+}
+
+namespace {
+
+// The tip of the day's dialog walks the tips the pane shows.
+class PaneTipProvider : public wxTipProvider {
+ public:
+  explicit PaneTipProvider(size_t first) : wxTipProvider(first) {}
+  wxString GetTip() override {
+    const std::vector<std::string>& tips = CScrollingTipInfoDockingView::Tips();
+    const wxString tip = ToWx(tips[m_currentTip % tips.size()]);
+    m_currentTip = (m_currentTip + 1) % tips.size();
+    return tip;
+  }
+};
+
+}  // namespace
+
+void CMainFrame::ShowTipOfTheDay() {
+  // A tips file of the user's own when none was installed beside the program.
+  const std::string path = CScrollingTipInfoDockingView::TipsFilePath();
+  CAppUtilities utilities;
+  if (!utilities.FileExists(path)) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::ofstream out(path);
+    out << "Support and sales for Brontal Explorer: https://brontal.example/support.html\n"
+           "You can easily change the appearance of your application to look like Office XP with a single "
+           "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
+    out.close();
+    if (!out) ShowMessageBox(this, FormatString(8131, path), LoadString(6012), MB_OK | MB_ICONERROR);
+    else tipsPane_->LoadTips();
+  }
+  ProfileStore& profile = ExplorerProfile();
+  PaneTipProvider tips(static_cast<size_t>(profile.ReadInt("Tip", "Index", 0)));
+  const bool showAtStartUp = wxShowTip(this, &tips, profile.ReadInt("Tip", "StartUp", 1) != 0);
+  profile.WriteInt("Tip", "StartUp", showAtStartUp ? 1 : 0);
+  profile.WriteInt("Tip", "Index", static_cast<int64_t>(tips.GetCurrentTip()));
+}
+
+bool CMainFrame::LaunchCompanionProgram(const char* program, const char* parameters,
+                                        const std::string& archivePath, unsigned successId, unsigned failureId) {
+  CAppUtilities utilities;
+  const std::string path = utilities.GetFileBesideModule(program);
+  bool started = false;
+  if (!utilities.FileExists(path))
+    ShowMessageBox(this, "The specified file was not found.", "", MB_OK | MB_ICONERROR);
+  else
+    started = utilities.OpenWithParameters(path, parameters, archivePath);
+  SetStatusText(started ? successId : failureId, nullptr, -1);
+  return started;
+}
+
+void CMainFrame::ShowHelpPage(const char* topic) {
+  CAppUtilities utilities;
+  // Without the help file the same page is shown from the online help.
+  utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), topic,
+                          kOnlineHelpBase + std::string(topic), true);
+}
+
+void CMainFrame::OpenWebPage(const char* address) {
+  CAppUtilities utilities;
+  if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
 }
 
 void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
@@ -605,14 +657,17 @@ void CMainFrame::RestoreWindowPlacement() {
 
 void CMainFrame::SaveWindowState() {
   ProfileStore& profile = ExplorerProfile();
-  profile.WriteString(kSettings, "BrontalExplorerBarStates", FromWx(aui_.SavePerspective()));
+  // After a reset the layout starts over at the next start.
+  if (!settingsReset_) {
+    profile.WriteString(kSettings, "BrontalExplorerBarStates", FromWx(aui_.SavePerspective()));
+    WriteFrameValues();
+  }
   WindowPlacement placement;
   placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
   const wxRect rect = GetRect();
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   const auto bytes = placement.Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  profile.WriteInt(kSettings, "useSimpleAdd", useSimpleAdd_ ? 1 : 0);
   for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         FromWx(recentFiles_.GetHistoryFile(i)));
@@ -624,8 +679,23 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
-  SaveWindowState();
+  // With a tray icon the user's close hides the window there; Quit ends the program.
+  if (event.CanVeto() && !quitting_ && HidesInTray()) {
+    event.Veto();
+    if (hiddenInTray_) return;
+    SaveWindowState();
+    ToggleTray();
+    ShowTrayBalloon(156, 424);
+    return;
+  }
+  // The state was saved when the window went to the tray.
+  if (!hiddenInTray_) SaveWindowState();
   listView_->SaveColumnState(!settingsReset_);
+  if (trayIcon_ != nullptr) {
+    trayIcon_->RemoveIcon();
+    trayIcon_->Destroy();
+    trayIcon_ = nullptr;
+  }
   Destroy();
 }
 
@@ -638,8 +708,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     return;
   }
   switch (id) {
-    case ID_OPEN_ARCHIVE: PromptOpenArchive(); return;
-    case ID_NEW_ARCHIVE: if (AdmitCommand()) PromptNewArchive(); return;
+    case ID_OPEN_ARCHIVE:
+    case ID_TOOLBAR_OPEN: PromptOpenArchive(); return;
+    case ID_NEW_ARCHIVE:
+    case ID_TOOLBAR_NEW: if (AdmitCommand()) PromptNewArchive(); return;
     case ID_EXTRACT: if (AdmitCommand()) listView_->ExtractSelected(); return;
     case ID_FAST_TO_CURRENT:
     case ID_FAST_TO_DESKTOP:
@@ -660,7 +732,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_ARCHIVE_INFO: if (AdmitCommand()) listView_->ShowArchiveInformation(-1); return;
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
-    case ID_QUIT: Close(); return;
+    case ID_QUIT:
+      quitting_ = true;
+      Close();
+      return;
+    case ID_TOGGLE_TRAY: ToggleTray(); return;
     case ID_QUICK_START: RunStartSelection(true); return;
     case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
     case ID_ABOUT:
@@ -672,15 +748,46 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
     case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
     case ID_TREE_PANE:
-      if (IsTreePaneShown()) HideTreePane();
-      else ShowTreePane();
+      if (IsTreePaneShown()) EnterBasicListMode();
+      else EnterExplorerMode();
       return;
-    case ID_MAIN_TOOLBAR: {
-      wxAuiPaneInfo& pane = aui_.GetPane("mainToolbar");
-      pane.Show(!pane.IsShown());
-      aui_.Update();
+    case ID_BASIC_LIST_MODE: EnterBasicListMode(); return;
+    case ID_EXPLORER_MODE: EnterExplorerMode(); return;
+    case ID_MAIN_TOOLBAR: ToggleBar("mainToolbar"); return;
+    case ID_OPERATIONS_TOOLBAR: ToggleBar("operationsToolbar"); return;
+    case ID_ALWAYS_ON_TOP: SetAlwaysOnTop(!alwaysOnTop_); return;
+    case ID_SAVE_SETTINGS_ON_EXIT: {
+      CProgramSettings& settings = explorer_settings::Record();
+      settings.SetSaveSettingsOnExit(!settings.GetSaveSettingsOnExit());
       return;
     }
+    case ID_RESET_DEFAULTS: ResetSettingsToDefaults(); return;
+    case ID_FIX_ASSOCIATIONS: RegisterFileAssociations(); return;
+    case ID_TIP_OF_THE_DAY: ShowTipOfTheDay(); return;
+    case ID_WIZARD_NEW: LaunchCompanionProgram("BrontalExplorerWizard", "-new", {}, 435, 436); return;
+    case ID_WIZARD_UPDATE:
+    case ID_WIZARD_EXTRACT:
+      LaunchCompanionProgram("BrontalExplorerWizard", id == ID_WIZARD_UPDATE ? "-update" : "-extract",
+                             archiveLoaded_ ? listView_->GetArchivePath() : std::string(), 435, 436);
+      return;
+    case ID_TOOLBAR_WIZARD: LaunchCompanionProgram("BrontalExplorerWizard", "", {}, 435, 436); return;
+    case ID_SEARCH_ZIPS:
+    case ID_TOOLBAR_SEARCH: LaunchCompanionProgram("BrontalSearchZips", "", {}, 625, 626); return;
+    case ID_HELP_PANE:
+      TogglePane(helpPane_);
+      helpPane_->NavigateToIndex(false);
+      return;
+    case ID_TIPS_PANE: TogglePane(tipsPane_); return;
+    case ID_HELP_TOPICS:
+    case ID_HELP_INDEX:
+    case ID_TOOLBAR_HELP: ShowHelpPage("index.html"); return;
+    case ID_TUTORIALS: ShowHelpPage("tutorials and_more.html"); return;
+    case ID_SPECIAL_OFFERS: ShowHelpPage("special_offersreferrals.html"); return;
+    case ID_FREQUENT_QUESTIONS: ShowHelpPage("faq.html"); return;
+    case ID_OSTREL_PAGE: ShowHelpPage("brontal ostrel.html"); return;
+    case ID_HOME_PAGE: OpenWebPage(kHomePage); return;
+    case ID_DOWNLOADS_PAGE: OpenWebPage(kDownloadsPage); return;
+    case ID_SUPPORT_PAGE: OpenWebPage(kSupportPage); return;
     case ID_STATUS_BAR:
       GetStatusBar()->Show(!GetStatusBar()->IsShown());
       SendSizeEvent();
@@ -733,7 +840,14 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
     case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;
     case ID_TREE_PANE: event.Check(IsTreePaneShown()); return;
+    case ID_BASIC_LIST_MODE: event.Check(!leftPaneShown_ && !IsTreePaneShown()); return;
+    case ID_EXPLORER_MODE: event.Check(!leftPaneShown_ && IsTreePaneShown()); return;
     case ID_MAIN_TOOLBAR: event.Check(IsToolBarShown()); return;
+    case ID_OPERATIONS_TOOLBAR: event.Check(IsBarShown("operationsToolbar")); return;
+    case ID_ALWAYS_ON_TOP: event.Check(alwaysOnTop_); return;
+    case ID_HELP_PANE: event.Check(IsPaneShown(helpPane_)); return;
+    case ID_TIPS_PANE: event.Check(IsPaneShown(tipsPane_)); return;
+    case ID_SAVE_SETTINGS_ON_EXIT: event.Check(explorer_settings::Record().GetSaveSettingsOnExit() != 0); return;
     case ID_STATUS_BAR: event.Check(GetStatusBar()->IsShown()); return;
     default:
       if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {

@@ -19,9 +19,12 @@
 
 class CBrontalArchiveTreeView;
 class CBrontalExplorerListView;
+class CDynamicHelpDockingViewDlg;
 class CMyFormCaption;
+class CScrollingTipInfoDockingView;
 class wxMenu;
 class wxStaticBitmap;
+class wxTaskBarIcon;
 class wxTipWindow;
 
 class CMainFrame : public wxFrame {
@@ -64,10 +67,47 @@ class CMainFrame : public wxFrame {
   // Status pane 0 is as wide as the folder tree.
   void AlignStatusPanesToTree(int treeWidth);
 
+  // The folder tree keeps its width while hidden.
   void ShowTreePane();
   void HideTreePane();
+  // The user interface modes: the flat list alone, or the folder tree beside it.
+  void EnterBasicListMode();
+  void EnterExplorerMode();
+  bool IsAlwaysOnTop() const { return alwaysOnTop_; }
+  void SetAlwaysOnTop(bool onTop);
+  bool WasSettingsReset() const { return settingsReset_; }
+  // 1 when another program opens any of the claimed archive types.
+  int CheckFileAssociations();
+  // Claims the archive types for the explorer; a failure is told to the user. 1 on success.
+  int RegisterFileAssociations();
+  // The tray icon, when the options want one and the desktop has a tray.
+  void CreateTrayIcon(int force);
+  bool IsTrayIconCreated() const { return trayIcon_ != nullptr; }
+  void RemoveTrayIcon();
+  bool IsHiddenInTray() const { return hiddenInTray_; }
+  // 1728: to the tray and back.
+  void ToggleTray();
+  // The tray icon's menu: Restore first while hidden, the File menu, ZIP and Options.
+  wxMenu* CreateTrayMenu();
+  void RunTrayCommand(int windowId);
+  void ShowTrayBalloon(unsigned titleId, unsigned textId);
+  CDynamicHelpDockingViewDlg* GetHelpPane() const { return helpPane_; }
+  CScrollingTipInfoDockingView* GetTipsPane() const { return tipsPane_; }
+  bool IsPaneShown(wxWindow* pane) const;
+  void TogglePane(wxWindow* pane);
+  // 627: the tips, one at a time, in a dialog.
+  void ShowTipOfTheDay();
+  // Starts a program of the suite that lies beside the explorer, with the
+  // parameters and, when given, the archive's path as one argument of its own.
+  bool LaunchCompanionProgram(const char* program, const char* parameters, const std::string& archivePath,
+                              unsigned successId, unsigned failureId);
+  // The one-shot start-up work: the associations check shortly after the window shows.
+  void StartStartUpTimers();
+  // A drop-down menu of a toolbar button (Add, UnZIP, the recent archives).
+  wxMenu* CreateDropDownMenu(int button);
   bool IsTreePaneShown() const;
-  bool IsToolBarShown() const;
+  bool IsToolBarShown() const { return IsBarShown("mainToolbar"); }
+  bool IsBarShown(const char* paneName) const;
   // 1: adding uses the basic dialog; 0: the extended one (options, encryption).
   bool GetUseSimpleAdd() const { return useSimpleAdd_; }
   void SetUseSimpleAdd(bool simple) { useSimpleAdd_ = simple; }
@@ -77,7 +117,16 @@ class CMainFrame : public wxFrame {
 
  private:
   void CreateMenus();
-  void CreateToolBar();
+  void CreateToolBars();
+  void ReadFrameValues();
+  void WriteFrameValues();
+  void ResetSettingsToDefaults();
+  void ShowHelpPage(const char* topic);
+  void OpenWebPage(const char* address);
+  void ToggleBar(const char* name);
+  void OnStartUpTimer();
+  void OnIconize(wxIconizeEvent& event);
+  bool HidesInTray() const;
   void CreateStatusBarPanes();
   void PlaceStatusIcons();
   void UpdateStatusIcons();
@@ -87,7 +136,6 @@ class CMainFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  void AppendAddDialogChoice(wxMenu* menu);
 
   wxAuiManager aui_;
   wxFileHistory recentFiles_{4};
@@ -105,8 +153,23 @@ class CMainFrame : public wxFrame {
   bool commentPresent_ = false;
   bool settingsReset_ = false;
   bool useSimpleAdd_ = true;
+  // Layout values kept in the profile; the ones without an effect here
+  // (the look, the left column, the tree-view row) are carried over unchanged.
+  bool alwaysOnTop_ = false;
+  int treeColumnWidth_ = 100;
+  int viewStyle_ = 59411;
+  int leftPaneShown_ = 0;
+  int toolbarRowShown_ = 1;
+  int xpMode_ = 0;
+  int lookMode_ = 0;
   wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows
   wxTimer infoTipTimer_;
+  wxTimer startUpTimer_;  // 4100
+  wxTaskBarIcon* trayIcon_ = nullptr;
+  CDynamicHelpDockingViewDlg* helpPane_ = nullptr;
+  CScrollingTipInfoDockingView* tipsPane_ = nullptr;
+  bool hiddenInTray_ = false;
+  bool quitting_ = false;  // Quit ends the program even with a tray icon
 };
 
 // The main frame while it exists, else null.

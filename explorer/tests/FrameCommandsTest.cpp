@@ -19,9 +19,13 @@
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
 #include "ArchiveOperations.h"
+#include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
+#include "DynamicHelpPane.h"
 #include "ExplorerStrings.h"
+#include "ScrollingTipInfoPane.h"
+#include "Shell.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyResizePropSheet.h"
@@ -67,6 +71,12 @@ class FrameCommands : public ::testing::Test {
     fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (work_ + "bin:" + oldPath_).c_str(), 1);
+    // The desktop's file-type lists of a user of our own.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+      oldXdg_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+    fs::create_directories(work_ + "config");
+    setenv("XDG_CONFIG_HOME", (work_ + "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (work_ + "data").c_str(), 1);
 
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
@@ -80,22 +90,34 @@ class FrameCommands : public ::testing::Test {
     wxYield();
   }
   void TearDown() override {
-    frame_->Close(true);
+    if (frame_ != nullptr) frame_->Close(true);
     wxYield();
     explorer_settings::SetSettingsRecord(nullptr);
     SetExplorerProfile(nullptr);
     RegisterProgramStringTable(nullptr);
     SetMessageBoxHandler(nullptr);
     setenv("PATH", oldPath_.c_str(), 1);
+    for (const auto& [name, value] : oldXdg_) setenv(name.c_str(), value.c_str(), 1);
   }
 
+  // As the menus and toolbars ask before they show a command.
   bool Enabled(int command) {
-    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    wxMenuItem* item = frame_->GetMenuBar()->FindItem(WindowCommandId(command));
-    return item != nullptr && item->IsEnabled();
+    wxUpdateUIEvent event(WindowCommandId(command));
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+    return !event.GetSetEnabled() || event.GetEnabled();
+  }
+  bool Checked(int command) {
+    wxUpdateUIEvent event(WindowCommandId(command));
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+    return event.GetSetChecked() && event.GetChecked();
   }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+  // What the desktop's opener was asked to open (it runs apart: given a moment).
   std::string Opened() const {
+    for (int i = 0; i < 50 && !fs::exists(opened_); ++i) wxMilliSleep(10);
+    wxMilliSleep(20);
     std::ifstream in(opened_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -106,15 +128,29 @@ class FrameCommands : public ::testing::Test {
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
   std::string work_, opened_, archive_, oldPath_;
+  std::vector<std::pair<std::string, std::string>> oldXdg_;
+  // Runs the frame's events for a while (timers included).
+  void Wait(int milliseconds) {
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (wxGetLocalTimeMillis() < end) {
+      wxYield();
+      wxMilliSleep(10);
+    }
+  }
 };
 
 }  // namespace
 
 // Keys are bound only to commands the window has: each names an item of its menus.
 TEST_F(FrameCommands, EveryKeyNamesACommandOfTheMenus) {
-  for (const Accelerator& a : ExplorerAccelerators())
-    EXPECT_NE(frame_->GetMenuBar()->FindItem(WindowCommandId(a.command)), nullptr)
-        << AcceleratorText(a) << " names command " << a.command << ", which the window lacks";
+  // The menus of the menu bar and of the toolbar buttons' arrows.
+  std::vector<std::unique_ptr<wxMenu>> dropDowns;
+  for (const int button : {1696, 1697, 1703}) dropDowns.emplace_back(frame_->CreateDropDownMenu(button));
+  for (const Accelerator& a : ExplorerAccelerators()) {
+    bool found = frame_->GetMenuBar()->FindItem(WindowCommandId(a.command)) != nullptr;
+    for (const auto& menu : dropDowns) found = found || menu->FindItem(WindowCommandId(a.command)) != nullptr;
+    EXPECT_TRUE(found) << AcceleratorText(a) << " names command " << a.command << ", which the window lacks";
+  }
 }
 
 TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
@@ -138,6 +174,11 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
     seen.push_back("warning");
     user::Click(&box, wxID_YES);
   });
+  // The toolkit's own dialogs (the tip of the day), by their title.
+  user.Always<wxDialog>([&](wxDialog& box) {
+    seen.push_back("dialog: " + box.GetTitle().utf8_string());
+    box.EndModal(wxID_CANCEL);
+  });
   std::set<int> tried;  // every command this table ran or checked
   auto run = [&](int command) {
     tried.insert(WindowCommandId(command));
@@ -151,25 +192,90 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   // No archive: only what needs none.
   const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
-  for (const int command : {57600, 57601, 57665, 1711, 59548, 59393, 59558, 1747, 57664, 1708})
+  for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59560, 59561, 627, 59393, 59558, 1747, 57664, 1708,
+                            606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695})
     EXPECT_TRUE(Enabled(command)) << command;
-  // Quit ends the window and Desktop writes outside the test's folders: checked, not run.
+  // Quit ends the window and Desktop writes outside the test's folders: checked, not
+  // run. Fixing the associations is run by its own test.
+  tried.insert(WindowCommandId(666));
+  for (const int companion : {586, 587, 588, 624, 1693, 1702}) tried.insert(companion);
   tried.insert({WindowCommandId(57665), WindowCommandId(640)});
   EXPECT_EQ(run(57664), Seen{"about"});
   EXPECT_EQ(run(1708), Seen{"system information"});
   EXPECT_EQ(run(57600), Seen{"file dialog"});
   EXPECT_EQ(run(57601), Seen{"file dialog"});
   EXPECT_EQ(run(1747), Seen{"start-up choice"}) << "Quick Start always asks";
+  EXPECT_EQ(run(1690), Seen{"file dialog"}) << "the toolbar's New ZIP";
+  EXPECT_EQ(run(1691), Seen{"file dialog"}) << "the toolbar's Open ZIP";
+
+  // Help topics without a help file, and the maker's pages, open in the browser.
+  const std::string online = kOnlineHelpBase;
+  const std::pair<int, std::string> pages[] = {
+      {1713, online + "index.html"}, {1695, online + "index.html"},
+      {1748, online + "tutorials and_more.html"}, {646, online + "special_offersreferrals.html"},
+      {1418, online + "brontal ostrel.html"}, {1710, "https://brontal.example/"},
+      {647, "https://brontal.example/downloads.html"}, {648, "https://brontal.example/support.html"}};
+  for (const auto& [command, address] : pages) {
+    fs::remove(opened_);
+    EXPECT_TRUE(run(command).empty()) << command;
+    EXPECT_EQ(Opened(), address + "\n") << command;
+  }
+
+  // The help pane loads its index once, when first shown: without the help
+  // file that is the online help, in the browser.
+  fs::remove(opened_);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  EXPECT_TRUE(run(59560).empty());
+  EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  EXPECT_TRUE(Checked(59560));
+  EXPECT_EQ(Opened(), online + "\n");
+  run(59560);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
+  run(59560);
+  run(59560);
+  EXPECT_EQ(Opened(), online + "\n") << "the index is loaded once";
+  EXPECT_TRUE(run(59561).empty());
+  EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetTipsPane()));
+  EXPECT_TRUE(Checked(59561));
+  run(59561);
+  EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetTipsPane()));
+  // The tip of the day; without a tips file beside the program the user's own is made.
+  EXPECT_EQ(run(627), Seen{"dialog: Tip of the Day"});
+  EXPECT_TRUE(fs::exists(work_ + "data/brontal/BrontalExplorerTipsAndHintsFile.txt"));
+
+  EXPECT_FALSE(frame_->IsAlwaysOnTop());
+  run(606);
+  EXPECT_TRUE(frame_->IsAlwaysOnTop());
+  EXPECT_TRUE(frame_->HasFlag(wxSTAY_ON_TOP));
+  EXPECT_TRUE(Checked(606));
+  run(606);
+  EXPECT_FALSE(frame_->HasFlag(wxSTAY_ON_TOP));
+  const int saveOnExit = settings_.GetSaveSettingsOnExit();
+  run(375);
+  EXPECT_NE(settings_.GetSaveSettingsOnExit(), saveOnExit);
+  EXPECT_EQ(Checked(375), settings_.GetSaveSettingsOnExit() != 0);
+  run(375);
+  const bool operationsBar = frame_->IsBarShown("operationsToolbar");
+  run(59549);
+  EXPECT_NE(frame_->IsBarShown("operationsToolbar"), operationsBar);
+  run(59549);
 
   ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
   for (const int command : {43, 1696, 636, 637, 1697, 639, 640, 1699, 1701, 644})
     EXPECT_TRUE(Enabled(command)) << command;
   EXPECT_FALSE(Enabled(1698)) << "View needs a selected entry";
   EXPECT_FALSE(Enabled(1700)) << "Delete needs a selected entry";
-  // The fast extraction items name where they write.
-  frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-  const wxString toCurrent = frame_->GetMenuBar()->FindItem(WindowCommandId(639))->GetItemLabelText();
+  // The fast extraction items of the UnZIP button's menu name where they write.
+  std::unique_ptr<wxMenu> extractMenu(frame_->CreateDropDownMenu(1697));
+  extractMenu->UpdateUI(frame_);
+  const wxString toCurrent = extractMenu->FindItem(639)->GetItemLabelText();
   EXPECT_EQ(toCurrent.utf8_string(), "To " + work_ + "folders/");
+
+  // The history button's menu offers the archive just opened.
+  std::unique_ptr<wxMenu> history(frame_->CreateDropDownMenu(1703));
+  tried.insert(1703);
+  ASSERT_GE(history->GetMenuItemCount(), 1u);
+  EXPECT_NE(history->FindItemByPosition(0)->GetItemLabelText().Find("folders.zip"), wxNOT_FOUND);
 
   EXPECT_EQ(run(1696), Seen{"basic add"}) << "the basic dialog is the first choice";
   EXPECT_EQ(run(637), Seen{"extended add"});
@@ -203,11 +309,25 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(run(1706).empty());
   EXPECT_TRUE(list->SelectedRows().empty());
 
-  const bool treeShown = frame_->IsTreePaneShown();
+  // The tree pane and the list modes: basic is the flat list alone, explorer the
+  // folder view beside the tree at its former width.
+  ASSERT_TRUE(frame_->IsTreePaneShown());
+  const int treeWidth = frame_->GetTreeView()->GetSize().x;
   run(1711);
-  EXPECT_NE(frame_->IsTreePaneShown(), treeShown);
+  EXPECT_FALSE(frame_->IsTreePaneShown());
+  EXPECT_TRUE(list->IsFlatView());
+  EXPECT_EQ(Status(), "User Mode Interface switched to Basic List Mode!");
+  EXPECT_TRUE(Checked(347));
   run(1711);
-  EXPECT_EQ(frame_->IsTreePaneShown(), treeShown);
+  EXPECT_TRUE(frame_->IsTreePaneShown());
+  EXPECT_FALSE(list->IsFlatView());
+  EXPECT_NEAR(frame_->GetTreeView()->GetSize().x, treeWidth, 2);
+  EXPECT_EQ(Status(), "User Mode Interface switched to Windows Explorer Mode!");
+  EXPECT_TRUE(Checked(350));
+  run(347);
+  EXPECT_FALSE(frame_->IsTreePaneShown());
+  run(350);
+  EXPECT_TRUE(frame_->IsTreePaneShown());
   const bool flat = list->IsFlatView();
   run(59558);
   EXPECT_NE(list->IsFlatView(), flat);
@@ -239,16 +359,174 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
         EXPECT_TRUE(tried.count(id)) << "menu item " << item->GetItemLabelText().utf8_string() << " (" << id
                                      << ") is not in the table";
     }
-  // Every toolbar button is a command of the menus (and so of this table).
-  wxAuiToolBar* toolbar = nullptr;
-  for (wxWindow* child : frame_->GetChildren())
-    if (auto* bar = dynamic_cast<wxAuiToolBar*>(child)) toolbar = bar;
-  ASSERT_NE(toolbar, nullptr);
-  for (size_t i = 0; i < toolbar->GetToolCount(); ++i) {
-    const wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i));
-    if (tool->GetKind() == wxITEM_SEPARATOR) continue;
-    EXPECT_TRUE(menuIds.count(tool->GetId())) << tool->GetLabel().utf8_string();
+  // Every button of both toolbars is a command of the menus or of this table.
+  int toolbars = 0;
+  for (wxWindow* child : frame_->GetChildren()) {
+    auto* toolbar = dynamic_cast<wxAuiToolBar*>(child);
+    if (toolbar == nullptr) continue;
+    ++toolbars;
+    for (size_t i = 0; i < toolbar->GetToolCount(); ++i) {
+      const wxAuiToolBarItem* tool = toolbar->FindToolByIndex(static_cast<int>(i));
+      if (tool->GetKind() == wxITEM_SEPARATOR) continue;
+      EXPECT_TRUE(menuIds.count(tool->GetId()) || tried.count(tool->GetId())) << tool->GetLabel().utf8_string();
+    }
   }
+  EXPECT_EQ(toolbars, 2);
+}
+
+// Reset to defaults asks first; the window's layout values are then not written
+// at close. Without a reset they are written and read back at the next start.
+TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
+  frame_->Close(true);
+  wxYield();
+  profile_.WriteInt("Settings", "bWindowAlwaysOnTop", 1);
+  profile_.WriteInt("Settings", "bXPMode", 1);
+  profile_.WriteInt("Settings", "AppStartUpMode", 3);
+  profile_.WriteInt("Settings", "ViewStyle", 59410);
+  profile_.WriteInt("Settings", "useSimpleAdd", 0);
+  profile_.WriteInt("Settings", "bArcTrePnl", 0);
+  frame_ = new CMainFrame();
+  frame_->Show();
+  wxYield();
+  EXPECT_TRUE(frame_->IsAlwaysOnTop());
+  EXPECT_TRUE(frame_->HasFlag(wxSTAY_ON_TOP));
+  EXPECT_FALSE(frame_->GetUseSimpleAdd());
+  EXPECT_FALSE(frame_->IsTreePaneShown());
+  frame_->Close(true);
+  wxYield();
+  frame_ = nullptr;
+  EXPECT_EQ(profile_.ReadInt("Settings", "bXPMode", -1), 1) << "kept though GTK has one look";
+  EXPECT_EQ(profile_.ReadInt("Settings", "AppStartUpMode", -1), 3);
+  EXPECT_EQ(profile_.ReadInt("Settings", "ViewStyle", -1), 59410);
+  EXPECT_EQ(profile_.ReadInt("Settings", "bArcTrePnl", -1), 0);
+  EXPECT_EQ(profile_.ReadInt("Settings", "bWindowAlwaysOnTop", -1), 1);
+  EXPECT_EQ(profile_.ReadInt("Settings", "ARCSpltCxId", -1), 100);
+
+  profile_ = MemoryProfileStore();
+  frame_ = new CMainFrame();
+  frame_->Show();
+  wxYield();
+  UserScript user;
+  int asked = 0;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    ++asked;
+    user::Click(&box, asked == 1 ? wxID_NO : wxID_YES);
+  });
+  user::Command(frame_, 590);
+  user::Settle();
+  EXPECT_FALSE(frame_->WasSettingsReset()) << "No keeps the settings";
+  user::Command(frame_, 590);
+  user::Settle();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(frame_->WasSettingsReset());
+  EXPECT_EQ(Status(), "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5...");
+  frame_->Close(true);
+  wxYield();
+  frame_ = nullptr;
+  for (const char* name : {"bArcTrePnl", "ARCSpltCxId", "useSimpleAdd", "ViewStyle", "bWindowAlwaysOnTop",
+                           "bZipFormToolbar", "bQUCKLftPnl", "bXPMode", "AppStartUpMode"})
+    EXPECT_FALSE(profile_.ReadInt("Settings", name)) << name << " written after a reset";
+  EXPECT_FALSE(profile_.ReadString("Settings", "BrontalExplorerBarStates"));
+}
+
+// Shortly after the start the explorer asks to take back its archive types when
+// another program has them; Help > Fix ZIP Associations takes them, and the next
+// start asks nothing.
+TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
+  UserScript user;
+  int asked = 0;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    ++asked;
+    EXPECT_NE(box.GetMessageText().Find("retake the files associations"), wxNOT_FOUND);
+    user::Click(&box, wxID_NO);
+  });
+  profile_.WriteInt("Tip", "StartUp", 0);  // no tip of the day at start
+  std::ofstream(work_ + "config/mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n"
+                                                   "text/plain=editor.desktop;\n";
+  EXPECT_EQ(frame_->CheckFileAssociations(), 1);
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1);
+
+  EXPECT_TRUE(Enabled(666));
+  user::Command(frame_, 666);
+  user::Settle();
+  EXPECT_EQ(frame_->CheckFileAssociations(), 0);
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
+  EXPECT_EQ(shell::ReadKeyFileValue(work_ + "config/mimeapps.list", "Default Applications", "text/plain"),
+            "editor.desktop;");
+  const std::string entry = work_ + "data/applications/BrontalExplorerFileType.desktop";
+  EXPECT_EQ(shell::ReadDesktopEntryValue(entry, "Name"), "Open with Brontal Explorer");
+  EXPECT_EQ(shell::ParseExecValue(shell::ReadDesktopEntryValue(entry, "Exec")).front(),
+            CAppUtilities().GetModulePath());
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1) << "the types are the explorer's: no question";
+
+  // A list that cannot be written is said, not dropped.
+  int errors = 0;
+  user.Always<wxMessageDialog>([&](wxDialog& box) {
+    ++errors;
+    user::AnswerNative(box, -5);  // OK
+  });
+  setenv("XDG_CONFIG_HOME", (work_ + "config/mimeapps.list").c_str(), 1);
+  user::Command(frame_, 666);
+  user::Settle();
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+// The wizard and the search program start from beside the explorer with their
+// arguments apart: the archive's path is one argument, whatever it holds.
+TEST_F(FrameCommands, CompanionProgramsGetTheirArgumentsApart) {
+  const std::string record = work_ + "companion.txt";
+  const std::vector<std::string> programs{CAppUtilities().GetFileBesideModule("BrontalExplorerWizard"),
+                                          CAppUtilities().GetFileBesideModule("BrontalSearchZips")};
+  for (const std::string& program : programs) {
+    std::ofstream(program) << "#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a; do echo \"$a\"; done; } > '"
+                           << record << ".tmp' && mv '" << record << ".tmp' '" << record << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  auto started = [&](int command) {
+    fs::remove(record);
+    user::Command(frame_, command);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200 && !fs::exists(record); ++i) wxMilliSleep(10);
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  using Lines = std::vector<std::string>;
+  const std::string wizardFound = "Brontal Explorer 2.5 Wizard found! Executing...";
+  EXPECT_EQ(started(586), (Lines{"BrontalExplorerWizard", "-new"}));
+  EXPECT_EQ(Status(), wizardFound);
+  EXPECT_EQ(started(588), (Lines{"BrontalExplorerWizard", "-update"})) << "no archive: no path";
+  EXPECT_EQ(started(587), (Lines{"BrontalExplorerWizard", "-extract"}));
+  EXPECT_EQ(started(1693), (Lines{"BrontalExplorerWizard"}));
+  EXPECT_EQ(started(624), (Lines{"BrontalSearchZips"}));
+  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing...");
+  EXPECT_EQ(started(1702), (Lines{"BrontalSearchZips"}));
+
+  const std::string odd = work_ + "-my archive; $(x).zip";
+  fs::copy_file(archive_, odd);
+  ASSERT_EQ(frame_->OpenArchive(odd, ""), 0);
+  EXPECT_EQ(started(588), (Lines{"BrontalExplorerWizard", "-update", odd}));
+  EXPECT_EQ(started(587), (Lines{"BrontalExplorerWizard", "-extract", odd}));
+  EXPECT_EQ(started(586), (Lines{"BrontalExplorerWizard", "-new"}));
+
+  // A missing program is said, in a box and on the status line.
+  for (const std::string& program : programs) fs::remove(program);
+  UserScript user;
+  int boxes = 0;
+  user.Always<wxMessageDialog>([&](wxDialog& box) {
+    ++boxes;
+    user::AnswerNative(box, -5);  // OK
+  });
+  user::Command(frame_, WindowCommandId(586));
+  user::Settle();
+  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Wizard not found! Aborting...");
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(user.unexpected().empty());
 }
 
 TEST_F(FrameCommands, StartUpChoiceAsStoredAndNewArchiveCarriedOut) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "DesktopEntry.h"
+#include "FileTypeRegistration.h"
 #include "MimeAssociations.h"
 #include "ProgramLauncher.h"
 #include "XdgFolders.h"

@@ -4,7 +4,11 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include "Accelerators.h"
+#include "Tips.h"
+#include "TrayPolicy.h"
 #include "ArchiveListing.h"
 #include "ColumnState.h"
 #include "MimeComment.h"
@@ -233,4 +237,100 @@ TEST(MimeComment, UntranslatedCommentOfTheDatabase) {
   EXPECT_EQ(MimeTypeComment("../mime/text/x-demo", {dir.string()}), "");
   EXPECT_EQ(MimeTypeComment("text/x-missing", {dir.string()}), "");
   std::filesystem::remove_all(dir);
+}
+
+TEST(TrayPolicy, HidesOnlyWithAnIconThatWasMade) {
+  struct Case {
+    int minimize, autoLoad;
+    bool iconCreated;
+    bool wanted, hides;
+  } const cases[] = {
+      {0, 0, false, false, false},
+      {1, 0, true, true, true},
+      {1, 0, false, true, false},   // wanted, but no tray on the desktop: acts normally
+      {0, 1, true, true, false},    // the record's minimise value carries the autoload
+      {1, 1, true, true, true},
+      {1, 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    const TrayPolicy policy{c.minimize, c.autoLoad};
+    EXPECT_EQ(policy.IconWanted(), c.wanted) << c.minimize << c.autoLoad;
+    EXPECT_EQ(policy.HidesInTray(c.iconCreated), c.hides) << c.minimize << c.autoLoad << c.iconCreated;
+  }
+}
+
+TEST(Tips, LoadedAsTheFileSaysWithinTheListsBounds) {
+  const std::string folder = ::testing::TempDir() + "tips-" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(folder);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder + name, std::ios::binary) << text;
+    return folder + name;
+  };
+  const std::vector<std::string> missing{"m1", "m2", "m3"};
+  std::string fifty;
+  for (int i = 1; i <= 50; ++i) fifty += "tip " + std::to_string(i) + "\n";
+  const std::string longLine(600, 'x');
+  struct Case {
+    std::string path;
+    std::vector<std::string> expected;  // empty: checked below
+  };
+  auto tips = LoadTips(write("fifty.txt", fifty), "hello", missing);
+  ASSERT_EQ(tips.size(), 39u);
+  EXPECT_EQ(tips[0], "hello");
+  EXPECT_EQ(tips[1], "tip 1\n");
+  EXPECT_EQ(tips[38], "tip 38\n");
+
+  tips = LoadTips(write("long.txt", longLine + "\nnext"), "hello", missing);
+  ASSERT_EQ(tips.size(), 5u);
+  EXPECT_EQ(tips[1].size(), 259u);
+  EXPECT_EQ(tips[2].size(), 259u);
+  EXPECT_EQ(tips[3], std::string(82, 'x') + "\n");
+  EXPECT_EQ(tips[4], "next") << "a last line without a break";
+
+  const Case cases[] = {
+      {write("crlf.txt", "one\r\ntwo\r\n"), {"hello", "one\n", "two\n"}},
+      {write("empty-line.txt", "one\n\ntwo\n"), {"hello", "one\n", "\n", "two\n"}},
+      {write("empty.txt", ""), {"hello"}},
+      {write("latin1.txt", "caf\xe9\n"), {"hello", "caf\xc3\xa9\n"}},
+      {folder + "missing.txt", {"hello", "m1", "m2", "m3"}},
+      {folder, {"hello"}},  // a folder of that name cannot be read
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoadTips(c.path, "hello", missing), c.expected) << c.path;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Tips, ScrollingPausesAtTheTopAndAtTheEndOfATallTip) {
+  // Run ticks until the machine asks for something; the count of ticks it took.
+  auto runUntil = [](TipScroll& scroll, bool TipScroll::Tick::*what) {
+    for (int ticks = 1; ticks < 10000; ++ticks) {
+      const TipScroll::Tick tick = scroll.OnScrollTick();
+      if (tick.*what) return ticks;
+    }
+    return -1;
+  };
+  // A short tip entering from the bottom pauses once, at the top, then leaves.
+  TipScroll shortTip{.offset = 50, .contentHeight = 20, .windowHeight = 50, .wrap = false,
+                     .scrollInterval = 30, .pauseInterval = 8000};
+  EXPECT_EQ(runUntil(shortTip, &TipScroll::Tick::startPause), 50);
+  EXPECT_EQ(shortTip.offset, 0);
+  EXPECT_FALSE(shortTip.OnScrollTick().nextTip) << "paused: nothing moves";
+  EXPECT_EQ(shortTip.offset, 0);
+  shortTip.OnPauseEnded();
+  EXPECT_EQ(runUntil(shortTip, &TipScroll::Tick::nextTip), 21);
+  EXPECT_EQ(shortTip.offset, 50) << "the next tip enters from the bottom";
+
+  // A tall tip pauses at the top and again when its end reaches the bottom.
+  TipScroll tallTip{.offset = 1, .contentHeight = 80, .windowHeight = 50, .wrap = false,
+                    .scrollInterval = 30, .pauseInterval = 8000};
+  EXPECT_EQ(runUntil(tallTip, &TipScroll::Tick::startPause), 1);
+  tallTip.OnPauseEnded();
+  EXPECT_EQ(runUntil(tallTip, &TipScroll::Tick::startPause), 30);
+  EXPECT_EQ(tallTip.offset + tallTip.contentHeight, tallTip.windowHeight);
+  tallTip.OnPauseEnded();
+  EXPECT_EQ(runUntil(tallTip, &TipScroll::Tick::nextTip), 51);
+
+  // No pause when the pause is not longer than a tick.
+  TipScroll noPause{.offset = 1, .contentHeight = 10, .windowHeight = 50, .scrollInterval = 80,
+                    .pauseInterval = 80};
+  EXPECT_FALSE(noPause.OnScrollTick().startPause);
 }

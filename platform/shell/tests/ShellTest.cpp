@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -151,3 +152,37 @@ TEST(HelpTopics, AddressesJoinFileAndTopic) {
 }
 
 }  // namespace
+
+TEST_F(ShellSandbox, FileTypesClaimedForTheProgramKeepOtherDefaults) {
+  const shell::FileTypeClaim claim{"BrontalExplorerFileType.desktop", "Open with Brontal Explorer",
+                                   root_ + "/my programs/-Explorer$1", {"application/zip", "application/x-tar"}};
+  const std::string list = root_ + "/config/mimeapps.list";
+  Write(list, "[Default Applications]\ntext/plain=editor.desktop;\napplication/zip=other.desktop;\n"
+              "[Added Associations]\napplication/zip=other.desktop;\n");
+  EXPECT_TRUE(shell::FileTypesClaimedByOthers(claim));
+  ASSERT_EQ(shell::RegisterFileTypes(claim), 0);
+  EXPECT_FALSE(shell::FileTypesClaimedByOthers(claim));
+  EXPECT_EQ(shell::ReadKeyFileValue(list, "Default Applications", "text/plain"), "editor.desktop;");
+  EXPECT_EQ(shell::ReadKeyFileValue(list, "Added Associations", "application/zip"), "other.desktop;");
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), claim.desktopId);
+
+  // The entry starts the program itself with the file as one argument.
+  const std::string entry = root_ + "/data/applications/" + claim.desktopId;
+  EXPECT_EQ(shell::ReadDesktopEntryValue(entry, "NoDisplay"), "true");
+  EXPECT_EQ(shell::ReadDesktopEntryValue(entry, "MimeType"), "application/zip;application/x-tar;");
+  EXPECT_EQ(shell::ParseExecValue(shell::ReadDesktopEntryValue(entry, "Exec")), (Args{claim.program, "%f"}));
+  if (!shell::FindProgramInPath("desktop-file-validate").empty())
+    EXPECT_EQ(shell::RunHelper("desktop-file-validate", {entry}, std::chrono::seconds(20)), 0);
+  else
+    std::cout << "desktop-file-validate (desktop-file-utils) is missing: entry not validated\n";
+
+  // Another program taking one type is noticed; the same id in other letters is ours.
+  Write(list, "[Default Applications]\napplication/zip=other.desktop;\napplication/x-tar=BrontalExplorerFileType.desktop;\n");
+  EXPECT_TRUE(shell::FileTypesClaimedByOthers(claim));
+  Write(list, "[Default Applications]\napplication/zip=brontalexplorerfiletype.DESKTOP;\napplication/x-tar=BrontalExplorerFileType.desktop;\n");
+  EXPECT_FALSE(shell::FileTypesClaimedByOthers(claim));
+  // An unwritable configuration folder is reported.
+  chmod((root_ + "/config").c_str(), 0500);
+  if (::access((root_ + "/config").c_str(), W_OK) != 0) EXPECT_NE(shell::RegisterFileTypes(claim), 0);
+  chmod((root_ + "/config").c_str(), 0700);
+}

@@ -1,0 +1,15 @@
+// The contents (.hhc) and index (.hhk) of a compiled help file: sitemap lists
+// of named topics, nested by <UL>.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct HelpContentsItem {
+  std::string name;
+  std::string local;  // the topic, relative to the help file's root
+  int depth = 0;      // 0 for the outermost list
+};
+
+std::vector<HelpContentsItem> ParseHelpContents(std::string_view sitemap);

@@ -1,0 +1,136 @@
+#include "HelpViewerFrame.h"
+
+#include <vector>
+
+#include <wx/artprov.h>
+#include <wx/image.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/splitter.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+
+#include "AppUtilities.h"
+#include "ChmFileSystemHandler.h"
+#include "HelpContents.h"
+#include "HelpViewer.h"
+#include "Shell.h"
+#include "WxText.h"
+
+namespace {
+
+CHelpViewerFrame* g_viewer = nullptr;
+
+class TopicData : public wxTreeItemData {
+ public:
+  explicit TopicData(std::string topic) : topic(std::move(topic)) {}
+  std::string topic;
+};
+
+bool ReadSitemap(const std::string& helpFile, const char* name, std::string& text) {
+  return CChmFileSystemHandler::ReadObject(helpFile, name, text);
+}
+
+}  // namespace
+
+CHelpViewerFrame* CHelpViewerFrame::Current() { return g_viewer; }
+
+CHelpViewerFrame::CHelpViewerFrame()
+    : wxFrame(nullptr, wxID_ANY, "Help", wxDefaultPosition, wxSize(900, 640)) {
+  g_viewer = this;
+  CChmFileSystemHandler::Install();
+  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
+  const wxSize size = FromDIP(wxSize(24, 24));
+  bar->AddTool(kBackId, "Back", wxArtProvider::GetBitmapBundle(wxART_GO_BACK, wxART_TOOLBAR, size));
+  bar->AddTool(kForwardId, "Forward", wxArtProvider::GetBitmapBundle(wxART_GO_FORWARD, wxART_TOOLBAR, size));
+  bar->AddTool(kIndexId, "Index", wxArtProvider::GetBitmapBundle(wxART_LIST_VIEW, wxART_TOOLBAR, size));
+  bar->Realize();
+
+  auto* split = new wxSplitterWindow(this, wxID_ANY);
+  tabs_ = new wxNotebook(split, wxID_ANY);
+  contents_ = new wxTreeCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+  index_ = new wxListBox(tabs_, wxID_ANY);
+  tabs_->AddPage(contents_, "Contents");
+  tabs_->AddPage(index_, "Index");
+  page_ = new wxHtmlWindow(split);
+  split->SplitVertically(tabs_, page_, FromDIP(240));
+
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { page_->HistoryBack(); }, kBackId);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { page_->HistoryForward(); }, kForwardId);
+  Bind(wxEVT_TOOL, [this](wxCommandEvent&) { tabs_->SetSelection(1); }, kIndexId);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(page_->HistoryCanBack()); }, kBackId);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(page_->HistoryCanForward()); }, kForwardId);
+  contents_->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+    if (auto* data = dynamic_cast<TopicData*>(contents_->GetItemData(event.GetItem())))
+      page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, data->topic));
+  });
+  index_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+    const int row = event.GetSelection();
+    if (row >= 0 && static_cast<size_t>(row) < indexTopics_.size())
+      page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, indexTopics_[row]));
+  });
+  // The pages show no web: addresses go to the browser.
+  page_->Bind(wxEVT_HTML_LINK_CLICKED, [](wxHtmlLinkEvent& event) {
+    const std::string href = FromWx(event.GetLinkInfo().GetHref());
+    if (shell::IsAddress(href)) CAppUtilities().OpenPath(href, false);
+    else event.Skip();
+  });
+}
+
+CHelpViewerFrame::~CHelpViewerFrame() {
+  if (g_viewer == this) g_viewer = nullptr;
+}
+
+void CHelpViewerFrame::LoadContents() {
+  contents_->DeleteAllItems();
+  index_->Clear();
+  indexTopics_.clear();
+  const wxTreeItemId root = contents_->AddRoot("");
+  std::string text;
+  if (ReadSitemap(helpFile_, "/contents.hhc", text)) {
+    std::vector<wxTreeItemId> parents{root};
+    wxTreeItemId last = root;
+    for (const HelpContentsItem& item : ParseHelpContents(text)) {
+      while (static_cast<int>(parents.size()) > item.depth + 1) parents.pop_back();
+      while (static_cast<int>(parents.size()) < item.depth + 1) parents.push_back(last);
+      last = contents_->AppendItem(parents.back(), ToWx(item.name), -1, -1, new TopicData(item.local));
+    }
+    contents_->ExpandAll();
+  }
+  if (ReadSitemap(helpFile_, "/index.hhk", text))
+    for (const HelpContentsItem& item : ParseHelpContents(text)) {
+      index_->Append(ToWx(item.name));
+      indexTopics_.push_back(item.local);
+    }
+}
+
+bool CHelpViewerFrame::ShowTopic(const std::string& helpFile, const std::string& topic) {
+  std::string probe;
+  if (!CChmFileSystemHandler::ReadObject(helpFile, "/" + topic.substr(0, topic.find('#')), probe)) return false;
+  if (helpFile != helpFile_) {
+    helpFile_ = helpFile;
+    LoadContents();
+  }
+  page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, topic));
+  SetTitle(page_->GetOpenedPageTitle().empty() ? wxString("Help") : page_->GetOpenedPageTitle());
+  Show();
+  Raise();
+  return true;
+}
+
+bool CHelpViewerFrame::ShowAddress(const std::string& address) {
+  const size_t split = address.rfind("::/");
+  const std::string file = split == std::string::npos ? address : address.substr(0, split);
+  const std::string topic = split == std::string::npos ? "index.html" : address.substr(split + 3);
+  CHelpViewerFrame* viewer = g_viewer != nullptr ? g_viewer : new CHelpViewerFrame;
+  if (viewer->ShowTopic(file, topic)) return true;
+  // A window made for nothing goes again.
+  if (viewer->helpFile_.empty()) viewer->Destroy();
+  return false;
+}
+
+void InstallChmHelpViewer() {
+  SetHelpViewer([](const std::string& address) { return CHelpViewerFrame::ShowAddress(address); });
+}

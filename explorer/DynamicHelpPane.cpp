@@ -1,0 +1,84 @@
+#include "DynamicHelpPane.h"
+
+#include <wx/artprov.h>
+#include <wx/html/htmlwin.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "AppUtilities.h"
+#include "ChmFileSystemHandler.h"
+#include "Shell.h"
+#include "WxText.h"
+
+namespace {
+const char kHomePage[] = "https://brontal.example/";
+}
+
+CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
+                                                       std::function<std::string()> helpFilePath)
+    : wxPanel(parent, wxID_ANY), helpFilePath_(std::move(helpFilePath)) {
+  CChmFileSystemHandler::Install();
+  SetName("Dynamic Help Control Bar");
+  auto* bar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+  const wxSize size = FromDIP(wxSize(16, 16));
+  auto add = [&](int id, const wxArtID& art, const char* tip) {
+    bar->AddTool(id, wxEmptyString, wxArtProvider::GetBitmapBundle(art, wxART_TOOLBAR, size), tip);
+  };
+  add(kBackId, wxART_GO_BACK, "Navigate Back");
+  add(kForwardId, wxART_GO_FORWARD, "Navigate Forward");
+  add(kHomeId, wxART_GO_HOME, "Visit Brontal Home Page");
+  add(kIndexId, wxART_HELP_BOOK, "Help Index Page");
+  add(kContentsId, wxART_HELP_SIDE_PANEL, "Help Contents");
+  add(kSearchId, wxART_FIND, "Search");
+  add(kOnlineId, wxART_HELP, "View the Online Help Documentation");
+  bar->Realize();
+  page_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(260, 300)));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(bar, 0, wxEXPAND);
+  sizer->Add(page_, 1, wxEXPAND);
+  SetSizer(sizer);
+
+  // The buttons are handled here: none of them reaches the window behind.
+  bar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
+    switch (event.GetId()) {
+      case kBackId: OnNavigateBack(); break;
+      case kForwardId: OnNavigateForward(); break;
+      case kHomeId: OnVisitHomePage(); break;
+      case kIndexId: OnHelpIndex(); break;
+      case kContentsId: OnHelpContents(); break;
+      case kSearchId: OnSearch(); break;
+      case kOnlineId: OnOnlineHelp(); break;
+      default: event.Skip();
+    }
+  });
+  bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(page_->HistoryCanBack()); }, kBackId);
+  bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(page_->HistoryCanForward()); }, kForwardId);
+  page_->Bind(wxEVT_HTML_LINK_CLICKED, [](wxHtmlLinkEvent& event) {
+    const std::string href = FromWx(event.GetLinkInfo().GetHref());
+    if (shell::IsAddress(href)) CAppUtilities().OpenPath(href, false);
+    else event.Skip();
+  });
+  startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NavigateToIndex(false); });
+  startTimer_.StartOnce(16);
+}
+
+void CDynamicHelpDockingViewDlg::NavigateToIndex(bool force) {
+  if (navigated_ || (!force && !IsShownOnScreen())) return;
+  navigated_ = true;
+  ShowPage("index.html");
+}
+
+void CDynamicHelpDockingViewDlg::ShowPage(const char* topic) {
+  CAppUtilities utilities;
+  const std::string helpFile = helpFilePath_();
+  if (utilities.FileExists(helpFile)) page_->LoadPage(CChmFileSystemHandler::Location(helpFile, topic));
+  else OnOnlineHelp();
+}
+
+void CDynamicHelpDockingViewDlg::OnNavigateBack() { page_->HistoryBack(); }
+
+void CDynamicHelpDockingViewDlg::OnNavigateForward() { page_->HistoryForward(); }
+
+void CDynamicHelpDockingViewDlg::OnVisitHomePage() { CAppUtilities().OpenPath(kHomePage, false); }
+
+void CDynamicHelpDockingViewDlg::OnOnlineHelp() { CAppUtilities().OpenPath(kOnlineHelpBase, false); }

@@ -1,0 +1,45 @@
+// The "Brontal Explorer Help Window" pane: the help's pages beside the archive
+// with Back, Forward, Home, Index, Contents, Search and Online Help buttons. The
+// index page is loaded once, when the pane first shows; afterwards the pane keeps
+// the page the user left. Without the help file, and for web pages, the browser
+// opens instead.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+class wxHtmlWindow;
+
+class CDynamicHelpDockingViewDlg : public wxPanel {
+ public:
+  enum {
+    kBackId = 1729, kForwardId = 1730, kHomeId = 1733, kSearchId = 1736, kIndexId = 1737,
+    kContentsId = 1738, kOnlineId = 1744,
+  };
+
+  // `helpFilePath` names the compiled help file each time a page is chosen.
+  CDynamicHelpDockingViewDlg(wxWindow* parent, std::function<std::string()> helpFilePath);
+
+  // Loads the index page once: when the pane is shown, or at once with `force`.
+  void NavigateToIndex(bool force);
+  void OnNavigateBack();
+  void OnNavigateForward();
+  void OnVisitHomePage();
+  void OnHelpIndex() { ShowPage("index.html"); }
+  void OnHelpContents() { ShowPage("what_is.html"); }
+  void OnSearch() { ShowPage("faq.html"); }
+  void OnOnlineHelp();
+  wxHtmlWindow* page() const { return page_; }
+  bool navigated() const { return navigated_; }
+
+ private:
+  void ShowPage(const char* topic);
+
+  std::function<std::string()> helpFilePath_;
+  wxHtmlWindow* page_ = nullptr;
+  wxTimer startTimer_;  // 1109
+  bool navigated_ = false;
+};

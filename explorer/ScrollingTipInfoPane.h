@@ -1,0 +1,34 @@
+// The "Hints and Tips" pane: a heading, a picture, one tip at a time scrolling
+// slowly upwards, and links to pause, to go on, to the maker's products page
+// and to the help.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+class CTipScrollWnd;
+class wxHyperlinkCtrl;
+
+class CScrollingTipInfoDockingView : public wxPanel {
+ public:
+  enum { kScrollId = 1266, kNextTipId = 1268, kPauseId = 1270, kMoreId = 1291, kVisitId = 4422 };
+
+  explicit CScrollingTipInfoDockingView(wxWindow* parent);
+
+  // Fills the process-wide list from the tips file (see TipsFilePath).
+  void LoadTips();
+  void OnNextTipMessage();
+  void OnPause();
+  void OnNextTip();
+  CTipScrollWnd* scrollWindow() const { return scroll_; }
+
+  // The tips the pane and the tip of the day show.
+  static const std::vector<std::string>& Tips();
+  // The tips file: the one shipped beside the program, else the user's copy.
+  static std::string TipsFilePath();
+
+ private:
+  CTipScrollWnd* scroll_ = nullptr;
+};

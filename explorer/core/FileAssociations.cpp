@@ -1,0 +1,20 @@
+#include "FileAssociations.h"
+
+shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText) {
+  // The desktop's names for the kinds the explorer reads (shared-mime-info);
+  // .taz, .z and .arc have no reader here and stay with the user's program.
+  static const char* const kTypes[] = {
+      "application/zip",            // .zip
+      "application/x-java-archive", // .jar
+      "application/gzip",           // .gz
+      "application/x-lha",          // .lzh, .lha
+      "application/x-lzh-compressed",
+      "application/x-tar",          // .tar
+      "application/x-compressed-tar",  // .tgz
+      "application/x-arj",          // .arj
+      "application/vnd.ms-cab-compressed",  // .cab
+      "application/vnd.rar",        // .rar, and its older name
+      "application/x-rar",
+  };
+  return {kExplorerFileTypeId, openText, programPath, {std::begin(kTypes), std::end(kTypes)}};
+}

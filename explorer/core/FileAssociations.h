@@ -1,0 +1,12 @@
+// The archive types the explorer claims on the desktop and the hidden entry
+// that opens them; the installer claims the same.
+#pragma once
+
+#include <string>
+
+#include "FileTypeRegistration.h"
+
+inline constexpr char kExplorerFileTypeId[] = "BrontalExplorerFileType.desktop";
+
+// The claim for the explorer at `programPath`, its entry named `openText`.
+shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText);

@@ -1,0 +1,156 @@
+#include "FileTypeRegistration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+#include "DesktopEntry.h"
+#include "ProgramLauncher.h"
+#include "XdgFolders.h"
+
+namespace shell {
+
+namespace {
+
+const char kDefaults[] = "[Default Applications]";
+
+int MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
+// Replaces `file` with `text` through a temporary beside it.
+int ReplaceFile(const std::string& file, const std::string& text) {
+  std::string temporary = file + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = done == text.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const int error = errno != 0 ? errno : EIO;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    const int failure = written ? errno : error;
+    ::unlink(temporary.c_str());
+    return failure != 0 ? failure : EIO;
+  }
+  return 0;
+}
+
+std::string EntryText(const FileTypeClaim& claim) {
+  // The program always in quotes, so a path with blanks stays one argument.
+  std::string program;
+  for (const char c : claim.program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') program += '\\';
+    if (c == '%') program += '%';
+    program += c;
+  }
+  std::string exec = "\"" + program + "\" %f";
+  std::string escaped;
+  for (const char c : exec) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  std::string types;
+  for (const auto& type : claim.mimeTypes) types += type + ";";
+  return "[Desktop Entry]\nType=Application\nName=" + claim.name + "\nExec=" + escaped +
+         "\nMimeType=" + types + "\nNoDisplay=true\nTerminal=false\n";
+}
+
+// mimeapps.list with each claimed type's default set to the entry; every other
+// line stays as it was.
+std::string MergedMimeApps(const std::string& file, const FileTypeClaim& claim) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto isClaimed = [&](const std::string& line) {
+    for (const auto& type : claim.mimeTypes)
+      if (line.rfind(type + "=", 0) == 0) return true;
+    return false;
+  };
+  std::string defaults;
+  for (const auto& type : claim.mimeTypes) defaults += type + "=" + claim.desktopId + ";\n";
+  std::string out;
+  bool inDefaults = false, placed = false;
+  for (const auto& line : lines) {
+    if (!line.empty() && line.front() == '[') {
+      inDefaults = line == kDefaults;
+      out += line + "\n";
+      if (inDefaults && !placed) {
+        out += defaults;
+        placed = true;
+      }
+      continue;
+    }
+    if (inDefaults && isClaimed(line)) continue;
+    out += line + "\n";
+  }
+  if (!placed) out += std::string(out.empty() || out.ends_with("\n\n") ? "" : "\n") + kDefaults + "\n" + defaults;
+  return out;
+}
+
+// mimeapps.list files by precedence (desktop-specific ones first in each folder).
+std::vector<std::string> MimeAppsFiles() {
+  std::vector<std::string> desktops;
+  if (const char* current = std::getenv("XDG_CURRENT_DESKTOP")) {
+    std::stringstream list(current);
+    for (std::string name; std::getline(list, name, ':');) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!name.empty()) desktops.push_back(name);
+    }
+  }
+  std::vector<std::string> folders{ConfigHome()};
+  for (const auto& folder : ConfigDirs()) folders.push_back(folder);
+  folders.push_back(DataHome() + "/applications");
+  for (const auto& folder : DataDirs()) folders.push_back(folder + "/applications");
+  std::vector<std::string> files;
+  for (const auto& folder : folders) {
+    for (const auto& desktop : desktops) files.push_back(folder + "/" + desktop + "-mimeapps.list");
+    files.push_back(folder + "/mimeapps.list");
+  }
+  return files;
+}
+
+}  // namespace
+
+int RegisterFileTypes(const FileTypeClaim& claim) {
+  const std::string applications = DataHome() + "/applications";
+  if (const int error = MakeFolders(applications)) return error;
+  if (const int error = ReplaceFile(applications + "/" + claim.desktopId, EntryText(claim))) return error;
+  const std::string config = ConfigHome();
+  if (const int error = MakeFolders(config)) return error;
+  const std::string list = config + "/mimeapps.list";
+  if (const int error = ReplaceFile(list, MergedMimeApps(list, claim))) return error;
+  // The desktop's cache of types to programs; without the tool the lists suffice.
+  if (!FindProgramInPath("update-desktop-database").empty())
+    RunHelper("update-desktop-database", {applications}, std::chrono::seconds(10));
+  return 0;
+}
+
+std::string ListedDefaultFor(const std::string& mimeType) {
+  for (const auto& file : MimeAppsFiles()) {
+    const std::string value = ReadKeyFileValue(file, "Default Applications", mimeType);
+    const std::string first = value.substr(0, value.find(';'));
+    if (!first.empty()) return first;
+  }
+  return {};
+}
+
+bool FileTypesClaimedByOthers(const FileTypeClaim& claim) {
+  for (const auto& type : claim.mimeTypes)
+    if (::strcasecmp(ListedDefaultFor(type).c_str(), claim.desktopId.c_str()) != 0) return true;
+  return false;
+}
+
+}  // namespace shell
