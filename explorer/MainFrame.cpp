@@ -19,6 +19,7 @@
 #include "ControlToolTips.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
+#include "SettingsSheet.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
 #include "MySystemInfoDlg.h"
@@ -54,6 +55,7 @@ enum Command {
   ID_TEST = 1699,
   ID_DELETE = 1700,
   ID_ARCHIVE_INFO = 1701,
+  ID_SETTINGS = 1694,
   ID_NEW_ARCHIVE = 57600,
   ID_SELECT_ALL = 1705,
   ID_DESELECT_ALL = 1706,
@@ -208,6 +210,9 @@ void CMainFrame::CreateMenus() {
   actions->Append(WindowCommandId(ID_ARCHIVE_INFO), Label("ZIP File &Info", ID_ARCHIVE_INFO));
   actions->Append(WindowCommandId(ID_EXPORT_LISTING), Label("View/Export ZIP List in HTML", ID_EXPORT_LISTING));
 
+  auto* options = new wxMenu;
+  options->Append(WindowCommandId(ID_SETTINGS), Label("&Settings", ID_SETTINGS));
+
   auto* help = new wxMenu;
   help->Append(WindowCommandId(ID_QUICK_START), Label("&Quick Start", ID_QUICK_START));
   help->AppendSeparator();
@@ -219,6 +224,7 @@ void CMainFrame::CreateMenus() {
   bar->Append(file, "&File");
   bar->Append(actions, "&Actions");
   bar->Append(view, "&View");
+  bar->Append(options, "&Options");
   bar->Append(help, "&Help");
   SetMenuBar(bar);
 }
@@ -296,6 +302,9 @@ void CMainFrame::CreateStatusBarPanes() {
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
       if (!listView_->HasArchivePath()) PromptOpenArchive();
     });
+  passwordPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    if (AdmitCommand()) ShowSettings(kCompressionSettingsPage);
+  });
   // With an archive the comment pane opens its comment page.
   commentPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
     event.Skip();
@@ -560,6 +569,11 @@ bool CMainFrame::IsToolBarShown() const {
   return const_cast<wxAuiManager&>(aui_).GetPane("mainToolbar").IsShown();
 }
 
+void CMainFrame::ShowSettings(int page) {
+  CProgramSettings& settings = explorer_settings::Record();
+  if (RunSettingsSheet(this, page, settings)) settings.Save();
+}
+
 void CMainFrame::ShowTreePane() {
   aui_.GetPane(treeView_).Show();
   aui_.Update();
@@ -654,6 +668,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
     case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
     case ID_ARCHIVE_INFO: if (AdmitCommand()) listView_->ShowArchiveInformation(-1); return;
+    case ID_SETTINGS: if (AdmitCommand()) ShowSettings(-1); return;
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT: Close(); return;

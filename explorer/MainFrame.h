@@ -62,6 +62,9 @@ class CMainFrame : public wxFrame {
   // Status pane 0 is as wide as the folder tree.
   void AlignStatusPanesToTree(int treeWidth);
 
+  // The settings sheet on page `page` (-1: the page last left); OK saves the record.
+  void ShowSettings(int page);
+
   void ShowTreePane();
   void HideTreePane();
   bool IsTreePaneShown() const;

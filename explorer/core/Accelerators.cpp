@@ -14,7 +14,7 @@ constexpr Accelerator kTable[] = {
     {ACC_CTRL | ACC_SHIFT, 'V', 1698}, {ACC_CTRL, 'D', 1706},
     {ACC_CTRL, F(4), 639},            {ACC_CTRL, F(5), 640},
     {ACC_CTRL, 'A', 1705},            {ACC_CTRL | ACC_SHIFT, 'T', 1711},
-    {ACC_CTRL, '3', 59548},
+    {ACC_CTRL, '3', 59548},           {ACC_CTRL, F(6), 1694},
 };
 
 }  // namespace

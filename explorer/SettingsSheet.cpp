@@ -1,0 +1,111 @@
+#include "SettingsSheet.h"
+
+#include <functional>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+
+#include "AppUtilities.h"
+#include "CompressionOptionsPage.h"
+#include "DirectorieSettingsPage.h"
+#include "MessageBox.h"
+#include "MultiVolumeSettingsPage.h"
+#include "MyResizePropSheet.h"
+#include "ProgramSettings.h"
+#include "SheetState.h"
+#include "StringTable.h"
+
+namespace {
+
+constexpr char kStateSection[] = "DialogSheets\\ShowSettings";
+constexpr char kProgramName[] = "Brontal Explorer v2.5";
+
+struct PageRow {
+  SettingsPageIndex index;
+  const char* caption;
+  const char* helpTopic;
+  std::function<CSettingsPage*(CProgramSettings&)> make;
+};
+
+// In the sheet's order.
+std::vector<PageRow> PageRows() {
+  return {
+      {kDirectoriesSettingsPage, "Directories", "explorer sett_folderspage.html",
+       [](CProgramSettings& s) { return new CDirectorieSettingsPage(s); }},
+      {kCompressionSettingsPage, "Compression && Encryption", "explorer sett_compressionpage.html",
+       [](CProgramSettings& s) { return new CCompressionOptionsPage(s); }},
+      {kMultiVolumeSettingsPage, "MultiVolumes", "explorer sett_multivolpage.html",
+       [](CProgramSettings& s) { return new CMultiVolumeSettingsPage(s); }},
+  };
+}
+
+// The book position of a page index; -1 stays -1 (the stored page).
+int PositionOf(const std::vector<PageRow>& rows, int startPage) {
+  if (startPage < 0) return -1;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].index >= startPage) return static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace
+
+bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record) {
+  const std::vector<PageRow> rows = PageRows();
+  CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, PositionOf(rows, startPage),
+                           0, parent, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"));
+  sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
+
+  // The pages edit a copy; Cancel then leaves the record as it was.
+  CProgramSettings working = record;
+  std::vector<CSettingsPage*> pages;  // owned by the sheet's book
+  for (const PageRow& row : rows) {
+    CSettingsPage* page = row.make(working);
+    page->SetHelpTopic(row.helpTopic);
+    sheet.AddPage(page, row.caption);
+    pages.push_back(page);
+  }
+
+  wxBookCtrlBase* book = sheet.GetBookCtrl();
+  auto pageAt = [&](int position) -> CSettingsPage* {
+    return position >= 0 && position < static_cast<int>(pages.size()) ? pages[position] : nullptr;
+  };
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [&](wxBookCtrlEvent& event) {
+    event.Skip();
+    // Before the sheet shows, the selection moves to the start page unseen.
+    if (event.GetEventObject() != book || !sheet.IsShown()) return;
+    if (CSettingsPage* page = pageAt(event.GetOldSelection())) {
+      page->MarkVisited();
+      page->OnKillActive();
+    }
+  });
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [&](wxBookCtrlEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != book || !sheet.IsShown()) return;
+    if (CSettingsPage* page = pageAt(event.GetSelection())) {
+      page->MarkVisited();
+      page->OnSetActive();
+    }
+  });
+  // OK is refused while a visited page holds a value it cannot store.
+  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+    if (CSettingsPage* active = pageAt(book->GetSelection())) {
+      active->MarkVisited();
+      active->OnKillActive();
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (!pages[i]->visited()) continue;
+      const std::string problem = pages[i]->Problem();
+      if (problem.empty()) continue;
+      book->SetSelection(i);
+      ShowMessageBox(&sheet, problem, {}, MB_OK | MB_ICONWARNING);
+      return;
+    }
+    event.Skip();
+  }, wxID_OK);
+
+  if (sheet.DoModal() != wxID_OK) return false;
+  for (CSettingsPage* page : pages)
+    if (page->visited()) page->OnOK(record);
+  return true;
+}

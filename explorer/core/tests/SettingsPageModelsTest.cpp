@@ -1,0 +1,136 @@
+// The option pages' rules without a display.
+#include <gtest/gtest.h>
+
+#include "CompressionOptionsModel.h"
+#include "DirectoriesSettingsModel.h"
+#include "MultiVolumeSettingsModel.h"
+#include "TemporaryHive.h"
+
+namespace {
+
+CProgramSettings FirstRun() {
+  CProgramSettings settings;
+  settings.Load();  // an empty hive: every default
+  return settings;
+}
+
+}  // namespace
+
+// The page shows the rows of the values the adds use; OK stores one row's index
+// and value, so a visit plus OK never changes what an add does.
+TEST(CompressionOptionsModel, ShowsTheRowsOfTheStoredValues) {
+  TemporaryHive hive;
+  struct Case {
+    int pathIndex, pathValue, levelIndex, levelValue;
+    int shownPath, shownLevel;
+  } cases[] = {
+      {1, 0, 2, 7, 0, 3},    // the first-run defaults disagree: the values win
+      {1, 1, 4, 9, 1, 4},    // agreeing pairs
+      {2, 42, 1, 42, 2, 1},  // a value no row has: the stored row
+      {9, 42, -1, 42, 0, 0}, // neither: the first row
+  };
+  for (const Case& c : cases) {
+    CProgramSettings settings = FirstRun();
+    settings.SetAddFilesMode(c.pathIndex, c.pathValue);
+    settings.SetCompressionLevel(c.levelIndex, c.levelValue);
+    const auto model = CompressionOptionsModel::Read(settings);
+    EXPECT_EQ(model.pathModeRow, c.shownPath) << c.pathIndex << "/" << c.pathValue;
+    EXPECT_EQ(model.levelRow, c.shownLevel) << c.levelIndex << "/" << c.levelValue;
+    model.Store(settings);
+    int row = -1;
+    EXPECT_EQ(settings.GetAddFilesMode(&row), kPathModeChoices[c.shownPath].value);
+    EXPECT_EQ(row, c.shownPath);
+    EXPECT_EQ(settings.GetCompressionLevel(&row), kCompressionLevelChoices[c.shownLevel].value);
+    EXPECT_EQ(row, c.shownLevel);
+  }
+
+  // First run: what the adds did before the visit they still do after it.
+  CProgramSettings settings = FirstRun();
+  const int pathBefore = settings.GetAddFilesMode(nullptr);
+  const int levelBefore = settings.GetCompressionLevel(nullptr);
+  const int actionBefore = settings.GetAddFilesAction(nullptr);
+  CompressionOptionsModel::Read(settings).Store(settings);
+  EXPECT_EQ(settings.GetAddFilesMode(nullptr), pathBefore);
+  EXPECT_EQ(settings.GetCompressionLevel(nullptr), levelBefore);
+  EXPECT_EQ(settings.GetAddFilesAction(nullptr), actionBefore);
+}
+
+TEST(CompressionOptionsModel, ChoicesAndPasswordGoToTheRecord) {
+  TemporaryHive hive;
+  CProgramSettings settings = FirstRun();
+  auto model = CompressionOptionsModel::Read(settings);
+  EXPECT_FALSE(model.PasswordEnabled());
+  model.levelRow = 4;
+  model.addActionRow = 1;
+  model.encryption = 4;
+  model.boost = model.recursive = model.hidePassword = true;
+  model.password = "typed";
+  EXPECT_TRUE(model.PasswordEnabled());
+  model.Store(settings);
+  EXPECT_EQ(settings.GetCompressionLevel(nullptr), 9);
+  EXPECT_EQ(settings.GetAddFilesAction(nullptr), 3);
+  EXPECT_EQ(settings.GetEncryptionUsed(), 4);
+  EXPECT_EQ(settings.GetBoostCompression(), 1);
+  EXPECT_EQ(settings.GetZipRecursive(), 1);
+  EXPECT_EQ(settings.GetMaskPassword(), 1);
+  EXPECT_EQ(settings.GetSessionPassword(), "typed");
+  // An empty field clears the session password.
+  model.password.clear();
+  model.Store(settings);
+  EXPECT_EQ(settings.GetSessionPassword(), "");
+}
+
+TEST(MultiVolumeSettingsModel, SizeIsStoredAsTypedAndRefusedWhenNotASize) {
+  TemporaryHive hive;
+  CProgramSettings settings = FirstRun();
+  settings.SetMVolFormatMedia(1);
+  settings.SetMVolWipeMediaFlag(1);
+  auto model = MultiVolumeSettingsModel::Read(settings);
+  struct Case {
+    const char* text;
+    bool accepted;
+  } cases[] = {{"1,048,576", true}, {"2000000", true}, {"2 000 000", true}, {"abc", false},
+               {"65535", false},    {"", false},       {"99999999999999999999", false}};
+  model.useMultiVolume = true;
+  for (const Case& c : cases) {
+    model.volumeSize = c.text;
+    EXPECT_EQ(model.Problem().empty(), c.accepted) << c.text;
+  }
+  // Switched off, the size is not used and not checked.
+  model.useMultiVolume = false;
+  EXPECT_TRUE(model.Problem().empty());
+
+  model.useMultiVolume = true;
+  model.volumeSize = "1,048,576";
+  model.Store(settings);
+  EXPECT_EQ(settings.GetUseMultiVolume(), 1);
+  EXPECT_EQ(settings.GetMVolUserCustomSize(), "1,048,576");
+  EXPECT_EQ(settings.GetMVolFormatMedia(), 1) << "removable-media choices kept as read";
+  EXPECT_EQ(settings.GetMVolWipeMediaFlag(), 1);
+  EXPECT_EQ(settings.GetMVolLowFormatMedia(), 0);
+}
+
+TEST(DirectoriesSettingsModel, EachSlotKeepsTheFolderItDoesNotShow) {
+  TemporaryHive hive;
+  CProgramSettings settings = FirstRun();
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::string n = std::to_string(slot);
+    settings.folderSlots[slot] = {slot, slot != 1, "/last/" + n, "/fixed/" + n};
+  }
+  auto model = DirectoriesSettingsModel::Read(settings);
+  EXPECT_TRUE(model.slots[0].useLastUsed);
+  EXPECT_EQ(model.slots[0].text, "/last/0") << "last-used shows the last-used folder";
+  EXPECT_FALSE(model.slots[1].useLastUsed);
+  EXPECT_EQ(model.slots[1].text, "/fixed/1");
+
+  // Slot 0 unchanged; slot 2 switched to fixed without editing; slot 1 given a new fixed folder.
+  model.slots[2].useLastUsed = false;
+  model.slots[1].text = "/picked";
+  model.Store(settings);
+  EXPECT_EQ(settings.folderSlots[0].lastUsedFolder, "/last/0");
+  EXPECT_EQ(settings.folderSlots[0].fixedFolder, "/fixed/0") << "the fixed folder stays";
+  EXPECT_EQ(settings.folderSlots[1].fixedFolder, "/picked");
+  EXPECT_EQ(settings.folderSlots[1].lastUsedFolder, "/last/1");
+  EXPECT_EQ(settings.folderSlots[2].useLastUsed, 0);
+  EXPECT_EQ(settings.folderSlots[2].fixedFolder, "/last/2") << "the shown folder becomes the fixed one";
+}

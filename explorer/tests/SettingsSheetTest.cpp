@@ -1,0 +1,216 @@
+// The settings sheet as a user works it: opened from the Options menu, its
+// key or the status bar's password icon, pages changed through their
+// controls, then OK or Cancel; values are read back from the hive.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <wx/bookctrl.h>
+#include <wx/evtloop.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+
+#include "Accelerators.h"
+#include "CompressionOptionsPage.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "MultiVolumeSettingsPage.h"
+#include "MyResizePropSheet.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "TemporaryHive.h"
+#include "UserDrivenWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSettingsCommand = 1694;
+
+class SettingsSheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      messages_.push_back(text);
+      return static_cast<int>(IDOK);
+    });
+    SetExplorerProfile(&profile_);
+    settings_.Load();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    frame_->Show();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    SetMessageBoxHandler(nullptr);
+    RegisterProgramStringTable(nullptr);
+  }
+
+  // What the hive holds now.
+  static CProgramSettings Stored() {
+    CProgramSettings stored;
+    stored.Load();
+    return stored;
+  }
+  std::string HiveBytes() const {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(hive_.folder()))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+      }
+    return all;
+  }
+
+  TemporaryHive hive_;
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+wxBookCtrlBase* Book(wxDialog& sheet) { return static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl(); }
+
+template <class Page>
+Page* ShowPage(wxDialog& sheet) {
+  wxBookCtrlBase* book = Book(sheet);
+  for (size_t i = 0; i < book->GetPageCount(); ++i)
+    if (auto* page = dynamic_cast<Page*>(book->GetPage(i))) {
+      book->SetSelection(i);  // as a click on its tab
+      return page;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SettingsSheet, CompressionChoicesReachTheHiveButNotThePassword) {
+  UserScript user;
+  std::string caption;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    caption = sheet.GetTitle().utf8_string();
+    auto* page = ShowPage<CCompressionOptionsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->passwordEdit()->IsEnabled()) << "no encryption: no password";
+    user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kLevelCombo), 4);  // Maximum
+    user::Tick(user::Find<wxCheckBox>(page, CCompressionOptionsPage::kBoostCheck), true);
+    user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kEncryptionCombo), 4);
+    EXPECT_TRUE(page->passwordEdit()->IsEnabled());
+    user::Type(page->passwordEdit(), "sesame-4711");
+    // Masking swaps the field at once and keeps the text.
+    user::Tick(user::Find<wxCheckBox>(page, CCompressionOptionsPage::kHidePasswordCheck), true);
+    EXPECT_TRUE(page->passwordEdit()->HasFlag(wxTE_PASSWORD));
+    EXPECT_TRUE(page->passwordEdit()->IsShown());
+    EXPECT_EQ(page->passwordEdit()->GetValue().utf8_string(), "sesame-4711");
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(caption, "Brontal Explorer v2.5 Settings");
+
+  const CProgramSettings stored = Stored();
+  int row = -1;
+  EXPECT_EQ(stored.GetCompressionLevel(&row), 9);
+  EXPECT_EQ(row, 4);
+  EXPECT_EQ(stored.GetBoostCompression(), 1);
+  EXPECT_EQ(stored.GetEncryptionUsed(), 4);
+  EXPECT_EQ(stored.GetMaskPassword(), 1);
+  EXPECT_EQ(settings_.GetSessionPassword(), "sesame-4711");
+  EXPECT_EQ(HiveBytes().find("sesame-4711"), std::string::npos) << "the session password stays in memory";
+  // Visiting the page changed nothing else the adds do.
+  EXPECT_EQ(stored.GetAddFilesMode(nullptr), 0);
+  EXPECT_EQ(stored.GetAddFilesAction(nullptr), 4);
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+}
+
+TEST_F(SettingsSheet, VolumeSizeIsCheckedOnOkAndStoredAsTyped) {
+  UserScript user;
+  std::string keptOpen;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* size = user::Find<wxComboBox>(page, CMultiVolumeSettingsPage::kSizeCombo);
+    EXPECT_FALSE(size->IsEnabled()) << "volumes off: no size";
+    user::Tick(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kUseCheck), true);
+    EXPECT_TRUE(size->IsEnabled());
+    EXPECT_FALSE(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kCentralDirCheck)->IsEnabled());
+    user::Enter(size, "65535");
+    user::Click(&sheet, wxID_OK);
+    keptOpen = sheet.IsModal() ? "open" : "closed";
+    size->SetSelection(0);  // "1,048,576" picked from the list
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(keptOpen, "open");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("65535"), std::string::npos) << messages_[0];
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetUseMultiVolume(), 1);
+  EXPECT_EQ(stored.GetMVolUserCustomSize(), "1,048,576");
+  // Only the visited page wrote: the compression pair is as the first run left it.
+  int row = -1;
+  EXPECT_EQ(stored.GetCompressionLevel(&row), 7);
+  EXPECT_EQ(row, 2);
+}
+
+TEST_F(SettingsSheet, CancelKeepsRecordAndHiveAndTheSheetReopensOnTheLastPage) {
+  const CProgramSettings before = Stored();
+  UserScript user;
+  int closedOn = -1, reopenedOn = -2;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    user::Tick(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kUseCheck), true);
+    auto* compression = ShowPage<CCompressionOptionsPage>(sheet);
+    user::Select(user::Find<wxChoice>(compression, CCompressionOptionsPage::kLevelCombo), 0);
+    user::Type(compression->passwordEdit(), "typed");
+    ShowPage<CMultiVolumeSettingsPage>(sheet);
+    closedOn = Book(sheet)->GetSelection();
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    reopenedOn = Book(sheet)->GetSelection();
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(settings_.GetUseMultiVolume(), 0);
+  EXPECT_EQ(settings_.GetCompressionLevel(nullptr), 7);
+  EXPECT_EQ(settings_.GetSessionPassword(), "");
+  EXPECT_EQ(Stored().GetUseMultiVolume(), before.GetUseMultiVolume());
+  // The key opens the sheet on the page it was closed on.
+  const auto accelerator = AcceleratorOfCommand(kSettingsCommand);
+  ASSERT_TRUE(accelerator.has_value());
+  EXPECT_EQ(AcceleratorText(*accelerator), "Ctrl+F6");
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(reopenedOn, closedOn);
+}
+
+TEST_F(SettingsSheet, ThePasswordIconOpensTheCompressionPage) {
+  UserScript user;
+  bool onCompression = false;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    onCompression = dynamic_cast<CCompressionOptionsPage*>(Book(sheet)->GetCurrentPage()) != nullptr;
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  wxStaticBitmap* icon = nullptr;
+  for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
+    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child)) icon = bitmap;  // the last pane
+  ASSERT_NE(icon, nullptr);
+  wxMouseEvent click(wxEVT_LEFT_UP);
+  click.SetEventObject(icon);
+  icon->ProcessWindowEvent(click);
+  user::Settle();
+  EXPECT_TRUE(onCompression);
+}
