@@ -12,6 +12,8 @@
 
 #include "Accelerators.h"
 #include "CompressionOptionsPage.h"
+#include "DirectorieSettingsPage.h"
+#include "MyHistoryComboBox.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
@@ -213,4 +215,33 @@ TEST_F(SettingsSheet, ThePasswordIconOpensTheCompressionPage) {
   icon->ProcessWindowEvent(click);
   user::Settle();
   EXPECT_TRUE(onCompression);
+}
+
+TEST_F(SettingsSheet, DirectoriesTakeAFixedFolderTypedAndKeepTheLastUsedOnes) {
+  settings_.SetDefaultFolder(0, 1, nullptr);
+  settings_.folderSlots[0].lastUsedFolder = "/last/open";
+  settings_.SetDefaultFolder(1, 1, nullptr);
+  settings_.folderSlots[1].lastUsedFolder = "/last/unzip";
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CDirectorieSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    const auto& ids = CDirectorieSettingsPage::kSlotIds;
+    auto* combo = user::Find<CMyHistoryComboBox>(page, ids[0].combo);
+    EXPECT_FALSE(combo->IsEnabled()) << "last used: greyed";
+    EXPECT_EQ(combo->GetValue().utf8_string(), "/last/open");
+    user::Choose(user::Find<wxRadioButton>(page, ids[0].fixedRadio));
+    EXPECT_TRUE(combo->IsEnabled());
+    EXPECT_TRUE(user::Find<wxButton>(page, ids[0].browseButton)->IsEnabled());
+    user::Enter(combo, "/fixed/open");
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).useLastUsed, 0);
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).fixedFolder, "/fixed/open");
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).lastUsedFolder, "/last/open");
+  EXPECT_EQ(stored.GetDefaultFolderSlot(1).useLastUsed, 1);
+  EXPECT_EQ(stored.GetDefaultFolderSlot(1).lastUsedFolder, "/last/unzip");
 }
