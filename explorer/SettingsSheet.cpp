@@ -14,6 +14,7 @@
 #include "MyResizePropSheet.h"
 #include "ProgramSettings.h"
 #include "SheetState.h"
+#include "StartUpSettingsPage.h"
 #include "StringTable.h"
 
 namespace {
@@ -37,6 +38,8 @@ std::vector<PageRow> PageRows() {
        [](CProgramSettings& s) { return new CCompressionOptionsPage(s); }},
       {kMultiVolumeSettingsPage, "MultiVolumes", "explorer sett_multivolpage.html",
        [](CProgramSettings& s) { return new CMultiVolumeSettingsPage(s); }},
+      {kStartUpSettingsPage, "Start-Up", "explorer sett_startuppage.html",
+       [](CProgramSettings& s) { return new CStartUpSettingsPage(s); }},
   };
 }
 

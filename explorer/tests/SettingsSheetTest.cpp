@@ -14,6 +14,7 @@
 #include "CompressionOptionsPage.h"
 #include "DirectorieSettingsPage.h"
 #include "MyHistoryComboBox.h"
+#include "StartUpSettingsPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
@@ -244,4 +245,58 @@ TEST_F(SettingsSheet, DirectoriesTakeAFixedFolderTypedAndKeepTheLastUsedOnes) {
   EXPECT_EQ(stored.GetDefaultFolderSlot(0).lastUsedFolder, "/last/open");
   EXPECT_EQ(stored.GetDefaultFolderSlot(1).useLastUsed, 1);
   EXPECT_EQ(stored.GetDefaultFolderSlot(1).lastUsedFolder, "/last/unzip");
+}
+
+// Starting with the session is the autostart entry: written on OK, removed on
+// OK, and a cancelled sheet leaves the folder as it was.
+TEST_F(SettingsSheet, StartUpPageWritesAndRemovesTheAutostartEntry) {
+  const std::string config = hive_.folder() + "/config";
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // The system-wide folder is out of reach, as for a user who is not root.
+  std::ofstream(hive_.folder() + "/not-a-folder") << "x";
+  const char* oldDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string keptDirs = oldDirs ? oldDirs : "";
+  setenv("XDG_CONFIG_DIRS", (hive_.folder() + "/not-a-folder/xdg").c_str(), 1);
+  const fs::path entry = fs::path(config) / "autostart" / CProgramSettings::kAutostartFile;
+  auto visit = [&](bool loadAtStartUp, int mode, int button) {
+    UserScript user;
+    bool minimizeForced = false;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* page = ShowPage<CStartUpSettingsPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      user::Choose(user::Find<wxRadioButton>(page, mode));
+      user::Tick(user::Find<wxCheckBox>(page, CStartUpSettingsPage::kLoadAtStartUpCheck), loadAtStartUp);
+      auto* minimize = user::Find<wxCheckBox>(page, CStartUpSettingsPage::kMinimizeToTrayCheck);
+      minimizeForced = minimize->GetValue() && !minimize->IsEnabled();
+      user::Click(&sheet, button);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+    return minimizeForced;
+  };
+
+  EXPECT_TRUE(visit(true, CStartUpSettingsPage::kNewArchiveRadio, wxID_CANCEL));
+  EXPECT_FALSE(fs::exists(entry)) << "Cancel writes nothing";
+  EXPECT_FALSE(fs::exists(fs::path(config) / "autostart"));
+  EXPECT_EQ(settings_.GetAutoLoadAtStartUp(), 0);
+  EXPECT_EQ(Stored().GetStartUpMode(), settings_.GetStartUpMode());
+
+  EXPECT_TRUE(visit(true, CStartUpSettingsPage::kNewArchiveRadio, wxID_OK)) << "minimising is forced on";
+  EXPECT_TRUE(fs::exists(entry));
+  CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetAutoLoadAtStartUp(), 1);
+  EXPECT_EQ(stored.alwaysMinimizeToTrayIcon, 1);
+  EXPECT_EQ(stored.GetStartUpMode(), 16);
+
+  visit(false, CStartUpSettingsPage::kNoActionRadio, wxID_OK);
+  EXPECT_FALSE(fs::exists(entry));
+  stored = Stored();
+  EXPECT_EQ(stored.GetAutoLoadAtStartUp(), 0);
+  EXPECT_EQ(stored.GetStartUpMode(), 20);
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  if (oldDirs) setenv("XDG_CONFIG_DIRS", keptDirs.c_str(), 1);
+  else unsetenv("XDG_CONFIG_DIRS");
 }

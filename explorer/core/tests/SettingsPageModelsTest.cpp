@@ -4,6 +4,7 @@
 #include "CompressionOptionsModel.h"
 #include "DirectoriesSettingsModel.h"
 #include "MultiVolumeSettingsModel.h"
+#include "StartUpSettingsModel.h"
 #include "TemporaryHive.h"
 
 namespace {
@@ -133,4 +134,29 @@ TEST(DirectoriesSettingsModel, EachSlotKeepsTheFolderItDoesNotShow) {
   EXPECT_EQ(settings.folderSlots[1].lastUsedFolder, "/last/1");
   EXPECT_EQ(settings.folderSlots[2].useLastUsed, 0);
   EXPECT_EQ(settings.folderSlots[2].fixedFolder, "/last/2") << "the shown folder becomes the fixed one";
+}
+
+TEST(StartUpSettingsModel, ModesAndTheForcedTrayRoundTrip) {
+  TemporaryHive hive;
+  for (const auto& [stored, shown] : std::vector<std::pair<int, int>>{{16, 16}, {17, 20}, {18, 18}, {19, 19}, {0, 20}}) {
+    CProgramSettings settings = FirstRun();
+    settings.SetStartUpMode(stored);
+    const auto model = StartUpSettingsModel::Read(settings);
+    EXPECT_EQ(model.mode, shown) << stored;
+    model.Store(settings);
+    EXPECT_EQ(settings.GetStartUpMode(), shown) << stored;
+  }
+  // Starting with the session reads as minimising to the tray, and stores it.
+  CProgramSettings settings = FirstRun();
+  settings.SetAutoLoadAtStartUp(1);
+  settings.SetAlwaysMinimizeToTray(0);
+  settings.SetShowSplashScreen(1);
+  settings.SetOpenInNewInstance(1);
+  auto model = StartUpSettingsModel::Read(settings);
+  EXPECT_TRUE(model.minimizeToTray);
+  EXPECT_FALSE(model.noSplash);
+  model.Store(settings);
+  EXPECT_EQ(settings.alwaysMinimizeToTrayIcon, 1);
+  EXPECT_EQ(settings.GetShowSplashScreen(), 1) << "hidden boxes round-trip";
+  EXPECT_EQ(settings.GetOpenInNewInstance(), 1);
 }
