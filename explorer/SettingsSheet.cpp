@@ -14,6 +14,7 @@
 #include "MyResizePropSheet.h"
 #include "ProgramSettings.h"
 #include "SheetState.h"
+#include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
 #include "StringTable.h"
 
@@ -38,6 +39,8 @@ std::vector<PageRow> PageRows() {
        [](CProgramSettings& s) { return new CCompressionOptionsPage(s); }},
       {kMultiVolumeSettingsPage, "MultiVolumes", "explorer sett_multivolpage.html",
        [](CProgramSettings& s) { return new CMultiVolumeSettingsPage(s); }},
+      {kShellIntegrationSettingsPage, "System Integration", "explorer sett_shell_integ_page.html",
+       [](CProgramSettings& s) { return new CShellIntegrationPanel(s); }},
       {kStartUpSettingsPage, "Start-Up", "explorer sett_startuppage.html",
        [](CProgramSettings& s) { return new CStartUpSettingsPage(s); }},
   };

@@ -14,6 +14,7 @@
 #include "CompressionOptionsPage.h"
 #include "DirectorieSettingsPage.h"
 #include "MyHistoryComboBox.h"
+#include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
@@ -299,4 +300,31 @@ TEST_F(SettingsSheet, StartUpPageWritesAndRemovesTheAutostartEntry) {
   else unsetenv("XDG_CONFIG_HOME");
   if (oldDirs) setenv("XDG_CONFIG_DIRS", keptDirs.c_str(), 1);
   else unsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST_F(SettingsSheet, SystemIntegrationOffGreysTheCommandsAndKeepsTheirTicks) {
+  settings_.SetShellCntxMenusUsage(1);
+  settings_.SetShellCntxAddMenuItems(1, 0, 1);
+  settings_.SetShellCntxExtractionMenuItems(0, 1, 1);
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CShellIntegrationPanel>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* zipThroughExplorer = user::Find<wxCheckBox>(page, 1224);
+    EXPECT_EQ(zipThroughExplorer->GetLabel().utf8_string(), "&Zip-In-Place Files using Brontal Explorer v2.5");
+    EXPECT_FALSE(zipThroughExplorer->GetValue());
+    user::Tick(zipThroughExplorer, true);
+    user::Tick(user::Find<wxCheckBox>(page, CShellIntegrationPanel::kEnableCheck), false);
+    for (const int id : CShellIntegrationPanel::kCommandChecks)
+      EXPECT_FALSE(user::Find<wxCheckBox>(page, id)->IsEnabled()) << id;
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetShellCntxMenusUsage(), 0);
+  int a1 = -1, a2 = -1, a3 = -1, e1 = -1, e2 = -1, e3 = -1;
+  stored.GetShellCntxAddMenuItems(&a1, &a2, &a3);
+  stored.GetShellCntxExtractionMenuItems(&e1, &e2, &e3);
+  EXPECT_EQ((std::vector<int>{a1, a2, a3, e1, e2, e3}), (std::vector<int>{1, 1, 1, 0, 1, 1}));
 }
