@@ -3,9 +3,19 @@
 
 #include "CompressionOptionsModel.h"
 #include "DirectoriesSettingsModel.h"
+#include "GeneralSettingsModel.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include "MultiVolumeSettingsModel.h"
 #include "StartUpSettingsModel.h"
+#include "ViewSettingsModel.h"
+#include "ListColumns.h"
+#include <set>
 #include "TemporaryHive.h"
+#include "DesktopEntry.h"
+#include "ProgramProfile.h"
+#include <optional>
 
 namespace {
 
@@ -159,4 +169,147 @@ TEST(StartUpSettingsModel, ModesAndTheForcedTrayRoundTrip) {
   EXPECT_EQ(settings.alwaysMinimizeToTrayIcon, 1);
   EXPECT_EQ(settings.GetShowSplashScreen(), 1) << "hidden boxes round-trip";
   EXPECT_EQ(settings.GetOpenInNewInstance(), 1);
+}
+
+TEST(ListAppearance, FlagsDecodeAndEncode) {
+  const ListAppearance first = ListAppearance::Decode(33);  // the first run's flags
+  EXPECT_TRUE(first.fullRow);
+  EXPECT_TRUE(first.grid);
+  EXPECT_FALSE(first.singleClick);
+  EXPECT_EQ(first.underline, kUnderlineNever);
+  EXPECT_EQ(first.Encode(33), 33);
+
+  struct Case {
+    int flags;
+    bool singleClick;
+    int underline;
+    int encoded;
+  } cases[] = {
+      {33, true, kUnderlineNever, 0x21 | 0x48},
+      {33, true, kUnderlineAtPointer, 0x21 | 0x848},
+      {33, true, kUnderlineAlways, 0x21 | 0x1848},
+      {0x21 | 0x1848, true, kUnderlineNever, 0x21 | 0x48},  // of 0x1848 only 0x48 stays
+      {0x21 | 0x1848, false, kUnderlineAlways, 0x21},       // double click clears 0x1848
+      {0x21 | 0x848 | 0x4, false, kUnderlineAtPointer, 0x21 | 0x4},  // bits it does not manage stay
+  };
+  for (const Case& c : cases) {
+    ListAppearance appearance = ListAppearance::Decode(c.flags);
+    appearance.singleClick = c.singleClick;
+    appearance.underline = c.underline;
+    EXPECT_EQ(appearance.Encode(c.flags), c.encoded) << std::hex << c.flags;
+    if (c.singleClick) EXPECT_EQ(ListAppearance::Decode(c.encoded).underline, c.underline);
+  }
+}
+
+TEST(ListAppearance, DefaultColumnsFromAnyState) {
+  for (const bool allShown : {false, true}) {
+    std::set<int> shown;
+    if (allShown)
+      for (int kind = 0; kind < COL_COUNT; ++kind) shown.insert(kind);
+    for (const int command : DefaultColumnsCommands([&](int kind) { return shown.count(kind) != 0; }))
+      for (const ListColumn& row : ListViewColumnTable())
+        if (row.commandId == command && !shown.erase(row.position)) shown.insert(row.position);
+    std::set<int> expected = {COL_TYPE, COL_MODIFIED, COL_ORIGINAL, COL_COMPRESSED, COL_PATH};
+    if (allShown) expected.insert({COL_NAME, COL_ENCRYPTION});
+    EXPECT_EQ(shown, expected) << allShown;
+  }
+}
+
+namespace {
+
+// Private desktop, menu and config folders for one test.
+class XdgFolders {
+ public:
+  explicit XdgFolders(const std::string& root) : root_(root) {
+    std::filesystem::create_directories(root + "/config");
+    std::ofstream(root + "/config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << root << "/Desktop\"\n";
+    Keep("XDG_CONFIG_HOME", root + "/config");
+    Keep("XDG_DATA_HOME", root + "/data");
+  }
+  ~XdgFolders() {
+    for (const auto& [name, value] : kept_)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+  }
+
+ private:
+  void Keep(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    kept_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::string root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+bool Validates(const std::string& file) {
+  return std::system(("desktop-file-validate '" + file + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// Launchers: (wanted, existed at start, deleted meanwhile) -> present after OK.
+TEST(GeneralSettingsModel, LaunchersFollowTheBoxes) {
+  TemporaryHive hive;
+  XdgFolders xdg(hive.folder());
+  const std::string program = hive.folder() + "/bin/Brontal Explorer";  // a space to quote
+  std::filesystem::create_directories(hive.folder() + "/bin");
+  std::ofstream(program) << "#!/bin/sh\n";
+  struct Case {
+    bool wanted, existed, deletedMeanwhile, present;
+  } cases[] = {
+      {true, false, false, true},   // made
+      {true, true, false, true},    // kept
+      {true, true, true, false},    // deleted by hand while the sheet was open: not made again
+      {false, true, false, false},  // deleted
+      {false, false, false, false},
+  };
+  CProgramSettings settings = FirstRun();
+  for (const Case& c : cases) {
+    auto seed = GeneralSettingsModel::Read(settings);
+    for (const std::string& file : seed.shortcut) {
+      ASSERT_FALSE(file.empty());
+      std::filesystem::remove(file);
+      if (!c.existed) continue;
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+      ASSERT_EQ(shell::WriteDesktopEntry(file, program, {}, "x", "x"), 0);
+    }
+    auto model = GeneralSettingsModel::Read(settings);
+    EXPECT_EQ(model.existed[0], c.existed);
+    for (bool& wanted : model.wanted) wanted = c.wanted;
+    if (c.deletedMeanwhile)
+      for (const std::string& file : model.shortcut) std::filesystem::remove(file);
+    EXPECT_TRUE(model.ApplyShortcuts(program).empty());
+    for (const std::string& file : model.shortcut) {
+      EXPECT_EQ(std::filesystem::exists(file), c.present) << file;
+      if (c.present && !c.existed) EXPECT_TRUE(Validates(file)) << file;
+    }
+  }
+  EXPECT_EQ(GeneralSettingsModel::Read(settings).shortcut[GeneralSettingsModel::kDesktop],
+            hive.folder() + "/Desktop/Brontal Explorer v2.5 for Windows.desktop");
+  // A folder that cannot be made is reported, not skipped silently.
+  std::filesystem::remove_all(hive.folder() + "/data/applications");
+  std::ofstream(hive.folder() + "/data/applications") << "a file where the folder should be";
+  auto model = GeneralSettingsModel::Read(settings);
+  model.wanted[GeneralSettingsModel::kStartMenu] = true;
+  EXPECT_EQ(model.ApplyShortcuts(program).size(), 1u);
+}
+
+TEST(GeneralSettingsModel, WarningAnswersOfBothProgramsAreResetOnlyWhenAsked) {
+  TemporaryHive hive;
+  CProgramSettings settings = FirstRun();
+  const CProgramProfile inPlace("Brontal InPlaceApp\\BrontalInPlace");
+  auto seed = [&] {
+    settings.Profile().WriteInt("Settings\\WarningMessageBxs", "FastExtraction", 1);
+    inPlace.WriteInt("Settings\\WarningMessageBxs", "DeleteZippedFiles", 1);
+  };
+  seed();
+  auto model = GeneralSettingsModel::Read(settings);
+  EXPECT_FALSE(model.resetWarnings) << "starts unticked";
+  EXPECT_TRUE(model.ApplyWarningReset(settings).empty());
+  EXPECT_EQ(settings.Profile().GetInt("Settings\\WarningMessageBxs", "FastExtraction", 0), 1u);
+  model.resetWarnings = true;
+  EXPECT_TRUE(model.ApplyWarningReset(settings).empty());
+  EXPECT_EQ(settings.Profile().GetInt("Settings\\WarningMessageBxs", "FastExtraction", 0), 0u);
+  EXPECT_EQ(inPlace.GetInt("Settings\\WarningMessageBxs", "DeleteZippedFiles", 0), 0u);
 }
