@@ -9,6 +9,7 @@
 #include "AppUtilities.h"
 #include "CompressionOptionsPage.h"
 #include "DirectorieSettingsPage.h"
+#include "GeneralSettingsPage.h"
 #include "MessageBox.h"
 #include "MultiVolumeSettingsPage.h"
 #include "MyResizePropSheet.h"
@@ -33,6 +34,8 @@ struct PageRow {
 // In the sheet's order.
 std::vector<PageRow> PageRows() {
   return {
+      {kGeneralSettingsPage, "General", "explorer sett_generalpage.html",
+       [](CProgramSettings& s) { return new CGeneralSettingsPage(s); }},
       {kDirectoriesSettingsPage, "Directories", "explorer sett_folderspage.html",
        [](CProgramSettings& s) { return new CDirectorieSettingsPage(s); }},
       {kCompressionSettingsPage, "Compression && Encryption", "explorer sett_compressionpage.html",

@@ -14,6 +14,7 @@
 #include "CompressionOptionsPage.h"
 #include "DirectorieSettingsPage.h"
 #include "MyHistoryComboBox.h"
+#include "GeneralSettingsPage.h"
 #include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
 #include "ExplorerSettings.h"
@@ -327,4 +328,48 @@ TEST_F(SettingsSheet, SystemIntegrationOffGreysTheCommandsAndKeepsTheirTicks) {
   stored.GetShellCntxAddMenuItems(&a1, &a2, &a3);
   stored.GetShellCntxExtractionMenuItems(&e1, &e2, &e3);
   EXPECT_EQ((std::vector<int>{a1, a2, a3, e1, e2, e3}), (std::vector<int>{1, 1, 1, 0, 1, 1}));
+}
+
+// General and Start-up share the start-up choice while the sheet is open;
+// Cancel keeps it out of the record, OK after General alone changes nothing else.
+TEST_F(SettingsSheet, GeneralAndStartUpShareTheStartUpChoiceAndOnlyOkKeepsIt) {
+  settings_.Profile().WriteInt("Settings\\WarningMessageBxs", "FastExtraction", 1);
+  settings_.SetStartUpCheckShowDlg(0);
+  settings_.Save();
+  auto run = [&](int button, bool visitStartUp) {
+    UserScript user;
+    bool shared = false;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* general = ShowPage<CGeneralSettingsPage>(sheet);
+      ASSERT_NE(general, nullptr);
+      EXPECT_FALSE(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kResetWarningsCheck)->GetValue());
+      user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kNoStartUpDialogCheck), true);
+      user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kPromptOnViewCheck), false);
+      if (visitStartUp) {
+        auto* startUp = ShowPage<CStartUpSettingsPage>(sheet);
+        shared = user::Find<wxCheckBox>(startUp, CStartUpSettingsPage::kNoStartUpDialogCheck)->GetValue();
+        ShowPage<CGeneralSettingsPage>(sheet);
+      }
+      user::Click(&sheet, button);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+    return shared;
+  };
+  const CProgramSettings before = Stored();
+  EXPECT_TRUE(run(wxID_CANCEL, true)) << "the Start-up page shows General's tick";
+  EXPECT_EQ(settings_.GetStartUpCheckShowDlg(), 0);
+  EXPECT_EQ(settings_.GetPromptOnViewCommand(), before.GetPromptOnViewCommand());
+  settings_.Save();  // a later save keeps nothing of the cancelled sheet
+  EXPECT_EQ(Stored().GetStartUpCheckShowDlg(), 0);
+
+  run(wxID_OK, false);
+  const CProgramSettings after = Stored();
+  EXPECT_EQ(after.GetStartUpCheckShowDlg(), 1);
+  EXPECT_EQ(after.GetPromptOnViewCommand(), 0);
+  EXPECT_EQ(after.GetStartUpMode(), before.GetStartUpMode());
+  EXPECT_EQ(after.GetMVolUserCustomSize(), before.GetMVolUserCustomSize());
+  EXPECT_EQ(after.GetListViewExtendedFlags(), before.GetListViewExtendedFlags());
+  EXPECT_EQ(settings_.Profile().GetInt("Settings\\WarningMessageBxs", "FastExtraction", 0), 1u)
+      << "the warning answers are kept unless the box is ticked";
 }
