@@ -571,7 +571,7 @@ bool CMainFrame::IsToolBarShown() const {
 
 void CMainFrame::ShowSettings(int page) {
   CProgramSettings& settings = explorer_settings::Record();
-  if (RunSettingsSheet(this, page, settings)) settings.Save();
+  if (RunSettingsSheet(this, page, settings, listView_)) settings.Save();
 }
 
 void CMainFrame::ShowTreePane() {

@@ -17,6 +17,7 @@
 #include "SheetState.h"
 #include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
+#include "ViewSettingsPage.h"
 #include "StringTable.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct PageRow {
 };
 
 // In the sheet's order.
-std::vector<PageRow> PageRows() {
+std::vector<PageRow> PageRows(CBrontalExplorerListView* list) {
   return {
       {kGeneralSettingsPage, "General", "explorer sett_generalpage.html",
        [](CProgramSettings& s) { return new CGeneralSettingsPage(s); }},
@@ -46,6 +47,8 @@ std::vector<PageRow> PageRows() {
        [](CProgramSettings& s) { return new CShellIntegrationPanel(s); }},
       {kStartUpSettingsPage, "Start-Up", "explorer sett_startuppage.html",
        [](CProgramSettings& s) { return new CStartUpSettingsPage(s); }},
+      {kViewSettingsPage, "View", "explorer sett_viewspage.html",
+       [list](CProgramSettings& s) { return new CViewSettingsPage(s, list); }},
   };
 }
 
@@ -59,8 +62,9 @@ int PositionOf(const std::vector<PageRow>& rows, int startPage) {
 
 }  // namespace
 
-bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record) {
-  const std::vector<PageRow> rows = PageRows();
+bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
+                      CBrontalExplorerListView* list) {
+  const std::vector<PageRow> rows = PageRows(list);
   CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, PositionOf(rows, startPage),
                            0, parent, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"));
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);

@@ -1,6 +1,7 @@
 // The explorer's settings sheet: the option pages over the settings record.
 #pragma once
 
+class CBrontalExplorerListView;
 class CProgramSettings;
 class wxWindow;
 
@@ -17,5 +18,7 @@ enum SettingsPageIndex {
 
 // Shows the sheet on `startPage` (-1: the page shown when it last closed). On
 // OK the pages the user visited write their values into `record` and true is
-// returned; the record is not saved here. Cancel leaves `record` as it was.
-bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record);
+// returned; the record is not saved here. Cancel leaves `record` as it was
+// (column changes on `list`, made at once, stay).
+bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
+                      CBrontalExplorerListView* list);

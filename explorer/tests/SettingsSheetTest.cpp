@@ -14,6 +14,10 @@
 #include "CompressionOptionsPage.h"
 #include "DirectorieSettingsPage.h"
 #include "MyHistoryComboBox.h"
+#include "BrontalExplorerListView.h"
+#include "ListColumns.h"
+#include "TreeViewAppearance.h"
+#include "ViewSettingsPage.h"
 #include "GeneralSettingsPage.h"
 #include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
@@ -372,4 +376,68 @@ TEST_F(SettingsSheet, GeneralAndStartUpShareTheStartUpChoiceAndOnlyOkKeepsIt) {
   EXPECT_EQ(after.GetListViewExtendedFlags(), before.GetListViewExtendedFlags());
   EXPECT_EQ(settings_.Profile().GetInt("Settings\\WarningMessageBxs", "FastExtraction", 0), 1u)
       << "the warning answers are kept unless the box is ticked";
+}
+
+TEST_F(SettingsSheet, ViewPageShowsColumnsAtOnceAndAppliesTheAppearanceOnOk) {
+  CBrontalExplorerListView* list = frame_->GetListView();
+  auto box = [](wxWindow* page, int kind) {
+    return user::Find<wxCheckBox>(page, ListViewColumnTable()[kind].checkBoxId);
+  };
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CViewSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    // The first run's flags (33): full row and grid, double click, underline greyed.
+    EXPECT_TRUE(user::Find<wxCheckBox>(page, CViewSettingsPage::kFullRowCheck)->GetValue());
+    EXPECT_TRUE(user::Find<wxCheckBox>(page, CViewSettingsPage::kGridCheck)->GetValue());
+    EXPECT_TRUE(user::Find<wxRadioButton>(page, CViewSettingsPage::kDoubleClickRadio)->GetValue());
+    auto* never = user::Find<wxRadioButton>(page, CViewSettingsPage::kNeverUnderlineRadio);
+    EXPECT_TRUE(never->GetValue());
+    EXPECT_FALSE(never->IsEnabled());
+    EXPECT_EQ(box(page, COL_RATIO)->GetValue(), list->IsColumnShown(COL_RATIO));
+
+    user::Tick(box(page, COL_RATIO), !list->IsColumnShown(COL_RATIO));
+    EXPECT_EQ(box(page, COL_RATIO)->GetValue(), list->IsColumnShown(COL_RATIO)) << "at once";
+    const bool encryption = list->IsColumnShown(COL_ENCRYPTION);
+    user::Tick(box(page, COL_ENCRYPTION), !encryption);
+    EXPECT_NE(list->IsColumnShown(COL_ENCRYPTION), encryption) << "the Encryption box works like the others";
+    user::Click(page, CViewSettingsPage::kDefaultColumnsButton);
+    for (const int kind : {COL_TYPE, COL_MODIFIED, COL_ORIGINAL, COL_COMPRESSED, COL_PATH})
+      EXPECT_TRUE(list->IsColumnShown(kind) && box(page, kind)->GetValue()) << kind;
+    for (const int kind : {COL_CRC, COL_ATTRIBUTE, COL_METHOD, COL_RATIO})
+      EXPECT_FALSE(list->IsColumnShown(kind) || box(page, kind)->GetValue()) << kind;
+    user::Tick(box(page, COL_TYPE), false);
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_FALSE(list->IsColumnShown(COL_TYPE)) << "Cancel keeps the columns";
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 33);
+
+  auto choose = [&](int click, int underline, bool grid) {
+    user.Then<CMyResizePropSheet>([&, click, underline, grid](wxDialog& sheet) {
+      auto* page = ShowPage<CViewSettingsPage>(sheet);
+      user::Choose(user::Find<wxRadioButton>(page, click));
+      if (underline) user::Choose(user::Find<wxRadioButton>(page, underline));
+      user::Tick(user::Find<wxCheckBox>(page, CViewSettingsPage::kGridCheck), grid);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+  };
+  choose(CViewSettingsPage::kSingleClickRadio, CViewSettingsPage::kAlwaysUnderlineRadio, false);
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 0x20 | 0x1848);
+  TreeViewState tree = ReadTreeViewState(list);
+  EXPECT_TRUE(tree.singleClick);
+  EXPECT_TRUE(tree.hoverSelection);
+  EXPECT_FALSE(tree.gridLines);
+  EXPECT_EQ(list->GetAppearance().underline, kUnderlineAlways);
+
+  choose(CViewSettingsPage::kDoubleClickRadio, 0, true);
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 0x21) << "double click clears 0x1848";
+  tree = ReadTreeViewState(list);
+  EXPECT_FALSE(tree.singleClick);
+  EXPECT_FALSE(tree.hoverSelection);
+  EXPECT_TRUE(tree.gridLines);
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 }
