@@ -76,6 +76,8 @@ bool CCompressionOptionsPage::OnInitDialog() {
   top->Add(heading, 0, wxALL, FromDIP(8));
   top->Add(compression, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(encryptionGroup, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  PlainFontInside(compression);
+  PlainFontInside(encryptionGroup);
   SetSizer(top);
 
   pathMode_->SetSelection(model_.pathModeRow);

@@ -49,6 +49,7 @@ bool CDirectorieSettingsPage::OnInitDialog() {
     row->Add(browse_[slot], 0, wxALIGN_CENTER_VERTICAL);
     group->Add(lastUsed_[slot], 0, wxALL, FromDIP(4));
     group->Add(row, 0, wxEXPAND | wxALL, FromDIP(4));
+    PlainFontInside(group);
     top->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
 
     (model_.slots[slot].useLastUsed ? lastUsed_[slot] : fixed_[slot])->SetValue(true);

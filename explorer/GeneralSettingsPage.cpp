@@ -58,6 +58,8 @@ bool CGeneralSettingsPage::OnInitDialog() {
   top->Add(shortcuts, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(prompts, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(tip, 0, wxALL, FromDIP(8));
+  PlainFontInside(shortcuts);
+  PlainFontInside(prompts);
   SetSizer(top);
   return true;
 }

@@ -69,6 +69,7 @@ bool CMultiVolumeSettingsPage::OnInitDialog() {
   group->Add(note_, 0, wxALL, gap);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
+  PlainFontInside(group, {use_});
   SetSizer(top);
 
   // Nothing is written to removable media: those choices show their stored

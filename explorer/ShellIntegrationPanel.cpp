@@ -50,6 +50,7 @@ bool CShellIntegrationPanel::OnInitDialog() {
   group->Add(grid, 0, wxALL, FromDIP(4));
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
+  PlainFontInside(group, {enable_, commandsLabel_});
   SetSizer(top);
 
   enable_->SetValue(working_.GetShellCntxMenusUsage() != 0);

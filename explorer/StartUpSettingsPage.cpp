@@ -72,6 +72,8 @@ bool CStartUpSettingsPage::OnInitDialog() {
   top->Add(heading, 0, wxALL, FromDIP(8));
   top->Add(action, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(system, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  PlainFontInside(action);
+  PlainFontInside(system);
   SetSizer(top);
 
   noStartUpDialog_->SetValue(model_.noStartUpDialog);

@@ -91,6 +91,9 @@ bool CViewSettingsPage::OnInitDialog() {
   lower->Add(general, 1, wxEXPAND | wxRIGHT, FromDIP(8));
   lower->Add(selection, 1, wxEXPAND);
   top->Add(lower, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  PlainFontInside(columns, {tip});
+  PlainFontInside(general);
+  PlainFontInside(selection);
   SetSizer(top);
 
   ShowColumnTicks();
