@@ -306,6 +306,21 @@ TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
   EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kFixtures / "split-content.bin"));
 }
 
+// A self-extractor keeps its program in front of the archive: rewriting it through
+// libzip would drop that program, so changes are refused and the file stays as it was.
+TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
+  Sandbox box;
+  const std::string sfx = box / "sfx.zip";
+  fs::copy_file(kFixtures / "faults/zip_sfx_prefix.zip", sfx);
+  const std::string before = ReadFile(sfx);
+  WriteFile(box.root / "new.txt", "new");
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, sfx.c_str(), "", nullptr), 0);
+  EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_CANNOT_OPEN_ARCHIVE);
+  EXPECT_EQ(ReadFile(sfx), before);
+}
+
 TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
   Sandbox box;
   std::string noise(300000, '\0');

@@ -44,6 +44,9 @@ void CBalloonTipWnd::RelayMouseMessage(const wxMouseEvent& event) {
   } else if (type == wxEVT_MOTION || type == wxEVT_LEAVE_WINDOW) {
     const wxPoint cursor = control != nullptr ? control->ClientToScreen(event.GetPosition())
                                               : event.GetPosition();
+    // The tail's tip lies under the cursor: leaving the control for the bubble
+    // itself is no leaving.
+    if (type == wxEVT_LEAVE_WINDOW && IsShown() && GetScreenRect().Contains(cursor)) return;
     const BalloonTipEntry* entry = type == wxEVT_MOTION ? FindTool(control) : nullptr;
     const BalloonPoint before = schedule_.tipPosition();
     schedule_.Move({cursor.x, cursor.y}, entry != nullptr, NowMs());

@@ -14,9 +14,21 @@ CMyResizePropSheet::CMyResizePropSheet(const std::string& caption, const std::st
                                        int startPage, long /*resizeFlags*/, wxWindow* parent,
                                        const std::string& helpFile)
     : state_(stateSection), pageIndex_(state_.StartPage(startPage)), helpFile_(helpFile) {
+  CreateSheet(caption, parent);
+}
+
+CMyResizePropSheet::CMyResizePropSheet(DeferCreate, const std::string& stateSection,
+                                       int startPage, const std::string& helpFile)
+    : state_(stateSection), pageIndex_(state_.StartPage(startPage)), helpFile_(helpFile) {}
+
+void CMyResizePropSheet::CreateSheet(const std::string& caption, wxWindow* parent) {
   Create(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   Bind(wxEVT_BUTTON, &CMyResizePropSheet::OnHelp, this, wxID_HELP);
+}
+
+void CMyResizePropSheet::CreateSheetButtons() {
+  CreateButtons(wxOK | wxCANCEL | ((sheetFlags_ & kHasHelp) ? wxHELP : 0));
 }
 
 void CMyResizePropSheet::AddPage(CMyResizePropPage* page, const std::string& title) {
@@ -32,7 +44,7 @@ CMyResizePropPage* CMyResizePropSheet::GetActivePropPage() const {
 void CMyResizePropSheet::PrepareWindow() {
   if (prepared_) return;
   prepared_ = true;
-  CreateButtons(wxOK | wxCANCEL | ((sheetFlags_ & kHasHelp) ? wxHELP : 0));
+  CreateSheetButtons();
   if (!footerText_.empty()) {
     auto* footer = new wxStaticText(this, wxID_ANY, ToWx(footerText_));
     footer->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));

@@ -35,6 +35,16 @@ class CMyResizePropSheet : public wxPropertySheetDialog {
   int GetPageIndex() const { return pageIndex_; }
   CMyResizePropPage* GetActivePropPage() const;
 
+ protected:
+  // For a sheet with a book or a button row of its own: the window is made by
+  // CreateSheet, once the derived object exists.
+  struct DeferCreate {};
+  CMyResizePropSheet(DeferCreate, const std::string& stateSection, int startPage,
+                     const std::string& helpFile);
+  void CreateSheet(const std::string& caption, wxWindow* parent);
+  // The button row under the pages: OK, Cancel and, when asked for, Help.
+  virtual void CreateSheetButtons();
+
  private:
   void PrepareWindow();
   void RestorePlacement();

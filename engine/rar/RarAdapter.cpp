@@ -11,7 +11,6 @@
 namespace {
 
 constexpr size_t kCommentSize = 16384;
-constexpr char kEncryptedNotice[] = "Encrypted RAR is not supported: '%s'";
 
 const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
                                     "Normal(m3)", "Good(m4)",    "Best(m5)"};
@@ -64,14 +63,14 @@ int CRarAdapter::Walk::Result(int libraryResult) const {
     case UNRAR_CREATE_ERROR: return AR_CANNOT_CREATE_OUTPUT;
     case UNRAR_WRITE_ERROR: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
     case UNRAR_ENCRYPTED: return AR_SKIPPED_ENCRYPTED;
+    case UNRAR_BAD_PASSWORD: return AR_BAD_PASSWORD;
     case UNRAR_UNSUPPORTED: return AR_UNKNOWN_METHOD;
     case UNRAR_CANCELLED: return writeError != AR_OK ? writeError : AR_CANCELLED;
     default: return AR_BAD_STRUCTURE;
   }
 }
 
-int CRarAdapter::Walk::Record(int worst, int libraryResult, const std::string& name) {
-  if (libraryResult == UNRAR_ENCRYPTED) Report(EHC_NOTICE, WithName(kEncryptedNotice, name), 0);
+int CRarAdapter::Walk::Record(int worst, int libraryResult) {
   return WorseResult(worst, Result(libraryResult));
 }
 
@@ -88,7 +87,8 @@ int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1,
     return -1;
   }
   if (message == UNRAR_MSG_NEED_PASSWORD) {
-    if (walk->password.empty() && walk->callback != nullptr) {
+    if (walk->password.empty() && walk->callback == nullptr) return -1;  // nobody to ask
+    if (walk->password.empty()) {
       std::string answer, scratch;
       int reply = 0;
       if (walk->callback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0, &answer, &scratch,
@@ -108,7 +108,7 @@ int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1,
 }
 
 void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment,
-                        int* result) {
+                        int* result, unsigned* flags) {
   if (!library_.Load()) {
     *result = AR_UNEXPECTED;
     return nullptr;
@@ -117,6 +117,8 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
   RAROpenArchiveDataEx data{};
   data.ArcName = path.c_str();
   data.OpenMode = mode;
+  data.Callback = &CRarAdapter::OnRarCallback;  // encrypted headers ask while opening
+  data.UserData = reinterpret_cast<intptr_t>(walk);
   if (comment != nullptr) {
     data.CmtBuf = commentBuffer.data();
     data.CmtBufSize = static_cast<unsigned>(commentBuffer.size());
@@ -125,11 +127,12 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
   if (handle == nullptr || data.OpenResult != UNRAR_OK) {
     if (handle != nullptr) library_.closeArchive(handle);
     const int code = data.OpenResult != UNRAR_OK ? static_cast<int>(data.OpenResult) : UNRAR_OPEN_ERROR;
-    *result = walk->Record(AR_OK, code, path);
+    *result = walk->Record(AR_OK, code);
     return nullptr;
   }
   if (library_.setCallback != nullptr)
     library_.setCallback(handle, &CRarAdapter::OnRarCallback, reinterpret_cast<intptr_t>(walk));
+  if (flags != nullptr) *flags = data.Flags;
   if (comment != nullptr && data.CmtState != 0)
     comment->assign(commentBuffer.data(), strnlen(commentBuffer.data(), commentBuffer.size()));
   *result = AR_OK;
@@ -139,18 +142,22 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
 bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
   Walk walk;
   int rc = AR_OK;
-  void* handle = Open(path, UNRAR_OPEN_LIST, &walk, nullptr, &rc);
+  unsigned flags = 0;
+  void* handle = Open(path, UNRAR_OPEN_LIST, &walk, nullptr, &rc, &flags);
   if (handle == nullptr) return false;
   auto header = std::make_unique<RARHeaderDataEx>();
   unsigned count = 0;
-  while (library_.readHeader(handle, header.get()) == UNRAR_OK) {
+  int read;
+  while ((read = library_.readHeader(handle, header.get())) == UNRAR_OK) {
     ++count;
     if (library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr) != UNRAR_OK) break;
   }
   library_.closeArchive(handle);
   lastEntryCount_ = count;
   if (entryCount != nullptr) *entryCount = count;
-  return count > 0;
+  // Encrypted headers are counted once the listing has the password.
+  const bool locked = count == 0 && read == UNRAR_ENCRYPTED && (flags & 0x80) != 0;
+  return count > 0 || locked;
 }
 
 int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& items,
@@ -209,7 +216,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
   // A header that cannot be read is damage, not the end of the archive.
-  result = walk.Record(result, rc, path);
+  result = walk.Record(result, rc);
   if (result == AR_OK && items.size() == before) return AR_UNEXPECTED;
   return result;
 }
@@ -233,12 +240,12 @@ int CRarAdapter::Test(const std::string& path, EngineHostCallback callback) {
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     const int percent = walk.Percent();
     walk.seen += 1;
-    result = walk.Record(result, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr), h->FileName);
+    result = walk.Record(result, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr));
     if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", h->FileName), percent)) break;
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
-  return walk.Record(result, rc, path);
+  return walk.Record(result, rc);
 }
 
 int CRarAdapter::Extract(const ExtractRequest& request) {
@@ -262,21 +269,18 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
     walk.seen += 1;
     const auto skip = [&] { return library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr); };
     if (!selection.Contains(name)) {
-      result = walk.Record(result, skip(), name);
+      result = walk.Record(result, skip());
       continue;
     }
     if (h->Flags & UNRAR_FILE_DIRECTORY) {
       result = WorseResult(result, extractor.MakeFolder(name, h->MTime, h->UnixMode));
-      result = walk.Record(result, skip(), name);
+      result = walk.Record(result, skip());
     } else if (h->RedirType == UNRAR_REDIR_SYMLINK) {
       result = WorseResult(result, extractor.MakeSymlink(name, h->RedirName));
-      result = walk.Record(result, skip(), name);
+      result = walk.Record(result, skip());
     } else if (h->RedirType == UNRAR_REDIR_HARDLINK) {
       result = WorseResult(result, extractor.MakeHardlink(name, h->RedirName));
-      result = walk.Record(result, skip(), name);
-    } else if (h->Flags & UNRAR_FILE_ENCRYPTED) {
-      skip();
-      result = walk.Record(result, UNRAR_ENCRYPTED, name);
+      result = walk.Record(result, skip());
     } else {
       const int begun = extractor.BeginFile(name, file, Join(h->UnpSize, h->UnpSizeHigh), h->MTime);
       if (begun == AR_CANCELLED) {
@@ -285,7 +289,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
       }
       if (begun != AR_OK) {
         if (begun != AR_SKIPPED) result = WorseResult(result, begun);  // a chosen skip is no failure
-        result = walk.Record(result, skip(), name);
+        result = walk.Record(result, skip());
       } else {
         walk.output = &file;
         walk.writeError = AR_OK;
@@ -295,7 +299,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
           result = WorseResult(result, file.Commit(h->MTime, h->UnixMode));
         } else {
           file.Discard();
-          result = walk.Record(result, processed, name);
+          result = walk.Record(result, processed);
         }
       }
     }
@@ -303,7 +307,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
-  return walk.Record(result, rc, request.archivePath);
+  return walk.Record(result, rc);
 }
 
 int CRarAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

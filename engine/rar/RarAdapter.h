@@ -41,14 +41,15 @@ class CRarAdapter final : public IFormatHandler {
     bool Report(int code, const std::string& text, int percent, int itemPercent = 0,
                 int totalPercent = 0);
     int Result(int libraryResult) const;
-    // Keeps the worse result; encryption also gets its own notice for the user.
-    int Record(int worst, int libraryResult, const std::string& name);
+    // Keeps the worse result.
+    int Record(int worst, int libraryResult);
   };
 
  private:
   int ListInto(const std::string& path, std::vector<ArchiveItem>& items,
                EngineHostCallback callback, ArchiveTotals& totals, std::string& comment);
-  void* Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment, int* result);
+  void* Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment, int* result,
+             unsigned* flags = nullptr);
 
   CUnRarLibrary library_;
   unsigned lastEntryCount_ = 0;

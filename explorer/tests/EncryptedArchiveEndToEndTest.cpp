@@ -77,7 +77,8 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   const std::string work = utilities.CreateTempFolder();
   const std::string source = work + "tree/";
   utilities.CreateFolderTree(source + "sub/deeper");
-  std::ofstream(source + "a.txt") << "alpha\n";
+  // Long enough for deflate to shrink it: the kit stores what deflate cannot.
+  std::ofstream(source + "a.txt") << std::string(200, 'a') << "lpha\n";
   std::ofstream(source + "sub/b name.txt") << std::string(100000, 'b');
   std::string binary;
   for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);

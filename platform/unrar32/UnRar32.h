@@ -3,8 +3,9 @@
  * Open an archive, read its headers one by one and after each header skip,
  * test or extract that file; close. Names and paths are UTF-8. Data read while
  * testing is handed to the callback (UNRAR_MSG_PROCESS_DATA), so a caller can
- * write it wherever it chooses. This library cannot decrypt: an encrypted
- * archive or file gives UNRAR_ENCRYPTED and no password is ever asked for.
+ * write it wherever it chooses. A password is asked for through the callback
+ * (UNRAR_MSG_NEED_PASSWORD) once per open archive, when the first encrypted
+ * header or file needs it.
  */
 #ifndef BRONTAL_UNRAR32_H
 #define BRONTAL_UNRAR32_H
@@ -26,9 +27,10 @@ extern "C" {
 #define UNRAR_CREATE_ERROR 16
 #define UNRAR_WRITE_ERROR 19
 #define UNRAR_SMALL_BUFFER 20    /* a comment did not fit; it was cut */
-#define UNRAR_ENCRYPTED 22       /* encrypted: not supported */
+#define UNRAR_ENCRYPTED 22       /* encrypted, and no password was given */
 #define UNRAR_UNSUPPORTED 23     /* a kind of archive the reader does not handle */
 #define UNRAR_CANCELLED 24       /* the callback asked to stop */
+#define UNRAR_BAD_PASSWORD 25    /* the password does not decrypt it */
 
 /* Open modes */
 #define UNRAR_OPEN_LIST 0
@@ -41,7 +43,7 @@ extern "C" {
 
 /* Callback messages: (message, user data, parameter 1, parameter 2).
  * PROCESS_DATA: p1 points to the bytes, p2 is their count.
- * NEED_PASSWORD: p1 is a buffer of p2 bytes for the password (never sent here).
+ * NEED_PASSWORD: p1 is a buffer of p2 bytes for the password, terminator included.
  * A negative return stops the operation. */
 #define UNRAR_MSG_CHANGE_VOLUME 0
 #define UNRAR_MSG_PROCESS_DATA 1
@@ -75,7 +77,7 @@ typedef struct RAROpenArchiveDataEx {
   unsigned CmtSize;      /* bytes written, terminator included */
   unsigned CmtState;     /* 0 none, 1 read, UNRAR_SMALL_BUFFER cut */
   unsigned Flags;        /* 0x01 volume, 0x08 solid, 0x80 headers encrypted */
-  UNRARCALLBACK Callback;
+  UNRARCALLBACK Callback; /* asked for the password of encrypted headers while opening */
   intptr_t UserData;
 } RAROpenArchiveDataEx;
 

@@ -423,11 +423,17 @@ void OnProgress(zip_t*, double progress, void* state) {
 
 int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stopped ? 1 : 0; }
 
-bool IsSplitSet(const std::string& path) {
+// Archives we read but must not rewrite in place: a split set (changed only by
+// writing a new one), and an archive behind other data (a self-extractor's
+// program), which libzip would drop when it writes the archive anew.
+bool IsReadOnlyLayout(const std::string& path) {
   ZipVolumeSet volumes;
   ZipDirectory dir;
-  return volumes.Open(path) == ZK_OK && ReadZipDirectory(volumes, nullptr, &dir) == ZK_OK &&
-         dir.lastDisk > 0;
+  if (volumes.Open(path) != ZK_OK || ReadZipDirectory(volumes, nullptr, &dir) != ZK_OK) return false;
+  if (dir.lastDisk > 0) return true;
+  uint64_t start = dir.directoryOffset;
+  for (const auto& entry : dir.entries) start = std::min(start, entry.joinedOffset);
+  return start > 0;
 }
 
 }  // namespace
@@ -437,8 +443,7 @@ int ZipKit::Run(const ZipRequest& r) {
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
-  // A split set is read, but changed only by writing a new one.
-  if (target.exists() && IsSplitSet(r.zipFile)) return ZK_CANNOT_OPEN;
+  if (target.exists() && !r.replaceArchive && IsReadOnlyLayout(r.zipFile)) return ZK_CANNOT_OPEN;
 
   zip_error_t error;
   zip_error_init(&error);

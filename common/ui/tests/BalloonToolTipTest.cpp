@@ -55,9 +55,27 @@ TEST(BalloonToolTip, AHoverShowsTheBubbleOnTheCursorAndAClickHidesIt) {
     EXPECT_EQ(bubble->GetSize(), wxSize(b.window.width, b.window.height));
     EXPECT_EQ(b.textOrigin.x, 12 + 16 + 5) << "icon kind 1 shows the information icon";
 
+    // Leaving the control onto the bubble's own tail keeps it.
+    wxMouseEvent ontoTail(wxEVT_LEAVE_WINDOW);
+    ontoTail.SetEventObject(button);
+    ontoTail.SetPosition(wxPoint(5, 6));
+    button->ProcessWindowEvent(ontoTail);
+    EXPECT_TRUE(bubble->IsShown());
+
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
+    EXPECT_FALSE(bubble->IsShown());
+
+    // Shown again after a rest, it goes when the cursor leaves the control.
+    move.SetPosition(wxPoint(8, 6));
+    button->ProcessWindowEvent(move);
+    Pump(700);
+    ASSERT_TRUE(bubble->IsShown());
+    wxMouseEvent away(wxEVT_LEAVE_WINDOW);
+    away.SetEventObject(button);
+    away.SetPosition(wxPoint(-200, 300));
+    button->ProcessWindowEvent(away);
     EXPECT_FALSE(bubble->IsShown());
   }
   EXPECT_FALSE(CBalloonToolTip::IsTool(button)) << "the tools go with their tooltip object";

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -97,23 +100,36 @@ class RarAdapterTest : public ::testing::Test {
   Host host;
 };
 
-// Every archive libarchive reads whole: the listing matches rarfile's names and
-// sizes, the test passes, and where unar extracts it our files have its bytes.
-TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
-  const char* const archives[] = {
-      "ctime0.rar", "ctime5.rar", "rar3-old.rar", "rar3-readonly-unix.rar", "rar3-readonly-win.rar",
-      "rar3-subdirs.rar", "rar3-symlink-unix.rar", "rar3-vols.part1.rar",
-      "rar5-blake.rar", "rar5-crc.rar", "rar5-hlink.rar", "rar5-owner.rar",
-      "rar5-quick-open.rar", "rar5-readonly-unix.rar", "rar5-readonly-win.rar", "rar5-solid.rar",
-      "rar5-solid-qo.rar", "rar5-subdirs.rar", "rar5-symlink-unix.rar", "rar5-symlink-win.rar",
-      "rar5-times.rar", "rar5-times2.rar", "rar5-vols.part1.rar",
-      "seektest.rar", "unicode2.rar"};
-  for (const char* archive : archives) {
+// Archives whose data this reader does not decode yet, with the result they give.
+const std::map<std::string, int> kNotReadYet = {
+    {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}};
+
+// Later volumes are read through the first.
+bool IsLaterVolume(const std::string& name) {
+  return name.find(".part2.") != std::string::npos || name.find(".part3.") != std::string::npos;
+}
+
+// Every fixture: the listing matches rarfile's names and sizes, the test passes
+// (with the password "password" where one is asked), and where unar extracts
+// the archive our files have its bytes.
+TEST_F(RarAdapterTest, EveryFixtureListsTestsAndExtracts) {
+  host.answer = [](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      *strA = "password";
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  size_t archives = 0;
+  for (const auto& file : fs::directory_iterator(kOutside)) {
+    const std::string archive = file.path().filename().string();
+    if (file.path().extension() != ".rar" || IsLaterVolume(archive)) continue;
     SCOPED_TRACE(archive);
+    ++archives;
     const fs::path path = kOutside / archive;
     const auto expected = ReadExp(path);
     std::vector<ArchiveItem> items;
-    ASSERT_EQ(rar.List(path, items, nullptr), AR_OK);
+    ASSERT_EQ(rar.List(path, items, &Host::Callback), AR_OK);
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(TrimSlash(items[i].name), TrimSlash(expected[i].name));
@@ -126,16 +142,20 @@ TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
         EXPECT_EQ(Lower(items[i].crc), expected[i].crc);
       }
     }
-    EXPECT_EQ(rar.Test(path, nullptr), AR_OK);
+    const auto notYet = kNotReadYet.find(archive);
+    const int expectedResult = notYet == kNotReadYet.end() ? AR_OK : notYet->second;
+    EXPECT_EQ(rar.Test(path, &Host::Callback), expectedResult);
+    if (expectedResult != AR_OK) continue;
 
-    std::ifstream unar(kUnar / (std::string(archive) + ".txt"));
+    std::ifstream unar(kUnar / (archive + ".txt"));
     std::string line;
     std::getline(unar, line);
-    if (line != "status 0") continue;
+    // unar also writes the earlier versions of a file, which are not listed.
+    if (line != "status 0" || archive == "rar3-versions.rar") continue;
     TempDir dest;
     const int extracted = rar.Extract(Request(archive, dest.path()));
     // Links pointing out of the destination are refused, and say so.
-    if (std::string(archive).find("symlink") == std::string::npos) {
+    if (archive.find("symlink") == std::string::npos) {
       EXPECT_EQ(extracted, AR_OK);
     }
     while (std::getline(unar, line)) {
@@ -143,6 +163,7 @@ TEST_F(RarAdapterTest, ReadableArchivesMatchReferenceListings) {
       EXPECT_EQ(Md5OfFile(dest.path() / line.substr(tab + 1)), line.substr(0, tab)) << line;
     }
   }
+  EXPECT_GT(archives, 45u);
 }
 
 TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
@@ -174,48 +195,49 @@ TEST_F(RarAdapterTest, ListingShowsFoldersMethodsAttributesAndTotals) {
   EXPECT_EQ(items[1].attributes, "a----- L");
 }
 
-// RAR 5 stores duplicates as copies of an earlier file; libarchive gives them
-// as empty files, which must not pass for the real contents.
-TEST_F(RarAdapterTest, FileCopiesAreNotPassedOffAsEmptyFiles) {
+// RAR 5 stores duplicates as copies of an earlier file: they get its bytes.
+TEST_F(RarAdapterTest, FileCopiesGetTheirSourcesBytes) {
   std::vector<ArchiveItem> items;
   ASSERT_EQ(rar.List(kOutside / "rar5-dups.rar", items, nullptr), AR_OK);
   ASSERT_EQ(items.size(), 9u);
   EXPECT_EQ(items[1].originalSize, 2048u);
   EXPECT_EQ(items[1].attributes.back(), 'L');
-  EXPECT_EQ(rar.Test(kOutside / "rar5-dups.rar", nullptr), AR_UNKNOWN_METHOD);
+  EXPECT_EQ(rar.Test(kOutside / "rar5-dups.rar", nullptr), AR_OK);
   TempDir dest;
-  EXPECT_EQ(rar.Extract(Request("rar5-dups.rar", dest.path())), AR_UNKNOWN_METHOD);
-  EXPECT_EQ(fs::file_size(dest.path() / "stest1.txt"), 2048u);
-  EXPECT_FALSE(fs::exists(dest.path() / "stest2.txt"));
+  EXPECT_EQ(rar.Extract(Request("rar5-dups.rar", dest.path())), AR_OK);
+  EXPECT_EQ(fs::file_size(dest.path() / "stest2.txt"), 2048u);
+  EXPECT_EQ(Md5OfFile(dest.path() / "stest2.txt"), Md5OfFile(dest.path() / "stest1.txt"));
 }
 
-TEST_F(RarAdapterTest, StoredCommentsAreRead) {
+// Archive comments, stored or packed with the archive's own method, in every
+// place the versions keep them.
+TEST_F(RarAdapterTest, CommentsAreRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rar5-blake.rar", "RAR5 archive - blake\n"},
+      {"rar3-comment-plain.rar", "RARcomment\n"},
+      {"rar202-comment-nopsw.rar", "RARcomment"},
+      {"rar15-comment.rar", "RARcomment -----"},
+  };
+  for (const auto& [archive, text] : cases) {
+    SCOPED_TRACE(archive);
+    ArchiveTotals info;
+    std::string comment;
+    ASSERT_EQ(rar.Info((kOutside / archive).string(), info, comment), AR_OK);
+    EXPECT_EQ(comment, text);
+  }
   ArchiveTotals info;
   std::string comment;
   ASSERT_EQ(rar.Info((kOutside / "rar5-blake.rar").string(), info, comment), AR_OK);
-  EXPECT_EQ(comment, "RAR5 archive - blake\n");
   EXPECT_EQ(info.neededVersion, 50);
 }
 
-// libarchive cannot decrypt: encrypted archives and entries fail with their own
-// notice, never succeed, and no password is asked for nothing.
-TEST_F(RarAdapterTest, EncryptedArchivesAreReportedAsUnsupported) {
-  for (const char* archive : {"rar5-psw.rar", "rar3-comment-psw.rar", "rar5-hpsw.rar",
-                              "rar3-comment-hpsw.rar"}) {
-    SCOPED_TRACE(archive);
-    host.messages.clear();
-    EXPECT_NE(rar.Test(kOutside / archive, &Host::Callback), AR_OK);
-    TempDir dest;
-    const int rc = rar.Extract(Request(archive, dest.path()));
-    EXPECT_NE(rc, AR_OK);
-    EXPECT_TRUE(host.Saw("Encrypted RAR is not supported"));
-    EXPECT_EQ(host.Count(EHC_QUERY_PASSWORD), 0);
-  }
-  // The stored entry's ciphertext reads without error in libarchive; it must
-  // not be written out as if it were the file.
+TEST_F(RarAdapterTest, EncryptedFilesWithoutAPasswordAreSkipped) {
   TempDir dest;
-  EXPECT_EQ(rar.Extract(Request("rar5-psw.rar", dest.path())), AR_SKIPPED_ENCRYPTED);
+  ExtractRequest r = Request("rar5-psw.rar", dest.path());
+  r.callback = nullptr;
+  EXPECT_EQ(rar.Extract(r), AR_SKIPPED_ENCRYPTED);
   EXPECT_TRUE(fs::is_empty(dest.path()));
+  EXPECT_EQ(rar.Test(kOutside / "rar3-comment-psw.rar", nullptr), AR_SKIPPED_ENCRYPTED);
 
   std::vector<ArchiveItem> items;
   ASSERT_EQ(rar.List(kOutside / "rar5-psw.rar", items, nullptr), AR_OK);
@@ -226,19 +248,47 @@ TEST_F(RarAdapterTest, EncryptedArchivesAreReportedAsUnsupported) {
   ASSERT_EQ(rar.Info((kOutside / "rar5-psw.rar").string(), info, comment), AR_OK);
   EXPECT_EQ(info.encrypted, 2);
   EXPECT_EQ(comment, "RAR5 archive - nohdr-password\n");
+
+  unsigned count = 7;
+  EXPECT_TRUE(rar.Identify((kOutside / "rar5-hpsw.rar").string(), &count));
+  EXPECT_EQ(count, 0u);
+  EXPECT_NE(rar.List(kOutside / "rar3-comment-hpsw.rar", items, nullptr), AR_OK);
+}
+
+// The password is asked once per operation; a wrong one fails as such and
+// writes nothing.
+TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
+  std::string answer;
+  host.answer = [&](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      *strA = answer;
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  for (const char* archive : {"rar5-psw.rar", "rar5-hpsw.rar", "rar5-psw-blake.rar",
+                              "rar3-comment-psw.rar", "rar3-comment-hpsw.rar"}) {
+    SCOPED_TRACE(archive);
+    answer = "password";
+    host.messages.clear();
+    TempDir good;
+    EXPECT_EQ(rar.Extract(Request(archive, good.path())), AR_OK);
+    EXPECT_EQ(host.Count(EHC_QUERY_PASSWORD), 1);
+    EXPECT_FALSE(fs::is_empty(good.path()));
+
+    answer = "wrong";
+    TempDir bad;
+    EXPECT_EQ(rar.Extract(Request(archive, bad.path())), AR_BAD_PASSWORD);
+    EXPECT_TRUE(fs::is_empty(bad.path()));
+    EXPECT_EQ(rar.Test(kOutside / archive, &Host::Callback), AR_BAD_PASSWORD);
+  }
 }
 
 // A header that cannot be read is a failure, not the end of the archive.
 TEST_F(RarAdapterTest, UnreadableArchivesFail) {
-  for (const char* archive : {"rar3-solid.rar", "rar15-comment.rar", "rar3-owner.rar",
-                              "rar5-vols.part2.rar"}) {
-    SCOPED_TRACE(archive);
-    std::vector<ArchiveItem> items;
-    EXPECT_NE(rar.List(kOutside / archive, items, nullptr), AR_OK);
-    EXPECT_NE(rar.Test(kOutside / archive, nullptr), AR_OK);
-  }
   // A later volume alone lists, but its split file cannot be tested.
   EXPECT_NE(rar.Test(kOutside / "rar3-vols.part2.rar", nullptr), AR_OK);
+  EXPECT_NE(rar.Test(kOutside / "rar5-vols.part2.rar", nullptr), AR_OK);
   std::vector<ArchiveItem> items;
   EXPECT_EQ(rar.List(kOutside / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
   EXPECT_NE(rar.List(kOutside / "LICENSE", items, nullptr), AR_OK);
@@ -246,14 +296,32 @@ TEST_F(RarAdapterTest, UnreadableArchivesFail) {
 
 // Our header walk and libarchive meet cut and altered archives: nothing crashes
 // and nothing lands outside the destination.
-TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
-  for (const char* name : {"rar3-subdirs.rar", "rar5-subdirs.rar", "rar5-blake.rar", "rar5-psw.rar"}) {
+// Cut and altered copies of every fixture: nothing crashes, nothing lands
+// outside the destination, memory and time stay bounded, and a copy cut
+// short never passes its test.
+TEST_F(RarAdapterTest, CutAndAlteredArchivesFailCleanly) {
+  host.answer = [](int code, std::string* strA, int* reply) {
+    if (code == EHC_QUERY_PASSWORD) {
+      *strA = "password";
+      *reply = EHR_YES;
+    }
+    return 0;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& file : fs::directory_iterator(kOutside)) {
+    const std::string name = file.path().filename().string();
+    if (file.path().extension() != ".rar" || IsLaterVolume(name)) continue;
     TempDir copies;
-    for (const auto& copy : handler_test::MakeDamagedCopies(kOutside / name, copies.path(), 40)) {
-      SCOPED_TRACE(copy.filename().string());
+    for (const auto& copy : handler_test::MakeDamagedCopies(file.path(), copies.path(), 12)) {
+      SCOPED_TRACE(name + " " + copy.filename().string());
       std::vector<ArchiveItem> items;
-      rar.List(copy, items, nullptr);
-      rar.Test(copy, nullptr);
+      rar.List(copy, items, &Host::Callback);
+      const int tested = rar.Test(copy, &Host::Callback);
+      // Cut copies of single-volume archives lose data or their end.
+      if (copy.filename().string().rfind("cut", 0) == 0 && copy.filename() != "cut0.rar" &&
+          name.find("vols") == std::string::npos && name != "rar3-old.rar") {
+        EXPECT_NE(tested, AR_OK) << fs::file_size(copy);
+      }
       ArchiveTotals info;
       std::string comment;
       rar.Info(copy.string(), info, comment);
@@ -264,6 +332,12 @@ TEST_F(RarAdapterTest, CutAndAlteredArchivesAreHandled) {
       for (const auto& entry : fs::directory_iterator(dest.path())) EXPECT_EQ(entry.path().filename(), "x");
     }
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine keeps freed memory resident
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024);  // KiB
+#endif
 }
 
 TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {

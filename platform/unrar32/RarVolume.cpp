@@ -1,0 +1,87 @@
+#include "RarVolume.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+std::unique_ptr<RarFileVolume> RarFileVolume::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<RarFileVolume>(new RarFileVolume(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+RarFileVolume::~RarFileVolume() { ::close(fd_); }
+
+bool RarFileVolume::ReadAt(uint64_t offset, void* out, size_t count) {
+  if (offset > size_ || count > size_ - offset) return false;
+  auto* p = static_cast<char*>(out);
+  while (count > 0) {
+    const ssize_t n = pread(fd_, p, count, static_cast<off_t>(offset));
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RarMemoryVolume::ReadAt(uint64_t offset, void* out, size_t count) {
+  if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+  if (count > 0) std::memcpy(out, bytes_.data() + offset, count);
+  return true;
+}
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWithRar(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".rar";
+}
+
+}  // namespace
+
+std::vector<std::string> FindRarVolumeNames(const std::string& first) {
+  std::vector<std::string> names{first};
+  if (!EndsWithRar(first)) return names;
+  const std::string stem = first.substr(0, first.size() - 4);
+  const std::string extension = first.substr(first.size() - 4);
+  const size_t part = stem.rfind(".part");
+  const size_t digitsAt = part == std::string::npos ? 0 : part + 5;
+  const bool newStyle = part != std::string::npos && digitsAt < stem.size() &&
+                        stem.find_first_not_of("0123456789", digitsAt) == std::string::npos;
+  if (newStyle) {
+    const std::string digits = stem.substr(digitsAt);
+    if (digits.size() > 6 || std::stoul(digits) != 1) return names;
+    for (unsigned n = 2; n < 100000; ++n) {
+      std::string number = std::to_string(n);
+      if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
+      const std::string next = stem.substr(0, digitsAt) + number + extension;
+      if (!IsFile(next)) break;
+      names.push_back(next);
+    }
+    return names;
+  }
+  for (unsigned n = 0; n < 1000; ++n) {
+    char suffix[8];
+    if (n < 100) std::snprintf(suffix, sizeof suffix, ".r%02u", n);
+    else std::snprintf(suffix, sizeof suffix, ".s%02u", n - 100);
+    const std::string next = stem + suffix;
+    if (!IsFile(next)) break;
+    names.push_back(next);
+  }
+  return names;
+}

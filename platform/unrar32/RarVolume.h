@@ -1,0 +1,47 @@
+// The bytes of one archive volume, from a file or from memory, read at offsets.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class RarVolume {
+ public:
+  virtual ~RarVolume() = default;
+  virtual uint64_t size() const = 0;
+  // False when the range is not wholly inside the volume or cannot be read.
+  virtual bool ReadAt(uint64_t offset, void* out, size_t count) = 0;
+};
+
+class RarFileVolume final : public RarVolume {
+ public:
+  // Null when the file cannot be opened.
+  static std::unique_ptr<RarFileVolume> Open(const std::string& path);
+  ~RarFileVolume() override;
+  uint64_t size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* out, size_t count) override;
+
+ private:
+  RarFileVolume(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  uint64_t size_;
+};
+
+class RarMemoryVolume final : public RarVolume {
+ public:
+  explicit RarMemoryVolume(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, void* out, size_t count) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+using RarVolumes = std::vector<std::unique_ptr<RarVolume>>;
+
+// The names of the volumes that follow `first` on disk: "x.part1.rar" goes on
+// with x.part2.rar ..., "x.rar" with x.r00, x.r01 ...; `first` comes first.
+std::vector<std::string> FindRarVolumeNames(const std::string& first);

@@ -1,0 +1,89 @@
+// The container walk: self-extractor prefixes, files split over volumes, and
+// headers that need a password.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RarArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
+
+RarVolumes Open(const std::string& first) {
+  RarVolumes volumes;
+  for (const std::string& name : FindRarVolumeNames((kFixtures / first).string()))
+    volumes.push_back(RarFileVolume::Open(name));
+  return volumes;
+}
+
+TEST(RarArchive, SelfExtractorsAreReadPastTheirProgram) {
+  for (const char* name : {"rar3-seektest.sfx", "rar5-crc.sfx"}) {
+    SCOPED_TRACE(name);
+    RarVolumes volumes = Open(name);
+    bool rar5 = false;
+    const auto start = FindRarSignature(*volumes[0], &rar5);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_GT(*start, 1000u);
+    RarArchive archive;
+    ASSERT_EQ(ScanRarArchive(volumes, nullptr, &archive), RarScanResult::Ok);
+    EXPECT_EQ(archive.rar5, std::string(name).find("rar5") == 0);
+    EXPECT_FALSE(archive.entries.empty());
+  }
+}
+
+TEST(RarArchive, SplitFilesJoinTheirParts) {
+  for (const char* name : {"rar3-vols.part1.rar", "rar5-vols.part1.rar", "rar3-old.rar"}) {
+    SCOPED_TRACE(name);
+    RarVolumes volumes = Open(name);
+    ASSERT_EQ(volumes.size(), 3u);
+    RarArchive archive;
+    ASSERT_EQ(ScanRarArchive(volumes, nullptr, &archive), RarScanResult::Ok);
+    ASSERT_FALSE(archive.entries.empty());
+    const RarEntry& big = archive.entries[0];
+    EXPECT_GT(big.segments.size(), 1u);
+    EXPECT_FALSE(big.splitAfter);
+    uint64_t total = 0;
+    for (const RarSegment& s : big.segments) total += s.size;
+    EXPECT_EQ(total, big.packedSize);
+  }
+  // The first volume alone leaves its file incomplete.
+  RarVolumes first;
+  first.push_back(RarFileVolume::Open((kFixtures / "rar5-vols.part1.rar").string()));
+  RarArchive archive;
+  ScanRarArchive(first, nullptr, &archive);
+  ASSERT_FALSE(archive.entries.empty());
+  EXPECT_TRUE(archive.entries.back().splitAfter);
+}
+
+TEST(RarArchive, EncryptedHeadersNeedTheRightPassword) {
+  for (const char* name : {"rar3-comment-hpsw.rar", "rar5-hpsw.rar"}) {
+    SCOPED_TRACE(name);
+    RarVolumes volumes = Open(name);
+    RarArchive archive;
+    EXPECT_EQ(ScanRarArchive(volumes, nullptr, &archive), RarScanResult::NeedPassword);
+    EXPECT_TRUE(archive.headersEncrypted);
+    const std::string wrong = "wrong", right = "password";
+    EXPECT_EQ(ScanRarArchive(volumes, &wrong, &archive), RarScanResult::BadPassword);
+    EXPECT_TRUE(archive.entries.empty());
+    ASSERT_EQ(ScanRarArchive(volumes, &right, &archive), RarScanResult::Ok);
+    EXPECT_EQ(archive.entries.size(), 2u);
+    EXPECT_TRUE(archive.comment.has_value());
+  }
+}
+
+TEST(RarArchive, VolumeNamesFollowBothSchemes) {
+  const auto parts = FindRarVolumeNames((kFixtures / "rar3-vols.part1.rar").string());
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(fs::path(parts[2]).filename(), "rar3-vols.part3.rar");
+  const auto old = FindRarVolumeNames((kFixtures / "rar3-old.rar").string());
+  ASSERT_EQ(old.size(), 3u);
+  EXPECT_EQ(fs::path(old[1]).filename(), "rar3-old.r00");
+  // A later part is not the start of a set.
+  EXPECT_EQ(FindRarVolumeNames((kFixtures / "rar3-vols.part2.rar").string()).size(), 1u);
+}
+
+}  // namespace

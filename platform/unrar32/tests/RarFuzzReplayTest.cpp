@@ -1,0 +1,28 @@
+// Replays the fuzz corpus and every RAR fixture through the fuzz entry, so the
+// normal build covers them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "RarFuzzInput.h"
+
+namespace fs = std::filesystem;
+
+TEST(RarFuzzReplay, CorpusAndFixturesRunClean) {
+  const fs::path root(BRONTAL_SOURCE_ROOT);
+  size_t replayed = 0;
+  for (const fs::path& folder : {root / "platform/unrar32/fuzz/corpus",
+                                fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".exp") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      RarFuzzOneInput(bytes);
+      ++replayed;
+    }
+  }
+  EXPECT_GT(replayed, 50u);
+}

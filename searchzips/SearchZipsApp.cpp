@@ -1,0 +1,22 @@
+#include "SearchZipsApp.h"
+
+#include "MainFrame.h"
+#include "ProgramProfile.h"
+#include "SearchZipsStrings.h"
+#include "WxMessageBox.h"
+
+void InitSearchZipsProgram() {
+  RegisterProgramStringTable(&kSearchZipsStringTable);
+  InstallWxMessageBoxes();
+  SetProgramProfile("Brontal Explorer FindZips\\Brontal Explorer Search ZIPs");
+}
+
+bool CSearchZipsApp::OnInit() {
+  SetAppName(CMainFrame::kApplicationName);
+  if (!wxApp::OnInit()) return false;
+  InitSearchZipsProgram();
+  auto* frame = new CMainFrame();
+  frame->Show();
+  SetTopWindow(frame);
+  return true;
+}

@@ -1,0 +1,13 @@
+// The search program's application object: names its profile and texts, then
+// shows the main window. The program takes no arguments.
+#pragma once
+
+#include <wx/app.h>
+
+class CSearchZipsApp : public wxApp {
+ public:
+  bool OnInit() override;
+};
+
+// Names the profile, the string table and the message boxes (the app and the tests).
+void InitSearchZipsProgram();

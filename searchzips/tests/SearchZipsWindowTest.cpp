@@ -1,0 +1,340 @@
+// The search window driven as a user drives it: buttons, menu commands and the
+// modal dialogs they open, on the real controls.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/listbox.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+
+#include "BrontalSearchFormViewPanel.h"
+#include "BrontalSearchZipsPane.h"
+#include "MainFrame.h"
+#include "ModalDriver.h"
+#include "MyHistoryComboBox.h"
+#include "OpenZipSearchPrjDlg.h"
+#include "Registry.h"
+#include "SaveZipSearchPrjDlg.h"
+#include "SearchZIPFilesListCtrl.h"
+#include "SearchZipsApp.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxTestEnvironment.h"
+#include "WxText.h"
+#include "ZipSearchProjects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("searchzips_gui_tests"));
+const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "searchzips/core/tests/fixtures";
+
+void ForgetProgramSettings() {
+  RegDeleteTree(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips");
+}
+
+CMainFrame* OpenFrame() {
+  InitSearchZipsProgram();
+  auto* frame = new CMainFrame();
+  frame->Show();
+  wxYield();
+  return frame;
+}
+
+void CloseFrame(CMainFrame* frame) {
+  frame->Close(true);
+  wxYield();
+}
+
+template <class Condition>
+bool WaitFor(Condition done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    wxYield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Click(wxWindow* parent, int id) { ClickButton(parent, id); }
+
+void RunCommand(wxFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  frame->ProcessWindowEvent(event);
+}
+
+template <class T>
+T* Control(wxWindow* parent, int id) {
+  return dynamic_cast<T*>(parent->FindWindow(id));
+}
+
+std::string StatusText(CMainFrame* frame) { return FromWx(frame->GetStatusBar()->GetStatusText(0)); }
+
+class SearchTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetProgramSettings();
+    root_ = fs::temp_directory_path() / ("searchzips-gui-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "sub");
+    fs::copy_file(kFixtures / "deep_folder.zip", root_ / "first.zip");
+    fs::copy_file(kFixtures / "streamed_then_match.zip", root_ / "sub" / "second.zip");
+    std::ofstream(root_ / "empty.zip").close();
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Look In set as the user types it, then Search Now pressed.
+  void Search(CMainFrame* frame) {
+    Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kLookInId)->SetValue(ToWx(root_.string()));
+    Click(frame->pane(), CBrontalSearchZipsPane::kSearchNowId);
+  }
+
+  fs::path root_;
+};
+
+TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
+  ForgetProgramSettings();
+  CMainFrame* frame = OpenFrame();
+  EXPECT_EQ(frame->GetSize(), wxSize(600, 730));
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  EXPECT_NEAR(frame->GetPosition().x, (screen.width - 600) / 2, 2);
+  EXPECT_TRUE(frame->splitter()->IsSplit());
+  EXPECT_EQ(frame->splitter()->GetSashPosition(), CMainFrame::kPaneWidth);
+
+  RunCommand(frame, CMainFrame::kOptionsView);  // View > "Search ZIP Files Options View"
+  EXPECT_FALSE(frame->splitter()->IsSplit());
+  CloseFrame(frame);
+
+  frame = OpenFrame();
+  EXPECT_FALSE(frame->splitter()->IsSplit());
+  EXPECT_FALSE(frame->IsOptionsViewShown());
+  // The pane's caption close button and the command bring it back and hide it again.
+  RunCommand(frame, CMainFrame::kOptionsView);
+  EXPECT_TRUE(frame->splitter()->IsSplit());
+  Click(frame->pane(), CBrontalSearchZipsPane::kCaptionCloseId);
+  EXPECT_FALSE(frame->splitter()->IsSplit());
+  CloseFrame(frame);
+}
+
+TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
+  CMainFrame* frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  CVornelSearchZIPFilesListCtrl* list = frame->results()->list();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  // The start folder is listed before its subfolder, so the subfolder's find is on top.
+  EXPECT_EQ(FromWx(list->GetItemText(0, 0)), "second.zip");
+  EXPECT_EQ(FromWx(list->GetItemText(0, 1)), (root_ / "sub").string() + "/");
+  EXPECT_EQ(FromWx(list->GetItemText(1, 0)), "first.zip");
+  EXPECT_EQ(FromWx(list->GetItemText(1, 2)), "1KB");
+  EXPECT_EQ(StatusText(frame), "Search complete, 2 files found!");
+
+  // A contains mask narrows it to the archive holding the file.
+  Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kContainsId)->SetValue("readme.TXT");
+  Control<wxCheckBox>(frame->pane(), CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(false);
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(FromWx(list->GetItemText(0, 0)), "first.zip");
+
+  if (const char* hold = std::getenv("SEARCHZIPS_TEST_HOLD_MS")) {
+    // Time for a screenshot of the finished search from outside, wide enough for every column.
+    frame->SetSize(0, 0, 1100, 730);
+    Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kContainsId)->SetValue("");
+    Control<wxCheckBox>(frame->pane(), CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(true);
+    Search(frame);
+    WaitFor([&] { return !frame->pane()->IsSearching(); });
+    for (int column = 0; column < 4; ++column) list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    WaitFor([] { return false; }, std::atoi(hold) / 1000);
+  }
+  CloseFrame(frame);
+}
+
+TEST_F(SearchTree, SizeLimitsThatExcludeEachOtherFindNothing) {
+  CMainFrame* frame = OpenFrame();
+  wxWindow* pane = frame->pane();
+  Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kAtLeastCheckId)->SetValue(true);
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kAtLeastBoxId)->SetValue("100");
+  Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kAtMostCheckId)->SetValue(true);
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kAtMostBoxId)->SetValue("50");
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  EXPECT_EQ(frame->results()->GetResultCount(), 0);
+  EXPECT_EQ(StatusText(frame), "Search complete, no files found!");
+  CloseFrame(frame);
+}
+
+TEST_F(SearchTree, StopEndsTheSearchWithTheStoppedText) {
+  for (int i = 0; i < 300; ++i) {
+    const fs::path folder = root_ / ("d" + std::to_string(i));
+    fs::create_directories(folder);
+    fs::copy_file(kFixtures / "deep_folder.zip", folder / "x.zip");
+  }
+  CMainFrame* frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(frame->pane()->IsSearching());
+  EXPECT_EQ(FromWx(frame->pane()->FindWindow(CBrontalSearchZipsPane::kSearchNowId)->GetLabel()),
+            "Stop Search");
+  RunCommand(frame, CMainFrame::kStopSearch);  // Action > Stop Search
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  EXPECT_EQ(StatusText(frame).rfind("Searching stopped, ", 0), 0u) << StatusText(frame);
+  EXPECT_LT(frame->results()->GetResultCount(), 302);
+  CloseFrame(frame);
+}
+
+TEST_F(SearchTree, ClosingMidSearchAsksAndNoSearchesOn) {
+  wxWeakRef<CMainFrame> frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(frame->pane()->IsSearching());
+  {
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff* box) { ClickButton(box, wxID_NO); });
+    frame->Close();
+    EXPECT_TRUE(driver.done());
+  }
+  wxYield();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame.get()));
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  EXPECT_EQ(StatusText(frame), "Search complete, 2 files found!");
+
+  Search(frame);
+  {
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff* box) { ClickButton(box, wxID_YES); });
+    frame->Close();
+    EXPECT_TRUE(driver.done());
+  }
+  EXPECT_TRUE(!frame || wxTheApp->IsScheduledForDestruction(frame.get()));
+  wxYield();
+}
+
+TEST_F(SearchTree, OpenButtonStartsTheExplorerWithThePathAsOneArgument) {
+  const fs::path install = root_ / "install dir";
+  fs::create_directories(install);
+  const fs::path record = root_ / "arguments.txt";
+  {
+    std::ofstream launcher(install / "BrontalExplorer");
+    launcher << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" << record.string() << ".part'\nmv '"
+             << record.string() << ".part' '" << record.string() << "'\n";
+  }
+  fs::permissions(install / "BrontalExplorer", fs::perms::owner_all);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\Brontal\\Brontal Explorer v2.5", &key),
+            ERROR_SUCCESS);
+  RegSetString(key, "InstallationFolder", install.string() + "/");
+  RegCloseKey(key);
+
+  CMainFrame* frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  CVornelSearchZIPFilesListCtrl* list = frame->results()->list();
+  ASSERT_GE(list->GetItemCount(), 1);
+  wxWindow* open = frame->results()->FindWindow(CBrontalSearchFormViewPanel::kOpenButtonId);
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_FALSE(open->IsEnabled());  // nothing selected
+  list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(open->IsEnabled());
+  Click(frame->results(), CBrontalSearchFormViewPanel::kOpenButtonId);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
+  std::ifstream in(record);
+  std::string program, path, extra;
+  std::getline(in, program);
+  std::getline(in, path);
+  EXPECT_EQ(program, (install / "BrontalExplorer").string());
+  EXPECT_EQ(path, list->RowPath(0));
+  EXPECT_FALSE(std::getline(in, extra));
+  CloseFrame(frame);
+}
+
+TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) {
+  ForgetProgramSettings();
+  CMainFrame* frame = OpenFrame();
+  wxWindow* pane = frame->pane();
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->SetValue("/srv/archives");
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->SetValue("backup*.zip");
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->SetValue("setup*.exe");
+  Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(false);
+  Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kAtLeastCheckId)->SetValue(true);
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kAtLeastBoxId)->SetValue("100");
+  // An empty project box: Save Search asks for the name.
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue("");
+  {
+    ModalDriver driver;
+    driver.When<CVornelSaveZipSearchPrj>([](CVornelSaveZipSearchPrj* dialog) {
+      dialog->nameBox()->SetValue("Disk\\C");
+      dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+      ClickButton(dialog, wxID_OK);
+    });
+    Click(pane, CBrontalSearchZipsPane::kSaveSearchId);
+    EXPECT_TRUE(driver.done());
+  }
+  EXPECT_EQ(frame->pane()->GetProjectName(), "Disk\\C");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, std::string(kSavedProjectsKey) + "\\Disk+C", &key),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  CloseFrame(frame);
+
+  frame = OpenFrame();
+  pane = frame->pane();
+  {
+    ModalDriver driver;
+    driver.When<CVornelOpenZipSearchPrj>([](CVornelOpenZipSearchPrj* dialog) {
+      const int index = dialog->list()->FindString("Disk\\C");
+      ASSERT_NE(index, wxNOT_FOUND);
+      dialog->list()->SetSelection(index);
+      dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+      ClickButton(dialog, wxID_OK);
+    });
+    RunCommand(frame, CMainFrame::kOpenSearch);  // File > Open ZIP Search
+    EXPECT_TRUE(driver.done());
+  }
+  EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->GetValue()),
+            "/srv/archives");
+  EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->GetValue()),
+            "backup*.zip");
+  EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->GetValue()),
+            "setup*.exe");
+  EXPECT_FALSE(Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->GetValue());
+  EXPECT_TRUE(Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kAtLeastCheckId)->GetValue());
+  EXPECT_FALSE(Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kAtMostCheckId)->GetValue());
+  EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kAtLeastBoxId)->GetValue()),
+            "100");
+  EXPECT_EQ(frame->pane()->GetProjectName(), "Disk\\C");
+  EXPECT_EQ(FromWx(frame->GetTitle()), "Brontal Explorer Search ZIPs - Disk\\C");
+
+  {
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff* box) { ClickButton(box, wxID_YES); });
+    Click(pane, CBrontalSearchZipsPane::kDeleteSearchId);
+    EXPECT_TRUE(driver.done());
+  }
+  EXPECT_EQ(frame->pane()->GetProjectName(), "");
+  // Closing with an empty project box asks for a name; Cancel writes nothing.
+  {
+    ModalDriver driver;
+    driver.When<CVornelSaveZipSearchPrj>(
+        [](CVornelSaveZipSearchPrj* dialog) { ClickButton(dialog, wxID_CANCEL); });
+    CloseFrame(frame);
+    EXPECT_TRUE(driver.done());
+  }
+  const auto names = ListZipSearchProjects();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Disk\\C"), names.end());
+  EXPECT_TRUE(names.empty());
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+from . import GObject, Nautilus  # noqa: F401

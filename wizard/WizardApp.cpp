@@ -1,0 +1,59 @@
+#include "WizardApp.h"
+
+#include <cstdio>
+
+#include "AppUtilities.h"
+#include "MessageBox.h"
+#include "QuillonExplWizCallBack.h"
+#include "ScheduledTask.h"
+#include "StringTable.h"
+#include "WizardSheet.h"
+#include "WxMessageBox.h"
+
+namespace {
+
+constexpr char kHelpFileName[] = "BrontalExplorerHlp.CHM";
+constexpr char kHelpTopic[] = "explorer tools and_modules.html#explorer_wizard_details";
+
+std::string HelpFilePath() {
+  CAppUtilities utilities;
+  const std::string beside = utilities.GetFileBesideModule(kHelpFileName);
+  return beside.empty() ? utilities.GetModulePath() : beside;
+}
+
+int RunScheduledSheet(TaskInfoRecord* record) {
+  CReportLog log;
+  TaskFileLock lock;
+  const int check = PrepareScheduledTask(record, &log, &lock);
+  if (check == TASK_RUNNING_ELSEWHERE) {
+    std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
+    return 1;
+  }
+  if (check != TASK_READY) {
+    ShowMessageBox(nullptr, LoadString(static_cast<unsigned>(check)), std::string(), MB_OK);
+    return 1;
+  }
+  auto* sheet = new CWizardSheet(nullptr, HelpFilePath());
+  auto* progress = new CQuillonExplWizCallBack(record, &log);
+  progress->SetHelpTopic(kHelpTopic);
+  sheet->AddWizardPage(progress);
+  sheet->DoModal();
+  const int result = progress->runner().lastResult();
+  sheet->Destroy();
+  return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+bool CWizardApp::OnInit() {
+  InstallWxMessageBoxes();
+  return true;
+}
+
+int RunWizardWindows(TaskInfoRecord* record) {
+  if (record->mode == WIZARD_MODE_SCHEDULED) return RunScheduledSheet(record);
+  std::fprintf(stderr,
+               "BrontalExplorerWizard: only scheduled tasks (/scheduled TASKFILE) run in this "
+               "version; the pages that choose a new job are not built yet\n");
+  return 2;
+}

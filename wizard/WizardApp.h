@@ -1,0 +1,17 @@
+// The wizard's application object and its windows' road: the sheet with the
+// pages a mode needs, run modally; the program ends when it closes.
+#pragma once
+
+#include <wx/app.h>
+
+#include "TaskInfoRecord.h"
+
+class CWizardApp : public wxApp {
+ public:
+  // The command line was read before the window toolkit started.
+  bool OnInit() override;
+};
+
+// Runs the wizard's sheet for the record's mode; the exit status of the program
+// (in a scheduled run 0 only when the operation succeeded).
+int RunWizardWindows(TaskInfoRecord* record);

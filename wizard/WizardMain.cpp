@@ -1,0 +1,62 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "HeadlessRun.h"
+#include "ProgramProfile.h"
+#include "StringTable.h"
+#include "WizardApp.h"
+#include "WizardCommandLine.h"
+#include "WizardRunner.h"
+#include "WizardSettings.h"
+#include "WizardStrings.h"
+
+namespace {
+
+// `systemctl --user stop` ends a scheduled run the way Stop does.
+void OnTerminate(int) { WizardStopFlag() = kStopBySignal; }
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterProgramStringTable(&kWizardStringTable);
+  SetProgramProfile(kWizardTitle);
+  TaskInfoRecord& record = TaskInfo();
+  record.Reset();
+  LoadWizardSettings(&record);
+  CWizardCommandLineInfo(&record).ParseAll(std::vector<std::string>(argv + 1, argv + argc));
+
+  struct sigaction action {};
+  action.sa_handler = &OnTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+
+  const bool scheduled = record.mode == WIZARD_MODE_SCHEDULED;
+  if (scheduled && !HasDisplay()) return RunScheduledTaskHeadless(&record);
+
+  // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
+  if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
+  wxApp::SetInstance(new CWizardApp());
+  int wxArgc = 1;
+  char* wxArgv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wxArgc, wxArgv)) {
+    if (scheduled) return RunScheduledTaskHeadless(&record);
+    std::fprintf(stderr, "%s: no display\n", argv[0]);
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  const int status = RunWizardWindows(&record);
+  wxEntryCleanup();
+  return status;
+}

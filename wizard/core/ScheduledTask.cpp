@@ -1,0 +1,55 @@
+#include "ScheduledTask.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "AppUtilities.h"
+#include "StringTable.h"
+#include "TaskFile.h"
+
+TaskFileLock::~TaskFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TaskFileLock::Acquire(const std::string& path) {
+  busy_ = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    busy_ = errno == EWOULDBLOCK;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record) {
+  ReportTaskInfo info;
+  info.accountUserName = record.accountUserName;
+  info.taskName = record.taskName;
+  info.logAllowed = record.allowLog;
+  info.logFileName = record.logFileName;
+  return info;
+}
+
+int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock) {
+  const std::string path = record->commandLineTaskFile;
+  if (path.empty()) return TASK_NO_FILE_NAMED;
+  if (!CAppUtilities().FileExists(path)) return TASK_FILE_MISSING;
+  if (!lock->Acquire(path)) return lock->busy() ? TASK_RUNNING_ELSEWHERE : TASK_FILE_REFUSED;
+  try {
+    if (!ReadEncryptedTaskFile(path, record) && !ReadTaskFile(path, record))
+      return TASK_FILE_REFUSED;
+  } catch (const std::bad_alloc&) {
+    return TASK_FILE_READ_FAILED;
+  }
+  log->AddEventFromString(179, path.c_str());
+  const ReportTaskInfo info = TaskInfoForLog(*record);
+  log->SetTaskInfo(&info);
+  return TASK_READY;
+}

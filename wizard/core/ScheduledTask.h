@@ -1,0 +1,42 @@
+// The start of a scheduled run: the task file named on the command line is
+// found, locked for this run and read into the record.
+#pragma once
+
+#include <string>
+
+#include "ReportLog.h"
+#include "TaskInfoRecord.h"
+
+// An exclusive lock on a task file for the life of one run.
+class TaskFileLock {
+ public:
+  TaskFileLock() = default;
+  ~TaskFileLock();
+  TaskFileLock(const TaskFileLock&) = delete;
+  TaskFileLock& operator=(const TaskFileLock&) = delete;
+
+  // False when the file cannot be opened or another run holds it.
+  bool Acquire(const std::string& path);
+  bool held() const { return fd_ >= 0; }
+  bool busy() const { return busy_; }
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
+enum ScheduledTaskCheck : int {
+  TASK_READY = 0,
+  TASK_RUNNING_ELSEWHERE = -1,    // another run of this task holds its file
+  TASK_NO_FILE_NAMED = 103,
+  TASK_FILE_MISSING = 630,
+  TASK_FILE_REFUSED = 102,
+  TASK_FILE_READ_FAILED = 627,
+};
+
+// Finds, locks and reads the record's command-line task file; on success the log
+// has the verification event and the task's values. Otherwise the message number.
+int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock);
+
+// The values of the task the log reports.
+ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record);

@@ -1,0 +1,27 @@
+// The task file that carries one scheduled job: length-prefixed "KEY = value"
+// records, plain or encrypted. Writers replace the file whole (a private name
+// beside it, renamed over it) with mode 0600; readers take a file only when it
+// and its folder belong to this user and nobody else can write them.
+#pragma once
+
+#include <string>
+
+#include "TaskFileCipherStream.h"
+#include "TaskInfoRecord.h"
+
+inline constexpr char kTaskFileTag[] = "_BRONTAL_SECURE_TASK_FILE_INFO_";
+inline constexpr char kTaskFileSuffix[] = ".task_info.txt";
+
+// 1 written, 0 when a record cannot be written whole (16,384 bytes or more, or an
+// item path with a double quote) or the file cannot be made.
+int WriteTaskFile(const TaskInfoRecord* record);
+int WriteEncryptedTaskFile(const TaskInfoRecord* record,
+                           TaskFileGuidSource guidSource = MakeRandomTaskFileGuid);
+
+// 1 when the file was read and verified, 0 otherwise; the record changes only on success.
+int ReadTaskFile(const std::string& path, TaskInfoRecord* record);
+int ReadEncryptedTaskFile(const std::string& path, TaskInfoRecord* record);
+
+// True for a regular file of this user that group and others cannot write, in a
+// folder of this user that group and others cannot write.
+bool IsTaskFileTrusted(const std::string& path);

@@ -1,0 +1,92 @@
+#include "TaskLog.h"
+
+#include "HtmlTableWriter.h"
+#include "StringTable.h"
+#include "WizardStrings.h"
+
+namespace {
+
+std::string TimeText(std::time_t when, const char* format) {
+  std::tm tm{};
+  ::localtime_r(&when, &tm);
+  char text[128];
+  const size_t n = std::strftime(text, sizeof text, format, &tm);
+  return std::string(text, n);
+}
+
+bool WritePage(const std::string& page, const CReportLog& log, int result, std::time_t when) {
+  CHtmlTableWriter writer;
+  if (!writer.OpenDocument(page, 0, HTML_CREATE, nullptr, 0xFFFFFF, 0x000000)) return false;
+
+  const std::string title = FormatTextOf("%s Log File", kWizardTitle);
+  writer.BeginTable(1, title.c_str(), 1, 100, HTML_CENTER, 0);
+  writer.SetFirstColumnText(FormatString(188, log.taskInfo().taskName));
+  writer.SetFooterColor(0x9999FF);
+  const CHtmlStyledText heading{0xFFFFFF, 5, {}};
+  writer.WriteRow(&heading, HTML_FOOTER_ROW, HTML_CENTER);
+
+  const std::string caption = FormatString(637, TimeText(when, "%A, %B, %d"));
+  writer.BeginTable(3, caption.c_str(), 1, 100, HTML_LEFT, 1);
+  const CHtmlStyledText header{0xFFFFFF, 2, {}};
+  const auto writeCells = [&](const std::string& a, const std::string& b, const std::string& c,
+                              const CHtmlStyledText& style) {
+    writer.SetColumnText(0, a);
+    writer.SetColumnText(1, b);
+    writer.SetColumnText(2, c);
+    writer.WriteRow(&style, HTML_HEADER_ROW, HTML_LEFT);
+  };
+  writer.HighlightNextRow(0x339999);
+  writeCells({}, {}, {}, header);
+  writer.HighlightNextRow(0x339999);
+  writeCells(LoadString(148), LoadString(151), LoadString(168), header);
+  const CHtmlStyledText row{0x000000, 1, {}};
+  if (log.events().empty()) writeCells(LoadString(171), {}, {}, row);
+  for (const ReportLogEvent& event : log.events())
+    writeCells(event.timeOfDay, event.message, event.detail, row);
+  writer.SetFirstColumnText(LoadString(193));
+  const CHtmlStyledText end{0x000000, 2, {}};
+  writer.WriteRow(&end, HTML_FOOTER_ROW, HTML_CENTER);
+
+  const std::string resultCaption = LoadString(194);
+  writer.BeginTable(1, resultCaption.c_str(), 1, 100, HTML_CENTER, 0);
+  writer.SetColumnWidth(0, 10, 0);
+  writer.SetFirstColumnText(" ");
+  writer.SetFooterColor(0xFFFFFF);
+  writer.WriteRow(nullptr, HTML_FOOTER_ROW, HTML_CENTER);
+  writer.SetFirstColumnText(LoadString(result == 0 ? 184 : 185));
+  writer.SetFooterColor(result == 0 ? 0x00CC66 : 0xFF0000);
+  const CHtmlStyledText outcome{0xFFFFFF, 6, {}};
+  writer.WriteRow(&outcome, HTML_FOOTER_ROW, HTML_CENTER);
+  return writer.CloseDocument(1) == 1 && !writer.HadWriteError();
+}
+
+}  // namespace
+
+std::string TaskLogPagePath(const std::string& logFileName, std::time_t when,
+                            const std::string& folderForBareName) {
+  CAppUtilities paths;
+  std::string folder = paths.GetFolderPart(logFileName, true);
+  if (folder.empty()) folder = folderForBareName;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + FormatTextOf("%s [%s].log.html", paths.GetFileNamePart(logFileName, false),
+                               TimeText(when, "%A, %B, %d at %H-%M-%S"));
+}
+
+int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options,
+                 std::string* written) {
+  if (log.taskInfo().logAllowed == 0) return 0;
+  const std::string& name = log.taskInfo().logFileName;
+  if (name.empty()) return 1;
+  const std::time_t when = options.now != 0 ? options.now : std::time(nullptr);
+  const std::string page = TaskLogPagePath(name, when, options.folderForBareName);
+  bool ok = false;
+  try {
+    ok = WritePage(page, log, result, when);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) return 1;
+  if (written != nullptr) *written = page;
+  if (options.opener) options.opener(page);
+  return 1;
+}

@@ -1,0 +1,25 @@
+// The HTML page a scheduled run leaves behind: the task's events and its
+// overall result, named after the configured log file and the time of the run.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "ReportLog.h"
+
+struct TaskLogOptions {
+  std::time_t now = 0;             // 0: the current time
+  std::string folderForBareName;   // where a log name without a folder goes ("" the current folder)
+  // Opens the finished page; none in a run without a display.
+  std::function<bool(const std::string&)> opener;
+};
+
+// The page's path for a log file name at a time: "<name> [<time>].log.html".
+std::string TaskLogPagePath(const std::string& logFileName, std::time_t when,
+                            const std::string& folderForBareName);
+
+// 1 when the page was attempted, 0 when logging is not allowed. Only a page that
+// was written whole is opened. `written` receives its path when it was.
+int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options = {},
+                 std::string* written = nullptr);

@@ -1,0 +1,92 @@
+#include "WizardFlow.h"
+
+namespace {
+
+bool Ask(const std::function<bool()>& question) { return question && question(); }
+
+std::string Text(const std::function<std::string()>& source) {
+  return source ? source() : std::string();
+}
+
+// The archive's file name without its extension.
+std::string BaseNameWithoutExtension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+int WizardFlow::ButtonsOnActivation(int page, const TaskInfoRecord& record, bool valid) {
+  switch (page) {
+    case PAGE_OPERATION: return WIZB_NEXT;
+    case PAGE_ARCHIVE_NAME:
+    case PAGE_UNZIP_FOLDER: return valid ? WIZB_BACK | WIZB_NEXT : WIZB_BACK;
+    case PAGE_EXTRA_PARAMETERS:
+      return record.monitoring ? WIZB_BACK | WIZB_NEXT : WIZB_BACK | WIZB_FINISH;
+    case PAGE_SCHEDULE: return WIZB_BACK | WIZB_DISABLEDFINISH;
+    default: return 0;
+  }
+}
+
+int WizardFlow::Next(int page, TaskInfoRecord* record, const WizardQuestions& ask) {
+  switch (page) {
+    case PAGE_OPERATION: {
+      if (record->mode == WIZARD_MODE_EXTRACT) {
+        record->createNew = 0;
+        return PAGE_ARCHIVE_NAME;
+      }
+      record->createNew = record->mode == WIZARD_MODE_CREATE ? 1 : 0;
+      record->originatingFolder.clear();
+      std::string folder;
+      std::vector<std::string> items;
+      if (!ask.chooseFiles || !ask.chooseFiles(&folder, &items)) return PAGE_STAY;
+      record->originatingFolder = folder;
+      record->items = std::move(items);
+      return PAGE_ARCHIVE_NAME;
+    }
+    case PAGE_ARCHIVE_NAME: {
+      if (!Ask(ask.archiveNameValid)) return PAGE_STAY;
+      if (record->mode == WIZARD_MODE_EXTRACT) {
+        if (Ask(ask.pickUnzipFolder)) return PAGE_UNZIP_FOLDER;
+        std::string folder = Text(ask.desktopFolder);
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        record->unzipFolder = folder + BaseNameWithoutExtension(record->archivePath) + "/";
+        return PAGE_PROGRESS;
+      }
+      record->archivePath = Text(ask.archiveNameText);
+      return PAGE_EXTRA_PARAMETERS;
+    }
+    case PAGE_UNZIP_FOLDER:
+      record->unzipFolder = Text(ask.unzipFolderShown);
+      return PAGE_PROGRESS;
+    case PAGE_EXTRA_PARAMETERS:
+      if (!record->monitoring) return PAGE_PROGRESS;
+      if (!record->deleteAfterZip) return PAGE_SCHEDULE;
+      return ask.confirmDeleteOnNext && ask.confirmDeleteOnNext(record->items.size())
+                 ? PAGE_SCHEDULE
+                 : PAGE_STAY;
+    case PAGE_SCHEDULE: return PAGE_PROGRESS;
+    default: return PAGE_STAY;
+  }
+}
+
+int WizardFlow::Back(int page, const TaskInfoRecord&) {
+  switch (page) {
+    case PAGE_ARCHIVE_NAME: return PAGE_OPERATION;
+    case PAGE_UNZIP_FOLDER: return PAGE_ARCHIVE_NAME;
+    case PAGE_EXTRA_PARAMETERS: return PAGE_ARCHIVE_NAME;
+    case PAGE_SCHEDULE: return PAGE_EXTRA_PARAMETERS;
+    default: return PAGE_STAY;
+  }
+}
+
+int WizardFlow::Finish(int page, TaskInfoRecord* record, const WizardQuestions& ask) {
+  if (page != PAGE_EXTRA_PARAMETERS || record->monitoring) return PAGE_STAY;
+  if (record->deleteAfterZip &&
+      !(ask.confirmDeleteOnFinish && ask.confirmDeleteOnFinish(record->items.size())))
+    return PAGE_STAY;
+  return PAGE_PROGRESS;
+}

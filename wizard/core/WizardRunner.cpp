@@ -1,0 +1,260 @@
+#include "WizardRunner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "ResultCodes.h"
+#include "StringTable.h"
+#include "ZipAdapter.h"
+
+namespace {
+
+CWizardRunner* activeRunner = nullptr;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool Unchanged(const struct stat& then, const struct stat& now) {
+  return S_ISREG(now.st_mode) && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
+         now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::atomic<int>& WizardStopFlag() {
+  static std::atomic<int> flag{0};
+  return flag;
+}
+
+CWizardRunner::CWizardRunner(TaskInfoRecord* record, CReportLog* log, WizardRunDisplay* display,
+                             ZipEntryPoints zip)
+    : record_(record),
+      log_(log),
+      display_(display),
+      dispatcher_(std::move(zip), &WizardHostCallback, nullptr) {}
+
+CWizardRunner::~CWizardRunner() {
+  if (activeRunner == this) activeRunner = nullptr;
+}
+
+void CWizardRunner::RequestStop() {
+  int expected = 0;
+  WizardStopFlag().compare_exchange_strong(expected, 1);
+}
+
+int CWizardRunner::ResultTextId(int result) {
+  if (result == AR_OK) return 117;
+  if (result == AR_APP_CANCELLED || result == AR_CANCELLED) return 119;
+  return 118;
+}
+
+int CWizardRunner::ArchiveType() const {
+  return EndsWithNoCase(record_->archivePath, ".jar") ? ARCHIVE_JAR : ARCHIVE_ZIP;
+}
+
+int CWizardRunner::Begin() {
+  if (WizardStopFlag() != kStopBySignal) WizardStopFlag() = 0;
+  if (record_->mode == WIZARD_MODE_SCHEDULED) {
+    log_->AddEvent(FormatString(173, record_->taskName).c_str(), nullptr);
+    record_->mode = record_->zipOperation;
+    closeWhenDone_ = true;
+    return 180;
+  }
+  return record_->monitoring ? 190 : 183;
+}
+
+bool CWizardRunner::NeedsPassword() {
+  if (record_->mode == WIZARD_MODE_SCHEDULED || !record_->password.empty()) return false;
+  return ZipHasEncryptedEntries(nullptr, nullptr, record_->archivePath.c_str()) == 1;
+}
+
+int CWizardRunner::Run() {
+  running_ = true;
+  activeRunner = this;
+  int rc = lastResult_;
+  if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)
+    rc = AddToArchive();
+  else if (record_->mode == WIZARD_MODE_EXTRACT)
+    rc = ExtractArchive();
+  activeRunner = nullptr;
+  running_ = false;
+  lastResult_ = rc;
+  return rc;
+}
+
+int CWizardRunner::AddToArchive() {
+  const std::string archive = record_->archivePath;
+  if (archive.empty() || record_->items.empty()) return AR_NOTHING_TO_DO;
+  struct stat old {};
+  const bool oldExists = ::stat(archive.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool create = record_->createNew == 1;
+
+  deletable_.clear();
+  processedOrder_.clear();
+  record_->processedFiles.clear();
+  if (record_->deleteAfterZip) {
+    std::vector<WalkedFile> files;
+    const int rc = WalkZipItems(record_->items, oldExists ? &old : nullptr, &files);
+    if (rc != AR_OK) return rc;
+    for (WalkedFile& file : files)
+      if (S_ISREG(file.st.st_mode)) deletable_.emplace(file.storedName, std::move(file));
+  }
+
+  // Create mode: the new archive replaces the old one only once it is complete,
+  // and the old one is never zipped into it.
+  AddFilesArgs args;
+  args.type = ArchiveType();
+  args.archivePath = archive;
+  args.files = record_->items;
+  args.pathMode = 1;  // folder names kept
+  args.level = record_->fasterCompression ? 3 : 7;
+  args.recurse = true;
+  args.addAction = 4;
+  args.replaceArchive = create;
+  const int rc = dispatcher_.AddFiles(args);
+  if (create && oldExists && rc == AR_OK) log_->AddEventFromString(187, archive.c_str());
+  zippedArchive_ = archive;
+  return rc;
+}
+
+int CWizardRunner::ExtractArchive() {
+  if (record_->archivePath.empty() || record_->unzipFolder.empty()) return lastResult_;
+  ExtractArgs args;
+  args.type = ArchiveType();
+  args.archivePath = record_->archivePath;
+  args.fileSpec = "*";
+  args.destination = record_->unzipFolder;
+  args.password = record_->password;
+  args.recurse = true;
+  args.useFolderNames = true;
+  args.overwriteMode = 0;
+  return dispatcher_.Extract(args);
+}
+
+int WizardHostCallback(int code, const char* text, int percent, void*,
+                       OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                       std::string* strA, std::string* strB, int* reply) {
+  if (activeRunner == nullptr) return 0;
+  return activeRunner->HandleCallback(code, text, percent, itemInfo, itemPercent, totalPercent,
+                                      strA, strB, reply);
+}
+
+int CWizardRunner::HandleCallback(int code, const char* text, int percent,
+                                  OverwriteQueryInfo* itemInfo, int itemPercent, int totalPercent,
+                                  std::string* strA, std::string* strB, int* reply) {
+  display_->Pump();
+  const std::string name = text != nullptr ? text : "";
+  switch (code) {
+    case EHC_ITEM_STATUS:
+      display_->ShowItem(name, percent);
+      if (percent == 100) {
+        log_->AddEventFromString(634, name.c_str());
+        if (record_->deleteAfterZip) FileFinished(name);
+      }
+      return 0;
+    case EHC_TOTAL_STATUS:
+      if (StopRequested()) return 1;
+      ++processed_;
+      display_->ShowTotal(processed_, percent);
+      return 0;
+    case EHC_QUERY_RENAME: {
+      const bool freeName = strA != nullptr && !strA->empty() && !Exists(*strA);
+      const bool freeTarget = itemInfo != nullptr && itemInfo->targetPath != nullptr &&
+                              !Exists(*itemInfo->targetPath);
+      if (freeName || freeTarget) return 0;
+      [[fallthrough]];
+    }
+    case EHC_QUERY_OVERWRITE: {
+      std::string existing = strA != nullptr && !strA->empty() ? *strA
+                             : itemInfo != nullptr && itemInfo->targetPath != nullptr
+                                 ? *itemInfo->targetPath
+                                 : name;
+      std::string proposed = strB != nullptr && !strB->empty() ? *strB
+                             : itemInfo != nullptr && itemInfo->entryName != nullptr
+                                 ? std::string(itemInfo->entryName)
+                                 : name;
+      int answer = EHR_CANCEL;
+      std::string newName;
+      if (!display_->AskOverwrite(itemPercent, totalPercent, existing, proposed, &answer, &newName))
+        RequestStop();
+      if (reply != nullptr) *reply = answer;
+      if (strA != nullptr) *strA = newName;
+      return 0;
+    }
+    case EHC_QUERY_PASSWORD: {
+      std::string password;
+      if (display_->AskPassword(&password) && strA != nullptr)
+        *strA = password;
+      else if (reply != nullptr)
+        *reply = EHR_CANCEL;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void CWizardRunner::FileFinished(const std::string& storedName) {
+  const auto it = deletable_.find(storedName);
+  if (it == deletable_.end()) return;
+  record_->processedFiles.push_back(it->second.path);
+  log_->AddEventFromString(635, it->second.path.c_str());
+  processedOrder_.push_back(std::move(it->second));
+  deletable_.erase(it);
+}
+
+int CWizardRunner::DeleteProcessedFiles() {
+  if (processedOrder_.empty()) return 0;
+  std::vector<ArchiveItem> entries;
+  unsigned count = 0;
+  const int type = ArchiveType();
+  if (dispatcher_.ListEntries(zippedArchive_, &entries, &count, &type, nullptr) != AR_OK) return 0;
+  std::map<std::string, uint64_t> sizes;
+  for (const ArchiveItem& entry : entries)
+    if (!entry.isFolder) sizes.emplace(entry.name, entry.originalSize);
+  int deleted = 0;
+  for (const WalkedFile& file : processedOrder_) {
+    const auto held = sizes.find(file.storedName);
+    if (held == sizes.end() || held->second != static_cast<uint64_t>(file.st.st_size)) continue;
+    struct stat now {};
+    if (::lstat(file.path.c_str(), &now) != 0 || !Unchanged(file.st, now)) continue;
+    if (::unlink(file.path.c_str()) == 0) {
+      log_->AddEventFromString(636, file.path.c_str());
+      ++deleted;
+    }
+  }
+  return deleted;
+}
+
+WizardCompletion CWizardRunner::Complete(int result) {
+  lastResult_ = result;
+  RequestStop();  // the operation has finished
+  WizardCompletion done;
+  done.resultTextId = ResultTextId(result);
+  if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
+    if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles();
+    done.showLinks = true;
+    done.hintTextId = 121;
+    if (closeWhenDone_)
+      done.closeSoon = true;
+    else if (record_->monitoring)
+      done.monitoringTextId = 182;
+  } else if (record_->mode == WIZARD_MODE_EXTRACT && result == AR_OK) {
+    done.openUnzipFolder = true;
+  }
+  return done;
+}

@@ -1,0 +1,21 @@
+// The files that zipping the wizard's items takes, found the way the zip kit
+// finds them: a folder stands for everything below it, links are never
+// followed, and each file is stored under its full path without the leading "/".
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+struct WalkedFile {
+  std::string path;
+  std::string storedName;
+  struct stat st {};
+};
+
+// Regular files and links below the items, in no particular order. A file that is
+// `exclude` (same device and inode) is left out. 0, or the kit's code for an item
+// that is missing (9) or a folder that cannot be read (29).
+int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
+                 std::vector<WalkedFile>* files);

@@ -1,0 +1,226 @@
+// The program itself on a scheduled task without a display: helper-made task
+// files, the archive and the log page it leaves, and the runs it refuses.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "AppUtilities.h"
+#include "ProgramProfile.h"
+#include "TaskFile.h"
+#include "WizardStrings.h"
+#include "ZipAdapter.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string stderrText;
+};
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramProfile(kWizardTitle);
+    ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
+    work_ = utilities_.CreateTempFolder();
+    docs_ = work_ + "docs/";
+    utilities_.CreateFolderTree(docs_ + "sub");
+    utilities_.CreateFolderTree(work_ + "logs");
+    std::ofstream(docs_ + "a.txt") << "alpha";
+    std::ofstream(docs_ + "sub/b.txt") << "beta";
+  }
+
+  TaskInfoRecord Task(const std::string& name) {
+    TaskInfoRecord r;
+    r.Reset();
+    r.taskFilePath = work_ + name + kTaskFileSuffix;
+    r.taskName = name;
+    r.zipOperation = 0;
+    r.createNew = 1;
+    r.archivePath = work_ + "out.zip";
+    r.originatingFolder = docs_;
+    r.items = {docs_};
+    r.logFileName = work_ + "logs/MorvikInfo.log";
+    return r;
+  }
+
+  // Starts the program without a display; `stderr` goes to a file.
+  pid_t Start(const std::vector<std::string>& args, const std::string& display = {}) {
+    const std::string program = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorerWizard";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+        env.push_back(entry);
+    }
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, (work_ + "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  RunResult Wait(pid_t pid) {
+    RunResult result;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid)
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.stderrText = ReadAll(work_ + "stderr.txt");
+    return result;
+  }
+
+  RunResult Run(const std::vector<std::string>& args, const std::string& display = {}) {
+    return Wait(Start(args, display));
+  }
+
+  std::vector<std::string> LogPages() {
+    std::vector<std::string> pages;
+    const std::string page =
+        utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_ + "logs/", 0);
+    if (!page.empty()) pages.push_back(page);
+    return pages;
+  }
+
+  std::vector<std::string> EntryNames(const std::string& archive) {
+    std::vector<ArchiveItem> items;
+    unsigned count = 0;
+    std::vector<std::string> names;
+    if (ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr) != 0) return names;
+    for (const auto& item : items)
+      if (!item.isFolder) names.push_back(item.name.substr(item.name.rfind("docs/")));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  CAppUtilities utilities_;
+  std::string work_;
+  std::string docs_;
+};
+
+}  // namespace
+
+TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
+  for (const bool encrypted : {false, true}) {
+    const TaskInfoRecord task = Task(encrypted ? "Encrypted" : "Plain");
+    ASSERT_EQ(encrypted ? WriteEncryptedTaskFile(&task) : WriteTaskFile(&task), 1);
+    const RunResult run = Run({"/scheduled", task.taskFilePath});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(EntryNames(task.archivePath),
+              (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
+    const std::vector<std::string> pages = LogPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string html = ReadAll(pages[0]);
+    EXPECT_NE(html.find(">Successful<"), std::string::npos);
+    EXPECT_NE(html.find("Processing Morvik - " + task.taskName), std::string::npos);
+    EXPECT_NE(html.find("Command line file verification OK! "), std::string::npos);
+    ::unlink(pages[0].c_str());
+    ::unlink(task.archivePath.c_str());
+  }
+}
+
+TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {
+  const TaskInfoRecord task = Task("NoScreen");
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath}, ":4711");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(EntryNames(task.archivePath), (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
+}
+
+TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
+  TaskInfoRecord task = Task("Tampered");
+  ASSERT_EQ(WriteEncryptedTaskFile(&task), 1);
+  std::string bytes = ReadAll(task.taskFilePath);
+  bytes[20] ^= 0x10;
+  std::ofstream(task.taskFilePath, std::ios::binary | std::ios::trunc) << bytes;
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"/scheduled", task.taskFilePath}, "102: Morvik File Verification Failed!"},
+      {{"-scheduled", work_ + "missing.task_info.txt"}, "630: Morvik File Information Not Found!"},
+      {{"scheduled"}, "103: Morvik Parameters File not found."},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.stderrText.rfind(c.line, 0), 0u) << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
+    EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+    EXPECT_TRUE(LogPages().empty());
+  }
+}
+
+TEST_F(HeadlessRunTest, ASecondRunOfTheSameTaskEndsAtOnce) {
+  const TaskInfoRecord task = Task("Locked");
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const int fd = ::open(task.taskFilePath.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  ::close(fd);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.stderrText.find("already running"), std::string::npos) << run.stderrText;
+  EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+}
+
+TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
+  std::string noise(24 << 20, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(docs_ + "noise.bin", std::ios::binary) << noise;
+  const TaskInfoRecord task = Task("Stopped");
+  std::ofstream(task.archivePath, std::ios::binary) << "the old archive";
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const pid_t pid = Start({"/scheduled", task.taskFilePath});
+  // The run has begun once the new archive is being written beside the old one.
+  const auto started = [&] {
+    bool found = false;
+    if (DIR* dir = ::opendir(work_.c_str())) {
+      while (const dirent* e = ::readdir(dir))
+        found |= std::string(e->d_name).rfind(".out.zip.", 0) == 0;
+      ::closedir(dir);
+    }
+    return found;
+  };
+  for (int i = 0; i < 2000 && !started(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(started());
+  ::kill(pid, SIGTERM);
+  const RunResult run = Wait(pid);
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), "the old archive");
+  const std::vector<std::string> pages = LogPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(ReadAll(pages[0]).find("Not Totally Successful."), std::string::npos);
+}

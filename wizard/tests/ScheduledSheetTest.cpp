@@ -1,0 +1,248 @@
+// The scheduled run with a display, driven through its sheet under Xvfb: only
+// the progress page, the result in bold, the sheet closing by itself; and Stop
+// answered Yes, which leaves the old archive as it was.
+#include "WxTestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "AppUtilities.h"
+#include "MessageBox.h"
+#include "MyHyperLinkText.h"
+#include "ProgramProfile.h"
+#include "QuillonExplWizCallBack.h"
+#include "StringTable.h"
+#include "TaskFile.h"
+#include "WizardApp.h"
+#include "WizardRunner.h"
+#include "WizardSheet.h"
+#include "WizardStrings.h"
+
+namespace {
+
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("wizard_gui_tests"));
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+CWizardSheet* OpenSheet() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<CWizardSheet*>(window); sheet != nullptr && sheet->IsShown())
+      return sheet;
+  return nullptr;
+}
+
+// What the test saw of the sheet while it was open.
+struct Observed {
+  size_t pages = 0;
+  bool sawFinished = false;
+  std::string resultText;
+  bool resultBold = false;
+  std::string finishLabel;
+  bool stopPressed = false;
+  bool backEnabled = true;
+};
+
+// Watches the open sheet every 20 ms; `whileRunning` acts on it during the operation.
+class SheetWatcher : public wxTimer {
+ public:
+  SheetWatcher(Observed* seen, std::function<void(CWizardSheet*, CQuillonExplWizCallBack*)> whileRunning)
+      : seen_(seen), whileRunning_(std::move(whileRunning)) {
+    Start(20);
+  }
+  void Notify() override {
+    CWizardSheet* sheet = OpenSheet();
+    if (sheet == nullptr) return;
+    auto* page = dynamic_cast<CQuillonExplWizCallBack*>(sheet->ActivePage());
+    if (page == nullptr) return;
+    seen_->pages = sheet->PageCount();
+    if (page->runner().Running() && whileRunning_) {
+      whileRunning_(sheet, page);
+      whileRunning_ = nullptr;
+    }
+    if (page->finished() && !seen_->sawFinished) {
+      seen_->sawFinished = true;
+      wxStaticText* hint = page->Label(CQuillonExplWizCallBack::kHintId);
+      seen_->resultText = hint->GetLabel().utf8_string();
+      seen_->resultBold = hint->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
+      seen_->finishLabel = sheet->FinishButton()->GetLabel().utf8_string();
+      seen_->backEnabled = sheet->BackButton()->IsEnabled();
+    }
+  }
+
+ private:
+  Observed* seen_;
+  std::function<void(CWizardSheet*, CQuillonExplWizCallBack*)> whileRunning_;
+};
+
+class ScheduledSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kWizardStringTable);
+    SetProgramProfile(kWizardTitle);
+    ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 0);
+    WizardStopFlag() = 0;
+    work_ = utilities_.CreateTempFolder();
+    docs_ = work_ + "docs/";
+    utilities_.CreateFolderTree(docs_);
+    std::ofstream(docs_ + "a.txt") << "alpha";
+  }
+  void TearDown() override { SetMessageBoxHandler(nullptr); }
+
+  TaskInfoRecord ScheduledRecord(const std::string& archive) {
+    TaskInfoRecord task;
+    task.Reset();
+    task.taskFilePath = work_ + "Nightly" + kTaskFileSuffix;
+    task.taskName = "Nightly";
+    task.zipOperation = 0;
+    task.createNew = 1;
+    task.archivePath = archive;
+    task.originatingFolder = docs_;
+    task.items = {docs_};
+    EXPECT_EQ(WriteEncryptedTaskFile(&task), 1);
+    TaskInfoRecord record;
+    record.Reset();
+    record.mode = WIZARD_MODE_SCHEDULED;
+    record.commandLineTaskFile = task.taskFilePath;
+    return record;
+  }
+
+  CAppUtilities utilities_;
+  std::string work_;
+  std::string docs_;
+};
+
+}  // namespace
+
+TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItself) {
+  TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
+  Observed seen;
+  SheetWatcher watcher(&seen, nullptr);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunWizardWindows(&record), 0);
+  const auto open = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(seen.pages, 1u);
+  ASSERT_TRUE(seen.sawFinished);
+  EXPECT_EQ(seen.resultText, "Operation Has Completed Successfully!");
+  EXPECT_TRUE(seen.resultBold);
+  EXPECT_EQ(seen.finishLabel, "Done");
+  EXPECT_GE(open, std::chrono::milliseconds(1900)) << "closes two seconds after the end";
+  EXPECT_TRUE(utilities_.FileExists(work_ + "out.zip"));
+}
+
+TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {
+  std::string noise(24 << 20, '\0');
+  uint32_t x = 88172645u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(docs_ + "noise.bin", std::ios::binary) << noise;
+  const std::string archive = work_ + "out.zip";
+  std::ofstream(archive) << "the old archive";
+  TaskInfoRecord record = ScheduledRecord(archive);
+
+  std::vector<std::string> questions;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    questions.push_back(text);
+    return IDYES;
+  });
+  Observed seen;
+  SheetWatcher watcher(&seen, [&](CWizardSheet* sheet, CQuillonExplWizCallBack*) {
+    seen.stopPressed = sheet->FinishButton()->IsEnabled();
+    wxCommandEvent click(wxEVT_BUTTON, sheet->FinishButton()->GetId());
+    click.SetEventObject(sheet->FinishButton());
+    sheet->FinishButton()->GetEventHandler()->ProcessEvent(click);
+  });
+  EXPECT_EQ(RunWizardWindows(&record), 1);
+  EXPECT_TRUE(seen.stopPressed);
+  EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you would like to stop current operation?"});
+  ASSERT_TRUE(seen.sawFinished);
+  EXPECT_EQ(seen.resultText, "Operation has been canceled, at user request!");
+  EXPECT_TRUE(seen.resultBold);
+  EXPECT_EQ(ReadAll(archive), "the old archive");
+}
+
+TEST_F(ScheduledSheetTest, ARefusedTaskFileShowsItsMessageAndOpensNoSheet) {
+  TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
+  ::chmod(record.commandLineTaskFile.c_str(), 0666);
+  std::vector<std::string> messages;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  Observed seen;
+  SheetWatcher watcher(&seen, nullptr);
+  EXPECT_EQ(RunWizardWindows(&record), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{LoadString(102)});
+  EXPECT_EQ(seen.pages, 0u);
+  EXPECT_FALSE(utilities_.FileExists(work_ + "out.zip"));
+}
+
+TEST_F(ScheduledSheetTest, ClosingWhileRunningAsksAndClosesOnlyAfterTheOperationReturned) {
+  std::string noise(24 << 20, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(docs_ + "noise.bin", std::ios::binary) << noise;
+  const std::string archive = work_ + "out.zip";
+  std::ofstream(archive) << "the old archive";
+  TaskInfoRecord record = ScheduledRecord(archive);
+  std::vector<std::string> questions;
+  bool runningWhenAsked = false;
+  CQuillonExplWizCallBack* progress = nullptr;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    questions.push_back(text);
+    runningWhenAsked = progress != nullptr && progress->runner().Running();
+    return IDYES;
+  });
+  Observed seen;
+  bool stillOpenAfterClose = false;
+  SheetWatcher watcher(&seen, [&](CWizardSheet* sheet, CQuillonExplWizCallBack* page) {
+    progress = page;
+    sheet->Close();
+    stillOpenAfterClose = sheet->IsShown() && page->runner().Running();
+  });
+  EXPECT_EQ(RunWizardWindows(&record), 1);
+  EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you would like to stop current operation?"});
+  EXPECT_TRUE(runningWhenAsked);
+  EXPECT_TRUE(stillOpenAfterClose) << "the sheet waits for the operation to return";
+  EXPECT_EQ(ReadAll(archive), "the old archive");
+}
+
+TEST_F(ScheduledSheetTest, TheOpenLinkClosesTheWizardAtOnce) {
+  TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
+  Observed seen;
+  bool clicked = false;
+  std::chrono::steady_clock::time_point clickedAt;
+  struct LinkClicker : wxTimer {
+    std::function<void()> tick;
+    void Notify() override { tick(); }
+  } clicker;
+  clicker.tick = [&] {
+    CWizardSheet* sheet = OpenSheet();
+    auto* page = sheet ? dynamic_cast<CQuillonExplWizCallBack*>(sheet->ActivePage()) : nullptr;
+    if (page == nullptr || !page->finished() || clicked || !page->OpenLink()->IsShown()) return;
+    clicked = true;
+    clickedAt = std::chrono::steady_clock::now();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(page->OpenLink());
+    page->OpenLink()->GetEventHandler()->ProcessEvent(press);
+  };
+  clicker.Start(20);
+  SheetWatcher watcher(&seen, nullptr);
+  EXPECT_EQ(RunWizardWindows(&record), 0);
+  ASSERT_TRUE(clicked);
+  EXPECT_LT(std::chrono::steady_clock::now() - clickedAt, std::chrono::milliseconds(1500));
+}
