@@ -26,46 +26,38 @@ constexpr char kStateSection[] = "DialogSheets\\ShowSettings";
 constexpr char kProgramName[] = "Brontal Explorer v2.5";
 
 struct PageRow {
-  SettingsPageIndex index;
   const char* caption;
   const char* helpTopic;
   std::function<CSettingsPage*(CProgramSettings&)> make;
 };
 
-// In the sheet's order.
+// In the order of SettingsPageIndex.
 std::vector<PageRow> PageRows(CBrontalExplorerListView* list) {
   return {
-      {kGeneralSettingsPage, "General", "explorer sett_generalpage.html",
+      {"General", "explorer sett_generalpage.html",
        [](CProgramSettings& s) { return new CGeneralSettingsPage(s); }},
-      {kDirectoriesSettingsPage, "Directories", "explorer sett_folderspage.html",
+      {"Directories", "explorer sett_folderspage.html",
        [](CProgramSettings& s) { return new CDirectorieSettingsPage(s); }},
-      {kCompressionSettingsPage, "Compression && Encryption", "explorer sett_compressionpage.html",
+      {"Compression && Encryption", "explorer sett_compressionpage.html",
        [](CProgramSettings& s) { return new CCompressionOptionsPage(s); }},
-      {kMultiVolumeSettingsPage, "MultiVolumes", "explorer sett_multivolpage.html",
+      {"MultiVolumes", "explorer sett_multivolpage.html",
        [](CProgramSettings& s) { return new CMultiVolumeSettingsPage(s); }},
-      {kShellIntegrationSettingsPage, "System Integration", "explorer sett_shell_integ_page.html",
+      {"System Integration", "explorer sett_shell_integ_page.html",
        [](CProgramSettings& s) { return new CShellIntegrationPanel(s); }},
-      {kStartUpSettingsPage, "Start-Up", "explorer sett_startuppage.html",
+      {"Start-Up", "explorer sett_startuppage.html",
        [](CProgramSettings& s) { return new CStartUpSettingsPage(s); }},
-      {kViewSettingsPage, "View", "explorer sett_viewspage.html",
+      {"View", "explorer sett_viewspage.html",
        [list](CProgramSettings& s) { return new CViewSettingsPage(s, list); }},
   };
 }
 
-// The book position of a page index; -1 stays -1 (the stored page).
-int PositionOf(const std::vector<PageRow>& rows, int startPage) {
-  if (startPage < 0) return -1;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].index >= startPage) return static_cast<int>(i);
-  return 0;
-}
 
 }  // namespace
 
 bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
                       CBrontalExplorerListView* list) {
   const std::vector<PageRow> rows = PageRows(list);
-  CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, PositionOf(rows, startPage),
+  CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, startPage,
                            0, parent, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"));
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
 
