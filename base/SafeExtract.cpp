@@ -218,14 +218,19 @@ int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, st
   return AR_SKIPPED;
 }
 
-int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
-                             int64_t entryTime) {
-  file.Discard();
+std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
   std::string relative = SanitizeEntryPath(entryName);
   if (!useFolderNames_) {
     const auto parts = SplitComponents(relative);
     relative = parts.empty() ? std::string() : parts.back();
   }
+  return relative;
+}
+
+int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
+                             int64_t entryTime) {
+  file.Discard();
+  const std::string relative = RelativeTarget(entryName);
   if (relative.empty()) return AR_CANNOT_CREATE_OUTPUT;
 
   int parentFd = -1;

@@ -62,6 +62,10 @@ class SafeExtractor {
   // A hard link entry pointing at an entry already extracted.
   int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
 
+  // Where a file entry lands, relative to the destination (folder names dropped
+  // when they are not used); empty when nothing usable is left.
+  std::string RelativeTarget(std::string_view entryName) const;
+
   int overwriteMode() const { return overwriteMode_; }
   const std::string& destination() const { return destination_; }
   // Full path where the last started entry lands (after any rename answer).

@@ -12,9 +12,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zip-speed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-best() {  # best of three wall-clock times of a command, in seconds
+best() {  # best of N (BEST_OF, default 3) wall-clock times of a command, in seconds
   local best=999999 t
-  for _ in 1 2 3; do
+  for _ in $(seq "${BEST_OF:-3}"); do
     rm -rf out
     local start=$(date +%s.%N)
     "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
@@ -60,12 +60,17 @@ PY
 }
 
 read_side() {
+  # Ours on every core, then on the calling thread alone (BRONTAL_ZIP_WORKERS=1).
+  local one="env BRONTAL_ZIP_WORKERS=1 $bench"
   row "extract 20,000 small files" "$(best "$bench" extract small.zip out)" \
-    "unzip -qq" "$(best unzip -qq small.zip -d out)" "7z x" "$(best "$sz" x -y -oout small.zip)"
+    "unzip -qq" "$(best unzip -qq small.zip -d out)" "7z x" "$(best "$sz" x -y -oout small.zip)" \
+    "ours, 1 worker" "$(best $one extract small.zip out)"
   row "extract 3 files of 100 MB" "$(best "$bench" extract big.zip out)" \
-    "unzip -qq" "$(best unzip -qq big.zip -d out)" "7z x" "$(best "$sz" x -y -oout big.zip)"
+    "unzip -qq" "$(best unzip -qq big.zip -d out)" "7z x" "$(best "$sz" x -y -oout big.zip)" \
+    "ours, 1 worker" "$(best $one extract big.zip out)"
   row "list 100,000 entries" "$(best "$bench" list many.zip)" "unzip -Z1" "$(best unzip -Z1 many.zip)"
-  row "test 20,000 small files" "$(best "$bench" test small.zip)" "unzip -tqq" "$(best unzip -tqq small.zip)"
+  row "test 20,000 small files" "$(best "$bench" test small.zip)" "unzip -tqq" "$(best unzip -tqq small.zip)" \
+    "ours, 1 worker" "$(best $one test small.zip)"
 }
 
 write_side() {
@@ -90,6 +95,7 @@ boost_side() {  # enhanced deflate (Deflate64) at level 5 against 7-Zip's
     "$(echo "$(stat -c %s boost.zip) / $(stat -c %s 7z64.zip)" | bc -l)"
 }
 
+echo "cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg); best of ${BEST_OF:-3}"
 echo "generating inputs in $work"
 make_inputs
 case "$what" in

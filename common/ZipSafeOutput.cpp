@@ -3,21 +3,37 @@
 #include "ResultCodes.h"
 
 namespace {
+
 std::optional<mode_t> ModeOf(const ZipEntryInfo& entry) {
   if (!entry.hasUnixMode) return std::nullopt;
   return static_cast<mode_t>(entry.unixMode & 07777);
 }
+
+// The file keeps its own folder handle, so a worker may finish it while the
+// extractor moves on to other entries.
+class SafeFileSink : public ZipFileSink {
+ public:
+  explicit SafeFileSink(const ZipEntryInfo& entry)
+      : mtime_(entry.modifiedTime), mode_(ModeOf(entry)) {}
+  int Write(const void* data, size_t size) override { return file.Write(data, size); }
+  int Commit() override { return file.Commit(mtime_, mode_); }
+
+  ExtractedFile file;
+
+ private:
+  int64_t mtime_;
+  std::optional<mode_t> mode_;
+};
+
 }  // namespace
 
-int ZipSafeOutput::BeginFile(const ZipEntryInfo& entry) {
-  const int rc = extractor_.BeginFile(entry.name, file_, entry.unpackedSize, entry.modifiedTime);
+int ZipSafeOutput::BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) {
+  auto file = std::make_unique<SafeFileSink>(entry);
+  const int rc = extractor_.BeginFile(entry.name, file->file, entry.unpackedSize, entry.modifiedTime);
   // With nobody to ask, an existing file is kept: that skip was not the user's choice.
   if (rc == AR_SKIPPED && !hasHost_ && extractor_.overwriteMode() == 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK) *sink = std::move(file);
   return rc;
-}
-
-int ZipSafeOutput::Commit(const ZipEntryInfo& entry) {
-  return file_.Commit(entry.modifiedTime, ModeOf(entry));
 }
 
 int ZipSafeOutput::MakeFolder(const ZipEntryInfo& entry) {
@@ -26,4 +42,8 @@ int ZipSafeOutput::MakeFolder(const ZipEntryInfo& entry) {
 
 int ZipSafeOutput::MakeSymlink(const ZipEntryInfo& entry, std::string_view target) {
   return extractor_.MakeSymlink(entry.name, target);
+}
+
+std::string ZipSafeOutput::TargetKey(const ZipEntryInfo& entry) const {
+  return extractor_.RelativeTarget(entry.name);
 }

@@ -10,15 +10,12 @@ class ZipSafeOutput : public ZipOutput {
   explicit ZipSafeOutput(SafeExtractor& extractor, bool hasHost)
       : extractor_(extractor), hasHost_(hasHost) {}
 
-  int BeginFile(const ZipEntryInfo& entry) override;
-  int Write(const void* data, size_t size) override { return file_.Write(data, size); }
-  int Commit(const ZipEntryInfo& entry) override;
-  void Discard() override { file_.Discard(); }
+  int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) override;
   int MakeFolder(const ZipEntryInfo& entry) override;
   int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) override;
+  std::string TargetKey(const ZipEntryInfo& entry) const override;
 
  private:
   SafeExtractor& extractor_;
   bool hasHost_;
-  ExtractedFile file_;
 };

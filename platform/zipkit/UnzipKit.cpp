@@ -4,17 +4,14 @@
 
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
 
 namespace {
 
-constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;
-
-int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
-int Worse(int current, int next) { return Severity(next) > Severity(current) ? next : current; }
 
 bool IsFolder(const ZipEntryInfo& info) { return (info.attributes & ZEA_FOLDER) != 0; }
 bool IsLink(const ZipEntryInfo& info) { return (info.attributes & ZEA_LINK) != 0; }
@@ -31,7 +28,7 @@ class UnzipKitState {
   int Load(const std::string& path);
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
-                 uint64_t total);
+                 uint64_t total, ZipExtractPool& pool);
   int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
                 std::unique_ptr<ZipEntryStream>* stream);
 
@@ -107,16 +104,30 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   // nothing in a non-empty one is the caller's error.
   if (chosen.empty()) return directory_.entries.empty() ? ZK_OK : ZK_NOTHING_TO_DO;
 
+  size_t files = 0;
+  for (const size_t index : chosen)
+    if ((directory_.entries[index].info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
+  const unsigned workers =
+      static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
+  ZipExtractPool pool(workers, request.minorStatus, request.userData);
+
   int result = ZK_OK;
   uint64_t done = 0;
   for (const size_t index : chosen) {
     const ZipCentralEntry& entry = directory_.entries[index];
-    rc = ExtractOne(request, entry, done, total);
-    if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) return rc;
-    result = Worse(result, rc);
+    rc = ExtractOne(request, entry, done, total, pool);
+    if (pool.stopped()) break;
+    if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) {
+      // A question answered with cancel: what was begun before it is finished.
+      pool.WaitAll();
+      return pool.stopped() ? ZK_APP_CANCELLED : rc;
+    }
+    result = ZipWorseResult(result, rc);
     done += entry.info.unpackedSize;
   }
-  return result;
+  pool.WaitAll();
+  if (pool.stopped()) return ZK_APP_CANCELLED;
+  return ZipWorseResult(result, pool.result());
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
@@ -141,72 +152,59 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
   return ZK_BAD_PASSWORD;
 }
 
+// Runs on the calling thread: status, questions, folders and links are handled
+// here in entry order; a file's data is decoded and written by the pool.
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
-                              uint64_t doneBefore, uint64_t total) {
+                              uint64_t doneBefore, uint64_t total, ZipExtractPool& pool) {
   // Local DOS time is turned into a calendar time only for what is written.
   ZipEntryInfo info = entry.info;
   if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
-  auto overall = [&](uint64_t itemDone) {
-    if (total == 0) return 100;
-    return static_cast<int>(std::min<uint64_t>(100, (doneBefore + itemDone) * 100 / total));
-  };
+  const int percent = total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(100, doneBefore * 100 / total));
   if (request.majorStatus != nullptr &&
-      request.majorStatus(info.name.c_str(), overall(0), request.userData) != 0)
+      request.majorStatus(info.name.c_str(), percent, request.userData) != 0) {
+    pool.Stop();
     return ZK_APP_CANCELLED;
+  }
 
+  ZipOutput* out = request.testFlag ? nullptr : request.output;
   if (IsFolder(info)) {
-    if (request.testFlag || request.noDirectoryNames) return ZK_OK;
-    return request.output->MakeFolder(info);
+    if (out == nullptr || request.noDirectoryNames) return ZK_OK;
+    pool.WaitFor(out->TargetKey(info));
+    return out->MakeFolder(info);
   }
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
-  std::unique_ptr<ZipEntryStream> stream;
-  int rc = OpenEntry(request, entry, &stream);
+  ZipExtractJob job;
+  job.name = info.name;
+  job.size = info.unpackedSize;
+  if (out != nullptr) {
+    job.key = out->TargetKey(info);
+    pool.WaitFor(job.key);
+  }
+  int rc = OpenEntry(request, entry, &job.stream);
   if (rc != ZK_OK) return rc;
 
-  if (IsLink(info) && !request.testFlag) {
+  if (IsLink(info) && out != nullptr) {
+    pool.WaitAll();
     std::string target;
     char buf[1024];
     for (;;) {
       size_t got = 0;
-      rc = stream->Read(buf, sizeof buf, &got);
+      rc = job.stream->Read(buf, sizeof buf, &got);
       if (rc != ZK_OK) return rc;
       if (got == 0) break;
       target.append(buf, got);
       if (target.size() > kMaxLinkTarget) return ZK_BAD_STRUCTURE;
     }
-    return request.output->MakeSymlink(info, target);
+    return out->MakeSymlink(info, target);
   }
 
-  ZipOutput* out = request.testFlag ? nullptr : request.output;
   if (out != nullptr) {
-    rc = out->BeginFile(info);
+    rc = out->BeginFile(info, &job.sink);
     if (rc != ZK_OK) return rc;
   }
-  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(info.unpackedSize, 4096))));
-  uint64_t itemDone = 0;
-  int lastPercent = -1;
-  for (;;) {
-    size_t got = 0;
-    rc = stream->Read(buffer.data(), buffer.size(), &got);
-    if (rc == ZK_OK && got > 0 && out != nullptr) rc = out->Write(buffer.data(), got);
-    if (rc != ZK_OK) {
-      if (out != nullptr) out->Discard();
-      return rc;
-    }
-    itemDone += got;
-    const int percent = info.unpackedSize == 0 ? 100
-        : static_cast<int>(std::min<uint64_t>(100, itemDone * 100 / info.unpackedSize));
-    if (request.minorStatus != nullptr && percent != lastPercent) {
-      lastPercent = percent;
-      if (request.minorStatus(info.name.c_str(), percent, request.userData) != 0) {
-        if (out != nullptr) out->Discard();
-        return ZK_APP_CANCELLED;
-      }
-    }
-    if (got == 0) break;
-  }
-  return out != nullptr ? out->Commit(info) : ZK_OK;
+  pool.Submit(std::move(job));
+  return ZK_OK;
 }
 
 UnzipKit::UnzipKit(ZipNameDecoder decoder) : state_(std::make_unique<UnzipKitState>(decoder)) {}

@@ -87,7 +87,7 @@ class DecodingStream : public ZipEntryStream {
   DecodingStream(std::unique_ptr<ZipEntryStream> raw, std::unique_ptr<ZipRawDecoder> decoder,
                  uint64_t size, uint32_t crc, bool checkCrc)
       : raw_(std::move(raw)), decoder_(std::move(decoder)), size_(size), crc_(crc),
-        checkCrc_(checkCrc), input_(64 * 1024) {}
+        checkCrc_(checkCrc) {}
 
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
@@ -114,7 +114,7 @@ class DecodingStream : public ZipEntryStream {
       // authentication code checked.
       while (!rawDone_) {
         size_t n = 0;
-        const int rc = raw_->Read(input_.data(), input_.size(), &n);
+        const int rc = raw_->Read(Input(), kInputSize, &n);
         if (rc != ZK_OK) return rc;
         rawDone_ = n == 0;
       }
@@ -127,9 +127,9 @@ class DecodingStream : public ZipEntryStream {
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
     if (next_ == end_ && !rawDone_) {
       size_t n = 0;
-      const int rc = raw_->Read(input_.data(), input_.size(), &n);
+      const int rc = raw_->Read(Input(), kInputSize, &n);
       if (rc != ZK_OK) return rc;
-      next_ = input_.data();
+      next_ = Input();
       end_ = next_ + n;
       rawDone_ = n == 0;
     }
@@ -148,7 +148,14 @@ class DecodingStream : public ZipEntryStream {
   uint64_t size_;
   uint32_t crc_;
   bool checkCrc_;
-  std::vector<uint8_t> input_;
+  // Made on first use, on the thread that decodes, and never cleared: many
+  // entries are opened and each only once read.
+  static constexpr size_t kInputSize = 64 * 1024;
+  uint8_t* Input() {
+    if (!input_) input_.reset(new uint8_t[kInputSize]);
+    return input_.get();
+  }
+  std::unique_ptr<uint8_t[]> input_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
   bool rawDone_ = false;

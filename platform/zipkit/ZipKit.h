@@ -83,17 +83,28 @@ struct ZipEntryInfo {
   int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
 };
 
+// One file being extracted. Write and Commit may be called on a worker thread;
+// destroyed uncommitted, it leaves nothing behind.
+class ZipFileSink {
+ public:
+  virtual ~ZipFileSink() = default;
+  virtual int Write(const void* data, size_t size) = 0;
+  virtual int Commit() = 0;
+};
+
 // Where extracted entries go. Results are kit codes; BeginFile answers ZK_SKIPPED
-// when the user chose to skip the item.
+// when the user chose to skip the item. Every call here comes from the thread
+// that runs the command, in entry order, so questions reach the host there.
 class ZipOutput {
  public:
   virtual ~ZipOutput() = default;
-  virtual int BeginFile(const ZipEntryInfo& entry) = 0;
-  virtual int Write(const void* data, size_t size) = 0;
-  virtual int Commit(const ZipEntryInfo& entry) = 0;
-  virtual void Discard() = 0;
+  virtual int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) = 0;
   virtual int MakeFolder(const ZipEntryInfo& entry) = 0;
   virtual int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) = 0;
+  // The relative path an entry lands at: an entry waits for the ones still being
+  // written at, above or below its own path, so their order on disk stays the
+  // archive's.
+  virtual std::string TargetKey(const ZipEntryInfo& entry) const { return entry.name; }
 };
 
 // Status callbacks: a non-zero return stops the command.
@@ -128,6 +139,9 @@ struct UnzipRequest {
   ZipPasswordProc passwordRequest = nullptr;
   void* userData = nullptr;
   ZipOutput* output = nullptr;  // extraction target; unused when testing
+  // Threads that decode and write entries: 0 takes BRONTAL_ZIP_WORKERS from the
+  // environment, else the number of cores; 1 does everything on the calling thread.
+  int workers = 0;
 };
 
 struct UnzipReply {

@@ -1,0 +1,99 @@
+// Entries decoded (and written) on worker threads while the calling thread keeps
+// every conversation with the host: it relays the workers' progress, and a stop
+// answered there reaches every worker at its next block.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZipArchiveData.h"
+#include "ZipKit.h"
+
+// The worse of two kit results: failures over skips over success.
+int ZipWorseResult(int current, int next);
+
+// Workers for a request's `workers` value (see UnzipRequest).
+unsigned ZipWorkerCount(int requested);
+
+struct ZipExtractJob {
+  std::string name;   // as reported in progress
+  uint64_t size = 0;  // unpacked, for the percentage
+  std::string key;    // where it lands; empty when testing
+  std::unique_ptr<ZipEntryStream> stream;
+  std::unique_ptr<ZipFileSink> sink;  // null when testing
+};
+
+class ZipExtractPool {
+ public:
+  // With one worker every job runs at once on the calling thread.
+  ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, void* userData);
+  ~ZipExtractPool();  // stops and joins the workers
+  ZipExtractPool(const ZipExtractPool&) = delete;
+  ZipExtractPool& operator=(const ZipExtractPool&) = delete;
+
+  // Hands a job on; waits, relaying progress, while the workers have enough queued.
+  void Submit(ZipExtractJob job);
+  // Waits until no job in flight lands at, above or below `key`.
+  void WaitFor(const std::string& key);
+  void WaitAll();
+  // Every job still running or queued stops at its next block, leaving nothing.
+  void Stop();
+  bool stopped() const { return stop_.load(); }
+  // The worst result of the finished jobs; a stop is not counted here.
+  int result() const;
+
+ private:
+  // A percentage to relay, or (done) the end of a job's data.
+  struct Progress {
+    std::string name;
+    int percent = 0;
+    uint64_t order = 0;
+    bool done = false;
+  };
+  // Consecutive entries handed on together, so a hand-off costs less than the
+  // work even for tiny files.
+  struct Batch {
+    uint64_t order = 0;
+    uint64_t bytes = 0;
+    std::vector<ZipExtractJob> jobs;
+  };
+  int Decode(ZipExtractJob& job, uint64_t order);
+  void MarkDone(uint64_t order);
+  bool AwaitRelease(uint64_t order);
+  void Flush();
+  void Work();
+  template <class Ready> void PumpUntil(Ready ready);
+  bool Touches(const std::string& key) const;
+  void Finish(const ZipExtractJob& job, int rc);
+
+  ZipStatusProc minorStatus_;
+  void* userData_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable hostWake_;
+  std::condition_variable released_;
+  std::deque<Batch> queue_;
+  Batch filling_;  // the calling thread's, not yet handed on
+  uint64_t submitted_ = 0;
+  // Files are committed in entry order, each once the host has had its progress
+  // without stopping: a stop leaves what it would have left one entry at a time.
+  uint64_t releasedBelow_ = 0;
+  std::set<uint64_t> doneAhead_;
+  std::multiset<std::string> inFlight_;
+  std::vector<Progress> progress_;
+  size_t pending_ = 0;      // batches handed on, not yet done
+  size_t openEntries_ = 0;  // entries handed on, not yet done
+  size_t queueLimit_ = 0;
+  bool quit_ = false;
+  int result_ = ZK_OK;
+  std::vector<std::thread> threads_;
+};
