@@ -3,6 +3,7 @@
 
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
+#include "VolumeSize.h"
 #include "ZipCallbackTranslators.h"
 #include "ZipFileSpec.h"
 
@@ -17,15 +18,14 @@ bool NamesFolderContents(const std::vector<std::string>& items) {
 }  // namespace
 
 uint64_t ZipVolumeSizeOf(const char* text) {
-  constexpr uint64_t kSmallest = 0x10000;
-  const char* p = text != nullptr ? text : "";
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint64_t value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)) && value < (uint64_t{1} << 56); ++p)
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-  return negative || value < kSmallest ? kSmallest : value;
+  std::string_view rest = text != nullptr ? text : "";
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (!rest.empty() && rest.front() == '-') return kSmallestVolumeSize;
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  // Grouped as the size list shows it ("1,048,576"); a number past any real
+  // disk is as good as none.
+  const auto value = ReadGroupedNumber(rest);
+  return value && *value >= kSmallestVolumeSize ? *value : kSmallestVolumeSize;
 }
 
 std::string ZipListText(const std::vector<std::string>& paths) {

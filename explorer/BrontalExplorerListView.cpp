@@ -5,6 +5,8 @@
 
 #include <wx/menu.h>
 
+#include "NameColumnRenderer.h"
+#include "TreeViewAppearance.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "ArchiveListModel.h"
@@ -113,6 +115,7 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
       TakeColumnLayout();
     });
   });
+  SetAppearance(ListAppearance::Decode(explorer_settings::Record().GetListViewExtendedFlags()));
 
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CBrontalExplorerListView::OnHeaderClick, this);
   Bind(wxEVT_DATAVIEW_COLUMN_HEADER_RIGHT_CLICK, &CBrontalExplorerListView::OnHeaderRightClick,
@@ -128,6 +131,12 @@ CBrontalExplorerListView::~CBrontalExplorerListView() {
   CloseWaitDialog();
 }
 
+void CBrontalExplorerListView::SetAppearance(const ListAppearance& appearance) {
+  appearance_ = appearance;
+  underline_ = appearance.singleClick ? appearance.underline : 0;
+  ApplyTreeViewAppearance(this, appearance);
+}
+
 void CBrontalExplorerListView::SetDispatcher(
     std::unique_ptr<ArchiveOperationDispatcher> dispatcher) {
   dispatcher_ = std::move(dispatcher);
@@ -137,7 +146,7 @@ wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
   const ListColumn& row = ListViewColumnTable()[kind];
   wxDataViewRenderer* renderer =
       kind == COL_NAME
-          ? static_cast<wxDataViewRenderer*>(new wxDataViewIconTextRenderer())
+          ? static_cast<wxDataViewRenderer*>(new CNameColumnRenderer(&underline_))
           : new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_INERT, ColumnAlignment(row.alignment));
   const wxString title = ToWx(LoadString(row.titleId));
   int width = FromDIP(row.width);

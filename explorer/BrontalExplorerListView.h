@@ -18,6 +18,7 @@
 #include "ColumnState.h"
 #include "DroppedPaths.h"
 #include "ToolkitSignal.h"
+#include "ViewSettingsModel.h"
 
 class CMainFrame;
 class CBrontalArchiveTreeView;
@@ -53,6 +54,11 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   std::vector<size_t> SelectedRows() const;
   // Opens a row: enters a folder, goes up, or (later) views a file.
   void OpenRow(size_t row);
+
+  // Grid lines, single-click opening and the Name column's underline; full-row
+  // selection is all GTK has.
+  void SetAppearance(const ListAppearance& appearance);
+  const ListAppearance& GetAppearance() const { return appearance_; }
 
   // Column commands 396-601: shows a hidden column or hides a shown one (never Name).
   void ToggleColumn(int command);
@@ -162,6 +168,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   ColumnState columnState_;
   CArchiveListModel* model_ = nullptr;  // reference held by the control
   CSmallWaitDialog* waitDialog_ = nullptr;
+  ListAppearance appearance_;
+  int underline_ = 0;  // what the Name column's renderer underlines now
   bool listFilled_ = false;
   bool stopRequested_ = false;
 };

@@ -174,6 +174,11 @@ const StringTableEntry kEntries[] = {
     {685, "Support for %s is at https://brontal.example/support.html"},
     {8131, "The tips file could not be written to '%s'."},
     // The about box and the system information.
+    {321, "%s Settings"},
+    {569, "Browse for default archive UnZip folder"},
+    {574, "Browse for default archive Add folder"},
+    {579, "Browse for default Start-Up folder"},
+    {1694, "Change the program's options\nSettings"},
     {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
     {6131, "https://brontal.example/"},
     {57664, "Display program information, version number and copyright\nAbout"},

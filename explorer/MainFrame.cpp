@@ -28,6 +28,7 @@
 #include "ExplorerSettings.h"
 #include "FileAssociations.h"
 #include "ProgramSettings.h"
+#include "SettingsSheet.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
 #include "MySystemInfoDlg.h"
@@ -186,6 +187,9 @@ void CMainFrame::CreateStatusBarPanes() {
     pane->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
       if (!listView_->HasArchivePath()) PromptOpenArchive();
     });
+  passwordPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    if (AdmitCommand()) ShowSettings(kCompressionSettingsPage);
+  });
   // With an archive the comment pane opens its comment page.
   commentPane_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
     event.Skip();
@@ -459,6 +463,11 @@ void CMainFrame::ToggleBar(const char* name) {
   aui_.Update();
 }
 
+void CMainFrame::ShowSettings(int page) {
+  CProgramSettings& settings = explorer_settings::Record();
+  if (RunSettingsSheet(this, page, settings, listView_)) settings.Save();
+}
+
 void CMainFrame::ShowTreePane() {
   wxAuiPaneInfo& pane = aui_.GetPane(treeView_);
   if (pane.IsShown()) return;
@@ -730,6 +739,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
     case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
     case ID_ARCHIVE_INFO: if (AdmitCommand()) listView_->ShowArchiveInformation(-1); return;
+    case ID_SETTINGS: if (AdmitCommand()) ShowSettings(-1); return;
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
     case ID_QUIT:

@@ -67,6 +67,9 @@ class CMainFrame : public wxFrame {
   // Status pane 0 is as wide as the folder tree.
   void AlignStatusPanesToTree(int treeWidth);
 
+  // The settings sheet on page `page` (-1: the page last left); OK saves the record.
+  void ShowSettings(int page);
+
   // The folder tree keeps its width while hidden.
   void ShowTreePane();
   void HideTreePane();

@@ -81,7 +81,8 @@ constexpr MenuRow kViewMenu[] = {
 };
 
 constexpr MenuRow kOptionsMenu[] = {
-    // Settings (1694) comes first here.
+    Item(ID_SETTINGS, "&Settings..."),
+    kSeparator,
     Popup("&User Interface Mode"),
     Check(ID_BASIC_LIST_MODE, "&Basic List Mode"),
     Check(ID_EXPLORER_MODE, "&Windows Explorer Mode"),
@@ -209,7 +210,7 @@ void CMainFrame::CreateToolBars() {
   main->AddTool(ID_TOOLBAR_OPEN, "Open ZIP", icon(wxART_FILE_OPEN), "Open an archive");
   main->SetToolDropDown(ID_TOOLBAR_OPEN, true);
   main->AddTool(ID_TOOLBAR_WIZARD, "Wizard", icon(wxART_EXECUTABLE_FILE), "Start the ZIP wizard");
-  // Settings (1694) goes here.
+  main->AddTool(ID_SETTINGS, "Settings", icon(wxART_LIST_VIEW), "Program settings");
   main->AddTool(ID_TOOLBAR_SEARCH, "Search", icon(wxART_FIND), "Search ZIP files");
   main->AddTool(ID_TOOLBAR_HELP, "Help", icon(wxART_HELP), "Help topics");
   main->Realize();

@@ -243,6 +243,9 @@ TEST(ZipAdapterWrite, FillerRules) {
   EXPECT_EQ(ZipVolumeSizeOf("no digits"), 65536u);
   EXPECT_EQ(ZipVolumeSizeOf("200000"), 200000u);
   EXPECT_EQ(ZipVolumeSizeOf("  +300000 bytes"), 300000u);
+  EXPECT_EQ(ZipVolumeSizeOf("1,048,576"), 1048576u) << "the size list's own texts";
+  EXPECT_EQ(ZipVolumeSizeOf("-2000000"), 65536u);
+  EXPECT_EQ(ZipVolumeSizeOf("99999999999999999999"), 65536u);
 
   struct Case {
     std::vector<std::string> items;

@@ -17,7 +17,7 @@ constexpr Accelerator kTable[] = {
     {ACC_CTRL, '1', 347},             {ACC_CTRL, '2', 350},
     {ACC_CTRL, '3', 59548},           {ACC_CTRL, '4', 59549},
     {ACC_CTRL, '5', 59560},           {ACC_CTRL, '6', 59561},
-    {ACC_CTRL, 'F', 666},
+    {ACC_CTRL, 'F', 666},             {ACC_CTRL, F(6), 1694},
     {ACC_CTRL | ACC_SHIFT, '1', 586}, {ACC_CTRL | ACC_SHIFT, '2', 587},
     {ACC_CTRL | ACC_SHIFT, '3', 588},
 };

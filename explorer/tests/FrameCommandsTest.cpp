@@ -163,7 +163,10 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   user.Always<CUnZipToPropertyPg>(note("extract to"));
   user.Always<CStartSelectionDlg>(note("start-up choice"));
   user.Always<CPromptForViewFileDlg>(note("view prompt"));
-  user.Always<CMyResizePropSheet>(note("information"));
+  user.Always<CMyResizePropSheet>([&](wxDialog& sheet) {
+    seen.push_back(sheet.GetTitle().EndsWith(" Settings") ? "settings" : "information");
+    sheet.EndModal(wxID_CANCEL);
+  });
   user.Always<CAboutBoxGenericModule>(note("about"));
   user.Always<CMySystemInfoDlg>(note("system information"));
   user.Always<wxMessageDialog>([&](wxDialog& box) {
@@ -193,7 +196,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
   for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59560, 59561, 627, 59393, 59558, 1747, 57664, 1708,
-                            606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695})
+                            606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695, 1694})
     EXPECT_TRUE(Enabled(command)) << command;
   // Quit ends the window and Desktop writes outside the test's folders: checked, not
   // run. Fixing the associations is run by its own test.
@@ -202,6 +205,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   tried.insert({WindowCommandId(57665), WindowCommandId(640)});
   EXPECT_EQ(run(57664), Seen{"about"});
   EXPECT_EQ(run(1708), Seen{"system information"});
+  EXPECT_EQ(run(1694), Seen{"settings"});
   EXPECT_EQ(run(57600), Seen{"file dialog"});
   EXPECT_EQ(run(57601), Seen{"file dialog"});
   EXPECT_EQ(run(1747), Seen{"start-up choice"}) << "Quick Start always asks";

@@ -170,7 +170,7 @@ TEST(Accelerators, OneCommandPerKeyAndMenusShowTheTable) {
   for (const Accelerator& a : ExplorerAccelerators())
     EXPECT_TRUE(a.key >= kFunctionKeyBase || (a.modifiers & (ACC_CTRL | ACC_ALT)))
         << AcceleratorText(a) << " takes a printable key";
-  EXPECT_EQ(MenuLabel("&Settings\tCtrl+S", 1694), "&Settings") << "no key before the command exists";
+  EXPECT_EQ(MenuLabel("&Settings\tCtrl+S", 1694), "&Settings\tCtrl+F6") << "the table's key, not the label's";
   EXPECT_EQ(MenuLabel("&Close ZIP...\tCtrl+Z", 43), "&Close ZIP...");
   EXPECT_EQ(MenuLabel("&Open ZIP...", 57601), "&Open ZIP...\tCtrl+O");
   EXPECT_EQ(MenuLabel("x", 1696), "x\tCtrl+Shift+A");

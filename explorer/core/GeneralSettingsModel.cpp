@@ -1,0 +1,70 @@
+#include "GeneralSettingsModel.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "DesktopEntry.h"
+#include "ProgramProfile.h"
+#include "WarningBoxStore.h"
+#include "XdgFolders.h"
+
+namespace {
+
+constexpr char kInPlaceProfile[] = "Brontal InPlaceApp\\BrontalInPlace";
+constexpr char kLauncherName[] = "Brontal Explorer v2.5";
+
+std::string InFolder(const std::string& folder) {
+  return folder.empty() ? std::string() : folder + "/" + GeneralSettingsModel::kShortcutFile;
+}
+
+}  // namespace
+
+GeneralSettingsModel GeneralSettingsModel::Read(const CProgramSettings& settings) {
+  GeneralSettingsModel model;
+  model.shortcut[kDesktop] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::Desktop));
+  model.shortcut[kStartMenu] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::StartMenu));
+  for (int place = 0; place < kPlaces; ++place) {
+    std::error_code error;
+    model.existed[place] = !model.shortcut[place].empty() && std::filesystem::exists(model.shortcut[place], error);
+    model.wanted[place] = model.existed[place];
+  }
+  model.promptOnView = settings.GetPromptOnViewCommand() != 0;
+  model.promptOnUnzip = settings.GetPromptOnZipCommand() != 0;
+  model.noStartUpDialog = settings.GetStartUpCheckShowDlg() != 0;
+  return model;
+}
+
+void GeneralSettingsModel::Store(CProgramSettings& settings) const {
+  settings.SetPromptOnViewCommand(promptOnView ? 1 : 0);
+  settings.SetPromptOnZipCommand(promptOnUnzip ? 1 : 0);
+  settings.SetStartUpCheckShowDlg(noStartUpDialog ? 1 : 0);
+}
+
+std::vector<std::string> GeneralSettingsModel::ApplyShortcuts(const std::string& program) const {
+  std::vector<std::string> failures;
+  if (program.empty()) return {"the program's own path is unknown: no launcher was changed"};
+  for (int place = 0; place < kPlaces; ++place) {
+    const std::string& file = shortcut[place];
+    if (file.empty()) continue;
+    std::error_code error;
+    if (!wanted[place]) {
+      if (!std::filesystem::remove(file, error) && error)
+        failures.push_back("cannot delete " + file + ": " + error.message());
+    } else if (!existed[place]) {
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+      if (const int code = shell::WriteDesktopEntry(file, program, {}, kLauncherName, "BrontalExplorer"))
+        failures.push_back("cannot write " + file + ": " + std::generic_category().message(code));
+    }
+  }
+  return failures;
+}
+
+std::vector<std::string> GeneralSettingsModel::ApplyWarningReset(const CProgramSettings& settings) const {
+  if (!resetWarnings) return {};
+  std::vector<std::string> failures;
+  if (!settings.Profile().DeleteSection(kWarningBoxesSection))
+    failures.push_back("cannot reset the explorer's warning answers");
+  if (!CProgramProfile(kInPlaceProfile).DeleteSection(kWarningBoxesSection))
+    failures.push_back("cannot reset the in-place program's warning answers");
+  return failures;
+}

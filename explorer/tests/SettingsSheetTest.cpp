@@ -1,0 +1,443 @@
+// The settings sheet as a user works it: opened from the Options menu, its
+// key or the status bar's password icon, pages changed through their
+// controls, then OK or Cancel; values are read back from the hive.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <wx/bookctrl.h>
+#include <wx/evtloop.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+
+#include "Accelerators.h"
+#include "CompressionOptionsPage.h"
+#include "DirectorieSettingsPage.h"
+#include "MyHistoryComboBox.h"
+#include "BrontalExplorerListView.h"
+#include "ListColumns.h"
+#include "TreeViewAppearance.h"
+#include "ViewSettingsPage.h"
+#include "GeneralSettingsPage.h"
+#include "ShellIntegrationPanel.h"
+#include "StartUpSettingsPage.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "MultiVolumeSettingsPage.h"
+#include "MyResizePropSheet.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "TemporaryHive.h"
+#include "UserDrivenWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSettingsCommand = 1694;
+
+class SettingsSheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      messages_.push_back(text);
+      return static_cast<int>(IDOK);
+    });
+    SetExplorerProfile(&profile_);
+    settings_.Load();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    frame_->Show();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    SetMessageBoxHandler(nullptr);
+    RegisterProgramStringTable(nullptr);
+  }
+
+  // What the hive holds now.
+  static CProgramSettings Stored() {
+    CProgramSettings stored;
+    stored.Load();
+    return stored;
+  }
+  std::string HiveBytes() const {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(hive_.folder()))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+      }
+    return all;
+  }
+
+  TemporaryHive hive_;
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+wxBookCtrlBase* Book(wxDialog& sheet) { return static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl(); }
+
+template <class Page>
+Page* ShowPage(wxDialog& sheet) {
+  wxBookCtrlBase* book = Book(sheet);
+  for (size_t i = 0; i < book->GetPageCount(); ++i)
+    if (auto* page = dynamic_cast<Page*>(book->GetPage(i))) {
+      book->SetSelection(i);  // as a click on its tab
+      return page;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SettingsSheet, CompressionChoicesReachTheHiveButNotThePassword) {
+  UserScript user;
+  std::string caption;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    caption = sheet.GetTitle().utf8_string();
+    auto* page = ShowPage<CCompressionOptionsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->passwordEdit()->IsEnabled()) << "no encryption: no password";
+    user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kLevelCombo), 4);  // Maximum
+    user::Tick(user::Find<wxCheckBox>(page, CCompressionOptionsPage::kBoostCheck), true);
+    user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kEncryptionCombo), 4);
+    EXPECT_TRUE(page->passwordEdit()->IsEnabled());
+    user::Type(page->passwordEdit(), "sesame-4711");
+    // Masking swaps the field at once and keeps the text.
+    user::Tick(user::Find<wxCheckBox>(page, CCompressionOptionsPage::kHidePasswordCheck), true);
+    EXPECT_TRUE(page->passwordEdit()->HasFlag(wxTE_PASSWORD));
+    EXPECT_TRUE(page->passwordEdit()->IsShown());
+    EXPECT_EQ(page->passwordEdit()->GetValue().utf8_string(), "sesame-4711");
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(caption, "Brontal Explorer v2.5 Settings");
+
+  const CProgramSettings stored = Stored();
+  int row = -1;
+  EXPECT_EQ(stored.GetCompressionLevel(&row), 9);
+  EXPECT_EQ(row, 4);
+  EXPECT_EQ(stored.GetBoostCompression(), 1);
+  EXPECT_EQ(stored.GetEncryptionUsed(), 4);
+  EXPECT_EQ(stored.GetMaskPassword(), 1);
+  EXPECT_EQ(settings_.GetSessionPassword(), "sesame-4711");
+  EXPECT_EQ(HiveBytes().find("sesame-4711"), std::string::npos) << "the session password stays in memory";
+  // Visiting the page changed nothing else the adds do.
+  EXPECT_EQ(stored.GetAddFilesMode(nullptr), 0);
+  EXPECT_EQ(stored.GetAddFilesAction(nullptr), 4);
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+}
+
+TEST_F(SettingsSheet, VolumeSizeIsCheckedOnOkAndStoredAsTyped) {
+  UserScript user;
+  std::string keptOpen;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* size = user::Find<wxComboBox>(page, CMultiVolumeSettingsPage::kSizeCombo);
+    EXPECT_FALSE(size->IsEnabled()) << "volumes off: no size";
+    user::Tick(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kUseCheck), true);
+    EXPECT_TRUE(size->IsEnabled());
+    EXPECT_FALSE(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kCentralDirCheck)->IsEnabled());
+    user::Enter(size, "65535");
+    user::Click(&sheet, wxID_OK);
+    keptOpen = sheet.IsModal() ? "open" : "closed";
+    size->SetSelection(0);  // "1,048,576" picked from the list
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(keptOpen, "open");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("65535"), std::string::npos) << messages_[0];
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetUseMultiVolume(), 1);
+  EXPECT_EQ(stored.GetMVolUserCustomSize(), "1,048,576");
+  // Only the visited page wrote: the compression pair is as the first run left it.
+  int row = -1;
+  EXPECT_EQ(stored.GetCompressionLevel(&row), 7);
+  EXPECT_EQ(row, 2);
+}
+
+TEST_F(SettingsSheet, CancelKeepsRecordAndHiveAndTheSheetReopensOnTheLastPage) {
+  const CProgramSettings before = Stored();
+  UserScript user;
+  int closedOn = -1, reopenedOn = -2;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    user::Tick(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kUseCheck), true);
+    auto* compression = ShowPage<CCompressionOptionsPage>(sheet);
+    user::Select(user::Find<wxChoice>(compression, CCompressionOptionsPage::kLevelCombo), 0);
+    user::Type(compression->passwordEdit(), "typed");
+    ShowPage<CMultiVolumeSettingsPage>(sheet);
+    closedOn = Book(sheet)->GetSelection();
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    reopenedOn = Book(sheet)->GetSelection();
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(settings_.GetUseMultiVolume(), 0);
+  EXPECT_EQ(settings_.GetCompressionLevel(nullptr), 7);
+  EXPECT_EQ(settings_.GetSessionPassword(), "");
+  EXPECT_EQ(Stored().GetUseMultiVolume(), before.GetUseMultiVolume());
+  // The key opens the sheet on the page it was closed on.
+  const auto accelerator = AcceleratorOfCommand(kSettingsCommand);
+  ASSERT_TRUE(accelerator.has_value());
+  EXPECT_EQ(AcceleratorText(*accelerator), "Ctrl+F6");
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_EQ(reopenedOn, closedOn);
+}
+
+TEST_F(SettingsSheet, ThePasswordIconOpensTheCompressionPage) {
+  UserScript user;
+  bool onCompression = false;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    onCompression = dynamic_cast<CCompressionOptionsPage*>(Book(sheet)->GetCurrentPage()) != nullptr;
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  wxStaticBitmap* icon = nullptr;
+  for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
+    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child)) icon = bitmap;  // the last pane
+  ASSERT_NE(icon, nullptr);
+  wxMouseEvent click(wxEVT_LEFT_UP);
+  click.SetEventObject(icon);
+  icon->ProcessWindowEvent(click);
+  user::Settle();
+  EXPECT_TRUE(onCompression);
+}
+
+TEST_F(SettingsSheet, DirectoriesTakeAFixedFolderTypedAndKeepTheLastUsedOnes) {
+  settings_.SetDefaultFolder(0, 1, nullptr);
+  settings_.folderSlots[0].lastUsedFolder = "/last/open";
+  settings_.SetDefaultFolder(1, 1, nullptr);
+  settings_.folderSlots[1].lastUsedFolder = "/last/unzip";
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CDirectorieSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    const auto& ids = CDirectorieSettingsPage::kSlotIds;
+    auto* combo = user::Find<CMyHistoryComboBox>(page, ids[0].combo);
+    EXPECT_FALSE(combo->IsEnabled()) << "last used: greyed";
+    EXPECT_EQ(combo->GetValue().utf8_string(), "/last/open");
+    user::Choose(user::Find<wxRadioButton>(page, ids[0].fixedRadio));
+    EXPECT_TRUE(combo->IsEnabled());
+    EXPECT_TRUE(user::Find<wxButton>(page, ids[0].browseButton)->IsEnabled());
+    user::Enter(combo, "/fixed/open");
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).useLastUsed, 0);
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).fixedFolder, "/fixed/open");
+  EXPECT_EQ(stored.GetDefaultFolderSlot(0).lastUsedFolder, "/last/open");
+  EXPECT_EQ(stored.GetDefaultFolderSlot(1).useLastUsed, 1);
+  EXPECT_EQ(stored.GetDefaultFolderSlot(1).lastUsedFolder, "/last/unzip");
+}
+
+// Starting with the session is the autostart entry: written on OK, removed on
+// OK, and a cancelled sheet leaves the folder as it was.
+TEST_F(SettingsSheet, StartUpPageWritesAndRemovesTheAutostartEntry) {
+  const std::string config = hive_.folder() + "/config";
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // The system-wide folder is out of reach, as for a user who is not root.
+  std::ofstream(hive_.folder() + "/not-a-folder") << "x";
+  const char* oldDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string keptDirs = oldDirs ? oldDirs : "";
+  setenv("XDG_CONFIG_DIRS", (hive_.folder() + "/not-a-folder/xdg").c_str(), 1);
+  const fs::path entry = fs::path(config) / "autostart" / CProgramSettings::kAutostartFile;
+  auto visit = [&](bool loadAtStartUp, int mode, int button) {
+    UserScript user;
+    bool minimizeForced = false;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* page = ShowPage<CStartUpSettingsPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      user::Choose(user::Find<wxRadioButton>(page, mode));
+      user::Tick(user::Find<wxCheckBox>(page, CStartUpSettingsPage::kLoadAtStartUpCheck), loadAtStartUp);
+      auto* minimize = user::Find<wxCheckBox>(page, CStartUpSettingsPage::kMinimizeToTrayCheck);
+      minimizeForced = minimize->GetValue() && !minimize->IsEnabled();
+      user::Click(&sheet, button);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+    return minimizeForced;
+  };
+
+  EXPECT_TRUE(visit(true, CStartUpSettingsPage::kNewArchiveRadio, wxID_CANCEL));
+  EXPECT_FALSE(fs::exists(entry)) << "Cancel writes nothing";
+  EXPECT_FALSE(fs::exists(fs::path(config) / "autostart"));
+  EXPECT_EQ(settings_.GetAutoLoadAtStartUp(), 0);
+  EXPECT_EQ(Stored().GetStartUpMode(), settings_.GetStartUpMode());
+
+  EXPECT_TRUE(visit(true, CStartUpSettingsPage::kNewArchiveRadio, wxID_OK)) << "minimising is forced on";
+  EXPECT_TRUE(fs::exists(entry));
+  CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetAutoLoadAtStartUp(), 1);
+  EXPECT_EQ(stored.alwaysMinimizeToTrayIcon, 1);
+  EXPECT_EQ(stored.GetStartUpMode(), 16);
+
+  visit(false, CStartUpSettingsPage::kNoActionRadio, wxID_OK);
+  EXPECT_FALSE(fs::exists(entry));
+  stored = Stored();
+  EXPECT_EQ(stored.GetAutoLoadAtStartUp(), 0);
+  EXPECT_EQ(stored.GetStartUpMode(), 20);
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  if (oldDirs) setenv("XDG_CONFIG_DIRS", keptDirs.c_str(), 1);
+  else unsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST_F(SettingsSheet, SystemIntegrationOffGreysTheCommandsAndKeepsTheirTicks) {
+  settings_.SetShellCntxMenusUsage(1);
+  settings_.SetShellCntxAddMenuItems(1, 0, 1);
+  settings_.SetShellCntxExtractionMenuItems(0, 1, 1);
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CShellIntegrationPanel>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* zipThroughExplorer = user::Find<wxCheckBox>(page, 1224);
+    EXPECT_EQ(zipThroughExplorer->GetLabel().utf8_string(), "&Zip-In-Place Files using Brontal Explorer v2.5");
+    EXPECT_FALSE(zipThroughExplorer->GetValue());
+    user::Tick(zipThroughExplorer, true);
+    user::Tick(user::Find<wxCheckBox>(page, CShellIntegrationPanel::kEnableCheck), false);
+    for (const int id : CShellIntegrationPanel::kCommandChecks)
+      EXPECT_FALSE(user::Find<wxCheckBox>(page, id)->IsEnabled()) << id;
+    user::Click(&sheet, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  const CProgramSettings stored = Stored();
+  EXPECT_EQ(stored.GetShellCntxMenusUsage(), 0);
+  int a1 = -1, a2 = -1, a3 = -1, e1 = -1, e2 = -1, e3 = -1;
+  stored.GetShellCntxAddMenuItems(&a1, &a2, &a3);
+  stored.GetShellCntxExtractionMenuItems(&e1, &e2, &e3);
+  EXPECT_EQ((std::vector<int>{a1, a2, a3, e1, e2, e3}), (std::vector<int>{1, 1, 1, 0, 1, 1}));
+}
+
+// General and Start-up share the start-up choice while the sheet is open;
+// Cancel keeps it out of the record, OK after General alone changes nothing else.
+TEST_F(SettingsSheet, GeneralAndStartUpShareTheStartUpChoiceAndOnlyOkKeepsIt) {
+  settings_.Profile().WriteInt("Settings\\WarningMessageBxs", "FastExtraction", 1);
+  settings_.SetStartUpCheckShowDlg(0);
+  settings_.Save();
+  auto run = [&](int button, bool visitStartUp) {
+    UserScript user;
+    bool shared = false;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* general = ShowPage<CGeneralSettingsPage>(sheet);
+      ASSERT_NE(general, nullptr);
+      EXPECT_FALSE(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kResetWarningsCheck)->GetValue());
+      user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kNoStartUpDialogCheck), true);
+      user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kPromptOnViewCheck), false);
+      if (visitStartUp) {
+        auto* startUp = ShowPage<CStartUpSettingsPage>(sheet);
+        shared = user::Find<wxCheckBox>(startUp, CStartUpSettingsPage::kNoStartUpDialogCheck)->GetValue();
+        ShowPage<CGeneralSettingsPage>(sheet);
+      }
+      user::Click(&sheet, button);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+    return shared;
+  };
+  const CProgramSettings before = Stored();
+  EXPECT_TRUE(run(wxID_CANCEL, true)) << "the Start-up page shows General's tick";
+  EXPECT_EQ(settings_.GetStartUpCheckShowDlg(), 0);
+  EXPECT_EQ(settings_.GetPromptOnViewCommand(), before.GetPromptOnViewCommand());
+  settings_.Save();  // a later save keeps nothing of the cancelled sheet
+  EXPECT_EQ(Stored().GetStartUpCheckShowDlg(), 0);
+
+  run(wxID_OK, false);
+  const CProgramSettings after = Stored();
+  EXPECT_EQ(after.GetStartUpCheckShowDlg(), 1);
+  EXPECT_EQ(after.GetPromptOnViewCommand(), 0);
+  EXPECT_EQ(after.GetStartUpMode(), before.GetStartUpMode());
+  EXPECT_EQ(after.GetMVolUserCustomSize(), before.GetMVolUserCustomSize());
+  EXPECT_EQ(after.GetListViewExtendedFlags(), before.GetListViewExtendedFlags());
+  EXPECT_EQ(settings_.Profile().GetInt("Settings\\WarningMessageBxs", "FastExtraction", 0), 1u)
+      << "the warning answers are kept unless the box is ticked";
+}
+
+TEST_F(SettingsSheet, ViewPageShowsColumnsAtOnceAndAppliesTheAppearanceOnOk) {
+  CBrontalExplorerListView* list = frame_->GetListView();
+  auto box = [](wxWindow* page, int kind) {
+    return user::Find<wxCheckBox>(page, ListViewColumnTable()[kind].checkBoxId);
+  };
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+    auto* page = ShowPage<CViewSettingsPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    // The first run's flags (33): full row and grid, double click, underline greyed.
+    EXPECT_TRUE(user::Find<wxCheckBox>(page, CViewSettingsPage::kFullRowCheck)->GetValue());
+    EXPECT_TRUE(user::Find<wxCheckBox>(page, CViewSettingsPage::kGridCheck)->GetValue());
+    EXPECT_TRUE(user::Find<wxRadioButton>(page, CViewSettingsPage::kDoubleClickRadio)->GetValue());
+    auto* never = user::Find<wxRadioButton>(page, CViewSettingsPage::kNeverUnderlineRadio);
+    EXPECT_TRUE(never->GetValue());
+    EXPECT_FALSE(never->IsEnabled());
+    EXPECT_EQ(box(page, COL_RATIO)->GetValue(), list->IsColumnShown(COL_RATIO));
+
+    user::Tick(box(page, COL_RATIO), !list->IsColumnShown(COL_RATIO));
+    EXPECT_EQ(box(page, COL_RATIO)->GetValue(), list->IsColumnShown(COL_RATIO)) << "at once";
+    const bool encryption = list->IsColumnShown(COL_ENCRYPTION);
+    user::Tick(box(page, COL_ENCRYPTION), !encryption);
+    EXPECT_NE(list->IsColumnShown(COL_ENCRYPTION), encryption) << "the Encryption box works like the others";
+    user::Click(page, CViewSettingsPage::kDefaultColumnsButton);
+    for (const int kind : {COL_TYPE, COL_MODIFIED, COL_ORIGINAL, COL_COMPRESSED, COL_PATH})
+      EXPECT_TRUE(list->IsColumnShown(kind) && box(page, kind)->GetValue()) << kind;
+    for (const int kind : {COL_CRC, COL_ATTRIBUTE, COL_METHOD, COL_RATIO})
+      EXPECT_FALSE(list->IsColumnShown(kind) || box(page, kind)->GetValue()) << kind;
+    user::Tick(box(page, COL_TYPE), false);
+    user::Click(&sheet, wxID_CANCEL);
+  });
+  user::Command(frame_, WindowCommandId(kSettingsCommand));
+  user::Settle();
+  EXPECT_FALSE(list->IsColumnShown(COL_TYPE)) << "Cancel keeps the columns";
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 33);
+
+  auto choose = [&](int click, int underline, bool grid) {
+    user.Then<CMyResizePropSheet>([&, click, underline, grid](wxDialog& sheet) {
+      auto* page = ShowPage<CViewSettingsPage>(sheet);
+      user::Choose(user::Find<wxRadioButton>(page, click));
+      if (underline) user::Choose(user::Find<wxRadioButton>(page, underline));
+      user::Tick(user::Find<wxCheckBox>(page, CViewSettingsPage::kGridCheck), grid);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+  };
+  choose(CViewSettingsPage::kSingleClickRadio, CViewSettingsPage::kAlwaysUnderlineRadio, false);
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 0x20 | 0x1848);
+  TreeViewState tree = ReadTreeViewState(list);
+  EXPECT_TRUE(tree.singleClick);
+  EXPECT_TRUE(tree.hoverSelection);
+  EXPECT_FALSE(tree.gridLines);
+  EXPECT_EQ(list->GetAppearance().underline, kUnderlineAlways);
+
+  choose(CViewSettingsPage::kDoubleClickRadio, 0, true);
+  EXPECT_EQ(Stored().GetListViewExtendedFlags(), 0x21) << "double click clears 0x1848";
+  tree = ReadTreeViewState(list);
+  EXPECT_FALSE(tree.singleClick);
+  EXPECT_FALSE(tree.hoverSelection);
+  EXPECT_TRUE(tree.gridLines);
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+}
