@@ -110,39 +110,8 @@ Rar3Decoder::Step Rar3Decoder::ReadTables() {
   lowDistRepeat_ = 0;
   if (!(field & 0x4000)) std::memset(oldTable_, 0, sizeof oldTable_);
   in_.Skip(2);
-  uint8_t bitLengths[20];
-  for (unsigned i = 0; i < 20;) {
-    const uint32_t length = in_.Bits(4);
-    if (length == 15) {
-      uint32_t zeros = in_.Bits(4);
-      if (zeros == 0) {
-        bitLengths[i++] = 15;
-      } else {
-        for (zeros += 2; zeros > 0 && i < 20; --zeros) bitLengths[i++] = 0;
-      }
-    } else {
-      bitLengths[i++] = static_cast<uint8_t>(length);
-    }
-  }
-  RarHuffman bitCode;
-  bitCode.Build(bitLengths, 20);
   uint8_t table[kTableSize];
-  for (unsigned i = 0; i < kTableSize;) {
-    if (in_.overrun()) return Step::Bad;
-    const uint32_t number = bitCode.Decode(in_);
-    if (number < 16) {
-      table[i] = static_cast<uint8_t>((number + oldTable_[i]) & 0x0F);
-      ++i;
-    } else if (number < 18) {
-      const uint32_t count = number == 16 ? 3 + in_.Bits(3) : 11 + in_.Bits(7);
-      if (i == 0) return Step::Bad;
-      for (uint32_t k = 0; k < count && i < kTableSize; ++k, ++i) table[i] = table[i - 1];
-    } else {
-      const uint32_t count = number == 18 ? 3 + in_.Bits(3) : 11 + in_.Bits(7);
-      for (uint32_t k = 0; k < count && i < kTableSize; ++k) table[i++] = 0;
-    }
-  }
-  if (in_.overrun()) return Step::Bad;
+  if (!ReadRarCodeLengths(in_, table, kTableSize, oldTable_)) return Step::Bad;
   main_.Build(table, kMainSymbols);
   distance_.Build(table + kMainSymbols, kDistanceSymbols);
   low_.Build(table + kMainSymbols + kDistanceSymbols, kLowSymbols);

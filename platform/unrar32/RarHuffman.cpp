@@ -51,3 +51,38 @@ uint32_t RarHuffman::Decode(RarBitInput& in) const {
   const uint32_t index = first_[l] + ((field - limit_[l - 1]) >> (16 - l));
   return index < symbols_.size() ? symbols_[index] : 0;
 }
+
+bool ReadRarCodeLengths(RarBitInput& in, uint8_t* table, unsigned size, const uint8_t* previous) {
+  uint8_t bitLengths[20];
+  for (unsigned i = 0; i < 20;) {
+    const uint32_t length = in.Bits(4);
+    if (length == 15) {
+      uint32_t zeros = in.Bits(4);
+      if (zeros == 0) {
+        bitLengths[i++] = 15;
+      } else {
+        for (zeros += 2; zeros > 0 && i < 20; --zeros) bitLengths[i++] = 0;
+      }
+    } else {
+      bitLengths[i++] = static_cast<uint8_t>(length);
+    }
+  }
+  RarHuffman bitCode;
+  bitCode.Build(bitLengths, 20);
+  for (unsigned i = 0; i < size;) {
+    if (in.overrun()) return false;
+    const uint32_t number = bitCode.Decode(in);
+    if (number < 16) {
+      table[i] = static_cast<uint8_t>((number + (previous != nullptr ? previous[i] : 0)) & 0x0F);
+      ++i;
+    } else if (number < 18) {
+      const uint32_t count = number == 16 ? 3 + in.Bits(3) : 11 + in.Bits(7);
+      if (i == 0) return false;
+      for (uint32_t k = 0; k < count && i < size; ++k, ++i) table[i] = table[i - 1];
+    } else {
+      const uint32_t count = number == 18 ? 3 + in.Bits(3) : 11 + in.Bits(7);
+      for (uint32_t k = 0; k < count && i < size; ++k) table[i++] = 0;
+    }
+  }
+  return !in.overrun();
+}

@@ -22,3 +22,10 @@ class RarHuffman {
   uint8_t quickLength_[1 << kQuickBits] = {};
   uint16_t quickSymbol_[1 << kQuickBits] = {};
 };
+
+// The code lengths of a RAR 2.9+ table block: the 20 bit-length lengths (15
+// followed by a count packs zeros), then `size` lengths coded with them (16/17
+// repeat the previous length, 18/19 write zeros). With `previous`, a coded
+// length is added to the previous table's (RAR 2.9 keeps its tables across
+// blocks). False on an overrun or a repeat with nothing before it.
+bool ReadRarCodeLengths(RarBitInput& in, uint8_t* table, unsigned size, const uint8_t* previous);
