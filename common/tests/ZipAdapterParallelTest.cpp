@@ -129,3 +129,107 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   for (const auto& e : fs::recursive_directory_iterator(box.root / "stopped")) onDisk += e.is_regular_file();
   EXPECT_EQ(onDisk, present) << "a temporary file was left behind";
 }
+
+namespace {
+
+void WriteTree(const fs::path& tree) {
+  for (size_t i = 0; i < 600; ++i) {
+    const fs::path p = tree / ("d" + std::to_string(i % 30)) / ("f" + std::to_string(i) + ".txt");
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << Content(i);
+  }
+  // One file streamed rather than packed whole, one that deflate cannot shrink.
+  std::string big;
+  for (size_t i = 0; big.size() < (6u << 20); ++i) big += Content(i % 500);
+  std::ofstream(tree / "big.txt", std::ios::binary) << big;
+  std::string noise(300000, '\0');
+  uint32_t x = 11;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  std::ofstream(tree / "noise.bin", std::ios::binary) << noise;
+}
+
+int AddTree(const fs::path& archive, const fs::path& tree, int encryption, const char* password,
+            EngineHostCallback cb = nullptr) {
+  return ZipAddFiles(nullptr, nullptr, archive.c_str(), {tree.string() + "/*.*"}, {}, "", password,
+                     encryption, "", "", 4, 0, 5, 1, 0, cb);
+}
+
+// Every listed field but the ones a fresh salt or header changes.
+std::vector<std::string> Listing(const fs::path& archive) {
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  std::vector<std::string> rows;
+  for (const auto& item : items)
+    rows.push_back(item.name + " " + item.method + " " + item.crc + " " + std::to_string(item.originalSize) + " " +
+                   item.encryption + " " + item.date + " " + item.attributes);
+  return rows;
+}
+
+bool HasTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
+  Box box;
+  const fs::path tree = box.root / "tree";
+  WriteTree(tree);
+  for (const int encryption : {0, 1, 4}) {
+    SCOPED_TRACE("encryption " + std::to_string(encryption));
+    const char* password = encryption != 0 ? "s3cret" : "";
+    const std::string tag = std::to_string(encryption);
+    const fs::path one = box.root / ("one" + tag + ".zip"), eight = box.root / ("eight" + tag + ".zip");
+    {
+      Workers w("1");
+      ASSERT_EQ(AddTree(one, tree, encryption, password), 0);
+    }
+    {
+      Workers w("8");
+      ASSERT_EQ(AddTree(eight, tree, encryption, password), 0);
+    }
+    const auto rows = Listing(eight);
+    EXPECT_EQ(rows.size(), 602u);
+    EXPECT_EQ(rows, Listing(one));
+    if (encryption == 0) EXPECT_EQ(ReadFile(one), ReadFile(eight));
+
+    const fs::path out = box.root / ("out" + tag);
+    ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, eight.c_str(), "\"*.*\"", out.c_str(), "", password, 1, 1, 1, 3,
+                              nullptr),
+              0);
+    for (const auto& e : fs::recursive_directory_iterator(tree)) {
+      if (!e.is_regular_file()) continue;
+      const fs::path rel = e.path().relative_path();  // stored with its full path
+      ASSERT_EQ(ReadFile(out / rel), ReadFile(e.path())) << rel;
+    }
+    const std::string quoted = eight.string();
+    if (HasTool("unzip") && encryption <= 1) {
+      EXPECT_EQ(std::system(("unzip -tqq -P '" + std::string(password) + "' " + quoted + " >/dev/null").c_str()), 0);
+    }
+    const char* seven = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : nullptr;
+    if (seven != nullptr) {
+      EXPECT_EQ(std::system((std::string(seven) + " t -p'" + password + "' " + quoted + " >/dev/null").c_str()), 0);
+    } else {
+      std::fprintf(stderr, "7z is not installed: the archives are not checked against it\n");
+    }
+  }
+}
+
+TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
+  Box box;
+  const fs::path tree = box.root / "tree";
+  WriteTree(tree);
+  const fs::path archive = box.root / "kept.zip";
+  WriteArchive(archive, {{"old.txt", "the archive before"}});
+  const std::string before = ReadFile(archive);
+  Workers eight("8");
+  for (const int stopAfter : {0, 50, 400}) {
+    g_itemsLeft = stopAfter;
+    EXPECT_EQ(AddTree(archive, tree, 4, "pw", &StopAfterItems), AR_APP_CANCELLED) << stopAfter;
+    EXPECT_EQ(ReadFile(archive), before) << stopAfter;
+  }
+  size_t left = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) left += e.is_regular_file();
+  EXPECT_EQ(left, 1u) << "a temporary file was left beside the archive";
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZipKit.h"
+#include "ZipTraditionalKeys.h"
 
 namespace {
 
@@ -26,35 +27,9 @@ int ReadFully(ZipEntryStream& stream, uint8_t* buffer, size_t size) {
   return ZK_OK;
 }
 
-class TraditionalKeys {
- public:
-  explicit TraditionalKeys(const std::string& password) {
-    for (const char c : password) Update(static_cast<uint8_t>(c));
-  }
-  uint8_t Decrypt(uint8_t c) {
-    const uint32_t t = (keys_[2] | 2) & 0xFFFF;
-    const uint8_t plain = c ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
-    Update(plain);
-    return plain;
-  }
-
- private:
-  static uint32_t Crc(uint32_t crc, uint8_t b) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    return crc;
-  }
-  void Update(uint8_t c) {
-    keys_[0] = Crc(keys_[0], c);
-    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
-    keys_[2] = Crc(keys_[2], static_cast<uint8_t>(keys_[1] >> 24));
-  }
-  std::array<uint32_t, 3> keys_ = {0x12345678u, 0x23456789u, 0x34567890u};
-};
-
 class TraditionalStream : public ZipEntryStream {
  public:
-  TraditionalStream(std::unique_ptr<ZipEntryStream> raw, TraditionalKeys keys)
+  TraditionalStream(std::unique_ptr<ZipEntryStream> raw, ZipTraditionalKeys keys)
       : raw_(std::move(raw)), keys_(keys) {}
   int Read(void* buffer, size_t size, size_t* got) override {
     const int rc = raw_->Read(buffer, size, got);
@@ -65,7 +40,7 @@ class TraditionalStream : public ZipEntryStream {
 
  private:
   std::unique_ptr<ZipEntryStream> raw_;
-  TraditionalKeys keys_;
+  ZipTraditionalKeys keys_;
 };
 
 constexpr size_t kAuthSize = 10;
@@ -159,7 +134,7 @@ int OpenTraditionalDecryption(std::unique_ptr<ZipEntryStream> raw, const std::st
   uint8_t header[12];
   const int rc = ReadFully(*raw, header, sizeof header);
   if (rc != ZK_OK) return rc;
-  TraditionalKeys keys(password);
+  ZipTraditionalKeys keys(password);
   uint8_t last = 0;
   for (const uint8_t b : header) last = keys.Decrypt(b);
   if (last != static_cast<uint8_t>(crc >> 24) && last != static_cast<uint8_t>(dosTime >> 8))

@@ -3,18 +3,34 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "ZipEntryEncryption.h"
 #include "ZipKit.h"
 
 namespace {
 
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
+constexpr uint64_t kWholeFileLimit = 4 << 20;
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+
+// Reads up to `want` bytes, fewer only at the file's end.
+ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = read(fd, buffer + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
 
 }  // namespace
 
@@ -44,7 +60,7 @@ class ZipEntryPacker::Source {
         st->crc = entry_.crc;
         st->comp_method = entry_.method;
         st->mtime = entry_.mtime;
-        st->encryption_method = ZIP_EM_NONE;
+        st->encryption_method = entry_.encryption;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
                      ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
         return sizeof(zip_stat_t);
@@ -105,6 +121,7 @@ ZipEntryPacker::ZipEntryPacker(std::string folder) : folder_(std::move(folder)) 
 
 ZipEntryPacker::~ZipEntryPacker() {
   if (zlibReady_) deflateEnd(&zlib_);
+  if (whole_ != nullptr) libdeflate_free_compressor(whole_);
   if (spillFd_ >= 0) close(spillFd_);
 }
 
@@ -140,47 +157,62 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
-int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, bool deflate64,
-                         int level, PackProgress progress, void* userData, PackedEntry* entry) {
-  *entry = PackedEntry();
-  entry->mtime = mtime;
-  entry->level = level;
-  if (int rc = OpenSpill(); rc != ZK_OK) return rc;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+// A file that fits in memory is compressed in one call, which libdeflate does
+// faster and smaller than zlib; larger files and Deflate64 stream.
+int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
+                                  void* userData, uint64_t* done, uint32_t* crc) {
+  if (whole_ == nullptr || wholeLevel_ != level) {
+    if (whole_ != nullptr) libdeflate_free_compressor(whole_);
+    whole_ = libdeflate_alloc_compressor(level);
+    wholeLevel_ = level;
+    if (whole_ == nullptr) return ZK_OUT_OF_MEMORY;
+  }
+  input_.resize(static_cast<size_t>(size));
+  const ssize_t n = ReadSome(fd, input_.data(), input_.size());
+  if (n < 0) return ZK_CANNOT_OPEN;
+  *done = static_cast<uint64_t>(n);
+  *crc = static_cast<uint32_t>(crc32(0, input_.data(), static_cast<uInt>(n)));
+  // Only a smaller result is kept: one byte less room than the file.
+  packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
+  const size_t packedSize = n > 1 ? libdeflate_deflate_compress(whole_, input_.data(), static_cast<size_t>(n),
+                                                                packed_.data(), packed_.size())
+                                  : 0;
+  notSmaller_ = packedSize == 0;
+  int rc = notSmaller_ ? ZK_OK : Spill(packed_.data(), packedSize);
+  if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;
+  return rc;
+}
 
-  if (deflate64) {
-    if (deflate64_ == nullptr) deflate64_ = std::make_unique<Deflate64Encoder>(level);
-    else deflate64_->Reset(level);
+int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
+                             void* userData, uint64_t* done, uint32_t* crc) {
+  if (!settings.deflate64 && size <= kWholeFileLimit)
+    return CompressWhole(fd, size, settings.level, progress, userData, done, crc);
+  if (settings.deflate64) {
+    if (deflate64_ == nullptr) deflate64_ = std::make_unique<Deflate64Encoder>(settings.level);
+    else deflate64_->Reset(settings.level);
   } else if (!zlibReady_) {
-    if (deflateInit2(&zlib_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      close(fd);
+    if (deflateInit2(&zlib_, settings.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       return ZK_OUT_OF_MEMORY;
-    }
     zlibReady_ = true;
   } else {
     deflateReset(&zlib_);
-    deflateParams(&zlib_, level, Z_DEFAULT_STRATEGY);
+    deflateParams(&zlib_, settings.level, Z_DEFAULT_STRATEGY);
   }
 
-  const uint64_t start = spillSize_ + pending_.size();
   input_.resize(kReadSize);
-  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-  uint64_t done = 0;
+  *crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   int rc = ZK_OK;
   for (bool last = false; !last && rc == ZK_OK;) {
-    ssize_t n;
-    do n = read(fd, input_.data(), static_cast<size_t>(std::min<uint64_t>(kReadSize, size - done)));
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadSome(fd, input_.data(), static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
     if (n < 0) {
       rc = ZK_CANNOT_OPEN;
       break;
     }
-    done += static_cast<uint64_t>(n);
-    last = n == 0 || done == size;
-    crc = static_cast<uint32_t>(crc32(crc, input_.data(), static_cast<uInt>(n)));
+    *done += static_cast<uint64_t>(n);
+    last = n == 0 || *done == size;
+    *crc = static_cast<uint32_t>(crc32(*crc, input_.data(), static_cast<uInt>(n)));
     packed_.clear();
-    if (deflate64) {
+    if (settings.deflate64) {
       deflate64_->Compress({input_.data(), static_cast<size_t>(n)}, last, &packed_);
     } else {
       zlib_.next_in = input_.data();
@@ -196,25 +228,110 @@ int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, b
       } while (zlib_.avail_out == 0 || (last && z != Z_STREAM_END));
     }
     rc = Spill(packed_.data(), packed_.size());
-    if (rc == ZK_OK && progress != nullptr && !progress(done, userData)) rc = ZK_APP_CANCELLED;
+    if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;
   }
-  close(fd);
-  const uint64_t packedSize = spillSize_ + pending_.size() - start;
-  if (rc != ZK_OK || packedSize >= done) {
-    // Not smaller: the entry is stored and its packed bytes are dropped.
-    if (start >= spillSize_) {
-      pending_.resize(static_cast<size_t>(start - spillSize_));
-    } else {
-      pending_.clear();
-      spillSize_ = start;
-      if (ftruncate(spillFd_, static_cast<off_t>(start)) != 0 && rc == ZK_OK) rc = CodeOfErrno(errno);
+  if (settings.deflate64 && rc != ZK_OK) deflate64_.reset();  // left mid-stream
+  return rc;
+}
+
+// Forgets everything packed from `from` on.
+void ZipEntryPacker::Drop(uint64_t from) {
+  if (from >= spillSize_) {
+    pending_.resize(static_cast<size_t>(from - spillSize_));
+  } else {
+    pending_.clear();
+    spillSize_ = from;
+    // The next entry overwrites what is left past the end.
+  }
+}
+
+// Calls `change` on the packed bytes in [from, from + size), wherever they lie.
+template <class Change>
+int ZipEntryPacker::ChangeRange(uint64_t from, uint64_t size, Change change) {
+  const uint64_t end = from + size;
+  std::vector<uint8_t> piece;
+  for (uint64_t at = from; at < std::min(end, spillSize_);) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadSize, std::min(end, spillSize_) - at));
+    piece.resize(n);
+    ssize_t got;
+    do got = pread(spillFd_, piece.data(), n, static_cast<off_t>(at));
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(n)) return ZK_CANNOT_CREATE;
+    if (!change(piece.data(), n)) return ZK_UNEXPECTED;
+    for (size_t put = 0; put < n;) {
+      const ssize_t w = pwrite(spillFd_, piece.data() + put, n - put, static_cast<off_t>(at + put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return CodeOfErrno(w < 0 ? errno : ENOSPC);
+      put += static_cast<size_t>(w);
     }
-    if (deflate64 && rc != ZK_OK) deflate64_.reset();  // left mid-stream
+    at += n;
+  }
+  if (end > spillSize_) {
+    const uint64_t at = std::max(from, spillSize_);
+    if (!change(pending_.data() + (at - spillSize_), static_cast<size_t>(end - at))) return ZK_UNEXPECTED;
+  }
+  return ZK_OK;
+}
+
+// Fills the header left free before the data, encrypts the data in place and
+// appends the trailer.
+int ZipEntryPacker::EncryptRange(uint64_t from, uint64_t size, uint32_t crc, const PackSettings& settings) {
+  const auto encryptor = ZipEntryEncryptor::Create(settings.encryption, settings.password);
+  if (encryptor == nullptr) return ZK_SKIPPED_ENCRYPTED;
+  std::vector<uint8_t> header(encryptor->headerSize());
+  if (!encryptor->Header(crc, header.data())) return ZK_UNEXPECTED;
+  size_t put = 0;
+  int rc = ChangeRange(from, header.size(), [&](uint8_t* data, size_t n) {
+    std::copy_n(header.data() + put, n, data);
+    put += n;
+    return true;
+  });
+  if (rc == ZK_OK)
+    rc = ChangeRange(from + header.size(), size, [&](uint8_t* data, size_t n) { return encryptor->Encrypt(data, n); });
+  std::vector<uint8_t> trailer(encryptor->trailerSize());
+  if (rc == ZK_OK && !encryptor->Trailer(trailer.data())) rc = ZK_UNEXPECTED;
+  if (rc == ZK_OK) rc = Spill(trailer.data(), trailer.size());
+  return rc;
+}
+
+int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, const PackSettings& settings,
+                         PackProgress progress, void* userData, PackedEntry* entry) {
+  *entry = PackedEntry();
+  entry->mtime = mtime;
+  entry->level = settings.level;
+  if (int rc = OpenSpill(); rc != ZK_OK) return rc;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+
+  const uint64_t start = spillSize_ + pending_.size();
+  const size_t headerSize = settings.encryption == ZIP_EM_NONE ? 0
+                            : settings.encryption == ZIP_EM_TRAD_PKWARE ? 12
+                            : settings.encryption == ZIP_EM_AES_128 ? 10
+                            : settings.encryption == ZIP_EM_AES_192 ? 14 : 18;
+  pending_.resize(pending_.size() + headerSize);  // filled once the CRC is known
+  uint64_t done = 0;
+  uint32_t crc = 0;
+  notSmaller_ = false;
+  int rc = Compress(fd, size, settings, progress, userData, &done, &crc);
+  close(fd);
+  const uint64_t dataStart = start + headerSize;
+  const uint64_t packedSize = spillSize_ + pending_.size() - dataStart;
+  if (rc != ZK_OK || notSmaller_ || packedSize >= done) {
+    // Not smaller: the entry is stored and its packed bytes are dropped.
+    Drop(start);
     return rc;
   }
-  entry->method = deflate64 ? ZIP_CM_DEFLATE64 : ZIP_CM_DEFLATE;
+  if (headerSize > 0) {
+    rc = EncryptRange(start, packedSize, crc, settings);
+    if (rc != ZK_OK) {
+      Drop(start);
+      return rc;
+    }
+    entry->encryption = settings.encryption;
+  }
+  entry->method = settings.deflate64 ? ZIP_CM_DEFLATE64 : ZIP_CM_DEFLATE;
   entry->offset = start;
-  entry->packedSize = packedSize;
+  entry->packedSize = spillSize_ + pending_.size() - start;
   entry->size = done;
   entry->crc = crc;
   return ZK_OK;

@@ -1,12 +1,15 @@
 // Compresses files to be added before libzip writes the archive, so the kit
 // chooses each entry's method knowing the result: deflate or Deflate64 when it
-// is smaller than the file, stored when it is not. The compressed bytes wait in
-// a nameless temporary file beside the archive and reach libzip through a
-// source that gives them as already compressed; libzip still encrypts them.
+// is smaller than the file, stored when it is not. A packed entry is encrypted
+// here too. The packed bytes wait in memory, then in a nameless temporary file
+// beside the archive, and reach libzip through a source that gives them as they
+// are to be stored. One packer serves one thread.
 #pragma once
 
 #include <zip.h>
 #include <zlib.h>
+
+struct libdeflate_compressor;
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +28,16 @@ struct PackedEntry {
   uint32_t crc = 0;
   time_t mtime = 0;
   int level = 0;
+  uint16_t encryption = ZIP_EM_NONE;  // already applied to the packed bytes
+  unsigned packer = 0;                // which of a pool's packers holds the bytes
+};
+
+// How every entry of one run is packed.
+struct PackSettings {
+  bool deflate64 = false;
+  int level = 5;                       // 1..9
+  uint16_t encryption = ZIP_EM_NONE;   // libzip's ZIP_EM_* code
+  std::string password;
 };
 
 // Per-chunk progress of one file: bytes read so far; false stops the packing.
@@ -39,8 +52,8 @@ class ZipEntryPacker {
   ZipEntryPacker& operator=(const ZipEntryPacker&) = delete;
 
   // Packs the file at `path` (`size` bytes when opened; a file that grows is
-  // taken at that size). `deflate64` picks the method; level 1..9. Kit codes.
-  int Pack(const std::string& path, uint64_t size, time_t mtime, bool deflate64, int level,
+  // taken at that size). Kit codes.
+  int Pack(const std::string& path, uint64_t size, time_t mtime, const PackSettings& settings,
            PackProgress progress, void* userData, PackedEntry* entry);
 
   // A libzip source giving a packed entry's compressed bytes; the packer must
@@ -52,6 +65,13 @@ class ZipEntryPacker {
   int OpenSpill();
   int Spill(const uint8_t* data, size_t size);
   int FlushSpill();
+  int Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
+               void* userData, uint64_t* done, uint32_t* crc);
+  int CompressWhole(int fd, uint64_t size, int level, PackProgress progress, void* userData,
+                    uint64_t* done, uint32_t* crc);
+  int EncryptRange(uint64_t from, uint64_t size, uint32_t crc, const PackSettings& settings);
+  template <class Change> int ChangeRange(uint64_t from, uint64_t size, Change change);
+  void Drop(uint64_t from);
 
   std::string folder_;
   int spillFd_ = -1;
@@ -62,5 +82,8 @@ class ZipEntryPacker {
   std::unique_ptr<Deflate64Encoder> deflate64_;
   z_stream zlib_{};
   bool zlibReady_ = false;
+  libdeflate_compressor* whole_ = nullptr;
+  int wholeLevel_ = 0;
+  bool notSmaller_ = false;  // the last whole-file compression gained nothing
   std::vector<std::unique_ptr<Source>> sources_;
 };

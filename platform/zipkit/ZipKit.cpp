@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,9 +15,10 @@
 
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
-#include "ZipEntryPacker.h"
+#include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
+#include "ZipPackPool.h"
 #include "ZipVolumeSet.h"
 #include "ZipWriteTarget.h"
 
@@ -289,31 +291,39 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Progress of one file while it is compressed: its own percent as the item
-// status, the share of all bytes to compress as the overall one.
+// Progress of the files being compressed, relayed in add order: each file's
+// own percent as the item status, the share of all bytes to compress as the
+// overall one.
 struct PackReport {
   RunState* run;
-  const FileToAdd* file;
+  std::vector<const FileToAdd*> files;
+  std::vector<uint64_t> before;  // bytes of the files ahead of each
+  size_t current = SIZE_MAX;
   int lastPercent = -1;
 
-  static bool Callback(uint64_t done, void* state) {
+  static bool Callback(size_t index, uint64_t done, void* state) {
     auto& p = *static_cast<PackReport*>(state);
     RunState& run = *p.run;
     const ZipRequest& r = *run.request;
-    const uint64_t size = static_cast<uint64_t>(p.file->st.st_size);
+    if (index != p.current) {
+      p.current = index;
+      p.lastPercent = -1;
+    }
+    const FileToAdd& file = *p.files[index];
+    const uint64_t size = static_cast<uint64_t>(file.st.st_size);
     const int percent = size == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, size) * 100 / size);
     if (percent != p.lastPercent) {
       p.lastPercent = percent;
-      if (r.minorStatus != nullptr && r.minorStatus(p.file->storedName.c_str(), percent, r.userData) != 0)
+      if (r.minorStatus != nullptr && r.minorStatus(file.storedName.c_str(), percent, r.userData) != 0)
         run.stopped = true;
       if (run.packTotal > 0)
-        run.Major(static_cast<int>((run.packDone + std::min<uint64_t>(done, size)) * run.writeFrom / run.packTotal));
+        run.Major(static_cast<int>((p.before[index] + std::min<uint64_t>(done, size)) * run.writeFrom / run.packTotal));
     }
     return !run.stopped;
   }
 };
 
-int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipEntryPacker& packer,
+int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<std::unique_ptr<InputFile>>& inputs) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
@@ -340,15 +350,37 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipEntryPacker& pack
       }
     }
     chosen.push_back(&file);
-    if (!method.store && S_ISREG(file.st.st_mode)) run.packTotal += static_cast<uint64_t>(file.st.st_size);
+  }
+
+  // Every file to compress is packed (and encrypted) first, on all workers.
+  PackReport report{&run, {}, {}};
+  std::vector<ZipPackJob> jobs;
+  std::vector<size_t> jobOf(chosen.size(), SIZE_MAX);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const FileToAdd& file = *chosen[i];
+    if (method.store || !S_ISREG(file.st.st_mode) || file.st.st_size <= 0) continue;
+    jobOf[i] = jobs.size();
+    jobs.push_back({file.path, static_cast<uint64_t>(file.st.st_size), file.st.st_mtime});
+    report.files.push_back(&file);
+    report.before.push_back(run.packTotal);
+    run.packTotal += static_cast<uint64_t>(file.st.st_size);
   }
   if (run.packTotal > 0) run.writeFrom = 95;
+  PackSettings settings;
+  settings.deflate64 = method.deflate64;
+  settings.level = method.level;
+  settings.encryption = encryption;
+  settings.password = r.password;
+  std::vector<PackedEntry> packedEntries;
+  rc = packer.PackAll(jobs, settings, &PackReport::Callback, &report, &packedEntries);
+  if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
 
-  for (const FileToAdd* file : chosen) {
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const FileToAdd* file = chosen[k];
     zip_source_t* source = nullptr;
     zip_error_t error;
     zip_error_init(&error);
-    PackedEntry packed;
+    const PackedEntry packed = jobOf[k] != SIZE_MAX ? packedEntries[jobOf[k]] : PackedEntry();
     if (S_ISLNK(file->st.st_mode)) {
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
@@ -357,20 +389,11 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipEntryPacker& pack
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
+    } else if (packed.method != ZIP_CM_STORE) {
+      source = packer.CreateSource(packed, &error);
     } else {
-      if (!method.store && file->st.st_size > 0) {
-        PackReport report{&run, file};
-        rc = packer.Pack(file->path, static_cast<uint64_t>(file->st.st_size), file->st.st_mtime,
-                         method.deflate64, method.level, &PackReport::Callback, &report, &packed);
-        run.packDone += static_cast<uint64_t>(file->st.st_size);
-        if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
-      }
-      if (packed.method != ZIP_CM_STORE) {
-        source = packer.CreateSource(packed, &error);
-      } else {
-        inputs.push_back(std::make_unique<InputFile>(run, *file));
-        source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
-      }
+      inputs.push_back(std::make_unique<InputFile>(run, *file));
+      source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
     }
     zip_error_fini(&error);
     if (source == nullptr) return ZK_OUT_OF_MEMORY;
@@ -385,8 +408,10 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipEntryPacker& pack
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                      static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16);
     if (S_ISLNK(file->st.st_mode)) zip_file_set_mtime(za, i, file->st.st_mtime, 0);
-    if (encryption != ZIP_EM_NONE &&
-        zip_file_set_encryption(za, i, encryption, r.password.c_str()) != 0)
+    // A packed entry is encrypted already: libzip is told the method without a
+    // password, so it writes the headers and copies the bytes as they are.
+    const char* password = packed.encryption != ZIP_EM_NONE ? nullptr : r.password.c_str();
+    if (encryption != ZIP_EM_NONE && zip_file_set_encryption(za, i, encryption, password) != 0)
       return ZK_SKIPPED_ENCRYPTED;
   }
   return ZK_OK;
@@ -460,7 +485,7 @@ int ZipKit::Run(const ZipRequest& r) {
   RunState run;
   run.request = &r;
   std::vector<std::unique_ptr<InputFile>> inputs;  // alive until libzip has written
-  ZipEntryPacker packer(FolderOf(r.zipFile));
+  ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
   zip_register_progress_callback_with_state(za, 0.01, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 

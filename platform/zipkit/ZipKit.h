@@ -197,6 +197,8 @@ struct ZipRequest {
   ZipStatusProc minorStatus = nullptr;
   ZipStatusProc majorStatus = nullptr;
   void* userData = nullptr;
+  // Threads that compress files, as UnzipRequest's `workers`.
+  int workers = 0;
 };
 
 // The zip interpreter. The archive is written to a new file beside it and renamed
