@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ struct ArchiveItem {
   // The "<..UP>" row of a folder view; known by this flag, never by its name.
   bool isUpItem = false;
 };
+
+// Takes listed entries one at a time, so a caller that keeps them its own way
+// never holds the whole listing twice.
+using ArchiveItemSink = std::function<void(ArchiveItem&& item)>;
 
 struct ArchiveTotals {
   int32_t type = 0;

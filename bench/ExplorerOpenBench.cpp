@@ -102,7 +102,7 @@ class BenchApp : public wxApp {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
     const long after = ResidentKiB();
-    const size_t entries = frame_->GetListView()->listing().allEntries().size();
+    const size_t entries = frame_->GetListView()->listing().EntryCount();
     std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  rss %ld KiB  "
                 "growth %ld KiB  %.0f bytes/entry\n",
                 entries, rc, seconds, after, after - before,

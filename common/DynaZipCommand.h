@@ -39,7 +39,9 @@ class DynaZipCommand {
   DynaZipCommand& operator=(const DynaZipCommand&) = delete;
 
   int CountEntries(const char* archivePath, int* count);
-  int WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items, unsigned* count);
+  // Entries go to `sink` when given, else into `items`.
+  int WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items, unsigned* count,
+                     const ArchiveItemSink* sink = nullptr);
   int TestAll(const char* archivePath, const char* password);
   int Extract(const char* archivePath, const char* fileSpec, const char* destination, int recurse,
               int useFolderNames, int overwriteMode, const char* filterList, const char* password);

@@ -30,6 +30,12 @@ int ZipListEntries(void* instance, void*, const char* archivePath, std::vector<A
   return call.command.WalkZipEntries(archivePath, items, count);
 }
 
+int ZipListEntriesTo(void* instance, void*, const char* archivePath, const ArchiveItemSink& sink,
+                     unsigned* count, EngineHostCallback callback) {
+  EntryCall call(instance, true, callback);
+  return call.command.WalkZipEntries(archivePath, nullptr, count, &sink);
+}
+
 int ZipExtractFiles(void* instance, void*, const char* archivePath, const char* fileSpec,
                     const char* destination, const char* filterList, const char* password,
                     int recurse, int, int useFolderNames, int overwriteMode,

@@ -14,6 +14,9 @@
 int ZipCountEntries(void* instance, void* ignored, const char* archivePath, int* count);
 int ZipListEntries(void* instance, void* ignored, const char* archivePath,
                    std::vector<ArchiveItem>* items, unsigned* count, EngineHostCallback callback);
+// The same listing, each entry handed to `sink` as it is read.
+int ZipListEntriesTo(void* instance, void* ignored, const char* archivePath, const ArchiveItemSink& sink,
+                     unsigned* count, EngineHostCallback callback);
 // overwriteMode: 0 ask, 2 skip all, 3 overwrite all. A non-empty filter list
 // replaces the file specification.
 int ZipExtractFiles(void* instance, void* ignored, const char* archivePath, const char* fileSpec,

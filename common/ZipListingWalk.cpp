@@ -21,7 +21,7 @@ void ResetZipWalkTotals() {
 }
 
 int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items,
-                                   unsigned* count) {
+                                   unsigned* count, const ArchiveItemSink* sink) {
   int lastPercent = -1;
   if (count != nullptr) *count = 0;
   if (items != nullptr) items->clear();
@@ -75,7 +75,8 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
           return AR_APP_CANCELLED;
       }
     }
-    if (items != nullptr) items->push_back(std::move(item));
+    if (sink != nullptr) (*sink)(std::move(item));
+    else if (items != nullptr) items->push_back(std::move(item));
   }
   return 0;
 }

@@ -386,7 +386,16 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
     if (rc == AR_OK) treeView_->AddFoldersFromEntries(listing_.FolderPaths());
   }
   FillList();
+  // The progress window goes at the next idle time; only then are the pages
+  // the listing used free of it.
+  Bind(wxEVT_IDLE, &CBrontalExplorerListView::OnIdleAfterOpen, this);
   return rc;
+}
+
+void CBrontalExplorerListView::OnIdleAfterOpen(wxIdleEvent& event) {
+  event.Skip();
+  Unbind(wxEVT_IDLE, &CBrontalExplorerListView::OnIdleAfterOpen, this);
+  ArchiveListing::ReleaseFreedMemory();
 }
 
 void CBrontalExplorerListView::ClearList() {

@@ -141,6 +141,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   wxDataViewColumn* ColumnOfKind(int kind) const;
   void TakeColumnLayout();
   void FillList();
+  void OnIdleAfterOpen(wxIdleEvent& event);
   void ShowSortIndicator();
   void SortBy(int kind, std::optional<bool> ascending);
   // 0 left, 1 right, 2 centre.

@@ -1,5 +1,7 @@
 #include "ArchiveListing.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "FolderItems.h"
@@ -12,35 +14,52 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   unsigned count = 0;
   int type = ARCHIVE_NONE;
   int rc = dispatcher.IdentifyArchive(path, &count, &type, callback);
-  std::vector<ArchiveItem> entries;
   if (rc == AR_OK) {
-    entries.reserve(count == 0 ? 3000 : std::min<size_t>(size_t{count} + 16, kMaxReserve));
-    rc = dispatcher.ListEntries(path, &entries, &count, &type, callback);
+    entries_.Reserve(count == 0 ? 3000 : std::min<size_t>(size_t{count} + 16, kMaxReserve));
+    rc = dispatcher.ListEntriesTo(path, [this](ArchiveItem&& item) { entries_.Add(item); }, &count, &type,
+                                  callback);
   }
   // Damaged headers or a cut end still leave the readable entries to the user.
-  const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries.empty();
-  if (rc != AR_OK && !readablePart) return rc;
+  const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
+  if (rc != AR_OK && !readablePart) {
+    entries_.Clear();
+    return rc;
+  }
   damage_ = rc;
   archivePath_ = path;
   archiveType_ = type;
-  allEntries_ = std::move(entries);
   ShowFolder(folder);
   return AR_OK;
+}
+
+void ArchiveListing::ReleaseFreedMemory() {
+  // Listing leaves many small texts freed between pages still in use; the
+  // compact table keeps what is needed, so those pages go back to the system.
+  malloc_trim(0);
 }
 
 void ArchiveListing::Close() {
   rows_.clear();
   folderEntries_.clear();
-  allEntries_.clear();
-  allEntries_.shrink_to_fit();
+  entries_.Clear();
+  std::vector<ArchiveItem>().swap(allItems_);
+  allItemsBuilt_ = false;
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
   damage_ = 0;
   currentFolder_.clear();
 }
 
+const std::vector<ArchiveItem>& ArchiveListing::allEntries() const {
+  if (!allItemsBuilt_) {
+    allItems_ = entries_.Items();
+    allItemsBuilt_ = true;
+  }
+  return allItems_;
+}
+
 std::vector<std::string> ArchiveListing::FolderPaths() const {
-  return CollectFolderPaths(allEntries_);
+  return CollectFolderPaths(entries_);
 }
 
 void ArchiveListing::SetFolderView(bool folderView) {
@@ -59,14 +78,14 @@ void ArchiveListing::Resort() { RebuildRows(); }
 void ArchiveListing::RebuildRows() {
   rows_.clear();
   if (folderView_) {
-    BuildFolderItems(allEntries_, currentFolder_, folderEntries_);
+    BuildFolderItems(entries_, currentFolder_, folderEntries_);
     rows_.reserve(folderEntries_.size());
     for (const ArchiveItem& item : folderEntries_) rows_.push_back(&item);
   } else {
     folderEntries_.clear();
-    rows_.reserve(allEntries_.size());
+    rows_.reserve(entries_.size());
     // The flat view lists files; folders are implied by the path column.
-    for (const ArchiveItem& entry : allEntries_)
+    for (const ArchiveItem& entry : allEntries())
       if (!entry.isFolder) rows_.push_back(&entry);
   }
   const SortState sort = ListSortState();
@@ -78,7 +97,7 @@ void ArchiveListing::RebuildRows() {
 
 std::string ArchiveListing::ColumnTextOf(size_t row, int kind) const {
   if (row >= rows_.size()) return {};
-  return ColumnText(kind, *rows_[row], typeName_, folderView_ ? &allEntries_ : nullptr);
+  return ColumnText(kind, *rows_[row], typeName_, folderView_ ? &entries_ : nullptr);
 }
 
 std::optional<std::string> ArchiveListing::FolderOfRow(size_t row) const {

@@ -9,6 +9,7 @@
 
 #include "ArchiveOperationDispatcher.h"
 #include "ArchiveRecords.h"
+#include "EntryTable.h"
 #include "ListColumns.h"
 
 class ArchiveListing {
@@ -19,6 +20,8 @@ class ArchiveListing {
   // damage() keeps the reason.
   int Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
            const std::string& folder, EngineHostCallback callback);
+  // Gives the pages freed since opening back to the system (once the list is shown).
+  static void ReleaseFreedMemory();
   // Back to "no archive".
   void Close();
 
@@ -27,7 +30,11 @@ class ArchiveListing {
   int archiveType() const { return archiveType_; }
   // The damage the listing reported while still giving entries (0: none).
   int damage() const { return damage_; }
-  const std::vector<ArchiveItem>& allEntries() const { return allEntries_; }
+  // Every entry as an item. The listing keeps entries compactly: the items are
+  // built on the first call (the flat view, an operation) and kept until the
+  // archive is closed.
+  const std::vector<ArchiveItem>& allEntries() const;
+  size_t EntryCount() const { return entries_.size(); }
   // Folders the entries imply, parents before children ("a\", "a\b\").
   std::vector<std::string> FolderPaths() const;
 
@@ -61,9 +68,11 @@ class ArchiveListing {
   std::string archivePath_;
   int archiveType_ = ARCHIVE_NONE;
   int damage_ = 0;
-  std::vector<ArchiveItem> allEntries_;
+  EntryTable entries_;
+  mutable std::vector<ArchiveItem> allItems_;  // entries_ as items, once asked for
+  mutable bool allItemsBuilt_ = false;
   std::vector<ArchiveItem> folderEntries_;
-  std::vector<const ArchiveItem*> rows_;  // into folderEntries_ or allEntries_
+  std::vector<const ArchiveItem*> rows_;  // into folderEntries_ or allItems_
   std::string currentFolder_;
   bool folderView_ = true;
   TypeNameFn typeName_;

@@ -62,6 +62,21 @@ int ArchiveOperationDispatcher::ListEntries(const std::string& path,
   return rc;
 }
 
+int ArchiveOperationDispatcher::ListEntriesTo(const std::string& path, const ArchiveItemSink& sink,
+                                              unsigned* entryCount, const int* typeCode,
+                                              EngineHostCallback callback) {
+  if (typeCode != nullptr && IsZipAdapterType(*typeCode) && zip_.listEntriesTo) {
+    unsigned count = 0;
+    const int rc = zip_.listEntriesTo(path, sink, &count, callback);
+    if (entryCount != nullptr) *entryCount = count;
+    return rc;
+  }
+  std::vector<ArchiveItem> items;
+  const int rc = ListEntries(path, &items, entryCount, typeCode, callback);
+  for (ArchiveItem& item : items) sink(std::move(item));
+  return rc;
+}
+
 int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
   if (IsZipAdapterType(args.type))
     return zip_.addFiles ? zip_.addFiles(args, callback_) : AR_UNSUPPORTED;

@@ -46,6 +46,10 @@ struct ZipEntryPoints {
   std::function<int(const std::string& path, std::vector<ArchiveItem>* items, unsigned* count,
                     EngineHostCallback callback)>
       listEntries;
+  // Optional: the listing entry by entry.
+  std::function<int(const std::string& path, const ArchiveItemSink& sink, unsigned* count,
+                    EngineHostCallback callback)>
+      listEntriesTo;
   std::function<int(const AddFilesArgs& args, EngineHostCallback callback)> addFiles;
   std::function<int(const std::string& path, const std::string& password,
                     EngineHostCallback callback)>
@@ -76,6 +80,9 @@ class ArchiveOperationDispatcher {
                       EngineHostCallback callback);
   int ListEntries(const std::string& path, std::vector<ArchiveItem>* items, unsigned* entryCount,
                   const int* typeCode, EngineHostCallback callback);
+  // The same, each entry handed to `sink` (as it is read where the back end can).
+  int ListEntriesTo(const std::string& path, const ArchiveItemSink& sink, unsigned* entryCount,
+                    const int* typeCode, EngineHostCallback callback);
   int AddFiles(const AddFilesArgs& args);
   int TestArchive(int type, const std::string& archivePath, const std::string& password);
   int Extract(const ExtractArgs& args);

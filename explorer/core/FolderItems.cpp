@@ -28,8 +28,8 @@ std::string ParentFolder(std::string_view folder) {
   return slash == std::string::npos ? std::string() : f.substr(0, slash + 1);
 }
 
-void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
-                      std::vector<ArchiveItem>& out, const std::string& upItemText) {
+void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std::vector<ArchiveItem>& out,
+                      const std::string& upItemText) {
   out.clear();
   const std::string prefix = NormalizeFolder(folder);
   if (!prefix.empty()) {
@@ -41,12 +41,12 @@ void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_vi
   }
   // Child name (with "\\" for a folder) -> its row in `out`.
   std::unordered_map<std::string, size_t> rowOf;
-  std::string normalized;
+  std::string normalized, key;
   for (size_t i = 0; i < allEntries.size(); ++i) {
-    const ArchiveItem& entry = allEntries[i];
+    const std::string_view name = allEntries.name(i);
     // Leading separators and doubled ones carry no folder of their own.
     normalized.clear();
-    for (const char ch : entry.name) {
+    for (const char ch : name) {
       const char c = ch == '/' ? '\\' : ch;
       if (c == '\\' && (normalized.empty() || normalized.back() == '\\')) continue;
       normalized += c;
@@ -56,42 +56,60 @@ void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_vi
     size_t end = start;
     while (end < normalized.size() && !IsSeparator(normalized[end])) ++end;
     if (end == start) continue;  // the folder's own entry
-    std::string child = normalized.substr(start, end - start);
     // The entry itself (a file, or a folder's own record) or something below it.
     const bool ownEntry = end == normalized.size() || end + 1 == normalized.size();
-    const bool childIsFolder = end < normalized.size() || entry.isFolder != 0;
+    const bool childIsFolder = end < normalized.size() || allEntries.isFolder(i);
+    key.assign(normalized, start, end - start);
+    if (childIsFolder) key += '\\';
+    auto at = rowOf.find(key);
+    // Most entries lie below a child already seen: nothing to build for them.
+    if (at != rowOf.end() && !(ownEntry && childIsFolder)) continue;
     // A folder the archive has no record of carries a folder's texts only,
     // never the sizes, CRC, method or date of the first file below it.
-    ArchiveItem item = ownEntry ? entry : ArchiveItem{};
-    item.name = std::move(child);
+    ArchiveItem item = ownEntry ? allEntries.Item(i) : ArchiveItem{};
+    item.name = normalized.substr(start, end - start);
     item.isFolder = childIsFolder ? 1 : 0;
     item.index = static_cast<int32_t>(i);
     item.isUpItem = false;
-    const auto [at, added] = rowOf.emplace(item.name + (childIsFolder ? "\\" : ""), out.size());
-    if (added) {
+    if (at == rowOf.end()) {
+      rowOf.emplace(key, out.size());
       out.push_back(std::move(item));
-    } else if (ownEntry && childIsFolder) {
+    } else {
       // The folder's own record, met after a file below it, takes the made-up row's place.
       out[at->second] = std::move(item);
     }
   }
 }
 
-std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries) {
+void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
+                      std::vector<ArchiveItem>& out, const std::string& upItemText) {
+  BuildFolderItems(EntryTable(allEntries), folder, out, upItemText);
+}
+
+std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries) {
   std::vector<std::string> folders;
   std::unordered_set<std::string> seen;
-  for (const ArchiveItem& entry : allEntries) {
-    std::string path = NormalizeFolder(entry.name);
+  std::string path, lastPath = "\n";  // no folder is named so
+  for (size_t i = 0; i < allEntries.size(); ++i) {
+    const std::string_view name = allEntries.name(i);
+    path = NormalizeFolder(name);
     // A file's last component is no folder.
-    if (!entry.isFolder && !entry.name.empty() && !IsSeparator(entry.name.back())) {
+    if (!allEntries.isFolder(i) && !name.empty() && !IsSeparator(name.back())) {
       path.pop_back();
       const size_t slash = path.rfind('\\');
-      path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+      path.resize(slash == std::string::npos ? 0 : slash + 1);
     }
+    // Entries come folder by folder: the same folder again adds nothing.
+    if (path == lastPath) continue;
+    lastPath = path;
     for (size_t end = path.find('\\'); end != std::string::npos; end = path.find('\\', end + 1)) {
       std::string folder = path.substr(0, end + 1);
       if (seen.insert(folder).second) folders.push_back(std::move(folder));
     }
   }
   return folders;
+}
+
+std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries) {
+  return CollectFolderPaths(EntryTable(allEntries));
 }

@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "ArchiveRecords.h"
+#include "EntryTable.h"
 
 // Rebuilds `out` with the children of `folder` (relative to the archive root, either
 // separator, empty for the root). Inside a folder the first item is the up item.
 // Folder names compare exactly: "Docs" and "docs" are two folders.
+void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std::vector<ArchiveItem>& out,
+                      const std::string& upItemText = "<..UP>");
 void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
                       std::vector<ArchiveItem>& out, const std::string& upItemText = "<..UP>");
 
 // Every folder the entries imply, normalised ("a\", "a\b\"), in first-seen order:
 // the tree of an archive that stores only file paths.
+std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries);
 std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries);
 
 // "a\b\" from "a/b", "a\b\", "/a/b/": the form folders are kept in.

@@ -84,7 +84,7 @@ std::string EntryFolderPart(const std::string& name) {
 }
 
 std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
-                       const std::vector<ArchiveItem>* allEntries) {
+                       const EntryTable* allEntries) {
   const bool folder = item.isFolder != 0;
   switch (kind) {
     case COL_NAME: return EntryFileName(item.name);
@@ -104,9 +104,9 @@ std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& type
           static_cast<size_t>(item.index) >= allEntries->size())
         return {};
       // In folder view the item's name is one component; its path is what precedes it.
-      const std::string& full = (*allEntries)[static_cast<size_t>(item.index)].name;
+      const std::string_view full = allEntries->name(static_cast<size_t>(item.index));
       const std::string needle = folder ? item.name + "/" : item.name;
-      std::string normalized = full;
+      std::string normalized(full);
       std::replace(normalized.begin(), normalized.end(), '\\', '/');
       size_t pos = normalized.rfind(needle);
       if (folder) {
@@ -121,7 +121,7 @@ std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& type
         }
       }
       if (pos == std::string::npos || pos == 0) return {};
-      return full.substr(0, pos);
+      return std::string(full.substr(0, pos));
     }
     default: return {};
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ArchiveRecords.h"
+#include "EntryTable.h"
 
 struct ListColumn {
   int titleId;
@@ -47,7 +48,7 @@ std::string EntryFolderPart(const std::string& name);
 // The text of one column for one entry. `allEntries` resolves the path column in
 // folder view (through the item's index); pass null in flat view.
 std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
-                       const std::vector<ArchiveItem>* allEntries);
+                       const EntryTable* allEntries);
 
 // Sort predicate: the up item first, folders before files, files by the sort column.
 bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortState& sort,

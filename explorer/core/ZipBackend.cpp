@@ -35,6 +35,10 @@ ZipEntryPoints MakeZipEntryPoints() {
                      EngineHostCallback callback) {
     return ZipListEntries(nullptr, nullptr, path.c_str(), items, count, callback);
   };
+  z.listEntriesTo = [](const std::string& path, const ArchiveItemSink& sink, unsigned* count,
+                       EngineHostCallback callback) {
+    return ZipListEntriesTo(nullptr, nullptr, path.c_str(), sink, count, callback);
+  };
   z.addFiles = [](const AddFilesArgs& a, EngineHostCallback callback) {
     std::string base = a.baseFolder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();

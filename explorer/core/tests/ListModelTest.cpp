@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "FolderItems.h"
 #include "ListColumns.h"
@@ -44,7 +45,7 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
 
   BuildFolderItems(all, "a/b", items);
   EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "c.txt"}));
-  BuildFolderItems({}, "", items);
+  BuildFolderItems(EntryTable(), "", items);
   EXPECT_TRUE(items.empty());
 
   // The folder's own record, listed after a file below it, is the row shown.
@@ -113,11 +114,12 @@ TEST(ListColumns, ColumnTexts) {
   // Folder view: the path comes from the whole-archive entry the item stands for.
   const std::vector<ArchiveItem> all = {Entry("x/x/x"), Entry("a/b/c.txt")};
   std::vector<ArchiveItem> items;
-  BuildFolderItems(all, "x/x", items);
-  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &all), "x/x/");
-  BuildFolderItems(all, "a", items);
-  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &all), "a/");
-  EXPECT_EQ(ColumnText(COL_PATH, items[0], nullptr, &all), "");
+  const EntryTable table(all);
+  BuildFolderItems(table, "x/x", items);
+  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &table), "x/x/");
+  BuildFolderItems(table, "a", items);
+  EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &table), "a/");
+  EXPECT_EQ(ColumnText(COL_PATH, items[0], nullptr, &table), "");
 }
 
 TEST(ListColumns, StoredRecordsAreValidated) {
@@ -159,4 +161,35 @@ TEST(ListColumns, SelectionSummary) {
   upItem.isUpItem = true;
   up.Add(upItem);
   EXPECT_EQ(SelectionSummaryText(up, true), "No Items Selected");
+}
+
+// The compact table gives every entry back as it was listed: long names (a
+// length past one byte), empty texts, texts shared between entries, 64-bit sizes.
+TEST(EntryTable, EveryItemComesBackAsListed) {
+  std::vector<ArchiveItem> items;
+  for (int i = 0; i < 300; ++i) {
+    ArchiveItem item = Entry(std::string(static_cast<size_t>(i), 'n') + "/f" + std::to_string(i) + ".txt",
+                             5000000000ull + static_cast<uint64_t>(i), i % 7 == 0);
+    item.crc = i % 3 == 0 ? "" : "0x" + std::to_string(10000000 + i);
+    item.method = i % 2 ? "Deflated" : "Stored";
+    item.date = "12/12/2026  10:00:" + std::to_string(10 + i % 50);
+    item.attributes = i % 5 ? "-rw-r--r--" : "";
+    item.encryption = i % 11 ? "none" : "AES-256";
+    item.strippedFlag = static_cast<uint8_t>(i % 2);
+    item.reserved = -i;
+    item.index = i * 3;
+    items.push_back(item);
+  }
+  const EntryTable table(items);
+  ASSERT_EQ(table.size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const ArchiveItem back = table.Item(i);
+    const ArchiveItem& was = items[i];
+    EXPECT_EQ(table.name(i), was.name);
+    EXPECT_EQ(table.isFolder(i), was.isFolder != 0);
+    EXPECT_EQ(std::tie(back.name, back.crc, back.method, back.ratio, back.attributes, back.date, back.encryption),
+              std::tie(was.name, was.crc, was.method, was.ratio, was.attributes, was.date, was.encryption));
+    EXPECT_EQ(std::tie(back.originalSize, back.packedSize, back.index, back.reserved, back.strippedFlag, back.isFolder),
+              std::tie(was.originalSize, was.packedSize, was.index, was.reserved, was.strippedFlag, was.isFolder));
+  }
 }
