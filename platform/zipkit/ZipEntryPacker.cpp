@@ -168,8 +168,16 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
     if (whole_ == nullptr) return ZK_OUT_OF_MEMORY;
   }
   input_.resize(static_cast<size_t>(size));
-  const ssize_t n = ReadSome(fd, input_.data(), input_.size());
-  if (n < 0) return ZK_CANNOT_OPEN;
+  ssize_t n = 0;
+  for (size_t at = 0; at < input_.size();) {
+    const ssize_t got = ReadSome(fd, input_.data() + at, std::min(kReadSize * 16, input_.size() - at));
+    if (got < 0) return ZK_CANNOT_OPEN;
+    at += static_cast<size_t>(got);
+    n = static_cast<ssize_t>(at);
+    if (got == 0) break;
+    // Progress while reading lets a stop reach a large file early.
+    if (at < input_.size() && progress != nullptr && !progress(at, userData)) return ZK_APP_CANCELLED;
+  }
   *done = static_cast<uint64_t>(n);
   *crc = static_cast<uint32_t>(crc32(0, input_.data(), static_cast<uInt>(n)));
   // Only a smaller result is kept: one byte less room than the file.
@@ -183,10 +191,32 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   return rc;
 }
 
+void ZipMemoryBudget::Take(uint64_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  freed_.wait(lock, [&] { return left_ >= bytes; });
+  left_ -= bytes;
+}
+
+void ZipMemoryBudget::Give(uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    left_ += bytes;
+  }
+  freed_.notify_all();
+}
+
 int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
                              void* userData, uint64_t* done, uint32_t* crc) {
   if (!settings.deflate64 && size <= kWholeFileLimit)
     return CompressWhole(fd, size, settings.level, progress, userData, done, crc);
+  if (!settings.deflate64 && settings.budget != nullptr && size <= settings.budget->largestFile()) {
+    settings.budget->Take(2 * size);
+    const int rc = CompressWhole(fd, size, settings.level, progress, userData, done, crc);
+    std::vector<uint8_t>().swap(input_);  // a large file's buffers are not kept
+    std::vector<uint8_t>().swap(packed_);
+    settings.budget->Give(2 * size);
+    return rc;
+  }
   if (settings.deflate64) {
     if (deflate64_ == nullptr) deflate64_ = std::make_unique<Deflate64Encoder>(settings.level);
     else deflate64_->Reset(settings.level);

@@ -11,13 +11,33 @@
 
 struct libdeflate_compressor;
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "Deflate64Encoder.h"
+
+// Memory the packers of one run may hold at once for files compressed whole;
+// a packer waits for its share, so how a file is compressed depends on its
+// size alone, never on what the other threads are doing.
+class ZipMemoryBudget {
+ public:
+  explicit ZipMemoryBudget(uint64_t bytes) : left_(bytes), total_(bytes) {}
+  // The most one file may take (it needs its size twice: input and output).
+  uint64_t largestFile() const { return total_ / 2; }
+  void Take(uint64_t bytes);
+  void Give(uint64_t bytes);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  uint64_t left_;
+  uint64_t total_;
+};
 
 // One file as packed: where its compressed bytes lie, or stored.
 struct PackedEntry {
@@ -38,6 +58,7 @@ struct PackSettings {
   int level = 5;                       // 1..9
   uint16_t encryption = ZIP_EM_NONE;   // libzip's ZIP_EM_* code
   std::string password;
+  ZipMemoryBudget* budget = nullptr;   // files above a few MB are compressed whole within it
 };
 
 // Per-chunk progress of one file: bytes read so far; false stops the packing.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "ZipKit.h"
 
 namespace {
@@ -66,8 +68,20 @@ struct ZipPackPool::Run {
   }
 };
 
+namespace {
+
+// An eighth of the memory, at most 1 GiB: whole-file compression of files up to
+// half of that, the rest streamed.
+uint64_t WholeFileBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  const uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+  return std::clamp<uint64_t>(memory / 8, 64ull << 20, 1ull << 30);
+}
+
+}  // namespace
+
 ZipPackPool::ZipPackPool(std::string folder, unsigned workers)
-    : folder_(std::move(folder)), workers_(std::max(1u, workers)) {}
+    : folder_(std::move(folder)), workers_(std::max(1u, workers)), budget_(WholeFileBudget()) {}
 
 ZipPackPool::~ZipPackPool() = default;
 
@@ -92,8 +106,10 @@ int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const 
   return ZK_OK;
 }
 
-int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
+int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& given, Relay relay,
                          void* userData, std::vector<PackedEntry>* packed) {
+  PackSettings settings = given;
+  settings.budget = &budget_;
   packed->assign(jobs.size(), PackedEntry());
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, jobs.size()));
   if (threads <= 1) return PackOnCallingThread(jobs, settings, relay, userData, packed);
