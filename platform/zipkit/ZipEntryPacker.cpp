@@ -32,6 +32,15 @@ ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
   return static_cast<ssize_t>(got);
 }
 
+// libdeflate's scale runs to 12, its levels from 10 on parsing for the
+// smallest output: the middle levels take that, since whole files are
+// compressed on every core, and end a little smaller than other tools' output
+// at the same level.
+int WholeFileLevel(int level) {
+  static constexpr int kLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
+  return kLevels[std::clamp(level, 1, 9)];
+}
+
 }  // namespace
 
 // The compressed bytes of one packed entry, read back from the spill file.
@@ -163,7 +172,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
                                   void* userData, uint64_t* done, uint32_t* crc) {
   if (whole_ == nullptr || wholeLevel_ != level) {
     if (whole_ != nullptr) libdeflate_free_compressor(whole_);
-    whole_ = libdeflate_alloc_compressor(level);
+    whole_ = libdeflate_alloc_compressor(WholeFileLevel(level));
     wholeLevel_ = level;
     if (whole_ == nullptr) return ZK_OUT_OF_MEMORY;
   }
