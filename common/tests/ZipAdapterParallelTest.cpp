@@ -192,7 +192,9 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
     const auto rows = Listing(eight);
     EXPECT_EQ(rows.size(), 602u);
     EXPECT_EQ(rows, Listing(one));
-    if (encryption == 0) EXPECT_EQ(ReadFile(one), ReadFile(eight));
+    if (encryption == 0) {
+      EXPECT_EQ(ReadFile(one), ReadFile(eight));
+    }
 
     const fs::path out = box.root / ("out" + tag);
     ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, eight.c_str(), "\"*.*\"", out.c_str(), "", password, 1, 1, 1, 3,
