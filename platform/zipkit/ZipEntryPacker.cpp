@@ -33,12 +33,13 @@ ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
 }
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
-// smallest output: the middle levels take that, since whole files are
-// compressed on every core, and end a little smaller than other tools' output
-// at the same level.
-int WholeFileLevel(int level) {
-  static constexpr int kLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
-  return kLevels[std::clamp(level, 1, 9)];
+// smallest output. Files of a few MB take that from the middle levels on: it
+// costs little per file and the files are spread over every core. A larger
+// file is one thread's work for seconds, so it keeps the level as given.
+int WholeFileLevel(int level, uint64_t size) {
+  static constexpr int kSmallFileLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
+  level = std::clamp(level, 1, 9);
+  return size <= kWholeFileLimit ? kSmallFileLevels[level] : level;
 }
 
 }  // namespace
@@ -130,7 +131,8 @@ ZipEntryPacker::ZipEntryPacker(std::string folder) : folder_(std::move(folder)) 
 
 ZipEntryPacker::~ZipEntryPacker() {
   if (zlibReady_) deflateEnd(&zlib_);
-  if (whole_ != nullptr) libdeflate_free_compressor(whole_);
+  for (libdeflate_compressor* compressor : whole_)
+    if (compressor != nullptr) libdeflate_free_compressor(compressor);
   if (spillFd_ >= 0) close(spillFd_);
 }
 
@@ -170,12 +172,9 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // faster and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  if (whole_ == nullptr || wholeLevel_ != level) {
-    if (whole_ != nullptr) libdeflate_free_compressor(whole_);
-    whole_ = libdeflate_alloc_compressor(WholeFileLevel(level));
-    wholeLevel_ = level;
-    if (whole_ == nullptr) return ZK_OUT_OF_MEMORY;
-  }
+  libdeflate_compressor*& compressor = whole_[WholeFileLevel(level, size)];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level, size));
+  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   input_.resize(static_cast<size_t>(size));
   ssize_t n = 0;
   for (size_t at = 0; at < input_.size();) {
@@ -191,7 +190,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   *crc = static_cast<uint32_t>(crc32(0, input_.data(), static_cast<uInt>(n)));
   // Only a smaller result is kept: one byte less room than the file.
   packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-  const size_t packedSize = n > 1 ? libdeflate_deflate_compress(whole_, input_.data(), static_cast<size_t>(n),
+  const size_t packedSize = n > 1 ? libdeflate_deflate_compress(compressor, input_.data(), static_cast<size_t>(n),
                                                                 packed_.data(), packed_.size())
                                   : 0;
   notSmaller_ = packedSize == 0;

@@ -11,6 +11,7 @@
 
 struct libdeflate_compressor;
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -103,8 +104,7 @@ class ZipEntryPacker {
   std::unique_ptr<Deflate64Encoder> deflate64_;
   z_stream zlib_{};
   bool zlibReady_ = false;
-  libdeflate_compressor* whole_ = nullptr;
-  int wholeLevel_ = 0;
+  std::array<libdeflate_compressor*, 13> whole_{};  // by libdeflate level
   bool notSmaller_ = false;  // the last whole-file compression gained nothing
   std::vector<std::unique_ptr<Source>> sources_;
 };
