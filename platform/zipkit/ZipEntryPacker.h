@@ -9,8 +9,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-struct libdeflate_compressor;
-
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +19,8 @@ struct libdeflate_compressor;
 #include <vector>
 
 #include "Deflate64Encoder.h"
+
+struct libdeflate_compressor;
 
 // Memory the packers of one run may hold at once for files compressed whole;
 // a packer waits for its share, so how a file is compressed depends on its
