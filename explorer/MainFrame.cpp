@@ -467,7 +467,7 @@ void CMainFrame::ShowSettings(int page) {
   CProgramSettings& settings = explorer_settings::Record();
   SettingsSheetResult result = RunSettingsSheet(this, page, settings, listView_);
   if (!result.accepted) return;
-  settings.Save();
+  if (!settings.Save()) result.failures.push_back("the options or the log-in start entry could not all be written");
   ApplyTrayOptions();
   // The file managers' actions are static files: written again from the saved options.
   if (result.contextMenuChanged)
