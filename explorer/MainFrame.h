@@ -56,7 +56,8 @@ class CMainFrame : public wxFrame {
   void ShowFavorites(bool offerOpenArchive);
   wxFileHistory* GetRecentFiles() { return &recentFiles_; }
   // The start-up choice (asked unless a stored choice is to be applied at once,
-  // or always with `forceShow`), then carried out: a new archive or the open prompt.
+  // or always with `forceShow`), then carried out: a new archive, the open prompt
+  // or the favourites.
   void RunStartSelection(bool forceShow);
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 

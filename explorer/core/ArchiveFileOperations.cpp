@@ -53,7 +53,7 @@ int CopyBytes(int in, int out) {
       // File systems or kernels that cannot: the same bytes by hand.
       if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
       kernelCopy = false;
-      buffer.resize(size_t{1} << 20);
+      buffer.resize(size_t{128} << 10);
     }
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
@@ -95,6 +95,8 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   struct stat info {};
   if (::fstat(in.fd, &info) != 0) return FileOperationResult::Failure(errno);
   if (!S_ISREG(info.st_mode)) return FileOperationResult::Failure(EINVAL);
+  // Read once from start to end: a larger read-ahead serves that best.
+  ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
   Descriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};

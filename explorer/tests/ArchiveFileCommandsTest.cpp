@@ -279,8 +279,19 @@ TEST_F(ArchiveFileCommands, RenameRefusesATakenNameAndReopensAfterSuccess) {
 }
 
 // Delete asks with the full path; Yes deletes the file and clears the list.
+// While an operation runs the command only asks to stop it, and is dropped.
 TEST_F(ArchiveFileCommands, DeleteAsksThenRemovesTheFileAndClearsTheList) {
   UserScript user;
+  std::string stopQuestion;
+  frame_->SetBusy(true);
+  user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
+    stopQuestion = box.GetMessage().utf8_string();
+    user::AnswerNative(box, -8);  // Yes: stop it
+  });
+  Run(562);
+  frame_->SetBusy(false);
+  EXPECT_EQ(stopQuestion, "A Current Operation is undergoing. Would you like to stop current operation ?");
+  EXPECT_TRUE(fs::exists(archive_)) << "the command was dropped";
   std::string message;
   user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
     message = box.GetMessageText().utf8_string();
