@@ -44,9 +44,10 @@ min() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
 t_cp=; t_cps=; t_ours=
 for i in $(seq "$runs"); do
+  if [ $((i % 2)) -eq 0 ]; then cold; t_ours="$t_ours $(seconds "$bench" copy "$work/big.zip" "$work/ours.zip")"; fi
   cold; t_cp="$t_cp $(seconds cp "$work/big.zip" "$work/cp.zip")"
   cold; t_cps="$t_cps $(seconds sh -c "cp '$work/big.zip' '$work/cps.zip' && sync '$work/cps.zip'")"
-  cold; t_ours="$t_ours $(seconds "$bench" copy "$work/big.zip" "$work/ours.zip")"
+  if [ $((i % 2)) -eq 1 ]; then cold; t_ours="$t_ours $(seconds "$bench" copy "$work/big.zip" "$work/ours.zip")"; fi
   cmp "$work/big.zip" "$work/ours.zip"
   rm -f "$work/cp.zip" "$work/cps.zip" "$work/ours.zip"
 done
@@ -59,11 +60,18 @@ echo "explorer      $t_ours s   ratio to cp $(ratio "$t_ours" "$t_cp"), to cp + 
 t_mv=; t_ours=
 for i in $(seq "$runs"); do
   cp "$work/big.zip" "$work/a.zip"; cp "$work/big.zip" "$work/b.zip"
-  cold; t_mv="$t_mv $(seconds mv "$work/a.zip" "$far/mv.zip")"
-  rm -f "$far/mv.zip"
-  cold; t_ours="$t_ours $(seconds "$bench" move "$work/b.zip" "$far/ours.zip")"
-  [ ! -e "$work/b.zip" ] && cmp "$work/big.zip" "$far/ours.zip"
-  rm -f "$far/ours.zip"
+  # Who goes first alternates, so neither always meets the other's write-back.
+  for who in $(if [ $((i % 2)) -eq 1 ]; then echo mv ours; else echo ours mv; fi); do
+    cold
+    if [ "$who" = mv ]; then
+      t_mv="$t_mv $(seconds mv "$work/a.zip" "$far/mv.zip")"
+      rm -f "$far/mv.zip"
+    else
+      t_ours="$t_ours $(seconds "$bench" move "$work/b.zip" "$far/ours.zip")"
+      [ ! -e "$work/b.zip" ] && cmp "$work/big.zip" "$far/ours.zip"
+      rm -f "$far/ours.zip"
+    fi
+  done
 done
 t_mv=$(min $t_mv); t_ours=$(min $t_ours)
 echo "== move to another file system, $far (fastest of $runs)"
