@@ -327,17 +327,22 @@ TEST_F(ArchiveFileCommands, MailAttachesTheArchiveOrSaysThereIsNoMailProgram) {
   EXPECT_EQ(arguments[arguments.size() - 2], "--attach");
   EXPECT_EQ(arguments.back(), archive_);
 
-  fs::remove(bin + "xdg-email");
-  setenv("PATH", bin.c_str(), 1);
   UserScript user;
   std::string shown;
-  user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
+  user.Always<wxMessageDialog>([&](wxMessageDialog& box) {
     shown = box.GetMessage().utf8_string();
     user::AnswerNative(box, -5);
   });
+  // The helper fails (its mail program refused): said, not taken for sent.
+  std::ofstream(bin + "xdg-email") << "#!/bin/sh\nexit 4\n";
+  Run(561);
+  EXPECT_NE(shown.find("MAPI Client Has terminated unexpectedly!"), std::string::npos) << shown;
+
+  fs::remove(bin + "xdg-email");
+  setenv("PATH", bin.c_str(), 1);
   Run(561);
   EXPECT_EQ(shown, "Emailing File - Error");
-  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(user.unexpected().empty());
 }
 
 // The Favorites button with an archive that is not a favourite: it is row 0,
@@ -396,6 +401,21 @@ TEST_F(ArchiveFileCommands, FavoritesOfferTheOpenArchiveAndOpenTheChosenOne) {
   EXPECT_EQ(explorer.GetString("Favorites", "Favorite0"), other);
   for (const char* gone : {"Favorite1", "Favorite2", "Favorite3", "Favorite4"})
     EXPECT_EQ(explorer.GetString("Favorites", gone), "") << gone << ": the higher numbers are gone";
+
+  // Asked at start, the favourites choice can be picked and opens the dialog.
+  settings_.SetStartUpCheckShowDlg(0);
+  bool offered = false;
+  user.Then<CStartSelectionDlg>([&](CStartSelectionDlg& dialog) {
+    auto* favourites = user::Find<wxRadioButton>(&dialog, 1161);
+    offered = favourites != nullptr && favourites->IsEnabled();
+    user::Choose(favourites);
+    user::Click(&dialog, wxID_OK);
+  });
+  user.Then<CBrontalArchiveFavoritesDlg>([&](CBrontalArchiveFavoritesDlg& dialog) { user::Click(&dialog, wxID_CANCEL); });
+  frame_->RunStartSelection(false);
+  user::Settle();
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(settings_.GetStartUpMode(), CStartSelectionDlg::kFavorites);
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
 }
