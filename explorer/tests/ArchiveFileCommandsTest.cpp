@@ -183,8 +183,9 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_TRUE(user.unexpected().empty());
 }
 
-// With no folder chosen OK cannot be pressed; the folder made with Create New
-// Folder (two levels at once) is chosen, and remembered after Cancel.
+// With no folder chosen OK cannot be pressed; a typed folder is taken with
+// "->"; the folder made with Create New Folder (two levels at once) is chosen,
+// and remembered after Cancel.
 TEST_F(ArchiveFileCommands, DestinationNeedsAFolderAndNewFolderMakesOne) {
   settings_.SetLastCopyMoveToFolder("");
   UserScript user;
@@ -193,7 +194,10 @@ TEST_F(ArchiveFileCommands, DestinationNeedsAFolderAndNewFolderMakesOne) {
   user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
     dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
     okEnabledAtFirst = dialog.FindWindow(CArchiveOperationDlg::kOkButton)->IsEnabled();
-    dialog.tree()->SelectPath(work_ + "dest");
+    // A typed folder, taken with "->".
+    dialog.pathCombo()->SetValue(ToWx(work_ + "dest"));
+    user::Click(&dialog, CArchiveOperationDlg::kSyncButton);
+    EXPECT_EQ(dialog.tree()->GetSelectedPath(), work_ + "dest/");
     user::Click(&dialog, CArchiveOperationDlg::kNewFolderButton);
     chosen = dialog.tree()->GetSelectedPath();
     user::Click(&dialog, CArchiveOperationDlg::kCancelButton);
