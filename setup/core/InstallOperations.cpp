@@ -166,6 +166,12 @@ int CInstallOperations::InstallPayload() {
   MakeFolders(choices_.folder);
   if (!fs::is_directory(choices_.folder))
     return Fail("Cannot create the folder " + choices_.folder + ".");
+  const auto count = static_cast<uint32_t>(archive.GetCount());
+  const auto tell = [this, count](int code, const std::string& name, uint32_t index) {
+    return payloadCallback_ == nullptr ||
+           payloadCallback_(code, name.c_str(), nullptr, index, 0, count, 0, payloadOwner_) == 0;
+  };
+  if (!tell(PAYLOAD_EXTRACT_BEGIN, {}, 0)) return Fail("The installation was stopped.");
   for (int i = 0; i < archive.GetCount(); ++i) {
     CEntryHeader header;
     archive.GetFileInfo(header, i);
@@ -186,7 +192,10 @@ int CInstallOperations::InstallPayload() {
     ManifestFile file;
     if (!DescribeFile(path, &file)) return Fail("Cannot read back " + path + ".");
     manifest_.files.push_back(file);
+    if (!tell(PAYLOAD_ENTRY_DONE, header.fileName, static_cast<uint32_t>(i)))
+      return Fail("The installation was stopped.");
   }
+  tell(PAYLOAD_EXTRACT_END, {}, count);
   archive.Close();
   if (!choices_.setupProgramPath.empty()) {
     const std::string target = choices_.folder + kSetupProgram;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "InstallManifest.h"
+#include "PayloadArchive.h"
 
 // Names the programs, values and launchers are known by.
 namespace install_names {
@@ -56,6 +57,13 @@ class CInstallOperations {
   // 0 success; else the number of the failed step, with FailedStepText and
   // FailureReason saying which and why.
   int RunInstallation(const InstallProgress& progress = {});
+  // Told 1284 before the first payload entry (second value = entry count), 1281
+  // after each (text = its name, first value = its index) and 1285 after the
+  // last; a non-zero answer stops the installation.
+  void SetPayloadCallback(PayloadCallback callback, void* owner) {
+    payloadCallback_ = callback;
+    payloadOwner_ = owner;
+  }
 
   int InstallPayload();
   int WriteProductKeys();
@@ -83,4 +91,6 @@ class CInstallOperations {
   InstallManifest manifest_;
   std::vector<ManifestMimeDefault> earlierMimeDefaults_;
   std::string failure_;
+  PayloadCallback payloadCallback_ = nullptr;
+  void* payloadOwner_ = nullptr;
 };
