@@ -57,9 +57,9 @@ write("setup_174.xpm", "kSetupPicture174_xpm", logo)
 # 178: the band behind the page's title, pale blue fading to paper.
 band = []
 for y in range(56):
-    band.append([tuple(c // 4 * 4 for c in mix(PALE, PAPER, x / 479)) for x in range(480)])
+    band.append([tuple(c // 4 * 4 for c in mix(PALE, PAPER, x / 699)) for x in range(700)])
 write("setup_178.xpm", "kSetupPicture178_xpm", band)
 
 # 175 and 173: the rules under the band.
-write("setup_175.xpm", "kSetupPicture175_xpm", [[NAVY] * 536] * 2)
-write("setup_173.xpm", "kSetupPicture173_xpm", [[(147, 197, 253)] * 536])
+write("setup_175.xpm", "kSetupPicture175_xpm", [[NAVY] * 760] * 2)
+write("setup_173.xpm", "kSetupPicture173_xpm", [[(147, 197, 253)] * 760])
