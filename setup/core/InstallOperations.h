@@ -66,6 +66,8 @@ class CInstallOperations {
   }
 
   int InstallPayload();
+  // The programs' icons the payload carried, into the user's icon theme.
+  int InstallIcons();
   int WriteProductKeys();
   int RegisterFileType();
   int AssociateExtensions();
@@ -86,10 +88,13 @@ class CInstallOperations {
   int WriteLauncher(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields);
   int WriteMenuFile(const std::string& path, const std::string& text);
   void MakeFolders(const std::string& folder);
+  // The launcher's Icon= name for `program`, when its icon was installed.
+  std::string IconFor(const std::string& program) const;
 
   InstallChoices choices_;
   InstallManifest manifest_;
   std::vector<ManifestMimeDefault> earlierMimeDefaults_;
+  std::vector<std::string> installedIcons_;
   std::string failure_;
   PayloadCallback payloadCallback_ = nullptr;
   void* payloadOwner_ = nullptr;

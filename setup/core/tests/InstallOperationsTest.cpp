@@ -91,6 +91,7 @@ class InstallOperationsTest : public ::testing::Test {
     entries.push_back({.name = "BrontalInPlaceCntxMenu.txt", .data = "\n", .method = 0});
     entries.push_back({.name = "BrontalExplorerLicense.txt", .data = "Licence text\n"});
     entries.push_back({.name = "help/index.html", .data = "<html></html>\n"});
+    entries.push_back({.name = "brontal-explorer.svg", .data = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"});
     return PayloadMaker::Make(entries, 4096);
   }
   InstallChoices Choices(const std::string& payload) const {
@@ -148,6 +149,13 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   for (const char* program : {kExplorer, kSearchZips, kWizard})
     launchers.push_back(applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"));
   EXPECT_TRUE(fs::exists(home_ / "config/menus/applications-merged/brontal-explorer-v2.5.menu"));
+  // The explorer's icon went into the icon theme and its launchers name it; the
+  // payload had no icon for the others, so their launchers name none.
+  EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
+  EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5 for Windows.desktop").find("Icon=brontal-explorer\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
+            std::string::npos);
 
   const std::string validate = shell::FindProgramInPath("desktop-file-validate");
   for (const fs::path& launcher : launchers) {
@@ -179,7 +187,8 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(files, (std::vector<std::string>{"BrontalExplorer", "BrontalExplorerLicense.txt",
                                              "BrontalExplorerWizard", "BrontalInPlaceCntxMenu",
                                              "BrontalInPlaceCntxMenu.txt", "BrontalSearchZips",
-                                             "BrontalSetup", "index.html"}));
+                                             "BrontalSetup", "brontal-explorer.svg",
+                                             "brontal-explorer.svg", "index.html"}));
   EXPECT_EQ(manifest.files.front().sha256.size(), 64u);
   bool zipRecorded = false;
   for (const auto& m : manifest.mimeDefaults)
@@ -190,8 +199,12 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_TRUE(zipRecorded);
   EXPECT_EQ(manifest.values.size(), 4u);
   ASSERT_GE(manifest.folders.size(), 2u);
-  EXPECT_EQ(manifest.folders[manifest.folders.size() - 2] + "/", folder_);
-  EXPECT_EQ(manifest.folders.back(), folder_ + "help") << "a folder the payload made";
+  EXPECT_NE(std::find(manifest.folders.begin(), manifest.folders.end(),
+                      folder_.substr(0, folder_.size() - 1)),
+            manifest.folders.end());
+  EXPECT_NE(std::find(manifest.folders.begin(), manifest.folders.end(), folder_ + "help"),
+            manifest.folders.end()) << "a folder the payload made";
+  EXPECT_EQ(manifest.folders.back(), (home_ / "data/icons/hicolor/scalable/apps").string());
   for (const auto& launcher : launchers)
     EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
               manifest.menuFiles.end())

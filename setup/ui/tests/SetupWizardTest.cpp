@@ -294,6 +294,12 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
   EXPECT_FALSE(manifest.contextMenuFiles.empty());
   EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
+  for (const char* icon : {"brontal-explorer", "brontal-searchzips", "brontal-wizard"})
+    EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps" / (std::string(icon) + ".svg"))) << icon;
+  const fs::path launcher = home_ / "data/applications/Brontal Explorer v2.5 for Windows.desktop";
+  std::ifstream launcherFile(launcher);
+  const std::string launcherText((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
   const std::string archive = (home_ / "sample.zip").string();
