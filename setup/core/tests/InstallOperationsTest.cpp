@@ -237,6 +237,38 @@ TEST_F(InstallOperationsTest, WithAllBoxesOffNoShortcutsOrDefaults) {
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
 }
 
+// The extraction's reports: 1284 with the count, 1281 after each entry with its
+// name and index, 1285 at the end; a non-zero answer stops the installation.
+TEST_F(InstallOperationsTest, ReportsEachExtractedEntryAndStopsWhenTold) {
+  struct Heard {
+    std::vector<std::string> events;
+    int stopAfter = -1;
+  };
+  const PayloadCallback callback = [](int code, const char* text, char*, uint32_t first, uint32_t,
+                                      uint32_t second, uint32_t, void* owner) {
+    auto* heard = static_cast<Heard*>(owner);
+    heard->events.push_back(std::to_string(code) + " " + text + " " + std::to_string(first) + "/" +
+                            std::to_string(second));
+    return code == PAYLOAD_ENTRY_DONE && static_cast<int>(first) == heard->stopAfter ? 1 : 0;
+  };
+  const std::string payload = WritePayload(SuitePayload().bytes);
+  Heard heard;
+  CInstallOperations install(Choices(payload));
+  install.SetPayloadCallback(callback, &heard);
+  ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
+  ASSERT_EQ(heard.events.size(), 2 + 8u);
+  EXPECT_EQ(heard.events.front(), "1284  0/8");
+  EXPECT_EQ(heard.events[1], std::string("1281 ") + kExplorer + " 0/8");
+  EXPECT_EQ(heard.events.back(), "1285  8/8");
+
+  Heard stopping;
+  stopping.stopAfter = 1;
+  CInstallOperations stopped(Choices(payload));
+  stopped.SetPayloadCallback(callback, &stopping);
+  EXPECT_EQ(stopped.RunInstallation(), 1);
+  EXPECT_EQ(stopping.events.size(), 3u) << "nothing after the answer to stop";
+}
+
 TEST_F(InstallOperationsTest, ADamagedPayloadWritesNothingAndNamesTheStep) {
   PayloadLayout layout = SuitePayload();
   layout.bytes[layout.dataOffsets.back() + 3] ^= 0x40;  // the last entry's data

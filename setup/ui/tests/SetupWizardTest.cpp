@@ -24,7 +24,9 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "AboutBoxGenericModule.h"
 #include "InstallOperations.h"
+#include "ModalDriver.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "ProgramLauncher.h"
@@ -335,10 +337,25 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
 TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
   CSetupApp& app = App();
   CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
-  Script script(sheet, {{"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+  // The About button shows the about box first.
+  bool aboutShown = false;
+  ModalDriver driver;
+  driver.When<CAboutBoxGenericModule>([&](CAboutBoxGenericModule* about) {
+    aboutShown = true;
+    about->EndModal(wxID_OK);
+  });
+  const auto aboutOpen = [] {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (dynamic_cast<CAboutBoxGenericModule*>(window) != nullptr && window->IsShown()) return true;
+    return false;
+  };
+  Script script(sheet, {{"about", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+                         [=] { wxTheApp->CallAfter([=] { Click(sheet->AboutButton()); }); }},
+                        {"cancel", [&] { return aboutShown && !aboutOpen(); },
                          [=] { Click(sheet->CancelButton()); }}});
-  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL);
+  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
   script.Stop();
+  EXPECT_TRUE(aboutShown);
   sheet->Destroy();
   app.AfterWizard();
   EXPECT_TRUE(boxes_.empty()) << "the licence page asks nothing before cancelling";
