@@ -304,6 +304,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
+  if (shell::FindProgramInPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   const std::string archive = (home_ / "sample.zip").string();
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/cp437.zip", archive);
   pid_t pid = 0;
