@@ -18,6 +18,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -408,6 +409,67 @@ TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
   app.AfterWizard();
   EXPECT_EQ(CProgramProfile(kProductKey).GetInt("Settings", "StartUpMode", 0), 0u);
   EXPECT_FALSE(fs::exists(Folder()));
+}
+
+// An earlier installation found: the detection page lists it ticked, shows its
+// version and folder on selection, stays, and Next leads to the removal page.
+TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
+  CSetupApp& app = App();
+  const fs::path earlier = home_ / "old/brontal";
+  fs::create_directories(earlier);
+  app.SetProductDetector([&] {
+    return std::vector<FoundProduct>{{"Brontal Explorer v2.4", "2.4.100", earlier.string() + "/"}};
+  });
+  CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
+  struct RemovalStub : CVornelInstallerGenericPropertyPage {
+    RemovalStub(CMyNewInstallerPropertySheet* sheet, CSetupApp& app)
+        : CVornelInstallerGenericPropertyPage(sheet, 127, app) {}
+  };
+  sheet->SetRemovalPage(new RemovalStub(sheet, app));
+  std::string version, validity;
+  bool ticked = false, linkShown = false;
+  Script script(
+      sheet,
+      {{"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+        [=] {
+          ChooseRadio(sheet->ActivePage(), CVornelInstallerSubStepDlg1::kAcceptId);
+          Click(sheet->NextButton());
+        }},
+       {"detection found it", [&] {
+          auto* list = dynamic_cast<wxCheckListBox*>(sheet->FindWindow(CVornelInstallerSubStepDlg2::kProductListId));
+          return ActiveId(sheet) == 125 && list != nullptr && list->GetCount() == 1;
+        },
+        [&] {
+          auto* list = dynamic_cast<wxCheckListBox*>(sheet->FindWindow(CVornelInstallerSubStepDlg2::kProductListId));
+          ticked = list->IsChecked(0);
+          list->SetSelection(0);
+          wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+          select.SetEventObject(list);
+          select.SetInt(0);
+          list->GetEventHandler()->ProcessEvent(select);
+          version = FromWx(sheet->FindWindow(CVornelInstallerSubStepDlg2::kVersionId)->GetLabel());
+          validity = FromWx(sheet->FindWindow(CVornelInstallerSubStepDlg2::kFolderValidityId)->GetLabel());
+          linkShown = sheet->FindWindow(CVornelInstallerSubStepDlg2::kFolderLinkId)->IsShown();
+          stayUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        }},
+       {"stays on detection", [=] { return std::chrono::steady_clock::now() > stayUntil_; },
+        [=] {
+          EXPECT_EQ(ActiveId(sheet), 125) << "no moving on by itself";
+          Click(sheet->NextButton());
+          EXPECT_EQ(ActiveId(sheet), 127);
+          Click(sheet->CancelButton());
+        }}});
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return IDYES; });
+  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  app.SetProductDetector({});
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(version, "2.4.100");
+  EXPECT_EQ(validity, "Folder present on disk,");
+  EXPECT_TRUE(linkShown);
+  app.AfterWizard();
+  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "cancelled: no settings";
 }
 
 }  // namespace
