@@ -3,7 +3,6 @@
 namespace {
 
 constexpr StringTableEntry kEntries[] = {
-    {101, "&About BrontalInstallerApp..."},
     {102, "Brontal Setup detected the following version(s) of Brontal Explorer already installed "
           "on this computer!"},
     {103, "Brontal Setup has not detected any older versions of Brontal Explorer installed on this "
@@ -11,7 +10,6 @@ constexpr StringTableEntry kEntries[] = {
     {104, "Setup needs to uninstall %s, v.%s before installing the new Version of %s!"},
     {105, "Click on a product in the list box above for details..."},
     {106, "No previous versions of Brontal Explorer detected..."},
-    {108, "Searching for Brontal Explorer folders component..."},
     {119, "Folder not found!"},
     {120, "Folder present on disk,"},
     {131, "Are you sure you would like to cancel installation?"},
