@@ -320,7 +320,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   }
   ASSERT_GT(pid, 0);
   bool opened = false;
-  for (int i = 0; i < 200 && !opened; ++i) {
+  for (int i = 0; i < 600 && !opened; ++i) {  // a sanitizer build starts slowly
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     opened = RunOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
     int status = 0;
