@@ -48,7 +48,7 @@ constexpr StringTableEntry kEntries[] = {
     {1131, "I don't accept the agreement"},
     {1132, "Browse"},
     {1133, "Installation Options"},
-    {1134, "Shortcuts"},
+    {1134, "Options"},
     {1135, "Version:"},
     {1136, "Folder:"},
     {1137, "Click to browse folder!"},

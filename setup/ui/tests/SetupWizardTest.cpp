@@ -280,6 +280,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   const CProgramProfile product(kProductKey);
   EXPECT_EQ(product.GetInt("Settings\\ShellCntxMenuOptions", "ShellCntxMenusUsage", 99), 99u);
   app.AfterWizard();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_EQ(product.GetInt("Settings", "StartUpMode", 0), 20u);
   EXPECT_EQ(product.GetInt("Settings\\OptionsPanels", "StartUpCheckShowDlg", 0), 1u);
   EXPECT_EQ(product.GetInt("Settings\\ShellCntxMenuOptions", "ShellCntxMenusUsage", 0), 1u);
