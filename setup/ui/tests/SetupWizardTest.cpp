@@ -149,6 +149,17 @@ std::string RunOutput(const std::string& command) {
   return out;
 }
 
+// A process of ours running `program`; 0 when there is none.
+pid_t ProcessRunning(const std::string& program) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", ec).string() == program) return std::stoi(name);
+  }
+  return 0;
+}
+
 // With SETUP_SCREENSHOT_DIR set, the screen is saved as NAME.png there (by
 // ImageMagick's import, once the window has had time to paint).
 void Screenshot(const char* name) {
@@ -203,7 +214,7 @@ class SetupWizardTest : public ::testing::Test {
 
   // Licence accepted, detection passed by itself, the folder typed, launch off,
   // and Next pressed on the options page.
-  std::vector<Script::Step> StepsToProgress(CMyNewInstallerPropertySheet* sheet) {
+  std::vector<Script::Step> StepsToProgress(CMyNewInstallerPropertySheet* sheet, bool launch) {
     return {
         {"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
          [=] {
@@ -241,7 +252,14 @@ class SetupWizardTest : public ::testing::Test {
            EXPECT_FALSE(sheet->NextButton()->IsEnabled()) << "an empty folder";
            folder->SetValue(ToWx((home_ / "apps/brontal").string()));  // no trailing "/"
            EXPECT_TRUE(sheet->NextButton()->IsEnabled());
-           dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelInstallerSubStepDlg4::kLaunchId))->SetValue(false);
+           auto* launchBox = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelInstallerSubStepDlg4::kLaunchId));
+           EXPECT_TRUE(launchBox->GetValue());
+           if (!launch) {
+             launchBox->SetValue(false);
+             wxCommandEvent click(wxEVT_CHECKBOX, launchBox->GetId());
+             click.SetEventObject(launchBox);
+             launchBox->GetEventHandler()->ProcessEvent(click);
+           }
            Screenshot("options");
            Click(sheet->NextButton());
          }},
@@ -257,7 +275,7 @@ class SetupWizardTest : public ::testing::Test {
 TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip) {
   CSetupApp& app = App();
   CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
-  std::vector<Script::Step> steps = StepsToProgress(sheet);
+  std::vector<Script::Step> steps = StepsToProgress(sheet, true);
   std::string finishLabel, title;
   steps.push_back({"finish", [=] { return ActiveId(sheet) == 133; },
                    [&, sheet] {
@@ -274,7 +292,16 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_EQ(title, "Congratulations! You have successfully installed Brontal Explorer v2.5!");
   ASSERT_TRUE(app.outcome.completed) << app.outcome.reason;
   EXPECT_EQ(app.choices.installationFolder, Folder());
-  EXPECT_FALSE(app.choices.launchWhenDone);
+  EXPECT_TRUE(app.choices.launchWhenDone);
+
+  // Done! started the installed explorer (launch was ticked).
+  pid_t launched = 0;
+  for (int i = 0; i < 100 && launched == 0; ++i) {
+    launched = ProcessRunning(Folder() + kExplorer);
+    if (launched == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(launched, 0) << "the explorer was not started";
+  if (launched > 0) kill(launched, SIGTERM);
 
   // Nothing of the first settings before the wizard has closed; then all eight.
   const CProgramProfile product(kProductKey);
@@ -376,7 +403,7 @@ TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
   app.payloadPath = damaged.string();
   app.setupProgramPath = damaged.string();
   CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
-  std::vector<Script::Step> steps = StepsToProgress(sheet);
+  std::vector<Script::Step> steps = StepsToProgress(sheet, false);
   // A relative folder is refused with a message, and the page stays.
   steps.insert(steps.end() - 1,
                {"relative folder", [=] { return ActiveId(sheet) == 129; },
