@@ -301,7 +301,11 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     if (launched == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_GT(launched, 0) << "the explorer was not started";
-  if (launched > 0) kill(launched, SIGTERM);
+  if (launched > 0) {
+    kill(launched, SIGTERM);
+    for (int i = 0; i < 100 && ProcessRunning(Folder() + kExplorer) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
   // Nothing of the first settings before the wizard has closed; then all eight.
   const CProgramProfile product(kProductKey);
@@ -353,6 +357,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     opened = RunOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
+      ADD_FAILURE() << "the explorer ended early, status " << status;
       pid = 0;
       break;
     }
@@ -361,7 +366,8 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  EXPECT_TRUE(opened) << "no explorer window titled after the archive";
+  EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
+                      << RunOutput("xwininfo -root -tree 2>/dev/null");
 }
 
 TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
