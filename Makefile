@@ -31,8 +31,10 @@ installer: configure
 run: build
 	$(BUILD)/bin/BrontalExplorer $(ARGS)
 
+# -noreset: Xvfb otherwise resets when its last client leaves, and the next GUI test
+# connecting during that moment finds no display.
 test: build
-	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)
