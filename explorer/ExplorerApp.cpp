@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 
 #include "AppUtilities.h"
+#include "CloseOnTerminate.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
@@ -57,6 +58,7 @@ bool CExplorerApp::OnInit() {
   InstallWxMessageBoxes();
   InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
+  CloseMainWindowOnTerminate();
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
   WriteInstallInfo(EngineLoader::ProgramFolder());

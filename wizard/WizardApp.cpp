@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "CloseOnTerminate.h"
 #include "MessageBox.h"
 #include "QuillonExplWizCallBack.h"
 #include "ScheduledTask.h"
@@ -46,6 +47,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 }  // namespace
 
 bool CWizardApp::OnInit() {
+  CloseMainWindowOnTerminate();
   InstallWxMessageBoxes();
   return true;
 }

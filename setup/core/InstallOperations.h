@@ -78,6 +78,7 @@ class CInstallOperations {
   int WriteLauncher(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields);
   int WriteMenuFile(const std::string& path, const std::string& text);
   void MakeFolders(const std::string& folder);
+  void RecordFolder(const std::string& folder);
 
   InstallChoices choices_;
   InstallManifest manifest_;
