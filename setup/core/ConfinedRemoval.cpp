@@ -32,6 +32,8 @@ bool IsPlainAbsolute(const std::string& path) {
   return true;
 }
 
+std::string Parent(const std::string& path) { return path.substr(0, std::max<size_t>(1, path.rfind('/'))); }
+
 bool StrictlyBelow(const std::string& path, const std::string& folder) {
   if (folder == "/") return path.size() > 1 && path.front() == '/';
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
@@ -63,14 +65,16 @@ CConfinedRemoval::CConfinedRemoval(const std::string& installFolder) {
   if (IsPlainAbsolute(install) && install != home_) {
     addRoot(install);
     installFolder_ = install;
-    // The installation may have made the folders above its own (~/.local/lib).
-    for (std::string up = install.substr(0, install.rfind('/')); StrictlyBelow(up, home_);
-         up = up.substr(0, up.rfind('/')))
-      ancestors_.push_back(up);
   }
   addRoot(shell::DataHome());
   addRoot(shell::ConfigHome());
   addRoot(shell::SpecialFolderPath(shell::SpecialFolder::Desktop));
+  // The installation may have made the roots and the folders above them in the
+  // home folder (~/.local/lib); empty, they may go.
+  for (const std::string& root : roots_)
+    for (std::string up = root; up == root || StrictlyBelow(up, home_); up = Parent(up))
+      if (std::find(folderOnly_.begin(), folderOnly_.end(), up) == folderOnly_.end())
+        folderOnly_.push_back(up);
 }
 
 bool CConfinedRemoval::Allowed(const std::string& path, std::string* base, bool folder) const {
@@ -79,20 +83,15 @@ bool CConfinedRemoval::Allowed(const std::string& path, std::string* base, bool 
   for (const auto& root : roots_)
     if (StrictlyBelow(path, root) && (!best || root.size() > best->size())) best = &root;
   if (best) {
-    if (base) *base = *best;
+    // The install folder itself is entered without following a link too:
+    // only the folders the user's desktop names are taken as they stand.
+    if (base) *base = *best == installFolder_ ? Parent(installFolder_) : *best;
     return true;
   }
-  if (!folder) return false;
-  if (!installFolder_.empty() && path == installFolder_) {
-    if (base) *base = path.substr(0, std::max<size_t>(1, path.rfind('/')));
-    return true;
-  }
-  for (const auto& up : ancestors_)
-    if (path == up) {
-      if (base) *base = home_;
-      return true;
-    }
-  return false;
+  if (!folder || std::find(folderOnly_.begin(), folderOnly_.end(), path) == folderOnly_.end())
+    return false;
+  if (base) *base = Parent(path);
+  return true;
 }
 
 int CConfinedRemoval::OpenParent(const std::string& path, bool folder, std::string* leaf,

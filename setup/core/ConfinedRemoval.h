@@ -34,8 +34,8 @@ class CConfinedRemoval {
   Removal RemoveEmptyFolder(const std::string& path, std::string* why);
 
   // Whether `path` may be touched at all, and the folder it is reached from.
-  // Only an empty folder may be the install folder itself or one the
-  // installation made above it.
+  // A root itself, or a folder above one inside the home folder, may only be
+  // removed as an empty folder.
   bool Allowed(const std::string& path, std::string* base = nullptr, bool folder = false) const;
 
   const std::vector<std::string>& roots() const { return roots_; }
@@ -47,7 +47,7 @@ class CConfinedRemoval {
 
   std::vector<std::string> roots_;      // without a trailing "/"
   std::string installFolder_;           // empty when not usable
-  std::vector<std::string> ancestors_;  // folders above the install folder, below home
+  std::vector<std::string> folderOnly_;  // the roots and the folders above them, below home
   std::string home_;
 };
 

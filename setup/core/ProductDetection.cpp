@@ -67,7 +67,7 @@ int CInstalledProducts::DetectInstalledProducts() {
       record.folder = folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
       record.found = true;
     }
-    if (!record.version.empty()) {
+    if (!record.version.empty() || !folder.empty()) {
       result = 1;
       RegCloseKey(maker);
       continue;
@@ -75,6 +75,9 @@ int CInstalledProducts::DetectInstalledProducts() {
     // Without a version value a key named after a product still marks it installed.
     std::string name;
     for (uint32_t index = 0; RegEnumKey(maker, index, &name) == ERROR_SUCCESS; ++index) {
+      // The product's own key was read above; without its values, holding only
+      // the user's settings (an uninstall keeps them), it is no installation.
+      if (registry::SameName(name, record.productKey)) continue;
       ProductRecord* match = nullptr;
       for (ProductRecord& candidate : records_)
         if (BeginsWithIgnoringCase(name, candidate.productKey)) {
