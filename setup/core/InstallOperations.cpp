@@ -75,9 +75,11 @@ CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::m
   InstallManifest earlier;
   if (LoadInstallManifest(kProductKey, &earlier)) {
     earlierMimeDefaults_ = earlier.mimeDefaults;
-    // Nor the folders and caches it made, which exist now.
+    // Nor the folders, caches and menu files it made (the reinstall launcher
+    // among them), which exist now.
     manifest_.folders = earlier.folders;
     manifest_.caches = earlier.caches;
+    manifest_.menuFiles = earlier.menuFiles;
   }
 }
 
@@ -276,15 +278,20 @@ int CInstallOperations::WriteLauncher(const std::string& path,
   MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0755);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
+}
+
+void CInstallOperations::RecordMenuFile(const std::string& path) {
+  if (std::find(manifest_.menuFiles.begin(), manifest_.menuFiles.end(), path) == manifest_.menuFiles.end())
+    manifest_.menuFiles.push_back(path);
 }
 
 int CInstallOperations::WriteMenuFile(const std::string& path, const std::string& text) {
   MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0644);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
 }
 
