@@ -37,23 +37,27 @@ std::string RunningSetupFile() {
   return self.string();
 }
 
-bool SetupFileLasts(const std::string& setupFile) {
+std::vector<std::string> TemporaryFolders() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::vector<std::string> folders = {"/tmp", "/var/tmp"};
+  if (tmpdir != nullptr && *tmpdir != '\0') folders.emplace_back(tmpdir);
+  return folders;
+}
+
+bool SetupFileLasts(const std::string& setupFile, const std::vector<std::string>& temporaryFolders) {
   struct stat st;
   if (setupFile.empty() || setupFile.front() != '/' || stat(setupFile.c_str(), &st) != 0 ||
       !S_ISREG(st.st_mode))
     return false;
   std::error_code ec;
   const std::string real = fs::weakly_canonical(setupFile, ec).string();
-  const char* tmpdir = std::getenv("TMPDIR");
-  for (const std::string& temporary :
-       {std::string(tmpdir ? tmpdir : ""), std::string("/tmp"), std::string("/var/tmp"),
-        fs::temp_directory_path(ec).string()})
+  for (const std::string& temporary : temporaryFolders)
     if (Below(real, temporary)) return false;
   return true;
 }
 
-int CreateReinstallLauncher(const std::string& setupFile) {
-  if (!SetupFileLasts(setupFile)) return -1;
+int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std::string>& temporaryFolders) {
+  if (!SetupFileLasts(setupFile, temporaryFolders)) return -1;
   const std::string path = shell::DataHome() + "/applications/" + kReinstallLauncherName + ".desktop";
   const std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + kReinstallLauncherName +
                            "\nComment=" + install_names::kSetupProgram + "\nExec=" +

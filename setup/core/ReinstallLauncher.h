@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr char kReinstallLauncherName[] = "Reinstall Brontal Explorer v2.5 for Windows";
 
@@ -13,9 +14,15 @@ inline constexpr char kReinstallLauncherName[] = "Reinstall Brontal Explorer v2.
 // deleted while running.
 std::string RunningSetupFile();
 
-// Whether a launcher should point at `setupFile`.
-bool SetupFileLasts(const std::string& setupFile);
+// $TMPDIR, /tmp, /var/tmp.
+std::vector<std::string> TemporaryFolders();
+
+// Whether a launcher should point at `setupFile`: an existing file outside
+// the temporary folders.
+bool SetupFileLasts(const std::string& setupFile,
+                    const std::vector<std::string>& temporaryFolders = TemporaryFolders());
 
 // Writes the launcher into $XDG_DATA_HOME/applications when SetupFileLasts.
 // 0 written, -1 not wanted, else an errno value.
-int CreateReinstallLauncher(const std::string& setupFile);
+int CreateReinstallLauncher(const std::string& setupFile,
+                            const std::vector<std::string>& temporaryFolders = TemporaryFolders());
