@@ -10,7 +10,8 @@
 #include "WxText.h"
 
 CMyHyperLinkText::CMyHyperLinkText(wxWindow* parent, int id, const std::string& label)
-    : wxHyperlinkCtrl(parent, id, ToWx(label), ToWx(label)) {
+    : wxHyperlinkCtrl(parent, id, ToWx(label), ToWx(label), wxDefaultPosition, wxDefaultSize,
+                      (wxHL_DEFAULT_STYLE & ~wxHL_ALIGN_CENTRE) | wxHL_ALIGN_LEFT) {
   Bind(wxEVT_HYPERLINK, &CMyHyperLinkText::OnClick, this);
 }
 

@@ -29,10 +29,8 @@ CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->AddSpacer(HeaderHeight() + 8);
   column->Add(message_, 0, wxEXPAND | wxALL, 8);
-  auto* reinstall = new wxBoxSizer(wxHORIZONTAL);
-  reinstall->Add(reinstallLabel_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  reinstall->Add(reinstallLink_, 0, wxALIGN_CENTER_VERTICAL);
-  column->Add(reinstall, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  column->Add(reinstallLabel_, 0, wxLEFT | wxRIGHT, 8);
+  column->Add(reinstallLink_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
   column->Add(prompt_, 0, wxEXPAND | wxALL, 8);
   column->Add(removeSettings_, 0, wxALL, 8);
   auto* mail = new wxBoxSizer(wxHORIZONTAL);
