@@ -1,5 +1,5 @@
-// The setup program's about box: its name and version, the maker's contact
-// lines, and links to the online help and the support page.
+// The setup program's about box: its name and version and the maker's line.
+// The maker has no web site, so the box links to no online help or support page.
 #pragma once
 
 #include <wx/dialog.h>
@@ -7,9 +7,7 @@
 class CSetupAboutDlg : public wxDialog {
  public:
   static constexpr int kTemplateId = 100;
-  enum ControlId { kHelpLinkId = 1113, kSupportLinkId = 1115, kContactId = 4479 };
-  static constexpr char kHelpAddress[] = "https://brontal.example/onlinehelp/brontalexplorer/";
-  static constexpr char kSupportAddress[] = "https://brontal.example/support.html";
+  enum ControlId { kContactId = 4479 };
 
   explicit CSetupAboutDlg(wxWindow* parent);
   int DoModal() { return ShowModal(); }

@@ -62,11 +62,9 @@ constexpr StringTableEntry kEntries[] = {
     {263, "Also remove my settings, favourites, saved searches and histories"},
     {264, "Setup will remove %s from this computer: its programs, shortcuts, file associations and "
           "context-menu entries."},
-    {265, "Questions? Write to"},
-    {266, "No mail program could be started. Please write to %s."},
     {267, "About Brontal Setup"},
-    {268, "Brontal Setup for %s, version 2.5.8727"},
-    {269, "Brontal, makers of archive tools for the desktop.\nOnline help and support on the web:"},
+    {268, "Brontal Setup for %s, version %s"},
+    {269, "Brontal, makers of archive tools for the desktop."},
     {1121, "Launch %s when installation completes"},
     {1122, "Installation Folder for %s"},
     {1123, "Create Desktop %s Shortcut "},

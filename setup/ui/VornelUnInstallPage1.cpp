@@ -2,20 +2,14 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "MessageBox.h"
 #include "MyHyperLinkText.h"
 #include "MyNewInstallerPropertySheet.h"
-#include "ProgramLauncher.h"
 #include "SetupApp.h"
 #include "SetupStrings.h"
 #include "WxText.h"
-
-const char* const CVornelUnInstallPage1::kMailAddresses[2] = {"support@brontal.example",
-                                                              "sales@brontal.example"};
 
 CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet, CSetupApp& app)
     : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app, true) {
@@ -33,15 +27,6 @@ CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet
   column->Add(reinstallLink_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
   column->Add(prompt_, 0, wxEXPAND | wxALL, 8);
   column->Add(removeSettings_, 0, wxALL, 8);
-  auto* mail = new wxBoxSizer(wxHORIZONTAL);
-  mail->Add(new wxStaticText(this, wxID_ANY, ToWx(LoadString(265))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-  for (const int id : {kFirstMailId, kSecondMailId}) {
-    const char* address = kMailAddresses[id - kFirstMailId];
-    auto* link = new wxHyperlinkCtrl(this, id, address, wxString("mailto:") + address);
-    link->Bind(wxEVT_HYPERLINK, &CVornelUnInstallPage1::OnMail, this);
-    mail->Add(link, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-  }
-  column->Add(mail, 0, wxALL, 8);
   SetSizerAndFit(column);
   // Detected before the page shows, so the wizard knows whether it is the last.
   app_.DetectInstalledProducts();
@@ -80,11 +65,4 @@ void CVornelUnInstallPage1::OnInitDialog() {
 void CVornelUnInstallPage1::OnSetActive() {
   if (app_.backButton != nullptr) app_.backButton->Disable();
   if (app_.earlierVersionFound == 0) Sheet()->SetFinishText("Finish!");
-}
-
-void CVornelUnInstallPage1::OnMail(wxHyperlinkEvent& event) {
-  const std::string tool = shell::FindProgramInPath("xdg-email");
-  const std::string address = FromWx(event.GetURL());
-  if (tool.empty() || shell::StartProgram(tool, {address}) != shell::kStarted)
-    ShowMessageBox(Sheet(), FormatString(266, address), LoadString(134), MB_OK | MB_ICONINFORMATION);
 }

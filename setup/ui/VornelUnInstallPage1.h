@@ -1,6 +1,6 @@
 // The uninstall wizard's first page: whether the suite is installed, a link
-// that starts the installation wizard instead, the maker's mail addresses, and
-// the choice to remove the user's settings too. With nothing installed it is
+// that starts the installation wizard instead, and the choice to remove the
+// user's settings too. The maker has no mail address to offer. With nothing installed it is
 // the last page.
 #pragma once
 
@@ -8,16 +8,12 @@
 
 class CMyHyperLinkText;
 class wxCheckBox;
-class wxHyperlinkCtrl;
-class wxHyperlinkEvent;
 class wxStaticText;
 
 class CVornelUnInstallPage1 : public CVornelInstallerGenericPropertyPage {
  public:
   enum ControlId {
     kPromptId = 1075,
-    kFirstMailId = 1089,
-    kSecondMailId = 1090,
     kMessageId = 1099,
     kReinstallLabelId = 1100,
     kReinstallLinkId = 1101,
@@ -30,16 +26,11 @@ class CVornelUnInstallPage1 : public CVornelInstallerGenericPropertyPage {
   wxWizardPage* GetPrev() const override { return nullptr; }
   wxWizardPage* GetNext() const override;
 
-  // The maker's addresses the mail links write to.
-  static const char* const kMailAddresses[2];
-
  protected:
   void OnInitDialog() override;
   void OnSetActive() override;
 
  private:
-  void OnMail(wxHyperlinkEvent& event);
-
   wxStaticText* title_;
   wxStaticText* message_;
   wxStaticText* prompt_;
