@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
-#include "CloseOnTerminate.h"
 #include "MessageBox.h"
 #include "QuillonExplWizCallBack.h"
 #include "ScheduledTask.h"
@@ -47,7 +46,6 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 }  // namespace
 
 bool CWizardApp::OnInit() {
-  CloseMainWindowOnTerminate();
   InstallWxMessageBoxes();
   return true;
 }

@@ -227,11 +227,13 @@ class Uninstall {
         remaining_.mimeDefaults.push_back(m);
       }
     }
+    bool fileType = false;
+    for (const std::string& path : manifest_.menuFiles) fileType = fileType || fs::path(path).filename() == kFileTypeEntry;
     RemoveMenuFiles(4, true);
     const std::string applications = shell::DataHome() + "/applications";
     const std::string tool = shell::FindProgramInPath("update-desktop-database");
     std::error_code ec;
-    if (!tool.empty() && !manifest_.mimeDefaults.empty() && fs::is_directory(applications, ec))
+    if (!tool.empty() && (fileType || !manifest_.mimeDefaults.empty()) && fs::is_directory(applications, ec))
       shell::RunHelper(tool, {applications}, std::chrono::seconds(20));
     for (const std::string& cache : manifest_.caches) {
       if (!CacheListsNothing(cache)) continue;  // others' types are in it now
