@@ -116,8 +116,9 @@ class Uninstall {
         closer_.CloseRunningWindows(programs, [this] { page_->Pump(); });
 
     Step(1);
+    // Its file goes all the same; the user learns why the window stayed open.
     for (const RunningProgram& p : stillRunning)
-      Report(1, p.program + " (process " + std::to_string(p.pid) + ") is still running");
+      page_->Detail(1, p.program + " (process " + std::to_string(p.pid) + ") is still running");
     if (haveManifest) UnregisterServers();
     Step(2);
     DeleteProductFiles();

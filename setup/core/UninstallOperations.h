@@ -25,7 +25,8 @@ class CUninstallReceiver {
   virtual ~CUninstallReceiver() = default;
   // A step (1 to 8) begins.
   virtual void Step(int step, const std::string& text) = 0;
-  // Something of the step that did not go as it should.
+  // Something of the step that did not go as it should: what stayed, or a
+  // program that is still running.
   virtual void Detail(int step, const std::string& text) = 0;
   // Lets the page repaint while the routine runs.
   virtual void Pump() {}

@@ -127,11 +127,8 @@ void CVornelInstallerSubStepDlg3::Detail(int, const std::string& text) {
 }
 
 void CVornelInstallerSubStepDlg3::EndProduct(const std::string& productKey, int result) {
-  if (result == 0) {
-    SetTitle(FormatString(238, productKey));
-    return;
-  }
-  SetTitle(FormatString(260, productKey));
+  SetTitle(FormatString(result == 0 ? 238 : 260, productKey));
+  if (productDetails_.empty()) return;
   for (const std::string& text : productDetails_) details_->Append(ToWx(text));
   details_->Show();
   Layout();
