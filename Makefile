@@ -1,4 +1,4 @@
-# Two commands do all the set-up on a fresh Debian machine:
+# These commands do all the set-up on a fresh Debian machine:
 #   make run    install what is missing, build, start the explorer
 #   make test   install what is missing, build, run every test (GUI tests under Xvfb)
 #   make installer   install what is missing, build the self-extracting BrontalInstaller

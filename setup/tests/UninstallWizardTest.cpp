@@ -194,7 +194,7 @@ TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEn
   fs::permissions(launcher, fs::perms(0755));
 
   CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
-  ASSERT_TRUE(AddUninstallPages(sheet, App()));
+  AddUninstallPages(sheet, App());
   Script script(sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
                          [=] {
                            wxWindow* page = sheet->ActivePage();
@@ -228,7 +228,7 @@ TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
   ASSERT_TRUE(fs::exists(explorer));
 
   CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
-  ASSERT_TRUE(AddUninstallPages(sheet, App()));
+  AddUninstallPages(sheet, App());
   const auto removed = [=] {
     auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
     return page != nullptr && page->Removed();
@@ -291,7 +291,7 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
   SetValue(kProductValuesKey, "CurrentVersion", kVersion);
 
   CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
-  ASSERT_TRUE(AddUninstallPages(sheet, App()));
+  AddUninstallPages(sheet, App());
   Script script(sheet,
                 {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
                   [=] { Click(sheet->NextButton()); }},

@@ -30,6 +30,12 @@ void CMyNewInstallerPropertySheet::AddPage(CVornelInstallerGenericPropertyPage* 
   GetPageAreaSizer()->Add(page);
 }
 
+void CMyNewInstallerPropertySheet::SetRemovalPage(CVornelInstallerGenericPropertyPage* page) {
+  removalPage_ = page;
+  page->SetSheet(this);
+  GetPageAreaSizer()->Add(page);
+}
+
 int CMyNewInstallerPropertySheet::DoModal() {
   if (pages_.empty()) return wxID_CANCEL;
   CentreOnScreen();

@@ -36,7 +36,7 @@ class CMyNewInstallerPropertySheet : public wxWizard {
 
   // The page that removes earlier versions; the detection page leads there
   // when it found any. None until that page exists.
-  void SetRemovalPage(CVornelInstallerGenericPropertyPage* page) { removalPage_ = page; }
+  void SetRemovalPage(CVornelInstallerGenericPropertyPage* page);
   CVornelInstallerGenericPropertyPage* RemovalPage() const { return removalPage_; }
   CVornelInstallerGenericPropertyPage* PageById(int templateId) const;
   CVornelInstallerGenericPropertyPage* ActivePage() const;

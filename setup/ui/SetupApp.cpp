@@ -134,12 +134,7 @@ int CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
   CMyNewInstallerPropertySheet* sheet = nullptr;
   if (uninstallMode) {
     sheet = CreateSetupSheet();
-    if (!AddUninstallPages(sheet, *this)) {
-      sheet->Destroy();
-      ShowMessageBox(nullptr, "This version of the setup program cannot remove an installation yet.",
-                     LoadString(134), MB_OK | MB_ICONINFORMATION);
-      return 1;
-    }
+    AddUninstallPages(sheet, *this);
   } else {
     sheet = CreateInstallationWizard(*this);
   }

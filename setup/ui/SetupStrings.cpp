@@ -3,7 +3,6 @@
 namespace {
 
 constexpr StringTableEntry kEntries[] = {
-    {101, "&About BrontalInstallerApp..."},
     {102, "Brontal Setup detected the following version(s) of Brontal Explorer already installed "
           "on this computer!"},
     {103, "Brontal Setup has not detected any older versions of Brontal Explorer installed on this "
@@ -11,7 +10,6 @@ constexpr StringTableEntry kEntries[] = {
     {104, "Setup needs to uninstall %s, v.%s before installing the new Version of %s!"},
     {105, "Click on a product in the list box above for details..."},
     {106, "No previous versions of Brontal Explorer detected..."},
-    {108, "Searching for Brontal Explorer folders component..."},
     {115, "%s has <not> been detected as installed on your system. Installation on the system may "
           "have failed and/or it was not completed! Please try by reinstalling the program again."},
     {119, "Folder not found!"},
@@ -78,7 +76,7 @@ constexpr StringTableEntry kEntries[] = {
     {1131, "I don't accept the agreement"},
     {1132, "Browse"},
     {1133, "Installation Options"},
-    {1134, "Shortcuts"},
+    {1134, "Options"},
     {1135, "Version:"},
     {1136, "Folder:"},
     {1137, "Click to browse folder!"},

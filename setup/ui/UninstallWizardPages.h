@@ -6,7 +6,7 @@
 class CMyNewInstallerPropertySheet;
 class CSetupApp;
 
-// The uninstall welcome page and the removal page; false when none were added.
-bool AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+// The uninstall welcome page and the removal page.
+void AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
 // The installation wizard's removal page, outside the chain of its pages.
 void AddRemovalPage(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);

@@ -18,6 +18,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -148,6 +149,17 @@ std::string RunOutput(const std::string& command) {
   return out;
 }
 
+// A process of ours running `program`; 0 when there is none.
+pid_t ProcessRunning(const std::string& program) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", ec).string() == program) return std::stoi(name);
+  }
+  return 0;
+}
+
 // With SETUP_SCREENSHOT_DIR set, the screen is saved as NAME.png there (by
 // ImageMagick's import, once the window has had time to paint).
 void Screenshot(const char* name) {
@@ -202,7 +214,7 @@ class SetupWizardTest : public ::testing::Test {
 
   // Licence accepted, detection passed by itself, the folder typed, launch off,
   // and Next pressed on the options page.
-  std::vector<Script::Step> StepsToProgress(CMyNewInstallerPropertySheet* sheet) {
+  std::vector<Script::Step> StepsToProgress(CMyNewInstallerPropertySheet* sheet, bool launch) {
     return {
         {"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
          [=] {
@@ -240,7 +252,14 @@ class SetupWizardTest : public ::testing::Test {
            EXPECT_FALSE(sheet->NextButton()->IsEnabled()) << "an empty folder";
            folder->SetValue(ToWx((home_ / "apps/brontal").string()));  // no trailing "/"
            EXPECT_TRUE(sheet->NextButton()->IsEnabled());
-           dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelInstallerSubStepDlg4::kLaunchId))->SetValue(false);
+           auto* launchBox = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelInstallerSubStepDlg4::kLaunchId));
+           EXPECT_TRUE(launchBox->GetValue());
+           if (!launch) {
+             launchBox->SetValue(false);
+             wxCommandEvent click(wxEVT_CHECKBOX, launchBox->GetId());
+             click.SetEventObject(launchBox);
+             launchBox->GetEventHandler()->ProcessEvent(click);
+           }
            Screenshot("options");
            Click(sheet->NextButton());
          }},
@@ -256,7 +275,7 @@ class SetupWizardTest : public ::testing::Test {
 TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip) {
   CSetupApp& app = App();
   CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
-  std::vector<Script::Step> steps = StepsToProgress(sheet);
+  std::vector<Script::Step> steps = StepsToProgress(sheet, true);
   std::string finishLabel, title;
   steps.push_back({"finish", [=] { return ActiveId(sheet) == 133; },
                    [&, sheet] {
@@ -273,12 +292,26 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_EQ(title, "Congratulations! You have successfully installed Brontal Explorer v2.5!");
   ASSERT_TRUE(app.outcome.completed) << app.outcome.reason;
   EXPECT_EQ(app.choices.installationFolder, Folder());
-  EXPECT_FALSE(app.choices.launchWhenDone);
+  EXPECT_TRUE(app.choices.launchWhenDone);
+
+  // Done! started the installed explorer (launch was ticked).
+  pid_t launched = 0;
+  for (int i = 0; i < 100 && launched == 0; ++i) {
+    launched = ProcessRunning(Folder() + kExplorer);
+    if (launched == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(launched, 0) << "the explorer was not started";
+  if (launched > 0) {
+    kill(launched, SIGTERM);
+    for (int i = 0; i < 100 && ProcessRunning(Folder() + kExplorer) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 
   // Nothing of the first settings before the wizard has closed; then all eight.
   const CProgramProfile product(kProductKey);
   EXPECT_EQ(product.GetInt("Settings\\ShellCntxMenuOptions", "ShellCntxMenusUsage", 99), 99u);
   app.AfterWizard();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_EQ(product.GetInt("Settings", "StartUpMode", 0), 20u);
   EXPECT_EQ(product.GetInt("Settings\\OptionsPanels", "StartUpCheckShowDlg", 0), 1u);
   EXPECT_EQ(product.GetInt("Settings\\ShellCntxMenuOptions", "ShellCntxMenusUsage", 0), 1u);
@@ -304,6 +337,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
+  if (shell::FindProgramInPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   const std::string archive = (home_ / "sample.zip").string();
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/cp437.zip", archive);
   pid_t pid = 0;
@@ -318,11 +352,12 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   }
   ASSERT_GT(pid, 0);
   bool opened = false;
-  for (int i = 0; i < 200 && !opened; ++i) {
+  for (int i = 0; i < 600 && !opened; ++i) {  // a sanitizer build starts slowly
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     opened = RunOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
+      ADD_FAILURE() << "the explorer ended early, status " << status;
       pid = 0;
       break;
     }
@@ -331,7 +366,8 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  EXPECT_TRUE(opened) << "no explorer window titled after the archive";
+  EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
+                      << RunOutput("xwininfo -root -tree 2>/dev/null");
 }
 
 TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
@@ -373,7 +409,7 @@ TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
   app.payloadPath = damaged.string();
   app.setupProgramPath = damaged.string();
   CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
-  std::vector<Script::Step> steps = StepsToProgress(sheet);
+  std::vector<Script::Step> steps = StepsToProgress(sheet, false);
   // A relative folder is refused with a message, and the page stays.
   steps.insert(steps.end() - 1,
                {"relative folder", [=] { return ActiveId(sheet) == 129; },
@@ -407,6 +443,67 @@ TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
   app.AfterWizard();
   EXPECT_EQ(CProgramProfile(kProductKey).GetInt("Settings", "StartUpMode", 0), 0u);
   EXPECT_FALSE(fs::exists(Folder()));
+}
+
+// An earlier installation found: the detection page lists it ticked, shows its
+// version and folder on selection, stays, and Next leads to the removal page.
+TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
+  CSetupApp& app = App();
+  const fs::path earlier = home_ / "old/brontal";
+  fs::create_directories(earlier);
+  app.SetProductDetector([&] {
+    return std::vector<FoundProduct>{{"Brontal Explorer v2.4", "2.4.100", earlier.string() + "/"}};
+  });
+  CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
+  struct RemovalStub : CVornelInstallerGenericPropertyPage {
+    RemovalStub(CMyNewInstallerPropertySheet* sheet, CSetupApp& app)
+        : CVornelInstallerGenericPropertyPage(sheet, 127, app) {}
+  };
+  sheet->SetRemovalPage(new RemovalStub(sheet, app));
+  std::string version, validity;
+  bool ticked = false, linkShown = false;
+  Script script(
+      sheet,
+      {{"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+        [=] {
+          ChooseRadio(sheet->ActivePage(), CVornelInstallerSubStepDlg1::kAcceptId);
+          Click(sheet->NextButton());
+        }},
+       {"detection found it", [&] {
+          auto* list = dynamic_cast<wxCheckListBox*>(sheet->FindWindow(CVornelInstallerSubStepDlg2::kProductListId));
+          return ActiveId(sheet) == 125 && list != nullptr && list->GetCount() == 1;
+        },
+        [&] {
+          auto* list = dynamic_cast<wxCheckListBox*>(sheet->FindWindow(CVornelInstallerSubStepDlg2::kProductListId));
+          ticked = list->IsChecked(0);
+          list->SetSelection(0);
+          wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+          select.SetEventObject(list);
+          select.SetInt(0);
+          list->GetEventHandler()->ProcessEvent(select);
+          version = FromWx(sheet->FindWindow(CVornelInstallerSubStepDlg2::kVersionId)->GetLabel());
+          validity = FromWx(sheet->FindWindow(CVornelInstallerSubStepDlg2::kFolderValidityId)->GetLabel());
+          linkShown = sheet->FindWindow(CVornelInstallerSubStepDlg2::kFolderLinkId)->IsShown();
+          stayUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        }},
+       {"stays on detection", [=] { return std::chrono::steady_clock::now() > stayUntil_; },
+        [=] {
+          EXPECT_EQ(ActiveId(sheet), 125) << "no moving on by itself";
+          Click(sheet->NextButton());
+          EXPECT_EQ(ActiveId(sheet), 127);
+          Click(sheet->CancelButton());
+        }}});
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return IDYES; });
+  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  app.SetProductDetector({});
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(version, "2.4.100");
+  EXPECT_EQ(validity, "Folder present on disk,");
+  EXPECT_TRUE(linkShown);
+  app.AfterWizard();
+  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "cancelled: no settings";
 }
 
 }  // namespace
