@@ -269,6 +269,8 @@ class Uninstall {
   }
 
   void RemoveProductKeys() {
+    // Without its record of what to remove, the version must stay recognisable.
+    if (manifestUnreadable_) return;
     const std::string maker = record_.MakerKeyPath();
     const std::string product = record_.ProductKeyPath();
     // Collected first, deleted after: deleting while enumerating by index skips keys.
