@@ -3,8 +3,8 @@
 #include <wx/cmdline.h>
 
 #include "AppUtilities.h"
-#include "CloseOnTerminate.h"
 #include "BrontalExplorerListView.h"
+#include "CloseOnTerminate.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "HelpViewerFrame.h"

@@ -227,6 +227,20 @@ TEST_F(UninstallOperationsTest, WithoutAManifestOnlyTheHiveRecordsGo) {
   EXPECT_EQ(again.DetectInstalledProducts(), 0);
 }
 
+TEST_F(UninstallOperationsTest, AnUnreadableManifestRemovesNothingAndKeepsTheVersionFound) {
+  WriteText(Folder() + kExplorer, "program");
+  WriteText(InstallManifestPath(kProductKey), "file\t" + Folder() + kExplorer + "\nrubbish\n");
+  SetValue(kProductValuesKey, "CurrentVersion", kVersion);
+  RecordingPage page;
+  EXPECT_EQ(Uninstall(page), 1);
+  EXPECT_NE(page.AllDetails().find("not a readable installation manifest"), std::string::npos)
+      << page.AllDetails();
+  EXPECT_TRUE(fs::exists(Folder() + kExplorer));
+  EXPECT_TRUE(fs::exists(InstallManifestPath(kProductKey)));
+  CInstalledProducts again;
+  EXPECT_EQ(again.DetectInstalledProducts(), 1) << "a later run can still try";
+}
+
 TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) {
   const std::string folder = Folder();
   const fs::path outside = fs::path(home_.path().string() + "-outside");
