@@ -73,7 +73,14 @@ const std::vector<std::string>& ArchiveExtensions() {
 CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::move(choices)) {
   // A re-run must not forget the defaults the first run replaced.
   InstallManifest earlier;
-  if (LoadInstallManifest(kProductKey, &earlier)) earlierMimeDefaults_ = earlier.mimeDefaults;
+  if (LoadInstallManifest(kProductKey, &earlier)) {
+    earlierMimeDefaults_ = earlier.mimeDefaults;
+    // Nor the folders, caches and menu files it made (the reinstall launcher
+    // among them), which exist now.
+    manifest_.folders = earlier.folders;
+    manifest_.caches = earlier.caches;
+    manifest_.menuFiles = earlier.menuFiles;
+  }
 }
 
 const char* CInstallOperations::StepText(int step) {
@@ -106,6 +113,7 @@ int CInstallOperations::Fail(std::string reason) {
 }
 
 int CInstallOperations::Save() {
+  MakeFolders(fs::path(InstallManifestPath(kProductKey)).parent_path().string());
   const int rc = SaveInstallManifest(kProductKey, manifest_);
   return rc == 0 ? 0 : Fail("Cannot write the installation manifest: " + std::string(strerror(rc)));
 }
@@ -154,8 +162,14 @@ std::vector<std::string> MissingFolders(const std::string& path) {
 void CInstallOperations::MakeFolders(const std::string& folder) {
   for (const std::string& missing : MissingFolders(folder)) {
     std::error_code ec;
-    if (fs::create_directory(missing, ec)) manifest_.folders.push_back(missing);
+    if (fs::create_directory(missing, ec)) RecordFolder(missing);
   }
+}
+
+void CInstallOperations::RecordFolder(const std::string& folder) {
+  for (const std::string& known : manifest_.folders)
+    if (known == folder) return;
+  manifest_.folders.push_back(folder);
 }
 
 int CInstallOperations::InstallPayload() {
@@ -173,6 +187,7 @@ int CInstallOperations::InstallPayload() {
     }
     if (archive.CloseFile() != 1) return Fail(archive.LastErrorText());
   }
+  manifest_.installFolder = choices_.folder;
   MakeFolders(choices_.folder);
   if (!fs::is_directory(choices_.folder))
     return Fail("Cannot create the folder " + choices_.folder + ".");
@@ -191,7 +206,7 @@ int CInstallOperations::InstallPayload() {
         MissingFolders(archive.IsFileDirectory(i) ? path : fs::path(path).parent_path().string());
     const int rc = archive.ExtractFile(i, choices_.folder, true, true);
     for (const std::string& folder : newFolders)
-      if (fs::is_directory(folder)) manifest_.folders.push_back(folder);
+      if (fs::is_directory(folder)) RecordFolder(folder);
     if (rc != 1) return Fail(archive.LastErrorText().empty() ? header.fileName + ": not extracted."
                                                               : archive.LastErrorText());
     if (archive.IsFileDirectory(i)) continue;
@@ -260,16 +275,23 @@ int CInstallOperations::WriteLauncher(const std::string& path,
                                       const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text = "[Desktop Entry]\n";
   for (const auto& [key, value] : fields) text += key + "=" + value + "\n";
+  MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0755);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
 }
 
+void CInstallOperations::RecordMenuFile(const std::string& path) {
+  if (std::find(manifest_.menuFiles.begin(), manifest_.menuFiles.end(), path) == manifest_.menuFiles.end())
+    manifest_.menuFiles.push_back(path);
+}
+
 int CInstallOperations::WriteMenuFile(const std::string& path, const std::string& text) {
+  MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0644);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
 }
 
@@ -332,20 +354,30 @@ int CInstallOperations::AssociateExtensions() {
     // else what the desktop would have used.
     std::string previous = shell::ReadKeyFileValue(UserMimeAppsListPath(), "Default Applications", type);
     previous = previous.substr(0, previous.find(';'));
+    bool previousIsUsers = !previous.empty();
     if (previous.empty()) previous = shell::DefaultApplicationFor(type);
     if (previous == kFileTypeEntry) {
       // A re-run keeps what the first run found before us.
       for (const auto& old : earlierMimeDefaults_)
-        if (old.mimeType == type) previous = old.previous;
+        if (old.mimeType == type) previous = old.previous, previousIsUsers = old.previousIsUsers;
       if (previous == kFileTypeEntry) previous.clear();
     }
     const int rc = SetDefaultApplication(UserMimeAppsListPath(), type, kFileTypeEntry);
     if (rc != 0) return Fail("Cannot write " + UserMimeAppsListPath() + ": " + strerror(rc));
-    manifest_.mimeDefaults.push_back({type, kFileTypeEntry, previous});
+    manifest_.mimeDefaults.push_back({type, kFileTypeEntry, previous, previousIsUsers});
   }
   const std::string tool = shell::FindProgramInPath("update-desktop-database");
-  if (!tool.empty())
+  if (!tool.empty()) {
+    const std::string cache = shell::DataHome() + "/applications/mimeinfo.cache";
+    std::error_code ec;
+    const bool hadCache = fs::exists(fs::symlink_status(cache, ec));
     shell::RunHelper(tool, {shell::DataHome() + "/applications"}, std::chrono::seconds(20));
+    if (!hadCache && fs::is_regular_file(fs::symlink_status(cache, ec))) {
+      bool known = false;
+      for (const std::string& c : manifest_.caches) known = known || c == cache;
+      if (!known) manifest_.caches.push_back(cache);
+    }
+  }
   return 0;
 }
 
@@ -412,7 +444,16 @@ int CInstallOperations::RegisterServers() {
   if (!IsExecutableFile(launcher))
     return Fail("Cannot register the context menu: " + launcher + " was not installed.");
   const ContextMenuOptions options = ReadContextMenuOptions();
+  // The folders the file managers' action files go in, so the uninstall can
+  // take away the ones made for them.
+  std::vector<std::string> newFolders;
+  for (const std::string& folder : {DolphinFolder(), NemoFolder(),
+                                    fs::path(ThunarActionsFile()).parent_path().string(),
+                                    fs::path(NautilusExtensionFile()).parent_path().string()})
+    for (const std::string& missing : MissingFolders(folder)) newFolders.push_back(missing);
   const RegistrationReport report = RegisterContextMenu(options, ContextForLauncher(launcher, options));
+  for (const std::string& folder : newFolders)
+    if (fs::is_directory(fs::symlink_status(folder))) RecordFolder(folder);
   for (const WrittenFile& file : ReadRegistrationManifest().files)
     manifest_.contextMenuFiles.push_back(file.path);
   if (!report.ok) {

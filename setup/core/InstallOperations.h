@@ -88,6 +88,8 @@ class CInstallOperations {
   int WriteLauncher(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields);
   int WriteMenuFile(const std::string& path, const std::string& text);
   void MakeFolders(const std::string& folder);
+  void RecordFolder(const std::string& folder);
+  void RecordMenuFile(const std::string& path);
   // The launcher's Icon= name for `program`, when its icon was installed.
   std::string IconFor(const std::string& program) const;
 

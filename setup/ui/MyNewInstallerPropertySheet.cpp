@@ -5,7 +5,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "AboutBoxGenericModule.h"
+#include "SetupAboutDlg.h"
 #include "StringTable.h"
 #include "VornelInstallerGenericPropertyPage.h"
 #include "WxText.h"
@@ -100,6 +100,6 @@ void CMyNewInstallerPropertySheet::OnPaint(wxPaintEvent&) {
 }
 
 void CMyNewInstallerPropertySheet::OnAbout(wxCommandEvent&) {
-  CAboutBoxGenericModule about(LoadString(134), std::string(), this, 0);
+  CSetupAboutDlg about(this);
   about.DoModal();
 }

@@ -3,11 +3,13 @@
 #include <wx/button.h>
 
 #include "BalloonHelp.h"
+#include "CloseOnTerminate.h"
 #include "FirstUserSettings.h"
 #include "InstallOperations.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "ProgramProfile.h"
+#include "ReinstallLauncher.h"
 #include "SetupCommandLine.h"
 #include "SetupStrings.h"
 #include "UninstallWizardPages.h"
@@ -26,11 +28,23 @@ constexpr uint32_t kBalloonOptions = 0x1088;
 CSetupApp::CSetupApp()
     : payloadPath(CPayloadArchive::OwnImagePath()),
       setupProgramPath(CPayloadArchive::OwnImagePath()),
-      detector_([] { return std::vector<FoundProduct>(); }) {}
+      runningPrograms([] { ShowMessageBox(nullptr, LoadString(163), LoadString(134), MB_OK | MB_ICONWARNING); }),
+      detector_([this] {
+        installedProducts.DetectInstalledProducts();
+        std::vector<FoundProduct> found;
+        for (const ProductRecord& record : installedProducts.records())
+          if (record.found) found.push_back({record.productKey, record.version, record.folder});
+        return found;
+      }) {}
 
 bool CSetupApp::OnInit() {
+  CloseMainWindowOnTerminate();
   InstallWxMessageBoxes();
   return true;
+}
+
+std::string CSetupApp::RunningSetupProgram() const {
+  return setupProgramPath == CPayloadArchive::OwnImagePath() ? RunningSetupFile() : setupProgramPath;
 }
 
 size_t CSetupApp::DetectInstalledProducts() {
@@ -80,7 +94,11 @@ void CSetupApp::RunInstallation(const std::function<void(int)>& step, PayloadCal
 }
 
 void CSetupApp::AfterWizard() {
-  if (uninstallMode || !outcome.completed) return;
+  if (uninstallMode) {
+    CreateReinstallLauncher(RunningSetupProgram());
+    return;
+  }
+  if (!outcome.completed) return;
   WriteFirstUserSettings();
   std::string failure;
   if (RegenerateContextMenu(choices.installationFolder, &failure) != 0)
@@ -99,6 +117,7 @@ CMyNewInstallerPropertySheet* CreateInstallationWizard(CSetupApp& app) {
   CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
   sheet->AddPage(new CVornelInstallerSubStepDlg1(sheet, app));
   sheet->AddPage(new CVornelInstallerSubStepDlg2(sheet, app));
+  AddRemovalPage(sheet, app);
   sheet->AddPage(new CVornelInstallerSubStepDlg4(sheet, app));
   sheet->AddPage(new CVornelInstallerSubStepDlg5(sheet, app));
   sheet->AddPage(new CVornelInstallerSubStepDlg6(sheet, app));
@@ -115,12 +134,7 @@ int CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
   CMyNewInstallerPropertySheet* sheet = nullptr;
   if (uninstallMode) {
     sheet = CreateSetupSheet();
-    if (!AddUninstallPages(sheet, *this)) {
-      sheet->Destroy();
-      ShowMessageBox(nullptr, "This version of the setup program cannot remove an installation yet.",
-                     LoadString(134), MB_OK | MB_ICONINFORMATION);
-      return 1;
-    }
+    AddUninstallPages(sheet, *this);
   } else {
     sheet = CreateInstallationWizard(*this);
   }

@@ -14,6 +14,8 @@
 #include <wx/gdicmn.h>
 
 #include "PayloadArchive.h"
+#include "ProductDetection.h"
+#include "RunningPrograms.h"
 
 class CMyNewInstallerPropertySheet;
 class wxButton;
@@ -57,7 +59,7 @@ class CSetupApp : public wxApp {
 
   // The earlier installations; fills foundProducts and earlierVersionFound.
   size_t DetectInstalledProducts();
-  // Until earlier versions can be recognised, nothing is found.
+  // The hive's records by default; tests put their own in.
   void SetProductDetector(ProductDetector detector) { detector_ = std::move(detector); }
 
   // Looks up the sheet's Next, Back and Cancel buttons; false without a sheet.
@@ -70,13 +72,22 @@ class CSetupApp : public wxApp {
   // The installation into the chosen folder; `step` hears each step number
   // (1 to 6), the payload callback each extracted file. Fills `outcome`.
   void RunInstallation(const std::function<void(int)>& step, PayloadCallback callback, void* owner);
-  // After the wizard closed: the first settings only when the installation completed.
+  // After the wizard closed: the first settings only when the installation
+  // completed; after the uninstall wizard, the launcher that reinstalls.
   void AfterWizard();
+  // The setup program's file as it stands on disk; empty when it was deleted.
+  std::string RunningSetupProgram() const;
 
   SetupChoices choices;
   InstallOutcome outcome;
   std::vector<FoundProduct> foundProducts;
   int earlierVersionFound = 0;
+  // The product records the detection fills and the removal works through.
+  CInstalledProducts installedProducts;
+  // Warns once per run before the suite's programs are closed.
+  CRunningPrograms runningPrograms;
+  // "Also remove my settings" on the uninstall wizard's first page.
+  bool removeSettings = false;
   bool uninstallMode = false;
   // The setup program's own file: it carries the payload, and is copied into
   // the folder as BrontalSetup.

@@ -28,11 +28,11 @@ void CVornelInstallerSubStepDlg6::OnSetActive() {
   const InstallOutcome& outcome = app_.outcome;
   if (outcome.completed) {
     title_->SetLabel(ToWx(FormatString(240, kSetupProductTitle)));
-    result_->SetLabel(ToWx(FormatString(244, kSetupProductTitle, app_.choices.installationFolder)));
+    result_->SetLabel(ToWx(FormatString(259, kSetupProductTitle, app_.choices.installationFolder)));
   } else {
-    title_->SetLabel(ToWx(FormatString(241, kSetupProductTitle)));
-    result_->SetLabel(ToWx(FormatString(242, CInstallOperations::StepText(outcome.failedStep)) + "\n" +
-                           outcome.reason + "\n\n" + LoadString(243)));
+    title_->SetLabel(ToWx(FormatString(256, kSetupProductTitle)));
+    result_->SetLabel(ToWx(FormatString(257, CInstallOperations::StepText(outcome.failedStep)) + "\n" +
+                           outcome.reason + "\n\n" + LoadString(258)));
   }
   title_->Wrap(440);
   result_->Wrap(500);

@@ -195,16 +195,21 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
     if (m.mimeType == "application/zip") {
       zipRecorded = true;
       EXPECT_EQ(m.previous, "previous-archiver.desktop");
+      EXPECT_TRUE(m.previousIsUsers);
     }
   EXPECT_TRUE(zipRecorded);
   EXPECT_EQ(manifest.values.size(), 4u);
-  ASSERT_GE(manifest.folders.size(), 2u);
-  EXPECT_NE(std::find(manifest.folders.begin(), manifest.folders.end(),
-                      folder_.substr(0, folder_.size() - 1)),
-            manifest.folders.end());
-  EXPECT_NE(std::find(manifest.folders.begin(), manifest.folders.end(), folder_ + "help"),
-            manifest.folders.end()) << "a folder the payload made";
-  EXPECT_EQ(manifest.folders.back(), (home_ / "data/icons/hicolor/scalable/apps").string());
+  EXPECT_EQ(manifest.installFolder, folder_);
+  const auto folderAt = [&](const std::string& folder) {
+    return std::find(manifest.folders.begin(), manifest.folders.end(), folder) - manifest.folders.begin();
+  };
+  const auto folderCount = static_cast<long>(manifest.folders.size());
+  EXPECT_LT(folderAt(folder_.substr(0, folder_.size() - 1)), folderAt(folder_ + "help"))
+      << "outer folders first";
+  EXPECT_LT(folderAt(folder_ + "help"), folderCount) << "a folder the payload made";
+  EXPECT_LT(folderAt((home_ / "config/menus").string()), folderCount) << "a folder a menu file needed";
+  EXPECT_LT(folderAt((home_ / "data/icons/hicolor/scalable/apps").string()), folderCount)
+      << "the icon theme's folders";
   for (const auto& launcher : launchers)
     EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
               manifest.menuFiles.end())

@@ -25,7 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "AboutBoxGenericModule.h"
+#include "SetupAboutDlg.h"
 #include "InstallOperations.h"
 #include "ModalDriver.h"
 #include "MessageBox.h"
@@ -376,13 +376,13 @@ TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
   // The About button shows the about box first.
   bool aboutShown = false;
   ModalDriver driver;
-  driver.When<CAboutBoxGenericModule>([&](CAboutBoxGenericModule* about) {
+  driver.When<CSetupAboutDlg>([&](CSetupAboutDlg* about) {
     aboutShown = true;
     about->EndModal(wxID_OK);
   });
   const auto aboutOpen = [] {
     for (wxWindow* window : wxTopLevelWindows)
-      if (dynamic_cast<CAboutBoxGenericModule*>(window) != nullptr && window->IsShown()) return true;
+      if (dynamic_cast<CSetupAboutDlg*>(window) != nullptr && window->IsShown()) return true;
     return false;
   };
   Script script(sheet, {{"about", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
