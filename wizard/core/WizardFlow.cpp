@@ -26,7 +26,8 @@ int WizardFlow::ButtonsOnActivation(int page, const TaskInfoRecord& record, bool
     case PAGE_UNZIP_FOLDER: return valid ? WIZB_BACK | WIZB_NEXT : WIZB_BACK;
     case PAGE_EXTRA_PARAMETERS:
       return record.monitoring ? WIZB_BACK | WIZB_NEXT : WIZB_BACK | WIZB_FINISH;
-    case PAGE_SCHEDULE: return WIZB_BACK | WIZB_DISABLEDFINISH;
+    // Finish registers the task; it stays off until the task name can be used.
+    case PAGE_SCHEDULE: return valid ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH;
     default: return 0;
   }
 }
@@ -68,7 +69,7 @@ int WizardFlow::Next(int page, TaskInfoRecord* record, const WizardQuestions& as
       return ask.confirmDeleteOnNext && ask.confirmDeleteOnNext(record->items.size())
                  ? PAGE_SCHEDULE
                  : PAGE_STAY;
-    case PAGE_SCHEDULE: return PAGE_PROGRESS;
+    case PAGE_SCHEDULE: return PAGE_STAY;  // only Finish leaves it: it writes the task file
     default: return PAGE_STAY;
   }
 }

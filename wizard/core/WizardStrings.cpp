@@ -3,6 +3,9 @@
 namespace {
 
 constexpr StringTableEntry kEntries[] = {
+    {99, "Check this box to Monitor and Recreate this Operation using a Scheduled TASK!\nThe task "
+         "becomes a systemd user timer (a cron job where systemd is absent); a user timer runs only "
+         "while you are logged in, unless lingering is on (loginctl enable-linger)!"},
     {102, "Morvik File Verification Failed! File may have been tampered!"},
     {103, "Morvik Parameters File not found. Task Scheduling information may have been changed!"},
     {105, "&About Brontal Explorer Wizard..."},
@@ -18,6 +21,15 @@ constexpr StringTableEntry kEntries[] = {
     {123, "You have selected to delete %d items.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
     {128, "Processed so far: %d files. "},
+    {131, "Zip TASK Scheduled by '%s', %s at %02d:%03d:%02d."},
+    {133, "NewZIP"},
+    {135, "UpdateZIP"},
+    {136, "Scheduled %s %s"},
+    {139, "UnZIP"},
+    {141, "Linux Task Scheduler Tip"},
+    {144, "This System is %s. Scheduled tasks run under your own account and need no password.\nA "
+          "systemd user timer runs only while you are logged in, unless lingering is on (loginctl "
+          "enable-linger)!"},
     {148, "EVENT Time"},
     {149, "Warning!"},
     {151, "Operation"},
@@ -25,6 +37,11 @@ constexpr StringTableEntry kEntries[] = {
     {168, "Item Processed"},
     {171, "No Additional LOG Information Collected!"},
     {173, "Starting Morvik '%s'"},
+    {174, "Scheduled ZIP Task '%s' Could Not Be Created/Updated. Please press 'Yes' to Return to "
+          "check your Zip Task parameters..."},
+    {175, "ZIP Task '%s' has been successfully Created(Updated)! However, a systemd user timer runs "
+          "only while you are logged in: turn lingering on (loginctl enable-linger) for the Morvik "
+          "to run while you are logged out!"},
     {179, "Command line file verification OK! "},
     {180, "Monitoring Status: Automatic Morvik Operation !"},
     {182, "Operation Monitoring Activated! Morvik will be created!"},
@@ -41,6 +58,9 @@ constexpr StringTableEntry kEntries[] = {
     {364, "You have selected to delete %s items.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
     {576, "Processing:"},
+    {618, "Insert a name string for your ZIP Task!"},
+    {619, "Insert a comment string for your ZIP Task!"},
+    {620, "Leave this check if your ZIP Task already exists"},
     {627, "Reading the task information file ended unexpectedly. The task cannot run."},
     {630, "Morvik File Information Not Found! File may have been deleted!"},
     {634, "File Processed"},
