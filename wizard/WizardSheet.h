@@ -26,6 +26,8 @@ class CWizardSheet : public CMyResizePropSheet {
   void SetFinishText(const std::string& text);
   // As if the user pressed Finish.
   void PressFinish();
+  // Shows the page whose dialog id is `target` (0: the next page; PAGE_STAY: none).
+  void Go(int target);
   // Ends the modal run now (the pages have agreed).
   void CloseSheet(int result);
   // An extra command of the window menu. GTK offers programs no window menu, so a
@@ -44,7 +46,6 @@ class CWizardSheet : public CMyResizePropSheet {
   void CreateSheetButtons() override;
 
  private:
-  void Go(int target);
   void Activate(size_t index);
   void OnBack(wxCommandEvent& event);
   void OnNext(wxCommandEvent& event);
