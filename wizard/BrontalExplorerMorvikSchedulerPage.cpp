@@ -215,7 +215,7 @@ bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
     // A clone's name is the one to look for later, so the notice names it.
     const bool cloned = record_->taskName != choice.name;
     CWarnMessageBoxOnOff(149, 175, "MorvikScheduled", sheet, record_->taskName, cloned).DoModal();
-    sheet->Go(PAGE_PROGRESS);
+    sheet->ShowPage(PAGE_PROGRESS);
     return false;
   }
   const std::string message = FormatString(174, choice.name) + "\n\n" + done.why;

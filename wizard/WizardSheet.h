@@ -26,10 +26,10 @@ class CWizardSheet : public CMyResizePropSheet {
   void SetFinishText(const std::string& text);
   // As if the user pressed Finish.
   void PressFinish();
-  // Shows the page whose dialog id is `target` (0: the next page; PAGE_STAY: none).
-  void Go(int target);
   // Ends the modal run now (the pages have agreed).
   void CloseSheet(int result);
+  // Shows the page of this dialog id (0: the next in order), as Next would.
+  void ShowPage(int target) { Go(target); }
   // An extra command of the window menu. GTK offers programs no window menu, so a
   // right click on the sheet shows these commands.
   void AddSystemMenuItem(int id, const std::string& text);
@@ -46,6 +46,7 @@ class CWizardSheet : public CMyResizePropSheet {
   void CreateSheetButtons() override;
 
  private:
+  void Go(int target);
   void Activate(size_t index);
   void OnBack(wxCommandEvent& event);
   void OnNext(wxCommandEvent& event);

@@ -3,9 +3,6 @@
 namespace {
 
 constexpr StringTableEntry kEntries[] = {
-    {99, "Check this box to Monitor and Recreate this Operation using a Scheduled TASK!\nThe task "
-         "becomes a systemd user timer (a cron job where systemd is absent); a user timer runs only "
-         "while you are logged in, unless lingering is on (loginctl enable-linger)!"},
     {102, "Morvik File Verification Failed! File may have been tampered!"},
     {103, "Morvik Parameters File not found. Task Scheduling information may have been changed!"},
     {105, "&About Brontal Explorer Wizard..."},
