@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("wizard_gui_tests"));
+// wx is started once for this runner, by ScheduledSheetTest.cpp.
 
 template <class Control>
 Control* Find(wxWindow* page, int id) {
