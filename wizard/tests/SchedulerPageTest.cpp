@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -16,16 +17,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AddFilesBrowser.h"
+#include "AddFilesDlg.h"
 #include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "FakeSchedulerTools.h"
 #include "ModalDriver.h"
+#include "OperationPage.h"
+#include "PickZipFileName.h"
 #include "ProgramLauncher.h"
 #include "ProgramProfile.h"
 #include "QuillonExplWizCallBack.h"
+#include "SetExtraParametersPg.h"
 #include "StringTable.h"
 #include "SystemdUnits.h"
+#include "TaskFile.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WizardApp.h"
 #include "WizardRunner.h"
 #include "WizardSheet.h"
 #include "WizardStrings.h"
@@ -67,6 +75,28 @@ struct Poller : wxTimer {
 
 void PressFinish(CWizardSheet* sheet) {
   wxTheApp->CallAfter([sheet] { ClickButton(sheet, CWizardSheet::kFinishId); });
+}
+
+void PressNext(CWizardSheet* sheet) {
+  wxTheApp->CallAfter([sheet] { ClickButton(sheet, CWizardSheet::kNextId); });
+}
+
+// A click on a radio button or check box, as the control reports it.
+void Choose(wxWindow* page, int id, wxEventType type) {
+  wxWindow* control = page->FindWindow(id);
+  if (auto* box = dynamic_cast<wxCheckBox*>(control)) box->SetValue(true);
+  if (auto* radio = dynamic_cast<wxRadioButton*>(control)) radio->SetValue(true);
+  wxCommandEvent click(type, id);
+  click.SetEventObject(control);
+  click.SetInt(1);
+  control->ProcessWindowEvent(click);
+}
+
+CWizardSheet* OpenSheet() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<CWizardSheet*>(window); sheet != nullptr && sheet->IsShown())
+      return sheet;
+  return nullptr;
 }
 
 class SchedulerPageTest : public ::testing::Test {
@@ -271,4 +301,90 @@ TEST_F(SchedulerPageTest, AFailedRegistrationShows174AndLeavesNothing) {
   EXPECT_FALSE(badNameStatus.empty());
   EXPECT_EQ(ArchiveEntries(), 0u) << "No ends the wizard without running the job";
   EXPECT_TRUE(fs::is_empty(tools.TaskFolder()));
+}
+
+TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
+  FakeSchedulerTools tools(true);
+  ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 2);
+  ProgramProfile().WriteInt("Settings", "WizardTaskMonitoring", 0);
+  ProgramProfile().WriteInt("Settings", "DeleteFilesAfterZIP", 0);
+  TaskInfoRecord record;
+  record.Reset();
+  record.logFileName = work_ + "logs/MorvikInfo.log";
+  const std::string folder = docs_.substr(0, docs_.size() - 1);
+
+  ModalDriver dialogs;
+  dialogs.When<CAddFilesDlg>([&](CAddFilesDlg* dialog) {
+    dialog->browser()->SetCurrentFolder(folder);
+    dialog->browser()->Preselect(record_.items);
+    TakeShots({{10, "wizard-2-file-selection.png"}});
+    ClickButton(dialog, wxID_OK);
+  });
+  std::vector<std::string> notices;
+  dialogs.When<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff* box) {
+    notices.push_back(FromWx(box->GetMessageText()));
+    box->EndModal(wxID_YES);
+  });
+  int stage = 0;
+  std::string taskName;
+  bool succeeded = false;
+  Poller poller([&] {
+    CWizardSheet* sheet = OpenSheet();
+    if (sheet == nullptr || sheet->IsBeingDeleted()) return;
+    CWizardPage* page = sheet->ActivePage();
+    if (page == nullptr || !page->IsShownOnScreen()) return;
+    if (stage == 0 && dynamic_cast<COperationPage*>(page) && sheet->NextButton()->IsEnabled()) {
+      stage = 1;
+      Choose(page, COperationPage::kCreateId, wxEVT_RADIOBUTTON);
+      Choose(page, COperationPage::kMonitorId, wxEVT_CHECKBOX);
+      TakeShots({{10, "wizard-1-operation.png"}});
+      PressNext(sheet);
+    } else if (stage == 1 && dynamic_cast<CPickZipFileName*>(page) && sheet->NextButton()->IsEnabled()) {
+      stage = 2;
+      TakeShots({{10, "wizard-3-archive-name.png"}});
+      PressNext(sheet);
+    } else if (stage == 2 && dynamic_cast<CSetExtraParametersPg*>(page) && sheet->NextButton()->IsEnabled()) {
+      stage = 3;
+      TakeShots({{10, "wizard-4-extra-parameters.png"}});
+      PressNext(sheet);
+    } else if (auto* scheduling = dynamic_cast<CBrontalExplorerMorvikSchedulerPage*>(page);
+               stage == 3 && scheduling != nullptr && sheet->FinishButton()->IsEnabled()) {
+      stage = 4;
+      taskName = scheduling->Choice().name;
+      TakeShots({{170, "wizard-5-scheduling.png"}});
+      PressFinish(sheet);
+    } else if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page);
+               stage == 4 && progress != nullptr && progress->finished()) {
+      stage = 5;
+      succeeded = progress->runner().lastResult() == 0;
+      TakeShots({{10, "wizard-6-progress.png"}});
+      PressFinish(sheet);
+    }
+  });
+  EXPECT_EQ(RunWizardWindows(&record), 0);
+  ASSERT_EQ(stage, 5);
+  EXPECT_TRUE(succeeded);
+  EXPECT_EQ(taskName, "Scheduled NewZIP docs.ZIP");
+  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName)});
+
+  record_.archivePath = folder + ".ZIP";
+  EXPECT_EQ(ArchiveEntries(), 3u);
+  const std::string taskFile = tools.TaskFolder() + "/" + taskName + ".task_info.txt";
+  struct stat st {};
+  ASSERT_EQ(::stat(taskFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName(taskName);
+  EXPECT_TRUE(fs::exists(base + ".timer"));
+  // The task starts this program again.
+  EXPECT_NE(FakeSchedulerTools::Read(base + ".service")
+                .find("ExecStart=\"" + CAppUtilities().GetModulePath() + "\" \"/scheduled\" \"" +
+                      taskFile + "\"\n"),
+            std::string::npos);
+  TaskInfoRecord task;
+  task.Reset();
+  ASSERT_EQ(ReadTaskFile(taskFile, &task), 1);
+  std::sort(task.items.begin(), task.items.end());
+  std::sort(record_.items.begin(), record_.items.end());
+  EXPECT_EQ(task.items, record_.items);
+  EXPECT_EQ(task.originatingFolder, folder);
 }
