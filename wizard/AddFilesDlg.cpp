@@ -28,10 +28,11 @@ AddFilesBrowserSetup WizardBrowserSetup() {
   setup.parent = CAddFilesDlg::kParentId;
   setup.deleteTool = CAddFilesDlg::kDeleteId;
   setup.viewStyle = CAddFilesDlg::kViewStyleId;
-  setup.styleMenu[0] = CShellFileListCtrl::kList;
-  setup.styleMenu[1] = CShellFileListCtrl::kDetails;
-  setup.styleMenu[2] = CShellFileListCtrl::kSmallIcons;
-  setup.styleMenu[3] = CShellFileListCtrl::kLargeIcons;
+  // The view-style menu: wx menu ids stay below 32767.
+  setup.styleMenu[0] = 1410;
+  setup.styleMenu[1] = 1411;
+  setup.styleMenu[2] = 1408;
+  setup.styleMenu[3] = 1409;
   setup.deleteTitle = LoadString(149);
   setup.deleteQuestion = LoadString(107);
   return setup;

@@ -39,10 +39,13 @@ bool CSetExtraParametersPg::OnInitDialog() {
   page->Add(faster_, 0, wxLEFT | wxTOP, FromDIP(18));
   page->Add(deleteFiles_, 0, wxLEFT | wxTOP, FromDIP(18));
 
-  auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this, "Morvik (Scheduled TASK) Options");
+  // The heading stands above the frame: GTK would hand a bold frame title down to
+  // every control inside.
+  auto* heading = new wxStaticText(this, kGroupId, "Morvik (Scheduled TASK) Options");
+  heading->SetFont(GetFont().Bold());
+  page->Add(heading, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+  auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString());
   wxStaticBox* box = group->GetStaticBox();
-  box->SetId(kGroupId);
-  box->SetFont(GetFont().Bold());
   wxBitmap picture(kMonitoring_xpm);
   picture.SetMask(new wxMask(picture, kPictureKeyColour));
   monitoringIcon_.CopyFromBitmap(picture);
@@ -60,8 +63,6 @@ bool CSetExtraParametersPg::OnInitDialog() {
   fileRow->Add(browse_, 0, wxALIGN_CENTER_VERTICAL);
   options->Add(fileRow, 0, wxEXPAND | wxALL, gap / 2);
   group->Add(options, 1, wxEXPAND | wxALL, gap);
-  // GTK hands the group's bold title to what is inside.
-  for (wxWindow* control : box->GetChildren()) control->SetFont(GetFont());
   page->Add(group, 0, wxEXPAND | wxALL, gap);
   page->SetMinSize(FromDIP(wxSize(560, 300)));
   SetSizer(page);
