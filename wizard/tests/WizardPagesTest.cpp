@@ -42,7 +42,7 @@
 
 namespace {
 
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("wizard_gui_tests"));
+// wx is started once for this runner, by ScheduledSheetTest.cpp.
 
 std::vector<std::string> ArchiveNames(const std::string& archive) {
   std::vector<ArchiveItem> items;
