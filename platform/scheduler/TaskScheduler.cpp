@@ -72,9 +72,16 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok) {
+    const int error = errno;  // the caller reports it
+    ::unlink(temp.c_str());
+    errno = error;
+  }
   return ok;
 }
+
+// Where the user's own units live.
+std::string UserUnitFolder() { return shell::ConfigHome() + "/systemd/user"; }
 
 class SystemdJob {
  public:
@@ -177,8 +184,6 @@ constexpr char kNoScheduler[] =
     "neither a systemd user manager (systemctl --user) nor crontab is available";
 
 }  // namespace
-
-std::string UserUnitFolder() { return shell::ConfigHome() + "/systemd/user"; }
 
 SchedulerBackEnd DetectBackEnd() {
   if (Systemctl({"show-environment"}).status == 0) return SchedulerBackEnd::kSystemd;

@@ -33,7 +33,4 @@ ScheduleResult CreateScheduledTask(const ScheduledTaskParams& params, const std:
 // Removes the job (its units or its crontab line).
 ScheduleResult DeleteScheduledTask(const std::string& name);
 
-// Where a job's units live: $XDG_CONFIG_HOME/systemd/user.
-std::string UserUnitFolder();
-
 }  // namespace scheduler

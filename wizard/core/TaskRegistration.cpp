@@ -37,18 +37,12 @@ TaskRegistration Failed(std::string why) { return {false, std::move(why)}; }
 
 }  // namespace
 
-std::string TaskFileFolder(bool create) {
+std::string TaskFileFolder() {
   const std::string brontal = shell::ConfigHome() + "/brontal";
+  for (const std::string& parent : {shell::ConfigHome(), brontal})
+    if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return {};
   const std::string tasks = brontal + "/tasks";
-  if (create) {
-    for (const std::string& parent : {shell::ConfigHome(), brontal})
-      if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return MakePrivateFolder(tasks) ? tasks : std::string();
-  }
-  struct stat st {};
-  const bool usable = ::lstat(tasks.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                      st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-  return usable ? tasks : std::string();
+  return MakePrivateFolder(tasks) ? tasks : std::string();
 }
 
 std::string TaskFilePathFor(const std::string& folder, const std::string& taskName) {
@@ -81,7 +75,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
                                        const std::string& programPath) {
   if (const std::string problem = scheduler::TaskNameProblem(choice.name); !problem.empty())
     return Failed(problem);
-  const std::string folder = TaskFileFolder(true);
+  const std::string folder = TaskFileFolder();
   if (folder.empty())
     return Failed(shell::ConfigHome() + "/brontal/tasks cannot be made a private folder");
 

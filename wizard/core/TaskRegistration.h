@@ -25,9 +25,9 @@ struct TaskRegistration {
   std::string why;  // when not ok
 };
 
-// $XDG_CONFIG_HOME/brontal/tasks, private to the user (created 0700 when
-// `create`); empty when it is missing or cannot be made private.
-std::string TaskFileFolder(bool create);
+// $XDG_CONFIG_HOME/brontal/tasks, private to the user (made 0700 when missing);
+// empty when it cannot be made private.
+std::string TaskFileFolder();
 // The task file of a task name in that folder.
 std::string TaskFilePathFor(const std::string& folder, const std::string& taskName);
 
