@@ -14,6 +14,9 @@ function(brontal_add_test name)
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  # Test bodies are thin drivers of the optimised libraries: optimising their
+  # macro-heavy code more than doubled the build time and bought nothing.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   target_compile_definitions(${name} PRIVATE
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
     BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"

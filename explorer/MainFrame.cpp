@@ -436,6 +436,8 @@ void CMainFrame::RunStartSelection(bool forceShow) {
     if (AdmitCommand()) PromptNewArchive();
   } else if (choice == CStartSelectionDlg::kOpenArchive) {
     PromptOpenArchive();
+  } else if (choice == CStartSelectionDlg::kFavorites) {
+    if (AdmitCommand()) ShowFavorites(false);
   }
 }
 
@@ -742,6 +744,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_SETTINGS: if (AdmitCommand()) ShowSettings(-1); return;
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
+    case ID_MOVE_ARCHIVE: DoArchiveFileOperation(kMoveArchive); return;
+    case ID_COPY_ARCHIVE: DoArchiveFileOperation(kCopyArchive); return;
+    case ID_EMAIL_ARCHIVE: DoArchiveFileOperation(kMailArchive); return;
+    case ID_DELETE_ARCHIVE: DoArchiveFileOperation(kDeleteArchive); return;
+    case ID_RENAME_ARCHIVE: DoArchiveFileOperation(kRenameArchive); return;
+    case ID_TOOLBAR_FAVORITES: if (AdmitCommand()) ShowFavorites(true); return;
     case ID_QUIT:
       quitting_ = true;
       Close();
@@ -833,6 +841,11 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_EXTRACT: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canExtract); return;
     case ID_ADD_FILES: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canAdd); return;
     case ID_TEST: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canTest); return;
+    case ID_COPY_ARCHIVE:
+    case ID_MOVE_ARCHIVE:
+    case ID_RENAME_ARCHIVE:
+    case ID_EMAIL_ARCHIVE:
+    case ID_DELETE_ARCHIVE: event.Enable(archiveLoaded_); return;
     case ID_CLOSE_ARCHIVE:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;

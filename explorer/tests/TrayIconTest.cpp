@@ -95,7 +95,8 @@ TEST_F(TrayIcon, CloseAndMinimiseHideInTheTrayAndItsQuitEndsTheProgram) {
   std::unique_ptr<wxMenu> menu(frame_->CreateTrayMenu());
   EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WindowCommandId(1728));
   EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Restore Window...");
-  for (const int operation : {558, 559, 560, 561, 562}) EXPECT_EQ(menu->FindItem(operation), nullptr);
+  for (const int operation : {558, 559, 560, 562}) EXPECT_EQ(menu->FindItem(operation), nullptr);
+  EXPECT_NE(menu->FindItem(561), nullptr) << "mailing the archive stays";
   EXPECT_NE(menu->FindItem(WindowCommandId(57601)), nullptr) << "the File menu's Open";
   EXPECT_NE(menu->FindItem(1699), nullptr) << "the ZIP menu's Test";
   EXPECT_NE(menu->FindItem(590), nullptr) << "the Options menu's reset";
