@@ -387,3 +387,16 @@ TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   EXPECT_FALSE(tools->GetToolEnabled(CAddFilesDlg::kParentId));
   dialog->Destroy();
 }
+
+TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
+  ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 7);
+  ProgramProfile().WriteInt("Settings", "PickFolderChkBx", 0);
+  record_.mode = WIZARD_MODE_NONE;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  EXPECT_EQ(record_.mode, WIZARD_MODE_CREATE);
+  EXPECT_TRUE(user::Find<wxRadioButton>(sheet, COperationPage::kCreateId)->GetValue());
+  EXPECT_FALSE(user::Find<wxCheckBox>(sheet, CPickZipFileName::kPickFolderId)->GetValue());
+  delete sheet;
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "PickFolderChkBx", 9), 0u);
+}
