@@ -467,7 +467,14 @@ void CMainFrame::ToggleBar(const char* name) {
 
 void CMainFrame::ShowSettings(int page) {
   CProgramSettings& settings = explorer_settings::Record();
-  if (RunSettingsSheet(this, page, settings, listView_)) settings.Save();
+  SettingsSheetResult result = RunSettingsSheet(this, page, settings, listView_);
+  if (!result.accepted) return;
+  if (!settings.Save()) result.failures.push_back("the options or the log-in start entry could not all be written");
+  ApplyTrayOptions();
+  // The file managers' actions are static files: written again from the saved options.
+  if (result.contextMenuChanged)
+    for (std::string& failure : RegisterContextMenuActions()) result.failures.push_back(std::move(failure));
+  ReportSettingsFailures(this, result.failures);
 }
 
 void CMainFrame::ShowTreePane() {
@@ -541,14 +548,10 @@ void CMainFrame::ResetSettingsToDefaults() {
   SetStatusText(572, nullptr, -1);
 }
 
-int CMainFrame::CheckFileAssociations() {
-  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
-  return shell::FileTypesClaimedByOthers(claim) ? 1 : 0;
-}
+int CMainFrame::CheckFileAssociations() { return shell::FileTypesClaimedByOthers(OwnFileTypeClaim()) ? 1 : 0; }
 
 int CMainFrame::RegisterFileAssociations() {
-  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
-  if (const int error = shell::RegisterFileTypes(claim)) {
+  if (const int error = shell::RegisterFileTypes(OwnFileTypeClaim())) {
     ShowMessageBox(this, FormatString(8130, std::strerror(error)), LoadString(6012), MB_OK | MB_ICONERROR);
     return 0;
   }

@@ -98,6 +98,8 @@ class CMainFrame : public wxFrame {
   void CreateTrayIcon(int force);
   bool IsTrayIconCreated() const { return trayIcon_ != nullptr; }
   void RemoveTrayIcon();
+  // After the options changed: the icon made or taken away as they now say.
+  void ApplyTrayOptions();
   bool IsHiddenInTray() const { return hiddenInTray_; }
   // 1728: to the tray and back.
   void ToggleTray();

@@ -72,6 +72,12 @@ void CMainFrame::RemoveTrayIcon() {
   if (hiddenInTray_) ToggleTray();
 }
 
+void CMainFrame::ApplyTrayOptions() {
+  // The options are read from the record whenever needed, so nothing else is cached.
+  if (CurrentTrayPolicy().IconWanted()) CreateTrayIcon(1);
+  else RemoveTrayIcon();
+}
+
 bool CMainFrame::HidesInTray() const { return CurrentTrayPolicy().HidesInTray(trayIcon_ != nullptr); }
 
 void CMainFrame::ShowTrayBalloon(unsigned titleId, unsigned textId) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
@@ -14,6 +15,9 @@
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
+#include "MyResizePropSheet.h"
+#include "StartUpSettingsPage.h"
+#include "UserDrivenWindow.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "Shell.h"
@@ -117,4 +121,45 @@ TEST_F(TrayIcon, CloseAndMinimiseHideInTheTrayAndItsQuitEndsTheProgram) {
   Wait(100);
   EXPECT_TRUE(Closed()) << "the tray's Quit ends the program";
   frame_ = nullptr;
+}
+
+// OK on the settings sheet makes or removes the icon at once, as the minimise
+// box on the Start-Up page now says. Without a tray the box is greyed and OK
+// makes no icon.
+TEST_F(TrayIcon, SettingsOkMakesOrRemovesTheIconAtOnce) {
+  const bool tray = StartTray();
+  OpenFrame();
+  EXPECT_EQ(frame_->IsTrayIconCreated(), tray);
+  auto setMinimize = [&](bool on) {
+    UserScript user;
+    bool enabled = false;
+    user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+      wxBookCtrlBase* book = sheet.GetBookCtrl();
+      for (size_t i = 0; i < book->GetPageCount(); ++i)
+        if (dynamic_cast<CStartUpSettingsPage*>(book->GetPage(i)) != nullptr) book->SetSelection(i);
+      wxWindow* page = book->GetCurrentPage();
+      auto* minimize = user::Find<wxCheckBox>(page, CStartUpSettingsPage::kMinimizeToTrayCheck);
+      enabled = minimize->IsEnabled();
+      user::Tick(minimize, on);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(1694));
+    user::Settle();
+    EXPECT_TRUE(user.done());
+    return enabled;
+  };
+  if (!tray) {
+    EXPECT_FALSE(setMinimize(false)) << "no tray: the box is greyed";
+    EXPECT_FALSE(frame_->IsTrayIconCreated());
+    EXPECT_EQ(settings_.GetMinimizeToTray(), 1) << "kept as stored";
+    return;
+  }
+  EXPECT_TRUE(setMinimize(false));
+  EXPECT_EQ(settings_.GetMinimizeToTray(), 0);
+  EXPECT_FALSE(frame_->IsTrayIconCreated()) << "removed at OK";
+  EXPECT_TRUE(setMinimize(true));
+  EXPECT_EQ(settings_.GetMinimizeToTray(), 1);
+  EXPECT_TRUE(frame_->IsTrayIconCreated()) << "made at OK";
+  frame_->Close();
+  EXPECT_TRUE(frame_->IsHiddenInTray()) << "the new icon takes the window";
 }
