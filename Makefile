@@ -1,6 +1,7 @@
-# Two commands do all the set-up on a fresh Debian machine:
+# These commands do all the set-up on a fresh Debian machine:
 #   make run    install what is missing, build, start the explorer
 #   make test   install what is missing, build, run every test (GUI tests under Xvfb)
+#   make installer   install what is missing, build the self-extracting BrontalInstaller
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
@@ -13,7 +14,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 endif
 
-.PHONY: run test build configure bootstrap clean
+.PHONY: run test build installer configure bootstrap clean
 
 bootstrap:
 	./scripts/bootstrap
@@ -23,6 +24,9 @@ configure: bootstrap
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+installer: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installer
 
 run: build
 	$(BUILD)/bin/BrontalExplorer $(ARGS)

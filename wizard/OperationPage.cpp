@@ -21,7 +21,13 @@ constexpr int kModeOfRadio[] = {WIZARD_MODE_CREATE, WIZARD_MODE_ADD, WIZARD_MODE
 
 COperationPage::COperationPage(TaskInfoRecord* record)
     : CWizardPage(PAGE_OPERATION), record_(record) {
-  if (record_->mode == WIZARD_MODE_NONE) LoadOperationSettings(record_);
+  if (record_->mode == WIZARD_MODE_NONE) {
+    LoadOperationSettings(record_);
+    // A stored value that names no choice of this page selects create, before
+    // the pages after this one read the mode.
+    if (record_->mode < WIZARD_MODE_CREATE || record_->mode > WIZARD_MODE_EXTRACT)
+      record_->mode = WIZARD_MODE_CREATE;
+  }
   titleFont_ = wxFont(wxFontInfo(18).Family(wxFONTFAMILY_SWISS).FaceName("Arial").Bold());
 }
 
@@ -70,8 +76,7 @@ bool COperationPage::OnInitDialog() {
   page->SetMinSize(FromDIP(wxSize(560, 300)));
   SetSizer(page);
 
-  const int mode = record_->mode;
-  ChooseMode(mode >= WIZARD_MODE_CREATE && mode <= WIZARD_MODE_EXTRACT ? mode : WIZARD_MODE_CREATE);
+  ChooseMode(record_->mode);
   monitor_->SetValue(record_->monitoring != 0);
   toolTip_.Create(this);
   toolTip_.AddTool(monitor_, 99, 1);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,15 @@ namespace {
 constexpr char kFileTypeEntry[] = "BrontalExplorerFileType.desktop";
 constexpr char kUninstallEntry[] = "BrontalSetupUninstall.desktop";
 constexpr char kGroupId[] = "brontal-explorer-v2.5";
+
+// The icon each launched program shows, named as in the icon theme.
+struct ProgramIcon {
+  const char* program;
+  const char* icon;
+};
+constexpr ProgramIcon kProgramIcons[] = {{kExplorer, "brontal-explorer"},
+                                         {kSearchZips, "brontal-searchzips"},
+                                         {kWizard, "brontal-wizard"}};
 
 // Key-file string escapes for a value that is not an Exec line.
 std::string KeyFileValue(const std::string& text) {
@@ -166,6 +176,12 @@ int CInstallOperations::InstallPayload() {
   MakeFolders(choices_.folder);
   if (!fs::is_directory(choices_.folder))
     return Fail("Cannot create the folder " + choices_.folder + ".");
+  const auto count = static_cast<uint32_t>(archive.GetCount());
+  const auto tell = [this, count](int code, const std::string& name, uint32_t index) {
+    return payloadCallback_ == nullptr ||
+           payloadCallback_(code, name.c_str(), nullptr, index, 0, count, 0, payloadOwner_) == 0;
+  };
+  if (!tell(PAYLOAD_EXTRACT_BEGIN, {}, 0)) return Fail("The installation was stopped.");
   for (int i = 0; i < archive.GetCount(); ++i) {
     CEntryHeader header;
     archive.GetFileInfo(header, i);
@@ -186,7 +202,10 @@ int CInstallOperations::InstallPayload() {
     ManifestFile file;
     if (!DescribeFile(path, &file)) return Fail("Cannot read back " + path + ".");
     manifest_.files.push_back(file);
+    if (!tell(PAYLOAD_ENTRY_DONE, header.fileName, static_cast<uint32_t>(i)))
+      return Fail("The installation was stopped.");
   }
+  tell(PAYLOAD_EXTRACT_END, {}, count);
   archive.Close();
   if (!choices_.setupProgramPath.empty()) {
     const std::string target = choices_.folder + kSetupProgram;
@@ -203,7 +222,38 @@ int CInstallOperations::InstallPayload() {
     if (!DescribeFile(target, &file)) return Fail("Cannot read back " + target + ".");
     manifest_.files.push_back(file);
   }
+  return InstallIcons();
+}
+
+int CInstallOperations::InstallIcons() {
+  const std::string themeFolder = shell::DataHome() + "/icons/hicolor/scalable/apps";
+  for (const ProgramIcon& entry : kProgramIcons) {
+    const std::string source = choices_.folder + entry.icon + ".svg";
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) continue;
+    MakeFolders(themeFolder);
+    const std::string target = themeFolder + "/" + entry.icon + ".svg";
+    const std::string temp = target + ".new";
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return Fail("Cannot write " + target + ".");
+    }
+    ManifestFile file;
+    if (!DescribeFile(target, &file)) return Fail("Cannot read back " + target + ".");
+    manifest_.files.push_back(file);
+    installedIcons_.push_back(entry.program);
+  }
   return 0;
+}
+
+std::string CInstallOperations::IconFor(const std::string& program) const {
+  for (const ProgramIcon& entry : kProgramIcons)
+    if (program == entry.program &&
+        std::find(installedIcons_.begin(), installedIcons_.end(), program) != installedIcons_.end())
+      return entry.icon;
+  return {};
 }
 
 int CInstallOperations::WriteLauncher(const std::string& path,
@@ -301,11 +351,12 @@ int CInstallOperations::AssociateExtensions() {
 
 int CInstallOperations::CreateShortcuts() {
   if (!IsExecutableFile(ExplorerPath())) return 0;
-  const std::vector<std::pair<std::string, std::string>> fields = {
+  std::vector<std::pair<std::string, std::string>> fields = {
       {"Type", "Application"},
       {"Name", kExplorerLauncher},
       {"Exec", shell::BuildExecValue({ExplorerPath()})},
       {"Categories", "Utility;Archiving;"}};
+  if (const std::string icon = IconFor(kExplorer); !icon.empty()) fields.push_back({"Icon", icon});
   const std::string name = std::string(kExplorerLauncher) + ".desktop";
   if (choices_.desktopShortcut) {
     const std::string desktop = shell::SpecialFolderPath(shell::SpecialFolder::Desktop);
@@ -332,12 +383,14 @@ int CInstallOperations::CreateProgramGroups() {
     const std::string program = choices_.folder + m.program;
     if (!IsExecutableFile(program)) continue;
     const std::string id = std::string(kGroupId) + "-" + m.program + ".desktop";
-    if (WriteLauncher(applications + id, {{"Type", "Application"},
-                                          {"Name", m.launcher},
-                                          {"Comment", m.program},
-                                          {"Exec", shell::BuildExecValue({program})},
-                                          {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}}) != 0)
-      return 1;
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"Type", "Application"},
+        {"Name", m.launcher},
+        {"Comment", m.program},
+        {"Exec", shell::BuildExecValue({program})},
+        {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}};
+    if (const std::string icon = IconFor(m.program); !icon.empty()) fields.push_back({"Icon", icon});
+    if (WriteLauncher(applications + id, fields) != 0) return 1;
     includes += "      <Filename>" + id + "</Filename>\n";
   }
   if (includes.empty()) return 0;

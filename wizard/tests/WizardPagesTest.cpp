@@ -91,8 +91,9 @@ void Snap(wxWindow* window, const std::string& name) {
   wxExecute(command, wxEXEC_BLOCK | wxEXEC_NODISABLE);
 }
 
-// Calls `onPage` once each time the sheet shows another page, outside the
-// timer, so a modal window an action opens is met by later ticks.
+// Calls `onPage` once each time the sheet shows another page (the progress
+// page once it has finished), outside the timer, so a modal window an action
+// opens is met by later ticks.
 class PageWalker : public wxTimer {
  public:
   PageWalker(CWizardSheet* sheet, std::function<void(int page)> onPage)
@@ -103,6 +104,10 @@ class PageWalker : public wxTimer {
     if (!sheet_->IsShown() || busy_) return;
     CWizardPage* page = sheet_->ActivePage();
     if (page == nullptr || page == last_) return;
+    // The progress page is met once its run has ended: while it runs, this
+    // timer fires inside the run's own event pumping.
+    if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page); progress != nullptr && !progress->finished())
+      return;
     last_ = page;
     busy_ = true;
     const int id = page->GetTemplateId();
@@ -254,8 +259,6 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
         user::Click(sheet, CWizardSheet::kFinishId);
       }
     } else if (id == PAGE_PROGRESS) {
-      auto* progress = Active<CQuillonExplWizCallBack>(sheet);
-      WaitFor([&] { return progress->finished(); });
       user::Click(sheet, CWizardSheet::kFinishId);  // Done
     }
   });
@@ -324,8 +327,6 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
       Snap(sheet, "wizard-unzip-folder-page");
       user::Click(sheet, CWizardSheet::kNextId);
     } else if (id == PAGE_PROGRESS) {
-      auto* progress = Active<CQuillonExplWizCallBack>(sheet);
-      WaitFor([&] { return progress->finished(); });
       Snap(sheet, "wizard-progress-page-extract");
       user::Click(sheet, CWizardSheet::kFinishId);
     }
@@ -385,4 +386,17 @@ TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   EXPECT_FALSE(tools->GetToolEnabled(CAddFilesDlg::kParentId));
   dialog->Destroy();
+}
+
+TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
+  ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 7);
+  ProgramProfile().WriteInt("Settings", "PickFolderChkBx", 0);
+  record_.mode = WIZARD_MODE_NONE;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  EXPECT_EQ(record_.mode, WIZARD_MODE_CREATE);
+  EXPECT_TRUE(user::Find<wxRadioButton>(sheet, COperationPage::kCreateId)->GetValue());
+  EXPECT_FALSE(user::Find<wxCheckBox>(sheet, CPickZipFileName::kPickFolderId)->GetValue());
+  delete sheet;
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "PickFolderChkBx", 9), 0u);
 }

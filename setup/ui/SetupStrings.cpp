@@ -1,0 +1,60 @@
+#include "SetupStrings.h"
+
+namespace {
+
+constexpr StringTableEntry kEntries[] = {
+    {102, "Brontal Setup detected the following version(s) of Brontal Explorer already installed "
+          "on this computer!"},
+    {103, "Brontal Setup has not detected any older versions of Brontal Explorer installed on this "
+          "computer!"},
+    {104, "Setup needs to uninstall %s, v.%s before installing the new Version of %s!"},
+    {105, "Click on a product in the list box above for details..."},
+    {106, "No previous versions of Brontal Explorer detected..."},
+    {119, "Folder not found!"},
+    {120, "Folder present on disk,"},
+    {131, "Are you sure you would like to cancel installation?"},
+    {133, "Please accept the Installation Agreement..."},
+    {134, "Brontal Installer"},
+    {136, "You must accept the End User License Agreement before continuing %s Installation..."},
+    {137, "Click..."},
+    {138, "Click to get more information on the previously installed product!"},
+    {147, "Setup was unable to find the location folder for %s, Ver.%s. Some components may still "
+          "need to be uninstalled or removed!"},
+    {162, "The Setup program will install %s on your computer"},
+    {232, "Browse for Brontal Explorer Installation Folder..."},
+    {240, "Congratulations! You have successfully installed %s!"},
+    {241, "The installation of %s did not complete!"},
+    {242, "It stopped at the step \"%s\":"},
+    {243, "Nothing more was installed. Press Done to exit, and run the setup again once the cause "
+          "is mended."},
+    {244, "%s is installed in %s"},
+    {248, "Initializing %s installation..."},
+    {249, "Copying %s files..."},
+    {250, "Creating %s registry keys..."},
+    {251, "Creating %s registry file associations..."},
+    {252, "Creating %s shortcuts and program group..."},
+    {253, "Registering %s components..."},
+    {254, "Cannot start %s."},
+    {255, "The installation folder cannot be used:"},
+    {1121, "Launch %s when installation completes"},
+    {1122, "Installation Folder for %s"},
+    {1123, "Create Desktop %s Shortcut "},
+    {1124, "Create Start Menu Menu %s Shortcut "},
+    {1125, "Create Quick Menu %s Shortcut "},
+    {1126, "Create %s Start Menu Program Group"},
+    {1127, "Use %s as the default zip program."},
+    {1128, "Please wait, installing %s!"},
+    {1130, "I accept the agreement"},
+    {1131, "I don't accept the agreement"},
+    {1132, "Browse"},
+    {1133, "Installation Options"},
+    {1134, "Options"},
+    {1135, "Version:"},
+    {1136, "Folder:"},
+    {1137, "Click to browse folder!"},
+    {1138, "&About"},
+};
+
+}  // namespace
+
+const CStringTable kSetupStringTable(kEntries);
