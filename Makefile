@@ -1,6 +1,7 @@
-# Two commands do all the set-up on a fresh Debian machine:
+# These commands do all the set-up on a fresh Debian machine:
 #   make run    install what is missing, build, start the explorer
 #   make test   install what is missing, build, run every test (GUI tests under Xvfb)
+#   make installer   install what is missing, build the self-extracting BrontalInstaller
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
@@ -13,7 +14,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 endif
 
-.PHONY: run test build configure bootstrap clean
+.PHONY: run test build installer configure bootstrap clean
 
 bootstrap:
 	./scripts/bootstrap
@@ -24,11 +25,16 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+installer: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installer
+
 run: build
 	$(BUILD)/bin/BrontalExplorer $(ARGS)
 
+# -noreset: Xvfb otherwise resets when its last client leaves, and the next GUI test
+# connecting during that moment finds no display.
 test: build
-	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)

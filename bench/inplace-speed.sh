@@ -5,7 +5,7 @@
 # under xvfb-run when there is none). The unzipped folder is not opened.
 #   bench/inplace-speed.sh [BUILD_DIR]   (or BRONTAL_BIN=<bin folder>)
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"; fi
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"; fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="${BRONTAL_BIN:-${1:-$root/build}/bin}/BrontalInPlace"
 [ -x "$program" ] || { echo "build BrontalInPlace first" >&2; exit 1; }

@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "AddFilesBrowser.h"
+#include "ExplorerAddFilesBrowser.h"
 #include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
@@ -26,7 +26,7 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   if (!startFolder.empty()) folder = startFolder;
   const int style = static_cast<int>(ProgramProfile().GetInt("Settings", "AddDlgLastViewStyle", 1));
   auto* top = new wxBoxSizer(wxVERTICAL);
-  browser_ = new CAddFilesBrowser(this, folder, style);
+  browser_ = new CAddFilesBrowser(this, ExplorerAddFilesBrowserSetup(), folder, style);
   top->Add(browser_, 1, wxEXPAND | wxALL, 10);
   top->Add(new wxStaticLine(this, 1045), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -105,6 +105,7 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   Bind(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, &CBrontalExplorerListView::OnBeginDrag, this);
   // The toolkit runs the drag and reports its end only to its own widget.
   dragEnded_.Connect(GtkGetTreeView(), "drag-end", [this] { acceptDrops_ = true; });
+  multiRowDrag_.Attach(GtkGetTreeView());
   // wx reports no column dragged in the header; the new order is taken once
   // the toolkit has finished moving it (also after our own inserts and deletes).
   columnsChanged_.Connect(GtkGetTreeView(), "columns-changed", [this] {

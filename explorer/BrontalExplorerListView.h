@@ -17,6 +17,7 @@
 #include "ArchiveOperations.h"
 #include "ColumnState.h"
 #include "DroppedPaths.h"
+#include "MultiRowDrag.h"
 #include "ToolkitSignal.h"
 #include "ViewSettingsModel.h"
 
@@ -159,6 +160,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   bool acceptDrops_ = true;
   class CListDropTarget* dropTarget_ = nullptr;  // owned by the control
   ToolkitSignal dragEnded_;
+  MultiRowDrag multiRowDrag_;
   ToolkitSignal columnsChanged_;
   bool columnOrderPending_ = false;
   void OnBeginDrag(wxDataViewEvent& event);

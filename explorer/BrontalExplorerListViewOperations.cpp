@@ -4,11 +4,13 @@
 #include "AppUtilities.h"
 #include "ArchiveFacts.h"
 #include "ArchiveOperations.h"
+#include "CompressionOptionsPage.h"
 #include "DragAndDropPropertyPage.h"
 #include "MessageBox.h"
 #include "MyResizePropSheet.h"
 #include "OperationOptions.h"
 #include "SettingsBridge.h"
+#include "SettingsSheet.h"
 #include "StringTable.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
@@ -144,7 +146,20 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
   auto* page = new CDragAndDropPropertyPage(archivePath, frame_);
   sheet.AddPage(page, "Adding Dropped Files");
+  CProgramSettings& settings = explorer_settings::Record();
+  CProgramSettings working = settings;
+  auto* options = new CCompressionOptionsPage(working, CCompressionOptionsPage::Purpose::kOneAdd);
+  options->SetHelpTopic("explorer sett_compressionpage.html");
+  sheet.AddPage(options, "Compression && Encryption");
+  TrackSettingsPages(sheet);
   if (sheet.DoModal() != wxID_OK) return 1;
+  // What the page showed becomes the add options; its password serves this add only.
+  if (options->visited()) options->OnOK(settings);
+  AddEncryption encryption;
+  if (options->visited() && options->model().PasswordEnabled()) {
+    encryption.kind = ChoiceValueOfRow(kEncryptionChoices, options->model().encryption);
+    encryption.password = options->model().password;
+  }
   // The archive the page shows now, whatever was open when the sheet came up.
   const std::string target = page->GetTargetPath();
   int type = 0;
@@ -162,12 +177,10 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
     type = row != nullptr ? row->code : ARCHIVE_ZIP;
   }
   const OperationContext context = MakeOperationContext();
-  CProgramSettings& settings = explorer_settings::Record();
-  // The dropped files, with the stored options and no encryption: the sheet asks for none.
   return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
     return ops.AddChosenFiles(context, target, NormalizeAddType(type, 0),
                               SelectionOfDroppedPaths(droppedPaths_, dropBaseFolder_),
-                              ReadAddOptions(settings), nullptr);
+                              ReadAddOptions(settings), encryption.kind != 0 ? &encryption : nullptr);
   });
 }
 

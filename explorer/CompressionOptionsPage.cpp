@@ -20,8 +20,8 @@ wxChoice* TableChoice(wxWindow* parent, int id, const SettingsChoice* table) {
 
 }  // namespace
 
-CCompressionOptionsPage::CCompressionOptionsPage(CProgramSettings& working)
-    : CSettingsPage(284, working) {}
+CCompressionOptionsPage::CCompressionOptionsPage(CProgramSettings& working, Purpose purpose)
+    : CSettingsPage(284, working), purpose_(purpose) {}
 
 wxTextCtrl* CCompressionOptionsPage::passwordEdit() const {
   return model_.hidePassword ? maskedPassword_ : plainPassword_;
@@ -29,6 +29,8 @@ wxTextCtrl* CCompressionOptionsPage::passwordEdit() const {
 
 bool CCompressionOptionsPage::OnInitDialog() {
   model_ = CompressionOptionsModel::Read(working_);
+  // One add never encrypts with a password the user did not type for it.
+  if (purpose_ == Purpose::kOneAdd) model_.password.clear();
 
   auto* heading = new wxStaticText(this, 1190, "Specify Compression Level, Files Add Mode, Password...");
   MakeBold(heading);
@@ -123,7 +125,14 @@ void CCompressionOptionsPage::ReadPassword() { model_.password = FromWx(password
 
 void CCompressionOptionsPage::OnKillActive() { ReadPassword(); }
 
+std::string CCompressionOptionsPage::Problem() const {
+  if (purpose_ == Purpose::kOneAdd && model_.PasswordEnabled() && model_.password.empty())
+    return "Type the password to encrypt the files with, or choose \"No Encryption\".";
+  return {};
+}
+
 void CCompressionOptionsPage::OnOK(CProgramSettings& record) {
   ReadPassword();
-  model_.Store(record);
+  if (purpose_ == Purpose::kOneAdd) model_.StoreOptions(record);
+  else model_.Store(record);
 }

@@ -1,6 +1,7 @@
-// The settings sheet's compression and encryption page: how files are added
-// (path mode, action, level, boost, recursion) and the encryption with the
-// session password, which stays in memory.
+// The compression and encryption page: how files are added (path mode,
+// action, level, boost, recursion) and the encryption. On the settings sheet
+// its password is the session password, which stays in memory; on the drop
+// sheet it is typed for that one add and goes nowhere else.
 #pragma once
 
 #include "CompressionOptionsModel.h"
@@ -17,10 +18,12 @@ class CCompressionOptionsPage : public CSettingsPage {
     kRecursiveCheck = 1181, kEncryptionCombo = 654, kPasswordEdit = 1327, kHidePasswordCheck = 1371,
   };
 
-  explicit CCompressionOptionsPage(CProgramSettings& working);
+  enum class Purpose { kSettings, kOneAdd };
+  explicit CCompressionOptionsPage(CProgramSettings& working, Purpose purpose = Purpose::kSettings);
 
   bool OnInitDialog() override;
   void OnKillActive() override;
+  std::string Problem() const override;
   void OnOK(CProgramSettings& record) override;
 
   const CompressionOptionsModel& model() const { return model_; }
@@ -32,6 +35,7 @@ class CCompressionOptionsPage : public CSettingsPage {
   void ShowPasswordState();
   void ReadPassword();
 
+  Purpose purpose_;
   CompressionOptionsModel model_;
   wxChoice* pathMode_ = nullptr;
   wxChoice* addAction_ = nullptr;

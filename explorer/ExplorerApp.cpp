@@ -4,6 +4,7 @@
 
 #include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
+#include "CloseOnTerminate.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "HelpViewerFrame.h"
@@ -57,6 +58,7 @@ bool CExplorerApp::OnInit() {
   InstallWxMessageBoxes();
   InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
+  CloseMainWindowOnTerminate();
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.
   WriteInstallInfo(EngineLoader::ProgramFolder());

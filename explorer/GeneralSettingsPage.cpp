@@ -7,12 +7,12 @@
 
 #include "AppUtilities.h"
 #include "DialogLayout.h"
-#include "MessageBox.h"
+#include "FileAssociations.h"
 
 CGeneralSettingsPage::CGeneralSettingsPage(CProgramSettings& working) : CSettingsPage(272, working) {}
 
 bool CGeneralSettingsPage::OnInitDialog() {
-  model_ = GeneralSettingsModel::Read(working_);
+  model_ = GeneralSettingsModel::Read(working_, OwnFileTypeClaim());
   auto* heading = new wxStaticText(this, 1178, "Specify the shortcuts to be created or modified...");
   MakeBold(heading);
 
@@ -27,12 +27,15 @@ bool CGeneralSettingsPage::OnInitDialog() {
   };
   placeBox(kDesktopCheck, "Include a shortcut of Brontal Explorer v2.5 on &Desktop", GeneralSettingsModel::kDesktop);
   placeBox(kStartMenuCheck, "Include a shortcut of Brontal Explorer v2.5 on &StartMenu", GeneralSettingsModel::kStartMenu);
-  // Linux desktops have no Quick Launch bar; the file types are taken with the
-  // explorer's file-association commands.
+  // Linux desktops have no Quick Launch bar.
   auto* quickLaunch = new wxCheckBox(box, kQuickLaunchCheck, "Include a shortcut of Brontal Explorer v2.5 on &QuickLaunch Toolbar");
   quickLaunch->Hide();
+  // Ticked when the explorer has all its types; then there is nothing to take.
   auto* associate = new wxCheckBox(box, kAssociateCheck, "&Associate ZIP Files with Brontal Explorer v2.5");
-  associate->Hide();
+  associate->SetValue(model_.associate);
+  associate->Enable(model_.fileTypesMissing);
+  associate->Bind(wxEVT_CHECKBOX, [this, associate](wxCommandEvent&) { model_.associate = associate->GetValue(); });
+  shortcuts->Add(associate, 0, wxALL, FromDIP(3));
 
   wxStaticBoxSizer* prompts = BoldGroup(this, "Brontal Explorer User Prompts");
   box = prompts->GetStaticBox();
@@ -58,7 +61,9 @@ bool CGeneralSettingsPage::OnInitDialog() {
   top->Add(shortcuts, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(prompts, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   top->Add(tip, 0, wxALL, FromDIP(8));
+  // Missing types draw the eye to the box that takes them back.
   PlainFontInside(shortcuts);
+  if (model_.fileTypesMissing) MakeBold(associate);
   PlainFontInside(prompts);
   SetSizer(top);
   return true;
@@ -72,12 +77,8 @@ void CGeneralSettingsPage::OnSetActive() {
 void CGeneralSettingsPage::OnKillActive() { working_.SetStartUpCheckShowDlg(model_.noStartUpDialog ? 1 : 0); }
 
 void CGeneralSettingsPage::OnOK(CProgramSettings& record) {
-  std::vector<std::string> failures = model_.ApplyShortcuts(CAppUtilities().GetModulePath());
+  failures_ = model_.ApplyShortcuts(CAppUtilities().GetModulePath());
   model_.Store(record);
-  for (std::string& failure : model_.ApplyWarningReset(record)) failures.push_back(std::move(failure));
-  if (failures.empty()) return;
-  std::string text = "Some of the General options could not be applied:";
-  for (const std::string& failure : failures) text += "\n- " + failure;
-  // The sheet is closed by now: the message belongs to its owner.
-  ShowMessageBox(wxGetTopLevelParent(this)->GetParent(), text, {}, MB_OK | MB_ICONWARNING);
+  for (std::string& failure : model_.ApplyFileTypes()) failures_.push_back(std::move(failure));
+  for (std::string& failure : model_.ApplyWarningReset(record)) failures_.push_back(std::move(failure));
 }

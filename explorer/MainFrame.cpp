@@ -436,6 +436,8 @@ void CMainFrame::RunStartSelection(bool forceShow) {
     if (AdmitCommand()) PromptNewArchive();
   } else if (choice == CStartSelectionDlg::kOpenArchive) {
     PromptOpenArchive();
+  } else if (choice == CStartSelectionDlg::kFavorites) {
+    if (AdmitCommand()) ShowFavorites(false);
   }
 }
 
@@ -465,7 +467,14 @@ void CMainFrame::ToggleBar(const char* name) {
 
 void CMainFrame::ShowSettings(int page) {
   CProgramSettings& settings = explorer_settings::Record();
-  if (RunSettingsSheet(this, page, settings, listView_)) settings.Save();
+  SettingsSheetResult result = RunSettingsSheet(this, page, settings, listView_);
+  if (!result.accepted) return;
+  if (!settings.Save()) result.failures.push_back("the options or the log-in start entry could not all be written");
+  ApplyTrayOptions();
+  // The file managers' actions are static files: written again from the saved options.
+  if (result.contextMenuChanged)
+    for (std::string& failure : RegisterContextMenuActions()) result.failures.push_back(std::move(failure));
+  ReportSettingsFailures(this, result.failures);
 }
 
 void CMainFrame::ShowTreePane() {
@@ -539,14 +548,10 @@ void CMainFrame::ResetSettingsToDefaults() {
   SetStatusText(572, nullptr, -1);
 }
 
-int CMainFrame::CheckFileAssociations() {
-  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
-  return shell::FileTypesClaimedByOthers(claim) ? 1 : 0;
-}
+int CMainFrame::CheckFileAssociations() { return shell::FileTypesClaimedByOthers(OwnFileTypeClaim()) ? 1 : 0; }
 
 int CMainFrame::RegisterFileAssociations() {
-  const auto claim = ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
-  if (const int error = shell::RegisterFileTypes(claim)) {
+  if (const int error = shell::RegisterFileTypes(OwnFileTypeClaim())) {
     ShowMessageBox(this, FormatString(8130, std::strerror(error)), LoadString(6012), MB_OK | MB_ICONERROR);
     return 0;
   }
@@ -742,6 +747,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_SETTINGS: if (AdmitCommand()) ShowSettings(-1); return;
     case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
     case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
+    case ID_MOVE_ARCHIVE: DoArchiveFileOperation(kMoveArchive); return;
+    case ID_COPY_ARCHIVE: DoArchiveFileOperation(kCopyArchive); return;
+    case ID_EMAIL_ARCHIVE: DoArchiveFileOperation(kMailArchive); return;
+    case ID_DELETE_ARCHIVE: DoArchiveFileOperation(kDeleteArchive); return;
+    case ID_RENAME_ARCHIVE: DoArchiveFileOperation(kRenameArchive); return;
+    case ID_TOOLBAR_FAVORITES: if (AdmitCommand()) ShowFavorites(true); return;
     case ID_QUIT:
       quitting_ = true;
       Close();
@@ -833,6 +844,11 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_EXTRACT: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canExtract); return;
     case ID_ADD_FILES: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canAdd); return;
     case ID_TEST: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canTest); return;
+    case ID_COPY_ARCHIVE:
+    case ID_MOVE_ARCHIVE:
+    case ID_RENAME_ARCHIVE:
+    case ID_EMAIL_ARCHIVE:
+    case ID_DELETE_ARCHIVE: event.Enable(archiveLoaded_); return;
     case ID_CLOSE_ARCHIVE:
     case ID_ARCHIVE_INFO:
     case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;

@@ -45,8 +45,19 @@ class CMainFrame : public wxFrame {
   // File > New: names the archive, then adds files to it or shows it empty.
   void PromptNewArchive();
   void CloseArchive();
+  // The archive file itself (the list view's open archive), from the File menu.
+  enum ArchiveFileOperation { kMoveArchive = 256, kCopyArchive = 257, kMailArchive = 258,
+                              kDeleteArchive = 259, kRenameArchive = 260 };
+  // 1 without a list view, else 0; a failure has been shown to the user.
+  int DoArchiveFileOperation(int operation);
+  // Whether a command on the open archive may run now (asks to stop a running one).
+  bool QueryStopBeforeAction();
+  // The favourite archives, offering the open one when `offerOpenArchive`.
+  void ShowFavorites(bool offerOpenArchive);
+  wxFileHistory* GetRecentFiles() { return &recentFiles_; }
   // The start-up choice (asked unless a stored choice is to be applied at once,
-  // or always with `forceShow`), then carried out: a new archive or the open prompt.
+  // or always with `forceShow`), then carried out: a new archive, the open prompt
+  // or the favourites.
   void RunStartSelection(bool forceShow);
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 
@@ -87,6 +98,8 @@ class CMainFrame : public wxFrame {
   void CreateTrayIcon(int force);
   bool IsTrayIconCreated() const { return trayIcon_ != nullptr; }
   void RemoveTrayIcon();
+  // After the options changed: the icon made or taken away as they now say.
+  void ApplyTrayOptions();
   bool IsHiddenInTray() const { return hiddenInTray_; }
   // 1728: to the tray and back.
   void ToggleTray();

@@ -37,6 +37,13 @@ constexpr MenuRow kFileMenu[] = {
     Item(ID_OPEN_ARCHIVE, "&Open ZIP..."),
     Item(ID_CLOSE_ARCHIVE, "&Close ZIP..."),
     kSeparator,
+    Item(ID_COPY_ARCHIVE, "&Copy ZIP"),
+    Item(ID_MOVE_ARCHIVE, "&Move ZIP"),
+    Item(ID_RENAME_ARCHIVE, "&Rename ZIP"),
+    Item(ID_DELETE_ARCHIVE, "Delete &ZIP"),
+    kSeparator,
+    Item(ID_EMAIL_ARCHIVE, "&Email ZIP..."),
+    kSeparator,
     {Row::RecentFiles, 0, "Recent ZIP File(s) Opened"},
     kSeparator,
     Item(ID_QUIT, "&Quit"),
@@ -209,6 +216,7 @@ void CMainFrame::CreateToolBars() {
   main->AddTool(ID_TOOLBAR_NEW, "New ZIP", icon(wxART_NEW), "Create a new archive");
   main->AddTool(ID_TOOLBAR_OPEN, "Open ZIP", icon(wxART_FILE_OPEN), "Open an archive");
   main->SetToolDropDown(ID_TOOLBAR_OPEN, true);
+  main->AddTool(ID_TOOLBAR_FAVORITES, "Favorites", icon(wxART_ADD_BOOKMARK), "Add to ZIP Favorites");
   main->AddTool(ID_TOOLBAR_WIZARD, "Wizard", icon(wxART_EXECUTABLE_FILE), "Start the ZIP wizard");
   main->AddTool(ID_SETTINGS, "Settings", icon(wxART_LIST_VIEW), "Program settings");
   main->AddTool(ID_TOOLBAR_SEARCH, "Search", icon(wxART_FIND), "Search ZIP files");

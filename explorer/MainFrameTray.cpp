@@ -41,6 +41,11 @@ TrayPolicy CurrentTrayPolicy() {
   return {settings.GetMinimizeToTray(), settings.GetAutoLoadAtStartUp()};
 }
 
+// Copying, moving, renaming or deleting the archive is not offered from the tray.
+bool IsArchiveFileCommand(int id) {
+  return id == ID_COPY_ARCHIVE || id == ID_MOVE_ARCHIVE || id == ID_RENAME_ARCHIVE || id == ID_DELETE_ARCHIVE;
+}
+
 }  // namespace
 
 void CMainFrame::CreateTrayIcon(int) {
@@ -65,6 +70,12 @@ void CMainFrame::RemoveTrayIcon() {
   trayIcon_->Destroy();
   trayIcon_ = nullptr;
   if (hiddenInTray_) ToggleTray();
+}
+
+void CMainFrame::ApplyTrayOptions() {
+  // The options are read from the record whenever needed, so nothing else is cached.
+  if (CurrentTrayPolicy().IconWanted()) CreateTrayIcon(1);
+  else RemoveTrayIcon();
 }
 
 bool CMainFrame::HidesInTray() const { return CurrentTrayPolicy().HidesInTray(trayIcon_ != nullptr); }
@@ -114,7 +125,7 @@ wxMenu* CMainFrame::CreateTrayMenu() {
       auto* recent = new wxMenu;
       recentFiles_.AddFilesToMenu(recent);
       menu->AppendSubMenu(recent, item->GetItemLabel());
-    } else {
+    } else if (!IsArchiveFileCommand(item->GetId())) {
       menu->Append(item->GetId(), item->GetItemLabel());
     }
   }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MyResizePropPage.h"
 
@@ -24,9 +26,12 @@ class CSettingsPage : public CMyResizePropPage {
 
   bool visited() const { return visited_; }
   void MarkVisited() { visited_ = true; }
+  // What OK could not apply (files, keys), for the one message after the sheet.
+  std::vector<std::string> TakeFailures() { return std::exchange(failures_, {}); }
 
  protected:
   CProgramSettings& working_;
+  std::vector<std::string> failures_;
 
  private:
   bool visited_ = false;

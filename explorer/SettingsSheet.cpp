@@ -1,5 +1,7 @@
 #include "SettingsSheet.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -8,7 +10,9 @@
 
 #include "AppUtilities.h"
 #include "CompressionOptionsPage.h"
+#include "ContextMenuOptions.h"
 #include "DirectorieSettingsPage.h"
+#include "ExtensionRegistration.h"
 #include "GeneralSettingsPage.h"
 #include "MessageBox.h"
 #include "MultiVolumeSettingsPage.h"
@@ -51,11 +55,60 @@ std::vector<PageRow> PageRows(CBrontalExplorerListView* list) {
   };
 }
 
+// The nine context-menu values, to tell whether the sheet changed them.
+std::vector<int> ContextMenuValues(const CProgramSettings& settings) {
+  std::vector<int> values = {settings.GetShellCntxMenusUsage(), settings.GetShellCntxCascadeMenus(),
+                             settings.GetShellCntxShowIconswMenus(), 0, 0, 0, 0, 0, 0};
+  settings.GetShellCntxAddMenuItems(&values[3], &values[4], &values[5]);
+  settings.GetShellCntxExtractionMenuItems(&values[6], &values[7], &values[8]);
+  return values;
+}
 
 }  // namespace
 
-bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
-                      CBrontalExplorerListView* list) {
+void TrackSettingsPages(CMyResizePropSheet& sheet) {
+  wxBookCtrlBase* book = sheet.GetBookCtrl();
+  auto pageAt = [book](int position) -> CSettingsPage* {
+    if (position < 0 || position >= static_cast<int>(book->GetPageCount())) return nullptr;
+    return dynamic_cast<CSettingsPage*>(book->GetPage(static_cast<size_t>(position)));
+  };
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [&sheet, book, pageAt](wxBookCtrlEvent& event) {
+    event.Skip();
+    // Before the sheet shows, the selection moves to the start page unseen.
+    if (event.GetEventObject() != book || !sheet.IsShown()) return;
+    if (CSettingsPage* page = pageAt(event.GetOldSelection())) {
+      page->MarkVisited();
+      page->OnKillActive();
+    }
+  });
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [&sheet, book, pageAt](wxBookCtrlEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != book || !sheet.IsShown()) return;
+    if (CSettingsPage* page = pageAt(event.GetSelection())) {
+      page->MarkVisited();
+      page->OnSetActive();
+    }
+  });
+  sheet.Bind(wxEVT_BUTTON, [&sheet, book, pageAt](wxCommandEvent& event) {
+    if (CSettingsPage* active = pageAt(book->GetSelection())) {
+      active->MarkVisited();
+      active->OnKillActive();
+    }
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+      CSettingsPage* page = pageAt(static_cast<int>(i));
+      if (page == nullptr || !page->visited()) continue;
+      const std::string problem = page->Problem();
+      if (problem.empty()) continue;
+      book->SetSelection(i);
+      ShowMessageBox(&sheet, problem, {}, MB_OK | MB_ICONWARNING);
+      return;
+    }
+    event.Skip();
+  }, wxID_OK);
+}
+
+SettingsSheetResult RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
+                                     CBrontalExplorerListView* list) {
   const std::vector<PageRow> rows = PageRows(list);
   CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, startPage,
                            0, parent, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"));
@@ -70,47 +123,38 @@ bool RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
     sheet.AddPage(page, row.caption);
     pages.push_back(page);
   }
+  TrackSettingsPages(sheet);
 
-  wxBookCtrlBase* book = sheet.GetBookCtrl();
-  auto pageAt = [&](int position) -> CSettingsPage* {
-    return position >= 0 && position < static_cast<int>(pages.size()) ? pages[position] : nullptr;
-  };
-  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [&](wxBookCtrlEvent& event) {
-    event.Skip();
-    // Before the sheet shows, the selection moves to the start page unseen.
-    if (event.GetEventObject() != book || !sheet.IsShown()) return;
-    if (CSettingsPage* page = pageAt(event.GetOldSelection())) {
-      page->MarkVisited();
-      page->OnKillActive();
-    }
-  });
-  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [&](wxBookCtrlEvent& event) {
-    event.Skip();
-    if (event.GetEventObject() != book || !sheet.IsShown()) return;
-    if (CSettingsPage* page = pageAt(event.GetSelection())) {
-      page->MarkVisited();
-      page->OnSetActive();
-    }
-  });
-  // OK is refused while a visited page holds a value it cannot store.
-  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
-    if (CSettingsPage* active = pageAt(book->GetSelection())) {
-      active->MarkVisited();
-      active->OnKillActive();
-    }
-    for (size_t i = 0; i < pages.size(); ++i) {
-      if (!pages[i]->visited()) continue;
-      const std::string problem = pages[i]->Problem();
-      if (problem.empty()) continue;
-      book->SetSelection(i);
-      ShowMessageBox(&sheet, problem, {}, MB_OK | MB_ICONWARNING);
-      return;
-    }
-    event.Skip();
-  }, wxID_OK);
+  SettingsSheetResult result;
+  if (sheet.DoModal() != wxID_OK) return result;
+  result.accepted = true;
+  const std::vector<int> contextMenuBefore = ContextMenuValues(record);
+  for (CSettingsPage* page : pages) {
+    if (!page->visited()) continue;
+    page->OnOK(record);
+    for (std::string& failure : page->TakeFailures()) result.failures.push_back(std::move(failure));
+  }
+  result.contextMenuChanged = ContextMenuValues(record) != contextMenuBefore;
+  return result;
+}
 
-  if (sheet.DoModal() != wxID_OK) return false;
-  for (CSettingsPage* page : pages)
-    if (page->visited()) page->OnOK(record);
-  return true;
+std::vector<std::string> RegisterContextMenuActions() {
+  const std::string launcherPath = CAppUtilities().GetFileBesideModule(kCntxMenuLauncherFile);
+  // Actions that call a missing program would fail at every click.
+  if (launcherPath.empty() || ::access(launcherPath.c_str(), X_OK) != 0)
+    return {"the context menu was not registered again: its program " + launcherPath + " is missing"};
+  const ContextMenuOptions options = ReadContextMenuOptions();
+  const RegistrationReport report = RegisterContextMenu(options, ContextForLauncher(launcherPath, options));
+  if (report.ok) return {};
+  std::string text = "the context menu was not registered fully:";
+  for (const std::string& line : report.lines) text += " " + line + ";";
+  text.pop_back();
+  return {text};
+}
+
+void ReportSettingsFailures(wxWindow* owner, const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  std::string text = "Some of the options could not be applied:";
+  for (const std::string& failure : failures) text += "\n- " + failure;
+  ShowMessageBox(owner, text, {}, MB_OK | MB_ICONWARNING);
 }

@@ -23,8 +23,6 @@ CStartSelectionDlg::CStartSelectionDlg(wxWindow* parent)
   choices_[1] = new wxRadioButton(this, 1157, "&Open Existing ZIP");
   choices_[2] = new wxRadioButton(this, 1161, "Open &Existing ZIP from Favorites");
   choices_[3] = new wxRadioButton(this, 1062, "&Take No Action");
-  // There are no favourite archives to open yet.
-  choices_[2]->Disable();
   always_ = new wxCheckBox(this, 1202, "Always start making this selection");
 
   const int stored = explorer_settings::Record().GetStartUpMode();

@@ -9,13 +9,13 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
 #include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
+#include "NewFolderDlg.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "ProgramProfile.h"
@@ -208,12 +208,9 @@ void CUnZipToPropertyPg::OnNewFolder() {
     CWarnMessageBoxOnOff(6012, 132, "SelectFolder", this, {}, false).DoModal();
     return;
   }
-  wxTextEntryDialog ask(this, "Name of the new folder:", "New Folder");
-  if (ask.ShowModal() != wxID_OK) return;
-  const std::string name = FromWx(ask.GetValue());
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return;
-  const std::string folder = parent + name;
-  if (!CAppUtilities().CreateFolderTree(folder)) return;
+  CNewFolderDlg dialog(this, parent, true);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string folder = dialog.GetNewFolderPath();
   tree_->Repopulate();
   tree_->SelectPath(folder);
 }

@@ -8,7 +8,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AddFilesBrowser.h"
+#include "ExplorerAddFilesBrowser.h"
 #include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "DialogLayout.h"
@@ -44,8 +44,8 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   options_.useEncryption = ProgramProfile().GetInt("Settings", "AttemptToUseEncryption", 0) != 0;
   expanded_ = ProgramProfile().GetInt("Settings", "bSimplDlgButExp", 0) != 0;
   auto* top = new wxBoxSizer(wxVERTICAL);
-  browser_ = new CAddFilesBrowser(this, useStartFolder ? startFolder : std::string(),
-                                  59411);
+  browser_ = new CAddFilesBrowser(this, ExplorerAddFilesBrowserSetup(),
+                                  useStartFolder ? startFolder : std::string(), 59411);
   top->Add(browser_, 1, wxEXPAND | wxALL, 10);
 
   auto* recentRow = new wxBoxSizer(wxHORIZONTAL);

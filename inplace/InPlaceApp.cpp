@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 
 #include "AppUtilities.h"
+#include "CloseOnTerminate.h"
 #include "InPlaceJobs.h"
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
@@ -29,6 +30,7 @@ void CInPlaceApp::PrepareProgram() {
 
 bool CInPlaceApp::OnInit() {
   SetAppName("BrontalInPlace");
+  CloseMainWindowOnTerminate();
   PrepareProgram();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(FromWx(argv[i]));

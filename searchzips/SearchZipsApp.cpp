@@ -1,5 +1,6 @@
 #include "SearchZipsApp.h"
 
+#include "CloseOnTerminate.h"
 #include "MainFrame.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"
@@ -14,6 +15,7 @@ void InitSearchZipsProgram() {
 bool CSearchZipsApp::OnInit() {
   SetAppName(CMainFrame::kApplicationName);
   if (!wxApp::OnInit()) return false;
+  CloseMainWindowOnTerminate();
   InitSearchZipsProgram();
   auto* frame = new CMainFrame();
   frame->Show();

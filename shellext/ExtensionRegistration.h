@@ -16,6 +16,8 @@ struct RegistrationReport {
 };
 
 inline constexpr char kCntxMenuIconFile[] = "brontal-cntxmenu.svg";
+// The launcher the actions call; it lies beside the explorer.
+inline constexpr char kCntxMenuLauncherFile[] = "BrontalInPlaceCntxMenu";
 
 // The launcher's own path and its icon beside it when the option asks for icons.
 RegistrationContext ContextForLauncher(const std::string& launcherPath,

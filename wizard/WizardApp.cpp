@@ -3,9 +3,14 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "BrontalExplorerMorvikSchedulerPage.h"
 #include "MessageBox.h"
+#include "OperationPage.h"
+#include "PickUnZipFolderName.h"
+#include "PickZipFileName.h"
 #include "QuillonExplWizCallBack.h"
 #include "ScheduledTask.h"
+#include "SetExtraParametersPg.h"
 #include "StringTable.h"
 #include "WizardSheet.h"
 #include "WxMessageBox.h"
@@ -25,6 +30,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
   const int check = PrepareScheduledTask(record, &log, &lock);
+  if (check == TASK_NOT_DUE) return 0;
   if (check == TASK_RUNNING_ELSEWHERE) {
     std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
     return 1;
@@ -50,10 +56,30 @@ bool CWizardApp::OnInit() {
   return true;
 }
 
+CWizardSheet* BuildWizardSheet(TaskInfoRecord* record, CReportLog* log) {
+  auto* sheet = new CWizardSheet(nullptr, HelpFilePath());
+  std::vector<CWizardPage*> pages;
+  pages.push_back(new COperationPage(record));
+  if (record->mode == WIZARD_MODE_NONE) record->mode = WIZARD_MODE_CREATE;
+  pages.push_back(new CPickZipFileName(record));
+  pages.push_back(new CPickUnZipFolderName(record));
+  pages.push_back(new CSetExtraParametersPg(record));
+  // The task it registers starts this program again.
+  pages.push_back(new CBrontalExplorerMorvikSchedulerPage(record, CAppUtilities().GetModulePath()));
+  pages.push_back(new CQuillonExplWizCallBack(record, log));
+  for (CWizardPage* page : pages) {
+    page->SetHelpTopic(kHelpTopic);
+    sheet->AddWizardPage(page);
+  }
+  return sheet;
+}
+
 int RunWizardWindows(TaskInfoRecord* record) {
   if (record->mode == WIZARD_MODE_SCHEDULED) return RunScheduledSheet(record);
-  std::fprintf(stderr,
-               "BrontalExplorerWizard: only scheduled tasks (/scheduled TASKFILE) run in this "
-               "version; the pages that choose a new job are not built yet\n");
-  return 2;
+  CReportLog log;
+  CWizardSheet* sheet = BuildWizardSheet(record, &log);
+  sheet->DoModal();
+  // The pages store their choices as they go.
+  delete sheet;
+  return 0;
 }

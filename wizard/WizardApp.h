@@ -6,11 +6,17 @@
 
 #include "TaskInfoRecord.h"
 
+class CReportLog;
+class CWizardSheet;
+
 class CWizardApp : public wxApp {
  public:
   // The command line was read before the window toolkit started.
   bool OnInit() override;
 };
+
+// The sheet of an interactive run with its pages, in the order Next follows.
+CWizardSheet* BuildWizardSheet(TaskInfoRecord* record, CReportLog* log);
 
 // Runs the wizard's sheet for the record's mode; the exit status of the program
 // (in a scheduled run 0 only when the operation succeeded).

@@ -28,6 +28,8 @@ class CWizardSheet : public CMyResizePropSheet {
   void PressFinish();
   // Ends the modal run now (the pages have agreed).
   void CloseSheet(int result);
+  // Shows the page of this dialog id (0: the next in order), as Next would.
+  void ShowPage(int target) { Go(target); }
   // An extra command of the window menu. GTK offers programs no window menu, so a
   // right click on the sheet shows these commands.
   void AddSystemMenuItem(int id, const std::string& text);

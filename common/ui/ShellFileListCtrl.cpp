@@ -126,10 +126,8 @@ bool CShellFileListCtrl::RenameItem(long index, const std::string& newName) {
 void CShellFileListCtrl::DeleteSelectedItems() {
   const std::vector<std::string> paths = GetSelectedPaths();
   if (paths.empty()) return;
-  std::string question = LoadString(425);
-  if (question.empty()) question = "Are you sure you would like to delete %d items?";
-  question = FormatTextOf(question, static_cast<int>(paths.size()));
-  if (ShowMessageBox(this, question, "Delete", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  const std::string question = FormatTextOf(deleteText_, static_cast<int>(paths.size()));
+  if (ShowMessageBox(this, question, deleteTitle_, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   CAppUtilities utilities;
   std::string failed;
   for (const auto& path : paths) {

@@ -44,6 +44,11 @@ class CShellFileListCtrl : public wxListCtrl {
   void ActivateItem(long index);
   // Deletes the selected files and folders after asking; says which could not go.
   void DeleteSelectedItems();
+  // The question Delete asks: its title and its text (a "%d" gets the item count).
+  void SetDeleteQuestion(std::string title, std::string text) {
+    deleteTitle_ = std::move(title);
+    deleteText_ = std::move(text);
+  }
   // Gives an item a new name in its folder; false (and the user told why) when it cannot.
   bool RenameItem(long index, const std::string& newName);
   // Fills the list again from its folder, keeping the selection.
@@ -64,6 +69,8 @@ class CShellFileListCtrl : public wxListCtrl {
 
   std::function<void(long, const std::string&)> enterFolder_;
   bool showHidden_ = false;
+  std::string deleteTitle_ = "Delete";
+  std::string deleteText_ = "Are you sure you would like to delete %d items?";
   std::unique_ptr<wxFileSystemWatcher> watcher_;
   bool refreshPending_ = false;
 };

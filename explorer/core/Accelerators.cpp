@@ -20,6 +20,9 @@ constexpr Accelerator kTable[] = {
     {ACC_CTRL, 'F', 666},             {ACC_CTRL, F(6), 1694},
     {ACC_CTRL | ACC_SHIFT, '1', 586}, {ACC_CTRL | ACC_SHIFT, '2', 587},
     {ACC_CTRL | ACC_SHIFT, '3', 588},
+    {ACC_CTRL, 'C', 558},             {ACC_CTRL, 'M', 559},
+    {ACC_CTRL, 'R', 560},             {ACC_CTRL | ACC_ALT, 'Z', 562},
+    {ACC_CTRL | ACC_SHIFT, 'E', 561},
 };
 
 }  // namespace

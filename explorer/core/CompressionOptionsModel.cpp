@@ -46,8 +46,12 @@ CompressionOptionsModel CompressionOptionsModel::Read(const CProgramSettings& se
 }
 
 void CompressionOptionsModel::Store(CProgramSettings& settings) const {
-  settings.SetMaskPassword(hidePassword ? 1 : 0);
+  StoreOptions(settings);
   settings.SetSessionPassword(password);
+}
+
+void CompressionOptionsModel::StoreOptions(CProgramSettings& settings) const {
+  settings.SetMaskPassword(hidePassword ? 1 : 0);
   settings.SetZipRecursive(recursive ? 1 : 0);
   settings.SetBoostCompression(boost ? 1 : 0);
   settings.SetAddFilesMode(pathModeRow, ChoiceValueOfRow(kPathModeChoices, pathModeRow));

@@ -26,6 +26,8 @@ struct CompressionOptionsModel {
   // OK changes nothing the adds do.
   static CompressionOptionsModel Read(const CProgramSettings& settings);
   void Store(CProgramSettings& settings) const;
+  // All but the password.
+  void StoreOptions(CProgramSettings& settings) const;
   // The password field and the mask box are usable only with an encryption.
   bool PasswordEnabled() const { return encryption != 0; }
 };

@@ -1,5 +1,8 @@
 #include "FileAssociations.h"
 
+#include "AppUtilities.h"
+#include "StringTable.h"
+
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText) {
   // The desktop's names for the kinds the explorer reads (shared-mime-info);
   // .taz, .z and .arc have no reader here and stay with the user's program.
@@ -17,4 +20,8 @@ shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const
       "application/x-rar",
   };
   return {kExplorerFileTypeId, openText, programPath, {std::begin(kTypes), std::end(kTypes)}};
+}
+
+shell::FileTypeClaim OwnFileTypeClaim() {
+  return ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
 }

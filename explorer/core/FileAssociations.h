@@ -10,3 +10,5 @@ inline constexpr char kExplorerFileTypeId[] = "BrontalExplorerFileType.desktop";
 
 // The claim for the explorer at `programPath`, its entry named `openText`.
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText);
+// The claim for the running explorer, its entry named by text 451.
+shell::FileTypeClaim OwnFileTypeClaim();

@@ -19,8 +19,12 @@ std::string InFolder(const std::string& folder) {
 
 }  // namespace
 
-GeneralSettingsModel GeneralSettingsModel::Read(const CProgramSettings& settings) {
+GeneralSettingsModel GeneralSettingsModel::Read(const CProgramSettings& settings,
+                                                const shell::FileTypeClaim& fileTypes) {
   GeneralSettingsModel model;
+  model.fileTypes = fileTypes;
+  model.fileTypesMissing = shell::FileTypesClaimedByOthers(fileTypes);
+  model.associate = !model.fileTypesMissing;
   model.shortcut[kDesktop] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::Desktop));
   model.shortcut[kStartMenu] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::StartMenu));
   for (int place = 0; place < kPlaces; ++place) {
@@ -57,6 +61,13 @@ std::vector<std::string> GeneralSettingsModel::ApplyShortcuts(const std::string&
     }
   }
   return failures;
+}
+
+std::vector<std::string> GeneralSettingsModel::ApplyFileTypes() const {
+  if (!fileTypesMissing || !associate) return {};
+  if (const int error = shell::RegisterFileTypes(fileTypes))
+    return {"cannot claim the archive file types: " + std::generic_category().message(error)};
+  return {};
 }
 
 std::vector<std::string> GeneralSettingsModel::ApplyWarningReset(const CProgramSettings& settings) const {

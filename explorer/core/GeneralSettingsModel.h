@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileTypeRegistration.h"
 #include "ProgramSettings.h"
 
 struct GeneralSettingsModel {
@@ -20,12 +21,18 @@ struct GeneralSettingsModel {
   bool promptOnUnzip = false;
   bool noStartUpDialog = false;  // shared with the Start-up page
   bool resetWarnings = false;    // never ticked at first: the answers are kept unless asked
+  shell::FileTypeClaim fileTypes;   // the explorer's claim
+  bool fileTypesMissing = false;    // another program, or none, has some of them
+  bool associate = false;           // take them back on OK
 
-  static GeneralSettingsModel Read(const CProgramSettings& settings);
+  static GeneralSettingsModel Read(const CProgramSettings& settings, const shell::FileTypeClaim& fileTypes = {});
   void Store(CProgramSettings& settings) const;
   // Deletes unwanted launchers and makes wanted ones that were missing at the
   // start (one deleted meanwhile is left deleted). Returns what failed.
   std::vector<std::string> ApplyShortcuts(const std::string& program) const;
+  // When some types were missing and the user asks, the explorer takes them
+  // all (unticking gives nothing back). Returns what failed.
+  std::vector<std::string> ApplyFileTypes() const;
   // When asked: the explorer's and the in-place program's stored answers go.
   std::vector<std::string> ApplyWarningReset(const CProgramSettings& settings) const;
 };

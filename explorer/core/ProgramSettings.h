@@ -97,6 +97,10 @@ class CProgramSettings {
   int GetShowSplashScreen() const { return startUpShowSplashScreenDlg; }
   void SetShowSplashScreen(int v) { startUpShowSplashScreenDlg = v; }
   const std::string& GetLastOpenZipFolder() const { return lastOpenZipFolder; }
+  const std::string& GetLastCopyMoveToFolder() const { return lastCopyMoveToFolder; }
+  void SetLastCopyMoveToFolder(const char* folder) {
+    if (folder != nullptr) lastCopyMoveToFolder = folder;
+  }
   int GetListViewExtendedFlags() const { return listViewExtendedFlags; }
   void SetListViewExtendedFlags(int v) { listViewExtendedFlags = v; }
   int GetBoostCompression() const { return boostCompressionWithEnhancedDeflate; }

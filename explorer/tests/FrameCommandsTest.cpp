@@ -193,7 +193,8 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   using Seen = std::vector<std::string>;
 
   // No archive: only what needs none.
-  const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644};
+  const int archiveCommands[] = {43, 1696, 636, 637, 1697, 639, 640, 1699, 1698, 1700, 1701, 644,
+                                 558, 559, 560, 561, 562};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
   for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59560, 59561, 627, 59393, 59558, 1747, 57664, 1708,
                             606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695, 1694})
@@ -203,6 +204,9 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   tried.insert(WindowCommandId(666));
   for (const int companion : {586, 587, 588, 624, 1693, 1702}) tried.insert(companion);
   tried.insert({WindowCommandId(57665), WindowCommandId(640)});
+  // The archive file commands and the favourites have a test of their own.
+  for (const int command : {558, 559, 560, 561, 562, 1692}) tried.insert(command);
+  EXPECT_TRUE(Enabled(1692));
   EXPECT_EQ(run(57664), Seen{"about"});
   EXPECT_EQ(run(1708), Seen{"system information"});
   EXPECT_EQ(run(1694), Seen{"settings"});
@@ -265,7 +269,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   run(59549);
 
   ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
-  for (const int command : {43, 1696, 636, 637, 1697, 639, 640, 1699, 1701, 644})
+  for (const int command : {43, 1696, 636, 637, 1697, 639, 640, 1699, 1701, 644, 558, 559, 560, 561, 562})
     EXPECT_TRUE(Enabled(command)) << command;
   EXPECT_FALSE(Enabled(1698)) << "View needs a selected entry";
   EXPECT_FALSE(Enabled(1700)) << "Delete needs a selected entry";

@@ -9,6 +9,7 @@
 
 #include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
+#include "CompressionOptionsPage.h"
 #include "DragAndDropPropertyPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
@@ -19,6 +20,7 @@
 #include "MyHistoryComboBoxExtended.h"
 #include "MyResizePropSheet.h"
 #include "ProfileStore.h"
+#include "ProgramProfile.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
 #include "UserDrivenWindow.h"
@@ -148,6 +150,63 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   EXPECT_TRUE(Holds("note.txt"));
   ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
   EXPECT_EQ(list_->listing().allEntries().size(), before) << "the first archive is untouched";
+}
+
+// The drop sheet's second page is the compression page: what it shows is used
+// for the add, and it encrypts only with a password typed on it, never with
+// the stored choice and the password that opened the archive.
+TEST_F(ListDrop, TheDropSheetEncryptsOnlyWithAPasswordTypedOnIt) {
+  std::vector<std::string> messages;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    messages.push_back(text);
+    return static_cast<int>(IDOK);
+  });
+  ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
+  settings_.SetEncryptionUsed(4);
+  settings_.SetSessionPassword("opened-with");
+  auto encryptionOf = [&](const std::string& name) {
+    for (const ArchiveItem& item : list_->listing().allEntries())
+      if (item.name == name) return item.encryption;
+    return std::string("(missing)");
+  };
+  std::ofstream(work_ + "plain.txt") << "not encrypted, not encrypted";
+  // The sheet opens on the page it was left on; this drop starts on the first.
+  ProgramProfile().WriteInt("DialogSheets\\DragAndDropDlg", "CurrentPageIndx", 0);
+  std::ofstream(work_ + "secret.txt") << "encrypted, encrypted, encrypted";
+
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+    EXPECT_NE(dynamic_cast<CDragAndDropPropertyPage*>(sheet.GetBookCtrl()->GetCurrentPage()), nullptr);
+    user::Click(&sheet, wxID_OK);
+  });
+  ASSERT_TRUE(Drop({work_ + "plain.txt"}));
+  EXPECT_EQ(encryptionOf("plain.txt"), "none") << "the compression page unseen: no encryption";
+
+  bool refused = false;
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+    wxBookCtrlBase* book = sheet.GetBookCtrl();
+    book->SetSelection(1);
+    auto* page = dynamic_cast<CCompressionOptionsPage*>(book->GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(user::Find<wxChoice>(page, CCompressionOptionsPage::kEncryptionCombo)->GetSelection(), 4);
+    EXPECT_TRUE(page->passwordEdit()->GetValue().empty()) << "the session password is not offered";
+    user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kLevelCombo), 0);  // Store
+    user::Click(&sheet, wxID_OK);
+    refused = sheet.IsModal();
+    user::Type(page->passwordEdit(), "typed-here");
+    user::Click(&sheet, wxID_OK);
+  });
+  ASSERT_TRUE(Drop({work_ + "secret.txt"}));
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(refused) << "an encryption without a password is refused";
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("password"), std::string::npos) << messages[0];
+  const std::string secret = encryptionOf("secret.txt");
+  EXPECT_TRUE(secret != "none" && secret != "(missing)") << secret;
+  EXPECT_NE(secret.find("256"), std::string::npos) << secret;
+  EXPECT_EQ(settings_.GetSessionPassword(), "opened-with") << "the typed password served the add only";
+  EXPECT_EQ(settings_.GetCompressionLevel(nullptr), 0) << "the page's choices are the add options";
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 }
 
 // A drag out of the list, as the toolkit starts it and a target asks for its

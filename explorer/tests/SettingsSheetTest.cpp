@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <wx/bookctrl.h>
 #include <wx/evtloop.h>
@@ -23,6 +24,8 @@
 #include "StartUpSettingsPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FileTypeRegistration.h"
+#include "Shell.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -86,6 +89,23 @@ class SettingsSheet : public ::testing::Test {
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
   std::vector<std::string> messages_;
+};
+
+// An environment variable set for one test, then put back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 wxBookCtrlBase* Book(wxDialog& sheet) { return static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl(); }
@@ -440,4 +460,95 @@ TEST_F(SettingsSheet, ViewPageShowsColumnsAtOnceAndAppliesTheAppearanceOnOk) {
   EXPECT_FALSE(tree.hoverSelection);
   EXPECT_TRUE(tree.gridLines);
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+}
+
+// Box 1048 takes the archive types back when another program has some of them;
+// with all of them the explorer's, it shows ticked and greyed.
+TEST_F(SettingsSheet, GeneralPageTakesTheFileTypesBackWhenAsked) {
+  const std::string config = hive_.folder() + "/config", data = hive_.folder() + "/data";
+  ScopedEnv configHome("XDG_CONFIG_HOME", config), dataHome("XDG_DATA_HOME", data);
+  fs::create_directories(config);
+  std::ofstream(config + "/mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n";
+  auto visit = [&](bool tick) {
+    UserScript user;
+    bool enabled = false, ticked = false, bold = false;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* page = ShowPage<CGeneralSettingsPage>(sheet);
+      ASSERT_NE(page, nullptr);
+      auto* associate = user::Find<wxCheckBox>(page, CGeneralSettingsPage::kAssociateCheck);
+      ASSERT_NE(associate, nullptr);
+      EXPECT_TRUE(associate->IsShown());
+      enabled = associate->IsEnabled();
+      ticked = associate->GetValue();
+      bold = associate->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+      user::Tick(associate, tick);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+    return std::vector<bool>{enabled, ticked, bold};
+  };
+  EXPECT_EQ(visit(false), (std::vector<bool>{true, false, true})) << "missing: offered, bold";
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "other.desktop") << "left unticked: nothing taken";
+
+  EXPECT_EQ(visit(true), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
+  EXPECT_TRUE(fs::exists(data + "/applications/BrontalExplorerFileType.desktop"));
+  EXPECT_EQ(frame_->CheckFileAssociations(), 0);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  EXPECT_EQ(visit(false), (std::vector<bool>{false, true, false})) << "all ours: nothing to take";
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
+}
+
+// The file managers' actions are files: OK writes them again when the System
+// Integration options changed, and a failure is said in the sheet's message.
+TEST_F(SettingsSheet, SystemIntegrationChangesRewriteTheFileManagerActions) {
+  const std::string data = hive_.folder() + "/data", config = hive_.folder() + "/config";
+  ScopedEnv dataHome("XDG_DATA_HOME", data), configHome("XDG_CONFIG_HOME", config);
+  const fs::path nemo = fs::path(data) / "nemo" / "actions";
+  auto actions = [&] {
+    std::vector<std::string> names;
+    if (fs::exists(nemo))
+      for (const auto& entry : fs::directory_iterator(nemo)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto visit = [&](const std::vector<std::pair<int, bool>>& ticks) {
+    UserScript user;
+    user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
+      auto* page = ShowPage<CShellIntegrationPanel>(sheet);
+      ASSERT_NE(page, nullptr);
+      for (const auto& [id, on] : ticks) user::Tick(user::Find<wxCheckBox>(page, id), on);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(kSettingsCommand));
+    user::Settle();
+  };
+  settings_.SetShellCntxMenusUsage(0);
+  settings_.SetShellCntxAddMenuItems(1, 1, 1);
+  settings_.SetShellCntxExtractionMenuItems(1, 1, 1);
+  visit({{CShellIntegrationPanel::kEnableCheck, true}});
+  const std::vector<std::string> all = actions();
+  EXPECT_EQ(all.size(), 6u) << "three zip and three unzip commands";
+  const std::string launcher = CAppUtilities().GetFileBesideModule("BrontalInPlaceCntxMenu");
+  for (const std::string& name : all) {
+    std::ifstream in(nemo / name);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find(launcher), std::string::npos) << name << " calls the launcher beside the explorer";
+  }
+
+  visit({{1234, false}, {1237, false}});  // two unzip commands off
+  EXPECT_EQ(actions().size(), 4u);
+  visit({{CShellIntegrationPanel::kEnableCheck, false}});
+  EXPECT_TRUE(actions().empty()) << "the menu switched off leaves no action";
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  // A data folder that cannot be written: the sheet says so once.
+  fs::remove_all(data);
+  std::ofstream(data) << "a file where the folder should be";
+  visit({{CShellIntegrationPanel::kEnableCheck, true}});
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("context menu"), std::string::npos) << messages_[0];
+  EXPECT_EQ(Stored().GetShellCntxMenusUsage(), 1) << "the options are saved all the same";
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
@@ -14,6 +15,9 @@
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
+#include "MyResizePropSheet.h"
+#include "StartUpSettingsPage.h"
+#include "UserDrivenWindow.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "Shell.h"
@@ -95,7 +99,8 @@ TEST_F(TrayIcon, CloseAndMinimiseHideInTheTrayAndItsQuitEndsTheProgram) {
   std::unique_ptr<wxMenu> menu(frame_->CreateTrayMenu());
   EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WindowCommandId(1728));
   EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Restore Window...");
-  for (const int operation : {558, 559, 560, 561, 562}) EXPECT_EQ(menu->FindItem(operation), nullptr);
+  for (const int operation : {558, 559, 560, 562}) EXPECT_EQ(menu->FindItem(operation), nullptr);
+  EXPECT_NE(menu->FindItem(561), nullptr) << "mailing the archive stays";
   EXPECT_NE(menu->FindItem(WindowCommandId(57601)), nullptr) << "the File menu's Open";
   EXPECT_NE(menu->FindItem(1699), nullptr) << "the ZIP menu's Test";
   EXPECT_NE(menu->FindItem(590), nullptr) << "the Options menu's reset";
@@ -116,4 +121,45 @@ TEST_F(TrayIcon, CloseAndMinimiseHideInTheTrayAndItsQuitEndsTheProgram) {
   Wait(100);
   EXPECT_TRUE(Closed()) << "the tray's Quit ends the program";
   frame_ = nullptr;
+}
+
+// OK on the settings sheet makes or removes the icon at once, as the minimise
+// box on the Start-Up page now says. Without a tray the box is greyed and OK
+// makes no icon.
+TEST_F(TrayIcon, SettingsOkMakesOrRemovesTheIconAtOnce) {
+  const bool tray = StartTray();
+  OpenFrame();
+  EXPECT_EQ(frame_->IsTrayIconCreated(), tray);
+  auto setMinimize = [&](bool on) {
+    UserScript user;
+    bool enabled = false;
+    user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+      wxBookCtrlBase* book = sheet.GetBookCtrl();
+      for (size_t i = 0; i < book->GetPageCount(); ++i)
+        if (dynamic_cast<CStartUpSettingsPage*>(book->GetPage(i)) != nullptr) book->SetSelection(i);
+      wxWindow* page = book->GetCurrentPage();
+      auto* minimize = user::Find<wxCheckBox>(page, CStartUpSettingsPage::kMinimizeToTrayCheck);
+      enabled = minimize->IsEnabled();
+      user::Tick(minimize, on);
+      user::Click(&sheet, wxID_OK);
+    });
+    user::Command(frame_, WindowCommandId(1694));
+    user::Settle();
+    EXPECT_TRUE(user.done());
+    return enabled;
+  };
+  if (!tray) {
+    EXPECT_FALSE(setMinimize(false)) << "no tray: the box is greyed";
+    EXPECT_FALSE(frame_->IsTrayIconCreated());
+    EXPECT_EQ(settings_.GetMinimizeToTray(), 1) << "kept as stored";
+    return;
+  }
+  EXPECT_TRUE(setMinimize(false));
+  EXPECT_EQ(settings_.GetMinimizeToTray(), 0);
+  EXPECT_FALSE(frame_->IsTrayIconCreated()) << "removed at OK";
+  EXPECT_TRUE(setMinimize(true));
+  EXPECT_EQ(settings_.GetMinimizeToTray(), 1);
+  EXPECT_TRUE(frame_->IsTrayIconCreated()) << "made at OK";
+  frame_->Close();
+  EXPECT_TRUE(frame_->IsHiddenInTray()) << "the new icon takes the window";
 }

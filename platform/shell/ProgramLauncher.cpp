@@ -1,5 +1,8 @@
 #include "ProgramLauncher.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +143,114 @@ int RunHelper(const std::string& tool, const std::vector<std::string>& arguments
   // Some openers stay until the document is closed: let them run.
   ReapInBackground(pid);
   return -1;
+}
+
+namespace {
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the
+// program: it is held back on this thread while the helper is fed, and any
+// pending one is taken before the mask is restored.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlock() {
+    const timespec none{};
+    while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+};
+
+}  // namespace
+
+HelperOutput RunHelperWithPipes(const std::string& tool, const std::vector<std::string>& arguments,
+                                std::string_view input, std::chrono::milliseconds wait) {
+  HelperOutput result;
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return {-2 - errno, {}, {}};
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(in[0]), ::close(in[1]);
+    return {-2 - error, {}, {}};
+  }
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+    return {-2 - error, {}, {}};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(tool.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]), ::close(out[1]), ::close(err[1]);
+  if (error != 0) {
+    ::close(in[1]), ::close(out[0]), ::close(err[0]);
+    return {-2 - error, {}, {}};
+  }
+
+  SigpipeBlock guard;
+  int feed = in[1];
+  ::fcntl(feed, F_SETFL, O_NONBLOCK);
+  if (input.empty()) {
+    ::close(feed);
+    feed = -1;
+  }
+  int readers[2] = {out[0], err[0]};
+  std::string* sinks[2] = {&result.out, &result.err};
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool late = false;
+  while (feed >= 0 || readers[0] >= 0 || readers[1] >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      late = true;
+      break;
+    }
+    pollfd fds[3] = {{feed, POLLOUT, 0}, {readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
+    if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    if (feed >= 0 && fds[0].revents != 0) {
+      const ssize_t n = ::write(feed, input.data(), input.size());
+      if (n > 0) input.remove_prefix(static_cast<size_t>(n));
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) {
+        ::close(feed);
+        feed = -1;
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (readers[i] < 0 || fds[i + 1].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(readers[i], buffer, sizeof buffer);
+      if (n > 0) sinks[i]->append(buffer, static_cast<size_t>(n));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(readers[i]);
+        readers[i] = -1;
+      }
+    }
+  }
+  for (int fd : {feed, readers[0], readers[1]})
+    if (fd >= 0) ::close(fd);
+  if (late) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = late ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
 }
 
 int OpenDocument(std::string_view pathOrAddress) {

@@ -51,6 +51,18 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 int RunHelper(const std::string& tool, const std::vector<std::string>& arguments,
               std::chrono::milliseconds wait);
 
+// What a helper printed, and how it ended (RunHelper's numbers).
+struct HelperOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+// Runs a helper with `input` on its standard input and its output collected, for
+// tools that speak through pipes (crontab). A helper still running at `wait` is
+// killed and reaped; status -1.
+HelperOutput RunHelperWithPipes(const std::string& tool, const std::vector<std::string>& arguments,
+                                std::string_view input, std::chrono::milliseconds wait);
+
 // Opens a file or folder with its associated program, or an address in the
 // browser (xdg-open). kStarted or a failure code.
 int OpenDocument(std::string_view pathOrAddress);

@@ -22,6 +22,7 @@ struct ManifestMimeDefault {
   std::string mimeType;
   std::string ours;      // desktop file id set as default
   std::string previous;  // the default before, empty when none
+  bool previousIsUsers = false;  // `previous` came from the user's own list
 };
 
 struct ManifestValue {
@@ -31,12 +32,16 @@ struct ManifestValue {
 };
 
 struct InstallManifest {
+  std::string installFolder;             // ending in "/"
   std::vector<ManifestFile> files;
   std::vector<std::string> folders;      // created by the installation, outermost first
   std::vector<std::string> menuFiles;    // launchers, .menu and .directory files
   std::vector<ManifestMimeDefault> mimeDefaults;
   std::vector<ManifestValue> values;
   std::vector<std::string> contextMenuFiles;
+  std::vector<std::string> caches;       // made by a desktop tool for our files
+
+  bool empty() const;
 
   std::string ToText() const;
   static bool FromText(const std::string& text, InstallManifest* out);
@@ -49,3 +54,5 @@ bool LoadInstallManifest(const std::string& productKey, InstallManifest* out);
 
 // Size and SHA-256 (lower-case hex) of a file; false when it cannot be read.
 bool DescribeFile(const std::string& path, ManifestFile* out);
+// The same for a file already open; reads from where the descriptor stands.
+bool DescribeOpenFile(int fd, uint64_t* size, std::string* sha256);

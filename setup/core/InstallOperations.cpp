@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,15 @@ namespace {
 constexpr char kFileTypeEntry[] = "BrontalExplorerFileType.desktop";
 constexpr char kUninstallEntry[] = "BrontalSetupUninstall.desktop";
 constexpr char kGroupId[] = "brontal-explorer-v2.5";
+
+// The icon each launched program shows, named as in the icon theme.
+struct ProgramIcon {
+  const char* program;
+  const char* icon;
+};
+constexpr ProgramIcon kProgramIcons[] = {{kExplorer, "brontal-explorer"},
+                                         {kSearchZips, "brontal-searchzips"},
+                                         {kWizard, "brontal-wizard"}};
 
 // Key-file string escapes for a value that is not an Exec line.
 std::string KeyFileValue(const std::string& text) {
@@ -63,7 +73,14 @@ const std::vector<std::string>& ArchiveExtensions() {
 CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::move(choices)) {
   // A re-run must not forget the defaults the first run replaced.
   InstallManifest earlier;
-  if (LoadInstallManifest(kProductKey, &earlier)) earlierMimeDefaults_ = earlier.mimeDefaults;
+  if (LoadInstallManifest(kProductKey, &earlier)) {
+    earlierMimeDefaults_ = earlier.mimeDefaults;
+    // Nor the folders, caches and menu files it made (the reinstall launcher
+    // among them), which exist now.
+    manifest_.folders = earlier.folders;
+    manifest_.caches = earlier.caches;
+    manifest_.menuFiles = earlier.menuFiles;
+  }
 }
 
 const char* CInstallOperations::StepText(int step) {
@@ -96,6 +113,7 @@ int CInstallOperations::Fail(std::string reason) {
 }
 
 int CInstallOperations::Save() {
+  MakeFolders(fs::path(InstallManifestPath(kProductKey)).parent_path().string());
   const int rc = SaveInstallManifest(kProductKey, manifest_);
   return rc == 0 ? 0 : Fail("Cannot write the installation manifest: " + std::string(strerror(rc)));
 }
@@ -144,8 +162,14 @@ std::vector<std::string> MissingFolders(const std::string& path) {
 void CInstallOperations::MakeFolders(const std::string& folder) {
   for (const std::string& missing : MissingFolders(folder)) {
     std::error_code ec;
-    if (fs::create_directory(missing, ec)) manifest_.folders.push_back(missing);
+    if (fs::create_directory(missing, ec)) RecordFolder(missing);
   }
+}
+
+void CInstallOperations::RecordFolder(const std::string& folder) {
+  for (const std::string& known : manifest_.folders)
+    if (known == folder) return;
+  manifest_.folders.push_back(folder);
 }
 
 int CInstallOperations::InstallPayload() {
@@ -163,9 +187,16 @@ int CInstallOperations::InstallPayload() {
     }
     if (archive.CloseFile() != 1) return Fail(archive.LastErrorText());
   }
+  manifest_.installFolder = choices_.folder;
   MakeFolders(choices_.folder);
   if (!fs::is_directory(choices_.folder))
     return Fail("Cannot create the folder " + choices_.folder + ".");
+  const auto count = static_cast<uint32_t>(archive.GetCount());
+  const auto tell = [this, count](int code, const std::string& name, uint32_t index) {
+    return payloadCallback_ == nullptr ||
+           payloadCallback_(code, name.c_str(), nullptr, index, 0, count, 0, payloadOwner_) == 0;
+  };
+  if (!tell(PAYLOAD_EXTRACT_BEGIN, {}, 0)) return Fail("The installation was stopped.");
   for (int i = 0; i < archive.GetCount(); ++i) {
     CEntryHeader header;
     archive.GetFileInfo(header, i);
@@ -175,7 +206,7 @@ int CInstallOperations::InstallPayload() {
         MissingFolders(archive.IsFileDirectory(i) ? path : fs::path(path).parent_path().string());
     const int rc = archive.ExtractFile(i, choices_.folder, true, true);
     for (const std::string& folder : newFolders)
-      if (fs::is_directory(folder)) manifest_.folders.push_back(folder);
+      if (fs::is_directory(folder)) RecordFolder(folder);
     if (rc != 1) return Fail(archive.LastErrorText().empty() ? header.fileName + ": not extracted."
                                                               : archive.LastErrorText());
     if (archive.IsFileDirectory(i)) continue;
@@ -186,7 +217,10 @@ int CInstallOperations::InstallPayload() {
     ManifestFile file;
     if (!DescribeFile(path, &file)) return Fail("Cannot read back " + path + ".");
     manifest_.files.push_back(file);
+    if (!tell(PAYLOAD_ENTRY_DONE, header.fileName, static_cast<uint32_t>(i)))
+      return Fail("The installation was stopped.");
   }
+  tell(PAYLOAD_EXTRACT_END, {}, count);
   archive.Close();
   if (!choices_.setupProgramPath.empty()) {
     const std::string target = choices_.folder + kSetupProgram;
@@ -203,23 +237,61 @@ int CInstallOperations::InstallPayload() {
     if (!DescribeFile(target, &file)) return Fail("Cannot read back " + target + ".");
     manifest_.files.push_back(file);
   }
+  return InstallIcons();
+}
+
+int CInstallOperations::InstallIcons() {
+  const std::string themeFolder = shell::DataHome() + "/icons/hicolor/scalable/apps";
+  for (const ProgramIcon& entry : kProgramIcons) {
+    const std::string source = choices_.folder + entry.icon + ".svg";
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) continue;
+    MakeFolders(themeFolder);
+    const std::string target = themeFolder + "/" + entry.icon + ".svg";
+    const std::string temp = target + ".new";
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return Fail("Cannot write " + target + ".");
+    }
+    ManifestFile file;
+    if (!DescribeFile(target, &file)) return Fail("Cannot read back " + target + ".");
+    manifest_.files.push_back(file);
+    installedIcons_.push_back(entry.program);
+  }
   return 0;
+}
+
+std::string CInstallOperations::IconFor(const std::string& program) const {
+  for (const ProgramIcon& entry : kProgramIcons)
+    if (program == entry.program &&
+        std::find(installedIcons_.begin(), installedIcons_.end(), program) != installedIcons_.end())
+      return entry.icon;
+  return {};
 }
 
 int CInstallOperations::WriteLauncher(const std::string& path,
                                       const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text = "[Desktop Entry]\n";
   for (const auto& [key, value] : fields) text += key + "=" + value + "\n";
+  MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0755);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
 }
 
+void CInstallOperations::RecordMenuFile(const std::string& path) {
+  if (std::find(manifest_.menuFiles.begin(), manifest_.menuFiles.end(), path) == manifest_.menuFiles.end())
+    manifest_.menuFiles.push_back(path);
+}
+
 int CInstallOperations::WriteMenuFile(const std::string& path, const std::string& text) {
+  MakeFolders(fs::path(path).parent_path().string());
   const int rc = WriteFileAtomically(path, text, 0644);
   if (rc != 0) return Fail("Cannot write " + path + ": " + strerror(rc));
-  manifest_.menuFiles.push_back(path);
+  RecordMenuFile(path);
   return 0;
 }
 
@@ -282,30 +354,41 @@ int CInstallOperations::AssociateExtensions() {
     // else what the desktop would have used.
     std::string previous = shell::ReadKeyFileValue(UserMimeAppsListPath(), "Default Applications", type);
     previous = previous.substr(0, previous.find(';'));
+    bool previousIsUsers = !previous.empty();
     if (previous.empty()) previous = shell::DefaultApplicationFor(type);
     if (previous == kFileTypeEntry) {
       // A re-run keeps what the first run found before us.
       for (const auto& old : earlierMimeDefaults_)
-        if (old.mimeType == type) previous = old.previous;
+        if (old.mimeType == type) previous = old.previous, previousIsUsers = old.previousIsUsers;
       if (previous == kFileTypeEntry) previous.clear();
     }
     const int rc = SetDefaultApplication(UserMimeAppsListPath(), type, kFileTypeEntry);
     if (rc != 0) return Fail("Cannot write " + UserMimeAppsListPath() + ": " + strerror(rc));
-    manifest_.mimeDefaults.push_back({type, kFileTypeEntry, previous});
+    manifest_.mimeDefaults.push_back({type, kFileTypeEntry, previous, previousIsUsers});
   }
   const std::string tool = shell::FindProgramInPath("update-desktop-database");
-  if (!tool.empty())
+  if (!tool.empty()) {
+    const std::string cache = shell::DataHome() + "/applications/mimeinfo.cache";
+    std::error_code ec;
+    const bool hadCache = fs::exists(fs::symlink_status(cache, ec));
     shell::RunHelper(tool, {shell::DataHome() + "/applications"}, std::chrono::seconds(20));
+    if (!hadCache && fs::is_regular_file(fs::symlink_status(cache, ec))) {
+      bool known = false;
+      for (const std::string& c : manifest_.caches) known = known || c == cache;
+      if (!known) manifest_.caches.push_back(cache);
+    }
+  }
   return 0;
 }
 
 int CInstallOperations::CreateShortcuts() {
   if (!IsExecutableFile(ExplorerPath())) return 0;
-  const std::vector<std::pair<std::string, std::string>> fields = {
+  std::vector<std::pair<std::string, std::string>> fields = {
       {"Type", "Application"},
       {"Name", kExplorerLauncher},
       {"Exec", shell::BuildExecValue({ExplorerPath()})},
       {"Categories", "Utility;Archiving;"}};
+  if (const std::string icon = IconFor(kExplorer); !icon.empty()) fields.push_back({"Icon", icon});
   const std::string name = std::string(kExplorerLauncher) + ".desktop";
   if (choices_.desktopShortcut) {
     const std::string desktop = shell::SpecialFolderPath(shell::SpecialFolder::Desktop);
@@ -332,12 +415,14 @@ int CInstallOperations::CreateProgramGroups() {
     const std::string program = choices_.folder + m.program;
     if (!IsExecutableFile(program)) continue;
     const std::string id = std::string(kGroupId) + "-" + m.program + ".desktop";
-    if (WriteLauncher(applications + id, {{"Type", "Application"},
-                                          {"Name", m.launcher},
-                                          {"Comment", m.program},
-                                          {"Exec", shell::BuildExecValue({program})},
-                                          {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}}) != 0)
-      return 1;
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"Type", "Application"},
+        {"Name", m.launcher},
+        {"Comment", m.program},
+        {"Exec", shell::BuildExecValue({program})},
+        {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}};
+    if (const std::string icon = IconFor(m.program); !icon.empty()) fields.push_back({"Icon", icon});
+    if (WriteLauncher(applications + id, fields) != 0) return 1;
     includes += "      <Filename>" + id + "</Filename>\n";
   }
   if (includes.empty()) return 0;
@@ -359,7 +444,16 @@ int CInstallOperations::RegisterServers() {
   if (!IsExecutableFile(launcher))
     return Fail("Cannot register the context menu: " + launcher + " was not installed.");
   const ContextMenuOptions options = ReadContextMenuOptions();
+  // The folders the file managers' action files go in, so the uninstall can
+  // take away the ones made for them.
+  std::vector<std::string> newFolders;
+  for (const std::string& folder : {DolphinFolder(), NemoFolder(),
+                                    fs::path(ThunarActionsFile()).parent_path().string(),
+                                    fs::path(NautilusExtensionFile()).parent_path().string()})
+    for (const std::string& missing : MissingFolders(folder)) newFolders.push_back(missing);
   const RegistrationReport report = RegisterContextMenu(options, ContextForLauncher(launcher, options));
+  for (const std::string& folder : newFolders)
+    if (fs::is_directory(fs::symlink_status(folder))) RecordFolder(folder);
   for (const WrittenFile& file : ReadRegistrationManifest().files)
     manifest_.contextMenuFiles.push_back(file.path);
   if (!report.ok) {

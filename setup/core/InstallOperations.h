@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "InstallManifest.h"
+#include "PayloadArchive.h"
 
 // Names the programs, values and launchers are known by.
 namespace install_names {
@@ -56,8 +57,17 @@ class CInstallOperations {
   // 0 success; else the number of the failed step, with FailedStepText and
   // FailureReason saying which and why.
   int RunInstallation(const InstallProgress& progress = {});
+  // Told 1284 before the first payload entry (second value = entry count), 1281
+  // after each (text = its name, first value = its index) and 1285 after the
+  // last; a non-zero answer stops the installation.
+  void SetPayloadCallback(PayloadCallback callback, void* owner) {
+    payloadCallback_ = callback;
+    payloadOwner_ = owner;
+  }
 
   int InstallPayload();
+  // The programs' icons the payload carried, into the user's icon theme.
+  int InstallIcons();
   int WriteProductKeys();
   int RegisterFileType();
   int AssociateExtensions();
@@ -78,9 +88,16 @@ class CInstallOperations {
   int WriteLauncher(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields);
   int WriteMenuFile(const std::string& path, const std::string& text);
   void MakeFolders(const std::string& folder);
+  void RecordFolder(const std::string& folder);
+  void RecordMenuFile(const std::string& path);
+  // The launcher's Icon= name for `program`, when its icon was installed.
+  std::string IconFor(const std::string& program) const;
 
   InstallChoices choices_;
   InstallManifest manifest_;
   std::vector<ManifestMimeDefault> earlierMimeDefaults_;
+  std::vector<std::string> installedIcons_;
   std::string failure_;
+  PayloadCallback payloadCallback_ = nullptr;
+  void* payloadOwner_ = nullptr;
 };

@@ -9,3 +9,8 @@ std::string UserMimeAppsListPath();
 // Sets `mimeType` to `desktopId` in [Default Applications]; 0 or an errno value.
 int SetDefaultApplication(const std::string& file, const std::string& mimeType,
                           const std::string& desktopId);
+// Where `mimeType`'s default is still `ours`, takes our id out of it and puts
+// `previous` back (none: the line goes). A group left empty goes, and so does a
+// file left empty. `wasOurs` tells whether the default was ours. 0 or an errno.
+int RestoreDefaultApplication(const std::string& file, const std::string& mimeType,
+                              const std::string& ours, const std::string& previous, bool* wasOurs);

@@ -20,6 +20,7 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
   const int check = PrepareScheduledTask(record, &log, &lock);
+  if (check == TASK_NOT_DUE) return 0;
   if (check == TASK_RUNNING_ELSEWHERE) {
     std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
     return 1;

@@ -9,6 +9,7 @@
 
 #include "AppUtilities.h"
 #include "StringTable.h"
+#include "TaskCalendar.h"
 #include "TaskFile.h"
 
 TaskFileLock::~TaskFileLock() {
@@ -37,7 +38,8 @@ ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record) {
   return info;
 }
 
-int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock) {
+int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
+                         std::time_t now) {
   const std::string path = record->commandLineTaskFile;
   if (path.empty()) return TASK_NO_FILE_NAMED;
   if (!CAppUtilities().FileExists(path)) return TASK_FILE_MISSING;
@@ -47,6 +49,13 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
       return TASK_FILE_REFUSED;
   } catch (const std::bad_alloc&) {
     return TASK_FILE_READ_FAILED;
+  }
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  if (!scheduler::IsTaskRunDue(record->taskStart, record->taskEnd, local)) return TASK_NOT_DUE;
+  // The task's working folder: the scheduler's units and lines name none.
+  if (!record->originatingFolder.empty() && ::chdir(record->originatingFolder.c_str()) != 0) {
+    // A folder that has gone makes the operation fail with its own message.
   }
   log->AddEventFromString(179, path.c_str());
   const ReportTaskInfo info = TaskInfoForLog(*record);

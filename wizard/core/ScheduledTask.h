@@ -2,6 +2,7 @@
 // found, locked for this run and read into the record.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "ReportLog.h"
@@ -28,15 +29,19 @@ class TaskFileLock {
 enum ScheduledTaskCheck : int {
   TASK_READY = 0,
   TASK_RUNNING_ELSEWHERE = -1,    // another run of this task holds its file
+  TASK_NOT_DUE = -2,              // outside the task's start and end: end quietly
   TASK_NO_FILE_NAMED = 103,
   TASK_FILE_MISSING = 630,
   TASK_FILE_REFUSED = 102,
   TASK_FILE_READ_FAILED = 627,
 };
 
-// Finds, locks and reads the record's command-line task file; on success the log
-// has the verification event and the task's values. Otherwise the message number.
-int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock);
+// Finds, locks and reads the record's command-line task file and checks that
+// `now` lies within the task's start and end; on success the log has the
+// verification event and the task's values, and the run stands in the task's
+// originating folder. Otherwise the message number.
+int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
+                         std::time_t now = std::time(nullptr));
 
 // The values of the task the log reports.
 ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record);

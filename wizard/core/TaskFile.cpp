@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "TaskCalendar.h"
 
 namespace {
 
@@ -33,6 +36,9 @@ std::optional<std::vector<std::string>> RecordTexts(const TaskInfoRecord& r) {
       "ZIP_ORIGINAL_FILES_LIST = " + files,
       "ZIP_LOG_FILE_NAME = " + r.logFileName,
   };
+  // The scheduler keeps no first or last day; the run checks them itself.
+  if (!r.taskStart.empty()) texts.push_back("TASK_START = " + r.taskStart);
+  if (!r.taskEnd.empty()) texts.push_back("TASK_END = " + r.taskEnd);
   for (const std::string& text : texts)
     if (text.size() >= kRecordLimit || text.find('\0') != std::string::npos) return std::nullopt;
   return texts;
@@ -47,12 +53,14 @@ std::string PrivateNameBeside(const std::string& path) {
   return temp;
 }
 
-int Publish(const std::string& temp, const std::string& path, bool written) {
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return 0;
-  }
-  return 1;
+int Publish(const std::string& temp, const std::string& path, bool written, TaskFileWrite how) {
+  int result = 0;
+  if (!written) result = 0;
+  else if (how == TaskFileWrite::Replace) result = ::rename(temp.c_str(), path.c_str()) == 0 ? 1 : 0;
+  else if (::link(temp.c_str(), path.c_str()) == 0) result = 1;
+  else result = errno == EEXIST ? kTaskFileExists : 0;
+  if (result != 1 || how == TaskFileWrite::Exclusive) ::unlink(temp.c_str());
+  return result;
 }
 
 void PutLe32(unsigned char* p, uint32_t v) {
@@ -61,7 +69,7 @@ void PutLe32(unsigned char* p, uint32_t v) {
 
 // --- Reading -----------------------------------------------------------------
 
-enum class Field { Text, Number };
+enum class Field { Text, Number, Start, End };
 struct KeyRow {
   const char* key;
   Field kind;
@@ -84,6 +92,8 @@ const KeyRow kKeys[] = {
     {"ZIP_ORIGINATING_FOLDER_NAME = ", Field::Text, &TaskInfoRecord::originatingFolder, nullptr},
     {"ZIP_ORIGINAL_FILES_LIST = ", Field::Text, nullptr, nullptr},
     {"ZIP_LOG_FILE_NAME = ", Field::Text, &TaskInfoRecord::logFileName, nullptr},
+    {"TASK_START = ", Field::Start, &TaskInfoRecord::taskStart, nullptr},
+    {"TASK_END = ", Field::End, &TaskInfoRecord::taskEnd, nullptr},
 };
 
 // Reads records one by one into a copy of the record; the first must be the tag.
@@ -104,6 +114,13 @@ class RecordReader {
       if (row.kind == Field::Number) {
         if (value != "0" && value != "1") return false;
         record_.*row.number = value[0] - '0';
+      } else if (row.kind == Field::Start || row.kind == Field::End) {
+        scheduler::TaskStart start;
+        scheduler::TaskDate end;
+        if (row.kind == Field::Start ? !scheduler::ParseTaskStartRecord(value, &start)
+                                     : !scheduler::ParseTaskEndRecord(value, &end))
+          return false;
+        record_.*row.text = value;
       } else if (row.text != nullptr) {
         record_.*row.text = value;
       } else if (!ParseFilesListText(value, &record_.items)) {
@@ -146,7 +163,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-int WriteTaskFile(const TaskInfoRecord* record) {
+int WriteTaskFile(const TaskInfoRecord* record, TaskFileWrite how) {
   if (record == nullptr || record->taskFilePath.empty()) return 0;
   const auto texts = RecordTexts(*record);
   if (!texts) return 0;
@@ -165,10 +182,11 @@ int WriteTaskFile(const TaskInfoRecord* record) {
     if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) written = false;
     if (std::fclose(file) != 0) written = false;
   }
-  return Publish(temp, record->taskFilePath, written);
+  return Publish(temp, record->taskFilePath, written, how);
 }
 
-int WriteEncryptedTaskFile(const TaskInfoRecord* record, TaskFileGuidSource guidSource) {
+int WriteEncryptedTaskFile(const TaskInfoRecord* record, TaskFileGuidSource guidSource,
+                           TaskFileWrite how) {
   if (record == nullptr || record->taskFilePath.empty()) return 0;
   const auto texts = RecordTexts(*record);
   if (!texts) return 0;
@@ -179,7 +197,7 @@ int WriteEncryptedTaskFile(const TaskInfoRecord* record, TaskFileGuidSource guid
   for (const std::string& text : written ? *texts : std::vector<std::string>())
     if (stream.WriteRecord(text.c_str()) != TFS_OK) written = false;
   if (stream.Close() != 0) written = false;
-  return Publish(temp, record->taskFilePath, written);
+  return Publish(temp, record->taskFilePath, written, how);
 }
 
 int ReadTaskFile(const std::string& path, TaskInfoRecord* record) {

@@ -12,11 +12,17 @@
 inline constexpr char kTaskFileTag[] = "_BRONTAL_SECURE_TASK_FILE_INFO_";
 inline constexpr char kTaskFileSuffix[] = ".task_info.txt";
 
+// Whether a writer may replace a file of that name.
+enum class TaskFileWrite { Replace, Exclusive };
+inline constexpr int kTaskFileExists = -1;
+
 // 1 written, 0 when a record cannot be written whole (16,384 bytes or more, or an
-// item path with a double quote) or the file cannot be made.
-int WriteTaskFile(const TaskInfoRecord* record);
+// item path with a double quote) or the file cannot be made, kTaskFileExists when
+// `how` is Exclusive and the name is taken.
+int WriteTaskFile(const TaskInfoRecord* record, TaskFileWrite how = TaskFileWrite::Replace);
 int WriteEncryptedTaskFile(const TaskInfoRecord* record,
-                           TaskFileGuidSource guidSource = MakeRandomTaskFileGuid);
+                           TaskFileGuidSource guidSource = MakeRandomTaskFileGuid,
+                           TaskFileWrite how = TaskFileWrite::Replace);
 
 // 1 when the file was read and verified, 0 otherwise; the record changes only on success.
 int ReadTaskFile(const std::string& path, TaskInfoRecord* record);

@@ -46,6 +46,9 @@ struct TaskInfoRecord {
   std::string logFileName;
   std::vector<ChosenItem> chosenItems;
   std::vector<std::string> processedFiles;
+  // When a scheduled run may go ahead: "YYYY-MM-DD HH:MM" and "YYYY-MM-DD" (empty: no limit).
+  std::string taskStart;
+  std::string taskEnd;
 
   // Start-up state: texts empty but the command-line archive and the log name,
   // no mode, every flag off.

@@ -1,20 +1,13 @@
 #include "WizardFlow.h"
 
+#include "WizardPageChecks.h"
+
 namespace {
 
 bool Ask(const std::function<bool()>& question) { return question && question(); }
 
 std::string Text(const std::function<std::string()>& source) {
   return source ? source() : std::string();
-}
-
-// The archive's file name without its extension.
-std::string BaseNameWithoutExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
 }
 
 }  // namespace
@@ -26,7 +19,8 @@ int WizardFlow::ButtonsOnActivation(int page, const TaskInfoRecord& record, bool
     case PAGE_UNZIP_FOLDER: return valid ? WIZB_BACK | WIZB_NEXT : WIZB_BACK;
     case PAGE_EXTRA_PARAMETERS:
       return record.monitoring ? WIZB_BACK | WIZB_NEXT : WIZB_BACK | WIZB_FINISH;
-    case PAGE_SCHEDULE: return WIZB_BACK | WIZB_DISABLEDFINISH;
+    // Finish registers the task; it stays off until the task name can be used.
+    case PAGE_SCHEDULE: return valid ? WIZB_BACK | WIZB_FINISH : WIZB_BACK | WIZB_DISABLEDFINISH;
     default: return 0;
   }
 }
@@ -51,9 +45,7 @@ int WizardFlow::Next(int page, TaskInfoRecord* record, const WizardQuestions& as
       if (!Ask(ask.archiveNameValid)) return PAGE_STAY;
       if (record->mode == WIZARD_MODE_EXTRACT) {
         if (Ask(ask.pickUnzipFolder)) return PAGE_UNZIP_FOLDER;
-        std::string folder = Text(ask.desktopFolder);
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        record->unzipFolder = folder + BaseNameWithoutExtension(record->archivePath) + "/";
+        record->unzipFolder = DefaultUnzipFolder(Text(ask.desktopFolder), record->archivePath);
         return PAGE_PROGRESS;
       }
       record->archivePath = Text(ask.archiveNameText);
@@ -68,7 +60,7 @@ int WizardFlow::Next(int page, TaskInfoRecord* record, const WizardQuestions& as
       return ask.confirmDeleteOnNext && ask.confirmDeleteOnNext(record->items.size())
                  ? PAGE_SCHEDULE
                  : PAGE_STAY;
-    case PAGE_SCHEDULE: return PAGE_PROGRESS;
+    case PAGE_SCHEDULE: return PAGE_STAY;  // only Finish leaves it: it writes the task file
     default: return PAGE_STAY;
   }
 }

@@ -46,7 +46,7 @@ struct WizardQuestions {
 class WizardFlow {
  public:
   // The wizard buttons of a page as it becomes active; `valid` is the archive
-  // name's or unzip folder's state on those two pages.
+  // name's, unzip folder's or task name's state on those pages.
   static int ButtonsOnActivation(int page, const TaskInfoRecord& record, bool valid);
   static int Next(int page, TaskInfoRecord* record, const WizardQuestions& ask);
   static int Back(int page, const TaskInfoRecord& record);

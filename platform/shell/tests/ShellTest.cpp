@@ -186,3 +186,25 @@ TEST_F(ShellSandbox, FileTypesClaimedForTheProgramKeepOtherDefaults) {
   if (::access((root_ + "/config").c_str(), W_OK) != 0) EXPECT_NE(shell::RegisterFileTypes(claim), 0);
   chmod((root_ + "/config").c_str(), 0700);
 }
+
+TEST(HelperPipes, FeedsAndHearsMoreThanAPipeHoldsAndEndsALateHelper) {
+  // More than a pipe buffer both ways: feeding and reading must interleave.
+  std::string input;
+  for (int i = 0; i < 200000; ++i) input += "line " + std::to_string(i) + "\n";
+  const shell::HelperOutput echoed =
+      shell::RunHelperWithPipes("cat", {}, input, std::chrono::seconds(20));
+  EXPECT_EQ(echoed.status, 0);
+  EXPECT_EQ(echoed.out, input);
+
+  const shell::HelperOutput failed = shell::RunHelperWithPipes(
+      "sh", {"-c", "echo why >&2; exit 3"}, "ignored input", std::chrono::seconds(20));
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.err, "why\n");
+
+  // A helper that reads nothing while we feed it, and one that never ends.
+  EXPECT_EQ(shell::RunHelperWithPipes("true", {}, input, std::chrono::seconds(20)).status, 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(shell::RunHelperWithPipes("sleep", {"30"}, {}, std::chrono::milliseconds(200)).status, -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(shell::RunHelperWithPipes("no-such-helper-anywhere", {}, {}, std::chrono::seconds(1)).status, -1);
+}

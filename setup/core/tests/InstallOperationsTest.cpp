@@ -91,6 +91,7 @@ class InstallOperationsTest : public ::testing::Test {
     entries.push_back({.name = "BrontalInPlaceCntxMenu.txt", .data = "\n", .method = 0});
     entries.push_back({.name = "BrontalExplorerLicense.txt", .data = "Licence text\n"});
     entries.push_back({.name = "help/index.html", .data = "<html></html>\n"});
+    entries.push_back({.name = "brontal-explorer.svg", .data = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"});
     return PayloadMaker::Make(entries, 4096);
   }
   InstallChoices Choices(const std::string& payload) const {
@@ -148,6 +149,13 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   for (const char* program : {kExplorer, kSearchZips, kWizard})
     launchers.push_back(applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"));
   EXPECT_TRUE(fs::exists(home_ / "config/menus/applications-merged/brontal-explorer-v2.5.menu"));
+  // The explorer's icon went into the icon theme and its launchers name it; the
+  // payload had no icon for the others, so their launchers name none.
+  EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
+  EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5 for Windows.desktop").find("Icon=brontal-explorer\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
+            std::string::npos);
 
   const std::string validate = shell::FindProgramInPath("desktop-file-validate");
   for (const fs::path& launcher : launchers) {
@@ -179,19 +187,29 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(files, (std::vector<std::string>{"BrontalExplorer", "BrontalExplorerLicense.txt",
                                              "BrontalExplorerWizard", "BrontalInPlaceCntxMenu",
                                              "BrontalInPlaceCntxMenu.txt", "BrontalSearchZips",
-                                             "BrontalSetup", "index.html"}));
+                                             "BrontalSetup", "brontal-explorer.svg",
+                                             "brontal-explorer.svg", "index.html"}));
   EXPECT_EQ(manifest.files.front().sha256.size(), 64u);
   bool zipRecorded = false;
   for (const auto& m : manifest.mimeDefaults)
     if (m.mimeType == "application/zip") {
       zipRecorded = true;
       EXPECT_EQ(m.previous, "previous-archiver.desktop");
+      EXPECT_TRUE(m.previousIsUsers);
     }
   EXPECT_TRUE(zipRecorded);
   EXPECT_EQ(manifest.values.size(), 4u);
-  ASSERT_GE(manifest.folders.size(), 2u);
-  EXPECT_EQ(manifest.folders[manifest.folders.size() - 2] + "/", folder_);
-  EXPECT_EQ(manifest.folders.back(), folder_ + "help") << "a folder the payload made";
+  EXPECT_EQ(manifest.installFolder, folder_);
+  const auto folderAt = [&](const std::string& folder) {
+    return std::find(manifest.folders.begin(), manifest.folders.end(), folder) - manifest.folders.begin();
+  };
+  const auto folderCount = static_cast<long>(manifest.folders.size());
+  EXPECT_LT(folderAt(folder_.substr(0, folder_.size() - 1)), folderAt(folder_ + "help"))
+      << "outer folders first";
+  EXPECT_LT(folderAt(folder_ + "help"), folderCount) << "a folder the payload made";
+  EXPECT_LT(folderAt((home_ / "config/menus").string()), folderCount) << "a folder a menu file needed";
+  EXPECT_LT(folderAt((home_ / "data/icons/hicolor/scalable/apps").string()), folderCount)
+      << "the icon theme's folders";
   for (const auto& launcher : launchers)
     EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
               manifest.menuFiles.end())
@@ -222,6 +240,38 @@ TEST_F(InstallOperationsTest, WithAllBoxesOffNoShortcutsOrDefaults) {
   EXPECT_FALSE(fs::exists(home_ / "config/mimeapps.list"));
   EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
+}
+
+// The extraction's reports: 1284 with the count, 1281 after each entry with its
+// name and index, 1285 at the end; a non-zero answer stops the installation.
+TEST_F(InstallOperationsTest, ReportsEachExtractedEntryAndStopsWhenTold) {
+  struct Heard {
+    std::vector<std::string> events;
+    int stopAfter = -1;
+  };
+  const PayloadCallback callback = [](int code, const char* text, char*, uint32_t first, uint32_t,
+                                      uint32_t second, uint32_t, void* owner) {
+    auto* heard = static_cast<Heard*>(owner);
+    heard->events.push_back(std::to_string(code) + " " + text + " " + std::to_string(first) + "/" +
+                            std::to_string(second));
+    return code == PAYLOAD_ENTRY_DONE && static_cast<int>(first) == heard->stopAfter ? 1 : 0;
+  };
+  const std::string payload = WritePayload(SuitePayload().bytes);
+  Heard heard;
+  CInstallOperations install(Choices(payload));
+  install.SetPayloadCallback(callback, &heard);
+  ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
+  ASSERT_EQ(heard.events.size(), 2 + 8u);
+  EXPECT_EQ(heard.events.front(), "1284  0/8");
+  EXPECT_EQ(heard.events[1], std::string("1281 ") + kExplorer + " 0/8");
+  EXPECT_EQ(heard.events.back(), "1285  8/8");
+
+  Heard stopping;
+  stopping.stopAfter = 1;
+  CInstallOperations stopped(Choices(payload));
+  stopped.SetPayloadCallback(callback, &stopping);
+  EXPECT_EQ(stopped.RunInstallation(), 1);
+  EXPECT_EQ(stopping.events.size(), 3u) << "nothing after the answer to stop";
 }
 
 TEST_F(InstallOperationsTest, ADamagedPayloadWritesNothingAndNamesTheStep) {

@@ -151,8 +151,8 @@ TEST(WizardFlowTest, EveryRowOfThePageTable) {
        PAGE_ARCHIVE_NAME, PAGE_STAY, WIZB_BACK | WIZB_NEXT},
       {"extra, monitored, delete confirmed", PAGE_EXTRA_PARAMETERS, 0, 1, 1, true, PAGE_SCHEDULE,
        PAGE_ARCHIVE_NAME, PAGE_STAY, WIZB_BACK | WIZB_NEXT},
-      {"scheduling", PAGE_SCHEDULE, 0, 1, 0, true, PAGE_PROGRESS, PAGE_EXTRA_PARAMETERS,
-       PAGE_STAY, WIZB_BACK | WIZB_DISABLEDFINISH},
+      {"scheduling", PAGE_SCHEDULE, 0, 1, 0, true, PAGE_STAY, PAGE_EXTRA_PARAMETERS,
+       PAGE_STAY, WIZB_BACK | WIZB_FINISH},
   };
   for (const FlowCase& c : cases) {
     TaskInfoRecord record;
@@ -169,6 +169,9 @@ TEST(WizardFlowTest, EveryRowOfThePageTable) {
     TaskInfoRecord forFinish = record;
     EXPECT_EQ(WizardFlow::Finish(c.page, &forFinish, q), c.finish) << c.name;
   }
+  // A task name that cannot be used keeps Finish off.
+  EXPECT_EQ(WizardFlow::ButtonsOnActivation(PAGE_SCHEDULE, TaskInfoRecord(), false),
+            WIZB_BACK | WIZB_DISABLEDFINISH);
 }
 
 TEST(WizardFlowTest, WhatNextSetsInTheRecord) {

@@ -224,3 +224,41 @@ TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find("Not Totally Successful."), std::string::npos);
 }
+
+TEST_F(HeadlessRunTest, ARunOutsideTheTasksDaysEndsQuietlyWithSuccess) {
+  const std::time_t now = std::time(nullptr);
+  auto day = [](std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  const std::string yesterday = day(now - 86400);
+  const struct {
+    const char* name;
+    std::string start, end;
+  } cases[] = {
+      {"NotYet", "2999-01-01 00:00", ""},
+      {"Ended", "2000-01-01 00:00", "2000-12-31"},
+      {"OnceYesterday", yesterday + " 00:00", yesterday},
+  };
+  for (const auto& c : cases) {
+    TaskInfoRecord task = Task(c.name);
+    task.taskStart = c.start;
+    task.taskEnd = c.end;
+    ASSERT_EQ(WriteTaskFile(&task), 1);
+    const RunResult run = Run({"/scheduled", task.taskFilePath});
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.stderrText, "") << c.name;
+    EXPECT_FALSE(utilities_.FileExists(task.archivePath)) << c.name;
+    EXPECT_TRUE(LogPages().empty()) << c.name;
+  }
+  // Within its days the same task runs.
+  TaskInfoRecord task = Task("Today");
+  task.taskStart = day(now) + " 00:00";
+  task.taskEnd = day(now);
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  EXPECT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+  EXPECT_TRUE(utilities_.FileExists(task.archivePath));
+}

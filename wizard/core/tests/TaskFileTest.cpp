@@ -265,6 +265,8 @@ TEST_F(TaskFileTest, RefusedFiles) {
       {"empty number", goodPlain("ZIP_USE_FASTER_COMPRESSION = "), 0600},
       {"flag 2", goodPlain("ZIP_DELETE_FILES_AFTER_ARCHIVING = 2"), 0600},
       {"files list not quoted", goodPlain("ZIP_ORIGINAL_FILES_LIST = /etc/passwd"), 0600},
+      {"start not a date", goodPlain("TASK_START = 2025-02-30 10:00"), 0600},
+      {"end with a time", goodPlain("TASK_END = 2025-12-31 10:00"), 0600},
       {"long record", goodPlain("ZIP_TASK_COMMENT = " + std::string(16384, 'x')), 0600},
       {"writable by others", goodPlain("ZIP_CREATE_NEW = 1"), 0666},
       {"writable by the group", goodPlain("ZIP_CREATE_NEW = 1"), 0620},
@@ -326,4 +328,32 @@ TEST_F(TaskFileTest, WriterRefusesWhatItCannotWriteWholeAndKeepsTheOldFile) {
   record.taskFilePath = folder_ + "no/such/folder/t.task_info.txt";
   EXPECT_EQ(WriteTaskFile(&record), 0);
   EXPECT_EQ(WriteEncryptedTaskFile(&record), 0);
+}
+
+TEST_F(TaskFileTest, StartAndEndTravelInBothFormsAndExclusiveWritesKeepATakenName) {
+  for (const bool encrypted : {false, true}) {
+    TaskInfoRecord record = FixedRecord(Path(encrypted ? "e.task_info.txt" : "p.task_info.txt"));
+    record.taskStart = "2025-12-31 14:05";
+    record.taskEnd = "2026-06-30";
+    ASSERT_EQ(encrypted ? WriteEncryptedTaskFile(&record) : WriteTaskFile(&record), 1);
+    TaskInfoRecord read;
+    read.Reset();
+    ASSERT_EQ(encrypted ? ReadEncryptedTaskFile(record.taskFilePath, &read)
+                        : ReadTaskFile(record.taskFilePath, &read), 1);
+    EXPECT_EQ(read.taskStart, "2025-12-31 14:05");
+    EXPECT_EQ(read.taskEnd, "2026-06-30");
+
+    const std::string before = ReadBytes(record.taskFilePath);
+    record.taskName = "Another";
+    EXPECT_EQ(encrypted ? WriteEncryptedTaskFile(&record, MakeRandomTaskFileGuid, TaskFileWrite::Exclusive)
+                        : WriteTaskFile(&record, TaskFileWrite::Exclusive),
+              kTaskFileExists);
+    EXPECT_EQ(ReadBytes(record.taskFilePath), before);
+  }
+  TaskInfoRecord fresh = FixedRecord(Path("fresh.task_info.txt"));
+  ASSERT_EQ(WriteTaskFile(&fresh, TaskFileWrite::Exclusive), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.taskFilePath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_nlink, 1u) << "no second name left behind";
 }

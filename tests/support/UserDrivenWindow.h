@@ -86,6 +86,8 @@ class UserScript : public wxTimer, public wxModalDialogHook {
   }
   void Exit(wxDialog* dialog) override {
     if (!open_.empty() && open_.back() == dialog) open_.pop_back();
+    // The next window may take the same address (and a native box the same id).
+    if (dialog == lastActedOn_) lastActedOn_ = nullptr;
   }
 
  private:

@@ -1,6 +1,7 @@
-// The file browser both add-files dialogs show: a place picker, a small tool
+// The file browser the add-files dialogs show: a place picker, a small tool
 // bar (back, parent folder, delete, view style), the folder's files and folders
-// and the current location.
+// and the current location. Each owner gives the control ids of its dialog and
+// the question Delete asks.
 #pragma once
 
 #include <string>
@@ -13,13 +14,26 @@ class CShellFileListCtrl;
 class wxStaticText;
 class wxToolBar;
 
+struct AddFilesBrowserSetup {
+  int lookInLabel = 0;
+  int places = 0;
+  int list = 0;
+  int locationLabel = 0;  // "Current Location:"
+  int location = 0;
+  int back = 0;
+  int parent = 0;
+  int deleteTool = 0;
+  int viewStyle = 0;
+  // The view-style menu: List, Details, Small Icons, Large Icons.
+  int styleMenu[4] = {0, 0, 0, 0};
+  std::string deleteTitle;
+  std::string deleteQuestion;  // a "%d" gets the number of selected items
+};
+
 class CAddFilesBrowser : public wxPanel {
  public:
-  enum ControlId {
-    kPlaces = 1006, kList = 1039, kLocation = 1041, kBack = 1722, kParent = 1723,
-    kDelete = 1725, kViewStyle = 1727,
-  };
-  CAddFilesBrowser(wxWindow* parent, const std::string& folder, int viewStyle);
+  CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup& setup, const std::string& folder,
+                   int viewStyle);
 
   // Shows a folder (an existing file is never taken as one).
   void SetCurrentFolder(const std::string& folder);
@@ -33,12 +47,15 @@ class CAddFilesBrowser : public wxPanel {
   bool CanGoBack() const { return !history_.empty(); }
   int GetViewStyle() const;
   CShellFileListCtrl* list() const { return list_; }
+  wxToolBar* tools() const { return tools_; }
+  const AddFilesBrowserSetup& setup() const { return setup_; }
 
  private:
   void Show(const std::string& folder);
   void DeleteSelected();
   void CycleViewStyle();
 
+  AddFilesBrowserSetup setup_;
   CDriveComboBox* places_ = nullptr;
   CShellFileListCtrl* list_ = nullptr;
   wxStaticText* location_ = nullptr;

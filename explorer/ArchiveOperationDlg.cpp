@@ -1,0 +1,156 @@
+#include "ArchiveOperationDlg.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "AppUtilities.h"
+#include "ArchiveFileOperations.h"
+#include "DialogLayout.h"
+#include "DialogPlacement.h"
+#include "ExplorerSettings.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "NewFolderDlg.h"
+#include "ProgramSettings.h"
+#include "ShellFolderTreeCtrl.h"
+#include "StringTable.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WxText.h"
+
+CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool perform,
+                                           const std::string& archivePath, const std::string& placementSection)
+    : wxDialog(parent, wxID_ANY, "Destination Selection...", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      move_(move),
+      perform_(perform),
+      archivePath_(archivePath),
+      placementSection_(placementSection.empty() ? "ArcOpertnDlg" : placementSection),
+      settings_(&explorer_settings::Record()) {
+  const std::string fileName = CAppUtilities().GetFileNamePart(archivePath_);
+  auto* heading = new wxStaticText(this, kHeading, ToWx(FormatString(move_ ? 318 : 137, fileName)));
+  MakeBold(heading);
+  auto* headingRow = new wxBoxSizer(wxHORIZONTAL);
+  headingRow->Add(new wxStaticBitmap(this, 4442, wxArtProvider::GetBitmap(move_ ? wxART_CUT : wxART_COPY,
+                                                                          wxART_OTHER, FromDIP(wxSize(24, 24)))),
+                  0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 8);
+  headingRow->Add(heading, 1, wxALIGN_CENTER_VERTICAL);
+
+  auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
+  combo_ = new CMyHistoryComboBoxExtended(this, kPathCombo);
+  combo_->SetHistoryName("ArcOperDialog");
+  pathRow->Add(combo_, 1, wxALIGN_CENTER_VERTICAL);
+  auto* sync = new wxBitmapButton(this, kSyncButton, wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_BUTTON));
+  pathRow->Add(sync, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+
+  auto* group = new wxStaticBoxSizer(wxVERTICAL, this);
+  tree_ = new CShellFolderTreeCtrl(group->GetStaticBox(), kTree);
+  tree_->SetMinSize(FromDIP(wxSize(340, 260)));
+  tree_->SetNotify([this](const std::string& folder) { combo_->SetValue(ToWx(folder)); });
+  group->Add(tree_, 1, wxEXPAND | wxALL, 4);
+
+  auto* newFolder = new wxButton(this, kNewFolderButton, "Create &New Folder");
+  auto* ok = new wxButton(this, kOkButton, "&OK");
+  MakeBold(newFolder);
+  MakeBold(ok);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(newFolder, 0, wxRIGHT, 6);
+  buttons->AddStretchSpacer();
+  buttons->Add(ok, 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kCancelButton, "&Cancel"), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kHelpButton, "&Help"), 0);
+
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(headingRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  top->Add(pathRow, 0, wxEXPAND | wxALL, 10);
+  top->Add(group, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+  SetSizerAndFit(top);
+  SetMinSize(GetSize());
+  SetEscapeId(kCancelButton);
+
+  if (toolTip_.Create(this)) {
+    toolTip_.AddTool(sync, 354, 1);
+    toolTip_.AddTool(newFolder, 153, 1);
+  }
+  // The last destination is offered, and selected when it is still there.
+  const std::string last = settings_->GetLastCopyMoveToFolder();
+  combo_->LoadAndSelect(last);
+  if (!last.empty() && CAppUtilities().FolderExists(last)) tree_->SelectPath(last);
+  RestoreDialogPlacement(this, placementSection_);
+
+  // Without a chosen folder there is nowhere to copy to.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!tree_->GetSelectedPath().empty()); },
+       kOkButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, kOkButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kCancelButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreateNewFolder(); }, kNewFolderButton);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SelectTypedFolder(FromWx(combo_->GetValue())); }, kSyncButton);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer zip operations_dlg.html"); }, kHelpButton);
+  combo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) { SelectTypedFolder(FromWx(event.GetString())); });
+  // Enter in the path box takes the typed folder, like "->".
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    wxWindow* focus = FindFocus();
+    if (enter && focus != nullptr && (focus == combo_ || focus->GetParent() == combo_)) {
+      SelectTypedFolder(FromWx(combo_->GetValue()));
+      return;
+    }
+    event.Skip();
+  });
+}
+
+CArchiveOperationDlg::~CArchiveOperationDlg() {
+  const std::string& chosen = tree_->GetSelectedPath();
+  if (settings_ != nullptr && !chosen.empty()) settings_->SetLastCopyMoveToFolder(chosen.c_str());
+}
+
+void CArchiveOperationDlg::SelectTypedFolder(const std::string& text) {
+  if (text.empty()) return;
+  if (combo_->FindItem(text) < 0) combo_->AddToHistory(text, false);
+  tree_->SelectPath(CAppUtilities().ExpandEnvironmentPath(text));
+}
+
+void CArchiveOperationDlg::OnOk() {
+  SaveDialogPlacement(this, placementSection_);
+  const std::string folder = tree_->GetSelectedPath();
+  if (!perform_) {
+    EndModal(wxID_OK);
+    return;
+  }
+  if (folder.empty()) return;
+  CAppUtilities utilities;
+  const std::string fileName = utilities.GetFileNamePart(archivePath_);
+  const std::string destination = folder + (folder.back() == '/' ? "" : "/") + fileName;
+  if (wxFileExists(ToWx(destination)) || wxDirExists(ToWx(destination))) {
+    if (ShowMessageBox(this, FormatString(59542, fileName), LoadString(335), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      EndModal(wxID_CANCEL);
+      return;
+    }
+  }
+  const FileOperationResult result = move_ ? archive_file::MoveFile(archivePath_, destination)
+                                           : archive_file::CopyFile(archivePath_, destination);
+  if (!result.ok()) {
+    ShowMessageBox(this, FormatString(move_ ? 8141 : 8140, fileName, result.reason), LoadString(6012),
+                   MB_OK | MB_ICONERROR);
+    return;
+  }
+  destination_ = destination;
+  EndModal(wxID_OK);
+}
+
+void CArchiveOperationDlg::OnCreateNewFolder() {
+  const std::string parent = tree_->GetSelectedPath();
+  if (parent.empty()) {
+    CWarnMessageBoxOnOff(6012, 132, "SelectFolder", this, {}, false).DoModal();
+    return;
+  }
+  CNewFolderDlg dialog(this, parent, true);
+  if (dialog.ShowModal() != wxID_OK) return;
+  tree_->Repopulate();
+  tree_->SelectPath(dialog.GetNewFolderPath());
+}

@@ -1,0 +1,49 @@
+// "Destination Selection...": the folder the open archive is copied or moved to,
+// chosen in a folder tree or typed (with a history) and taken with "->" or
+// Enter. OK asks before replacing a file of that name, does nothing when the
+// target is the archive itself under another name, and on a failure says why
+// and stays open. The chosen folder is remembered however the dialog ends.
+#pragma once
+
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "BalloonToolTip.h"
+
+class CMyHistoryComboBoxExtended;
+class CProgramSettings;
+class CShellFolderTreeCtrl;
+
+class CArchiveOperationDlg : public wxDialog {
+ public:
+  enum ControlId {
+    kHeading = 1286, kPathCombo = 1311, kSyncButton = 1265, kTree = 1300, kNewFolderButton = 1383,
+    kOkButton = 1386, kCancelButton = 1388, kHelpButton = 1384,
+  };
+
+  // `perform` false only picks the destination. An empty placement section is "ArcOpertnDlg".
+  CArchiveOperationDlg(wxWindow* parent, bool move, bool perform, const std::string& archivePath,
+                       const std::string& placementSection);
+  ~CArchiveOperationDlg() override;
+
+  // The folder, "/" and the archive's file name, after OK.
+  const std::string& GetDestination() const { return destination_; }
+  CShellFolderTreeCtrl* tree() const { return tree_; }
+  CMyHistoryComboBoxExtended* pathCombo() const { return combo_; }
+
+ private:
+  void OnOk();
+  void OnCreateNewFolder();
+  void SelectTypedFolder(const std::string& text);
+
+  bool move_;
+  bool perform_;
+  std::string archivePath_;
+  std::string placementSection_;
+  std::string destination_;
+  CProgramSettings* settings_;
+  CMyHistoryComboBoxExtended* combo_ = nullptr;
+  CShellFolderTreeCtrl* tree_ = nullptr;
+  CBalloonToolTip toolTip_;
+};

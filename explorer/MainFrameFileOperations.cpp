@@ -1,0 +1,69 @@
+// The open archive's file as a whole: copied or moved to another folder,
+// renamed, deleted or mailed, and the favourite archives. Each goes through the
+// one-operation gate; every failure is shown with its reason.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "AppUtilities.h"
+#include "ArchiveFavoritesDlg.h"
+#include "ArchiveOperationDlg.h"
+#include "BrontalExplorerListView.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "RenameArchiveDlg.h"
+#include "StringTable.h"
+#include "WarnMessageBoxOnOff.h"
+
+bool CMainFrame::QueryStopBeforeAction() {
+  if (listView_ == nullptr || listView_->GetArchivePath().empty()) return false;
+  return AdmitCommand();
+}
+
+int CMainFrame::DoArchiveFileOperation(int operation) {
+  if (listView_ == nullptr) return 1;
+  if (!QueryStopBeforeAction()) return 0;
+  // A copy: the commands below may close or reopen the archive.
+  const std::string path = listView_->GetArchivePath();
+  CAppUtilities utilities;
+  switch (operation) {
+    case kMoveArchive:
+    case kCopyArchive: {
+      const bool move = operation == kMoveArchive;
+      CArchiveOperationDlg dialog(this, move, true, path, "ArcOperation");
+      if (dialog.ShowModal() != wxID_OK || !move) break;
+      // OpenArchive lists the destination among the recent archives.
+      if (OpenArchive(dialog.GetDestination(), "") == 0) listView_->SetFocus();
+      break;
+    }
+    case kMailArchive:
+      if (utilities.SendFileByMail(this, path, LoadString(1413), LoadString(1414), LoadString(1415)) != 0)
+        ShowMessageBox(this, LoadString(465), LoadString(6012), MB_OK | MB_ICONERROR);
+      break;
+    case kDeleteArchive: {
+      CWarnMessageBoxOnOff question(6012, 421, "AreYouSureOnZipDelete", this, path, false);
+      if (question.DoModal() != IDOK) break;
+      if (::unlink(path.c_str()) != 0) {
+        ShowMessageBox(this, FormatString(8143, utilities.GetFileNamePart(path), std::strerror(errno)),
+                       LoadString(6012), MB_OK | MB_ICONERROR);
+        break;
+      }
+      // A list of a file that is gone would make a later add create it anew.
+      CloseArchive();
+      break;
+    }
+    case kRenameArchive: {
+      CRenameArchiveDlg dialog(this, path, true);
+      if (dialog.ShowModal() == wxID_OK) OpenArchive(dialog.GetNewPath(), "");
+      break;
+    }
+    default: break;
+  }
+  return 0;
+}
+
+void CMainFrame::ShowFavorites(bool offerOpenArchive) {
+  const std::string open = offerOpenArchive && listView_ != nullptr ? listView_->GetArchivePath() : std::string();
+  CBrontalArchiveFavoritesDlg::Run(this, open);
+}

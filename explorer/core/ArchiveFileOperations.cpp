@@ -1,0 +1,173 @@
+#include "ArchiveFileOperations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+archive_file::RenameFunction g_rename = &::rename;
+
+FileOperationResult Ok() { return {}; }
+
+// Closes the descriptor when the scope ends.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() {
+    const int out = fd;
+    fd = -1;
+    return out;
+  }
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The bytes of `in` into `out`: the kernel copies where it can, else a buffer.
+int CopyBytes(int in, int out) {
+  bool kernelCopy = true;
+  std::vector<char> buffer;
+  for (;;) {
+    if (kernelCopy) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return 0;
+      if (errno == EINTR) continue;
+      // File systems or kernels that cannot: the same bytes by hand.
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+      kernelCopy = false;
+      buffer.resize(size_t{128} << 10);
+    }
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+FileOperationResult FileOperationResult::Failure(int error) {
+  return {error, std::strerror(error)};
+}
+
+namespace archive_file {
+
+void SetRenameFunction(RenameFunction rename) { g_rename = rename != nullptr ? rename : &::rename; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+FileOperationResult CopyFile(const std::string& source, const std::string& target) {
+  if (SameFile(source, target)) return Ok();
+  Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return FileOperationResult::Failure(errno);
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) return FileOperationResult::Failure(errno);
+  if (!S_ISREG(info.st_mode)) return FileOperationResult::Failure(EINVAL);
+  // Read once from start to end: a larger read-ahead serves that best.
+  ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+  Descriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
+  if (out.fd < 0) return FileOperationResult::Failure(errno);
+  int error = CopyBytes(in.fd, out.fd);
+  if (error == 0 && ::fchmod(out.fd, info.st_mode & 07777) != 0) error = errno;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  if (error == 0 && ::futimens(out.fd, times) != 0) error = errno;
+  // The new file is on disk before it takes the target's name.
+  if (error == 0 && ::fsync(out.fd) != 0) error = errno;
+  if (error == 0 && ::close(out.Release()) != 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return FileOperationResult::Failure(error);
+  }
+  return Ok();
+}
+
+FileOperationResult MoveFile(const std::string& source, const std::string& target) {
+  if (SameFile(source, target)) return Ok();
+  if (g_rename(source.c_str(), target.c_str()) == 0) return Ok();
+  if (errno != EXDEV) return FileOperationResult::Failure(errno);
+  FileOperationResult copied = CopyFile(source, target);
+  if (!copied.ok()) return copied;
+  if (::unlink(source.c_str()) != 0) return FileOperationResult::Failure(errno);
+  return Ok();
+}
+
+FileOperationResult RenameNoReplace(const std::string& source, const std::string& target) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Ok();
+  if (errno != EINVAL && errno != ENOSYS) return FileOperationResult::Failure(errno);
+  // A file system without the flag: a new link cannot replace anything either.
+  if (::link(source.c_str(), target.c_str()) != 0) return FileOperationResult::Failure(errno);
+  if (::unlink(source.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(target.c_str());
+    return FileOperationResult::Failure(error);
+  }
+  return Ok();
+}
+
+FileOperationResult CreateFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return FileOperationResult::Failure(error.value());
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return FileOperationResult::Failure(errno);
+  if (!S_ISDIR(info.st_mode)) return FileOperationResult::Failure(ENOTDIR);
+  return Ok();
+}
+
+std::string RenamedPath(const std::string& archivePath, const std::string& typedName) {
+  std::string name = NameOf(typedName);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string oldName = NameOf(archivePath);
+  const size_t oldDot = oldName.find_last_of('.');
+  const size_t dot = name.find_last_of('.');
+  // A leading dot names a hidden file, not an extension.
+  if ((dot == std::string::npos || dot == 0) && oldDot != std::string::npos && oldDot != 0)
+    name += oldName.substr(oldDot);
+  const size_t slash = archivePath.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1)) + name;
+}
+
+std::string NewFolderPath(const std::string& location, const std::string& name) {
+  std::string path = location;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace archive_file

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ArchiveFileOperations.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class ArchiveFileOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brontal-fileop-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    archive_ = dir_ + "/data.zip";
+    Write(archive_, content_);
+    fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, archive_.c_str(), times, 0), 0);
+    fs::create_directory(dir_ + "/other");
+  }
+  void TearDown() override {
+    archive_file::SetRenameFunction(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  std::string dir_, archive_;
+  const std::string content_ = std::string(3 << 20, 'z') + "end";
+};
+
+int CrossDevice(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
+
+}  // namespace
+
+// A copy or move whose target is the source under another name (its own
+// folder, a symlinked alias of it, a ".." detour) leaves the file alone.
+TEST_F(ArchiveFileOperations, OntoItselfUnderAnyNameNothingHappens) {
+  fs::create_directory_symlink(dir_, dir_ + "/alias");
+  for (const std::string& target : {archive_, dir_ + "/alias/data.zip", dir_ + "/other/../data.zip"}) {
+    EXPECT_TRUE(archive_file::SameFile(archive_, target)) << target;
+    EXPECT_TRUE(archive_file::CopyFile(archive_, target).ok()) << target;
+    EXPECT_TRUE(archive_file::MoveFile(archive_, target).ok()) << target;
+    EXPECT_EQ(Read(archive_), content_) << target;
+  }
+  EXPECT_FALSE(archive_file::SameFile(archive_, dir_ + "/other/data.zip"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
+}
+
+// Copy replaces an existing file whole, keeps mode and time; move, also across
+// file systems, leaves the source gone and the target complete.
+TEST_F(ArchiveFileOperations, CopyAndMoveKeepBytesModeAndTime) {
+  const std::string copy = dir_ + "/other/data.zip";
+  Write(copy, "old and longer than nothing");
+  ASSERT_TRUE(archive_file::CopyFile(archive_, copy).ok());
+  EXPECT_EQ(Read(copy), content_);
+  EXPECT_EQ(fs::status(copy).permissions(), fs::status(archive_).permissions());
+  struct stat info {};
+  ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(Read(archive_), content_);
+
+  fs::remove(copy);
+  ASSERT_TRUE(archive_file::MoveFile(archive_, copy).ok());
+  EXPECT_FALSE(fs::exists(archive_));
+  EXPECT_EQ(Read(copy), content_);
+
+  archive_file::SetRenameFunction(&CrossDevice);
+  ASSERT_TRUE(archive_file::MoveFile(copy, archive_).ok());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(Read(archive_), content_);
+  ASSERT_EQ(::stat(archive_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no temporary file left";
+}
+
+// A target that cannot take the file: the reason comes back, the source and
+// whatever was at the target stay as they were, no temporary file is left.
+TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
+  const std::string blocked = dir_ + "/other/data.zip";
+  fs::create_directory(blocked);
+  Write(blocked + "/inside", "kept");
+  for (const bool move : {false, true}) {
+    archive_file::SetRenameFunction(move ? &CrossDevice : nullptr);
+    const FileOperationResult result =
+        move ? archive_file::MoveFile(archive_, blocked) : archive_file::CopyFile(archive_, blocked);
+    EXPECT_EQ(result.error, EISDIR) << move;
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(Read(archive_), content_);
+    EXPECT_EQ(Read(blocked + "/inside"), "kept");
+  }
+  EXPECT_EQ(archive_file::CopyFile(dir_ + "/missing.zip", dir_ + "/other/x.zip").error, ENOENT);
+  EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/nowhere/x.zip").error, ENOENT);
+
+  // A disk that fills up halfway (a file-size limit, which binds root too): in a
+  // child, so the limit stays there.
+  const std::string target = dir_ + "/data-copy.zip";
+  Write(target, "old target");
+  for (const bool move : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      archive_file::SetRenameFunction(move ? &CrossDevice : nullptr);
+      const FileOperationResult result =
+          move ? archive_file::MoveFile(archive_, target) : archive_file::CopyFile(archive_, target);
+      ::_exit(result.error == EFBIG && !result.reason.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "move " << move;
+    EXPECT_EQ(Read(archive_), content_);
+    EXPECT_EQ(Read(target), "old target");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
+}
+
+// Rename never replaces: an existing name is refused and both files stay.
+TEST_F(ArchiveFileOperations, RenameRefusesAnExistingName) {
+  const std::string taken = dir_ + "/taken.zip";
+  Write(taken, "someone else's");
+  const FileOperationResult result = archive_file::RenameNoReplace(archive_, taken);
+  EXPECT_EQ(result.error, EEXIST);
+  EXPECT_EQ(Read(taken), "someone else's");
+  EXPECT_EQ(Read(archive_), content_);
+  ASSERT_TRUE(archive_file::RenameNoReplace(archive_, dir_ + "/backup.zip").ok());
+  EXPECT_FALSE(fs::exists(archive_));
+  EXPECT_EQ(Read(dir_ + "/backup.zip"), content_);
+}
+
+TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {
+  const struct {
+    const char* archive;
+    const char* typed;
+    const char* expected;
+  } renames[] = {
+      {"/z/data.zip", "backup", "/z/backup.zip"},
+      {"/z/data.zip", "/other/new.jar", "/z/new.jar"},
+      {"/z/data.zip", "Backup.ZIP", "/z/Backup.ZIP"},
+      {"/z/data.tar.gz", "old", "/z/old.gz"},
+      {"/z/noext", "plain", "/z/plain"},
+      {"/z/data.zip", ".hidden", "/z/.hidden.zip"},
+      {"/z/data.zip", "sub/", ""},
+      {"/z/data.zip", "..", ""},
+  };
+  for (const auto& r : renames) EXPECT_EQ(archive_file::RenamedPath(r.archive, r.typed), r.expected) << r.typed;
+  EXPECT_EQ(archive_file::NewFolderPath("/x", "a/b"), "/x/a/b/");
+  EXPECT_EQ(archive_file::NewFolderPath("/x/", "NewFolder"), "/x/NewFolder/");
+  EXPECT_EQ(archive_file::NewFolderPath("/x/", "a/"), "/x/a/");
+}
+
+TEST_F(ArchiveFileOperations, NewFolderCreatesEveryLevelAndSaysWhyItCannot) {
+  ASSERT_TRUE(archive_file::CreateFolders(archive_file::NewFolderPath(dir_, "a/b")).ok());
+  EXPECT_TRUE(fs::is_directory(dir_ + "/a/b"));
+  EXPECT_TRUE(archive_file::CreateFolders(dir_ + "/a").ok()) << "an existing folder is there to select";
+  const FileOperationResult onFile = archive_file::CreateFolders(archive_ + "/sub");
+  EXPECT_EQ(onFile.error, ENOTDIR);
+  EXPECT_FALSE(onFile.reason.empty());
+  EXPECT_FALSE(archive_file::CreateFolders(archive_).ok()) << "a file of that name is no folder";
+}

@@ -1,0 +1,357 @@
+// The uninstall wizard and the installation wizard's removal page driven as a
+// user drives them, under Xvfb: the welcome page in both states, the relaunch
+// link, the removal page's steps and titles, and the route from the detection
+// page through the removal page to the options page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/hyperlink.h>
+#include <wx/init.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "InstallManifest.h"
+#include "InstallOperations.h"
+#include "MessageBox.h"
+#include "MyNewInstallerPropertySheet.h"
+#include "PayloadMaker.h"
+#include "ProgramLauncher.h"
+#include "Registry.h"
+#include "SetupApp.h"
+#include "SetupStrings.h"
+#include "TemporaryHome.h"
+#include "UninstallWizardPages.h"
+#include "VornelInstallerSubStepDlg1.h"
+#include "VornelInstallerSubStepDlg3.h"
+#include "VornelUnInstallPage1.h"
+#include "WxText.h"
+
+namespace fs = std::filesystem;
+using namespace install_names;
+
+namespace {
+
+class SetupEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "setup_uninstall_tests";
+    static char* argv[] = {name, nullptr};
+    RegisterProgramStringTable(&kSetupStringTable);
+    wxApp::SetInstance(new CSetupApp());
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
+    wxTheApp->CallOnInit();
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new SetupEnvironment);
+
+CSetupApp& App() { return *static_cast<CSetupApp*>(wxTheApp); }
+
+void Click(wxWindow* button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+int ActiveId(CMyNewInstallerPropertySheet* sheet) {
+  return sheet->ActivePage() != nullptr ? sheet->ActivePage()->TemplateId() : 0;
+}
+
+std::string Text(wxWindow* page, int id) {
+  wxWindow* control = page->FindWindow(id);
+  if (control == nullptr) return "(missing)";
+  std::string text = FromWx(control->GetLabel());
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// With SETUP_SCREENSHOT_DIR set, the screen is saved as NAME.png there.
+void Screenshot(const char* name) {
+  const char* folder = std::getenv("SETUP_SCREENSHOT_DIR");
+  if (folder == nullptr) return;
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  shell::RunHelper("import", {"-window", "root", std::string(folder) + "/" + name + ".png"},
+                   std::chrono::seconds(20));
+}
+
+// Steps run in order, each once its condition holds, polled on a timer inside
+// the wizard's modal loop. A run that stalls is cancelled.
+class Script : public wxTimer {
+ public:
+  struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  Script(CMyNewInstallerPropertySheet* sheet, std::vector<Step> steps)
+      : sheet_(sheet), steps_(std::move(steps)), deadline_(Clock::now() + std::chrono::seconds(60)) {
+    Start(30);
+  }
+  std::string stalledAt() const { return next_ < steps_.size() ? steps_[next_].name : stalled_; }
+
+  void Notify() override {
+    if (next_ == steps_.size()) return;
+    if (Clock::now() > deadline_) {
+      stalled_ = steps_[next_].name;
+      next_ = steps_.size();
+      if (sheet_->IsModal()) sheet_->EndModal(wxID_CANCEL);
+      return;
+    }
+    if (!steps_[next_].ready()) return;
+    steps_[next_++].act();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  CMyNewInstallerPropertySheet* sheet_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  Clock::time_point deadline_;
+  std::string stalled_;
+};
+
+class UninstallWizardTest : public ::testing::Test {
+ protected:
+  UninstallWizardTest() : home_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+  void SetUp() override {
+    CSetupApp& app = App();
+    app.installedProducts = CInstalledProducts();
+    app.foundProducts.clear();
+    app.earlierVersionFound = 0;
+    app.removeSettings = false;
+    app.outcome = InstallOutcome();
+    app.choices = SetupChoices();
+    app.uninstallMode = true;
+    app.setupProgramPath = (Home() / "BrontalInstaller").string();
+    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      boxes_.push_back(text);
+      return IDYES;
+    });
+  }
+  void TearDown() override { App().uninstallMode = false; }
+
+  fs::path Home() const { return home_.path(); }
+  std::string Folder() const { return (Home() / ".local/lib/brontal/").string(); }
+
+  void SetValue(const std::string& path, const std::string& name, const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &key), ERROR_SUCCESS);
+    RegSetString(key, name, text);
+    RegCloseKey(key);
+  }
+
+  void Install() {
+    const std::string program = "#!/bin/sh\nexit 0\n";
+    std::vector<PayloadEntrySpec> entries;
+    for (const char* name : {kExplorer, kSearchZips, kWizard, kContextMenuLauncher})
+      entries.push_back({.name = name, .data = program, .unixMode = 0100755});
+    const PayloadLayout payload = PayloadMaker::Make(entries);
+    const fs::path setup = Home() / "BrontalInstaller";
+    std::ofstream(setup, std::ios::binary)
+        .write(reinterpret_cast<const char*>(payload.bytes.data()),
+               static_cast<std::streamsize>(payload.bytes.size()));
+    InstallChoices choices;
+    choices.folder = Folder();
+    choices.payloadPath = choices.setupProgramPath = setup.string();
+    CInstallOperations install(choices);
+    ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
+  }
+
+  TemporaryHome home_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEnds) {
+  // A launcher that records how it was started.
+  const fs::path record = Home() / "launched";
+  const fs::path launcher = Home() / "BrontalInstaller";
+  std::ofstream(launcher) << "#!/bin/sh\necho \"$0|$#\" > '" << record.string() << "'\n";
+  fs::permissions(launcher, fs::perms(0755));
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  Script script(sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+                         [=] {
+                           wxWindow* page = sheet->ActivePage();
+                           EXPECT_EQ(Text(page, 1006), FormatString(123, kSetupProductTitle));
+                           EXPECT_EQ(Text(page, CVornelUnInstallPage1::kMessageId),
+                                     FormatString(115, kSetupProductTitle));
+                           EXPECT_EQ(Text(page, CVornelUnInstallPage1::kPromptId), LoadString(125));
+                           EXPECT_TRUE(page->FindWindow(CVornelUnInstallPage1::kReinstallLinkId)->IsShown());
+                           EXPECT_EQ(Text(page, CVornelUnInstallPage1::kReinstallLabelId),
+                                     FormatString(1129, kSetupProductTitle));
+                           EXPECT_FALSE(page->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId)->IsShown());
+                           EXPECT_EQ(FromWx(sheet->NextButton()->GetLabel()), "Finish!");
+                           EXPECT_FALSE(sheet->BackButton()->IsEnabled());
+                           Screenshot("welcome-not-installed");
+                           auto* link = dynamic_cast<wxHyperlinkCtrl*>(
+                               page->FindWindow(CVornelUnInstallPage1::kReinstallLinkId));
+                           wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+                           link->GetEventHandler()->ProcessEvent(click);
+                         }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadText(record), launcher.string() + "|0\n") << "the setup itself, with no arguments";
+}
+
+TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
+  Install();
+  SetValue("Software\\Brontal\\Brontal Explorer FindZips\\Searches", "Last", "*.zip");
+  const std::string explorer = Folder() + kExplorer;
+  ASSERT_TRUE(fs::exists(explorer));
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  const auto removed = [=] {
+    auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
+    return page != nullptr && page->Removed();
+  };
+  Script script(
+      sheet,
+      {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+        [=] {
+          wxWindow* page = sheet->ActivePage();
+          EXPECT_EQ(Text(page, 1006), FormatString(121, kSetupProductTitle));
+          EXPECT_EQ(Text(page, CVornelUnInstallPage1::kPromptId), FormatString(127, kSetupProductTitle));
+          EXPECT_FALSE(page->FindWindow(CVornelUnInstallPage1::kReinstallLinkId)->IsShown());
+          EXPECT_NE(FromWx(sheet->NextButton()->GetLabel()), "Finish!");
+          auto* settings = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+          settings->SetValue(true);
+          wxCommandEvent tick(wxEVT_CHECKBOX, settings->GetId());
+          tick.SetEventObject(settings);
+          tick.SetInt(1);
+          settings->GetEventHandler()->ProcessEvent(tick);
+          Screenshot("welcome-installed");
+          Click(sheet->NextButton());
+        }},
+       {"removal", removed,
+        [=] {
+          wxWindow* page = sheet->ActivePage();
+          EXPECT_EQ(Text(page, 1006), FormatString(238, kProductKey));
+          for (int step = 1; step <= CVornelInstallerSubStepDlg3::kStepCount; ++step)
+            EXPECT_TRUE(page->FindWindow(CVornelInstallerSubStepDlg3::StepLabelId(step))->IsEnabled()) << step;
+          EXPECT_EQ(Text(page, 1059), FormatString(242, kProductKey));
+          EXPECT_EQ(Text(page, 1073), FormatString(247, kProductKey));
+          EXPECT_EQ(Text(page, CVornelInstallerSubStepDlg3::kPercentId), "100%");
+          EXPECT_FALSE(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId)->IsShown());
+          EXPECT_EQ(FromWx(sheet->NextButton()->GetLabel()), "Done!");
+          Screenshot("removal-success");
+          Click(sheet->NextButton());
+        }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  App().AfterWizard();
+  EXPECT_FALSE(fs::exists(explorer));
+  EXPECT_FALSE(fs::exists(Folder()));
+  EXPECT_FALSE(fs::exists(Home() / ".local/share/applications" /
+                          "Reinstall Brontal Explorer v2.5 for Windows.desktop"))
+      << "the setup file lies in a temporary folder";
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips", &key), ERROR_SUCCESS)
+      << "the settings went, as asked";
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
+  const std::string changed = Folder() + kExplorer;
+  fs::create_directories(Folder());
+  std::ofstream(changed) << "changed since the installation";
+  InstallManifest manifest;
+  manifest.installFolder = Folder();
+  manifest.files = {{changed, 7, std::string(64, '0')}};
+  ASSERT_EQ(SaveInstallManifest(kProductKey, manifest), 0);
+  SetValue(kProductValuesKey, "CurrentVersion", kVersion);
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  Script script(sheet,
+                {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+                  [=] { Click(sheet->NextButton()); }},
+                 {"removal",
+                  [=] {
+                    auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
+                    return page != nullptr && page->Removed();
+                  },
+                  [=] {
+                    wxWindow* page = sheet->ActivePage();
+                    EXPECT_EQ(Text(page, 1006), FormatString(260, kProductKey));
+                    auto* details = dynamic_cast<wxListBox*>(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId));
+                    EXPECT_TRUE(details->IsShown());
+                    ASSERT_GE(details->GetCount(), 1u);
+                    EXPECT_NE(FromWx(details->GetString(0)).find(changed), std::string::npos);
+                    Screenshot("removal-failure");
+                    Click(sheet->NextButton());
+                  }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  EXPECT_EQ(ReadText(changed), "changed since the installation");
+}
+
+TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeItsOptions) {
+  App().uninstallMode = false;
+  SetValue("Software\\Brontal Software\\Brontal Explorer v2.0", "CurrentVersion", "2.0.1");
+  CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(App());
+  Script script(
+      sheet,
+      {{"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+        [=] {
+          auto* accept = dynamic_cast<wxRadioButton*>(sheet->ActivePage()->FindWindow(CVornelInstallerSubStepDlg1::kAcceptId));
+          accept->SetValue(true);
+          wxCommandEvent event(wxEVT_RADIOBUTTON, accept->GetId());
+          event.SetEventObject(accept);
+          accept->GetEventHandler()->ProcessEvent(event);
+          Click(sheet->NextButton());
+        }},
+       {"detection found it", [=] { return ActiveId(sheet) == 125 && App().earlierVersionFound != 0 && sheet->NextButton()->IsEnabled(); },
+        [=] { Click(sheet->NextButton()); }},
+       {"removal", [=] {
+          auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
+          return page != nullptr && page->Removed();
+        },
+        [=] {
+          wxWindow* page = sheet->ActivePage();
+          EXPECT_EQ(Text(page, 1006), FormatString(238, "Brontal Explorer v2.0"));
+          EXPECT_FALSE(sheet->BackButton()->IsEnabled());
+          EXPECT_NE(FromWx(sheet->NextButton()->GetLabel()), "Done!");
+          Click(sheet->NextButton());
+        }},
+       {"options", [=] { return ActiveId(sheet) == 129; }, [=] { Click(sheet->CancelButton()); }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_CANCEL);
+  EXPECT_EQ(script.stalledAt(), "") << "stalled";
+  script.Stop();
+  sheet->Destroy();
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal Software", &key), ERROR_SUCCESS)
+      << "the earlier version's records went";
+}
+
+}  // namespace

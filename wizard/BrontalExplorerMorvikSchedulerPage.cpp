@@ -1,0 +1,225 @@
+#include "BrontalExplorerMorvikSchedulerPage.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <ctime>
+
+#include "BalloonHelp.h"
+#include "MessageBox.h"
+#include "StringTable.h"
+#include "SystemInfoText.h"
+#include "TaskScheduler.h"
+#include "WarnMessageBoxOnOff.h"
+#include "WizardSheet.h"
+#include "WxText.h"
+
+namespace {
+
+constexpr int kInformationTip = 1;
+constexpr int kWarningTip = 2;
+constexpr unsigned kBalloonTimeoutMs = 3000;
+
+scheduler::TaskDate DateOf(const wxDatePickerCtrl* picker) {
+  const wxDateTime date = picker->GetValue();
+  if (!date.IsValid()) return {};
+  return {date.GetYear(), static_cast<int>(date.GetMonth()) + 1, date.GetDay()};
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+CBrontalExplorerMorvikSchedulerPage::CBrontalExplorerMorvikSchedulerPage(TaskInfoRecord* record,
+                                                                         std::string programPath)
+    : CWizardPage(kPageId), record_(record), programPath_(std::move(programPath)) {}
+
+bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
+  const int gap = FromDIP(6);
+  auto* page = new wxBoxSizer(wxVERTICAL);
+  auto label = [this](wxWindow* parent, const char* text, int id = wxID_ANY) {
+    return new wxStaticText(parent, id, text);
+  };
+
+  auto* task = new wxStaticBoxSizer(wxVERTICAL, this, "ZIP Task");
+  task->GetStaticBox()->SetId(kTaskGroupId);
+  wxWindow* taskBox = task->GetStaticBox();
+  auto* taskGrid = new wxFlexGridSizer(2, gap, gap);
+  taskGrid->AddGrowableCol(1);
+  name_ = new wxTextCtrl(taskBox, kNameId);
+  comment_ = new wxTextCtrl(taskBox, kCommentId);
+  taskGrid->Add(label(taskBox, "Task &Name:"), 0, wxALIGN_CENTER_VERTICAL);
+  taskGrid->Add(name_, 1, wxEXPAND);
+  taskGrid->Add(label(taskBox, "Task Co&mment:"), 0, wxALIGN_CENTER_VERTICAL);
+  taskGrid->Add(comment_, 1, wxEXPAND);
+  task->Add(taskGrid, 0, wxEXPAND | wxALL, gap);
+  replace_ = new wxCheckBox(taskBox, kReplaceId, "Rep&lace task if it exists");
+  task->Add(replace_, 0, wxLEFT | wxRIGHT | wxBOTTOM, gap);
+  page->Add(task, 0, wxEXPAND | wxALL, gap);
+
+  auto* schedule = new wxStaticBoxSizer(wxVERTICAL, this, "Schedule");
+  schedule->GetStaticBox()->SetId(kScheduleGroupId);
+  wxWindow* scheduleBox = schedule->GetStaticBox();
+  auto* when = new wxFlexGridSizer(2, gap, gap);
+  startDate_ = new wxDatePickerCtrl(scheduleBox, kStartDateId, wxDefaultDateTime, wxDefaultPosition,
+                                    wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  startHour_ = new wxSpinCtrl(scheduleBox, kStartHourId, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxSP_ARROW_KEYS | wxSP_WRAP, 0, 23, 0);
+  startMinute_ = new wxSpinCtrl(scheduleBox, kStartMinuteId, wxEmptyString, wxDefaultPosition,
+                                wxDefaultSize, wxSP_ARROW_KEYS | wxSP_WRAP, 0, 59, 0);
+  auto* time = new wxBoxSizer(wxHORIZONTAL);
+  time->Add(startHour_, 0, wxALIGN_CENTER_VERTICAL);
+  time->Add(label(scheduleBox, ":"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, gap / 2);
+  time->Add(startMinute_, 0, wxALIGN_CENTER_VERTICAL);
+  endTick_ = new wxCheckBox(scheduleBox, kEndTickId, "Endin&g date:");
+  endDate_ = new wxDatePickerCtrl(scheduleBox, kEndDateId, wxDefaultDateTime, wxDefaultPosition,
+                                  wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  frequency_ = new wxChoice(scheduleBox, kFrequencyId);
+  for (const char* choice : {"Once", "Daily", "Weekly", "Monthly"}) frequency_->Append(choice);
+  when->Add(label(scheduleBox, "S&tarting date:"), 0, wxALIGN_CENTER_VERTICAL);
+  when->Add(startDate_);
+  when->Add(label(scheduleBox, "Starti&ng time:"), 0, wxALIGN_CENTER_VERTICAL);
+  when->Add(time);
+  when->Add(endTick_, 0, wxALIGN_CENTER_VERTICAL);
+  when->Add(endDate_);
+  when->Add(label(scheduleBox, "ZIP Task &Frequency"), 0, wxALIGN_CENTER_VERTICAL);
+  when->Add(frequency_);
+  schedule->Add(when, 0, wxALL, gap);
+  page->Add(schedule, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+
+  auto* accountTitle = label(this, "Account", kAccountLabelId);
+  accountTitle->SetFont(GetFont().Bold());
+  page->Add(accountTitle, 0, wxLEFT | wxRIGHT, gap * 2);
+  auto* accountRow = new wxBoxSizer(wxHORIZONTAL);
+  account_ = new wxTextCtrl(this, kAccountId);
+  password_ = new wxTextCtrl(this, kPasswordId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_PASSWORD);
+  accountRow->Add(label(this, "&Account:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+  accountRow->Add(account_, 1, wxRIGHT, gap * 2);
+  accountRow->Add(label(this, "Password:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+  accountRow->Add(password_, 1);
+  page->Add(accountRow, 0, wxEXPAND | wxALL, gap * 2);
+  // The task runs as this user, who needs no password for it.
+  account_->Disable();
+  password_->Disable();
+
+  // Bold titles only: the boxes' controls would take the box's font.
+  for (wxWindow* group : {taskBox, scheduleBox}) {
+    group->SetFont(GetFont().Bold());
+    for (wxWindow* control : group->GetChildren()) control->SetFont(GetFont());
+  }
+
+  status_ = new wxStaticText(this, kStatusId, wxString());
+  page->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap * 2);
+  page->SetMinSize(FromDIP(wxSize(560, -1)));
+  SetSizer(page);
+
+  toolTip_.Create(this);
+  toolTip_.AddTool(name_, 618, kInformationTip);
+  toolTip_.AddTool(comment_, 619, kInformationTip);
+  toolTip_.AddTool(replace_, 620, kWarningTip);
+  toolTip_.AddToolText(password_, FormatString(144, GetOsVersionText()), kInformationTip);
+
+  name_->Bind(wxEVT_TEXT, &CBrontalExplorerMorvikSchedulerPage::OnNameChanged, this);
+  endTick_->Bind(wxEVT_CHECKBOX, &CBrontalExplorerMorvikSchedulerPage::OnEndTicked, this);
+  return true;
+}
+
+void CBrontalExplorerMorvikSchedulerPage::FillDefaults() {
+  const std::tm now = LocalNow();
+  const wxDateTime today = wxDateTime::Today();
+  startDate_->SetValue(today);
+  startHour_->SetValue(now.tm_hour);
+  startMinute_->SetValue(now.tm_min);
+  endDate_->SetValue(today);
+  endTick_->SetValue(false);
+  endDate_->Disable();
+  frequency_->SetSelection(0);
+  account_->ChangeValue(ToWx(CurrentUserName()));
+  record_->zipOperation = record_->mode;
+  name_->ChangeValue(ToWx(DefaultTaskName(record_->mode, record_->archivePath)));
+  replace_->SetValue(true);
+  comment_->ChangeValue(ToWx(DefaultTaskComment(now)));
+}
+
+bool CBrontalExplorerMorvikSchedulerPage::OnSetActive() {
+  if (!filled_) {
+    FillDefaults();
+    filled_ = true;
+  }
+  CheckName();
+  CallAfter([this] { LaunchAccountBalloon(); });
+  return true;
+}
+
+void CBrontalExplorerMorvikSchedulerPage::LaunchAccountBalloon() {
+  if (!IsShownOnScreen()) return;
+  const wxRect box = password_->GetScreenRect();
+  CBalloonHelp::Launch(LoadString(141), FormatString(144, GetOsVersionText()),
+                       wxPoint(box.x + box.width / 2, box.y + box.height / 2),
+                       CBalloonHelp::kInformationIcon,
+                       ShowTopmost | CloseOnKeyDown | CloseOnLeftButtonDown, nullptr, std::string(),
+                       kBalloonTimeoutMs);
+}
+
+void CBrontalExplorerMorvikSchedulerPage::CheckName() {
+  const std::string problem = scheduler::TaskNameProblem(FromWx(name_->GetValue()));
+  nameValid_ = problem.empty();
+  status_->SetLabel(ToWx(problem));
+  if (CWizardSheet* sheet = GetSheet())
+    sheet->SetWizardButtons(WizardFlow::ButtonsOnActivation(kPageId, *record_, nameValid_));
+}
+
+void CBrontalExplorerMorvikSchedulerPage::OnNameChanged(wxCommandEvent&) { CheckName(); }
+
+void CBrontalExplorerMorvikSchedulerPage::OnEndTicked(wxCommandEvent&) {
+  endDate_->Enable(endTick_->IsChecked());
+}
+
+TaskScheduleChoice CBrontalExplorerMorvikSchedulerPage::Choice() const {
+  TaskScheduleChoice choice;
+  choice.name = FromWx(name_->GetValue());
+  choice.comment = FromWx(comment_->GetValue());
+  choice.start = {DateOf(startDate_), startHour_->GetValue(), startMinute_->GetValue()};
+  if (endTick_->IsChecked()) choice.end = DateOf(endDate_);
+  choice.frequency = frequency_->GetSelection() + 1;
+  choice.replace = replace_->IsChecked();
+  return choice;
+}
+
+int CBrontalExplorerMorvikSchedulerPage::OnWizardNext() {
+  return WizardFlow::Next(kPageId, record_, WizardQuestions());
+}
+
+int CBrontalExplorerMorvikSchedulerPage::OnWizardBack() {
+  return WizardFlow::Back(kPageId, *record_);
+}
+
+bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
+  if (!record_->monitoring || !nameValid_) return false;
+  const TaskScheduleChoice choice = Choice();
+  const TaskRegistration done = RegisterScheduledTask(record_, choice, programPath_);
+  CWizardSheet* sheet = GetSheet();
+  if (done.ok) {
+    // A clone's name is the one to look for later, so the notice names it.
+    const bool cloned = record_->taskName != choice.name;
+    CWarnMessageBoxOnOff(149, 175, "MorvikScheduled", sheet, record_->taskName, cloned).DoModal();
+    sheet->ShowPage(PAGE_PROGRESS);
+    return false;
+  }
+  const std::string message = FormatString(174, choice.name) + "\n\n" + done.why;
+  // Yes returns to the page; No ends the wizard without running the job.
+  return CWarnMessageBoxOnOff(LoadString(149), message, "TaskNotScheduled", sheet, false)
+             .DoModal() != IDOK;
+}

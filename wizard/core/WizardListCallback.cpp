@@ -1,0 +1,54 @@
+#include "WizardListCallback.h"
+
+#include <cctype>
+
+#include "ArchiveOperationDispatcher.h"
+#include "ZipBackend.h"
+
+namespace {
+
+std::vector<std::string>* collecting = nullptr;
+
+bool EndsWithJar(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".jar";
+}
+
+}  // namespace
+
+int WizardListCallback(int code, const char* text, int, void*, OverwriteQueryInfo*, int, int,
+                       std::string* strA, std::string*, int*) {
+  if (collecting == nullptr) return 0;
+  switch (code) {
+    case EHC_FOUND_ITEM:
+      if (strA != nullptr) collecting->push_back(*strA);
+      break;
+    case 1281:
+      if (text != nullptr) collecting->push_back(text);
+      break;
+    case 1284: collecting->clear(); break;
+    default: break;
+  }
+  return 0;
+}
+
+WizardListTarget::WizardListTarget(std::vector<std::string>* names) : previous_(collecting) {
+  collecting = names;
+}
+
+WizardListTarget::~WizardListTarget() { collecting = previous_; }
+
+ArchiveListing ListArchiveForWizard(const std::string& path, std::vector<ArchiveItem>* entries,
+                                    std::vector<std::string>* names) {
+  names->clear();
+  entries->clear();
+  WizardListTarget target(names);
+  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &WizardListCallback, nullptr);
+  const int type = EndsWithJar(path) ? ARCHIVE_JAR : ARCHIVE_ZIP;
+  ArchiveListing listing;
+  listing.result = dispatcher.ListEntries(path, entries, &listing.count, &type, &WizardListCallback);
+  if (listing.result != 0) listing.count = 0;
+  return listing;
+}

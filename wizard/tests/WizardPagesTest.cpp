@@ -1,0 +1,402 @@
+// The wizard as a user walks it under Xvfb: create an archive through every
+// page, extract one into a chosen folder, and the file-selection dialog's own
+// answers. With BRONTAL_WIZARD_SHOTS set to a folder, each page is also saved
+// there as a picture.
+#include "WxTestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/utils.h>
+#include <wx/filedlg.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AboutBoxGenericModule.h"
+#include "AddFilesBrowser.h"
+#include "AddFilesDlg.h"
+#include "AppUtilities.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "OperationPage.h"
+#include "PickUnZipFolderName.h"
+#include "PickZipFileName.h"
+#include "ProgramProfile.h"
+#include "QuillonExplWizCallBack.h"
+#include "ReportLog.h"
+#include "SetExtraParametersPg.h"
+#include "ShellFileListCtrl.h"
+#include "StatusPicture.h"
+#include "UserDrivenWindow.h"
+#include "WizardApp.h"
+#include "WizardRunner.h"
+#include "WizardSheet.h"
+#include "WizardStrings.h"
+#include "ZipAdapter.h"
+
+namespace {
+
+// wx is started once for this runner, by ScheduledSheetTest.cpp.
+
+std::vector<std::string> ArchiveNames(const std::string& archive) {
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  std::vector<std::string> names;
+  for (const auto& item : items)
+    if (!item.isFolder) names.push_back(std::filesystem::path(item.name).filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+// The window as it is on screen, when pictures are asked for.
+void Snap(wxWindow* window, const std::string& name) {
+  const char* folder = std::getenv("BRONTAL_WIZARD_SHOTS");
+  if (folder == nullptr || window == nullptr) return;
+  // A window without the focus is drawn in the desktop's faded backdrop look.
+  if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) top->Raise();
+  window->SetFocus();
+  window->Refresh();
+  window->Update();
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(15);
+  }
+  const wxRect rect = window->GetScreenRect();
+  // The X server's own picture of the screen: GTK's offscreen drawing is not
+  // read back by the toolkit's screen DC.
+  const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s/%s.png", rect.width,
+                                            rect.height, rect.x, rect.y, folder, name);
+  wxExecute(command, wxEXEC_BLOCK | wxEXEC_NODISABLE);
+}
+
+// Calls `onPage` once each time the sheet shows another page (the progress
+// page once it has finished), outside the timer, so a modal window an action
+// opens is met by later ticks.
+class PageWalker : public wxTimer {
+ public:
+  PageWalker(CWizardSheet* sheet, std::function<void(int page)> onPage)
+      : sheet_(sheet), onPage_(std::move(onPage)) {
+    Start(30);
+  }
+  void Notify() override {
+    if (!sheet_->IsShown() || busy_) return;
+    CWizardPage* page = sheet_->ActivePage();
+    if (page == nullptr || page == last_) return;
+    // The progress page is met once its run has ended: while it runs, this
+    // timer fires inside the run's own event pumping.
+    if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page); progress != nullptr && !progress->finished())
+      return;
+    last_ = page;
+    busy_ = true;
+    const int id = page->GetTemplateId();
+    wxTheApp->CallAfter([this, id] {
+      onPage_(id);
+      busy_ = false;
+    });
+  }
+ private:
+  CWizardSheet* sheet_;
+  std::function<void(int)> onPage_;
+  CWizardPage* last_ = nullptr;
+  bool busy_ = false;
+};
+
+template <class Page>
+Page* Active(CWizardSheet* sheet) {
+  return dynamic_cast<Page*>(sheet->ActivePage());
+}
+
+bool Shows(wxButton* button) { return button->IsShown() && button->IsEnabled(); }
+
+class WizardPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kWizardStringTable);
+    SetProgramProfile(kWizardTitle);
+    for (const char* flag : {"UseFasterCompression", "DeleteFilesAfterZIP", "MorvikPreventTampering",
+                             "Morvik_AllowLog", "WizardTaskMonitoring", "WizardOperationRdButon"})
+      ProgramProfile().WriteInt("Settings", flag, 0);
+    WizardStopFlag() = 0;
+    work_ = utilities_.CreateTempFolder();
+    docs_ = work_ + "docs/";
+    utilities_.CreateFolderTree(docs_ + "sub");
+    std::ofstream(docs_ + "a.txt") << "alpha";
+    std::ofstream(docs_ + "b.txt") << "beta";
+    std::ofstream(docs_ + "sub/c.txt") << "gamma";
+    std::ofstream(docs_ + "left out.txt") << "not chosen";
+    // Opening a folder goes through the desktop's opener: a stand-in records it.
+    utilities_.CreateFolderTree(work_ + "bin");
+    std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << work_ << "opened.txt'\n";
+    std::filesystem::permissions(work_ + "bin/xdg-open", std::filesystem::perms::owner_all);
+    oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (work_ + "bin:" + oldPath_).c_str(), 1);
+    record_.Reset();
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    SetMessageBoxHandler(nullptr);
+  }
+
+  // The file-selection dialog: the documents folder, three of its items, OK.
+  void ChooseThreeItems(UserScript* user) {
+    user->Then<CAddFilesDlg>([this](CAddFilesDlg& dialog) {
+      dialog.browser()->SetCurrentFolder(docs_);
+      auto* list = user::Find<wxListCtrl>(&dialog, CAddFilesDlg::kListId);
+      for (const char* name : {"a.txt", "b.txt", "sub"}) EXPECT_TRUE(user::SelectRow(list, name)) << name;
+      Snap(&dialog, "wizard-add-files-dialog");
+      user::Click(&dialog, wxID_OK);
+    });
+  }
+
+  CAppUtilities utilities_;
+  std::string work_;
+  std::string docs_;
+  std::string oldPath_;
+  TaskInfoRecord record_;
+  CReportLog log_;
+};
+
+}  // namespace
+
+TEST_F(WizardPagesTest, CreateThroughEveryPage) {
+  const std::string archive = work_ + "out/backup.zip";
+  utilities_.CreateFolderTree(work_ + "out");
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  UserScript user;
+  user.Always<CWizardSheet>([](CWizardSheet&) {});  // the walk works the sheet itself
+  user.Then<CAboutBoxGenericModule>([](CAboutBoxGenericModule& about) { user::Click(&about, wxID_OK); });
+  ChooseThreeItems(&user);
+  // New ZIP offers what the wizard writes and adds the chosen type's extension.
+  std::string newZipFilter;
+  user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
+    newZipFilter = dialog.GetWildcard().utf8_string();
+    dialog.SetPath(wxString::FromUTF8(work_ + "out/named"));
+    WaitFor([&] { return dialog.GetPath() == wxString::FromUTF8(work_ + "out/named"); });
+    user::Click(&dialog, wxID_OK);
+  });
+  ChooseThreeItems(&user);  // after going back to the start
+
+  std::vector<std::string> seen;
+  int visits = 0;
+  bool optionsOnWithMonitoring = false;
+  bool optionsOffWithoutMonitoring = true;
+  bool iconGreyed = false;
+  std::string proposed, newZipName, status;
+  bool goingBack = false;
+  PageWalker pages(sheet, [&](int id) {
+    ++visits;
+    seen.push_back(std::to_string(id));
+    if (id == PAGE_OPERATION) {
+      auto* page = Active<COperationPage>(sheet);
+      if (visits == 1) {
+        Snap(sheet, "wizard-operation-page");
+        wxCommandEvent about(wxEVT_BUTTON, page->aboutButton()->GetId());
+        about.SetEventObject(page->aboutButton());
+        page->aboutButton()->ProcessWindowEvent(about);
+        user::Choose(user::Find<wxRadioButton>(page, COperationPage::kCreateId));
+        user::Tick(user::Find<wxCheckBox>(page, COperationPage::kMonitorId), true);
+      } else {
+        user::Tick(user::Find<wxCheckBox>(page, COperationPage::kMonitorId), false);
+      }
+      user::Click(sheet, CWizardSheet::kNextId);  // the file-selection dialog, then the archive name
+    } else if (id == PAGE_ARCHIVE_NAME) {
+      auto* page = Active<CPickZipFileName>(sheet);
+      auto* name = user::Find<CMyHistoryComboBoxExtended>(page, CPickZipFileName::kNameId);
+      if (goingBack) {
+        goingBack = false;
+        user::Click(sheet, CWizardSheet::kBackId);
+        return;
+      }
+      if (proposed.empty()) {
+        proposed = name->GetValue().utf8_string();
+        user::Click(page, CPickZipFileName::kNewZipId);
+        newZipName = name->GetValue().utf8_string();
+        name->SetValue(wxString::FromUTF8(archive));  // typed
+        status = page->status().text;
+        Snap(sheet, "wizard-archive-name-page");
+      }
+      user::Click(sheet, CWizardSheet::kNextId);
+    } else if (id == PAGE_EXTRA_PARAMETERS) {
+      auto* page = Active<CSetExtraParametersPg>(sheet);
+      const auto enabled = [&](int control) { return page->FindWindow(control)->IsEnabled(); };
+      const bool all = enabled(1015) && enabled(1013) && enabled(1191) && enabled(1192);
+      const bool none = !enabled(1015) && !enabled(1013) && !enabled(1191) && !enabled(1192);
+      if (record_.monitoring) {
+        optionsOnWithMonitoring = all && Shows(sheet->NextButton()) && !sheet->FinishButton()->IsShown();
+        Snap(sheet, "wizard-extra-parameters-monitored");
+        goingBack = true;  // through the archive name back to the start
+        user::Click(sheet, CWizardSheet::kBackId);
+      } else {
+        optionsOffWithoutMonitoring = none && Shows(sheet->FinishButton());
+        auto* icon = dynamic_cast<wxStaticBitmap*>(page->FindWindow(CSetExtraParametersPg::kIconId));
+        const wxImage shown = icon->GetBitmap().ConvertToImage();
+        // The clock's blue rim turns grey.
+        iconGreyed = shown.GetRed(16, 1) == shown.GetGreen(16, 1) && shown.GetGreen(16, 1) == shown.GetBlue(16, 1);
+        Snap(sheet, "wizard-extra-parameters-not-monitored");
+        user::Tick(user::Find<wxCheckBox>(page, CSetExtraParametersPg::kFasterId), true);
+        user::Click(sheet, CWizardSheet::kFinishId);
+      }
+    } else if (id == PAGE_PROGRESS) {
+      user::Click(sheet, CWizardSheet::kFinishId);  // Done
+    }
+  });
+  sheet->DoModal();
+  pages.Stop();
+  EXPECT_TRUE(user.done()) << "a window the walk expects never came";
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+
+  EXPECT_EQ(proposed, work_ + "docs.ZIP");
+  EXPECT_EQ(newZipFilter, "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
+  EXPECT_EQ(newZipName, work_ + "out/named.ZIP");
+  EXPECT_EQ(status, "ZIP File 'backup.zip' does not exist and it will be created.\nPress Browse or NewZIP to "
+                    "select or create another ZIP File...");
+  EXPECT_TRUE(optionsOnWithMonitoring);
+  EXPECT_TRUE(optionsOffWithoutMonitoring);
+  EXPECT_TRUE(iconGreyed);
+  EXPECT_EQ(seen, (std::vector<std::string>{"134", "150", "147", "150", "134", "150", "147", "301"}));
+  EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  // Choosing again replaced the first choice.
+  EXPECT_EQ(record_.chosenItems.size(), 3u);
+  EXPECT_EQ(record_.originatingFolder, work_ + "docs");
+
+  delete sheet;
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "UseFasterCompression", 0), 1u);
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
+  EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFileName"), archive);
+  EXPECT_EQ(ProgramProfile().GetString("Settings", "CurrentAddFolder"), docs_);
+}
+
+TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
+  const std::string archive = work_ + "photos.zip";
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {docs_ + "a.txt", docs_ + "b.txt"}, {}, "", "", 0, "",
+                        "", 4, 2, 5, 1, 0, nullptr),
+            0);
+  const std::string target = work_ + "unpacked/here";
+  record_.mode = WIZARD_MODE_EXTRACT;
+  record_.commandLineArchive = archive;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  UserScript user;
+  user.Always<CWizardSheet>([](CWizardSheet&) {});
+  std::string nameStatus, folderStatus;
+  int namePicture = 0, folderPicture = 0;
+  bool extractChecked = false, pickFolderShown = false;
+  PageWalker pages(sheet, [&](int id) {
+    if (id == PAGE_OPERATION) {
+      extractChecked = user::Find<wxRadioButton>(sheet->ActivePage(), COperationPage::kExtractId)->GetValue();
+      user::Click(sheet, CWizardSheet::kNextId);
+    } else if (id == PAGE_ARCHIVE_NAME) {
+      auto* page = Active<CPickZipFileName>(sheet);
+      nameStatus = page->status().text;
+      namePicture = user::Find<CStatusPicture>(page, CPickZipFileName::kPictureId)->picture();
+      auto* box = user::Find<wxCheckBox>(page, CPickZipFileName::kPickFolderId);
+      pickFolderShown = box->IsShown();
+      user::Tick(box, true);
+      Snap(sheet, "wizard-archive-name-page-extract");
+      user::Click(sheet, CWizardSheet::kNextId);
+    } else if (id == PAGE_UNZIP_FOLDER) {
+      auto* page = Active<CPickUnZipFolderName>(sheet);
+      auto* folder = user::Find<CMyHistoryComboBoxExtended>(page, CPickUnZipFolderName::kFolderId);
+      folder->SetValue("");
+      const bool refusedEmpty = !sheet->NextButton()->IsEnabled();
+      EXPECT_TRUE(refusedEmpty) << "an empty folder is refused";
+      folder->SetValue(wxString::FromUTF8(target));
+      folderStatus = page->status().text;
+      folderPicture = user::Find<CStatusPicture>(page, CPickUnZipFolderName::kPictureId)->picture();
+      Snap(sheet, "wizard-unzip-folder-page");
+      user::Click(sheet, CWizardSheet::kNextId);
+    } else if (id == PAGE_PROGRESS) {
+      Snap(sheet, "wizard-progress-page-extract");
+      user::Click(sheet, CWizardSheet::kFinishId);
+    }
+  });
+  sheet->DoModal();
+  pages.Stop();
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  EXPECT_TRUE(extractChecked);
+  EXPECT_TRUE(pickFolderShown);
+  EXPECT_EQ(nameStatus, "ZIP File 'photos.zip' contains 2 item(s).");
+  EXPECT_EQ(namePicture, 186);
+  EXPECT_EQ(folderStatus, "UnZIP Folder 'here' does not exist and will be created during the UnZIP operation");
+  EXPECT_EQ(folderPicture, 192);
+  EXPECT_EQ(record_.unzipFolder, target);
+  EXPECT_EQ(ReadAll(target + "/a.txt"), "alpha");
+  EXPECT_EQ(ReadAll(target + "/b.txt"), "beta");
+  EXPECT_TRUE(WaitFor([&] { return !ReadAll(work_ + "opened.txt").empty(); }));
+  EXPECT_EQ(ReadAll(work_ + "opened.txt"), target + "\n");
+  delete sheet;
+  EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFolderName"), target);
+}
+
+TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
+  std::ofstream(docs_ + "star*.txt") << "s";
+  std::vector<std::string> messages;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string& caption, unsigned) {
+    messages.push_back(caption + ": " + text);
+    return IDNO;
+  });
+  std::vector<ChosenItem> chosen;
+  auto* dialog = new CAddFilesDlg(&chosen, nullptr);
+  dialog->browser()->SetCurrentFolder(docs_);
+  auto* list = user::Find<wxListCtrl>(dialog, CAddFilesDlg::kListId);
+  // Nothing chosen: OK stays enabled and says so.
+  dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(dialog->FindWindow(wxID_OK)->IsEnabled());
+  EXPECT_FALSE(dialog->CommitChoices());
+  // A name the list form would expand is refused by name.
+  ASSERT_TRUE(user::SelectRow(list, "star*.txt"));
+  ASSERT_TRUE(user::SelectRow(list, "a.txt"));
+  EXPECT_FALSE(dialog->CommitChoices());
+  EXPECT_TRUE(chosen.empty());
+  // Delete asks the wizard's question; No keeps the files.
+  wxToolBar* tools = dialog->browser()->tools();
+  dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(tools->GetToolEnabled(CAddFilesDlg::kDeleteId));
+  wxCommandEvent press(wxEVT_TOOL, CAddFilesDlg::kDeleteId);
+  tools->ProcessWindowEvent(press);
+  EXPECT_TRUE(std::filesystem::exists(docs_ + "a.txt"));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "Warning!: No Items have been selected to be added to ZIP File!");
+  EXPECT_NE(messages[1].find(docs_ + "star*.txt"), std::string::npos) << messages[1];
+  EXPECT_EQ(messages[1].find(docs_ + "a.txt"), std::string::npos) << messages[1];
+  EXPECT_EQ(messages[2], "Warning!: Are you sure you would like to delete the selected files?");
+  // At the root the parent-folder button rests.
+  dialog->browser()->SetCurrentFolder("/");
+  dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_FALSE(tools->GetToolEnabled(CAddFilesDlg::kParentId));
+  dialog->Destroy();
+}
+
+TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
+  ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 7);
+  ProgramProfile().WriteInt("Settings", "PickFolderChkBx", 0);
+  record_.mode = WIZARD_MODE_NONE;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  EXPECT_EQ(record_.mode, WIZARD_MODE_CREATE);
+  EXPECT_TRUE(user::Find<wxRadioButton>(sheet, COperationPage::kCreateId)->GetValue());
+  EXPECT_FALSE(user::Find<wxCheckBox>(sheet, CPickZipFileName::kPickFolderId)->GetValue());
+  delete sheet;
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
+  EXPECT_EQ(ProgramProfile().GetInt("Settings", "PickFolderChkBx", 9), 0u);
+}
