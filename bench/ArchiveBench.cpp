@@ -2,6 +2,7 @@
 
 #include "DynaZipCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -99,6 +100,14 @@ bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const
 // name cannot end its row or fake another one.
 void AppendField(std::string& out, const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
+  const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\\' || c < 0x20 || c == 0x7f;
+  });
+  if (plain) {
+    out += text;
+    return;
+  }
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\\') {
@@ -121,11 +130,9 @@ void AppendField(std::string& out, const std::string& text) {
 
 int List(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() != 1 || !p.options.empty() || !backEnd.list) return Usage();
-  std::vector<ArchiveItem> items;
-  const int rc = backEnd.list(p.positional[0], &items, &BenchCallback);
+  // Rows are written as entries arrive, a large block at a time.
   std::string out;
-  out.reserve(items.size() * 96);
-  for (const auto& item : items) {
+  const auto row = [&out](ArchiveItem&& item) {
     AppendField(out, item.name);
     out += '\t';
     out += std::to_string(item.originalSize);
@@ -140,7 +147,12 @@ int List(const Parsed& p, const BenchBackEnd& backEnd) {
     out += '\t';
     AppendField(out, item.attributes);
     out += '\n';
-  }
+    if (out.size() >= (1 << 20)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  };
+  const int rc = backEnd.list(p.positional[0], row, &BenchCallback);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return Finish(rc, backEnd);
 }

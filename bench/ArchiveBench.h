@@ -27,8 +27,8 @@ struct BenchAdd {
 };
 
 struct BenchBackEnd {
-  std::function<int(const std::string& archive, std::vector<ArchiveItem>* items,
-                    EngineHostCallback callback)> list;
+  // Each entry is handed to `sink` as it is listed.
+  std::function<int(const std::string& archive, const ArchiveItemSink& sink, EngineHostCallback callback)> list;
   std::function<int(const std::string& archive, const std::string& password,
                     EngineHostCallback callback)> test;
   std::function<int(const BenchExtract& request, EngineHostCallback callback)> extract;

@@ -62,12 +62,12 @@ std::vector<ArchiveSelectionItem> SelectionOf(const std::vector<std::string>& en
 
 BenchBackEnd DispatcherBackEnd(Bench& bench) {
   BenchBackEnd b;
-  b.list = [&bench](const std::string& archive, std::vector<ArchiveItem>* items,
+  b.list = [&bench](const std::string& archive, const ArchiveItemSink& sink,
                     EngineHostCallback cb) {
     const int type = bench.Begin(archive, cb);
     if (type == 0) return bench.unreadable;
     unsigned count = 0;
-    return bench.dispatcher.ListEntries(archive, items, &count, &type, cb);
+    return bench.dispatcher.ListEntriesTo(archive, sink, &count, &type, cb);
   };
   b.test = [&bench](const std::string& archive, const std::string& password,
                     EngineHostCallback cb) {
