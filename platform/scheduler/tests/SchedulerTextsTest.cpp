@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CronCommand.h"
 #include "CrontabLines.h"
 #include "ProgramLauncher.h"
 #include "SystemdUnits.h"
@@ -32,25 +33,6 @@ ScheduledTaskParams Params(int frequency, TaskStart start, TaskDate end = {}) {
   params.end = end;
   params.arguments = {"/usr/bin/brontal wizard", "/scheduled", "/home/u/.config/x.task_info.txt"};
   return params;
-}
-
-// What cron does to a command before /bin/sh gets it: "\%" becomes "%", and an
-// unescaped "%" ends the command.
-std::string AsCronHandsItOn(const std::string& command) {
-  std::string out;
-  bool escaped = false;
-  for (const char c : command) {
-    if (escaped) {
-      if (c == '%') out.back() = '%';
-      else out += c;
-      escaped = false;
-      continue;
-    }
-    if (c == '\\') escaped = true;
-    if (c == '%') break;
-    out += c;
-  }
-  return out;
 }
 
 std::string TempFolder() {

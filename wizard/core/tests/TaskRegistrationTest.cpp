@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CronCommand.h"
 #include "AppUtilities.h"
 #include "FakeSchedulerTools.h"
 #include "ProgramLauncher.h"
@@ -70,24 +71,6 @@ std::vector<std::string> ExecStartWords(std::string value) {
     words.push_back(plain);
   }
   return words;
-}
-
-// What cron hands to /bin/sh: "\%" as "%", the command cut at a bare "%".
-std::string AsCronHandsItOn(const std::string& command) {
-  std::string out;
-  bool escaped = false;
-  for (const char c : command) {
-    if (escaped) {
-      if (c == '%') out.back() = '%';
-      else out += c;
-      escaped = false;
-      continue;
-    }
-    if (c == '\\') escaped = true;
-    if (c == '%') break;
-    out += c;
-  }
-  return out;
 }
 
 class TaskRegistrationTest : public ::testing::Test {
