@@ -11,7 +11,29 @@
 
 #include "ResultCodes.h"
 
+// A folder reached without following links. Files being written in it share
+// it, so it stays open until the last of them is finished, on whatever thread.
+struct SafeFolder {
+  explicit SafeFolder(int descriptor) : fd(descriptor) {}
+  ~SafeFolder() { close(fd); }
+  SafeFolder(const SafeFolder&) = delete;
+  SafeFolder& operator=(const SafeFolder&) = delete;
+  const int fd;
+};
+
 namespace {
+
+// Calls fn with every non-empty component of `path`; "/" and "\" both separate.
+template <class Fn>
+void ForEachComponent(std::string_view path, Fn fn) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+      if (i > start) fn(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
 
 std::vector<std::string> SplitComponents(std::string_view path) {
   std::vector<std::string> parts;
@@ -26,15 +48,6 @@ std::vector<std::string> SplitComponents(std::string_view path) {
   }
   if (!current.empty()) parts.push_back(std::move(current));
   return parts;
-}
-
-std::string JoinComponents(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& part : parts) {
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
 }
 
 mode_t ProcessUmask() {
@@ -79,12 +92,14 @@ std::string SanitizeEntryPath(std::string_view entryName) {
   if (entryName.size() >= 2 && entryName[1] == ':' &&
       ((entryName[0] >= 'A' && entryName[0] <= 'Z') || (entryName[0] >= 'a' && entryName[0] <= 'z')))
     entryName.remove_prefix(2);
-  std::vector<std::string> kept;
-  for (auto& part : SplitComponents(entryName)) {
-    if (part == "." || part == "..") continue;
-    kept.push_back(std::move(part));
-  }
-  return JoinComponents(kept);
+  std::string kept;
+  kept.reserve(entryName.size());
+  ForEachComponent(entryName, [&](std::string_view part) {
+    if (part == "." || part == "..") return;
+    if (!kept.empty()) kept += '/';
+    kept += part;
+  });
+  return kept;
 }
 
 SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
@@ -97,10 +112,7 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
   while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
 }
 
-SafeExtractor::~SafeExtractor() {
-  CloseFd(lastParentFd_);
-  CloseFd(rootFd_);
-}
+SafeExtractor::~SafeExtractor() { CloseFd(rootFd_); }
 
 int SafeExtractor::Open() {
   if (rootFd_ >= 0) return AR_OK;
@@ -118,41 +130,51 @@ int SafeExtractor::Open() {
 }
 
 // Opens (creating when missing) every folder of `relative` but its last component,
-// refusing symlinks on the way. The caller owns *parentFd.
-int SafeExtractor::OpenParent(const std::string& relative, int* parentFd, std::string* leaf) {
+// refusing symlinks on the way.
+int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
+                              std::string* leaf) {
   if (rootFd_ < 0 && Open() != AR_OK) return AR_CANNOT_CREATE_OUTPUT;
-  auto parts = SplitComponents(relative);
-  if (parts.empty()) return AR_CANNOT_CREATE_OUTPUT;
-  *leaf = parts.back();
-  parts.pop_back();
+  std::string path;  // the folders, each followed by "/"
+  std::string_view last;
+  ForEachComponent(relative, [&](std::string_view part) {
+    if (!last.empty()) {
+      path += last;
+      path += '/';
+    }
+    last = part;
+  });
+  if (last.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  leaf->assign(last);
   // Entries of one folder tend to follow each other: the folder reached (without
   // links) for the last one is kept open instead of walked again.
-  std::string folder;
-  for (const auto& part : parts) folder += part + "/";
-  if (lastParentFd_ >= 0 && folder == lastParent_) {
-    *parentFd = dup(lastParentFd_);
-    return *parentFd >= 0 ? AR_OK : AR_CANNOT_CREATE_OUTPUT;
+  if (lastParent_ && path == lastParentPath_) {
+    *folder = lastParent_;
+    return AR_OK;
   }
-  int current = dup(rootFd_);
-  if (current < 0) return AR_CANNOT_CREATE_OUTPUT;
-  for (const auto& part : parts) {
-    int next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int current = -1;  // the destination itself while -1
+  for (size_t start = 0; start < path.size();) {
+    const size_t end = path.find('/', start);
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    const int at = current >= 0 ? current : rootFd_;
+    int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT) {
-      if (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
         const int err = errno;
-        close(current);
+        CloseFd(current);
         return WriteErrorCode(err);
       }
-      next = openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    close(current);
+    CloseFd(current);
     if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
     current = next;
   }
-  CloseFd(lastParentFd_);
-  lastParentFd_ = dup(current);
-  lastParent_ = folder;
-  *parentFd = current;
+  if (current < 0) current = dup(rootFd_);
+  if (current < 0) return AR_CANNOT_CREATE_OUTPUT;
+  lastParent_ = std::make_shared<const SafeFolder>(current);
+  lastParentPath_ = std::move(path);
+  *folder = lastParent_;
   return AR_OK;
 }
 
@@ -228,45 +250,26 @@ std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
 }
 
 int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
-                             int64_t entryTime) {
+                             int64_t entryTime, Creation creation) {
   file.Discard();
   const std::string relative = RelativeTarget(entryName);
   if (relative.empty()) return AR_CANNOT_CREATE_OUTPUT;
 
-  int parentFd = -1;
+  std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
-  int rc = OpenParent(relative, &parentFd, &leaf);
+  int rc = OpenParent(relative, &folder, &leaf);
   if (rc != AR_OK) return rc;
   lastTarget_ = destination_ + "/" + relative;
 
-  rc = AskAboutExisting(entryName, parentFd, &leaf, entrySize, entryTime);
-  if (rc != AR_OK) {
-    close(parentFd);
-    return rc;
-  }
+  rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime);
+  if (rc != AR_OK) return rc;
 
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string temp = RandomTempName();
-    const int fd = openat(parentFd, temp.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      file.fd_ = fd;
-      file.parentFd_ = parentFd;
-      file.tempName_ = std::move(temp);
-      file.leaf_ = leaf;
-      const size_t slash = lastTarget_.rfind('/');
-      file.fullPath_ = lastTarget_.substr(0, slash + 1) + leaf;
-      lastTarget_ = file.fullPath_;
-      return AR_OK;
-    }
-    if (errno != EEXIST) {
-      const int err = errno;
-      close(parentFd);
-      return WriteErrorCode(err);
-    }
-  }
-  close(parentFd);
-  return AR_CANNOT_CREATE_OUTPUT;
+  // After a rename answer lastTarget_ already ends in the new name.
+  file.fullPath_ = lastTarget_;
+  file.folder_ = std::move(folder);
+  file.leaf_ = std::move(leaf);
+  file.createLater_ = true;
+  return creation == Creation::Now ? file.Create() : AR_OK;
 }
 
 int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t> mtime,
@@ -274,17 +277,16 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t>
   if (!useFolderNames_) return AR_OK;
   const std::string relative = SanitizeEntryPath(entryName);
   if (relative.empty()) return rootFd_ >= 0 ? AR_OK : Open();
-  int parentFd = -1;
+  std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
-  int rc = OpenParent(relative + "/.", &parentFd, &leaf);
+  int rc = OpenParent(relative + "/.", &folder, &leaf);
   if (rc != AR_OK) return rc;
-  // OpenParent created every folder of the path; `parentFd` is the entry's own folder.
-  if (mode) fchmod(parentFd, ((*mode & 0777) | 0700) & ~ProcessUmask());
+  // OpenParent created every folder of the path; `folder` is the entry's own.
+  if (mode) fchmod(folder->fd, ((*mode & 0777) | 0700) & ~ProcessUmask());
   if (mtime) {
     const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
-    futimens(parentFd, times);
+    futimens(folder->fd, times);
   }
-  close(parentFd);
   return AR_OK;
 }
 
@@ -313,10 +315,11 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
 
   std::string placed = relative;
   if (!useFolderNames_) placed = SplitComponents(relative).back();
-  int parentFd = -1;
+  std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
-  int rc = OpenParent(placed, &parentFd, &leaf);
+  int rc = OpenParent(placed, &folder, &leaf);
   if (rc != AR_OK) return rc;
+  const int parentFd = folder->fd;
   lastTarget_ = destination_ + "/" + placed;
   rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
   if (rc == AR_OK) {
@@ -329,7 +332,6 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
       unlinkat(parentFd, temp.c_str(), 0);
     }
   }
-  close(parentFd);
   return rc;
 }
 
@@ -344,17 +346,16 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   }
   if (target.empty() || placed.empty()) return AR_CANNOT_CREATE_OUTPUT;
 
-  int targetParent = -1;
+  std::shared_ptr<const SafeFolder> targetFolder;
   std::string targetLeaf;
-  int rc = OpenParent(target, &targetParent, &targetLeaf);
+  int rc = OpenParent(target, &targetFolder, &targetLeaf);
   if (rc != AR_OK) return rc;
-  int parentFd = -1;
+  std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
-  rc = OpenParent(placed, &parentFd, &leaf);
-  if (rc != AR_OK) {
-    close(targetParent);
-    return rc;
-  }
+  rc = OpenParent(placed, &folder, &leaf);
+  if (rc != AR_OK) return rc;
+  const int targetParent = targetFolder->fd;
+  const int parentFd = folder->fd;
   lastTarget_ = destination_ + "/" + placed;
   rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
   if (rc == AR_OK) {
@@ -367,15 +368,36 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
       unlinkat(parentFd, temp.c_str(), 0);
     }
   }
-  close(parentFd);
-  close(targetParent);
   return rc;
 }
 
 ExtractedFile::~ExtractedFile() { Discard(); }
 
+int ExtractedFile::Create() {
+  if (fd_ >= 0) return AR_OK;
+  if (!createLater_) return AR_CANNOT_CREATE_OUTPUT;
+  createLater_ = false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string temp = RandomTempName();
+    const int fd = openat(folder_->fd, temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      tempName_ = std::move(temp);
+      return AR_OK;
+    }
+    if (errno != EEXIST) {
+      const int err = errno;
+      Discard();
+      return WriteErrorCode(err);
+    }
+  }
+  Discard();
+  return AR_CANNOT_CREATE_OUTPUT;
+}
+
 int ExtractedFile::Write(const void* data, size_t size) {
-  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (const int rc = Create(); rc != AR_OK) return rc;
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
@@ -390,7 +412,7 @@ int ExtractedFile::Write(const void* data, size_t size) {
 }
 
 int ExtractedFile::Hole(uint64_t size) {
-  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (const int rc = Create(); rc != AR_OK) return rc;
   if (size == 0) return AR_OK;
   const off_t end = lseek(fd_, static_cast<off_t>(size), SEEK_CUR);
   // The file is extended at once, so a hole at its end is not lost.
@@ -398,8 +420,9 @@ int ExtractedFile::Hole(uint64_t size) {
   return AR_OK;
 }
 
-int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
-  if (fd_ < 0) return AR_CANNOT_CREATE_OUTPUT;
+int ExtractedFile::Close(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
+  if (closed_) return AR_OK;
+  if (const int rc = Create(); rc != AR_OK) return rc;
   const mode_t bits = (mode ? (*mode & 0777) : 0666) & ~ProcessUmask();
   int rc = AR_OK;
   if (fchmod(fd_, bits) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
@@ -410,17 +433,33 @@ int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mo
   // close() reports delayed write errors (NFS, quota); they must not pass as success.
   if (close(fd_) != 0 && rc == AR_OK) rc = WriteErrorCode(errno);
   fd_ = -1;
-  if (rc == AR_OK && renameat(parentFd_, tempName_.c_str(), parentFd_, leaf_.c_str()) != 0)
+  if (rc != AR_OK) {
+    Discard();
+    return rc;
+  }
+  closed_ = true;
+  return AR_OK;
+}
+
+int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
+  if (const int rc = Close(mtime, mode); rc != AR_OK) return rc;
+  const int parentFd = folder_->fd;
+  int rc = AR_OK;
+  if (renameat(parentFd, tempName_.c_str(), parentFd, leaf_.c_str()) != 0) {
     rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc != AR_OK) unlinkat(parentFd_, tempName_.c_str(), 0);
+    unlinkat(parentFd, tempName_.c_str(), 0);
+  }
   tempName_.clear();
-  CloseFd(parentFd_);
+  folder_.reset();
+  closed_ = false;
   return rc;
 }
 
 void ExtractedFile::Discard() {
   CloseFd(fd_);
-  if (parentFd_ >= 0 && !tempName_.empty()) unlinkat(parentFd_, tempName_.c_str(), 0);
+  if (folder_ && !tempName_.empty()) unlinkat(folder_->fd, tempName_.c_str(), 0);
   tempName_.clear();
-  CloseFd(parentFd_);
+  folder_.reset();
+  createLater_ = false;
+  closed_ = false;
 }

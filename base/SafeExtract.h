@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 std::string SanitizeEntryPath(std::string_view entryName);
 
 class ExtractedFile;
+struct SafeFolder;
 
 class SafeExtractor {
  public:
@@ -35,6 +37,10 @@ class SafeExtractor {
     Overwrite289,  // engine readers: code 289 with the target path as text
     Rename272,     // zip adapter: code 272 with an OverwriteQueryInfo
   };
+  // When BeginFile makes the file's temporary name: at once, or on the file's
+  // first Create, Write, Hole or Commit, which may run on another thread so the
+  // thread that asks the questions does only what must stay in entry order.
+  enum class Creation { Now, OnFirstUse };
 
   SafeExtractor(std::string destination, int overwriteMode, EngineHostCallback callback,
                 bool useFolderNames = true, Question question = Question::Overwrite289);
@@ -49,8 +55,10 @@ class SafeExtractor {
   // AR_SKIPPED when the user (or skip-all mode) chose to skip it, which is not
   // a failure; AR_CANCELLED when the host stopped the operation; another code
   // when the target cannot be made.
+  // With Creation::OnFirstUse a failure to make the file comes from that first
+  // use instead, with the same codes.
   int BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize = 0,
-                int64_t entryTime = 0);
+                int64_t entryTime = 0, Creation creation = Creation::Now);
 
   // Creates the folder of a folder entry (no-op without folder names).
   int MakeFolder(std::string_view entryName, std::optional<int64_t> mtime = {},
@@ -73,7 +81,8 @@ class SafeExtractor {
 
  private:
   friend class ExtractedFile;
-  int OpenParent(const std::string& relative, int* parentFd, std::string* leaf);
+  int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
+                 std::string* leaf);
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime);
 
@@ -83,14 +92,15 @@ class SafeExtractor {
   bool useFolderNames_;
   Question question_;
   int rootFd_ = -1;
-  int lastParentFd_ = -1;
-  std::string lastParent_;  // relative, each component followed by "/"
+  std::shared_ptr<const SafeFolder> lastParent_;
+  std::string lastParentPath_;  // relative, each component followed by "/"
   std::string lastTarget_;
 };
 
 // A file being extracted. Written to a temporary name; Commit renames it over the
 // target and restores its time and permission bits. Destroyed uncommitted, it
-// leaves nothing behind.
+// leaves nothing behind. Once begun, it may be finished on another thread than
+// its extractor's.
 class ExtractedFile {
  public:
   ExtractedFile() = default;
@@ -98,22 +108,31 @@ class ExtractedFile {
   ExtractedFile(const ExtractedFile&) = delete;
   ExtractedFile& operator=(const ExtractedFile&) = delete;
 
+  // Makes the temporary file of a file begun with Creation::OnFirstUse (AR_OK
+  // when it is there already). AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
+  int Create();
   // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
   int Write(const void* data, size_t size);
   // `size` zero bytes left as a hole: they take no disk space where the file
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);
-  // mode: the archive's permission bits; set-uid, set-gid and sticky bits are dropped,
-  // and without them the file gets 0666 less the umask.
+  // Ends the writing: sets the time and permission bits and closes the file,
+  // which stays under its temporary name until Commit. mode: the archive's
+  // permission bits; set-uid, set-gid and sticky bits are dropped, and without
+  // them the file gets 0666 less the umask.
+  int Close(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
+  // Closes the file when Close was not called, then renames it over the target.
   int Commit(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
   void Discard();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || createLater_; }
   const std::string& targetPath() const { return fullPath_; }
 
  private:
   friend class SafeExtractor;
   int fd_ = -1;
-  int parentFd_ = -1;
+  bool createLater_ = false;
+  bool closed_ = false;
+  std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;
   std::string leaf_;
   std::string fullPath_;

@@ -9,13 +9,15 @@ std::optional<mode_t> ModeOf(const ZipEntryInfo& entry) {
   return static_cast<mode_t>(entry.unixMode & 07777);
 }
 
-// The file keeps its own folder handle, so a worker may finish it while the
-// extractor moves on to other entries.
+// The file keeps its own folder handle, so a worker may make, write and finish
+// it while the extractor moves on to other entries.
 class SafeFileSink : public ZipFileSink {
  public:
   explicit SafeFileSink(const ZipEntryInfo& entry)
       : mtime_(entry.modifiedTime), mode_(ModeOf(entry)) {}
+  int Open() override { return file.Create(); }
   int Write(const void* data, size_t size) override { return file.Write(data, size); }
+  int Close() override { return file.Close(mtime_, mode_); }
   int Commit() override { return file.Commit(mtime_, mode_); }
 
   ExtractedFile file;
@@ -29,7 +31,9 @@ class SafeFileSink : public ZipFileSink {
 
 int ZipSafeOutput::BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) {
   auto file = std::make_unique<SafeFileSink>(entry);
-  const int rc = extractor_.BeginFile(entry.name, file->file, entry.unpackedSize, entry.modifiedTime);
+  // The file itself is made by whoever writes it, off the thread that asks.
+  const int rc = extractor_.BeginFile(entry.name, file->file, entry.unpackedSize, entry.modifiedTime,
+                                      SafeExtractor::Creation::OnFirstUse);
   // With nobody to ask, an existing file is kept: that skip was not the user's choice.
   if (rc == AR_SKIPPED && !hasHost_ && extractor_.overwriteMode() == 0) return AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK) *sink = std::move(file);

@@ -9,12 +9,13 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr unsigned kMostWorkers = 64;
-constexpr size_t kBatchEntries = 16;
+constexpr size_t kBatchEntries = 64;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
-// Each entry handed on holds its open file and folder until it is done: this
-// keeps the handles well below the usual limit of 1024 however many workers.
-constexpr size_t kMostOpenEntries = 256;
+// Each entry handed on holds its folder open until it is done (and its file
+// while a worker writes it): this keeps the handles well below the usual limit
+// of 1024 however many workers.
+constexpr size_t kMostOpenEntries = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -73,6 +74,10 @@ int ZipExtractPool::result() const {
 int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
   const size_t bufferSize =
       static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
+  if (stop_) return ZK_APP_CANCELLED;
+  if (job.sink) {
+    if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
+  }
   std::unique_ptr<char[]> buffer(new char[bufferSize]);
   uint64_t done = 0;
   int lastPercent = -1;
@@ -135,16 +140,20 @@ void ZipExtractPool::Work() {
     std::vector<int> results(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
-      results[i] = Decode(batch.jobs[i], batch.order);
-      anyToCommit |= results[i] == ZK_OK && batch.jobs[i].sink != nullptr;
+      ZipExtractJob& job = batch.jobs[i];
+      results[i] = Decode(job, batch.order);
+      job.stream.reset();
+      // Closed at once, a file waiting for its turn holds no descriptor.
+      if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
+      if (results[i] != ZK_OK) job.sink.reset();
+      anyToCommit |= job.sink != nullptr;
     }
     const bool release = anyToCommit ? AwaitRelease(batch.order) : (MarkDone(batch.order), true);
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
-      if (results[i] == ZK_OK && job.sink) results[i] = release ? job.sink->Commit() : ZK_APP_CANCELLED;
+      if (job.sink) results[i] = release ? job.sink->Commit() : ZK_APP_CANCELLED;
       // An uncommitted file is removed before anyone learns the entry is done.
       job.sink.reset();
-      job.stream.reset();
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -83,12 +83,18 @@ struct ZipEntryInfo {
   int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
 };
 
-// One file being extracted. Write and Commit may be called on a worker thread;
-// destroyed uncommitted, it leaves nothing behind.
+// One file being extracted. Open, Write and Commit may be called on a worker
+// thread; destroyed uncommitted, it leaves nothing behind.
 class ZipFileSink {
  public:
   virtual ~ZipFileSink() = default;
+  // Called before the entry's data is decoded: a sink that makes its file only
+  // now reports a failure to make it here, before any error in the data.
+  virtual int Open() { return ZK_OK; }
   virtual int Write(const void* data, size_t size) = 0;
+  // The data is complete: what the file holds open may be let go; only Commit
+  // puts it in place.
+  virtual int Close() { return ZK_OK; }
   virtual int Commit() = 0;
 };
 
