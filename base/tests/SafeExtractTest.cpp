@@ -197,6 +197,48 @@ TEST(SafeExtract, UncommittedFileLeavesTargetAndNoTemp) {
   EXPECT_EQ(std::distance(fs::directory_iterator(box.dest), fs::directory_iterator()), 1);
 }
 
+TEST(SafeExtract, AFileMadeOnFirstUse) {
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr);
+  const auto entries = [&](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  {
+    ExtractedFile f;
+    ASSERT_EQ(x.BeginFile("sub/a.txt", f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    EXPECT_EQ(entries(box.dest / "sub"), 0) << "nothing is made before the first use";
+    ASSERT_EQ(f.Write("abc", 3), AR_OK);
+    ASSERT_EQ(f.Close(1000000000), AR_OK);
+    EXPECT_FALSE(fs::exists(box.dest / "sub" / "a.txt")) << "closed is not yet in place";
+    ASSERT_EQ(f.Commit(), AR_OK);
+  }
+  EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
+  struct stat st {};
+  ASSERT_EQ(stat((box.dest / "sub" / "a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000) << "the time given to Close is kept";
+  {
+    ExtractedFile empty;  // never written: Commit makes it
+    ASSERT_EQ(x.BeginFile("sub/empty", empty, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    ASSERT_EQ(empty.Commit(), AR_OK);
+    ExtractedFile closed;  // closed but never committed: gone, the target kept
+    ASSERT_EQ(x.BeginFile("sub/a.txt", closed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    ASSERT_EQ(closed.Write("new", 3), AR_OK);
+    ASSERT_EQ(closed.Close(), AR_OK);
+  }
+  EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "empty"));
+  EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
+  EXPECT_EQ(entries(box.dest / "sub"), 2);
+
+  // The folder went away between the start and the first use: the failure to
+  // make the file is reported there, with the code BeginFile would have given.
+  ExtractedFile late;
+  ASSERT_EQ(x.BeginFile("gone/b.txt", late, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+  fs::remove(box.dest / "gone");
+  EXPECT_EQ(late.Write("x", 1), AR_CANNOT_CREATE_OUTPUT);
+  EXPECT_EQ(late.Commit(), AR_CANNOT_CREATE_OUTPUT);
+  EXPECT_FALSE(fs::exists(box.dest / "gone"));
+}
+
 TEST(SafeExtract, ModesAndTimes) {
   Sandbox box;
   SafeExtractor x(box.dest, 3, nullptr);

@@ -1,6 +1,10 @@
 // Extraction on eight workers: many entries in many folders land byte-identical,
 // and a stop part-way leaves whole files only, the first ones in archive order.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -128,6 +132,61 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   size_t onDisk = 0;
   for (const auto& e : fs::recursive_directory_iterator(box.root / "stopped")) onDisk += e.is_regular_file();
   EXPECT_EQ(onDisk, present) << "a temporary file was left behind";
+}
+
+namespace {
+
+// While alive, this thread and the threads it starts write only where the
+// file modes allow, even as root.
+class NoDacOverride {
+ public:
+  NoDacOverride() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, reduced);
+  }
+  ~NoDacOverride() { syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+}  // namespace
+
+// A file that cannot be made is now made on a worker: the run gives the same
+// result and files with one worker and with eight, and leaves no temporary file.
+TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
+  Box box;
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < 300; ++i)
+    entries.push_back({(i % 3 == 1 ? "locked/f" : "open/f") + std::to_string(i), Content(i)});
+  const fs::path archive = box.root / "some.zip";
+  WriteArchive(archive, entries);
+  for (const char* count : {"1", "8"}) {
+    SCOPED_TRACE(std::string("workers ") + count);
+    Workers workers(count);
+    const fs::path dest = box.root / (std::string("out") + count);
+    fs::create_directories(dest / "locked");
+    chmod((dest / "locked").c_str(), 0555);
+    int rc = 0;
+    {
+      NoDacOverride asUser;
+      rc = Extract(archive, dest, nullptr);
+    }
+    chmod((dest / "locked").c_str(), 0755);
+    EXPECT_EQ(rc, AR_CANNOT_CREATE_OUTPUT);
+    EXPECT_TRUE(fs::is_empty(dest / "locked")) << "a file or a temporary file was left";
+    size_t written = 0;
+    for (const auto& e : entries) {
+      if (e.name.rfind("open/", 0) != 0) continue;
+      ++written;
+      EXPECT_EQ(ReadFile(dest / e.name), e.data) << e.name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest / "open"), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(written));
+  }
 }
 
 namespace {
