@@ -18,17 +18,6 @@ namespace {
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kLocalSize = 30;
 
-enum Method : uint16_t {
-  kStore = 0,
-  kShrink = 1,
-  kReduce1 = 2,
-  kReduce4 = 5,
-  kImplode = 6,
-  kDeflate = 8,
-  kDeflate64 = 9,
-  kBzip2 = 12,
-};
-
 // The stored bytes of one entry.
 class RangeStream : public ZipEntryStream {
  public:
@@ -66,22 +55,6 @@ bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
          agrees(ZipGet32(local + 22), info.unpackedSize);
 }
 
-std::unique_ptr<ZipRawDecoder> DecoderFor(const ZipEntryInfo& info) {
-  const uint64_t size = info.unpackedSize;
-  switch (info.method) {
-    case kStore: return CreateStoreDecoder();
-    case kShrink: return CreateShrinkDecoder(size);
-    case kImplode: return CreateImplodeDecoder(info.generalFlags, size);
-    case kDeflate: return CreateInflateDecoder();
-    case kDeflate64: return CreateDeflate64Decoder();
-    case kBzip2: return CreateBzip2Decoder();
-    default:
-      if (info.method >= kReduce1 && info.method <= kReduce4)
-        return CreateReduceDecoder(info.method - kReduce1 + 1, size);
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 int ZipKitCodeOfLibzipError(int zipError, int systemError) {
@@ -115,8 +88,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   const bool strong = (info.generalFlags & 0x40) != 0;
   if (encrypted && (strong || (info.encryptionAlgorithm != ZEN_TRADITIONAL && !aes)))
     return ZK_SKIPPED_ENCRYPTED;
-  std::unique_ptr<ZipRawDecoder> decoder = DecoderFor(info);
-  if (!decoder) return ZK_UNKNOWN_METHOD;
+  if (!ZipMethodKnown(info.method)) return ZK_UNKNOWN_METHOD;
 
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.
@@ -138,7 +110,10 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     const int rc = OpenTraditionalDecryption(std::move(data), password, info.crc, info.dosTime, &data);
     if (rc != ZK_OK) return rc;
   }
-  *stream = CreateDecodingStream(std::move(data), std::move(decoder), info.unpackedSize, info.crc,
-                                 checkCrc);
+  ZipMethodSpec spec;
+  spec.method = info.method;
+  spec.generalFlags = info.generalFlags;
+  spec.unpackedSize = info.unpackedSize;
+  *stream = CreateDecodingStream(std::move(data), spec, info.crc, checkCrc);
   return ZK_OK;
 }

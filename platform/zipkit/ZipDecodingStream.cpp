@@ -85,9 +85,9 @@ class Bzip2Decoder : public ZipRawDecoder {
 class DecodingStream : public ZipEntryStream {
  public:
   DecodingStream(std::unique_ptr<ZipEntryStream> raw, std::unique_ptr<ZipRawDecoder> decoder,
-                 uint64_t size, uint32_t crc, bool checkCrc)
-      : raw_(std::move(raw)), decoder_(std::move(decoder)), size_(size), crc_(crc),
-        checkCrc_(checkCrc) {}
+                 const ZipMethodSpec& spec, uint32_t crc, bool checkCrc)
+      : raw_(std::move(raw)), decoder_(std::move(decoder)), spec_(spec), size_(spec.unpackedSize),
+        crc_(crc), checkCrc_(checkCrc) {}
 
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
@@ -125,6 +125,10 @@ class DecodingStream : public ZipEntryStream {
 
  private:
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
+    if (!decoder_) {
+      decoder_ = CreateZipDecoder(spec_);
+      if (!decoder_) return ZK_UNKNOWN_METHOD;
+    }
     if (next_ == end_ && !rawDone_) {
       size_t n = 0;
       const int rc = raw_->Read(Input(), kInputSize, &n);
@@ -144,7 +148,8 @@ class DecodingStream : public ZipEntryStream {
   }
 
   std::unique_ptr<ZipEntryStream> raw_;
-  std::unique_ptr<ZipRawDecoder> decoder_;
+  std::unique_ptr<ZipRawDecoder> decoder_;  // made from spec_ when null
+  ZipMethodSpec spec_;
   uint64_t size_;
   uint32_t crc_;
   bool checkCrc_;
@@ -175,6 +180,48 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
                                                      uint64_t unpackedSize, uint32_t crc,
                                                      bool checkCrc) {
   if (!decoder) return nullptr;
-  return std::make_unique<DecodingStream>(std::move(raw), std::move(decoder), unpackedSize, crc,
-                                          checkCrc);
+  ZipMethodSpec spec;
+  spec.unpackedSize = unpackedSize;
+  return std::make_unique<DecodingStream>(std::move(raw), std::move(decoder), spec, crc, checkCrc);
+}
+
+namespace {
+
+enum Method : uint16_t {
+  kStore = 0,
+  kShrink = 1,
+  kReduce1 = 2,
+  kReduce4 = 5,
+  kImplode = 6,
+  kDeflate = 8,
+  kDeflate64 = 9,
+  kBzip2 = 12,
+};
+
+}  // namespace
+
+bool ZipMethodKnown(uint16_t method) {
+  return method <= kImplode || method == kDeflate || method == kDeflate64 || method == kBzip2;
+}
+
+std::unique_ptr<ZipRawDecoder> CreateZipDecoder(const ZipMethodSpec& spec) {
+  const uint64_t size = spec.unpackedSize;
+  switch (spec.method) {
+    case kStore: return CreateStoreDecoder();
+    case kShrink: return CreateShrinkDecoder(size);
+    case kImplode: return CreateImplodeDecoder(spec.generalFlags, size);
+    case kDeflate: return CreateInflateDecoder();
+    case kDeflate64: return CreateDeflate64Decoder();
+    case kBzip2: return CreateBzip2Decoder();
+    default:
+      if (spec.method >= kReduce1 && spec.method <= kReduce4)
+        return CreateReduceDecoder(spec.method - kReduce1 + 1, size);
+      return nullptr;
+  }
+}
+
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
+                                                     const ZipMethodSpec& spec, uint32_t crc,
+                                                     bool checkCrc) {
+  return std::make_unique<DecodingStream>(std::move(raw), nullptr, spec, crc, checkCrc);
 }

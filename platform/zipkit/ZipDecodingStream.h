@@ -35,3 +35,19 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
                                                      std::unique_ptr<ZipRawDecoder> decoder,
                                                      uint64_t unpackedSize, uint32_t crc,
                                                      bool checkCrc);
+
+// What an entry's decoder is made from.
+struct ZipMethodSpec {
+  uint16_t method = 0;
+  uint16_t generalFlags = 0;
+  uint64_t unpackedSize = 0;
+};
+bool ZipMethodKnown(uint16_t method);
+// Null for a method not read here.
+std::unique_ptr<ZipRawDecoder> CreateZipDecoder(const ZipMethodSpec& spec);
+// The decoder is made at the first read, on the thread that reads: a decoder's
+// state is then made and freed on one thread, and only for entries that are read.
+// A method not read here gives ZK_UNKNOWN_METHOD there.
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
+                                                     const ZipMethodSpec& spec, uint32_t crc,
+                                                     bool checkCrc);
