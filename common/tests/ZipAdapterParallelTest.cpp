@@ -189,6 +189,36 @@ TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
   }
 }
 
+// Entries landing at one path write one after the other, in archive order,
+// however many workers: the last copy is the one left.
+TEST(ZipParallelExtract, TheLastOfSeveralEntriesOfOnePathWins) {
+  Box box;
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < 300; ++i) {
+    // Two in one batch, two in consecutive batches (of 64 entries).
+    if (i == 10 || i == 11 || i == 58 || i == 62)
+      entries.push_back({"dup/v" + std::to_string(i % 7) + ".txt", "copy " + std::to_string(i)});
+    entries.push_back({"f/e" + std::to_string(i) + ".txt", Content(i)});
+  }
+  const fs::path archive = box.root / "dup.zip";
+  WriteArchive(archive, entries);
+  // libzip keeps names unique: the copies get one name in the raw bytes.
+  std::string bytes = ReadFile(archive);
+  for (const char* other : {"dup/v4.txt", "dup/v2.txt", "dup/v6.txt"})
+    for (size_t at = bytes.find(other); at != std::string::npos; at = bytes.find(other, at))
+      bytes.replace(at, 10, "dup/v3.txt");
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  for (const char* count : {"1", "8"}) {
+    SCOPED_TRACE(std::string("workers ") + count);
+    Workers workers(count);
+    const fs::path dest = box.root / (std::string("out") + count);
+    EXPECT_EQ(Extract(archive, dest, nullptr), 0);
+    EXPECT_EQ(ReadFile(dest / "dup" / "v3.txt"), "copy 62");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest / "dup"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile(dest / "f" / "e299.txt"), Content(299));
+  }
+}
+
 namespace {
 
 void WriteTree(const fs::path& tree) {

@@ -175,7 +175,7 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
   ZipExtractJob job;
-  job.name = info.name;
+  job.name = entry.info.name.c_str();  // the directory outlives the pool
   job.size = info.unpackedSize;
   if (out != nullptr) {
     job.key = out->TargetKey(info);

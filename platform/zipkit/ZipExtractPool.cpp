@@ -70,8 +70,10 @@ int ZipExtractPool::result() const {
   return result_;
 }
 
-// Reads the whole entry into its sink, reporting each new percentage.
-int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
+// Reads the whole entry into its sink, reporting each new percentage: at once
+// for a big entry, with its batch's end (in `later`) for a small one, which
+// saves a lock and the host a wake-up per entry.
+int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later) {
   const size_t bufferSize =
       static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
   if (stop_) return ZK_APP_CANCELLED;
@@ -93,12 +95,13 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
     if (minorStatus_ != nullptr && percent != lastPercent) {
       lastPercent = percent;
       if (threads_.empty()) {
-        if (minorStatus_(job.name.c_str(), percent, userData_) != 0) Stop();
+        if (minorStatus_(job.name, percent, userData_) != 0) Stop();
+      } else if (job.size < kBatchBytes) {
+        later->push_back({job.name, percent, order, false});
       } else {
         std::lock_guard<std::mutex> lock(mutex_);
         progress_.push_back({job.name, percent, order, false});
-        // A small entry's report waits for its batch's end, saving the host a wake-up.
-        if (job.size >= kBatchBytes) hostWake_.notify_one();
+        hostWake_.notify_one();
       }
     }
     if (got == 0) break;
@@ -106,27 +109,25 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order) {
   return stop_ ? ZK_APP_CANCELLED : ZK_OK;
 }
 
-void ZipExtractPool::MarkDone(uint64_t order) {
+void ZipExtractPool::MarkDone(uint64_t order, std::vector<Progress>* later) {
   std::lock_guard<std::mutex> lock(mutex_);
-  progress_.push_back({std::string(), 0, order, true});
+  progress_.insert(progress_.end(), later->begin(), later->end());
+  later->clear();
+  progress_.push_back({nullptr, 0, order, true});
   hostWake_.notify_one();
 }
 
-bool ZipExtractPool::AwaitRelease(uint64_t order) {
-  MarkDone(order);
+bool ZipExtractPool::AwaitRelease(uint64_t order, std::vector<Progress>* later) {
+  MarkDone(order, later);
   std::unique_lock<std::mutex> lock(mutex_);
   released_.wait(lock, [&] { return stop_ || releasedBelow_ > order; });
   // Released before a stop: later batches may already be committed, so this one is too.
   return releasedBelow_ > order;
 }
 
-void ZipExtractPool::Finish(const ZipExtractJob& job, int rc) {
-  if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
-  if (openEntries_ > 0) --openEntries_;
-  if (!job.key.empty()) inFlight_.erase(inFlight_.find(job.key));
-}
-
 void ZipExtractPool::Work() {
+  std::vector<Progress> later;
+  std::vector<int> results;
   for (;;) {
     Batch batch;
     {
@@ -137,18 +138,19 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
-    std::vector<int> results(batch.jobs.size(), ZK_OK);
+    results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
-      results[i] = Decode(job, batch.order);
+      results[i] = Decode(job, batch.order, &later);
       job.stream.reset();
       // Closed at once, a file waiting for its turn holds no descriptor.
       if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
       if (results[i] != ZK_OK) job.sink.reset();
       anyToCommit |= job.sink != nullptr;
     }
-    const bool release = anyToCommit ? AwaitRelease(batch.order) : (MarkDone(batch.order), true);
+    const bool release =
+        anyToCommit ? AwaitRelease(batch.order, &later) : (MarkDone(batch.order, &later), true);
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
       if (job.sink) results[i] = release ? job.sink->Commit() : ZK_APP_CANCELLED;
@@ -157,7 +159,12 @@ void ZipExtractPool::Work() {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < batch.jobs.size(); ++i) Finish(batch.jobs[i], results[i]);
+      for (const int rc : results)
+        if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
+      entriesFinished_ += batch.jobs.size();
+      finished_.push_back(batch.order);
+      batch.jobs.clear();
+      spareJobs_.push_back(std::move(batch.jobs));
       --pending_;
     }
     hostWake_.notify_one();
@@ -165,26 +172,29 @@ void ZipExtractPool::Work() {
 }
 
 // Waits on the calling thread, handing the workers' progress to the host (a
-// non-zero answer stops every worker) and releasing finished files in order.
+// non-zero answer stops every worker), releasing finished files in order and
+// forgetting where finished batches landed.
 template <class Ready>
 void ZipExtractPool::PumpUntil(Ready ready) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (!progress_.empty()) {
-      std::vector<Progress> batch;
-      batch.swap(progress_);
+    if (!progress_.empty() || !finished_.empty()) {
+      relaying_.swap(progress_);
+      forgetting_.swap(finished_);
       lock.unlock();
-      std::vector<uint64_t> done;
-      for (const auto& item : batch) {
+      for (const auto& item : relaying_) {
         if (item.done) {
-          done.push_back(item.order);
-        } else if (!stop_ && minorStatus_(item.name.c_str(), item.percent, userData_) != 0) {
+          doneNow_.push_back(item.order);
+        } else if (!stop_ && minorStatus_(item.name, item.percent, userData_) != 0) {
           Stop();
         }
       }
+      relaying_.clear();
+      for (const uint64_t order : forgetting_) Forget(order);
+      forgetting_.clear();
       lock.lock();
       if (!stop_) {
-        doneAhead_.insert(done.begin(), done.end());
+        doneAhead_.insert(doneNow_.begin(), doneNow_.end());
         const uint64_t before = releasedBelow_;
         while (!doneAhead_.empty() && *doneAhead_.begin() == releasedBelow_) {
           doneAhead_.erase(doneAhead_.begin());
@@ -192,6 +202,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
         }
         if (releasedBelow_ != before) released_.notify_all();
       }
+      doneNow_.clear();
       continue;
     }
     if (ready()) return;
@@ -199,41 +210,36 @@ void ZipExtractPool::PumpUntil(Ready ready) {
   }
 }
 
-bool ZipExtractPool::Touches(const std::string& key) const {
-  if (inFlight_.empty()) return false;
-  if (inFlight_.count(key) != 0) return true;
-  // A job writing a folder's contents, or the file a folder's name would take.
-  const std::string below = key + "/";
-  const auto next = inFlight_.lower_bound(below);
-  if (next != inFlight_.end() && next->compare(0, below.size(), below) == 0) return true;
-  for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1))
-    if (inFlight_.count(key.substr(0, slash)) != 0) return true;
-  return false;
+void ZipExtractPool::Forget(uint64_t order) {
+  Landing& landing = landings_[order - landingsBase_];
+  for (const auto& key : landing.keys) paths_.Remove(key);
+  landing.finished = true;
+  while (!landings_.empty() && landings_.front().finished) {
+    landings_.pop_front();
+    ++landingsBase_;
+  }
 }
 
 void ZipExtractPool::Submit(ZipExtractJob job) {
   if (threads_.empty()) {
-    int rc = Decode(job, 0);
+    int rc = Decode(job, 0, nullptr);
+    job.stream.reset();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
-    Finish(ZipExtractJob(), rc);
+    if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
     return;
   }
-  bool full = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    full = openEntries_ >= kMostOpenEntries;
-  }
-  if (full) {
+  if (EntriesOpen() >= kMostOpenEntries) {
     Flush();
-    PumpUntil([this] { return openEntries_ < kMostOpenEntries; });
+    PumpUntil([this] { return EntriesOpen() < kMostOpenEntries; });
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!job.key.empty()) inFlight_.insert(job.key);
-    ++openEntries_;
+  if (!job.key.empty()) {
+    paths_.Add(job.key);
+    fillingKeys_.push_back(std::move(job.key));
   }
+  ++entriesSubmitted_;
   filling_.bytes += job.size;
+  if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(kBatchEntries);
   filling_.jobs.push_back(std::move(job));
   if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) Flush();
 }
@@ -241,24 +247,28 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
 void ZipExtractPool::Flush() {
   if (filling_.jobs.empty()) return;
   PumpUntil([this] { return queue_.size() < queueLimit_; });
+  std::vector<ZipExtractJob> spare;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     filling_.order = submitted_++;
     ++pending_;
     queue_.push_back(std::move(filling_));
+    if (!spareJobs_.empty()) {
+      spare = std::move(spareJobs_.back());
+      spareJobs_.pop_back();
+    }
   }
-  filling_ = Batch();
   workReady_.notify_one();
+  landings_.push_back({std::move(fillingKeys_), false});
+  fillingKeys_.clear();
+  filling_ = Batch();
+  filling_.jobs = std::move(spare);
 }
 
 void ZipExtractPool::WaitFor(const std::string& key) {
-  if (threads_.empty()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Touches(key)) return;
-  }
+  if (threads_.empty() || !paths_.Touches(key)) return;
   Flush();
-  PumpUntil([&] { return !Touches(key); });
+  PumpUntil([&] { return !paths_.Touches(key); });
 }
 
 void ZipExtractPool::WaitAll() {

@@ -16,6 +16,7 @@
 
 #include "ZipArchiveData.h"
 #include "ZipKit.h"
+#include "ZipPathsInFlight.h"
 
 // The worse of two kit results: failures over skips over success.
 int ZipWorseResult(int current, int next);
@@ -24,9 +25,9 @@ int ZipWorseResult(int current, int next);
 unsigned ZipWorkerCount(int requested);
 
 struct ZipExtractJob {
-  std::string name;   // as reported in progress
-  uint64_t size = 0;  // unpacked, for the percentage
-  std::string key;    // where it lands; empty when testing
+  const char* name = "";  // as reported in progress; lives as long as the pool
+  uint64_t size = 0;      // unpacked, for the percentage
+  std::string key;        // where it lands; empty when testing
   std::unique_ptr<ZipEntryStream> stream;
   std::unique_ptr<ZipFileSink> sink;  // null when testing
 };
@@ -51,9 +52,9 @@ class ZipExtractPool {
   int result() const;
 
  private:
-  // A percentage to relay, or (done) the end of a job's data.
+  // A percentage to relay, or (done) the end of a batch's data.
   struct Progress {
-    std::string name;
+    const char* name = nullptr;
     int percent = 0;
     uint64_t order = 0;
     bool done = false;
@@ -65,35 +66,51 @@ class ZipExtractPool {
     uint64_t bytes = 0;
     std::vector<ZipExtractJob> jobs;
   };
-  int Decode(ZipExtractJob& job, uint64_t order);
-  void MarkDone(uint64_t order);
-  bool AwaitRelease(uint64_t order);
+  // Where a batch handed on lands, until the calling thread learns it finished.
+  struct Landing {
+    std::vector<std::string> keys;
+    bool finished = false;
+  };
+  int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later);
+  void MarkDone(uint64_t order, std::vector<Progress>* later);
+  bool AwaitRelease(uint64_t order, std::vector<Progress>* later);
   void Flush();
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
-  bool Touches(const std::string& key) const;
-  void Finish(const ZipExtractJob& job, int rc);
+  void Forget(uint64_t order);
+  uint64_t EntriesOpen() const { return entriesSubmitted_ - entriesFinished_.load(); }
 
   ZipStatusProc minorStatus_;
   void* userData_;
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> entriesFinished_{0};  // written under mutex_
   mutable std::mutex mutex_;
   std::condition_variable workReady_;
   std::condition_variable hostWake_;
   std::condition_variable released_;
+  // Shared, under mutex_.
   std::deque<Batch> queue_;
-  Batch filling_;  // the calling thread's, not yet handed on
-  uint64_t submitted_ = 0;
+  std::vector<Progress> progress_;
+  std::vector<uint64_t> finished_;  // batches done with, not yet seen by the calling thread
+  std::vector<std::vector<ZipExtractJob>> spareJobs_;  // emptied batches, reused
   // Files are committed in entry order, each once the host has had its progress
   // without stopping: a stop leaves what it would have left one entry at a time.
   uint64_t releasedBelow_ = 0;
-  std::set<uint64_t> doneAhead_;
-  std::multiset<std::string> inFlight_;
-  std::vector<Progress> progress_;
-  size_t pending_ = 0;      // batches handed on, not yet done
-  size_t openEntries_ = 0;  // entries handed on, not yet done
-  size_t queueLimit_ = 0;
+  size_t pending_ = 0;  // batches handed on, not yet done
   bool quit_ = false;
   int result_ = ZK_OK;
+  // The calling thread's own.
+  Batch filling_;  // not yet handed on
+  std::vector<std::string> fillingKeys_;
+  uint64_t submitted_ = 0;  // batches handed on
+  uint64_t entriesSubmitted_ = 0;
+  std::deque<Landing> landings_;  // from batch landingsBase_ on
+  uint64_t landingsBase_ = 0;
+  ZipPathsInFlight paths_;
+  std::set<uint64_t> doneAhead_;
+  std::vector<Progress> relaying_;
+  std::vector<uint64_t> forgetting_;
+  std::vector<uint64_t> doneNow_;
+  size_t queueLimit_ = 0;
   std::vector<std::thread> threads_;
 };
