@@ -114,6 +114,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   spec.method = info.method;
   spec.generalFlags = info.generalFlags;
   spec.unpackedSize = info.unpackedSize;
+  if (!encrypted) spec.wholeInput = info.packedSize;
   *stream = CreateDecodingStream(std::move(data), spec, info.crc, checkCrc);
   return ZK_OK;
 }

@@ -1,6 +1,7 @@
 #include "ZipDecodingStream.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,49 @@
 #include "ZipKit.h"
 
 namespace {
+
+enum Method : uint16_t {
+  kStore = 0,
+  kShrink = 1,
+  kReduce1 = 2,
+  kReduce4 = 5,
+  kImplode = 6,
+  kDeflate = 8,
+  kDeflate64 = 9,
+  kBzip2 = 12,
+};
+
+// Deflate entries up to this size, stored as they are, are decoded in one call.
+constexpr uint64_t kWholeLimit = 1 << 20;
+
+libdeflate_decompressor* ThreadDecompressor() {
+  struct Holder {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    ~Holder() {
+      if (decompressor != nullptr) libdeflate_free_decompressor(decompressor);
+    }
+  };
+  static thread_local Holder holder;
+  return holder.decompressor;
+}
+
+// Bytes already read from a stream, given out again, then how that stream ended.
+class ReplayStream : public ZipEntryStream {
+ public:
+  ReplayStream(std::vector<uint8_t> data, int end) : data_(std::move(data)), end_(end) {}
+  int Read(void* buffer, size_t size, size_t* got) override {
+    *got = std::min(size, data_.size() - pos_);
+    if (*got == 0) return end_;
+    std::memcpy(buffer, data_.data() + pos_, *got);
+    pos_ += *got;
+    return ZK_OK;
+  }
+
+ private:
+  std::vector<uint8_t> data_;
+  size_t pos_ = 0;
+  int end_;
+};
 
 class StoreDecoder : public ZipRawDecoder {
  public:
@@ -92,6 +136,16 @@ class DecodingStream : public ZipEntryStream {
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
     if (size == 0) return ZK_OK;
+    if (!triedWhole_) {
+      triedWhole_ = true;
+      DecodeWhole();
+    }
+    if (wholeDone_) {
+      *got = std::min(size, whole_.size() - served_);
+      std::memcpy(buffer, whole_.data() + served_, *got);
+      served_ += *got;
+      return ZK_OK;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     while (*got == 0 && !finished_) {
       if (done_ == size_) {
@@ -124,6 +178,40 @@ class DecodingStream : public ZipEntryStream {
   }
 
  private:
+  // A small deflate entry stored as it is decodes in one call, several times
+  // faster than by stream. Anything not plainly right (damage, a size or CRC
+  // that disagrees, a read that failed) is left to the stream, over the same
+  // bytes read in the same steps, so it ends with the error it always gave.
+  void DecodeWhole() {
+    if (spec_.method != kDeflate || spec_.wholeInput == 0 || spec_.wholeInput > kWholeLimit ||
+        size_ == 0 || size_ > kWholeLimit || decoder_)
+      return;
+    libdeflate_decompressor* decompressor = ThreadDecompressor();
+    if (decompressor == nullptr) return;
+    std::vector<uint8_t> input;
+    input.reserve(spec_.wholeInput);
+    int end = ZK_OK;
+    for (;;) {
+      size_t n = 0;
+      end = raw_->Read(Input(), kInputSize, &n);
+      if (end != ZK_OK || n == 0) break;
+      input.insert(input.end(), Input(), Input() + n);
+    }
+    if (end == ZK_OK) {
+      std::vector<uint8_t> output(size_);
+      size_t produced = 0;
+      const libdeflate_result result = libdeflate_deflate_decompress_ex(
+          decompressor, input.data(), input.size(), output.data(), output.size(), nullptr, &produced);
+      if (result == LIBDEFLATE_SUCCESS && produced == size_ &&
+          (!checkCrc_ || libdeflate_crc32(0, output.data(), output.size()) == crc_)) {
+        whole_ = std::move(output);
+        wholeDone_ = true;
+        return;
+      }
+    }
+    raw_ = std::make_unique<ReplayStream>(std::move(input), end);
+  }
+
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
     if (!decoder_) {
       decoder_ = CreateZipDecoder(spec_);
@@ -161,6 +249,10 @@ class DecodingStream : public ZipEntryStream {
     return input_.get();
   }
   std::unique_ptr<uint8_t[]> input_;
+  bool triedWhole_ = false;
+  bool wholeDone_ = false;
+  std::vector<uint8_t> whole_;
+  size_t served_ = 0;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
   bool rawDone_ = false;
@@ -184,21 +276,6 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
   spec.unpackedSize = unpackedSize;
   return std::make_unique<DecodingStream>(std::move(raw), std::move(decoder), spec, crc, checkCrc);
 }
-
-namespace {
-
-enum Method : uint16_t {
-  kStore = 0,
-  kShrink = 1,
-  kReduce1 = 2,
-  kReduce4 = 5,
-  kImplode = 6,
-  kDeflate = 8,
-  kDeflate64 = 9,
-  kBzip2 = 12,
-};
-
-}  // namespace
 
 bool ZipMethodKnown(uint16_t method) {
   return method <= kImplode || method == kDeflate || method == kDeflate64 || method == kBzip2;

@@ -41,6 +41,9 @@ struct ZipMethodSpec {
   uint16_t method = 0;
   uint16_t generalFlags = 0;
   uint64_t unpackedSize = 0;
+  // The stored size when the stored bytes are the compressed data as they are
+  // (no encryption): a small entry may then be decoded in one call. 0: unknown.
+  uint64_t wholeInput = 0;
 };
 bool ZipMethodKnown(uint16_t method);
 // Null for a method not read here.

@@ -101,6 +101,7 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
       } else {
         std::lock_guard<std::mutex> lock(mutex_);
         progress_.push_back({job.name, percent, order, false});
+        hostWanted_ = true;
         hostWake_.notify_one();
       }
     }
@@ -114,6 +115,7 @@ void ZipExtractPool::MarkDone(uint64_t order, std::vector<Progress>* later) {
   progress_.insert(progress_.end(), later->begin(), later->end());
   later->clear();
   progress_.push_back({nullptr, 0, order, true});
+  hostWanted_ = true;
   hostWake_.notify_one();
 }
 
@@ -181,6 +183,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
     if (!progress_.empty() || !finished_.empty()) {
       relaying_.swap(progress_);
       forgetting_.swap(finished_);
+      hostWanted_ = false;
       lock.unlock();
       for (const auto& item : relaying_) {
         if (item.done) {
@@ -229,6 +232,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
     return;
   }
+  if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });
   if (EntriesOpen() >= kMostOpenEntries) {
     Flush();
     PumpUntil([this] { return EntriesOpen() < kMostOpenEntries; });

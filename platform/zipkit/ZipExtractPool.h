@@ -84,6 +84,9 @@ class ZipExtractPool {
   void* userData_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> entriesFinished_{0};  // written under mutex_
+  // Progress waits for the host (set and cleared under mutex_): the calling
+  // thread relays it between entries, so no worker waits long for its release.
+  std::atomic<bool> hostWanted_{false};
   mutable std::mutex mutex_;
   std::condition_variable workReady_;
   std::condition_variable hostWake_;

@@ -112,9 +112,16 @@ std::vector<uint8_t> RawDeflate(const std::string& text) {
   return out;
 }
 
-int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string* text) {
-  auto stream = CreateDecodingStream(std::make_unique<MemoryStream>(std::move(raw)),
-                                     CreateInflateDecoder(), size, crc, true);
+// whole: the stored bytes may be decoded in one call, as for an unencrypted entry.
+int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string* text,
+              bool whole) {
+  ZipMethodSpec spec;
+  spec.method = 8;
+  spec.unpackedSize = size;
+  spec.wholeInput = raw.size();
+  auto source = std::make_unique<MemoryStream>(std::move(raw));
+  auto stream = whole ? CreateDecodingStream(std::move(source), spec, crc, true)
+                      : CreateDecodingStream(std::move(source), CreateInflateDecoder(), size, crc, true);
   char buf[5];
   for (;;) {
     size_t got = 0;
@@ -125,21 +132,40 @@ int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string
   }
 }
 
+// Streamed or decoded in one call, an entry gives the same bytes and the same result.
 TEST(ZipDecodingStream, ChecksSizeCrcAndTruncation) {
   const std::string text = "the quick brown fox jumps over the lazy dog, twice: the quick brown fox";
   const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
   const auto raw = RawDeflate(text);
-  std::string out;
-  EXPECT_EQ(DecodeAll(raw, text.size(), crc, &out), ZK_OK);
-  EXPECT_EQ(out, text);
-  out.clear();
-  EXPECT_EQ(DecodeAll(raw, text.size(), crc ^ 1, &out), ZK_BAD_CRC);
-  out.clear();
-  EXPECT_EQ(DecodeAll(raw, text.size() - 1, crc, &out), ZK_BAD_CRC);  // more than declared
-  EXPECT_EQ(out, text.substr(0, text.size() - 1));
-  out.clear();
-  EXPECT_EQ(DecodeAll({raw.begin(), raw.begin() + raw.size() / 2}, text.size(), crc, &out),
-            ZK_UNEXPECTED_EOF);
+  std::vector<uint8_t> damaged = raw;
+  damaged[2] ^= 0x5a;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> raw;
+    uint64_t size;
+    uint32_t crc;
+    int result;
+    std::string out;
+  } cases[] = {
+      {"whole", raw, text.size(), crc, ZK_OK, text},
+      {"wrong crc", raw, text.size(), crc ^ 1, ZK_BAD_CRC, text},
+      {"more than declared", raw, text.size() - 1, crc, ZK_BAD_CRC, text.substr(0, text.size() - 1)},
+      {"less than declared", raw, text.size() + 1, crc, ZK_BAD_STRUCTURE, text},
+      {"truncated", {raw.begin(), raw.begin() + raw.size() / 2}, text.size(), crc, ZK_UNEXPECTED_EOF, ""},
+      {"damaged", damaged, text.size(), crc, -1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string streamed, whole;
+    const int streamedRc = DecodeAll(c.raw, c.size, c.crc, &streamed, false);
+    EXPECT_EQ(DecodeAll(c.raw, c.size, c.crc, &whole, true), streamedRc) << c.what;
+    EXPECT_EQ(whole, streamed) << c.what;
+    if (c.result >= 0) {
+      EXPECT_EQ(streamedRc, c.result) << c.what;
+    }
+    if (c.result == ZK_OK || c.result == ZK_BAD_CRC) {
+      EXPECT_EQ(streamed, c.out) << c.what;
+    }
+  }
 }
 
 }  // namespace
