@@ -108,9 +108,10 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
   return rc;
 }
 
-int DynaZipCommand::CountEntries(const char* archivePath, int* count) {
+int DynaZipCommand::CountEntries(const char* archivePath, int* count, bool forListing) {
   resultCount_ = 0;
   ClearUnzipCommand();
+  unzipCommand_.keepForListing = forListing;
   int64_t n = 0;
   const int rc = FillUnzipCommand(archivePath, nullptr, UNZIP_COUNT, nullptr, &n, nullptr, nullptr,
                                   nullptr, 1, 1);

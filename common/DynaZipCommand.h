@@ -38,7 +38,8 @@ class DynaZipCommand {
   DynaZipCommand(const DynaZipCommand&) = delete;
   DynaZipCommand& operator=(const DynaZipCommand&) = delete;
 
-  int CountEntries(const char* archivePath, int* count);
+  // `forListing`: next-entry calls follow, which then reuse what the count read.
+  int CountEntries(const char* archivePath, int* count, bool forListing = false);
   // Entries go to `sink` when given, else into `items`.
   int WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items, unsigned* count,
                      const ArchiveItemSink* sink = nullptr);

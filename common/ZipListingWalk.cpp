@@ -29,7 +29,7 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
   ResetZipWalkTotals();
 
   int total = 0;
-  int rc = CountEntries(archivePath, &total);
+  int rc = CountEntries(archivePath, &total, true);
   if (rc != 0) {
     if (count != nullptr) *count = static_cast<unsigned>(-1);
     return rc;

@@ -25,7 +25,9 @@ class UnzipKitState {
   int Run(const UnzipRequest& request, UnzipReply* reply);
 
  private:
-  int Load(const std::string& path);
+  // With `entries` every entry is read at once; without, only the checked records.
+  int Load(const std::string& path, bool entries = true);
+  void Unload();
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
                  uint64_t total, ZipExtractPool& pool);
@@ -36,17 +38,25 @@ class UnzipKitState {
   std::unique_ptr<ZipVolumeSet> volumes_;
   std::unique_ptr<ZipArchiveData> data_;
   ZipDirectory directory_;
-  size_t cursor_ = 0;
+  uint64_t listed_ = 0;       // entries handed out by the listing
+  size_t listPosition_ = 0;   // of the next one's record
   std::optional<std::string> askedPassword_;
 };
 
-int UnzipKitState::Load(const std::string& path) {
+void UnzipKitState::Unload() {
   data_.reset();
   directory_ = ZipDirectory();
-  cursor_ = 0;
+  listed_ = 0;
+  listPosition_ = 0;
+  volumes_.reset();
+}
+
+int UnzipKitState::Load(const std::string& path, bool entries) {
+  Unload();
   volumes_ = std::make_unique<ZipVolumeSet>();
   int rc = volumes_->Open(path);
-  if (rc == ZK_OK) rc = ReadZipDirectory(*volumes_, decoder_, &directory_);
+  if (rc == ZK_OK)
+    rc = entries ? ReadZipDirectory(*volumes_, decoder_, &directory_) : ReadZipRecords(*volumes_, &directory_);
   if (rc != ZK_OK) volumes_.reset();
   return rc;
 }
@@ -54,23 +64,38 @@ int UnzipKitState::Load(const std::string& path) {
 int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
   switch (request.function) {
     case UNZIP_COUNT: {
-      const int rc = Load(request.zipFile);
+      int rc = ZK_OK;
+      uint64_t count = 0;
+      if (request.keepForListing) {
+        // The records are read and checked once; entries are made one by one.
+        rc = Load(request.zipFile, false);
+        count = directory_.count;
+      } else {
+        Unload();
+        ZipVolumeSet volumes;
+        rc = volumes.Open(request.zipFile);
+        if (rc == ZK_OK) rc = CountZipDirectory(volumes, &count);
+      }
       if (rc != ZK_OK) return rc;
-      if (reply != nullptr) reply->returnCount = static_cast<int64_t>(directory_.entries.size());
+      if (reply != nullptr) reply->returnCount = static_cast<int64_t>(count);
       return ZK_OK;
     }
-    case UNZIP_NEXT_ENTRY:
+    case UNZIP_NEXT_ENTRY: {
       if (volumes_ == nullptr || volumes_->path() != request.zipFile) {
-        const int rc = Load(request.zipFile);
+        const int rc = Load(request.zipFile, false);
         if (rc != ZK_OK) return rc;
       }
-      if (cursor_ >= directory_.entries.size()) return ZK_NOTHING_TO_DO;
-      if (reply != nullptr) reply->entry = directory_.entries[cursor_].info;
-      ++cursor_;
+      if (listed_ >= directory_.count) return ZK_NOTHING_TO_DO;
+      ZipCentralEntry entry;
+      const int rc = NextZipEntry(*volumes_, directory_, decoder_, &listPosition_, &entry);
+      if (rc != ZK_OK) return rc;
+      if (reply != nullptr) reply->entry = std::move(entry.info);
+      ++listed_;
       return ZK_OK;
+    }
     case UNZIP_COMMENT_LENGTH:
     case UNZIP_COMMENT_TEXT: {
-      const int rc = Load(request.zipFile);
+      const int rc = Load(request.zipFile, false);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) {
         reply->returnCount = static_cast<int64_t>(directory_.comment.size());

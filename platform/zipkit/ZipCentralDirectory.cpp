@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "ZipBytes.h"
 #include "ZipVolumeSet.h"
@@ -154,7 +155,7 @@ void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
         }
         break;
       case 0x7075:  // Info-ZIP Unicode path, valid while the stored name is unchanged
-        if (size >= 5 && p[0] == 1) {
+        if (unicodeName != nullptr && size >= 5 && p[0] == 1) {
           const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()),
                                   static_cast<uInt>(rawName.size()));
           if (crc == ZipGet32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
@@ -183,76 +184,108 @@ uint32_t AttributesOf(const ZipEntryInfo& info, bool nameIsFolder) {
   return bits;
 }
 
+// Where the directory lies: every entry's data must start before it, on a disk of the set.
+struct Placement {
+  const ZipVolumeSet& volumes;
+  uint64_t start = 0;  // joined offset of the directory
+  uint64_t shift = 0;  // data before the archive's own start
+};
+
+// Reads and checks the record at `pos`; its name and texts only with `withTexts`,
+// so a check of every record costs no allocation.
+int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
+                const Placement& placement, bool withTexts, ZipCentralEntry* out) {
+  if (pos > size || size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature)
+    return ZK_BAD_STRUCTURE;
+  const uint8_t* p = data + pos;
+  const size_t nameLength = ZipGet16(p + 28);
+  const size_t extraLength = ZipGet16(p + 30);
+  const size_t commentLength = ZipGet16(p + 32);
+  const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
+  if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
+
+  ZipCentralEntry& entry = *out;
+  entry = ZipCentralEntry();
+  ZipEntryInfo& info = entry.info;
+  info.versionMadeBy = p[4];
+  info.hostSystem = p[5];
+  info.versionNeeded = p[6];
+  info.generalFlags = ZipGet16(p + 8);
+  entry.storedMethod = ZipGet16(p + 10);
+  info.method = entry.storedMethod;
+  info.dosTime = ZipGet16(p + 12);
+  info.dosDate = ZipGet16(p + 14);
+  info.crc = ZipGet32(p + 16);
+  info.packedSize = ZipGet32(p + 20);
+  info.unpackedSize = ZipGet32(p + 24);
+  entry.diskStart = ZipGet16(p + 34);
+  info.externalAttributes = ZipGet32(p + 38);
+  entry.localOffset = ZipGet32(p + 42);
+  entry.recordOffset = pos;
+  entry.recordSize = recordSize;
+  const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
+  std::string unicodeName;
+  ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName,
+                  withTexts ? &unicodeName : nullptr);
+  if (entry.diskStart >= placement.volumes.diskCount()) return ZK_BAD_STRUCTURE;
+  entry.joinedOffset =
+      placement.volumes.DiskStart(entry.diskStart) + entry.localOffset + placement.shift;
+  if (entry.joinedOffset >= placement.start) return ZK_BAD_STRUCTURE;
+  if (!withTexts) return ZK_OK;
+
+  const bool utf8 = (info.generalFlags & 0x0800) != 0;
+  const bool unixHost = info.hostSystem == 3 || info.hostSystem == 19;
+  const ZipNameEncoding encoding = utf8 ? ZipNameEncoding::Utf8
+                                   : unixHost ? ZipNameEncoding::Native : ZipNameEncoding::Oem;
+  if (!unicodeName.empty() && !utf8)
+    info.name = std::move(unicodeName);
+  else
+    info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
+  // Unix hosts (3) and the macOS host (19) keep the mode in the high half.
+  if ((info.hostSystem == 3 || info.hostSystem == 19 || (info.externalAttributes & 0x8000)) &&
+      (info.externalAttributes >> 16) != 0) {
+    info.hasUnixMode = true;
+    info.unixMode = info.externalAttributes >> 16;
+  }
+  if (info.generalFlags & 1) {
+    if (entry.storedMethod != 99 && (info.generalFlags & 0x40) == 0 &&
+        info.encryptionAlgorithm == 0)
+      info.encryptionAlgorithm = ZEN_TRADITIONAL;
+  } else {
+    info.encryptionAlgorithm = 0;
+    info.encryptionStrength = 0;
+  }
+  const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
+  info.attributes = AttributesOf(info, nameIsFolder);
+  info.dateText = FormatDosDateTime(info.dosDate, info.dosTime);
+  return ZK_OK;
+}
+
+// Checks every record; with `entries` it also keeps each entry with its texts.
 int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDecoder decoder,
-                 ZipDirectory* out) {
+                 const Placement& placement, std::vector<ZipCentralEntry>* entries) {
   // Each record takes at least 46 bytes: a count the directory cannot hold is a lie.
   if (expected > size / kCentralSize) return ZK_BAD_STRUCTURE;
-  out->entries.reserve(static_cast<size_t>(expected));
+  if (entries != nullptr) entries->reserve(static_cast<size_t>(expected));
+  uint64_t firstOffset = 0;
   size_t pos = 0;
+  ZipCentralEntry entry;
   for (uint64_t i = 0; i < expected; ++i) {
-    if (size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature) return ZK_BAD_STRUCTURE;
-    const uint8_t* p = data + pos;
-    const size_t nameLength = ZipGet16(p + 28);
-    const size_t extraLength = ZipGet16(p + 30);
-    const size_t commentLength = ZipGet16(p + 32);
-    const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
-    if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
-
-    ZipCentralEntry entry;
-    ZipEntryInfo& info = entry.info;
-    info.versionMadeBy = p[4];
-    info.hostSystem = p[5];
-    info.versionNeeded = p[6];
-    info.generalFlags = ZipGet16(p + 8);
-    entry.storedMethod = ZipGet16(p + 10);
-    info.method = entry.storedMethod;
-    info.dosTime = ZipGet16(p + 12);
-    info.dosDate = ZipGet16(p + 14);
-    info.crc = ZipGet32(p + 16);
-    info.packedSize = ZipGet32(p + 20);
-    info.unpackedSize = ZipGet32(p + 24);
-    entry.diskStart = ZipGet16(p + 34);
-    info.externalAttributes = ZipGet32(p + 38);
-    entry.localOffset = ZipGet32(p + 42);
-    const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
-    std::string unicodeName;
-    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName, &unicodeName);
-
-    const bool utf8 = (info.generalFlags & 0x0800) != 0;
-    const bool unixHost = info.hostSystem == 3 || info.hostSystem == 19;
-    const ZipNameEncoding encoding = utf8 ? ZipNameEncoding::Utf8
-                                     : unixHost ? ZipNameEncoding::Native : ZipNameEncoding::Oem;
-    if (!unicodeName.empty() && !utf8)
-      info.name = std::move(unicodeName);
-    else
-      info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
-    // Unix hosts (3) and the macOS host (19) keep the mode in the high half.
-    if ((info.hostSystem == 3 || info.hostSystem == 19 || (info.externalAttributes & 0x8000)) &&
-        (info.externalAttributes >> 16) != 0) {
-      info.hasUnixMode = true;
-      info.unixMode = info.externalAttributes >> 16;
-    }
-    if (info.generalFlags & 1) {
-      if (entry.storedMethod != 99 && (info.generalFlags & 0x40) == 0 &&
-          info.encryptionAlgorithm == 0)
-        info.encryptionAlgorithm = ZEN_TRADITIONAL;
-    } else {
-      info.encryptionAlgorithm = 0;
-      info.encryptionStrength = 0;
-    }
-    const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
-    info.attributes = AttributesOf(info, nameIsFolder);
-    info.dateText = FormatDosDateTime(info.dosDate, info.dosTime);
-    entry.recordOffset = pos;
-    entry.recordSize = recordSize;
-    out->entries.push_back(std::move(entry));
-    pos += recordSize;
+    const int rc = ParseRecord(data, size, pos, decoder, placement, entries != nullptr, &entry);
+    if (rc != ZK_OK) return rc;
+    if (i == 0) firstOffset = entry.joinedOffset;
+    pos += entry.recordSize;
+    if (entries != nullptr) entries->push_back(std::move(entry));
   }
   // More records than the count says means a damaged count; only a digital
   // signature record may follow the last entry.
   constexpr uint32_t kSignatureRecord = 0x05054b50;
   if (pos != size && (size - pos < 6 || ZipGet32(data + pos) != kSignatureRecord ||
                       ZipGet16(data + pos + 4) != size - pos - 6))
+    return ZK_BAD_STRUCTURE;
+  // A shift guessed from a damaged record would send every entry astray.
+  if (placement.shift != 0 && expected != 0 &&
+      !HasSignature(placement.volumes, firstOffset, kLocalSignature))
     return ZK_BAD_STRUCTURE;
   return ZK_OK;
 }
@@ -291,7 +324,56 @@ int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
   return value == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(value);
 }
 
-int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out) {
+namespace {
+
+// A count checks the records through a window instead of reading the directory
+// whole: the same checks as ParseEntries, in a fixed and small amount of memory.
+int CheckRecords(const ZipVolumeSet& volumes, uint64_t size, uint64_t expected,
+                 const Placement& placement) {
+  if (expected > size / kCentralSize) return ZK_BAD_STRUCTURE;
+  constexpr size_t kLargestRecord = kCentralSize + 3 * 0xFFFF;
+  constexpr size_t kWindow = 4 * kLargestRecord;
+  std::unique_ptr<uint8_t[]> window(new uint8_t[kWindow]);
+  uint64_t windowAt = 0;  // directory offset of window[0]
+  size_t filled = 0;
+  size_t pos = 0;
+  // Keeps at least one whole record (or the rest of the directory) ahead of `pos`.
+  const auto fill = [&]() {
+    if (filled - pos >= kLargestRecord || windowAt + filled == size) return true;
+    std::memmove(window.get(), window.get() + pos, filled - pos);
+    windowAt += pos;
+    filled -= pos;
+    pos = 0;
+    const size_t more = static_cast<size_t>(std::min<uint64_t>(kWindow - filled, size - windowAt - filled));
+    if (!volumes.ReadAt(placement.start + windowAt + filled, window.get() + filled, more)) return false;
+    filled += more;
+    return true;
+  };
+  uint64_t firstOffset = 0;
+  ZipCentralEntry entry;
+  for (uint64_t i = 0; i < expected; ++i) {
+    if (!fill()) return ZK_UNEXPECTED_EOF;
+    const int rc = ParseRecord(window.get(), filled, pos, nullptr, placement, false, &entry);
+    if (rc != ZK_OK) return rc;
+    if (i == 0) firstOffset = entry.joinedOffset;
+    pos += entry.recordSize;
+  }
+  if (!fill()) return ZK_UNEXPECTED_EOF;
+  constexpr uint32_t kSignatureRecord = 0x05054b50;
+  const uint64_t left = size - windowAt - pos;
+  if (left != 0 && (left < 6 || ZipGet32(window.get() + pos) != kSignatureRecord ||
+                    ZipGet16(window.get() + pos + 4) != left - 6))
+    return ZK_BAD_STRUCTURE;
+  if (placement.shift != 0 && expected != 0 &&
+      !HasSignature(placement.volumes, firstOffset, kLocalSignature))
+    return ZK_BAD_STRUCTURE;
+  return ZK_OK;
+}
+
+// What a reading keeps: nothing (a count), the records, or the records and every entry.
+enum class Depth { Count, Records, Entries };
+
+int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out) {
   EndRecord end;
   int rc = FindEnd(volumes, &end);
   if (rc != ZK_OK) return rc;
@@ -332,19 +414,45 @@ int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory
     shift = expected - declared;
   }
   const uint64_t start = declared + shift;
+  out->directoryOffset = start;
+  out->shift = shift;
+  if (depth == Depth::Count) {
+    rc = CheckRecords(volumes, end.directorySize, end.entries, Placement{volumes, start, shift});
+    if (rc == ZK_OK) out->count = end.entries;
+    return rc;
+  }
   if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
   out->raw.resize(static_cast<size_t>(end.directorySize));
   if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
-  out->directoryOffset = start;
-  rc = ParseEntries(out->raw.data(), out->raw.size(), end.entries, decoder, out);
+  rc = ParseEntries(out->raw.data(), out->raw.size(), end.entries, decoder,
+                    Placement{volumes, start, shift}, depth == Depth::Entries ? &out->entries : nullptr);
   if (rc != ZK_OK) return rc;
-  for (auto& entry : out->entries) {
-    if (entry.diskStart >= volumes.diskCount()) return ZK_BAD_STRUCTURE;
-    entry.joinedOffset = volumes.DiskStart(entry.diskStart) + entry.localOffset + shift;
-    if (entry.joinedOffset >= start) return ZK_BAD_STRUCTURE;
-  }
-  // A shift guessed from a damaged record would send every entry astray.
-  if (shift != 0 && !HasSignature(volumes, out->entries.front().joinedOffset, kLocalSignature))
-    return ZK_BAD_STRUCTURE;
+  out->count = end.entries;
   return ZK_OK;
+}
+
+}  // namespace
+
+int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out) {
+  return ReadDirectory(volumes, decoder, Depth::Entries, out);
+}
+
+int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
+  return ReadDirectory(volumes, nullptr, Depth::Records, out);
+}
+
+int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count) {
+  ZipDirectory directory;
+  const int rc = ReadDirectory(volumes, nullptr, Depth::Count, &directory);
+  *count = rc == ZK_OK ? directory.count : 0;
+  return rc;
+}
+
+int NextZipEntry(const ZipVolumeSet& volumes, const ZipDirectory& directory,
+                 ZipNameDecoder decoder, size_t* position, ZipCentralEntry* entry) {
+  const int rc = ParseRecord(directory.raw.data(), directory.raw.size(), *position, decoder,
+                             Placement{volumes, directory.directoryOffset, directory.shift}, true,
+                             entry);
+  if (rc == ZK_OK) *position += entry->recordSize;
+  return rc;
 }

@@ -23,16 +23,27 @@ struct ZipCentralEntry {
 };
 
 struct ZipDirectory {
-  std::vector<ZipCentralEntry> entries;
+  std::vector<ZipCentralEntry> entries;  // empty when only the records were read
+  uint64_t count = 0;            // of entries, as checked
   std::string comment;           // raw bytes
   uint32_t lastDisk = 0;
   uint64_t directoryOffset = 0;  // joined offset of the first record
+  uint64_t shift = 0;            // bytes before the archive's own start (a stub)
   std::vector<uint8_t> raw;      // the central directory as stored
 };
 
 // Reads the end records and the directory. Kit codes: ZK_BAD_STRUCTURE for a file
 // that is no archive or whose directory is damaged.
 int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out);
+// The same checks, keeping only the records (`raw`, `count`): entries are then
+// read one at a time by NextZipEntry, which a long listing needs no more than.
+int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
+// The entry whose record starts at *position (0 for the first) of a directory
+// read by ReadZipRecords; moves *position to the next record.
+int NextZipEntry(const ZipVolumeSet& volumes, const ZipDirectory& directory,
+                 ZipNameDecoder decoder, size_t* position, ZipCentralEntry* entry);
+// The number of entries, with the same checks as ReadZipDirectory but nothing kept.
+int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count);
 
 // "%02u/%02u/%04u  %02u:%02u:%02u" of a DOS date and time, month first.
 std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime);

@@ -148,6 +148,9 @@ struct UnzipRequest {
   // Threads that decode and write entries: 0 takes BRONTAL_ZIP_WORKERS from the
   // environment, else the number of cores; 1 does everything on the calling thread.
   int workers = 0;
+  // UNZIP_COUNT: the next-entry runs follow, so the directory read is kept for
+  // them; without it a count keeps nothing (identifying an archive, say).
+  bool keepForListing = false;
 };
 
 struct UnzipReply {
@@ -158,8 +161,8 @@ struct UnzipReply {
 
 class UnzipKitState;
 
-// One thread's unzip interpreter. A count run keeps the archive's directory so
-// the following next-entry runs walk it without reading the file again.
+// One thread's unzip interpreter. A count run asked to keep the archive's
+// directory lets the following next-entry runs walk it without reading the file again.
 class UnzipKit {
  public:
   explicit UnzipKit(ZipNameDecoder decoder = nullptr);
