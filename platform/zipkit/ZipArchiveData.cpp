@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kLocalSize = 30;
+constexpr size_t kLocalWindow = 16 * 1024;
 
 // The stored bytes of one entry.
 class RangeStream : public ZipEntryStream {
@@ -80,6 +81,25 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   }
 }
 
+bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
+  if (offset >= windowStart_ && window_.size() >= kLocalSize &&
+      offset - windowStart_ <= window_.size() - kLocalSize) {
+    std::memcpy(header, window_.data() + (offset - windowStart_), kLocalSize);
+    return true;
+  }
+  window_.clear();
+  const uint64_t total = volumes_.size();
+  if (offset > total || total - offset <= kLocalSize) return volumes_.ReadAt(offset, header, kLocalSize);
+  window_.resize(static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset)));
+  if (!volumes_.ReadAt(offset, window_.data(), window_.size())) {
+    window_.clear();
+    return volumes_.ReadAt(offset, header, kLocalSize);
+  }
+  windowStart_ = offset;
+  std::memcpy(header, window_.data(), kLocalSize);
+  return true;
+}
+
 int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                               std::unique_ptr<ZipEntryStream>* stream) const {
   const ZipEntryInfo& info = entry.info;
@@ -93,7 +113,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.
   uint8_t local[kLocalSize];
-  if (!volumes_.ReadAt(entry.joinedOffset, local, sizeof local)) return ZK_UNEXPECTED_EOF;
+  if (!ReadLocalHeader(entry.joinedOffset, local)) return ZK_UNEXPECTED_EOF;
   if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
   const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZipVolumeSet;
 struct ZipCentralEntry;
@@ -23,12 +24,19 @@ class ZipArchiveData {
   explicit ZipArchiveData(const ZipVolumeSet& volumes) : volumes_(volumes) {}
 
   // Kit codes: ZK_BAD_PASSWORD for a wrong password, ZK_UNKNOWN_METHOD and
-  // ZK_SKIPPED_ENCRYPTED for what is not read here.
+  // ZK_SKIPPED_ENCRYPTED for what is not read here. Called from one thread at a
+  // time; the streams it gives may be read on any.
   int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                 std::unique_ptr<ZipEntryStream>* stream) const;
 
  private:
+  bool ReadLocalHeader(uint64_t offset, uint8_t* header) const;
+
   const ZipVolumeSet& volumes_;
+  // Local headers of small consecutive entries lie close together: they are
+  // taken from one read of the bytes around them instead of a read each.
+  mutable std::vector<uint8_t> window_;
+  mutable uint64_t windowStart_ = 0;
 };
 
 // Kit code of a libzip error.
