@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr unsigned kMostWorkers = 64;
+// Consecutive entries mostly share a folder: batches this long keep the workers
+// apart, each creating and renaming in its own folder rather than all in one.
 constexpr size_t kBatchEntries = 64;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
@@ -42,7 +44,7 @@ unsigned ZipWorkerCount(int requested) {
 ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, void* userData)
     : minorStatus_(minorStatus), userData_(userData) {
   if (workers <= 1) return;
-  // A short queue keeps the decoders opened ahead (and their memory) bounded.
+  // A short queue keeps the entries opened ahead (and their memory) bounded.
   queueLimit_ = std::min<size_t>(2 * static_cast<size_t>(workers), kMostQueuedBatches);
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
