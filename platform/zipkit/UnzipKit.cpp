@@ -25,7 +25,8 @@ class UnzipKitState {
   int Run(const UnzipRequest& request, UnzipReply* reply);
 
  private:
-  // With `entries` every entry is read at once; without, only the checked records.
+  // With `entries` every entry is read (and checked) at once; without, only where
+  // the records lie, for the listing to check and read them one by one.
   int Load(const std::string& path, bool entries = true);
   void Unload();
   int Extract(const UnzipRequest& request);
@@ -38,16 +39,16 @@ class UnzipKitState {
   std::unique_ptr<ZipVolumeSet> volumes_;
   std::unique_ptr<ZipArchiveData> data_;
   ZipDirectory directory_;
-  uint64_t listed_ = 0;       // entries handed out by the listing
-  size_t listPosition_ = 0;   // of the next one's record
+  std::unique_ptr<ZipRecordReader> listing_;  // over volumes_, from the first next-entry run
+  uint64_t listed_ = 0;                       // entries it handed out
   std::optional<std::string> askedPassword_;
 };
 
 void UnzipKitState::Unload() {
+  listing_.reset();
   data_.reset();
   directory_ = ZipDirectory();
   listed_ = 0;
-  listPosition_ = 0;
   volumes_.reset();
 }
 
@@ -56,7 +57,7 @@ int UnzipKitState::Load(const std::string& path, bool entries) {
   volumes_ = std::make_unique<ZipVolumeSet>();
   int rc = volumes_->Open(path);
   if (rc == ZK_OK)
-    rc = entries ? ReadZipDirectory(*volumes_, decoder_, &directory_) : ReadZipRecords(*volumes_, &directory_);
+    rc = entries ? ReadZipDirectory(*volumes_, decoder_, &directory_) : LocateZipRecords(*volumes_, &directory_);
   if (rc != ZK_OK) volumes_.reset();
   return rc;
 }
@@ -67,7 +68,7 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
       int rc = ZK_OK;
       uint64_t count = 0;
       if (request.keepForListing) {
-        // The records are read and checked once; entries are made one by one.
+        // One pass for the whole listing: each record is checked as its entry is made.
         rc = Load(request.zipFile, false);
         count = directory_.count;
       } else {
@@ -86,8 +87,9 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
         if (rc != ZK_OK) return rc;
       }
       if (listed_ >= directory_.count) return ZK_NOTHING_TO_DO;
+      if (listing_ == nullptr) listing_ = std::make_unique<ZipRecordReader>(*volumes_, directory_);
       ZipCentralEntry entry;
-      const int rc = NextZipEntry(*volumes_, directory_, decoder_, &listPosition_, &entry);
+      const int rc = listing_->Next(decoder_, true, &entry);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) reply->entry = std::move(entry.info);
       ++listed_;
@@ -95,7 +97,7 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     }
     case UNZIP_COMMENT_LENGTH:
     case UNZIP_COMMENT_TEXT: {
-      const int rc = Load(request.zipFile, false);
+      const int rc = Load(request.zipFile);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) {
         reply->returnCount = static_cast<int64_t>(directory_.comment.size());
