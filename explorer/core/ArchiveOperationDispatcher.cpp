@@ -138,6 +138,19 @@ int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePa
   return engine_->GetArchiveInfo(type, archivePath.c_str(), totals);
 }
 
+int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archivePath,
+                                            std::string* comment) {
+  if (comment == nullptr) return 1;
+  comment->clear();
+  if (IsZipAdapterType(type) && zip_.readComment) return zip_.readComment(archivePath, comment);
+  ArchiveTotals totals;
+  totals.type = type;
+  totals.path = archivePath;
+  const int rc = QueryInfo(type, archivePath, &totals);
+  if (rc == 0) *comment = std::move(totals.comment);
+  return rc;
+}
+
 void ArchiveOperationDispatcher::SetSelection(
     const std::vector<ArchiveSelectionItem>* selection) {
   if (selection != nullptr) selection_ = *selection;

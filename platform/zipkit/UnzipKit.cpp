@@ -25,9 +25,11 @@ class UnzipKitState {
   int Run(const UnzipRequest& request, UnzipReply* reply);
 
  private:
-  // With `entries` every entry is read (and checked) at once; without, only where
-  // the records lie, for the listing to check and read them one by one.
-  int Load(const std::string& path, bool entries = true);
+  // How much of the directory a run reads: where the records lie (a listing then
+  // checks and reads them one by one), that too with every record checked, or
+  // every entry at once.
+  enum class Reading { Located, Checked, Entries };
+  int Load(const std::string& path, Reading reading = Reading::Entries);
   void Unload();
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
@@ -52,12 +54,17 @@ void UnzipKitState::Unload() {
   volumes_.reset();
 }
 
-int UnzipKitState::Load(const std::string& path, bool entries) {
+int UnzipKitState::Load(const std::string& path, Reading reading) {
   Unload();
   volumes_ = std::make_unique<ZipVolumeSet>();
   int rc = volumes_->Open(path);
-  if (rc == ZK_OK)
-    rc = entries ? ReadZipDirectory(*volumes_, decoder_, &directory_) : LocateZipRecords(*volumes_, &directory_);
+  if (rc == ZK_OK) {
+    switch (reading) {
+      case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
+      case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
+      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_); break;
+    }
+  }
   if (rc != ZK_OK) volumes_.reset();
   return rc;
 }
@@ -69,7 +76,7 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
       uint64_t count = 0;
       if (request.keepForListing) {
         // One pass for the whole listing: each record is checked as its entry is made.
-        rc = Load(request.zipFile, false);
+        rc = Load(request.zipFile, Reading::Located);
         count = directory_.count;
       } else {
         Unload();
@@ -83,7 +90,7 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     }
     case UNZIP_NEXT_ENTRY: {
       if (volumes_ == nullptr || volumes_->path() != request.zipFile) {
-        const int rc = Load(request.zipFile, false);
+        const int rc = Load(request.zipFile, Reading::Located);
         if (rc != ZK_OK) return rc;
       }
       if (listed_ >= directory_.count) return ZK_NOTHING_TO_DO;
@@ -97,7 +104,8 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     }
     case UNZIP_COMMENT_LENGTH:
     case UNZIP_COMMENT_TEXT: {
-      const int rc = Load(request.zipFile);
+      // The comment is the end record's, given only for an archive whose records check out.
+      const int rc = Load(request.zipFile, Reading::Checked);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) {
         reply->returnCount = static_cast<int64_t>(directory_.comment.size());
