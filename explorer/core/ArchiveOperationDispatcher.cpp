@@ -1,5 +1,6 @@
 #include "ArchiveOperationDispatcher.h"
 
+#include "ArchiveCapabilities.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -143,6 +144,8 @@ int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archive
   if (comment == nullptr) return 1;
   comment->clear();
   if (IsZipAdapterType(type) && zip_.readComment) return zip_.readComment(archivePath, comment);
+  // A format that keeps no comment is not read through for one.
+  if (!ArchiveCapabilitiesOf(type).canReadComment) return 0;
   ArchiveTotals totals;
   totals.type = type;
   totals.path = archivePath;
