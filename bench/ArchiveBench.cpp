@@ -3,8 +3,10 @@
 #include "DynaZipCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -97,18 +99,38 @@ bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const
 }
 
 // A field of a listing row: control characters and the backslash escaped, so a
-// name cannot end its row or fake another one.
-void AppendField(std::string& out, const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
-  const bool plain = std::none_of(text.begin(), text.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c == '\\' || c < 0x20 || c == 0x7f;
-  });
-  if (plain) {
-    out += text;
-    return;
+// name cannot end its row or fake another one. One pass: the plain run before
+// the first such character (usually the whole text) is copied at once.
+bool IsSpecial(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c == '\\' || c < 0x20 || c == 0x7f;
+}
+
+// Whether any of eight bytes is special, a word at a time (exact for every byte value).
+bool AnySpecial(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  const auto hasZero = [](uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  const bool below20 = ((w - kOnes * 0x20) & ~w & kHigh) != 0;
+  return below20 || hasZero(w ^ (kOnes * '\\')) || hasZero(w ^ (kOnes * 0x7f));
+}
+
+size_t PlainLength(std::string_view text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    if (AnySpecial(w)) break;
   }
-  for (const char ch : text) {
+  while (at < text.size() && !IsSpecial(text[at])) ++at;
+  return at;
+}
+
+void AppendField(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  const size_t plain = PlainLength(text);
+  out.append(text.data(), plain);
+  for (const char ch : text.substr(plain)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\\') {
       out += "\\\\";
@@ -128,6 +150,12 @@ void AppendField(std::string& out, const std::string& text) {
   }
 }
 
+void AppendNumber(std::string& out, uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
 int List(const Parsed& p, const BenchBackEnd& backEnd) {
   if (p.positional.size() != 1 || !p.options.empty() || !backEnd.list) return Usage();
   // Rows are written as entries arrive, a large block at a time.
@@ -135,9 +163,9 @@ int List(const Parsed& p, const BenchBackEnd& backEnd) {
   const auto row = [&out](ArchiveItem&& item) {
     AppendField(out, item.name);
     out += '\t';
-    out += std::to_string(item.originalSize);
+    AppendNumber(out, item.originalSize);
     out += '\t';
-    out += std::to_string(item.packedSize);
+    AppendNumber(out, item.packedSize);
     out += '\t';
     AppendField(out, item.method);
     out += '\t';

@@ -15,9 +15,12 @@ namespace {
 
 struct Bench {
   EngineLoader loader;
+  bool engineTried = false;
   ArchiveOperationDispatcher dispatcher{MakeZipEntryPoints(), nullptr, nullptr};
 
-  Bench() {
+  // The engine library is loaded the first time an archive needs it: a ZIP never does.
+  void LoadEngine() {
+    engineTried = true;
     if (loader.Load(EngineLoader::DefaultLibraryPath())) dispatcher.setEngine(loader.engine());
     else std::fprintf(stderr, "archive-bench: %s\n", loader.error().c_str());
   }
@@ -29,7 +32,11 @@ struct Bench {
   int TypeOf(const std::string& archive, EngineHostCallback callback) {
     unsigned count = 0;
     int type = 0;
-    const int rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
+    int rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
+    if (rc != 0 && !engineTried) {
+      LoadEngine();
+      rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
+    }
     if (rc == 0) return type;
     std::error_code ec;
     if (std::filesystem::exists(archive, ec)) {

@@ -24,6 +24,11 @@ int ZipCountEntries(void* instance, void*, const char* archivePath, int* count) 
   return call.command.CountEntries(archivePath, count);
 }
 
+int ZipReadComment(void* instance, void*, const char* archivePath, std::string* comment) {
+  EntryCall call(instance, true, nullptr);
+  return call.command.ReadComment(archivePath, comment);
+}
+
 int ZipListEntries(void* instance, void*, const char* archivePath, std::vector<ArchiveItem>* items,
                    unsigned* count, EngineHostCallback callback) {
   EntryCall call(instance, true, callback);

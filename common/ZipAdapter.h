@@ -12,6 +12,8 @@
 #include "EngineHostCallback.h"
 
 int ZipCountEntries(void* instance, void* ignored, const char* archivePath, int* count);
+// The archive's comment (UTF-8), without reading its entries.
+int ZipReadComment(void* instance, void* ignored, const char* archivePath, std::string* comment);
 int ZipListEntries(void* instance, void* ignored, const char* archivePath,
                    std::vector<ArchiveItem>* items, unsigned* count, EngineHostCallback callback);
 // The same listing, each entry handed to `sink` as it is read.

@@ -40,11 +40,17 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
 
   ArchiveTotals& totals = ZipWalkTotals();
   const EngineHostCallback host = ZipAdapterShared().callback;
+  // Each entry is asked of the kit directly, on the listing the count started:
+  // setting up a whole command costs more than a small entry.
+  functionCode_ = UNZIP_NEXT_ENTRY;
+  UnzipRequest next;
+  next.function = UNZIP_NEXT_ENTRY;
+  next.zipFile = archivePath;
+  UnzipReply reply;
   for (int i = 0; i < total; ++i) {
-    entryInfo_ = ZipEntryInfo();
-    rc = FillUnzipCommand(archivePath, nullptr, UNZIP_NEXT_ENTRY, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 1, 1);
+    rc = unzipKit_->Run(next, &reply);
     if (rc != 0) return rc;
+    entryInfo_ = std::move(reply.entry);
     if (entryInfo_.attributes & ZEA_FOLDER)
       ++totals.folders;
     else

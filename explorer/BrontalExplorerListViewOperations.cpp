@@ -215,7 +215,11 @@ ArchiveTotals SilentTotals(ArchiveOperationDispatcher* dispatcher, const Archive
 }  // namespace
 
 bool CBrontalExplorerListView::ArchiveHasComment() {
-  return HasComment(SilentTotals(dispatcher_.get(), listing_));
+  if (dispatcher_ == nullptr || !listing_.HasArchive()) return false;
+  // An archive that cannot be read counts as having none.
+  std::string comment;
+  return dispatcher_->ReadComment(listing_.archiveType(), listing_.archivePath(), &comment) == 0 &&
+         !comment.empty();
 }
 
 void CBrontalExplorerListView::GetArchiveSummary(std::string* title, std::string* text) {

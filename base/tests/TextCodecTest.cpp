@@ -9,6 +9,9 @@ TEST(TextCodec, Utf8Validity) {
       {"plain", true}, {"caf\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
       {"\xC3", false}, {"\xE2\x82", false}, {"\xC0\xAF", false}, {"\xED\xA0\x80", false},
       {"caf\x82", false},
+      // Long ASCII runs are checked a word at a time: what follows them still counts.
+      {"a long plain name, of several words", true}, {"01234567caf\xC3\xA9 then ascii again", true},
+      {"0123456789\xC3", false}, {"01234567\xC0\xAF and more", false}, {"0123456789abcdef\x82", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }

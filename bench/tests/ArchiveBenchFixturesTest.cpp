@@ -169,6 +169,34 @@ TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
                                        R"(back\\slash\x01\x7f.txt)"}));
 }
 
+// Long names are scanned eight bytes at a time: a special character anywhere
+// in a word, or in the tail after the last whole word, is still escaped, and
+// UTF-8 bytes are left alone.
+TEST(ArchiveBenchFixtures, ListingEscapesAtEveryPositionOfALongName) {
+  Scratch scratch;
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"0123456\x1f" "89abcdef", R"(0123456\x1f89abcdef)"},
+      {"01234567\\9abcdefgh", R"(01234567\\9abcdefgh)"},
+      {"0123456789abcdefg\x7f", R"(0123456789abcdefg\x7f)"},
+      {"caf\xc3\xa9-na\xc3\xafve-\xe2\x82\xac-long-name", "caf\xc3\xa9-na\xc3\xafve-\xe2\x82\xac-long-name"},
+  };
+  std::vector<std::string> add = {"add", (scratch.path() / "names.zip").string()};
+  for (const auto& [name, shown] : names) {
+    std::ofstream(scratch.path() / name) << "x";
+    add.push_back((scratch.path() / name).string());
+  }
+  ASSERT_EQ(RunBench(add).exitStatus, 0);
+  const BenchRun list = RunBench({"list", (scratch.path() / "names.zip").string()});
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  std::vector<std::string> want;
+  for (const auto& [name, shown] : names) want.push_back(shown);
+  std::vector<std::string> got = ListedNames(list.out);
+  for (auto& g : got) g = g.substr(g.rfind('/') + 1);  // the folders the add kept
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+}
+
 TEST(ArchiveBenchFixtures, GzipSizeComesFromTheTrailerOnlyForSoundData) {
   const BenchRun garbage = RunBench({"list", (kGzipTar / "gzip_garbage_after_header.gz").string()});
   EXPECT_NE(garbage.out.find("\t0\t4018\t"), std::string::npos) << garbage.out;

@@ -1,5 +1,6 @@
 #include "ArchiveOperationDispatcher.h"
 
+#include "ArchiveCapabilities.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -136,6 +137,21 @@ int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePa
   if (engine_ == nullptr) return AR_UNSUPPORTED;
   engine_->SetHostCallback(callback_);
   return engine_->GetArchiveInfo(type, archivePath.c_str(), totals);
+}
+
+int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archivePath,
+                                            std::string* comment) {
+  if (comment == nullptr) return 1;
+  comment->clear();
+  if (IsZipAdapterType(type) && zip_.readComment) return zip_.readComment(archivePath, comment);
+  // A format that keeps no comment is not read through for one.
+  if (!ArchiveCapabilitiesOf(type).canReadComment) return 0;
+  ArchiveTotals totals;
+  totals.type = type;
+  totals.path = archivePath;
+  const int rc = QueryInfo(type, archivePath, &totals);
+  if (rc == 0) *comment = std::move(totals.comment);
+  return rc;
 }
 
 void ArchiveOperationDispatcher::SetSelection(

@@ -62,6 +62,8 @@ struct ZipEntryPoints {
                     EngineHostCallback callback)>
       deleteEntryNames;
   std::function<int(const std::string& path, ArchiveTotals* totals)> getArchiveInfo;
+  // Optional: the comment alone, without reading the entries.
+  std::function<int(const std::string& path, std::string* comment)> readComment;
 };
 
 class ArchiveOperationDispatcher {
@@ -92,6 +94,8 @@ class ArchiveOperationDispatcher {
   int DeleteEntryNames(int type, const std::string& archivePath,
                        const std::vector<std::string>& names);
   int QueryInfo(int type, const std::string& archivePath, ArchiveTotals* totals);
+  // The archive's comment: where the back end can, without reading every entry.
+  int ReadComment(int type, const std::string& archivePath, std::string* comment);
   void SetSelection(const std::vector<ArchiveSelectionItem>* selection);
 
   const std::vector<ArchiveSelectionItem>& selection() const { return selection_; }

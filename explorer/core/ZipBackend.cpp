@@ -77,5 +77,8 @@ ZipEntryPoints MakeZipEntryPoints() {
   z.getArchiveInfo = [](const std::string& path, ArchiveTotals* totals) {
     return ZipGetArchiveInfo(nullptr, nullptr, path.c_str(), totals);
   };
+  z.readComment = [](const std::string& path, std::string* comment) {
+    return ZipReadComment(nullptr, nullptr, path.c_str(), comment);
+  };
   return z;
 }

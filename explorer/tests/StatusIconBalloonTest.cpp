@@ -71,4 +71,46 @@ TEST(StatusIconBalloon, PointingAtTheBusyIconExplainsItAndAClickClosesIt) {
   RegisterProgramStringTable(nullptr);
 }
 
+// The comment icon tells whether the open archive has a comment.
+TEST(StatusIconBalloon, TheCommentIconSaysWhetherTheOpenArchiveHasAComment) {
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  RegisterProgramStringTable(&kExplorerStringTable);
+  MemoryProfileStore profile;
+  SetExplorerProfile(&profile);
+  auto* frame = new CMainFrame();
+  frame->Show();
+  Pump(50);
+  std::vector<wxStaticBitmap*> panes;
+  for (wxWindow* child : frame->GetStatusBar()->GetChildren())
+    if (auto* pane = dynamic_cast<wxStaticBitmap*>(child)) panes.push_back(pane);
+  ASSERT_EQ(panes.size(), 3u);
+
+  const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
+  const struct {
+    const char* archive;
+    const char* title;
+  } cases[] = {{"folders.zip", "ZIP Commentary Present..."}, {"utf8.zip", "No ZIP Comment!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    ASSERT_EQ(frame->OpenArchive(fixtures + c.archive, ""), 0);
+    Pump(20);
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(panes[1]);
+    panes[1]->ProcessWindowEvent(enter);
+    Pump(50);
+    CBalloonHelp* balloon = OpenBalloon();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_NE(FromWx(balloon->GetTitle()).find(c.title), std::string::npos) << FromWx(balloon->GetTitle());
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    frame->ProcessWindowEvent(click);
+    Pump(400);
+  }
+
+  frame->Close(true);
+  Pump(20);
+  SetExplorerProfile(nullptr);
+  RegisterProgramStringTable(nullptr);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -150,12 +151,18 @@ uint64_t OctalField(const unsigned char* field, size_t size) {
 }  // namespace
 
 bool TarReader::SizeFieldsSound() {
-  la_int64_t at = archive_read_header_position(archive_);
+  const la_int64_t position = archive_read_header_position(archive_);
+  la_int64_t at = position;
   if (at >= 0) at += static_cast<la_int64_t>(base_);
+  checksumAt_ = -1;
   // Long-name and pax blocks come before the entry's own header; each has a size.
   for (int block = 0; block < 8 && at >= 0; ++block) {
     unsigned char header[512];
-    if (pread(fd_, header, sizeof header, static_cast<off_t>(at)) != 512) return true;
+    if (!ReadBlock(static_cast<uint64_t>(at), header)) return true;
+    if (block == 0) {
+      std::memcpy(checksumField_, header + 148, sizeof checksumField_);
+      checksumAt_ = position;
+    }
     if (!SoundNumberField(header + 124, 12)) return false;
     const char type = static_cast<char>(header[156]);
     if (type != 'x' && type != 'g' && type != 'L' && type != 'K') return true;
@@ -182,10 +189,26 @@ uint64_t TarReader::position() {
   return base_ + (n > 0 ? static_cast<uint64_t>(n) : 0);
 }
 
+bool TarReader::ReadBlock(uint64_t offset, unsigned char* block) {
+  constexpr size_t kAhead = 64 * 1024;
+  if (offset < aheadAt_ || offset + 512 > aheadAt_ + ahead_.size()) {
+    ahead_.resize(kAhead);
+    const ssize_t n = pread(fd_, ahead_.data(), kAhead, static_cast<off_t>(offset));
+    ahead_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    aheadAt_ = offset;
+    if (ahead_.size() < 512) return false;
+  }
+  std::memcpy(block, ahead_.data() + (offset - aheadAt_), 512);
+  return true;
+}
+
 uint32_t TarReader::HeaderChecksum() {
   const la_int64_t at = archive_read_header_position(archive_);
   char field[8];
-  if (at < 0 || pread(fd_, field, sizeof field, static_cast<off_t>(base_ + at) + 148) != 8) return 0;
+  if (at >= 0 && at == checksumAt_)
+    std::memcpy(field, checksumField_, sizeof field);
+  else if (at < 0 || pread(fd_, field, sizeof field, static_cast<off_t>(base_ + at) + 148) != 8)
+    return 0;
   uint32_t value = 0;
   for (const char c : field) {
     if (c >= '0' && c <= '7')
@@ -198,9 +221,15 @@ uint32_t TarReader::HeaderChecksum() {
 
 std::string TarReader::EntryName(archive_entry* entry) {
   std::string name;
-  if (const char* utf8 = archive_entry_pathname_utf8(entry))
+  // A plain ASCII name reads the same in every character set; converting it would
+  // cost libarchive a character-set lookup per entry.
+  const char* raw = archive_entry_pathname(entry);
+  if (raw != nullptr && std::all_of(raw, raw + std::strlen(raw),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    name = raw;
+  else if (const char* utf8 = archive_entry_pathname_utf8(entry))
     name = utf8;
-  else if (const char* raw = archive_entry_pathname(entry))
+  else if (raw != nullptr)
     name = NameToUtf8(raw);
   if (IsFolder(entry) && !name.empty() && name.back() != '/') name += '/';
   return name;

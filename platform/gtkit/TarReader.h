@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct archive;
 struct archive_entry;
@@ -51,6 +52,9 @@ class TarReader {
   // The raw size fields of the current entry's header blocks are numbers libarchive
   // would not misread as 0.
   bool SizeFieldsSound();
+  // The 512-byte block at `offset`, through a read-ahead window: headers are
+  // read one after another, and a read per header would cost a system call each.
+  bool ReadBlock(uint64_t offset, unsigned char* block);
 
   struct archive* archive_ = nullptr;
   int fd_ = -1;
@@ -58,6 +62,12 @@ class TarReader {
   uint64_t base_ = 0;  // bytes of junk before the first header
   bool damaged_ = false;
   bool anyEntry_ = false;
+  // The checksum field of the header block the size check read last, and where
+  // that block starts (libarchive's header position): one read serves both.
+  std::vector<unsigned char> ahead_;
+  uint64_t aheadAt_ = 0;
+  char checksumField_[8] = {};
+  int64_t checksumAt_ = -1;
 };
 
 }  // namespace gtkit

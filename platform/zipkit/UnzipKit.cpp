@@ -25,8 +25,11 @@ class UnzipKitState {
   int Run(const UnzipRequest& request, UnzipReply* reply);
 
  private:
-  // With `entries` every entry is read at once; without, only the checked records.
-  int Load(const std::string& path, bool entries = true);
+  // How much of the directory a run reads: where the records lie (a listing then
+  // checks and reads them one by one), that too with every record checked, or
+  // every entry at once.
+  enum class Reading { Located, Checked, Entries };
+  int Load(const std::string& path, Reading reading = Reading::Entries);
   void Unload();
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
@@ -38,25 +41,30 @@ class UnzipKitState {
   std::unique_ptr<ZipVolumeSet> volumes_;
   std::unique_ptr<ZipArchiveData> data_;
   ZipDirectory directory_;
-  uint64_t listed_ = 0;       // entries handed out by the listing
-  size_t listPosition_ = 0;   // of the next one's record
+  std::unique_ptr<ZipRecordReader> listing_;  // over volumes_, from the first next-entry run
+  uint64_t listed_ = 0;                       // entries it handed out
   std::optional<std::string> askedPassword_;
 };
 
 void UnzipKitState::Unload() {
+  listing_.reset();
   data_.reset();
   directory_ = ZipDirectory();
   listed_ = 0;
-  listPosition_ = 0;
   volumes_.reset();
 }
 
-int UnzipKitState::Load(const std::string& path, bool entries) {
+int UnzipKitState::Load(const std::string& path, Reading reading) {
   Unload();
   volumes_ = std::make_unique<ZipVolumeSet>();
   int rc = volumes_->Open(path);
-  if (rc == ZK_OK)
-    rc = entries ? ReadZipDirectory(*volumes_, decoder_, &directory_) : ReadZipRecords(*volumes_, &directory_);
+  if (rc == ZK_OK) {
+    switch (reading) {
+      case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
+      case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
+      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_); break;
+    }
+  }
   if (rc != ZK_OK) volumes_.reset();
   return rc;
 }
@@ -67,8 +75,8 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
       int rc = ZK_OK;
       uint64_t count = 0;
       if (request.keepForListing) {
-        // The records are read and checked once; entries are made one by one.
-        rc = Load(request.zipFile, false);
+        // One pass for the whole listing: each record is checked as its entry is made.
+        rc = Load(request.zipFile, Reading::Located);
         count = directory_.count;
       } else {
         Unload();
@@ -82,12 +90,13 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     }
     case UNZIP_NEXT_ENTRY: {
       if (volumes_ == nullptr || volumes_->path() != request.zipFile) {
-        const int rc = Load(request.zipFile, false);
+        const int rc = Load(request.zipFile, Reading::Located);
         if (rc != ZK_OK) return rc;
       }
       if (listed_ >= directory_.count) return ZK_NOTHING_TO_DO;
+      if (listing_ == nullptr) listing_ = std::make_unique<ZipRecordReader>(*volumes_, directory_);
       ZipCentralEntry entry;
-      const int rc = NextZipEntry(*volumes_, directory_, decoder_, &listPosition_, &entry);
+      const int rc = listing_->Next(decoder_, true, &entry);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) reply->entry = std::move(entry.info);
       ++listed_;
@@ -95,7 +104,8 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     }
     case UNZIP_COMMENT_LENGTH:
     case UNZIP_COMMENT_TEXT: {
-      const int rc = Load(request.zipFile, false);
+      // The comment is the end record's, given only for an archive whose records check out.
+      const int rc = Load(request.zipFile, Reading::Checked);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) {
         reply->returnCount = static_cast<int64_t>(directory_.comment.size());

@@ -204,9 +204,16 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
   if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
 
+  // Every field is set below or reset here: an entry is reused record after record.
   ZipCentralEntry& entry = *out;
-  entry = ZipCentralEntry();
   ZipEntryInfo& info = entry.info;
+  entry.aesVendorVersion = 0;
+  info.encryptionStrength = 0;
+  info.encryptionAlgorithm = 0;
+  info.hasUnixMode = false;
+  info.unixMode = 0;
+  info.modifiedTime = 0;
+  info.attributes = 0;
   info.versionMadeBy = p[4];
   info.hostSystem = p[5];
   info.versionNeeded = p[6];
@@ -324,54 +331,76 @@ int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
   return value == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(value);
 }
 
-namespace {
+ZipRecordReader::ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory& directory)
+    : volumes_(volumes),
+      start_(directory.directoryOffset),
+      size_(directory.directorySize),
+      shift_(directory.shift),
+      count_(directory.count),
+      window_(new uint8_t[kWindow]) {}
 
-// A count checks the records through a window instead of reading the directory
-// whole: the same checks as ParseEntries, in a fixed and small amount of memory.
-int CheckRecords(const ZipVolumeSet& volumes, uint64_t size, uint64_t expected,
-                 const Placement& placement) {
-  if (expected > size / kCentralSize) return ZK_BAD_STRUCTURE;
-  constexpr size_t kLargestRecord = kCentralSize + 3 * 0xFFFF;
-  constexpr size_t kWindow = 4 * kLargestRecord;
-  std::unique_ptr<uint8_t[]> window(new uint8_t[kWindow]);
-  uint64_t windowAt = 0;  // directory offset of window[0]
-  size_t filled = 0;
-  size_t pos = 0;
-  // Keeps at least one whole record (or the rest of the directory) ahead of `pos`.
-  const auto fill = [&]() {
-    if (filled - pos >= kLargestRecord || windowAt + filled == size) return true;
-    std::memmove(window.get(), window.get() + pos, filled - pos);
-    windowAt += pos;
-    filled -= pos;
-    pos = 0;
-    const size_t more = static_cast<size_t>(std::min<uint64_t>(kWindow - filled, size - windowAt - filled));
-    if (!volumes.ReadAt(placement.start + windowAt + filled, window.get() + filled, more)) return false;
-    filled += more;
-    return true;
-  };
-  uint64_t firstOffset = 0;
-  ZipCentralEntry entry;
-  for (uint64_t i = 0; i < expected; ++i) {
-    if (!fill()) return ZK_UNEXPECTED_EOF;
-    const int rc = ParseRecord(window.get(), filled, pos, nullptr, placement, false, &entry);
-    if (rc != ZK_OK) return rc;
-    if (i == 0) firstOffset = entry.joinedOffset;
-    pos += entry.recordSize;
+ZipRecordReader::~ZipRecordReader() = default;
+
+// Makes `needed` bytes (or the rest of the directory) lie in the window from pos_.
+bool ZipRecordReader::Fill(size_t needed) {
+  if (filled_ - pos_ >= needed || windowAt_ + filled_ == size_) return true;
+  std::memmove(window_.get(), window_.get() + pos_, filled_ - pos_);
+  windowAt_ += pos_;
+  filled_ -= pos_;
+  pos_ = 0;
+  const size_t more =
+      static_cast<size_t>(std::min<uint64_t>(kWindow - filled_, size_ - windowAt_ - filled_));
+  if (!volumes_.ReadAt(start_ + windowAt_ + filled_, window_.get() + filled_, more)) return false;
+  filled_ += more;
+  return true;
+}
+
+int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry) {
+  if (read_ >= count_) return ZK_NOTHING_TO_DO;
+  if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
+  if (filled_ - pos_ >= kCentralSize) {
+    const uint8_t* p = window_.get() + pos_;
+    if (!Fill(kCentralSize + size_t{ZipGet16(p + 28)} + ZipGet16(p + 30) + ZipGet16(p + 32)))
+      return ZK_UNEXPECTED_EOF;
   }
-  if (!fill()) return ZK_UNEXPECTED_EOF;
-  constexpr uint32_t kSignatureRecord = 0x05054b50;
-  const uint64_t left = size - windowAt - pos;
-  if (left != 0 && (left < 6 || ZipGet32(window.get() + pos) != kSignatureRecord ||
-                    ZipGet16(window.get() + pos + 4) != left - 6))
+  int rc = ParseRecord(window_.get(), filled_, pos_, decoder, Placement{volumes_, start_, shift_},
+                       withTexts, entry);
+  if (rc != ZK_OK) return rc;
+  entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
+  pos_ += entry->recordSize;
+  // A shift guessed from a damaged record would send every entry astray.
+  if (read_ == 0 && shift_ != 0 && !HasSignature(volumes_, entry->joinedOffset, kLocalSignature))
     return ZK_BAD_STRUCTURE;
-  if (placement.shift != 0 && expected != 0 &&
-      !HasSignature(placement.volumes, firstOffset, kLocalSignature))
-    return ZK_BAD_STRUCTURE;
+  if (++read_ == count_) {
+    // More records than the count says means a damaged count; only a digital
+    // signature record may follow the last entry.
+    if (!Fill(6)) return ZK_UNEXPECTED_EOF;
+    constexpr uint32_t kSignatureRecord = 0x05054b50;
+    const uint64_t left = size_ - windowAt_ - pos_;
+    if (left != 0 && (left < 6 || ZipGet32(window_.get() + pos_) != kSignatureRecord ||
+                      ZipGet16(window_.get() + pos_ + 4) != left - 6))
+      return ZK_BAD_STRUCTURE;
+  }
   return ZK_OK;
 }
 
-// What a reading keeps: nothing (a count), the records, or the records and every entry.
-enum class Depth { Count, Records, Entries };
+namespace {
+
+// Checks every record through a window instead of reading the directory whole:
+// the same checks as ParseEntries, in a small and fixed amount of memory.
+int CheckRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory) {
+  ZipRecordReader reader(volumes, directory);
+  ZipCentralEntry entry;
+  for (uint64_t i = 0; i < directory.count; ++i) {
+    const int rc = reader.Next(nullptr, false, &entry);
+    if (rc != ZK_OK) return rc;
+  }
+  return ZK_OK;
+}
+
+// What a reading keeps: where the records lie (checked or not yet), or every
+// entry with the records' bytes.
+enum class Depth { Located, Records, Entries };
 
 int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out) {
   EndRecord end;
@@ -415,10 +444,18 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   }
   const uint64_t start = declared + shift;
   out->directoryOffset = start;
+  out->directorySize = end.directorySize;
   out->shift = shift;
-  if (depth == Depth::Count) {
-    rc = CheckRecords(volumes, end.directorySize, end.entries, Placement{volumes, start, shift});
-    if (rc == ZK_OK) out->count = end.entries;
+  out->count = end.entries;
+  // Each record takes at least 46 bytes: a count the directory cannot hold is a lie.
+  if (end.entries > end.directorySize / kCentralSize) {
+    out->count = 0;
+    return ZK_BAD_STRUCTURE;
+  }
+  if (depth == Depth::Located) return ZK_OK;
+  if (depth == Depth::Records) {
+    rc = CheckRecords(volumes, *out);
+    if (rc != ZK_OK) out->count = 0;
     return rc;
   }
   if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
@@ -426,9 +463,8 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   rc = ParseEntries(out->raw.data(), out->raw.size(), end.entries, decoder,
                     Placement{volumes, start, shift}, depth == Depth::Entries ? &out->entries : nullptr);
-  if (rc != ZK_OK) return rc;
-  out->count = end.entries;
-  return ZK_OK;
+  if (rc != ZK_OK) out->count = 0;
+  return rc;
 }
 
 }  // namespace
@@ -441,18 +477,13 @@ int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
   return ReadDirectory(volumes, nullptr, Depth::Records, out);
 }
 
-int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count) {
-  ZipDirectory directory;
-  const int rc = ReadDirectory(volumes, nullptr, Depth::Count, &directory);
-  *count = rc == ZK_OK ? directory.count : 0;
-  return rc;
+int LocateZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
+  return ReadDirectory(volumes, nullptr, Depth::Located, out);
 }
 
-int NextZipEntry(const ZipVolumeSet& volumes, const ZipDirectory& directory,
-                 ZipNameDecoder decoder, size_t* position, ZipCentralEntry* entry) {
-  const int rc = ParseRecord(directory.raw.data(), directory.raw.size(), *position, decoder,
-                             Placement{volumes, directory.directoryOffset, directory.shift}, true,
-                             entry);
-  if (rc == ZK_OK) *position += entry->recordSize;
+int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count) {
+  ZipDirectory directory;
+  const int rc = ReadZipRecords(volumes, &directory);
+  *count = directory.count;
   return rc;
 }

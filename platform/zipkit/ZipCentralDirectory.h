@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,53 @@ struct ZipDirectory {
   std::string comment;           // raw bytes
   uint32_t lastDisk = 0;
   uint64_t directoryOffset = 0;  // joined offset of the first record
+  uint64_t directorySize = 0;
   uint64_t shift = 0;            // bytes before the archive's own start (a stub)
-  std::vector<uint8_t> raw;      // the central directory as stored
+  std::vector<uint8_t> raw;      // the central directory as stored (full reading only)
 };
 
 // Reads the end records and the directory. Kit codes: ZK_BAD_STRUCTURE for a file
 // that is no archive or whose directory is damaged.
 int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out);
-// The same checks, keeping only the records (`raw`, `count`): entries are then
-// read one at a time by NextZipEntry, which a long listing needs no more than.
+// The same checks, keeping only where the records lie (`count`, `directoryOffset`,
+// `directorySize`, `shift`), for a ZipRecordReader to read them again one at a time.
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
-// The entry whose record starts at *position (0 for the first) of a directory
-// read by ReadZipRecords; moves *position to the next record.
-int NextZipEntry(const ZipVolumeSet& volumes, const ZipDirectory& directory,
-                 ZipNameDecoder decoder, size_t* position, ZipCentralEntry* entry);
+// Where the records lie, from the end records alone: the records themselves are
+// left to a ZipRecordReader, which checks each as it reads it.
+int LocateZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
 // The number of entries, with the same checks as ReadZipDirectory but nothing kept.
 int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count);
+
+// The records of a directory, in order, through a window of fixed size, each
+// checked as ReadZipDirectory checks it; after the last one the rest of the
+// directory is checked too. A long listing needs no more memory than the window.
+class ZipRecordReader {
+ public:
+  ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory& directory);
+  ~ZipRecordReader();
+  ZipRecordReader(const ZipRecordReader&) = delete;
+  ZipRecordReader& operator=(const ZipRecordReader&) = delete;
+
+  // The next record; its name and texts only `withTexts`. ZK_NOTHING_TO_DO after the last.
+  int Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry);
+
+ private:
+  // Holds the largest possible record; small enough to stay in the core's cache.
+  static constexpr size_t kWindow = 256 * 1024;
+  static_assert(kWindow >= 46 + 3 * 0xFFFF);
+  bool Fill(size_t needed);
+
+  const ZipVolumeSet& volumes_;
+  uint64_t start_;
+  uint64_t size_;
+  uint64_t shift_;
+  uint64_t count_;
+  uint64_t read_ = 0;
+  std::unique_ptr<uint8_t[]> window_;
+  uint64_t windowAt_ = 0;  // directory offset of window_[0]
+  size_t filled_ = 0;
+  size_t pos_ = 0;
+};
 
 // "%02u/%02u/%04u  %02u:%02u:%02u" of a DOS date and time, month first.
 std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime);

@@ -165,6 +165,40 @@ TEST(Dispatcher, ZipAndJarGoToTheZipAdapter) {
   EXPECT_TRUE(engine.calls.empty());
 }
 
+// A comment is read alone where the back end can, and never looked for in a
+// format that keeps none.
+TEST(Dispatcher, CommentsAreReadOnlyWhereTheFormatKeepsThem) {
+  RecordingEngine engine;
+  ZipRecorder zip;
+  ZipEntryPoints points = zip.Points();
+  points.readComment = [&zip](const std::string&, std::string* comment) {
+    zip.calls.push_back("zip comment");
+    *comment = "hello";
+    return 0;
+  };
+  ArchiveOperationDispatcher d(std::move(points), HostA, &engine);
+  struct Case {
+    int type;
+    std::vector<std::string> engineCalls, zipCalls;
+    const char* comment;
+  } cases[] = {
+      {ARCHIVE_ZIP, {}, {"zip comment"}, "hello"},
+      {ARCHIVE_TAR, {}, {}, ""},
+      {ARCHIVE_CAB, {}, {}, ""},
+      {ARCHIVE_GZ, {"callback", "info"}, {}, ""},
+      {ARCHIVE_RAR, {"callback", "info"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    engine.calls.clear();
+    zip.calls.clear();
+    std::string comment = "stale";
+    EXPECT_EQ(d.ReadComment(c.type, "a", &comment), 0) << c.type;
+    EXPECT_EQ(comment, c.comment) << c.type;
+    EXPECT_EQ(engine.calls, c.engineCalls) << c.type;
+    EXPECT_EQ(zip.calls, c.zipCalls) << c.type;
+  }
+}
+
 TEST(Dispatcher, WithoutAnEngine) {
   ZipRecorder zip;
   ArchiveOperationDispatcher d(zip.Points(), HostA, nullptr);

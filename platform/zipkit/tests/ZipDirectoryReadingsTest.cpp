@@ -1,6 +1,6 @@
-// The three ways of reading a directory (every entry at once, the records with
-// entries made one by one, a count through a window) must accept and refuse the
-// same archives and give the same entries.
+// The ways of reading a directory (every entry at once, a count, a listing that
+// reads the records one by one through a window) must accept and refuse the same
+// archives and give the same entries.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,25 +28,35 @@ void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                                static_cast<std::streamsize>(bytes.size()));
 }
 
-// Reads `path` the three ways and checks they agree; returns the full reading's result.
+// Reads `path` every way and checks they agree; returns the full reading's result.
 int ExpectReadingsAgree(const fs::path& path) {
   ZipVolumeSet a, b, c;
   if (a.Open(path) != ZK_OK) return -1;
   b.Open(path);
   c.Open(path);
-  ZipDirectory full, records;
+  ZipDirectory full, located;
   const int fullRc = ReadZipDirectory(a, nullptr, &full);
   uint64_t count = 7;
   EXPECT_EQ(CountZipDirectory(c, &count), fullRc);
-  EXPECT_EQ(ReadZipRecords(b, &records), fullRc);
+  EXPECT_EQ(count, fullRc == ZK_OK ? full.entries.size() : 0u);
+
+  // A listing checks each record as it reads it: it may give entries before it
+  // fails, but it fails exactly where the full reading fails.
+  int listRc = LocateZipRecords(b, &located);
+  std::vector<ZipCentralEntry> listed;
+  if (listRc == ZK_OK) {
+    EXPECT_TRUE(located.raw.empty());
+    ZipRecordReader reader(b, located);
+    ZipCentralEntry entry;
+    while ((listRc = reader.Next(nullptr, true, &entry)) == ZK_OK) listed.push_back(entry);
+    if (listRc == ZK_NOTHING_TO_DO) listRc = ZK_OK;
+  }
+  EXPECT_EQ(listRc, fullRc);
   if (fullRc != ZK_OK) return fullRc;
-  EXPECT_EQ(count, full.entries.size());
-  EXPECT_EQ(records.count, full.entries.size());
-  EXPECT_TRUE(records.entries.empty());
-  size_t position = 0;
-  for (const ZipCentralEntry& want : full.entries) {
-    ZipCentralEntry got;
-    EXPECT_EQ(NextZipEntry(b, records, nullptr, &position, &got), ZK_OK);
+  EXPECT_EQ(listed.size(), full.entries.size());
+  for (size_t i = 0; i < std::min(listed.size(), full.entries.size()); ++i) {
+    const ZipCentralEntry& got = listed[i];
+    const ZipCentralEntry& want = full.entries[i];
     EXPECT_EQ(got.info.name, want.info.name);
     EXPECT_EQ(got.info.dateText, want.info.dateText);
     EXPECT_EQ(got.info.attributes, want.info.attributes);
@@ -125,7 +135,7 @@ TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
   const size_t endRecord = bytes.size() - 22;
   const size_t directory = ZipGet32(bytes.data() + endRecord + 16);
   const size_t record = 46 + 250;
-  for (size_t index : {size_t{0}, size_t{2659}, size_t{2660}, size_t{11999}}) {
+  for (size_t index : {size_t{0}, size_t{885}, size_t{886}, size_t{1771}, size_t{11999}}) {
     std::vector<uint8_t> changed = bytes;
     changed[directory + index * record] ^= 0xff;  // its signature
     Write(path, changed);
