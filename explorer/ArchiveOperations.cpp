@@ -292,11 +292,11 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
 }
 
 int CArchiveOperations::DeleteSelected(const OperationContext& context) {
-  static const std::vector<ArchiveItem> none;
+  static const EntryTable none;
   const EntrySpecification spec = CollectSelection(context.selectedRows, context.currentFolder);
   const DeletePlan plan = BuildDeletePlan(context.archiveType, spec,
                                           static_cast<int>(context.selectedRows.size()),
-                                          context.allEntries ? *context.allEntries : none);
+                                          context.entries ? *context.entries : none);
   return RunDelete(host_, context.dispatcher, context.archiveType, context.archivePath, plan, [&] {
     if (context.reopen) context.reopen(context.archivePath);
   });
@@ -311,8 +311,8 @@ void CArchiveOperations::ShowInformation(const OperationContext& context, int st
 
 int CArchiveOperations::ExportListing(const OperationContext& context, CReportLog& log) {
   log.ClearItems();
-  if (context.allEntries) {
-    for (const ArchiveItem& item : *context.allEntries) log.AddItem(item);
+  if (context.entries) {
+    for (size_t i = 0; i < context.entries->size(); ++i) log.AddItem(context.entries->Item(i));
   }
   log.ClearColumns();
   for (const ListColumn& column : ListViewColumnTable()) log.AddColumn(column.titleId);

@@ -9,6 +9,7 @@
 
 #include "AddPlan.h"
 #include "ArchiveRecords.h"
+#include "EntryTable.h"
 #include "OperationHost.h"
 
 class ArchiveOperationDispatcher;
@@ -26,7 +27,7 @@ struct OperationContext {
   int archiveType = 0;
   std::string currentFolder;  // the folder view's folder, empty in the flat view
   std::vector<const ArchiveItem*> selectedRows;
-  const std::vector<ArchiveItem>* allEntries = nullptr;
+  const EntryTable* entries = nullptr;  // the whole listing
   CTempFileList* tempFiles = nullptr;  // the program's list: view folders go at exit
   // Asks for the session password of an archive with encrypted entries; false
   // when the user gave up.

@@ -48,7 +48,7 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
   context.currentFolder = listing_.folderView() ? listing_.currentFolder() : std::string();
   for (const size_t row : SelectedRows())
     if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) context.selectedRows.push_back(&listing_.Row(row));
-  context.allEntries = &listing_.allEntries();
+  context.entries = &listing_.entries();
   context.tempFiles = &ProgramTempFiles();
   context.ensurePassword = [this] { return EnsureSessionPassword(); };
   const std::string folder = listing_.currentFolder();

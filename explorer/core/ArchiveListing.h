@@ -31,10 +31,11 @@ class ArchiveListing {
   // The damage the listing reported while still giving entries (0: none).
   int damage() const { return damage_; }
   // Every entry as an item. The listing keeps entries compactly: the items are
-  // built on the first call (the flat view, an operation) and kept until the
-  // archive is closed.
+  // built on the first call (the flat view) and kept until the archive is closed.
   const std::vector<ArchiveItem>& allEntries() const;
   size_t EntryCount() const { return entries_.size(); }
+  // Every entry, compactly; an operation reads what it needs from it.
+  const EntryTable& entries() const { return entries_; }
   // Folders the entries imply, parents before children ("a\", "a\b\").
   std::vector<std::string> FolderPaths() const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
@@ -41,7 +43,7 @@ void AddExact(DeletePlan& plan, std::set<std::string>& seen, const std::string& 
 }  // namespace
 
 DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
-                           const std::vector<ArchiveItem>& allEntries) {
+                           const EntryTable& entries) {
   DeletePlan plan;
   plan.rowCount = rowCount;
   if (selected.empty()) return plan;
@@ -50,22 +52,33 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
     return plan;
   }
   std::set<std::string> seen;
+  // Every entry's exact name, made once: a selection of many rows in a large
+  // archive then costs one pass, not one pass per row.
+  std::vector<std::string> exact;
+  std::unordered_map<std::string_view, size_t> firstByExact;
+  const auto index = [&] {
+    if (!exact.empty() || entries.empty()) return;
+    exact.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) exact.push_back(ExactName(entries.name(i)));
+    for (size_t i = 0; i < exact.size(); ++i) firstByExact.emplace(exact[i], i);
+  };
   for (const auto& item : selected.selection) {
+    index();
     if (!IsFolderSpec(item.path)) {
       // The entry's name as listed, not the path the view joined for it.
       const std::string wanted = ExactName(item.path);
-      const auto entry = std::find_if(allEntries.begin(), allEntries.end(), [&](const ArchiveItem& e) {
-        return ExactName(e.name) == wanted;
-      });
-      AddExact(plan, seen, entry != allEntries.end() ? entry->name : wanted);
+      const auto found = firstByExact.find(wanted);
+      AddExact(plan, seen, found != firstByExact.end() ? std::string(entries.name(found->second)) : wanted);
       continue;
     }
     // "docs\sub\*.*": the folder "docs/sub/" and all below it.
     const std::string folder = ExactName(item.path.substr(0, item.path.size() - 3));
-    for (const auto& entry : allEntries) {
-      const std::string name = ExactName(entry.name);
-      if (name.compare(0, folder.size(), folder) == 0 || name + "/" == folder)
-        AddExact(plan, seen, entry.name);
+    for (size_t i = 0; i < exact.size(); ++i) {
+      const std::string& name = exact[i];
+      const bool folderEntry = name.size() + 1 == folder.size() && folder.back() == '/' &&
+                               folder.compare(0, name.size(), name) == 0;
+      if (name.compare(0, folder.size(), folder) == 0 || folderEntry)
+        AddExact(plan, seen, std::string(entries.name(i)));
     }
   }
   if (!plan.spec.exact && !ArchiveOperationDispatcher::DeletesByEntryName(type)) plan.refusal = TXT_NOT_EXACT_NAMES;

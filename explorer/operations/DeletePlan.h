@@ -10,6 +10,7 @@
 
 #include "ArchiveOperationDispatcher.h"
 #include "EntrySpecification.h"
+#include "EntryTable.h"
 #include "OperationHost.h"
 
 struct DeletePlan {
@@ -20,9 +21,9 @@ struct DeletePlan {
   bool empty() const { return spec.empty(); }
 };
 
-// `selected` comes from CollectSelection; `allEntries` is the whole listing.
+// `selected` comes from CollectSelection; `entries` is the whole listing.
 DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
-                           const std::vector<ArchiveItem>& allEntries);
+                           const EntryTable& entries);
 
 // Asks (string 425 with the count), runs the delete and reports it. Returns the
 // back end's result, or 1 when nothing ran. Success: `reopen` shows the archive again.

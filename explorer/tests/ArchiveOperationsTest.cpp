@@ -16,7 +16,7 @@ struct OpenArchive {
   ArchiveOperationDispatcher dispatcher{zip.EntryPoints(), nullptr, nullptr};
   RecordingHost host;
   CProgramSettings settings;
-  std::vector<ArchiveItem> all = {Row("docs/"), Row("docs/a.txt"), Row("docs/sub/b.txt"), Row("top.txt")};
+  EntryTable all{{Row("docs/"), Row("docs/a.txt"), Row("docs/sub/b.txt"), Row("top.txt")}};
   std::vector<std::string> reopened;
   OperationContext context;
   OpenArchive() {
@@ -24,7 +24,7 @@ struct OpenArchive {
     context.dispatcher = &dispatcher;
     context.archivePath = "/x/archive.zip";
     context.archiveType = ARCHIVE_ZIP;
-    context.allEntries = &all;
+    context.entries = &all;
     context.reopen = [this](const std::string& path) { reopened.push_back(path); };
   }
 };

@@ -104,7 +104,7 @@ TEST(DeletePlan, NothingSelectedDeletesNothing) {
   RecordingZip zip;
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
   RecordingHost host;
-  const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, {Row("a.txt")});
+  const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, EntryTable({Row("a.txt")}));
   EXPECT_TRUE(plan.empty());
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
   EXPECT_TRUE(zip.deletedNames.empty());
@@ -116,12 +116,29 @@ TEST(DeletePlan, AFolderTakesItsOwnEntryAndEverythingBelowExactly) {
                                         Row("Docs/other.txt"), Row("docsx/n.txt"), Row("top.txt")};
   const ArchiveItem docs = Row("docs", true), top = Row("top.txt");
   const DeletePlan plan =
-      BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&docs, &top}, ""), 2, all);
+      BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&docs, &top}, ""), 2, EntryTable(all));
   std::vector<std::string> names;
   for (const auto& item : plan.spec.selection) names.push_back(item.path);
   EXPECT_EQ(names, (std::vector<std::string>{"docs/", "docs/a.txt", "docs/sub/deep/c.txt", "top.txt"}));
   EXPECT_EQ(plan.names, names);
   EXPECT_EQ(plan.spec.fileSpec, R"( "docs\" "docs\a.txt" "docs\sub\deep\c.txt" "top.txt")");
+}
+
+// Every row of a large archive selected at once is planned in one pass over the
+// listing: a pass per row would take longer than the test may run.
+TEST(DeletePlan, ManyRowsOfALargeArchiveArePlannedInOnePass) {
+  std::vector<ArchiveItem> items;
+  for (int i = 0; i < 200000; ++i)
+    items.push_back(Row("dir" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".txt"));
+  const EntryTable entries(items);
+  // The flat view's rows: each is looked up by the name the view gives it.
+  std::vector<const ArchiveItem*> flatRows;
+  for (const ArchiveItem& row : items) flatRows.push_back(&row);
+  const DeletePlan plan =
+      BuildDeletePlan(ARCHIVE_ZIP, CollectSelection(flatRows, ""), static_cast<int>(flatRows.size()), entries);
+  ASSERT_EQ(plan.names.size(), items.size());
+  EXPECT_EQ(plan.names.front(), "dir0/file0.txt");
+  EXPECT_EQ(plan.names.back(), "dir99/file199999.txt");
 }
 
 TEST(DeletePlan, AskedDeclinedAndConfirmed) {
@@ -130,7 +147,7 @@ TEST(DeletePlan, AskedDeclinedAndConfirmed) {
   RecordingHost host;
   const ArchiveItem a = Row("a.txt"), b = Row("b.txt");
   const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&a, &b}, ""), 2,
-                                          {Row("a.txt"), Row("b.txt")});
+                                          EntryTable({Row("a.txt"), Row("b.txt")}));
   host.answerYes = false;
   RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
   EXPECT_TRUE(zip.deletedNames.empty());
@@ -149,16 +166,16 @@ TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
   const std::vector<ArchiveItem> all = {Row("d/quote\"name.txt"), Row("d/a*b.txt"), Row("d/axb.txt"),
                                         Row("what?.txt"), Row("whatX.txt")};
   const ArchiveItem quote = Row("quote\"name.txt"), star = Row("a*b.txt"), mark = Row("what?.txt");
-  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d\\"), 2, all);
+  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d\\"), 2, EntryTable(all));
   EXPECT_EQ(zip.refusal, 0u);
   EXPECT_EQ(zip.names, (std::vector<std::string>{"d/quote\"name.txt", "d/a*b.txt"}));
-  EXPECT_EQ(BuildDeletePlan(ARCHIVE_JAR, CollectSelection({&mark}, ""), 1, all).names,
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_JAR, CollectSelection({&mark}, ""), 1, EntryTable(all)).names,
             (std::vector<std::string>{"what?.txt"}));
   const ArchiveItem wild = Row("*");
-  EXPECT_EQ(BuildDeletePlan(ARCHIVE_TAR, CollectSelection({&wild}, ""), 1, {Row("*"), Row("b")}).refusal,
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_TAR, CollectSelection({&wild}, ""), 1, EntryTable({Row("*"), Row("b")})).refusal,
             TXT_NOT_EXACT_NAMES);
   const ArchiveItem a = Row("a");
-  EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, {Row("a")}).refusal,
+  EXPECT_EQ(BuildDeletePlan(ARCHIVE_CAB, CollectSelection({&a}, ""), 1, EntryTable({Row("a")})).refusal,
             TXT_CANNOT_DELETE);
 }
 
