@@ -21,7 +21,9 @@
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
 #include "ExplorerStrings.h"
+#include "Accelerators.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "ResultCodes.h"
 #include "ZipBackend.h"
 
@@ -107,6 +109,17 @@ class BenchApp : public wxApp {
                 "growth %ld KiB  %.0f bytes/entry\n",
                 entries, rc, seconds, after, after - before,
                 entries ? (after - before) * 1024.0 / static_cast<double>(entries) : 0.0);
+    // Then the flat view, as View > Flat View shows it: every file in one sorted list.
+    const auto flatStart = std::chrono::steady_clock::now();
+    wxCommandEvent flat(wxEVT_MENU, WindowCommandId(ID_FLAT_VIEW));
+    frame_->ProcessWindowEvent(flat);
+    wxTheApp->Yield(true);
+    const double flatSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - flatStart).count();
+    const long flatAfter = ResidentKiB();
+    std::printf("flat view  rows %zu  shown in %.3f s  growth %ld KiB  %.0f bytes/entry\n",
+                frame_->GetListView()->listing().RowCount(), flatSeconds, flatAfter - after,
+                entries ? (flatAfter - after) * 1024.0 / static_cast<double>(entries) : 0.0);
     std::fflush(stdout);
     if (holdSeconds_ > 0) {
       holdTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Finish(); });

@@ -40,22 +40,21 @@ void ArchiveListing::ReleaseFreedMemory() {
 
 void ArchiveListing::Close() {
   rows_.clear();
+  std::vector<uint32_t>().swap(flatRows_);
+  flatItems_.clear();
   folderEntries_.clear();
   entries_.Clear();
-  std::vector<ArchiveItem>().swap(allItems_);
-  allItemsBuilt_ = false;
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
   damage_ = 0;
   currentFolder_.clear();
 }
 
-const std::vector<ArchiveItem>& ArchiveListing::allEntries() const {
-  if (!allItemsBuilt_) {
-    allItems_ = entries_.Items();
-    allItemsBuilt_ = true;
-  }
-  return allItems_;
+const ArchiveItem& ArchiveListing::Row(size_t row) const {
+  if (folderView_) return *rows_[row];
+  const auto [it, added] = flatItems_.try_emplace(row);
+  if (added) it->second = entries_.Item(flatRows_[row]);
+  return it->second;
 }
 
 std::vector<std::string> ArchiveListing::FolderPaths() const {
@@ -77,27 +76,33 @@ void ArchiveListing::Resort() { RebuildRows(); }
 
 void ArchiveListing::RebuildRows() {
   rows_.clear();
+  flatRows_.clear();
+  flatItems_.clear();
+  const SortState sort = ListSortState();
+  const ColumnTable& columns = ListViewColumnTable();
   if (folderView_) {
     BuildFolderItems(entries_, currentFolder_, folderEntries_);
     rows_.reserve(folderEntries_.size());
     for (const ArchiveItem& item : folderEntries_) rows_.push_back(&item);
-  } else {
-    folderEntries_.clear();
-    rows_.reserve(entries_.size());
-    // The flat view lists files; folders are implied by the path column.
-    for (const ArchiveItem& entry : allEntries())
-      if (!entry.isFolder) rows_.push_back(&entry);
+    std::sort(rows_.begin(), rows_.end(), [&](const ArchiveItem* a, const ArchiveItem* b) {
+      return CompareArchiveItems(*a, *b, sort, columns, typeName_);
+    });
+    return;
   }
-  const SortState sort = ListSortState();
-  const ColumnTable& columns = ListViewColumnTable();
-  std::sort(rows_.begin(), rows_.end(), [&](const ArchiveItem* a, const ArchiveItem* b) {
-    return CompareArchiveItems(*a, *b, sort, columns, typeName_);
+  std::vector<ArchiveItem>().swap(folderEntries_);
+  // The flat view lists files; folders are implied by the path column.
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (!entries_.isFolder(i)) flatRows_.push_back(static_cast<uint32_t>(i));
+  flatRows_.shrink_to_fit();
+  std::sort(flatRows_.begin(), flatRows_.end(), [&](uint32_t a, uint32_t b) {
+    return CompareEntries(entries_.View(a), entries_.View(b), sort, columns, typeName_);
   });
 }
 
 std::string ArchiveListing::ColumnTextOf(size_t row, int kind) const {
-  if (row >= rows_.size()) return {};
-  return ColumnText(kind, *rows_[row], typeName_, folderView_ ? &entries_ : nullptr);
+  if (row >= RowCount()) return {};
+  if (!folderView_) return ColumnText(kind, entries_.View(flatRows_[row]), typeName_, nullptr);
+  return ColumnText(kind, *rows_[row], typeName_, &entries_);
 }
 
 std::optional<std::string> ArchiveListing::FolderOfRow(size_t row) const {
@@ -110,6 +115,6 @@ std::optional<std::string> ArchiveListing::FolderOfRow(size_t row) const {
 SelectionTotals ArchiveListing::TotalsOf(const std::vector<size_t>& rows) const {
   SelectionTotals totals;
   for (const size_t row : rows)
-    if (row < rows_.size()) totals.Add(*rows_[row]);
+    if (row < RowCount()) totals.Add(Row(row));
   return totals;
 }

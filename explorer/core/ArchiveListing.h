@@ -3,8 +3,10 @@
 // window: the list control asks it for row counts, row items and column texts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
@@ -30,9 +32,6 @@ class ArchiveListing {
   int archiveType() const { return archiveType_; }
   // The damage the listing reported while still giving entries (0: none).
   int damage() const { return damage_; }
-  // Every entry as an item. The listing keeps entries compactly: the items are
-  // built on the first call (the flat view) and kept until the archive is closed.
-  const std::vector<ArchiveItem>& allEntries() const;
   size_t EntryCount() const { return entries_.size(); }
   // Every entry, compactly; an operation reads what it needs from it.
   const EntryTable& entries() const { return entries_; }
@@ -49,8 +48,11 @@ class ArchiveListing {
   // Rebuilds the rows in the current sort order (after the sort state changed).
   void Resort();
 
-  size_t RowCount() const { return rows_.size(); }
-  const ArchiveItem& Row(size_t row) const { return *rows_[row]; }
+  size_t RowCount() const { return folderView_ ? rows_.size() : flatRows_.size(); }
+  // The row's item. In the flat view items are made from the compact listing when
+  // first asked for and kept until the rows change, so a view of a million
+  // entries costs four bytes a row until rows are used.
+  const ArchiveItem& Row(size_t row) const;
   std::string ColumnTextOf(size_t row, int kind) const;
   // The folder that opening `row` leads to; none for a file row or a row out of range.
   std::optional<std::string> FolderOfRow(size_t row) const;
@@ -70,10 +72,10 @@ class ArchiveListing {
   int archiveType_ = ARCHIVE_NONE;
   int damage_ = 0;
   EntryTable entries_;
-  mutable std::vector<ArchiveItem> allItems_;  // entries_ as items, once asked for
-  mutable bool allItemsBuilt_ = false;
   std::vector<ArchiveItem> folderEntries_;
-  std::vector<const ArchiveItem*> rows_;  // into folderEntries_ or allItems_
+  std::vector<const ArchiveItem*> rows_;  // folder view: into folderEntries_
+  std::vector<uint32_t> flatRows_;        // flat view: indices into entries_
+  mutable std::unordered_map<size_t, ArchiveItem> flatItems_;  // by row, once asked for
   std::string currentFolder_;
   bool folderView_ = true;
   TypeNameFn typeName_;

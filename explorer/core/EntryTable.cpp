@@ -80,6 +80,40 @@ ArchiveItem EntryTable::Item(size_t i) const {
   return item;
 }
 
+EntryView ViewOf(const ArchiveItem& item) {
+  EntryView v;
+  v.name = item.name;
+  v.date = item.date;
+  v.crc = item.crc;
+  v.method = item.method;
+  v.ratio = item.ratio;
+  v.attributes = item.attributes;
+  v.encryption = item.encryption;
+  v.originalSize = item.originalSize;
+  v.packedSize = item.packedSize;
+  v.index = item.index;
+  v.isFolder = item.isFolder != 0;
+  v.isUpItem = item.isUpItem;
+  return v;
+}
+
+EntryView EntryTable::View(size_t i) const {
+  const Record& r = records_[i];
+  EntryView v;
+  v.name = TextAt(r.name);
+  v.date = TextAt(r.date);
+  v.crc = TextAt(r.crc);
+  v.method = *shared_[r.method];
+  v.ratio = *shared_[r.ratio];
+  v.attributes = *shared_[r.attributes];
+  v.encryption = *shared_[r.encryption];
+  v.originalSize = r.originalSize;
+  v.packedSize = r.packedSize;
+  v.index = r.index;
+  v.isFolder = r.isFolder != 0;
+  return v;
+}
+
 std::vector<ArchiveItem> EntryTable::Items() const {
   std::vector<ArchiveItem> items;
   items.reserve(size());

@@ -12,6 +12,18 @@
 
 #include "ArchiveRecords.h"
 
+// One entry's fields as the list shows and sorts them, pointing into an item
+// or a table: no copies.
+struct EntryView {
+  std::string_view name, date, crc, method, ratio, attributes, encryption;
+  uint64_t originalSize = 0;
+  uint64_t packedSize = 0;
+  int32_t index = -1;
+  bool isFolder = false;
+  bool isUpItem = false;
+};
+EntryView ViewOf(const ArchiveItem& item);
+
 class EntryTable {
  public:
   EntryTable() = default;
@@ -26,6 +38,7 @@ class EntryTable {
   std::string_view name(size_t i) const { return TextAt(records_[i].name); }
   bool isFolder(size_t i) const { return records_[i].isFolder != 0; }
   ArchiveItem Item(size_t i) const;
+  EntryView View(size_t i) const;
   std::vector<ArchiveItem> Items() const;
 
  private:

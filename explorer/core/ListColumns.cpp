@@ -9,23 +9,28 @@
 
 namespace {
 
-std::string Lower(std::string s) {
+std::string Lower(std::string_view text) {
+  std::string s(text);
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
-unsigned RatioKey(const std::string& ratio) {
+unsigned RatioKey(std::string_view ratio) {
   // The whole number at the start of the first three characters.
-  const std::string head = ratio.substr(0, 3);
+  const std::string head(ratio.substr(0, 3));
   const long value = std::strtol(head.c_str(), nullptr, 10);
   return static_cast<unsigned>(value);
 }
 
-std::string_view FileNamePart(const std::string& name) {
+std::string_view FileNamePart(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");
-  return slash == std::string::npos ? std::string_view(name)
-                                    : std::string_view(name).substr(slash + 1);
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string_view FolderPart(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
 }
 
 int CompareLowered(std::string_view a, std::string_view b) {
@@ -73,39 +78,33 @@ SortState& ListSortState() {
   return state;
 }
 
-std::string EntryFileName(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\");
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
+std::string EntryFileName(const std::string& name) { return std::string(FileNamePart(name)); }
 
-std::string EntryFolderPart(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
+std::string EntryFolderPart(const std::string& name) { return std::string(FolderPart(name)); }
 
-std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
+std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeName,
                        const EntryTable* allEntries) {
-  const bool folder = item.isFolder != 0;
+  const bool folder = entry.isFolder;
   switch (kind) {
-    case COL_NAME: return EntryFileName(item.name);
-    case COL_ORIGINAL: return folder ? "Folder" : std::to_string(item.originalSize);
-    case COL_COMPRESSED: return folder ? "N/A" : std::to_string(item.packedSize);
-    case COL_MODIFIED: return item.date;
+    case COL_NAME: return std::string(FileNamePart(entry.name));
+    case COL_ORIGINAL: return folder ? "Folder" : std::to_string(entry.originalSize);
+    case COL_COMPRESSED: return folder ? "N/A" : std::to_string(entry.packedSize);
+    case COL_MODIFIED: return std::string(entry.date);
     case COL_TYPE:
-      return folder ? "File Folder" : (typeName ? typeName(item.name) : std::string());
-    case COL_RATIO: return item.ratio;
-    case COL_CRC: return item.crc;
-    case COL_METHOD: return item.method;
-    case COL_ENCRYPTION: return item.encryption;
-    case COL_ATTRIBUTE: return item.attributes;
+      return folder ? "File Folder" : (typeName ? typeName(std::string(entry.name)) : std::string());
+    case COL_RATIO: return std::string(entry.ratio);
+    case COL_CRC: return std::string(entry.crc);
+    case COL_METHOD: return std::string(entry.method);
+    case COL_ENCRYPTION: return std::string(entry.encryption);
+    case COL_ATTRIBUTE: return std::string(entry.attributes);
     case COL_PATH: {
-      if (allEntries == nullptr) return EntryFolderPart(item.name);
-      if (item.isUpItem || item.index < 0 ||
-          static_cast<size_t>(item.index) >= allEntries->size())
+      if (allEntries == nullptr) return std::string(FolderPart(entry.name));
+      if (entry.isUpItem || entry.index < 0 ||
+          static_cast<size_t>(entry.index) >= allEntries->size())
         return {};
       // In folder view the item's name is one component; its path is what precedes it.
-      const std::string_view full = allEntries->name(static_cast<size_t>(item.index));
-      const std::string needle = folder ? item.name + "/" : item.name;
+      const std::string_view full = allEntries->name(static_cast<size_t>(entry.index));
+      const std::string needle = folder ? std::string(entry.name) + "/" : std::string(entry.name);
       std::string normalized(full);
       std::replace(normalized.begin(), normalized.end(), '\\', '/');
       size_t pos = normalized.rfind(needle);
@@ -127,11 +126,11 @@ std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& type
   }
 }
 
-bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortState& sort,
-                         const ColumnTable& columns, const TypeNameFn& typeName) {
+bool CompareEntries(const EntryView& a, const EntryView& b, const SortState& sort,
+                    const ColumnTable& columns, const TypeNameFn& typeName) {
   if (a.isUpItem != b.isUpItem) return a.isUpItem;
-  const bool fa = a.isFolder != 0;
-  const bool fb = b.isFolder != 0;
+  const bool fa = a.isFolder;
+  const bool fb = b.isFolder;
   auto ordered = [&](const auto& ka, const auto& kb) {
     return sort.ascending ? ka < kb : kb < ka;
   };
@@ -158,7 +157,10 @@ bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortS
     case COL_METHOD: return ordered(a.method, b.method);
     case COL_ENCRYPTION: return ordered(a.encryption, b.encryption);
     case COL_ATTRIBUTE: return ordered(a.attributes, b.attributes);
-    case COL_PATH: return ordered(EntryFolderPart(Lower(a.name)), EntryFolderPart(Lower(b.name)));
+    case COL_PATH: {
+      const std::string la = Lower(a.name), lb = Lower(b.name);
+      return ordered(FolderPart(la), FolderPart(lb));
+    }
     default: return false;
   }
 }

@@ -47,12 +47,20 @@ std::string EntryFolderPart(const std::string& name);
 
 // The text of one column for one entry. `allEntries` resolves the path column in
 // folder view (through the item's index); pass null in flat view.
-std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
+std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeName,
                        const EntryTable* allEntries);
+inline std::string ColumnText(int kind, const ArchiveItem& item, const TypeNameFn& typeName,
+                              const EntryTable* allEntries) {
+  return ColumnText(kind, ViewOf(item), typeName, allEntries);
+}
 
 // Sort predicate: the up item first, folders before files, files by the sort column.
-bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortState& sort,
-                         const ColumnTable& columns, const TypeNameFn& typeName);
+bool CompareEntries(const EntryView& a, const EntryView& b, const SortState& sort,
+                    const ColumnTable& columns, const TypeNameFn& typeName);
+inline bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, const SortState& sort,
+                                const ColumnTable& columns, const TypeNameFn& typeName) {
+  return CompareEntries(ViewOf(a), ViewOf(b), sort, columns, typeName);
+}
 
 // A stored column record: alignment, title id, width, command id, as four
 // little-endian 32-bit integers. Anything but 16 bytes is no record.

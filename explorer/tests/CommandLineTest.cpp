@@ -90,7 +90,7 @@ TEST_F(CommandLine, AFileIsOfferedForAddingToAnArchiveOfItsName) {
   EXPECT_EQ(chosen_, std::vector<std::string>{work_ + "r.txt"});
   ASSERT_TRUE(fs::exists(work_ + "r.zip"));
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + "r.zip");
-  EXPECT_EQ(frame_->GetListView()->listing().allEntries().size(), 1u);
+  EXPECT_EQ(frame_->GetListView()->listing().entries().size(), 1u);
 }
 
 TEST_F(CommandLine, AListFileProposesItsFolderAndIsGoneAfterwards) {

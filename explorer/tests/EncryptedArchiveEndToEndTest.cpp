@@ -157,7 +157,7 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   EXPECT_EQ(settings.GetCompressionLevel(nullptr), 9);
   ASSERT_TRUE(list->HasArchivePath()) << "the archive is shown after the add";
   size_t encrypted = 0;
-  for (const ArchiveItem& item : list->listing().allEntries())
+  for (const ArchiveItem& item : list->listing().entries().Items())
     if (!item.isFolder && item.encryption.find("[256 bit]") != std::string::npos) ++encrypted;
   EXPECT_EQ(encrypted, 3u);
 

@@ -313,7 +313,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(Enabled(1698));
   EXPECT_EQ(run(1698), Seen{"view prompt"}) << "the viewer is asked for first";
   EXPECT_EQ(run(1700), Seen{"question"}) << "Delete asks first; No keeps the entries";
-  EXPECT_EQ(list->listing().allEntries().size(), 5u);
+  EXPECT_EQ(list->listing().entries().size(), 5u);
   EXPECT_TRUE(run(1706).empty());
   EXPECT_TRUE(list->SelectedRows().empty());
 

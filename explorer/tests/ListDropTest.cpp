@@ -66,7 +66,7 @@ class ListDrop : public ::testing::Test {
     return taken;
   }
   bool Holds(const std::string& name) const {
-    for (const ArchiveItem& item : list_->listing().allEntries())
+    for (const ArchiveItem& item : list_->listing().entries().Items())
       if (item.name == name) return true;
     return false;
   }
@@ -86,7 +86,7 @@ TEST_F(ListDrop, OneArchiveOpensAndTwoAreAddedToTheOpenOne) {
   UserScript user;
   ASSERT_TRUE(Drop({work_ + "first.zip"}));
   EXPECT_EQ(list_->GetArchivePath(), work_ + "first.zip");
-  const size_t before = list_->listing().allEntries().size();
+  const size_t before = list_->listing().entries().size();
 
   std::string shown;
   user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
@@ -97,7 +97,7 @@ TEST_F(ListDrop, OneArchiveOpensAndTwoAreAddedToTheOpenOne) {
   EXPECT_TRUE(user.done());
   EXPECT_EQ(shown, "DragAndDrop - Add Files To ZIP");
   EXPECT_EQ(list_->GetArchivePath(), work_ + "first.zip");
-  EXPECT_EQ(list_->listing().allEntries().size(), before + 2);
+  EXPECT_EQ(list_->listing().entries().size(), before + 2);
   EXPECT_TRUE(Holds("second.zip"));
   EXPECT_TRUE(Holds("note.txt"));
   EXPECT_TRUE(user.unexpected().empty());
@@ -128,7 +128,7 @@ TEST_F(ListDrop, TheListsOwnDragAndPrivateDataAreRefused) {
 
 TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
-  const size_t before = list_->listing().allEntries().size();
+  const size_t before = list_->listing().entries().size();
   UserScript user;
   user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
     user::Click(&sheet, CDragAndDropPropertyPage::kBrowse);
@@ -146,10 +146,10 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   ASSERT_TRUE(Drop({work_ + "note.txt"}));
   EXPECT_TRUE(user.done());
   EXPECT_EQ(list_->GetArchivePath(), work_ + "second.zip");
-  EXPECT_EQ(list_->listing().allEntries().size(), before + 1);
+  EXPECT_EQ(list_->listing().entries().size(), before + 1);
   EXPECT_TRUE(Holds("note.txt"));
   ASSERT_EQ(frame_->OpenArchive(work_ + "first.zip", ""), 0);
-  EXPECT_EQ(list_->listing().allEntries().size(), before) << "the first archive is untouched";
+  EXPECT_EQ(list_->listing().entries().size(), before) << "the first archive is untouched";
 }
 
 // The drop sheet's second page is the compression page: what it shows is used
@@ -165,7 +165,7 @@ TEST_F(ListDrop, TheDropSheetEncryptsOnlyWithAPasswordTypedOnIt) {
   settings_.SetEncryptionUsed(4);
   settings_.SetSessionPassword("opened-with");
   auto encryptionOf = [&](const std::string& name) {
-    for (const ArchiveItem& item : list_->listing().allEntries())
+    for (const ArchiveItem& item : list_->listing().entries().Items())
       if (item.name == name) return item.encryption;
     return std::string("(missing)");
   };

@@ -94,6 +94,22 @@ TEST(ArchiveListing, FoldersNavigationAndFlatView) {
   EXPECT_EQ(listing.Row(0).name, "docs/a.txt");
   EXPECT_EQ(listing.ColumnTextOf(0, COL_PATH), "docs/");
   EXPECT_EQ(listing.FolderOfRow(0), std::nullopt);
+
+  // The flat view sorts the compact listing itself; items made for rows stay put.
+  ListSortState() = {COL_ORIGINAL, false};
+  listing.Resort();
+  std::vector<std::string> bySize;
+  for (size_t i = 0; i < listing.RowCount(); ++i) bySize.push_back(listing.ColumnTextOf(i, COL_NAME));
+  EXPECT_EQ(bySize, (std::vector<std::string>{"c.txt", "b.txt", "a.txt", "inner.txt", "top.bin", "lead.txt"}));
+  const ArchiveItem& first = listing.Row(0);
+  for (size_t i = 0; i < listing.RowCount(); ++i) listing.Row(i);
+  EXPECT_EQ(&first, &listing.Row(0));
+  EXPECT_EQ(first.name, "docs/sub/c.txt");
+  EXPECT_EQ(listing.ColumnTextOf(0, COL_ORIGINAL), "9");
+  const SelectionTotals flat = listing.TotalsOf({0, 1, 99});
+  EXPECT_EQ(flat.files, 2);
+  EXPECT_EQ(flat.original, 16);
+  ListSortState() = {COL_NAME, true};
   listing.SetFolderView(true);
 }
 
@@ -106,7 +122,7 @@ TEST(ArchiveListing, FailedOpenAfterAGoodOneLeavesNothingBehind) {
     EXPECT_NE(listing.Open(dispatcher, bad, "", nullptr), AR_OK) << bad;
     EXPECT_FALSE(listing.HasArchive());
     EXPECT_EQ(listing.archiveType(), ARCHIVE_NONE);
-    EXPECT_TRUE(listing.allEntries().empty());
+    EXPECT_TRUE(listing.entries().empty());
     EXPECT_EQ(listing.RowCount(), 0u);
     EXPECT_TRUE(listing.currentFolder().empty());
     EXPECT_TRUE(listing.FolderPaths().empty());

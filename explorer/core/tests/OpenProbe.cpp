@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   ArchiveListing listing;
   const int rc = listing.Open(dispatcher, argv[2], "", nullptr);
   settings.Save();
-  if (rc != 0 || listing.allEntries().empty()) {
-    std::fprintf(stderr, "%s: result %d, %zu entries\n", argv[2], rc, listing.allEntries().size());
+  if (rc != 0 || listing.entries().empty()) {
+    std::fprintf(stderr, "%s: result %d, %zu entries\n", argv[2], rc, listing.entries().size());
     return rc != 0 ? rc : 3;
   }
   return 0;
