@@ -71,9 +71,20 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
   BenchBackEnd b;
   b.list = [&bench](const std::string& archive, const ArchiveItemSink& sink,
                     EngineHostCallback cb) {
-    const int type = bench.Begin(archive, cb);
-    if (type == 0) return bench.unreadable;
+    // As the explorer opens an archive: a ZIP is identified and listed in one
+    // reading. Rows are written as they come, so a ZIP whose directory fails part
+    // way keeps the rows of its sound entries, as every format does here.
+    bench.dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), cb, bench.loader.engine());
     unsigned count = 0;
+    int type = 0;
+    const auto readAgain = [&bench] {
+      if (!bench.engineTried) bench.LoadEngine();
+    };
+    const int rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
+    if (rc == 0 || type > 0) return rc;
+    // Not identified: as every other command finds out why.
+    type = bench.Begin(archive, cb);
+    if (type == 0) return bench.unreadable;
     return bench.dispatcher.ListEntriesTo(archive, sink, &count, &type, cb);
   };
   b.test = [&bench](const std::string& archive, const std::string& password,

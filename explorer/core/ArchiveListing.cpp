@@ -13,12 +13,10 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   if (path.empty()) return AR_FILE_NOT_FOUND;
   unsigned count = 0;
   int type = ARCHIVE_NONE;
-  int rc = dispatcher.IdentifyArchive(path, &count, &type, callback);
-  if (rc == AR_OK) {
-    entries_.Reserve(count == 0 ? 3000 : std::min<size_t>(size_t{count} + 16, kMaxReserve));
-    rc = dispatcher.ListEntriesTo(path, [this](ArchiveItem&& item) { entries_.Add(item); }, &count, &type,
-                                  callback);
-  }
+  entries_.Reserve(3000);
+  int rc = dispatcher.IdentifyAndList(
+      path, [this](ArchiveItem&& item) { entries_.Add(item); }, [this] { entries_.Clear(); }, &count,
+      &type, callback);
   // Damaged headers or a cut end still leave the readable entries to the user.
   const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
   if (rc != AR_OK && !readablePart) {

@@ -62,9 +62,6 @@ class ArchiveListing {
   void SetTypeNameFunction(TypeNameFn typeName) { typeName_ = std::move(typeName); }
   const TypeNameFn& typeNameFunction() const { return typeName_; }
 
-  // Upper bound of the up-front reservation: a damaged archive may claim any count.
-  static constexpr size_t kMaxReserve = 1u << 20;
-
  private:
   void RebuildRows();
 

@@ -78,6 +78,27 @@ int ArchiveOperationDispatcher::ListEntriesTo(const std::string& path, const Arc
   return rc;
 }
 
+int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
+                                                const std::function<void()>& restart,
+                                                unsigned* entryCount, int* typeCode,
+                                                EngineHostCallback callback) {
+  if (entryCount == nullptr || typeCode == nullptr) return 1;
+  const std::string ext = UpperExtension(path);
+  if ((ext == ".ZIP" || ext == ".JAR") && zip_.listEntriesTo) {
+    unsigned count = 0;
+    const int rc = zip_.listEntriesTo(path, sink, &count, callback);
+    if (rc == AR_OK || rc == AR_APP_CANCELLED || rc == AR_CANCELLED) {
+      *typeCode = ext == ".JAR" ? ARCHIVE_JAR : ARCHIVE_ZIP;
+      *entryCount = count;
+      return rc;
+    }
+    if (restart) restart();
+  }
+  const int rc = IdentifyArchive(path, entryCount, typeCode, callback);
+  if (rc != AR_OK) return rc;
+  return ListEntriesTo(path, sink, entryCount, typeCode, callback);
+}
+
 int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
   if (IsZipAdapterType(args.type))
     return zip_.addFiles ? zip_.addFiles(args, callback_) : AR_UNSUPPORTED;

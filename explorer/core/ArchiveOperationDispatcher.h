@@ -85,6 +85,14 @@ class ArchiveOperationDispatcher {
   // The same, each entry handed to `sink` (as it is read where the back end can).
   int ListEntriesTo(const std::string& path, const ArchiveItemSink& sink, unsigned* entryCount,
                     const int* typeCode, EngineHostCallback callback);
+  // IdentifyArchive and ListEntriesTo in one reading where it can be done: a ZIP-
+  // or JAR-named file is listed at once, since the listing refuses exactly what
+  // identifying refuses. Only when that listing fails (not when it is stopped) is
+  // the file identified the usual way, after `restart` has told the caller to
+  // drop the entries it was handed. Sets the type; returns the listing's result.
+  int IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
+                      const std::function<void()>& restart, unsigned* entryCount, int* typeCode,
+                      EngineHostCallback callback);
   int AddFiles(const AddFilesArgs& args);
   int TestArchive(int type, const std::string& archivePath, const std::string& password);
   int Extract(const ExtractArgs& args);

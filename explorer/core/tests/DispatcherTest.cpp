@@ -123,6 +123,53 @@ TEST(Dispatcher, IdentifyTriesZipByNameThenFallsBackToTheEngine) {
   }
 }
 
+// A ZIP-named file is identified by being listed; a failed listing (never a
+// stopped one) is dropped and the file identified the usual way.
+TEST(Dispatcher, IdentifyAndListReadsAZipOnce) {
+  struct Case {
+    const char* path;
+    int walkResult;  // what the zip listing gives after handing one entry on
+    int countResult;
+    int result, type;
+    std::vector<std::string> zipCalls, engineCalls;
+    int restarts, itemsKept;
+  } cases[] = {
+      {"a.zip", 0, 0, 0, ARCHIVE_ZIP, {"zip walk"}, {}, 0, 1},
+      {"a.JAR", 0, 0, 0, ARCHIVE_JAR, {"zip walk"}, {}, 0, 1},
+      {"gz-in-disguise.zip", 3, 3, 0, ARCHIVE_GZ, {"zip walk", "zip count"},
+       {"callback", "identify", "callback", "list"}, 1, 2},
+      {"stopped.zip", AR_APP_CANCELLED, 0, AR_APP_CANCELLED, ARCHIVE_ZIP, {"zip walk"}, {}, 0, 1},
+      {"a.tar", 0, 0, 0, ARCHIVE_TAR, {}, {"callback", "identify", "callback", "list"}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingEngine engine;
+    engine.identifyType = c.type == ARCHIVE_TAR ? ARCHIVE_TAR : ARCHIVE_GZ;
+    ZipRecorder zip;
+    zip.countResult = c.countResult;
+    ZipEntryPoints points = zip.Points();
+    points.listEntriesTo = [&zip, &c](const std::string&, const ArchiveItemSink& sink, unsigned* n,
+                                      EngineHostCallback) {
+      zip.calls.push_back("zip walk");
+      sink(ArchiveItem());
+      *n = 1;
+      return c.walkResult;
+    };
+    ArchiveOperationDispatcher d(std::move(points), HostA, &engine);
+    int items = 0, restarts = 0;
+    unsigned count = 0;
+    int type = 0;
+    EXPECT_EQ(d.IdentifyAndList(c.path, [&](ArchiveItem&&) { ++items; },
+                                [&] { ++restarts, items = 0; }, &count, &type, HostA),
+              c.result);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(zip.calls, c.zipCalls);
+    EXPECT_EQ(engine.calls, c.engineCalls);
+    EXPECT_EQ(restarts, c.restarts);
+    EXPECT_EQ(items, c.itemsKept);
+  }
+}
+
 TEST(Dispatcher, EngineCallOrder) {
   RecordingEngine engine;
   ZipRecorder zip;
