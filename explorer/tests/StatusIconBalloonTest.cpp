@@ -31,61 +31,62 @@ void Pump(long ms) {
   }
 }
 
-TEST(StatusIconBalloon, PointingAtTheBusyIconExplainsItAndAClickClosesIt) {
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kExplorerStringTable);
-  MemoryProfileStore profile;
-  SetExplorerProfile(&profile);
-  auto* frame = new CMainFrame();
-  frame->Show();
-  Pump(50);
+// A shown explorer window and its three status-bar icons.
+class StatusIconBalloon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    SetExplorerProfile(&profile_);
+    frame_ = new CMainFrame();
+    frame_->Show();
+    Pump(50);
+    for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
+      if (auto* pane = dynamic_cast<wxStaticBitmap*>(child)) panes_.push_back(pane);
+    ASSERT_EQ(panes_.size(), 3u) << "busy, comment and password icons";
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    Pump(20);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+  }
+  // Rests the pointer on icon `index` and gives the balloon it opens.
+  CBalloonHelp* Point(size_t index) {
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(panes_[index]);
+    panes_[index]->ProcessWindowEvent(enter);
+    Pump(50);
+    return OpenBalloon();
+  }
+  void Click() {
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    frame_->ProcessWindowEvent(click);
+    Pump(400);
+  }
 
-  std::vector<wxStaticBitmap*> panes;
-  for (wxWindow* child : frame->GetStatusBar()->GetChildren())
-    if (auto* pane = dynamic_cast<wxStaticBitmap*>(child)) panes.push_back(pane);
-  ASSERT_EQ(panes.size(), 3u) << "busy, comment and password icons";
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  MemoryProfileStore profile_;
+  CMainFrame* frame_ = nullptr;
+  std::vector<wxStaticBitmap*> panes_;
+};
 
-  wxMouseEvent enter(wxEVT_ENTER_WINDOW);
-  enter.SetEventObject(panes[0]);
-  panes[0]->ProcessWindowEvent(enter);
-  panes[0]->ProcessWindowEvent(enter);
-  Pump(50);
-  CBalloonHelp* balloon = OpenBalloon();
+TEST_F(StatusIconBalloon, PointingAtTheBusyIconExplainsItAndAClickClosesIt) {
+  Point(0);
+  CBalloonHelp* balloon = Point(0);  // entered twice, still one balloon
   ASSERT_NE(balloon, nullptr);
   EXPECT_EQ(CBalloonHelp::OpenCount(), 1) << "resting on the icon shows one balloon";
   EXPECT_EQ(FromWx(balloon->GetTitle()), "Brontal Explorer 2.5 Status - No ZIP File Loaded!");
   EXPECT_EQ(balloon->options() & CloseOnAnyMouseAction, uint32_t{CloseOnAnyMouseAction});
-  const wxRect icon = panes[0]->GetScreenRect();
+  const wxRect icon = panes_[0]->GetScreenRect();
   const BalloonPlacement& p = balloon->placement();
   EXPECT_EQ(wxPoint(p.origin.x + p.tail[1].x, p.origin.y + p.tail[1].y).y, icon.y + icon.height / 2);
-
-  wxMouseEvent click(wxEVT_LEFT_DOWN);
-  frame->ProcessWindowEvent(click);
-  Pump(400);
+  Click();
   EXPECT_EQ(CBalloonHelp::OpenCount(), 0) << "any mouse action closes it";
-
-  frame->Close(true);
-  Pump(20);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
 }
 
 // The comment icon tells whether the open archive has a comment.
-TEST(StatusIconBalloon, TheCommentIconSaysWhetherTheOpenArchiveHasAComment) {
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kExplorerStringTable);
-  MemoryProfileStore profile;
-  SetExplorerProfile(&profile);
-  auto* frame = new CMainFrame();
-  frame->Show();
-  Pump(50);
-  std::vector<wxStaticBitmap*> panes;
-  for (wxWindow* child : frame->GetStatusBar()->GetChildren())
-    if (auto* pane = dynamic_cast<wxStaticBitmap*>(child)) panes.push_back(pane);
-  ASSERT_EQ(panes.size(), 3u);
-
+TEST_F(StatusIconBalloon, TheCommentIconSaysWhetherTheOpenArchiveHasAComment) {
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
   const struct {
     const char* archive;
@@ -93,24 +94,13 @@ TEST(StatusIconBalloon, TheCommentIconSaysWhetherTheOpenArchiveHasAComment) {
   } cases[] = {{"folders.zip", "ZIP Commentary Present..."}, {"utf8.zip", "No ZIP Comment!"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
-    ASSERT_EQ(frame->OpenArchive(fixtures + c.archive, ""), 0);
+    ASSERT_EQ(frame_->OpenArchive(fixtures + c.archive, ""), 0);
     Pump(20);
-    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
-    enter.SetEventObject(panes[1]);
-    panes[1]->ProcessWindowEvent(enter);
-    Pump(50);
-    CBalloonHelp* balloon = OpenBalloon();
+    CBalloonHelp* balloon = Point(1);
     ASSERT_NE(balloon, nullptr);
     EXPECT_NE(FromWx(balloon->GetTitle()).find(c.title), std::string::npos) << FromWx(balloon->GetTitle());
-    wxMouseEvent click(wxEVT_LEFT_DOWN);
-    frame->ProcessWindowEvent(click);
-    Pump(400);
+    Click();
   }
-
-  frame->Close(true);
-  Pump(20);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
 }
 
 }  // namespace
