@@ -268,35 +268,6 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   return ZK_OK;
 }
 
-// Checks every record; with `entries` it also keeps each entry with its texts.
-int ParseEntries(const uint8_t* data, size_t size, uint64_t expected, ZipNameDecoder decoder,
-                 const Placement& placement, std::vector<ZipCentralEntry>* entries) {
-  // Each record takes at least 46 bytes: a count the directory cannot hold is a lie.
-  if (expected > size / kCentralSize) return ZK_BAD_STRUCTURE;
-  if (entries != nullptr) entries->reserve(static_cast<size_t>(expected));
-  uint64_t firstOffset = 0;
-  size_t pos = 0;
-  ZipCentralEntry entry;
-  for (uint64_t i = 0; i < expected; ++i) {
-    const int rc = ParseRecord(data, size, pos, decoder, placement, entries != nullptr, &entry);
-    if (rc != ZK_OK) return rc;
-    if (i == 0) firstOffset = entry.joinedOffset;
-    pos += entry.recordSize;
-    if (entries != nullptr) entries->push_back(std::move(entry));
-  }
-  // More records than the count says means a damaged count; only a digital
-  // signature record may follow the last entry.
-  constexpr uint32_t kSignatureRecord = 0x05054b50;
-  if (pos != size && (size - pos < 6 || ZipGet32(data + pos) != kSignatureRecord ||
-                      ZipGet16(data + pos + 4) != size - pos - 6))
-    return ZK_BAD_STRUCTURE;
-  // A shift guessed from a damaged record would send every entry astray.
-  if (placement.shift != 0 && expected != 0 &&
-      !HasSignature(placement.volumes, firstOffset, kLocalSignature))
-    return ZK_BAD_STRUCTURE;
-  return ZK_OK;
-}
-
 }  // namespace
 
 // Written by hand: listings of many entries format one of these per entry.
@@ -336,8 +307,16 @@ ZipRecordReader::ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory
       start_(directory.directoryOffset),
       size_(directory.directorySize),
       shift_(directory.shift),
-      count_(directory.count),
-      window_(new uint8_t[kWindow]) {}
+      count_(directory.count) {
+  if (directory.raw.size() == size_) {
+    // The records are in memory already: the whole directory is the window.
+    data_ = directory.raw.data();
+    filled_ = directory.raw.size();
+  } else {
+    window_.reset(new uint8_t[kWindow]);
+    data_ = window_.get();
+  }
+}
 
 ZipRecordReader::~ZipRecordReader() = default;
 
@@ -359,11 +338,11 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
   if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
   if (filled_ - pos_ >= kCentralSize) {
-    const uint8_t* p = window_.get() + pos_;
+    const uint8_t* p = data_ + pos_;
     if (!Fill(kCentralSize + size_t{ZipGet16(p + 28)} + ZipGet16(p + 30) + ZipGet16(p + 32)))
       return ZK_UNEXPECTED_EOF;
   }
-  int rc = ParseRecord(window_.get(), filled_, pos_, decoder, Placement{volumes_, start_, shift_},
+  int rc = ParseRecord(data_, filled_, pos_, decoder, Placement{volumes_, start_, shift_},
                        withTexts, entry);
   if (rc != ZK_OK) return rc;
   entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
@@ -377,8 +356,8 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
     if (!Fill(6)) return ZK_UNEXPECTED_EOF;
     constexpr uint32_t kSignatureRecord = 0x05054b50;
     const uint64_t left = size_ - windowAt_ - pos_;
-    if (left != 0 && (left < 6 || ZipGet32(window_.get() + pos_) != kSignatureRecord ||
-                      ZipGet16(window_.get() + pos_ + 4) != left - 6))
+    if (left != 0 && (left < 6 || ZipGet32(data_ + pos_) != kSignatureRecord ||
+                      ZipGet16(data_ + pos_ + 4) != left - 6))
       return ZK_BAD_STRUCTURE;
   }
   return ZK_OK;
@@ -386,14 +365,16 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
 
 namespace {
 
-// Checks every record through a window instead of reading the directory whole:
-// the same checks as ParseEntries, in a small and fixed amount of memory.
-int CheckRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory) {
+// Reads every record; with `entries` each entry is kept with its texts.
+int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipNameDecoder decoder,
+                std::vector<ZipCentralEntry>* entries) {
   ZipRecordReader reader(volumes, directory);
+  if (entries != nullptr) entries->reserve(static_cast<size_t>(directory.count));
   ZipCentralEntry entry;
   for (uint64_t i = 0; i < directory.count; ++i) {
-    const int rc = reader.Next(nullptr, false, &entry);
+    const int rc = reader.Next(decoder, entries != nullptr, &entry);
     if (rc != ZK_OK) return rc;
+    if (entries != nullptr) entries->push_back(std::move(entry));
   }
   return ZK_OK;
 }
@@ -453,16 +434,13 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
     return ZK_BAD_STRUCTURE;
   }
   if (depth == Depth::Located) return ZK_OK;
-  if (depth == Depth::Records) {
-    rc = CheckRecords(volumes, *out);
-    if (rc != ZK_OK) out->count = 0;
-    return rc;
+  if (depth == Depth::Entries) {
+    // Every entry is wanted: the records are read whole, and kept.
+    if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
+    out->raw.resize(static_cast<size_t>(end.directorySize));
+    if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   }
-  if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
-  out->raw.resize(static_cast<size_t>(end.directorySize));
-  if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
-  rc = ParseEntries(out->raw.data(), out->raw.size(), end.entries, decoder,
-                    Placement{volumes, start, shift}, depth == Depth::Entries ? &out->entries : nullptr);
+  rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr);
   if (rc != ZK_OK) out->count = 0;
   return rc;
 }

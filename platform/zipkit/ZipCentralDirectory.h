@@ -46,9 +46,9 @@ int LocateZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
 // The number of entries, with the same checks as ReadZipDirectory but nothing kept.
 int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count);
 
-// The records of a directory, in order, through a window of fixed size, each
-// checked as ReadZipDirectory checks it; after the last one the rest of the
-// directory is checked too. A long listing needs no more memory than the window.
+// The records of a directory, in order, each checked; after the last one the
+// rest of the directory is checked too. Records not in memory are read through
+// a window of fixed size, so a long listing needs no more memory than that.
 class ZipRecordReader {
  public:
   ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory& directory);
@@ -71,8 +71,9 @@ class ZipRecordReader {
   uint64_t shift_;
   uint64_t count_;
   uint64_t read_ = 0;
-  std::unique_ptr<uint8_t[]> window_;
-  uint64_t windowAt_ = 0;  // directory offset of window_[0]
+  std::unique_ptr<uint8_t[]> window_;  // unless the directory's records are in memory
+  const uint8_t* data_ = nullptr;       // the window, or the records in memory
+  uint64_t windowAt_ = 0;               // directory offset of data_[0]
   size_t filled_ = 0;
   size_t pos_ = 0;
 };
