@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -32,6 +35,28 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title) {
 void ShowExplorerHelp(const std::string& topic) {
   CAppUtilities utilities;
   utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), topic, kOnlineHelpBase, true);
+}
+
+void LayOutNameDialog(wxDialog* dialog, wxSizer* content, wxButton* ok, wxComboBox* name,
+                      int helpButtonId, const std::string& helpTopic, std::function<void()> onOk) {
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(ok, 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(new wxButton(dialog, helpButtonId, "&Help"), 0, wxEXPAND);
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(content, 1, wxEXPAND | wxALL, 10);
+  top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+  dialog->SetSizerAndFit(top);
+  // Only the width changes.
+  dialog->SetMinSize(dialog->GetSize());
+  dialog->SetMaxSize(wxSize(-1, dialog->GetSize().y));
+  ok->SetDefault();
+  name->SetFocus();
+
+  dialog->Bind(wxEVT_UPDATE_UI, [name](wxUpdateUIEvent& event) { event.Enable(!name->GetValue().empty()); },
+               ok->GetId());
+  dialog->Bind(wxEVT_BUTTON, [onOk = std::move(onOk)](wxCommandEvent&) { onOk(); }, ok->GetId());
+  dialog->Bind(wxEVT_BUTTON, [helpTopic](wxCommandEvent&) { ShowExplorerHelp(helpTopic); }, helpButtonId);
 }
 
 void PlainFontInside(wxStaticBoxSizer* group, std::initializer_list<wxWindow*> keepBold) {

@@ -1,9 +1,14 @@
 // Small pieces every operation dialog builds with.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
+class wxButton;
+class wxComboBox;
+class wxDialog;
+class wxSizer;
 class wxStaticBoxSizer;
 class wxWindow;
 
@@ -15,3 +20,8 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title);
 void PlainFontInside(wxStaticBoxSizer* group, std::initializer_list<wxWindow*> keepBold = {});
 // Opens a topic of the explorer's help (online when the help file is missing).
 void ShowExplorerHelp(const std::string& topic);
+// Lays out a dialog that asks for one name: `content` on the left, `ok`, Cancel
+// and Help (`helpButtonId`, opening `helpTopic`) stacked on the right; only the
+// width can change. OK is the default, enabled while `name` holds text, and runs `onOk`.
+void LayOutNameDialog(wxDialog* dialog, wxSizer* content, wxButton* ok, wxComboBox* name,
+                      int helpButtonId, const std::string& helpTopic, std::function<void()> onOk);

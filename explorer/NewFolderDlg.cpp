@@ -36,10 +36,6 @@ CNewFolderDlg::CNewFolderDlg(wxWindow* parent, const std::string& location, bool
   group->Add(grid, 1, wxEXPAND | wxALL, 6);
 
   auto* ok = new wxButton(this, wxID_OK, "OK");
-  auto* buttons = new wxBoxSizer(wxVERTICAL);
-  buttons->Add(ok, 0, wxEXPAND | wxBOTTOM, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 4);
-  buttons->Add(new wxButton(this, kHelpButton, "&Help"), 0, wxEXPAND);
   for (wxWindow* bold : {static_cast<wxWindow*>(heading), static_cast<wxWindow*>(nameLabel),
                          static_cast<wxWindow*>(ok)})
     MakeBold(bold);
@@ -47,21 +43,8 @@ CNewFolderDlg::CNewFolderDlg(wxWindow* parent, const std::string& location, bool
   auto* left = new wxBoxSizer(wxVERTICAL);
   left->Add(heading, 0, wxEXPAND | wxBOTTOM, 6);
   left->Add(group, 1, wxEXPAND);
-  auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(left, 1, wxEXPAND | wxALL, 10);
-  top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-  SetSizerAndFit(top);
-  // Only the width changes.
-  SetMinSize(GetSize());
-  SetMaxSize(wxSize(-1, GetSize().y));
-  ok->SetDefault();
-  name_->SetFocus();
-
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!name_->GetValue().empty()); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    ShowExplorerHelp("explorer dialog_boxes.html#create_new_folder_dialog");
-  }, kHelpButton);
+  LayOutNameDialog(this, left, ok, name_, kHelpButton, "explorer dialog_boxes.html#create_new_folder_dialog",
+                   [this] { OnOk(); });
 }
 
 void CNewFolderDlg::OnOk() {

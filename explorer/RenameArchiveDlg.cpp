@@ -36,25 +36,8 @@ CRenameArchiveDlg::CRenameArchiveDlg(wxWindow* parent, const std::string& archiv
   auto* ok = new wxButton(this, wxID_OK, "&Rename");
   MakeBold(ok);
   MakeBold(heading);
-  auto* buttons = new wxBoxSizer(wxVERTICAL);
-  buttons->Add(ok, 0, wxEXPAND | wxBOTTOM, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND | wxBOTTOM, 4);
-  buttons->Add(new wxButton(this, kHelpButton, "&Help"), 0, wxEXPAND);
-  auto* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(group, 1, wxEXPAND | wxALL, 10);
-  top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-  SetSizerAndFit(top);
-  // Only the width changes.
-  SetMinSize(GetSize());
-  SetMaxSize(wxSize(-1, GetSize().y));
-  ok->SetDefault();
-  name_->SetFocus();
-
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!name_->GetValue().empty()); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-    ShowExplorerHelp("explorer zip operations_dlg.html#rename_zip_operation");
-  }, kHelpButton);
+  LayOutNameDialog(this, group, ok, name_, kHelpButton, "explorer zip operations_dlg.html#rename_zip_operation",
+                   [this] { OnOk(); });
 }
 
 void CRenameArchiveDlg::OnOk() {
