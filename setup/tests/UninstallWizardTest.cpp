@@ -30,6 +30,7 @@
 #include "ProgramLauncher.h"
 #include "Registry.h"
 #include "SetupApp.h"
+#include "SetupWizardDriving.h"
 #include "SetupStrings.h"
 #include "TemporaryHome.h"
 #include "UninstallWizardPages.h"
@@ -43,32 +44,7 @@ using namespace install_names;
 
 namespace {
 
-class SetupEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "setup_uninstall_tests";
-    static char* argv[] = {name, nullptr};
-    RegisterProgramStringTable(&kSetupStringTable);
-    wxApp::SetInstance(new CSetupApp());
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new SetupEnvironment);
-
-CSetupApp& App() { return *static_cast<CSetupApp*>(wxTheApp); }
-
-void Click(wxWindow* button) {
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
-}
-
-int ActiveId(CMyNewInstallerPropertySheet* sheet) {
-  return sheet->ActivePage() != nullptr ? sheet->ActivePage()->TemplateId() : 0;
-}
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new SetupEnvironment("setup_uninstall_tests"));
 
 std::string Text(wxWindow* page, int id) {
   wxWindow* control = page->FindWindow(id);
@@ -97,42 +73,6 @@ void Screenshot(const char* name) {
   shell::RunHelper("import", {"-window", "root", std::string(folder) + "/" + name + ".png"},
                    std::chrono::seconds(20));
 }
-
-// Steps run in order, each once its condition holds, polled on a timer inside
-// the wizard's modal loop. A run that stalls is cancelled.
-class Script : public wxTimer {
- public:
-  struct Step {
-    std::string name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  Script(CMyNewInstallerPropertySheet* sheet, std::vector<Step> steps)
-      : sheet_(sheet), steps_(std::move(steps)), deadline_(Clock::now() + std::chrono::seconds(60)) {
-    Start(30);
-  }
-  std::string stalledAt() const { return next_ < steps_.size() ? steps_[next_].name : stalled_; }
-
-  void Notify() override {
-    if (next_ == steps_.size()) return;
-    if (Clock::now() > deadline_) {
-      stalled_ = steps_[next_].name;
-      next_ = steps_.size();
-      if (sheet_->IsModal()) sheet_->EndModal(wxID_CANCEL);
-      return;
-    }
-    if (!steps_[next_].ready()) return;
-    steps_[next_++].act();
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  CMyNewInstallerPropertySheet* sheet_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  Clock::time_point deadline_;
-  std::string stalled_;
-};
 
 class UninstallWizardTest : public ::testing::Test {
  protected:

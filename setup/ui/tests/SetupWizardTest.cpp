@@ -34,6 +34,7 @@
 #include "ProgramProfile.h"
 #include "Registry.h"
 #include "SetupApp.h"
+#include "SetupWizardDriving.h"
 #include "SetupStrings.h"
 #include "VornelInstallerSubStepDlg1.h"
 #include "VornelInstallerSubStepDlg2.h"
@@ -46,29 +47,7 @@ using namespace install_names;
 
 namespace {
 
-// wx started once, with the setup's own application object.
-class SetupEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "setup_ui_tests";
-    static char* argv[] = {name, nullptr};
-    RegisterProgramStringTable(&kSetupStringTable);
-    wxApp::SetInstance(new CSetupApp());
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new SetupEnvironment);
-
-CSetupApp& App() { return *static_cast<CSetupApp*>(wxTheApp); }
-
-void Click(wxWindow* button) {
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
-}
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new SetupEnvironment("setup_ui_tests"));
 
 void ChooseRadio(wxWindow* page, int id) {
   auto* radio = dynamic_cast<wxRadioButton*>(page->FindWindow(id));
@@ -86,48 +65,6 @@ std::string Unwrapped(wxWindow* label) {
     if (c == '\n') c = ' ';
   return text;
 }
-
-int ActiveId(CMyNewInstallerPropertySheet* sheet) {
-  return sheet->ActivePage() != nullptr ? sheet->ActivePage()->TemplateId() : 0;
-}
-
-// Steps run in order, each once its condition holds, polled on a timer, since
-// the wizard runs its own modal loop. A run that stalls is cancelled.
-class Script : public wxTimer {
- public:
-  struct Step {
-    std::string name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  Script(CMyNewInstallerPropertySheet* sheet, std::vector<Step> steps)
-      : sheet_(sheet), steps_(std::move(steps)), deadline_(Clock::now() + std::chrono::seconds(90)) {
-    Start(30);
-  }
-  size_t done() const { return next_; }
-  const std::string& stalledAt() const { return stalledAt_; }
-
-  void Notify() override {
-    if (next_ == steps_.size()) return;
-    if (Clock::now() > deadline_) {
-      stalledAt_ = steps_[next_].name;
-      next_ = steps_.size();
-      sheet_->EndModal(wxID_CANCEL);
-      return;
-    }
-    if (!steps_[next_].ready()) return;
-    const size_t index = next_++;
-    steps_[index].act();
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  CMyNewInstallerPropertySheet* sheet_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  Clock::time_point deadline_;
-  std::string stalledAt_;
-};
 
 std::string HiveString(HKEY root, const std::string& key, const std::string& name) {
   HKEY handle = nullptr;
