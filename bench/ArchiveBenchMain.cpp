@@ -50,9 +50,13 @@ struct Bench {
 
   // Starts one command: the dispatcher hands `callback` to every operation (the
   // bench answers questions itself); the archive's type, 0 when no back end reads it.
-  int Begin(const std::string& archive, EngineHostCallback callback) {
+  void Reset(EngineHostCallback callback) {
     dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
     unreadable = AR_UNSUPPORTED;
+  }
+
+  int Begin(const std::string& archive, EngineHostCallback callback) {
+    Reset(callback);
     const int type = TypeOf(archive, callback);
     if (type == 0 && unreadable == AR_UNSUPPORTED)
       std::fprintf(stderr, "archive-bench: %s: not an archive the suite can read\n",
@@ -74,7 +78,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     // As the explorer opens an archive: a ZIP is identified and listed in one
     // reading. Rows are written as they come, so a ZIP whose directory fails part
     // way keeps the rows of its sound entries, as every format does here.
-    bench.dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), cb, bench.loader.engine());
+    bench.Reset(cb);
     unsigned count = 0;
     int type = 0;
     const auto readAgain = [&bench] {

@@ -78,10 +78,6 @@ SortState& ListSortState() {
   return state;
 }
 
-std::string EntryFileName(const std::string& name) { return std::string(FileNamePart(name)); }
-
-std::string EntryFolderPart(const std::string& name) { return std::string(FolderPart(name)); }
-
 std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeName,
                        const EntryTable* allEntries) {
   const bool folder = entry.isFolder;

@@ -40,11 +40,6 @@ SortState& ListSortState();
 // Type name of a file name's extension, from the desktop's MIME database.
 using TypeNameFn = std::function<std::string(const std::string& name)>;
 
-// The file-name part of an entry name (after the last "/" or "\").
-std::string EntryFileName(const std::string& name);
-// The folder part with its trailing separator, or empty.
-std::string EntryFolderPart(const std::string& name);
-
 // The text of one column for one entry. `allEntries` resolves the path column in
 // folder view (through the item's index); pass null in flat view.
 std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeName,

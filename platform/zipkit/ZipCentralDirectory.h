@@ -19,7 +19,7 @@ struct ZipCentralEntry {
   uint32_t diskStart = 0;
   uint64_t localOffset = 0;      // on its disk
   uint64_t joinedOffset = 0;     // in the joined stream
-  size_t recordOffset = 0;       // of the raw record in ZipDirectory::raw
+  size_t recordOffset = 0;       // of its record in the directory (ZipDirectory::raw when kept)
   size_t recordSize = 0;
 };
 
