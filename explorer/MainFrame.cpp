@@ -37,6 +37,7 @@
 #include "ScrollingTipInfoPane.h"
 #include "StartSelectionDlg.h"
 #include "StringTable.h"
+#include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WindowPlacement.h"
 #include "WxText.h"
@@ -281,8 +282,9 @@ void CMainFrame::SetBusy(bool busy) {
 }
 
 bool CMainFrame::AskStopCurrentOperation() {
-  const bool yes = ShowMessageBox(this, LoadString(136), LoadString(6012),
-                                  MB_YESNO | MB_ICONWARNING) == IDYES;
+  // Told to end (logout, kill): the answer is Yes without asking.
+  const bool yes = TerminateRequested() || ShowMessageBox(this, LoadString(136), LoadString(6012),
+                                                          MB_YESNO | MB_ICONWARNING) == IDYES;
   if (yes && listView_ != nullptr) listView_->RequestStop();
   return yes;
 }
@@ -694,7 +696,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   // With a tray icon the user's close hides the window there; Quit ends the program.
-  if (event.CanVeto() && !quitting_ && HidesInTray()) {
+  if (event.CanVeto() && !quitting_ && !TerminateRequested() && HidesInTray()) {
     event.Veto();
     if (hiddenInTray_) return;
     SaveWindowState();

@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "MySystemInfoDlg.h"
 #include "ProgramProfile.h"
+#include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
 #include "TextFormat.h"
 #include "WxText.h"
@@ -214,7 +215,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 void CMainFrame::OnClose(wxCloseEvent& event) {
   // Every exit keeps the current search as a project.
   pane_->SaveProject();
-  if (pane_->IsSearching() && event.CanVeto()) {
+  if (pane_->IsSearching() && event.CanVeto() && !TerminateRequested()) {
     CWarnMessageBoxOnOff question(137, 138, "StopAndeXit", this, "", true);
     if (question.DoModal() != IDOK) {
       event.Veto();

@@ -4,6 +4,7 @@
 
 #include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
+#include "CloseOnTerminate.h"
 #include "MessageBox.h"
 #include "OperationPage.h"
 #include "PickUnZipFolderName.h"
@@ -53,6 +54,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 
 bool CWizardApp::OnInit() {
   InstallWxMessageBoxes();
+  CloseMainWindowOnTerminate();
   return true;
 }
 

@@ -225,7 +225,9 @@ TEST(CpuInfo, TheBuildMachineAgreesWithProcCpuinfo) {
   const std::string brand = cpu.GetBrandText();
   EXPECT_FALSE(Trimmed(brand).empty());
   for (const char c : brand) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "brand " << brand;
-  if (cpu.hasTimeStampCounter()) EXPECT_GT(cpu.GetClockMhz(), 0);
+  if (cpu.hasTimeStampCounter()) {
+    EXPECT_GT(cpu.GetClockMhz(), 0);
+  }
 }
 
 }  // namespace

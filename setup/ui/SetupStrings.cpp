@@ -63,6 +63,9 @@ constexpr StringTableEntry kEntries[] = {
     {267, "About Brontal Setup"},
     {268, "Brontal Setup for %s, version %s"},
     {269, "Brontal, makers of archive tools for the desktop."},
+    {280, "These programs of the installation are still running and did not close:%s\n\n"
+          "Remove their files all the same? With No they stay installed until the programs end "
+          "and the uninstall runs again."},
     {1121, "Launch %s when installation completes"},
     {1122, "Installation Folder for %s"},
     {1123, "Create Desktop %s Shortcut "},
