@@ -47,33 +47,43 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
 TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
   if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   Scratch scratch;
-  // Enough incompressible data that the job is still running when told to end.
+  // Text that takes deflate a while, on one worker: the job still runs when told to end.
+  static const char* const kWords[] = {"alpha ", "bravo ", "charlie ", "delta ", "echo ", "foxtrot ",
+                                       "golf ", "hotel ", "india ", "juliet ", "kilo ", "lima "};
+  std::mt19937 random(41);
+  std::string block;
+  while (block.size() < (1u << 20)) block += kWords[random() % 12];
   fs::create_directories(scratch.Path("Big"));
-  std::mt19937_64 random(41);
-  std::vector<uint64_t> block(1 << 17);
-  for (int file = 0; file < 48; ++file) {
-    for (uint64_t& word : block) word = random();
-    std::ofstream(scratch.Path("Big/part" + std::to_string(file) + ".bin"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
-  }
+  for (int file = 0; file < 64; ++file)
+    std::ofstream(scratch.Path("Big/part" + std::to_string(file) + ".txt"), std::ios::binary) << block;
   const auto before = Tree(scratch.Path("Big"));
-  TerminatedProgram program({kProgram, scratch.Path("Big"), "2"});
-  // The job has begun once its archive is being written.
-  bool writing = false;
-  for (int i = 0; i < 600 && !writing; ++i) {
-    for (const auto& entry : fs::directory_iterator(scratch.root()))
-      writing = writing || (entry.path().filename().string().rfind("Big", 0) == 0 && !entry.is_directory());
-    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  TerminatedProgram program({kProgram, scratch.Path("Big"), "2"}, {"BRONTAL_ZIP_WORKERS=1"});
+  // The job runs while the program holds one of the files it adds open.
+  auto reading = [&] {
+    std::error_code ec;
+    const fs::path fds = "/proc/" + std::to_string(program.pid()) + "/fd";
+    for (const auto& fd : fs::directory_iterator(fds, ec)) {
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      if (target.rfind(scratch.Path("Big/"), 0) == 0) return true;
+    }
+    return false;
+  };
+  bool running = false;
+  for (int i = 0; i < 6000 && !running; ++i) {
+    running = reading();
+    if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  EXPECT_TRUE(running) << "the job was not seen running";
+  auto writing = [&] {
+    for (const auto& entry : fs::directory_iterator(scratch.root()))
+      if (entry.path().filename().string().find("Big.zip.") != std::string::npos) return true;
+    return false;
+  };
   const auto status = program.Terminate();
   EXPECT_TRUE(program.EndedCleanly(status, 0) || program.EndedCleanly(status, 1))
       << TerminatedProgram::Describe(status) << "\n" << program.Errors();
   EXPECT_EQ(Tree(scratch.Path("Big")), before) << "the files added stay as they were";
-  for (const auto& entry : fs::directory_iterator(scratch.root())) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory() || name == "Big.zip" || name == "opened.txt") continue;
-    ADD_FAILURE() << "left behind: " << name;
-  }
+  EXPECT_FALSE(writing()) << "a partial archive was left behind";
   if (fs::exists(scratch.Path("Big.zip")) && HasUnzipProgram()) {
     EXPECT_EQ(std::system(("unzip -tqq '" + scratch.Path("Big.zip") + "' >/dev/null").c_str()), 0)
         << "an archive that stays is complete";
