@@ -134,7 +134,8 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
     if (code == UNRAR_NO_FIRST_VOLUME) {
       // "File not found" alone would not say which file: the notice does.
       walk->firstVolumeMissing = true;
-      walk->Report(EHC_NOTICE, WithName(kNoFirstVolume, std::filesystem::path(path).filename().string()), 0);
+      const std::string name = std::filesystem::path(path).filename().string();
+      walk->Report(EHC_NOTICE, WithName(kNoFirstVolume, name), 0);
     }
     return nullptr;
   }

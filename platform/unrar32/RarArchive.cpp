@@ -685,7 +685,8 @@ bool IsLaterRarVolume(RarVolume& volume) {
   uint8_t head[32] = {};
   const uint64_t at = *start + 8;
   if (at >= volume.size()) return false;
-  const size_t got = volume.size() - at < sizeof head ? static_cast<size_t>(volume.size() - at) : sizeof head;
+  const size_t got =
+      volume.size() - at < sizeof head ? static_cast<size_t>(volume.size() - at) : sizeof head;
   if (!volume.ReadAt(at, head, got)) return false;
   Vint r(head + 4, got > 4 ? got - 4 : 0);
   uint64_t size = 0, type = 0, flags = 0, skip = 0, archiveFlags = 0;

@@ -79,8 +79,8 @@ std::string FirstRarVolumeName(const std::string& name) {
   if (name.size() < 5 || name[name.size() - 4] != '.') return name;
   const char letter = name[name.size() - 3];
   const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  if ((lower != 'r' && lower != 's') || !std::isdigit(static_cast<unsigned char>(name[name.size() - 2])) ||
-      !std::isdigit(static_cast<unsigned char>(name.back())))
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if ((lower != 'r' && lower != 's') || !digit(name[name.size() - 2]) || !digit(name.back()))
     return name;
   const bool upper = letter != lower;
   return name.substr(0, name.size() - 4) + (upper ? ".RAR" : ".rar");
