@@ -104,10 +104,12 @@ std::vector<std::string> FindRarVolumeNames(const std::string& first) {
     }
     return names;
   }
+  // The later names keep the case of the first's extension (X.RAR, X.R00).
+  const bool upper = extension[1] == 'R';
   for (unsigned n = 0; n < 1000; ++n) {
     char suffix[8];
-    if (n < 100) std::snprintf(suffix, sizeof suffix, ".r%02u", n);
-    else std::snprintf(suffix, sizeof suffix, ".s%02u", n - 100);
+    if (n < 100) std::snprintf(suffix, sizeof suffix, upper ? ".R%02u" : ".r%02u", n);
+    else std::snprintf(suffix, sizeof suffix, upper ? ".S%02u" : ".s%02u", n - 100);
     const std::string next = stem + suffix;
     if (!IsFile(next)) break;
     names.push_back(next);

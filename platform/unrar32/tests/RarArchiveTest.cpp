@@ -2,7 +2,10 @@
 // headers that need a password.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "RarArchive.h"
@@ -94,6 +97,15 @@ TEST(RarArchive, VolumeNamesFollowBothSchemes) {
       {"x.r0", "x.r0"},                   {"notes.txt", "notes.txt"},
   };
   for (const auto& [later, first] : firsts) EXPECT_EQ(FirstRarVolumeName(later), first) << later;
+
+  // A set named in capitals is found in capitals.
+  const fs::path upper = fs::temp_directory_path() / ("rar-upper-" + std::to_string(getpid()));
+  fs::create_directories(upper);
+  for (const char* name : {"X.RAR", "X.R00", "X.R01"}) std::ofstream(upper / name) << "x";
+  const auto set = FindRarVolumeNames((upper / "X.RAR").string());
+  fs::remove_all(upper);
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_EQ(fs::path(set[2]).filename(), "X.R01");
 
   // The headers say which volume is a later one.
   for (const auto& [name, later] : std::initializer_list<std::pair<const char*, bool>>{
