@@ -30,6 +30,8 @@ constexpr rlim_t k256MiB = rlim_t{256} << 20;
 #endif
 const fs::path kGzipTar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/gziptar/tests/fixtures";
 const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures";
+const fs::path kRar = fs::path(BRONTAL_SOURCE_ROOT) / "platform/unrar32/tests/fixtures";
+const fs::path kRarOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 class Scratch {
  public:
@@ -144,6 +146,12 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       // Level-0 names with 0xFF as separator, as MacLHA writes them.
       {kLha / "lha_maclha_level0.lha", 0, {"folder/", "folder/hello.txt"}, 0, 0,
        {"folder/hello.txt"}},
+      // A RAR 5 hash record of the wrong size (7z: "Headers Error"): the other files are kept.
+      {kRar / "rar5_bad_hash_record.rar", 3, {"a.txt", "c.txt"}, 3, 3, {"a.txt", "c.txt"}},
+      // Recovery records over a megabyte, old sub-blocks and blocks of unknown types are skipped.
+      {kRar / "rar4_big_recovery_record.rar", 0, {"a.txt", "b.txt"}, 0, 0, {"a.txt", "b.txt"}},
+      {kRar / "rar4_old_subblocks.rar", 0, {"a.txt", "b.txt", "c.txt"}, 0, 0,
+       {"a.txt", "b.txt", "c.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());
@@ -158,6 +166,50 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
     const BenchRun extract = RunBench({"extract", c.fixture.string(), (dest.path() / "out").string()});
     EXPECT_EQ(extract.code, c.extractCode) << extract.err;
     EXPECT_EQ(FilesBelow(dest.path() / "out"), c.files);
+  }
+}
+
+// Files under the RAR 1.5 and 2.0 ciphers extract with the password (their CRCs
+// checked) and fail as such without the right one, leaving nothing behind.
+TEST(ArchiveBenchFixtures, OldRarCiphersNeedTheRightPassword) {
+  for (const fs::path& archive : {kRar / "rar15_encrypted.rar", kRar / "rar20_encrypted.rar",
+                                  kRarOutside / "rar202-comment-psw.rar"}) {
+    SCOPED_TRACE(archive.filename().string());
+    const BenchRun test = RunBench({"test", archive.string(), "--password", "password"});
+    EXPECT_EQ(test.code, 0) << test.err;
+    Scratch good, bad;
+    const std::string to = good.path().string(), toBad = (bad.path() / "out").string();
+    EXPECT_EQ(RunBench({"extract", archive.string(), to, "--password", "password"}).code, 0);
+    EXPECT_EQ(FilesBelow(good.path()).size(), 2u);
+    EXPECT_EQ(RunBench({"test", archive.string(), "--password", "wrong"}).code, 44);
+    EXPECT_EQ(RunBench({"extract", archive.string(), toBad, "--password", "wrong"}).code, 44);
+    EXPECT_EQ(FilesBelow(bad.path() / "out"), std::vector<std::string>{});
+  }
+}
+
+// A later volume is read as the whole set from its first; alone, it is refused
+// as a missing file before anything is written, never with a bad CRC.
+TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
+  for (const char* set : {"rar3-vols", "rar5-vols"}) {
+    SCOPED_TRACE(set);
+    const fs::path first = kRarOutside / (std::string(set) + ".part1.rar");
+    const fs::path later = kRarOutside / (std::string(set) + ".part2.rar");
+    const BenchRun whole = RunBench({"list", first.string()});
+    const BenchRun fromLater = RunBench({"list", later.string()});
+    EXPECT_EQ(fromLater.code, 0) << fromLater.err;
+    EXPECT_EQ(fromLater.out, whole.out);
+    EXPECT_EQ(RunBench({"test", later.string()}).code, 0);
+
+    Scratch alone;
+    for (const char* part : {".part2.rar", ".part3.rar"})
+      fs::copy_file(kRarOutside / (std::string(set) + part), alone.path() / (std::string(set) + part));
+    const fs::path lone = alone.path() / later.filename();
+    const BenchRun list = RunBench({"list", lone.string()});
+    EXPECT_EQ(list.code, 9) << list.err;
+    EXPECT_NE(list.err.find("File not found"), std::string::npos) << list.err;
+    EXPECT_EQ(RunBench({"test", lone.string()}).code, 9);
+    EXPECT_EQ(RunBench({"extract", lone.string(), (alone.path() / "out").string()}).code, 9);
+    EXPECT_FALSE(fs::exists(alone.path() / "out") && !fs::is_empty(alone.path() / "out"));
   }
 }
 
