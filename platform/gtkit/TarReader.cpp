@@ -209,25 +209,37 @@ int TarReader::FinishEntry() {
 
 namespace {
 
+// The head of the pax record at the start of `text` ("LENGTH key=value\n"): the
+// whole record's length and where its key begins. False when it is no record.
+bool PaxRecordHead(std::string_view text, uint64_t* length, size_t* keyAt) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  while (digits < text.size() && digits < 19 && text[digits] >= '0' && text[digits] <= '9')
+    value = value * 10 + static_cast<uint64_t>(text[digits++] - '0');
+  if (digits == 0 || digits == text.size() || text[digits] != ' ' || value <= digits + 1)
+    return false;
+  *length = value;
+  *keyAt = digits + 1;
+  return true;
+}
+
 // The decimal value of the pax record `key` in the records `data`; -1 without one.
-int64_t PaxNumber(const std::string& data, std::string_view key) {
-  size_t at = 0;
-  while (at < data.size()) {
-    size_t digits = at;
-    uint64_t length = 0;
-    while (digits < data.size() && data[digits] >= '0' && data[digits] <= '9' && length < data.size())
-      length = length * 10 + static_cast<uint64_t>(data[digits++] - '0');
-    if (digits == at || digits == data.size() || data[digits] != ' ' || length <= digits - at + 1 ||
-        at + length > data.size())
-      return -1;
-    const std::string_view record(data.data() + digits + 1, at + length - digits - 1);
-    if (record.size() > key.size() && record.substr(0, key.size()) == key && record[key.size()] == '=') {
+int64_t PaxNumber(std::string_view data, std::string_view key) {
+  uint64_t length = 0;
+  size_t keyAt = 0;
+  for (size_t at = 0; at < data.size(); at += length) {
+    if (!PaxRecordHead(data.substr(at), &length, &keyAt) || length > data.size() - at) return -1;
+    const std::string_view record = data.substr(at + keyAt, length - keyAt);
+    if (record.size() > key.size() && record.substr(0, key.size()) == key &&
+        record[key.size()] == '=') {
+      // Eighteen digits hold any size a file can have.
+      const size_t first = key.size() + 1;
       int64_t value = 0;
-      for (size_t i = key.size() + 1; i < record.size() && record[i] >= '0' && record[i] <= '9'; ++i)
+      const size_t last = std::min(record.size(), first + 18);
+      for (size_t i = first; i < last && record[i] >= '0' && record[i] <= '9'; ++i)
         value = value * 10 + (record[i] - '0');
       return value;
     }
-    at += length;
   }
   return -1;
 }
@@ -256,13 +268,15 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
     const uint64_t size = OctalField(header + 124, 12);
     if (!IsExtension(type)) {
       // A sparse pax member ends where its size says; libarchive may lose count.
-      if (sparse && paxSize >= 0)
-        entryEnd_ = static_cast<uint64_t>(at) + 512 + ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
+      if (sparse && paxSize >= 0 && static_cast<uint64_t>(paxSize) <= fileSize_)
+        entryEnd_ = static_cast<uint64_t>(at) + 512 +
+                    ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
       return true;
     }
     if (type == 'x' && sparse && size <= kAhead) {
       std::string records(size, '\0');
-      if (pread(fd_, records.data(), size, static_cast<off_t>(at) + 512) == static_cast<ssize_t>(size))
+      const ssize_t n = pread(fd_, records.data(), size, static_cast<off_t>(at) + 512);
+      if (n == static_cast<ssize_t>(size))
         paxSize = PaxNumber(records, "size");
     }
     at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
@@ -272,11 +286,12 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
 
 bool TarReader::OversizedHeaderSkippable(uint64_t at, uint64_t* next) {
   unsigned char header[512];
-  if (!ReadBlock(at, header) || !ChecksumMatches(header) || header[156] != 'x' ||
-      !SoundNumberField(header + 124, 12))
+  if (!ReadBlock(at, header) || !ChecksumMatches(header) ||
+      (header[156] != 'x' && header[156] != 'g') || !SoundNumberField(header + 124, 12))
     return false;
+  constexpr uint64_t kLibarchiveLimit = 1 << 20;
   const uint64_t size = OctalField(header + 124, 12);
-  if (size > fileSize_ - at - 512) return false;
+  if (size <= kLibarchiveLimit || size > fileSize_ - at - 512) return false;
   // Records are read through a window; only their lengths and keys are looked at.
   constexpr size_t kWindow = 64 * 1024;
   constexpr size_t kKeyPart = 64;
@@ -293,14 +308,10 @@ bool TarReader::OversizedHeaderSkippable(uint64_t at, uint64_t* next) {
         return false;
     }
     const std::string_view part(window.data() + (recordAt - windowAt), want);
-    size_t digits = 0;
     uint64_t length = 0;
-    while (digits < part.size() && digits < 19 && part[digits] >= '0' && part[digits] <= '9')
-      length = length * 10 + static_cast<uint64_t>(part[digits++] - '0');
-    if (digits == 0 || digits == part.size() || part[digits] != ' ' || length <= digits + 1 ||
-        length > size - recordAt)
-      return false;
-    const std::string_view key = part.substr(digits + 1);
+    size_t keyAt = 0;
+    if (!PaxRecordHead(part, &length, &keyAt) || length > size - recordAt) return false;
+    const std::string_view key = part.substr(keyAt);
     for (const std::string_view placing : {"path=", "linkpath=", "size=", "GNU.sparse."})
       if (key.substr(0, placing.size()) == placing) return false;
     recordAt += length;
