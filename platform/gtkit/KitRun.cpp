@@ -1,5 +1,6 @@
 #include "KitRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -91,7 +92,10 @@ int Percent(uint64_t part, uint64_t whole) {
 }
 
 std::string FormatDateText(int64_t time) {
-  const time_t t = static_cast<time_t>(time);
+  // A tar's base-256 time can lie past any calendar: shown as the first or last
+  // second of years 1 to 9999.
+  constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+  const time_t t = static_cast<time_t>(std::clamp(time, kFirst, kLast));
   struct tm local {};
   if (localtime_r(&t, &local) == nullptr) return {};
   char buf[48];

@@ -23,6 +23,8 @@ TEST(DateText, MonthDayYearThenTime) {
       {946684799, "12/31/99 23:59:59"},
       {4102444800, "01/01/00 00:00:00"},           // 2100
       {-2208988801, "12/31/-1 23:59:59"},          // a second before 1900
+      {INT64_MAX, "12/31/99 23:59:59"},             // past any calendar: 9999
+      {INT64_MIN, "01/01/-99 00:00:00"},            // the year 1
   };
   for (const auto& c : cases) EXPECT_EQ(gtkit::FormatDateText(c.time), c.text) << c.time;
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
