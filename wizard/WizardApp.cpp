@@ -4,6 +4,7 @@
 
 #include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
+#include "HelpViewerFrame.h"
 #include "MessageBox.h"
 #include "OperationPage.h"
 #include "PickUnZipFolderName.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr char kHelpFileName[] = "BrontalExplorerHlp.CHM";
 constexpr char kHelpTopic[] = "explorer tools and_modules.html#explorer_wizard_details";
 
 std::string HelpFilePath() {
@@ -53,6 +53,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 
 bool CWizardApp::OnInit() {
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   return true;
 }
 

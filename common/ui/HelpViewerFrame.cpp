@@ -115,6 +115,9 @@ bool CHelpViewerFrame::ShowTopic(const std::string& helpFile, const std::string&
   }
   page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, topic));
   SetTitle(page_->GetOpenedPageTitle().empty() ? wxString("Help") : page_->GetOpenedPageTitle());
+  // A dialog shown modally since the viewer opened has disabled it; help asked
+  // for from that dialog must be usable beside it.
+  Enable();
   Show();
   Raise();
   return true;

@@ -93,6 +93,5 @@ int CMyResizePropSheet::DoModal() {
 
 void CMyResizePropSheet::OnHelp(wxCommandEvent&) {
   const CMyResizePropPage* page = GetActivePropPage();
-  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), kOnlineHelpBase,
-                           true);
+  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), true);
 }
