@@ -117,8 +117,14 @@ TEST_F(HelpPages, EachPageOfTheSheetsOpensItsOwnTopic) {
     for (size_t i = 0; i < book->GetPageCount(); ++i) {
       book->SetSelection(i);
       user::Settle();
+      wxKeyEvent f1(wxEVT_CHAR_HOOK);
+      f1.m_keyCode = WXK_F1;
+      f1.SetEventObject(&sheet);
+      sheet.ProcessWindowEvent(f1);
+      const std::string byKey = help_.Take();
       user::Click(&sheet, wxID_HELP);
       const std::string topic = help_.Take();
+      EXPECT_EQ(byKey, topic) << "F1 opens the page Help opens";
       topics.push_back(topic);
       EXPECT_EQ(help_coverage::Problems(book->GetPage(i), topic), "") << book->GetPageText(i);
     }

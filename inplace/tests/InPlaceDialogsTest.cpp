@@ -240,7 +240,7 @@ TEST_F(InPlaceDialogs, NothingToDoSaysSoAndFails) {
 
 }  // namespace
 
-// Help in either dialog opens the in-place program's section of the help,
+// Help (or F1) in either dialog opens the in-place program's section of the help,
 // which names every control of the dialog by its label.
 TEST_F(InPlaceDialogs, HelpOpensThePageThatNamesEachControl) {
   ASSERT_TRUE(fs::exists(help_coverage::HelpFile())) << "the help is built with the programs";
@@ -250,7 +250,13 @@ TEST_F(InPlaceDialogs, HelpOpensThePageThatNamesEachControl) {
   std::vector<std::string> problems;
   const auto helpThenCancel = [&](wxDialog* dialog) {
     ClickButton(dialog, CTesselSmallUnZipMfcDlg::kHelpId);
-    problems.push_back(help_coverage::Problems(dialog, help.Take()));
+    const std::string topic = help.Take();
+    problems.push_back(help_coverage::Problems(dialog, topic));
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    f1.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(f1);
+    EXPECT_EQ(help.Take(), topic) << "F1 opens the same page";
     dialog->EndModal(wxID_CANCEL);
   };
   onUnzip_ = helpThenCancel;

@@ -3,6 +3,8 @@
 // pictures, contents and index; web links go to the browser.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/notebook.h>
 
 #include "AppUtilities.h"
 #include "ChmArchive.h"
@@ -20,6 +24,7 @@
 #include "HelpContents.h"
 #include "HelpViewer.h"
 #include "HelpViewerFrame.h"
+#include "ModalDriver.h"
 #include "WxText.h"
 
 namespace {
@@ -159,4 +164,41 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
   for (int i = 0; i < 100 && !fs::exists(record); ++i) wxMilliSleep(10);
   std::ifstream in(record);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://www.debian.org/\n");
+}
+
+// Help asked for from a modal dialog opens beside it and takes the user's
+// clicks while the dialog waits, also when the viewer was open before.
+TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
+  InstallChmHelpViewer();
+  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+  CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
+  viewer->SetSize(420, 40, 700, 500);
+  ModalDriver driver;
+  bool usable = false, ownGroup = false;
+  wxString pageAfterClick;
+  driver.When<wxDialog>([&](wxDialog* dialog) {
+    EXPECT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "faq.html", true));
+    EXPECT_EQ(CHelpViewerFrame::Current(), viewer);
+    usable = viewer->IsShown() && viewer->IsEnabled();
+    using GetGroup = void* (*)(void*);
+    if (auto group = reinterpret_cast<GetGroup>(dlsym(RTLD_DEFAULT, "gtk_window_get_group")))
+      ownGroup = group(viewer->GetHandle()) != group(dialog->GetHandle());
+    // A real click on the index's first topic, through the display server.
+    viewer->tabs()->SetSelection(1);
+    for (int i = 0; i < 20; ++i) wxYield(), wxMilliSleep(10);
+    const wxPoint first = viewer->index()->GetScreenPosition() + wxPoint(30, 10);
+    wxUIActionSimulator user;
+    user.MouseMove(first);
+    user.MouseClick();
+    for (int i = 0; i < 50 && viewer->index()->GetSelection() == wxNOT_FOUND; ++i) wxYield(), wxMilliSleep(10);
+    pageAfterClick = viewer->page()->GetOpenedPageTitle();
+    dialog->EndModal(wxID_OK);
+  });
+  wxDialog dialog(nullptr, wxID_ANY, "Asks for help", wxPoint(0, 0), wxSize(300, 120));
+  dialog.ShowModal();
+  EXPECT_TRUE(driver.done());
+  EXPECT_TRUE(usable);
+  EXPECT_TRUE(ownGroup) << "the dialog's grab would hold the viewer";
+  EXPECT_EQ(viewer->index()->GetSelection(), 0) << "the click reached the viewer";
+  EXPECT_NE(pageAfterClick, "Frequently asked questions") << "the clicked topic opened";
 }
