@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../platform/shell/tests/ShellSandbox.h"
 #include "AppUtilities.h"
 #include "HelpViewer.h"
@@ -86,7 +88,7 @@ TEST_F(UtilityShell, AMissingHelpFileIsNamedNeverLookedUpOnline) {
   EXPECT_NE(boxes_[0].text.find("help file is missing"), std::string::npos);
   EXPECT_NE(boxes_[0].text.find(help), std::string::npos) << "where it was looked for";
   EXPECT_EQ(boxes_[0].type, MB_OK | MB_ICONERROR);
-  EXPECT_TRUE(RecordedArgs().empty()) << "no browser, no web address";
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/args.txt")) << "no browser, no web address";
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_FALSE(utils_.ShowHelpTopic("", "index.html", true));
 }

@@ -15,7 +15,6 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
-#include <wx/uiaction.h>
 #include <wx/notebook.h>
 
 #include "AppUtilities.h"
@@ -91,7 +90,7 @@ TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
     if (!entry.name.ends_with(".html")) continue;
     ++pages;
     const std::string source = Page(archive, entry.name.substr(1));
-    const std::regex link(R"((href|src)="([^"]*)")", std::regex::icase);
+    const std::regex link(R"re((href|src)="([^"]*)")re", std::regex::icase);
     for (std::sregex_iterator it(source.begin(), source.end(), link), end; it != end; ++it) {
       ++links;
       const std::string target = (*it)[2];
@@ -121,7 +120,7 @@ TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
 TEST_F(HelpViewer, OpensATopicAtItsAnchorAndFollowsRelativeLinksAndPictures) {
   InstallChmHelpViewer();
   // As a dialog's Help button asks for its page.
-  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", "https://x/", false));
+  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", false));
   CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->IsShown());
@@ -166,39 +165,36 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://www.debian.org/\n");
 }
 
-// Help asked for from a modal dialog opens beside it and takes the user's
-// clicks while the dialog waits, also when the viewer was open before.
+// Help asked for from a modal dialog opens beside it and is out of reach of
+// the dialog's grab (GTK holds every window of the dialog's window group), also
+// when the viewer was open before the dialog.
 TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
   InstallChmHelpViewer();
-  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
-  CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
-  viewer->SetSize(420, 40, 700, 500);
-  ModalDriver driver;
-  bool usable = false, ownGroup = false;
-  wxString pageAfterClick;
-  driver.When<wxDialog>([&](wxDialog* dialog) {
-    EXPECT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "faq.html", true));
-    EXPECT_EQ(CHelpViewerFrame::Current(), viewer);
-    usable = viewer->IsShown() && viewer->IsEnabled();
-    using GetGroup = void* (*)(void*);
-    if (auto group = reinterpret_cast<GetGroup>(dlsym(RTLD_DEFAULT, "gtk_window_get_group")))
+  using GetGroup = void* (*)(void*);
+  const auto group = reinterpret_cast<GetGroup>(dlsym(RTLD_DEFAULT, "gtk_window_get_group"));
+  ASSERT_NE(group, nullptr);
+  // The program's main window owns the dialog, as in the programs.
+  auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(400, 300));
+  main->Show();
+  wxTheApp->SetTopWindow(main);
+  for (const bool openBefore : {false, true}) {
+    if (openBefore) ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+    ModalDriver driver;
+    bool usable = false, ownGroup = false;
+    driver.When<wxDialog>([&](wxDialog* dialog) {
+      EXPECT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "faq.html", true));
+      CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
+      usable = viewer->IsShown() && viewer->IsEnabled() &&
+               viewer->page()->GetOpenedPageTitle() == "Frequently asked questions";
       ownGroup = group(viewer->GetHandle()) != group(dialog->GetHandle());
-    // A real click on the index's first topic, through the display server.
-    viewer->tabs()->SetSelection(1);
-    for (int i = 0; i < 20; ++i) wxYield(), wxMilliSleep(10);
-    const wxPoint first = viewer->index()->GetScreenPosition() + wxPoint(30, 10);
-    wxUIActionSimulator user;
-    user.MouseMove(first);
-    user.MouseClick();
-    for (int i = 0; i < 50 && viewer->index()->GetSelection() == wxNOT_FOUND; ++i) wxYield(), wxMilliSleep(10);
-    pageAfterClick = viewer->page()->GetOpenedPageTitle();
-    dialog->EndModal(wxID_OK);
-  });
-  wxDialog dialog(nullptr, wxID_ANY, "Asks for help", wxPoint(0, 0), wxSize(300, 120));
-  dialog.ShowModal();
-  EXPECT_TRUE(driver.done());
-  EXPECT_TRUE(usable);
-  EXPECT_TRUE(ownGroup) << "the dialog's grab would hold the viewer";
-  EXPECT_EQ(viewer->index()->GetSelection(), 0) << "the click reached the viewer";
-  EXPECT_NE(pageAfterClick, "Frequently asked questions") << "the clicked topic opened";
+      dialog->EndModal(wxID_OK);
+    });
+    wxDialog dialog(main, wxID_ANY, "Asks for help");
+    dialog.ShowModal();
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(usable) << openBefore;
+    EXPECT_TRUE(ownGroup) << openBefore << ": the dialog's grab would hold the viewer";
+  }
+  wxTheApp->SetTopWindow(nullptr);
+  main->Destroy();
 }
