@@ -204,7 +204,7 @@ const StringTableEntry kEntries[] = {
     // The hints and tips.
     {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips but also Online Help and Documentation, Registration Information and much much more... "},
     {544, "The Hints and Tips file of %s is missing: the program may need to be installed again."},
-    {684, "The help of %s opens from Help > Help Topics, the Help buttons of its dialogs and F1."},
+    {684, "The help of %s opens from Help > Help Topics and from the Help button of each dialog."},
     {685, "The Help Window of %s (View > Help Window, Ctrl+5) shows the help beside the archive."},
     {8131, "The tips file could not be written to '%s'."},
     // The about box and the system information.

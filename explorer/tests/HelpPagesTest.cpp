@@ -1,6 +1,8 @@
 // Every window of the explorer with a Help button, opened as the user opens it:
 // its Help asks for a topic the compiled help holds, and that page names each
 // control of the window by the label the user sees.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -45,18 +47,20 @@ wxButton* HelpButton(wxWindow* window) {
 }
 
 // Presses Help and returns what is wrong with the page it opened.
-std::string CheckHelp(wxWindow* window, wxWindow* labelsOf, help_coverage::TopicRecorder& help) {
+std::string CheckHelp(wxWindow* window, help_coverage::TopicRecorder& help, const std::vector<int>& values) {
   wxButton* button = HelpButton(window);
   if (button == nullptr) return "no Help button";
   user::Click(window, button->GetId());
-  return help_coverage::Problems(labelsOf, help.Take());
+  return help_coverage::Problems(window, help.Take(), values);
 }
 
 class HelpPages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(help_coverage::HelpFile())) << "the help is built with the programs";
-    work_ = CAppUtilities().CreateTempFolder();
+    std::string pattern = (fs::temp_directory_path() / "brontal-help-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    work_ = pattern + "/";
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
     RegisterProgramStringTable(&kExplorerStringTable);
@@ -83,11 +87,13 @@ TEST_F(HelpPages, EachDialogsHelpNamesItsControls) {
   struct Case {
     const char* name;
     std::function<wxDialog*()> make;
+    std::vector<int> values = {};  // texts showing what this machine has
   };
   const Case cases[] = {
       {"Extract To", [&] { return new CUnZipToPropertyPg(nullptr, &settings_, work_, 2); }},
       {"Encryption", [&] { return new CZIPandAESForAddEncryptionDlg(nullptr, &settings_); }},
-      {"View File", [&] { return new CPromptForViewFileDlg("notes.txt", nullptr, &settings_); }},
+      {"View File", [&] { return new CPromptForViewFileDlg("notes.txt", nullptr, &settings_); },
+       {CPromptForViewFileDlg::kProgram}},
       {"New Folder", [&] { return new CNewFolderDlg(nullptr, work_, true); }},
       {"Rename ZIP", [&] { return new CRenameArchiveDlg(nullptr, archive_, true); }},
       {"Copy ZIP", [&] { return new CArchiveOperationDlg(nullptr, false, false, archive_, ""); }},
@@ -98,7 +104,7 @@ TEST_F(HelpPages, EachDialogsHelpNamesItsControls) {
     wxDialog* dialog = c.make();
     dialog->Show();
     user::Settle();
-    EXPECT_EQ(CheckHelp(dialog, dialog, help_), "") << c.name;
+    EXPECT_EQ(CheckHelp(dialog, help_, c.values), "") << c.name;
     dialog->Destroy();
     user::Settle();
   }

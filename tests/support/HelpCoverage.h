@@ -75,40 +75,46 @@ inline std::string Plain(const wxString& label) {
   return text;
 }
 
-// The control labels of `window` and the windows inside it that are shown.
-inline void CollectLabels(wxWindow* window, std::vector<std::string>& labels) {
+// The control labels of `window` and the windows inside it that are shown;
+// `values` are the ids of texts that show what the machine has (a program's
+// name), not a label.
+inline void CollectLabels(wxWindow* window, std::vector<std::string>& labels, const std::vector<int>& values = {}) {
+  if (std::find(values.begin(), values.end(), window->GetId()) != values.end()) return;
   auto add = [&labels](const wxString& label) {
     const std::string text = Plain(label);
     const bool hasLetter = std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
     if (hasLetter && std::find(labels.begin(), labels.end(), text) == labels.end()) labels.push_back(text);
   };
   if (dynamic_cast<wxButton*>(window) || dynamic_cast<wxCheckBox*>(window) ||
-      dynamic_cast<wxRadioButton*>(window) || dynamic_cast<wxStaticBox*>(window)) {
+      dynamic_cast<wxRadioButton*>(window)) {
     add(window->GetLabel());
+  } else if (dynamic_cast<wxStaticBox*>(window)) {
+    // A group titled with a quoted name ("UnZip 'a.zip' to") shows a value.
+    if (!window->GetLabel().Contains("'")) add(window->GetLabel());
   } else if (auto* text = dynamic_cast<wxStaticText*>(window)) {
     // The short texts that name fields; long hints and the values a window
-    // shows (paths, counts) are not control labels.
+    // shows (paths, counts, quoted names) are not control labels.
     const std::string label = Plain(text->GetLabel());
-    const bool value = label.find_first_of("/0123456789") != std::string::npos;
+    const bool value = label.find_first_of("/0123456789'") != std::string::npos;
     if (label.size() <= 48 && !value) add(text->GetLabel());
   } else if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
     for (size_t i = 0; i < book->GetPageCount(); ++i) add(book->GetPageText(i));
   }
   for (wxWindow* child : window->GetChildren())
-    if (!child->IsTopLevel() && child->IsShown()) CollectLabels(child, labels);
+    if (!child->IsTopLevel() && child->IsShown()) CollectLabels(child, labels, values);
 }
 
-inline std::vector<std::string> Labels(wxWindow* window) {
+inline std::vector<std::string> Labels(wxWindow* window, const std::vector<int>& values = {}) {
   std::vector<std::string> labels;
-  CollectLabels(window, labels);
+  CollectLabels(window, labels, values);
   return labels;
 }
 
 // The labels of `window` its help page does not name.
-inline std::vector<std::string> Unnamed(wxWindow* window, const std::string& topic) {
+inline std::vector<std::string> Unnamed(wxWindow* window, const std::string& topic, const std::vector<int>& values = {}) {
   const std::string page = VisibleText(PageSource(topic));
   std::vector<std::string> missing;
-  for (const std::string& label : Labels(window))
+  for (const std::string& label : Labels(window, values))
     if (page.find(label) == std::string::npos) missing.push_back(label);
   return missing;
 }
@@ -141,7 +147,7 @@ class TopicRecorder {
 
 // What is wrong with `window`'s help when its Help asked for `topic`: no topic,
 // a topic the help lacks (page or anchor), or labels the page leaves out.
-inline std::string Problems(wxWindow* window, const std::string& topic) {
+inline std::string Problems(wxWindow* window, const std::string& topic, const std::vector<int>& values = {}) {
   if (topic.empty()) return "its Help asked for no topic";
   const std::string source = PageSource(topic);
   if (source.empty()) return "the help has no page " + topic;
@@ -153,7 +159,7 @@ inline std::string Problems(wxWindow* window, const std::string& topic) {
       return "the page has no anchor " + anchor;
   }
   std::string problems;
-  for (const std::string& label : Unnamed(window, topic)) problems += "\n  not named on " + topic + ": " + label;
+  for (const std::string& label : Unnamed(window, topic, values)) problems += "\n  not named on " + topic + ": " + label;
   return problems;
 }
 
