@@ -85,9 +85,9 @@ std::vector<const char*> FirstRunWidthSamples(int kind) {
     case COL_TYPE: return {"Plain text document"};
     case COL_RATIO: return {"100.0%"};
     case COL_CRC: return {"0xDDDDDDDD", "0xBBBBBBBB"};
-    case COL_METHOD: return {"Deflate64", "Implode"};
+    case COL_METHOD: return {"Deflate64", "Normal(m3)", "Stored[m0]"};
     case COL_ENCRYPTION: return {"wZip AES-2 [256 bit]", "Zip 2.04 Compatible"};
-    case COL_ATTRIBUTE: return {"ADVSHREL"};
+    case COL_ATTRIBUTE: return {"ADVSHREL", "RWXRWXoRWoX"};
     case COL_PATH: return {"folder/subfolder/"};
     default: return {};
   }
