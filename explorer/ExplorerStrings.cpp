@@ -189,7 +189,7 @@ const StringTableEntry kEntries[] = {
     // The layout and settings commands.
     {223, "Are you sure you would like to reset the options to the initial values?"},
     {431, "User Mode Interface switched to Basic List Mode!"},
-    {432, "User Mode Interface switched to Windows Explorer Mode!"},
+    {432, "User Mode Interface switched to File Manager Mode!"},
     {449, "Please confirm the options reset!"},
     {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
     // The companion programs.

@@ -336,7 +336,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(frame_->IsTreePaneShown());
   EXPECT_FALSE(list->IsFlatView());
   EXPECT_NEAR(frame_->GetTreeView()->GetSize().x, treeWidth, 2);
-  EXPECT_EQ(Status(), "User Mode Interface switched to Windows Explorer Mode!");
+  EXPECT_EQ(Status(), "User Mode Interface switched to File Manager Mode!");
   EXPECT_TRUE(Checked(350));
   run(347);
   EXPECT_FALSE(frame_->IsTreePaneShown());
