@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -29,24 +28,33 @@ std::optional<std::chrono::seconds> WaitLimit() {
   return std::chrono::seconds(seconds);
 }
 
-// A file planted at the lock's name (a link, a pipe) is never followed or waited on.
-int OpenLockFile(const std::string& path) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-  // Someone else's lock file in a shared folder: reading is enough for flock.
-  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(path.c_str(), O_RDONLY | kFlags);
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool SameFile(int fd, const std::string& path) {
+// What a writer locks: the archive when there is one, else its folder. -1 with
+// errno set when neither opens; `onArchive` says which one failed.
+int OpenLockTarget(const std::string& path, bool* onArchive) {
+  *onArchive = true;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT && errno != ENOTDIR) return -1;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  // Something that is no archive (a folder, a pipe) is refused by the writer.
+  if (fd >= 0) close(fd);
+  *onArchive = false;
+  return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The writer before us may have renamed a new archive into place (or made the
+// first one) while we waited: then the lock we got is no longer the right one.
+bool StillTheLockOf(int fd, bool onArchive, const std::string& path) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  if (stat(path.c_str(), &named) != 0) return !onArchive && errno == ENOENT;
+  return onArchive && fstat(fd, &held) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -64,32 +72,18 @@ ArchiveIdentity ArchiveIdentity::Of(const std::string& path) {
   return id;
 }
 
-std::string ArchiveWriteLock::LockPathFor(const std::string& archivePath) {
-  // Every name of the archive (through a link, a relative path) shares one lock.
-  std::string path = archivePath;
-  if (char* real = realpath(archivePath.c_str(), nullptr)) {
-    path = real;
-    free(real);
-  }
-  const size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (char* real = realpath(folder.empty() ? "/" : folder.c_str(), nullptr)) {
-    folder = real;
-    free(real);
-  }
-  if (folder == "/") folder.clear();
-  return folder + "/.~" + name + ".brontal-lock";
-}
-
 int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting& keepWaiting) {
   Release();
-  const std::string lockPath = LockPathFor(archivePath);
+  archivePath_ = archivePath;
   const auto limit = WaitLimit();
   const auto start = std::chrono::steady_clock::now();
   while (fd_ < 0) {
-    const int fd = OpenLockFile(lockPath);
-    if (fd < 0) return AR_CANNOT_CREATE_OUTPUT;
+    bool onArchive = true;
+    const int fd = OpenLockTarget(archivePath, &onArchive);
+    if (fd < 0) {
+      if (!onArchive && (errno == ENOENT || errno == ENOTDIR)) break;
+      return onArchive ? AR_CANNOT_OPEN_ARCHIVE : AR_CANNOT_CREATE_OUTPUT;
+    }
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int result = AR_OK;
       if (errno == EINTR) continue;
@@ -105,14 +99,11 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
       }
       std::this_thread::sleep_for(kPollInterval);
     }
-    // The writer before us removes the file as it lets go: lock the one now there.
-    if (SameFile(fd, lockPath))
+    if (StillTheLockOf(fd, onArchive, archivePath))
       fd_ = fd;
     else
       close(fd);
   }
-  archivePath_ = archivePath;
-  lockPath_ = lockPath;
   identity_ = ArchiveIdentity::Of(archivePath_);
   return AR_OK;
 }
@@ -122,11 +113,7 @@ bool ArchiveWriteLock::ArchiveUnchanged() const {
 }
 
 void ArchiveWriteLock::Release() {
-  if (fd_ < 0) return;
-  // Removed while still held, so no lock file is left beside the archive; a
-  // waiter that then gets this one sees it is gone and takes a new one.
-  unlink(lockPath_.c_str());
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
 

@@ -2,10 +2,12 @@
 // builds the new archive beside the old one and renames it over it, so of two
 // writers working from the same old copy the later rename would silently drop
 // the other's files. Every writer of the suite therefore holds this lock from
-// reading the old archive to its final rename. The lock is an flock on a hidden
-// file beside the archive: it ends with its process, so a killed writer blocks
-// no one. Programs outside the suite take no lock, so before renaming the writer
-// also checks that the archive is still the one it read.
+// reading the old archive to its final rename: an flock on the archive itself,
+// or, while there is none yet, on its folder (two programs creating archives in
+// one folder take turns). An flock ends with its process, so a killed writer
+// blocks no one, and no file is made for it. Programs outside the suite take no
+// lock, so before renaming the writer also checks that the archive is still the
+// one it read.
 #pragma once
 
 #include <cstdint>
@@ -42,18 +44,16 @@ class ArchiveWriteLock {
 
   // AR_OK with the lock held and the archive's identity taken; AR_APP_CANCELLED
   // when `keepWaiting` said stop; AR_ARCHIVE_BUSY when the wait limit passed;
-  // AR_CANNOT_CREATE_OUTPUT when no lock can be made beside the archive.
+  // AR_CANNOT_OPEN_ARCHIVE or AR_CANNOT_CREATE_OUTPUT when the archive or its
+  // folder cannot be opened. A folder that does not exist holds nothing to
+  // protect: AR_OK without a lock, and the writer reports what it meets there.
   int Acquire(const std::string& archivePath, const KeepWaiting& keepWaiting);
   // False when the archive at the path is no longer the one there at Acquire.
   bool ArchiveUnchanged() const;
   void Release();
 
-  // The hidden file beside `archivePath` that writers lock.
-  static std::string LockPathFor(const std::string& archivePath);
-
  private:
   std::string archivePath_;
-  std::string lockPath_;
   int fd_ = -1;
   ArchiveIdentity identity_;
 };

@@ -64,10 +64,33 @@ TEST_F(ArchiveWriteLockTest, ASecondWriterWaitsUntilTheFirstLetsGo) {
   setenv(kArchiveLockWaitVariable, "0", 1);
   EXPECT_EQ(third.Acquire(archive_, [] { return true; }), AR_ARCHIVE_BUSY);
 
-  // No lock file stays beside the archive once every writer is done.
+  // The lock makes no file beside the archive.
   second.Release();
   EXPECT_EQ(FilesInFolder(), 2u);
   EXPECT_EQ(third.Acquire(archive_, nullptr), AR_OK);
+}
+
+TEST_F(ArchiveWriteLockTest, TwoWritersOfANewArchiveTakeTurns) {
+  fs::remove(archive_);
+  ArchiveWriteLock first;
+  ASSERT_EQ(first.Acquire(archive_, nullptr), AR_OK);
+  ArchiveWriteLock second;
+  const int rc = second.Acquire(archive_, [&] {
+    // The first writer puts its new archive in place and lets go.
+    std::ofstream(archive_) << "made by the first";
+    first.Release();
+    return true;
+  });
+  EXPECT_EQ(rc, AR_OK);
+  EXPECT_TRUE(second.ArchiveUnchanged()) << "the second starts from the first one's archive";
+  // Now the archive itself is held: a third writer waits for the second.
+  setenv(kArchiveLockWaitVariable, "0", 1);
+  ArchiveWriteLock third;
+  EXPECT_EQ(third.Acquire(archive_, nullptr), AR_ARCHIVE_BUSY);
+  // A writer of another new archive in the folder waits for neither: the
+  // archive there is held, not the folder.
+  EXPECT_EQ(third.Acquire((folder_ / "other.zip").string(), nullptr), AR_OK);
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(ArchiveWriteLockTest, TheLockOfAKilledWriterBlocksNoOne) {
