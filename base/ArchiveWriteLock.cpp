@@ -84,12 +84,17 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
       if (!onArchive && (errno == ENOENT || errno == ENOTDIR)) break;
       return onArchive ? AR_CANNOT_OPEN_ARCHIVE : AR_CANNOT_CREATE_OUTPUT;
     }
+    bool locked = true;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int result = AR_OK;
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK)
-        result = AR_CANNOT_CREATE_OUTPUT;
-      else if (keepWaiting && !keepWaiting())
+      // A file system without locks (NFS for a file opened to read): the check
+      // before the rename still keeps another writer's change.
+      if (errno != EWOULDBLOCK) {
+        locked = false;
+        break;
+      }
+      if (keepWaiting && !keepWaiting())
         result = AR_APP_CANCELLED;
       else if (limit && std::chrono::steady_clock::now() - start >= *limit)
         result = AR_ARCHIVE_BUSY;
@@ -98,6 +103,10 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
         return result;
       }
       std::this_thread::sleep_for(kPollInterval);
+    }
+    if (!locked) {
+      close(fd);
+      break;
     }
     if (StillTheLockOf(fd, onArchive, archivePath))
       fd_ = fd;

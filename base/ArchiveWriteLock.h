@@ -46,7 +46,8 @@ class ArchiveWriteLock {
   // when `keepWaiting` said stop; AR_ARCHIVE_BUSY when the wait limit passed;
   // AR_CANNOT_OPEN_ARCHIVE or AR_CANNOT_CREATE_OUTPUT when the archive or its
   // folder cannot be opened. A folder that does not exist holds nothing to
-  // protect: AR_OK without a lock, and the writer reports what it meets there.
+  // protect, and a file system may give no locks: then AR_OK without a lock,
+  // and the check before the rename is the only guard.
   int Acquire(const std::string& archivePath, const KeepWaiting& keepWaiting);
   // False when the archive at the path is no longer the one there at Acquire.
   bool ArchiveUnchanged() const;
