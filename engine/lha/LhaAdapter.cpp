@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
 #include "ResultCodes.h"
@@ -28,10 +29,12 @@ bool Report(EngineHostCallback callback, int code, const std::string& text, int 
   return callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
 }
 
-std::string RatioText(unsigned libraryRatio) {
-  const unsigned r = libraryRatio >= 1000 ? 1000 : 1000 - libraryRatio;
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u%%", r / 10, r % 10);
+// Packed against original size, as every other kind shows it.
+std::string RatioText(uint64_t packed, uint64_t original) {
+  const int64_t r = std::min<int64_t>(
+      CAppUtilities().ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(original)), 1000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(r / 10), static_cast<int>(r % 10));
   return text;
 }
 
@@ -123,9 +126,9 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     std::snprintf(crc, sizeof crc, "0x%08X", info.dwCRC);
     item.crc = crc;
     item.method = info.szMode;
-    item.ratio = RatioText(info.wRatio);
+    item.ratio = RatioText(info.llCompressedSize, info.llOriginalSize);
     item.attributes = info.szAttribute;
-    item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(info.wDate) << 16 | info.wTime, true);
+    item.date = EntryDateTextFromDos(info.wDate, info.wTime);
     item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
     item.originalSize = info.llOriginalSize;
     item.packedSize = info.llCompressedSize;
