@@ -145,36 +145,50 @@ int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const S
   });
   if (last.empty()) return AR_CANNOT_CREATE_OUTPUT;
   leaf->assign(last);
-  // Entries of one folder tend to follow each other: the folder reached (without
-  // links) for the last one is kept open instead of walked again.
-  if (lastParent_ && path == lastParentPath_) {
-    *folder = lastParent_;
+  return OpenFolder(path, folder);
+}
+
+// Opens (creating when missing) the folder `path` (each component followed by
+// "/", empty for the destination), walking on from the deepest folder already open.
+int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder) {
+  if (const auto found = folders_.find(path); found != folders_.end()) {
+    *folder = found->second;
     return AR_OK;
   }
-  int current = -1;  // the destination itself while -1
-  for (size_t start = 0; start < path.size();) {
+  // Each one costs a descriptor: past this many the cache starts over (those in
+  // use by files being written stay open until the files are done).
+  constexpr size_t kMostFolders = 128;
+  if (folders_.size() >= kMostFolders) folders_.clear();
+
+  size_t start = path.size();  // where the part still to walk begins
+  std::shared_ptr<const SafeFolder> at;
+  while (start > 0) {
+    start = path.rfind('/', start - 2) + 1;  // npos + 1 is 0: the destination
+    if (const auto found = folders_.find(path.substr(0, start)); found != folders_.end()) {
+      at = found->second;
+      break;
+    }
+  }
+  if (!at) {
+    const int root = dup(rootFd_);
+    if (root < 0) return AR_CANNOT_CREATE_OUTPUT;
+    at = std::make_shared<const SafeFolder>(root);
+    folders_.emplace(std::string(), at);
+  }
+  while (start < path.size()) {
     const size_t end = path.find('/', start);
     const std::string part = path.substr(start, end - start);
-    start = end + 1;
-    const int at = current >= 0 ? current : rootFd_;
-    int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT) {
-      if (mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
-        const int err = errno;
-        CloseFd(current);
-        return WriteErrorCode(err);
-      }
-      next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (mkdirat(at->fd, part.c_str(), 0777) != 0 && errno != EEXIST) return WriteErrorCode(errno);
+      next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    CloseFd(current);
     if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
-    current = next;
+    at = std::make_shared<const SafeFolder>(next);
+    start = end + 1;
+    folders_.emplace(path.substr(0, start), at);
   }
-  if (current < 0) current = dup(rootFd_);
-  if (current < 0) return AR_CANNOT_CREATE_OUTPUT;
-  lastParent_ = std::make_shared<const SafeFolder>(current);
-  lastParentPath_ = std::move(path);
-  *folder = lastParent_;
+  *folder = std::move(at);
   return AR_OK;
 }
 
@@ -260,6 +274,20 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
   int rc = OpenParent(relative, &folder, &leaf);
   if (rc != AR_OK) return rc;
   lastTarget_ = destination_ + "/" + relative;
+
+  // Most targets are new: one exclusive create both makes the file and shows
+  // there is nothing to ask about. Any failure takes the road below, which
+  // asks or reports it as before.
+  const int fd = openat(folder->fd, leaf.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    file.fd_ = fd;
+    file.inPlace_ = true;
+    file.fullPath_ = lastTarget_;
+    file.folder_ = std::move(folder);
+    file.leaf_ = std::move(leaf);
+    return AR_OK;
+  }
 
   rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime);
   if (rc != AR_OK) return rc;
@@ -445,7 +473,9 @@ int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mo
   if (const int rc = Close(mtime, mode); rc != AR_OK) return rc;
   const int parentFd = folder_->fd;
   int rc = AR_OK;
-  if (renameat(parentFd, tempName_.c_str(), parentFd, leaf_.c_str()) != 0) {
+  if (inPlace_) {
+    inPlace_ = false;  // kept
+  } else if (renameat(parentFd, tempName_.c_str(), parentFd, leaf_.c_str()) != 0) {
     rc = AR_CANNOT_CREATE_OUTPUT;
     unlinkat(parentFd, tempName_.c_str(), 0);
   }
@@ -458,7 +488,9 @@ int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mo
 void ExtractedFile::Discard() {
   CloseFd(fd_);
   if (folder_ && !tempName_.empty()) unlinkat(folder_->fd, tempName_.c_str(), 0);
+  if (folder_ && inPlace_) unlinkat(folder_->fd, leaf_.c_str(), 0);
   tempName_.clear();
+  inPlace_ = false;
   folder_.reset();
   createLater_ = false;
   closed_ = false;

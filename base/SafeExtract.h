@@ -3,10 +3,12 @@
 // Confinement: an entry name is mapped below the chosen folder; absolute names,
 // drive prefixes, "." and ".." parts are dropped and "\" counts as a separator.
 // Folders on the way are opened without following symlinks, so an existing
-// symlink cannot redirect a write. Files are written to a private temporary name
-// and renamed over the target only when complete, so a failed entry never
-// replaces what was there. Symlink entries are created only when they point
-// inside the folder.
+// symlink cannot redirect a write. A new file is created in place (exclusively,
+// so nothing existing is touched) and removed again when its entry fails; a file
+// that replaces an existing one is written to a private temporary name and
+// renamed over the target only when complete, so a failed entry never replaces
+// what was there. Symlink entries are created only when they point inside the
+// folder.
 //
 // Overwrite protocol (modes 0 ask, 2 skip all, 3 overwrite all): in ask mode the
 // host is asked through the callback; answers cancel (2), all (5), yes (6, with
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "EngineHostCallback.h"
 
@@ -37,9 +40,11 @@ class SafeExtractor {
     Overwrite289,  // engine readers: code 289 with the target path as text
     Rename272,     // zip adapter: code 272 with an OverwriteQueryInfo
   };
-  // When BeginFile makes the file's temporary name: at once, or on the file's
-  // first Create, Write, Hole or Commit, which may run on another thread so the
-  // thread that asks the questions does only what must stay in entry order.
+  // When BeginFile makes a file that replaces another (under its temporary
+  // name): at once, or on the file's first Create, Write, Hole or Commit, which
+  // may run on another thread so the thread that asks the questions does only
+  // what must stay in entry order. A new file is always made by BeginFile: that
+  // one call both creates it and tells it is new.
   enum class Creation { Now, OnFirstUse };
 
   SafeExtractor(std::string destination, int overwriteMode, EngineHostCallback callback,
@@ -83,6 +88,7 @@ class SafeExtractor {
   friend class ExtractedFile;
   int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                  std::string* leaf);
+  int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime);
 
@@ -92,14 +98,16 @@ class SafeExtractor {
   bool useFolderNames_;
   Question question_;
   int rootFd_ = -1;
-  std::shared_ptr<const SafeFolder> lastParent_;
-  std::string lastParentPath_;  // relative, each component followed by "/"
+  // Folders reached (without links) so far, by relative path with each component
+  // followed by "/", so a run walks each folder once.
+  std::unordered_map<std::string, std::shared_ptr<const SafeFolder>> folders_;
   std::string lastTarget_;
 };
 
-// A file being extracted. Written to a temporary name; Commit renames it over the
-// target and restores its time and permission bits. Destroyed uncommitted, it
-// leaves nothing behind. Once begun, it may be finished on another thread than
+// A file being extracted: a new file written in place, or one replacing an
+// existing file written to a temporary name that Commit renames over the target.
+// Close restores its time and permission bits. Destroyed uncommitted, it leaves
+// nothing behind. Once begun, it may be finished on another thread than
 // its extractor's.
 class ExtractedFile {
  public:
@@ -117,11 +125,12 @@ class ExtractedFile {
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);
   // Ends the writing: sets the time and permission bits and closes the file,
-  // which stays under its temporary name until Commit. mode: the archive's
+  // which is not yet kept until Commit. mode: the archive's
   // permission bits; set-uid, set-gid and sticky bits are dropped, and without
   // them the file gets 0666 less the umask.
   int Close(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
-  // Closes the file when Close was not called, then renames it over the target.
+  // Closes the file when Close was not called, then keeps it (a replacing file is
+  // renamed over the target).
   int Commit(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
   void Discard();
   bool isOpen() const { return fd_ >= 0 || createLater_; }
@@ -132,6 +141,7 @@ class ExtractedFile {
   int fd_ = -1;
   bool createLater_ = false;
   bool closed_ = false;
+  bool inPlace_ = false;  // made under its own name, which is removed when it fails
   std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;
   std::string leaf_;

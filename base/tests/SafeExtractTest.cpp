@@ -197,46 +197,75 @@ TEST(SafeExtract, UncommittedFileLeavesTargetAndNoTemp) {
   EXPECT_EQ(std::distance(fs::directory_iterator(box.dest), fs::directory_iterator()), 1);
 }
 
-TEST(SafeExtract, AFileMadeOnFirstUse) {
+TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
   Sandbox box;
   SafeExtractor x(box.dest, 3, nullptr);
   const auto entries = [&](const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
   };
   {
+    // A new file is made under its own name at once, whatever the creation.
     ExtractedFile f;
     ASSERT_EQ(x.BeginFile("sub/a.txt", f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
-    EXPECT_EQ(entries(box.dest / "sub"), 0) << "nothing is made before the first use";
+    EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "a.txt"));
+    EXPECT_EQ(entries(box.dest / "sub"), 1) << "no temporary name for a new file";
     ASSERT_EQ(f.Write("abc", 3), AR_OK);
-    ASSERT_EQ(f.Close(1000000000), AR_OK);
-    EXPECT_FALSE(fs::exists(box.dest / "sub" / "a.txt")) << "closed is not yet in place";
-    ASSERT_EQ(f.Commit(), AR_OK);
+    ASSERT_EQ(f.Commit(1000000000), AR_OK);
   }
   EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
   struct stat st {};
   ASSERT_EQ(stat((box.dest / "sub" / "a.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, 1000000000) << "the time given to Close is kept";
+  EXPECT_EQ(st.st_mtime, 1000000000) << "the time given to Commit is kept";
   {
-    ExtractedFile empty;  // never written: Commit makes it
+    ExtractedFile empty;  // never written: Commit keeps it
     ASSERT_EQ(x.BeginFile("sub/empty", empty, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
     ASSERT_EQ(empty.Commit(), AR_OK);
-    ExtractedFile closed;  // closed but never committed: gone, the target kept
-    ASSERT_EQ(x.BeginFile("sub/a.txt", closed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
-    ASSERT_EQ(closed.Write("new", 3), AR_OK);
-    ASSERT_EQ(closed.Close(), AR_OK);
+    ExtractedFile failed;  // a new file whose entry fails is removed again
+    ASSERT_EQ(x.BeginFile("sub/failed", failed), AR_OK);
+    ASSERT_EQ(failed.Write("partial", 7), AR_OK);
+    ASSERT_EQ(failed.Close(), AR_OK);
   }
   EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "empty"));
+  EXPECT_FALSE(fs::exists(box.dest / "sub" / "failed"));
+  {
+    // Replacing: nothing is made before the first use, and the target is only
+    // replaced on Commit; closed but never committed, the target is kept.
+    ExtractedFile closed;
+    ASSERT_EQ(x.BeginFile("sub/a.txt", closed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    EXPECT_EQ(entries(box.dest / "sub"), 2) << "nothing is made before the first use";
+    ASSERT_EQ(closed.Write("new", 3), AR_OK);
+    ASSERT_EQ(closed.Close(), AR_OK);
+    EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc") << "closed is not yet in place";
+  }
   EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
   EXPECT_EQ(entries(box.dest / "sub"), 2);
 
-  // The folder went away between the start and the first use: the failure to
-  // make the file is reported there, with the code BeginFile would have given.
+  // The folder went away between the start and the first use of a replacing
+  // file: the failure to make it is reported there, with the code BeginFile
+  // would have given.
+  fs::create_directories(box.dest / "gone");
+  WriteFile(box.dest / "gone" / "b.txt", "old");
   ExtractedFile late;
   ASSERT_EQ(x.BeginFile("gone/b.txt", late, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
-  fs::remove(box.dest / "gone");
+  fs::remove_all(box.dest / "gone");
   EXPECT_EQ(late.Write("x", 1), AR_CANNOT_CREATE_OUTPUT);
   EXPECT_EQ(late.Commit(), AR_CANNOT_CREATE_OUTPUT);
   EXPECT_FALSE(fs::exists(box.dest / "gone"));
+}
+
+TEST(SafeExtract, FoldersKeptOpenStillRefuseLinks) {
+  // A folder reached once is not walked again, but a path through a link put
+  // where no folder was reached yet is still refused.
+  Sandbox box;
+  fs::create_directories(box.root / "outside");
+  SafeExtractor x(box.dest, 3, nullptr);
+  ASSERT_EQ(Extract(x, "a/b/one", "1"), AR_OK);
+  fs::create_directory_symlink(box.root / "outside", box.dest / "a" / "link");
+  ASSERT_EQ(Extract(x, "c/two", "2"), AR_OK);
+  EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_CANNOT_CREATE_OUTPUT);
+  ASSERT_EQ(Extract(x, "a/b/four", "4"), AR_OK);
+  EXPECT_TRUE(fs::is_empty(box.root / "outside"));
+  EXPECT_EQ(ReadFile(box.dest / "a" / "b" / "four"), "4");
 }
 
 TEST(SafeExtract, ModesAndTimes) {

@@ -1,0 +1,155 @@
+#!/bin/bash
+# Every format's speed beside its standard tool, side by side in one run: each
+# row times ours (archive-bench) and the tool on the same input, alternately,
+# RUNS times (default 5), and prints the medians and their ratio.
+#   bench/speed-table.sh [BUILD-FOLDER]          (or BRONTAL_BIN=<bin folder>)
+#   taskset -c 0,1 bench/speed-table.sh          (two cores: ours and the tools alike)
+# MB (default 200) sets the size of the big inputs (text, translations and shared
+# libraries); the small-file archive always holds 20,000 files of about 340 bytes
+# in 100 folders. Rows whose tool is missing are left out with a note. The CHM,
+# RAR and explorer rows come from chm-speed.sh, rar-speed.sh and
+# explorer-open-bench.sh, run at the end. Inputs live in ${TMPDIR:-/tmp}.
+set -euo pipefail
+. "$(dirname "$0")/drive.sh"
+runs=${RUNS:-5}
+mb=${MB:-200}
+ours="$bin/archive-bench"
+work="$(mktemp -d "${TMPDIR:-/tmp}/speed-table.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+have() { command -v "$1" > /dev/null; }
+
+# time_of CMD... : wall seconds of one run, output folder "out" emptied first
+time_of() {
+  rm -rf out && mkdir out
+  local start end
+  start=$(date +%s%N)
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+  end=$(date +%s%N)
+  echo "scale=3; ($end - $start) / 1000000000" | bc
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# row LABEL TOOL-NAME -- OURS... -- TOOL... : medians of paired runs and the ratio
+row() {
+  local label=$1 tool=$2
+  shift 3
+  local oursCmd=() toolCmd=()
+  while [ "$1" != "--" ]; do oursCmd+=("$1"); shift; done
+  shift
+  toolCmd=("$@")
+  local a=() b=()
+  for _ in $(seq "$runs"); do
+    a+=("$(time_of "${oursCmd[@]}")")
+    b+=("$(time_of "${toolCmd[@]}")")
+  done
+  local mo mt
+  mo=$(printf '%s\n' "${a[@]}" | median)
+  mt=$(printf '%s\n' "${b[@]}" | median)
+  printf '%-46s %-22s ours %7.3fs  tool %7.3fs  ratio %.2f\n' "$label" "$tool" "$mo" "$mt" \
+    "$(echo "$mo / $mt" | bc -l)"
+}
+
+missing() { echo "(no $1 here: row \"$2\" left out)"; }
+
+echo "# $(nproc) cores usable, $runs paired runs each, medians; big inputs about $mb MB"
+
+# Inputs ---------------------------------------------------------------------
+python3 - "$mb" <<'PY'
+import os, random, shutil, sys
+random.seed(48)
+# 20,000 files of about 340 bytes in 100 folders.
+words = ["w%d" % i for i in range(3000)]
+for d in range(100):
+    os.makedirs("small/d%03d" % d)
+    for f in range(200):
+        text = " ".join(random.choice(words) for _ in range(70))[:random.randint(280, 400)]
+        open("small/d%03d/f%03d.txt" % (d, f), "w").write(text)
+# The big tree: a third generated text, a third translations, a third libraries.
+budget = int(sys.argv[1]) * 1024 * 1024
+os.makedirs("tree/text")
+made = 0
+while made < budget // 3:
+    n = random.randint(2000, 200000)
+    text = " ".join(random.choice(words) for _ in range(n // 5))[:n]
+    open("tree/text/t%05d.txt" % (made % 99991), "w").write(text)
+    made += n
+def copy_from(top, dest, limit, keep):
+    got = 0
+    for dirpath, _, files in os.walk(top):
+        for name in sorted(files):
+            src = os.path.join(dirpath, name)
+            if not keep(name) or os.path.islink(src) or not os.path.isfile(src):
+                continue
+            size = os.path.getsize(src)
+            if got + size > limit:
+                continue
+            out = os.path.join(dest, os.path.relpath(src, top))
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            shutil.copyfile(src, out)
+            got += size
+            if got >= limit * 0.98:
+                return
+copy_from("/usr/share/locale", "tree/locale", budget // 3, lambda n: n.endswith(".mo"))
+copy_from("/usr/lib/x86_64-linux-gnu", "tree/lib", budget // 3, lambda n: ".so" in n)
+PY
+zip -qr small.zip small
+tar cf tree.tar tree
+gzip -6 -c tree.tar > tree.tgz
+
+# ZIP --------------------------------------------------------------------------
+row "extract 20,000 files of ~340 bytes" "unzip -qq" -- "$ours" extract small.zip out -- unzip -qq small.zip -d out
+row "test the same archive" "unzip -tqq" -- "$ours" test small.zip -- unzip -tqq small.zip
+if sz=$(command -v 7z || command -v 7zz); then
+  row "add the $mb MB tree at level 5" "7z a -tzip -mx5" \
+    -- bash -c "rm -f ours.zip && '$ours' add ours.zip --level 5 tree" \
+    -- bash -c "rm -f 7z.zip && '$sz' a -tzip -mx5 7z.zip tree"
+  printf '%-46s size ours / 7z %.3f\n' "" "$(echo "$(stat -c %s ours.zip) / $(stat -c %s 7z.zip)" | bc -l)"
+else
+  missing 7z "add"
+fi
+
+# GZIP and TAR ------------------------------------------------------------------
+if have pigz; then row "test the .tgz" "pigz -t" -- "$ours" test tree.tgz -- pigz -t tree.tgz
+else missing pigz "test the .tgz (pigz)"; fi
+if have igzip; then row "test the .tgz" "igzip -d -c" -- "$ours" test tree.tgz -- bash -c "igzip -d -c tree.tgz > /dev/null"
+else missing igzip "test the .tgz (igzip)"; fi
+row "list the tar" "tar tf" -- "$ours" list tree.tar -- tar tf tree.tar
+row "extract the tar" "tar xf" -- "$ours" extract tree.tar out -- tar xf tree.tar -C out
+
+# LHA, ARJ, CAB -----------------------------------------------------------------
+if have lhasa && have jlha; then
+  jlha a2q tree.lzh tree > /dev/null
+  row "test the .lzh (lh5)" "lhasa t" -- "$ours" test tree.lzh -- lhasa t tree.lzh
+  row "extract the .lzh" "lhasa x" -- "$ours" extract tree.lzh out -- bash -c "cd out && lhasa x ../tree.lzh"
+else
+  missing "lhasa or jlha" "lzh"
+fi
+if have arj; then
+  arj a -m1 -r -y tree.arj tree > /dev/null
+  row "test the .arj (method 1)" "arj t" -- "$ours" test tree.arj -- arj t -y tree.arj
+  row "extract the .arj" "arj x" -- "$ours" extract tree.arj out -- arj x -y tree.arj out/
+else
+  missing arj "arj"
+fi
+if have gcab && have cabextract; then
+  # 3,000 files of about 13 KB: the cabinet row's shape.
+  mkdir -p cabsrc && find tree/text tree/locale -type f | head -3000 | while read -r f; do
+    head -c 13000 "$f" > "cabsrc/$(echo "$f" | tr / _)"
+  done
+  gcab -c -z tree.cab cabsrc/* > /dev/null
+  row "test a cabinet of 3,000 files" "cabextract -t" -- "$ours" test tree.cab -- cabextract -q -t tree.cab
+  row "extract that cabinet" "cabextract" -- "$ours" extract tree.cab out -- cabextract -q -d out tree.cab
+else
+  missing "gcab or cabextract" "cab"
+fi
+
+# CHM, RAR, explorer -------------------------------------------------------------
+here="$(cd "$root/bench" && pwd)"
+export BRONTAL_BIN="$bin"
+cd /
+echo "# CHM"; bash "$here/chm-speed.sh" || echo "(chm-speed.sh failed)"
+echo "# RAR"; bash "$here/rar-speed.sh" || echo "(rar-speed.sh failed)"
+echo "# explorer"; bash "$here/explorer-open-bench.sh" || echo "(explorer-open-bench.sh failed)"
