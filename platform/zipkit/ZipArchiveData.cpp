@@ -42,6 +42,26 @@ class RangeStream : public ZipEntryStream {
   uint64_t left_;
 };
 
+// The stored bytes of a small entry, taken from the read of the bytes around its
+// local header: the window stays alive while a stream of it is read.
+class WindowStream : public ZipEntryStream {
+ public:
+  WindowStream(std::shared_ptr<const std::vector<uint8_t>> window, size_t start, size_t size)
+      : window_(std::move(window)), pos_(start), left_(size) {}
+  int Read(void* buffer, size_t size, size_t* got) override {
+    *got = std::min(size, left_);
+    std::memcpy(buffer, window_->data() + pos_, *got);
+    pos_ += *got;
+    left_ -= *got;
+    return ZK_OK;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> window_;
+  size_t pos_;
+  size_t left_;
+};
+
 // A local header that tells another story than the central record is damage (or
 // an attempt to show one tool other data than another). Values a writer may leave
 // out of the local header (zero, with or without a data descriptor, or ZIP64's
@@ -81,22 +101,27 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   }
 }
 
+bool ZipArchiveData::InWindow(uint64_t offset, uint64_t size) const {
+  return window_ && offset >= windowStart_ && size <= window_->size() &&
+         offset - windowStart_ <= window_->size() - size;
+}
+
 bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
-  if (offset >= windowStart_ && window_.size() >= kLocalSize &&
-      offset - windowStart_ <= window_.size() - kLocalSize) {
-    std::memcpy(header, window_.data() + (offset - windowStart_), kLocalSize);
+  if (InWindow(offset, kLocalSize)) {
+    std::memcpy(header, window_->data() + (offset - windowStart_), kLocalSize);
     return true;
   }
-  window_.clear();
+  // Streams given out may still read the old window: a new one is made.
+  window_.reset();
   const uint64_t total = volumes_.size();
   if (offset > total || total - offset <= kLocalSize) return volumes_.ReadAt(offset, header, kLocalSize);
-  window_.resize(static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset)));
-  if (!volumes_.ReadAt(offset, window_.data(), window_.size())) {
-    window_.clear();
+  auto window = std::make_shared<std::vector<uint8_t>>(
+      static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset)));
+  if (!volumes_.ReadAt(offset, window->data(), window->size()))
     return volumes_.ReadAt(offset, header, kLocalSize);
-  }
+  window_ = std::move(window);
   windowStart_ = offset;
-  std::memcpy(header, window_.data(), kLocalSize);
+  std::memcpy(header, window_->data(), kLocalSize);
   return true;
 }
 
@@ -117,7 +142,12 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
   const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
-  std::unique_ptr<ZipEntryStream> data = std::make_unique<RangeStream>(volumes_, start, info.packedSize);
+  std::unique_ptr<ZipEntryStream> data;
+  if (InWindow(start, info.packedSize))
+    data = std::make_unique<WindowStream>(window_, static_cast<size_t>(start - windowStart_),
+                                          static_cast<size_t>(info.packedSize));
+  else
+    data = std::make_unique<RangeStream>(volumes_, start, info.packedSize);
 
   // AES version 2 entries carry no CRC: the authentication code vouches for them.
   bool checkCrc = true;

@@ -31,11 +31,14 @@ class ZipArchiveData {
 
  private:
   bool ReadLocalHeader(uint64_t offset, uint8_t* header) const;
+  bool InWindow(uint64_t offset, uint64_t size) const;
 
   const ZipVolumeSet& volumes_;
-  // Local headers of small consecutive entries lie close together: they are
-  // taken from one read of the bytes around them instead of a read each.
-  mutable std::vector<uint8_t> window_;
+  // Local headers and data of small consecutive entries lie close together: they
+  // are taken from one read of the bytes around them instead of a read each. The
+  // streams of entries still in flight keep their window (at most one window
+  // each, so memory stays bounded by the entries handed on).
+  mutable std::shared_ptr<const std::vector<uint8_t>> window_;
   mutable uint64_t windowStart_ = 0;
 };
 
