@@ -193,11 +193,12 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
 }
 
 int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
-                                    uint64_t entrySize, int64_t entryTime) {
+                                    uint64_t entrySize, int64_t entryTime, bool* existed) {
   // A new name given by the host may exist too: ask again, a bounded number of times.
   for (int round = 0; round < 16; ++round) {
     struct stat st;
     if (fstatat(parentFd, leaf->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return AR_OK;
+    if (existed != nullptr) *existed = true;
     if (S_ISDIR(st.st_mode)) return AR_CANNOT_CREATE_OUTPUT;
 
     std::string target = lastTarget_;
@@ -275,21 +276,25 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
   if (rc != AR_OK) return rc;
   lastTarget_ = destination_ + "/" + relative;
 
-  // Most targets are new: one exclusive create both makes the file and shows
-  // there is nothing to ask about. Any failure takes the road below, which
-  // asks or reports it as before.
-  const int fd = openat(folder->fd, leaf.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    file.fd_ = fd;
-    file.inPlace_ = true;
-    file.fullPath_ = lastTarget_;
-    file.folder_ = std::move(folder);
-    file.leaf_ = std::move(leaf);
-    return AR_OK;
+  bool existed = false;
+  if (creation == Creation::Now) {
+    // Most targets are new: one exclusive create both makes the file and shows
+    // there is nothing to ask about. Any failure takes the road below, which
+    // asks or reports it as before.
+    const int fd = openat(folder->fd, leaf.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file.fd_ = fd;
+      file.inPlace_ = true;
+      file.fullPath_ = lastTarget_;
+      file.folder_ = std::move(folder);
+      file.leaf_ = std::move(leaf);
+      return AR_OK;
+    }
+    existed = true;  // or unknown: made under a temporary name
   }
 
-  rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime);
+  rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime, &existed);
   if (rc != AR_OK) return rc;
 
   // After a rename answer lastTarget_ already ends in the new name.
@@ -297,6 +302,7 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
   file.folder_ = std::move(folder);
   file.leaf_ = std::move(leaf);
   file.createLater_ = true;
+  file.newTarget_ = !existed;
   return creation == Creation::Now ? file.Create() : AR_OK;
 }
 
@@ -405,6 +411,18 @@ int ExtractedFile::Create() {
   if (fd_ >= 0) return AR_OK;
   if (!createLater_) return AR_CANNOT_CREATE_OUTPUT;
   createLater_ = false;
+  if (newTarget_) {
+    const int fd = openat(folder_->fd, leaf_.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int err = errno;
+      Discard();
+      return WriteErrorCode(err);
+    }
+    fd_ = fd;
+    inPlace_ = true;
+    return AR_OK;
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string temp = RandomTempName();
     const int fd = openat(folder_->fd, temp.c_str(),
@@ -482,6 +500,7 @@ int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mo
   tempName_.clear();
   folder_.reset();
   closed_ = false;
+  newTarget_ = false;
   return rc;
 }
 
@@ -491,6 +510,7 @@ void ExtractedFile::Discard() {
   if (folder_ && inPlace_) unlinkat(folder_->fd, leaf_.c_str(), 0);
   tempName_.clear();
   inPlace_ = false;
+  newTarget_ = false;
   folder_.reset();
   createLater_ = false;
   closed_ = false;

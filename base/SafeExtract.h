@@ -43,8 +43,9 @@ class SafeExtractor {
   // When BeginFile makes a file that replaces another (under its temporary
   // name): at once, or on the file's first Create, Write, Hole or Commit, which
   // may run on another thread so the thread that asks the questions does only
-  // what must stay in entry order. A new file is always made by BeginFile: that
-  // one call both creates it and tells it is new.
+  // what must stay in entry order. A new file is made in place: at once, or on
+  // first use likewise (then a file that appears there meanwhile is not
+  // replaced: making the file fails).
   enum class Creation { Now, OnFirstUse };
 
   SafeExtractor(std::string destination, int overwriteMode, EngineHostCallback callback,
@@ -89,8 +90,9 @@ class SafeExtractor {
   int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                  std::string* leaf);
   int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);
+  // *existed (when given) tells whether a file was found, asked about or not.
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
-                       uint64_t entrySize, int64_t entryTime);
+                       uint64_t entrySize, int64_t entryTime, bool* existed = nullptr);
 
   std::string destination_;
   int overwriteMode_;
@@ -141,7 +143,8 @@ class ExtractedFile {
   int fd_ = -1;
   bool createLater_ = false;
   bool closed_ = false;
-  bool inPlace_ = false;  // made under its own name, which is removed when it fails
+  bool newTarget_ = false;  // nothing was there: made in place, not replaced
+  bool inPlace_ = false;    // made under its own name, which is removed when it fails
   std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;
   std::string leaf_;

@@ -8,7 +8,9 @@
 # libraries); the small-file archive always holds 20,000 files of about 340 bytes
 # in 100 folders. Rows whose tool is missing are left out with a note. The CHM,
 # RAR and explorer rows come from chm-speed.sh, rar-speed.sh and
-# explorer-open-bench.sh, run at the end. Inputs live in ${TMPDIR:-/tmp}.
+# explorer-open-bench.sh, run at the end. ONLY (e.g. ONLY="zip tar") runs just
+# those groups of: zip gzip tar lha arj cab chm rar explorer. Inputs live in
+# ${TMPDIR:-/tmp}.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 runs=${RUNS:-5}
@@ -19,6 +21,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 have() { command -v "$1" > /dev/null; }
+wanted() { [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $1 "* ]]; }
 
 # time_of CMD... : wall seconds of one run, output folder "out" emptied first
 time_of() {
@@ -100,6 +103,7 @@ tar cf tree.tar tree
 gzip -6 -c tree.tar > tree.tgz
 
 # ZIP --------------------------------------------------------------------------
+if wanted zip; then
 row "extract 20,000 files of ~340 bytes" "unzip -qq" -- "$ours" extract small.zip out -- unzip -qq small.zip -d out
 row "test the same archive" "unzip -tqq" -- "$ours" test small.zip -- unzip -tqq small.zip
 if sz=$(command -v 7z || command -v 7zz); then
@@ -110,31 +114,39 @@ if sz=$(command -v 7z || command -v 7zz); then
 else
   missing 7z "add"
 fi
+fi
 
 # GZIP and TAR ------------------------------------------------------------------
+if wanted gzip; then
 if have pigz; then row "test the .tgz" "pigz -t" -- "$ours" test tree.tgz -- pigz -t tree.tgz
 else missing pigz "test the .tgz (pigz)"; fi
 if have igzip; then row "test the .tgz" "igzip -d -c" -- "$ours" test tree.tgz -- bash -c "igzip -d -c tree.tgz > /dev/null"
 else missing igzip "test the .tgz (igzip)"; fi
-row "list the tar" "tar tf" -- "$ours" list tree.tar -- tar tf tree.tar
-row "extract the tar" "tar xf" -- "$ours" extract tree.tar out -- tar xf tree.tar -C out
+fi
+if wanted tar; then
+  row "list the tar" "tar tf" -- "$ours" list tree.tar -- tar tf tree.tar
+  row "extract the tar" "tar xf" -- "$ours" extract tree.tar out -- tar xf tree.tar -C out
+fi
 
 # LHA, ARJ, CAB -----------------------------------------------------------------
-if have lhasa && have jlha; then
+if ! wanted lha; then :
+elif have lhasa && have jlha; then
   jlha a2q tree.lzh tree > /dev/null
   row "test the .lzh (lh5)" "lhasa t" -- "$ours" test tree.lzh -- lhasa t tree.lzh
   row "extract the .lzh" "lhasa x" -- "$ours" extract tree.lzh out -- bash -c "cd out && lhasa x ../tree.lzh"
 else
   missing "lhasa or jlha" "lzh"
 fi
-if have arj; then
+if ! wanted arj; then :
+elif have arj; then
   arj a -m1 -r -y tree.arj tree > /dev/null
   row "test the .arj (method 1)" "arj t" -- "$ours" test tree.arj -- arj t -y tree.arj
   row "extract the .arj" "arj x" -- "$ours" extract tree.arj out -- arj x -y tree.arj out/
 else
   missing arj "arj"
 fi
-if have gcab && have cabextract; then
+if ! wanted cab; then :
+elif have gcab && have cabextract; then
   # 3,000 files of about 13 KB: the cabinet row's shape.
   mkdir -p cabsrc && find tree/text tree/locale -type f | head -3000 | while read -r f; do
     head -c 13000 "$f" > "cabsrc/$(echo "$f" | tr / _)"
@@ -150,6 +162,8 @@ fi
 here="$(cd "$root/bench" && pwd)"
 export BRONTAL_BIN="$bin"
 cd /
-echo "# CHM"; bash "$here/chm-speed.sh" || echo "(chm-speed.sh failed)"
-echo "# RAR"; bash "$here/rar-speed.sh" || echo "(rar-speed.sh failed)"
-echo "# explorer"; bash "$here/explorer-open-bench.sh" || echo "(explorer-open-bench.sh failed)"
+if wanted chm; then echo "# CHM"; bash "$here/chm-speed.sh" || echo "(chm-speed.sh failed)"; fi
+if wanted rar; then echo "# RAR"; bash "$here/rar-speed.sh" || echo "(rar-speed.sh failed)"; fi
+if wanted explorer; then
+  echo "# explorer"; bash "$here/explorer-open-bench.sh" || echo "(explorer-open-bench.sh failed)"
+fi

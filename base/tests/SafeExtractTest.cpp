@@ -204,12 +204,18 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
   };
   {
-    // A new file is made under its own name at once, whatever the creation.
+    // A new file is made under its own name: at once, or on first use.
+    ExtractedFile now;
+    ASSERT_EQ(x.BeginFile("sub/now", now), AR_OK);
+    EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "now"));
+    ASSERT_EQ(now.Commit(), AR_OK);
+    fs::remove(box.dest / "sub" / "now");
     ExtractedFile f;
     ASSERT_EQ(x.BeginFile("sub/a.txt", f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    EXPECT_EQ(entries(box.dest / "sub"), 0) << "nothing is made before the first use";
+    ASSERT_EQ(f.Write("abc", 3), AR_OK);
     EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "a.txt"));
     EXPECT_EQ(entries(box.dest / "sub"), 1) << "no temporary name for a new file";
-    ASSERT_EQ(f.Write("abc", 3), AR_OK);
     ASSERT_EQ(f.Commit(1000000000), AR_OK);
   }
   EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
@@ -227,6 +233,16 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
   }
   EXPECT_TRUE(fs::is_regular_file(box.dest / "sub" / "empty"));
   EXPECT_FALSE(fs::exists(box.dest / "sub" / "failed"));
+  {
+    // A file that appears after the start of a new one is not replaced.
+    ExtractedFile raced;
+    ASSERT_EQ(x.BeginFile("sub/raced", raced, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    WriteFile(box.dest / "sub" / "raced", "theirs");
+    EXPECT_EQ(raced.Write("ours", 4), AR_CANNOT_CREATE_OUTPUT);
+    EXPECT_EQ(raced.Commit(), AR_CANNOT_CREATE_OUTPUT);
+  }
+  EXPECT_EQ(ReadFile(box.dest / "sub" / "raced"), "theirs");
+  fs::remove(box.dest / "sub" / "raced");
   {
     // Replacing: nothing is made before the first use, and the target is only
     // replaced on Commit; closed but never committed, the target is kept.
