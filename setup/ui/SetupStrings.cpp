@@ -72,6 +72,9 @@ constexpr StringTableEntry kEntries[] = {
     {275, "Settings only: nothing was installed by this setup, so no file was removed."},
     {276, "No file was removed: nothing was installed by this setup. Only its records of this copy went."},
     {277, "The removal stopped before it was complete; run the uninstall again."},
+    {280, "These programs of the installation are still running and did not close:%s\n\n"
+          "Remove their files all the same? With No they stay installed until the programs end "
+          "and the uninstall runs again."},
     {1121, "Launch %s when installation completes"},
     {1122, "Installation Folder for %s"},
     {1123, "Create Desktop %s Shortcut "},

@@ -11,9 +11,12 @@
 #include <wx/utils.h>
 
 #include "InstallManifest.h"
+#include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "SetupApp.h"
 #include "SetupStrings.h"
+#include "StringTable.h"
+#include "TerminateSignal.h"
 #include "VornelInstallerSubStepDlg4.h"
 #include "WxText.h"
 
@@ -133,6 +136,14 @@ void CVornelInstallerSubStepDlg3::Step(int step, const std::string& text) {
 
 void CVornelInstallerSubStepDlg3::Detail(int, const std::string& text) {
   productDetails_.push_back(text);
+}
+
+bool CVornelInstallerSubStepDlg3::RemoveWhileRunning(const std::vector<std::string>& names) {
+  if (TerminateRequested()) return false;
+  std::string list;
+  for (const std::string& name : names) list += "\n    " + name;
+  return ShowMessageBox(Sheet(), FormatString(280, list), LoadString(134),
+                        MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CVornelInstallerSubStepDlg3::EndProduct(const std::string& productKey, int result) {

@@ -45,6 +45,7 @@ class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage,
   // What the removal reports.
   void Step(int step, const std::string& text) override;
   void Detail(int step, const std::string& text) override;
+  bool RemoveWhileRunning(const std::vector<std::string>& names) override;
   void Pump() override;
   void BeginProduct(const std::string& productKey) override;
   void EndProduct(const std::string& productKey, int result) override;

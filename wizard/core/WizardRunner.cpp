@@ -171,7 +171,7 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
         log_->AddEventFromString(634, name.c_str());
         if (record_->deleteAfterZip) FileFinished(name);
       }
-      return 0;
+      return StopRequested() ? 1 : 0;  // also ends a wait for the archive
     case EHC_TOTAL_STATUS:
       if (StopRequested()) return 1;
       ++processed_;

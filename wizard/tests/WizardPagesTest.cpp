@@ -22,6 +22,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
 #include "AppUtilities.h"
+#include "HelpCoverage.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationPage.h"
@@ -407,4 +408,26 @@ TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
   delete sheet;
   EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
   EXPECT_EQ(ProgramProfile().GetInt("Settings", "PickFolderChkBx", 9), 0u);
+}
+
+// Each page's Help opens the wizard's section of the help, which names every
+// control of the page by its label.
+TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
+  ASSERT_TRUE(std::filesystem::exists(help_coverage::HelpFile())) << "the help is built with the programs";
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.monitoring = 1;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  help_coverage::TopicRecorder help;
+  for (const int page : {PAGE_OPERATION, PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+    sheet->ShowPage(page);
+    user::Settle();
+    ASSERT_EQ(sheet->ActivePage()->GetTemplateId(), page);
+    user::Click(sheet, wxID_HELP);
+    const std::string topic = help.Take();
+    EXPECT_EQ(topic, "explorer tools and_modules.html#explorer_wizard_details") << page;
+    EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
+  }
+  EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
+  delete sheet;
 }
