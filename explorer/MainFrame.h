@@ -141,7 +141,6 @@ class CMainFrame : public wxFrame {
   void WriteFrameValues();
   void ResetSettingsToDefaults();
   void ShowHelpPage(const char* topic);
-  void OpenWebPage(const char* address);
   void ToggleBar(const char* name);
   void OnStartUpTimer();
   void OnIconize(wxIconizeEvent& event);

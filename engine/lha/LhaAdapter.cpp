@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "ArchiveWriteLock.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
@@ -49,6 +50,14 @@ bool IsFolderSelection(const std::string& path, std::string* folder) {
   return false;
 }
 
+// The library rewrites the archive; this lock keeps the suite's other writers
+// out from its reading the old archive to its rename.
+int LockArchive(ArchiveWriteLock& lock, const std::string& archive, EngineHostCallback callback) {
+  const int rc = lock.Acquire(
+      archive, [callback] { return !Report(callback, EHC_ITEM_STATUS, kArchiveLockWaitingText, 0); });
+  return rc == AR_APP_CANCELLED ? AR_CANCELLED : rc;
+}
+
 }  // namespace
 
 int LhaResultToArchiveResult(int libraryResult) {
@@ -67,6 +76,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_NO_MATCH: return AR_NOTHING_TO_DO;
     case UNLHA_ERROR_BUFFER: return AR_BUFFER_OVERRUN;
     case UNLHA_ERROR_SOURCE: return AR_FILE_NOT_FOUND;
+    case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
     default: return AR_UNEXPECTED;
   }
 }
@@ -311,6 +321,8 @@ int CLhaAdapter::Add(const AddRequest& request) {
   args.push_back(request.archivePath);
   const std::vector<std::string>& items = relative ? request.relativeFiles : request.files;
   args.insert(args.end(), items.begin(), items.end());
+  ArchiveWriteLock lock;
+  if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
   return RunCommand(std::move(args));
 }
 
@@ -323,6 +335,8 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
     args.push_back(IsFolderSelection(s.path, &folder) ? folder : s.path);
   }
   if (args.size() == 7) return AR_NOTHING_TO_DO;
+  ArchiveWriteLock lock;
+  if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
   return RunCommand(std::move(args));
 }
 

@@ -1,5 +1,6 @@
 #include "KitRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -91,7 +92,12 @@ int Percent(uint64_t part, uint64_t whole) {
   return static_cast<int>(static_cast<double>(part) * 100.0 / static_cast<double>(whole));
 }
 
-std::string FormatDateText(int64_t time) { return EntryDateTextFromTime(time); }
+std::string FormatDateText(int64_t time) {
+  // A tar's base-256 time can lie past any calendar: shown as the first or last
+  // second of years 1 to 9999.
+  constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+  return EntryDateTextFromTime(std::clamp(time, kFirst, kLast));
+}
 
 std::string Latin1ToUtf8(std::string_view text) {
   if (IsValidUtf8(text)) return std::string(text);
