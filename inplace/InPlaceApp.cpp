@@ -5,6 +5,7 @@
 #include "AppUtilities.h"
 #include "CloseOnTerminate.h"
 #include "InPlaceJobs.h"
+#include "ItemFailures.h"
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -18,6 +19,7 @@
 namespace {
 
 CZipProgressDlg* g_progress = nullptr;
+ItemFailures g_failures;  // of the operation in progress
 
 }  // namespace
 
@@ -78,6 +80,7 @@ InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
 
 void CInPlaceApp::ShowProgress() {
   if (g_progress == nullptr) g_progress = new CZipProgressDlg(nullptr);
+  g_failures.Clear();
   g_progress->Start();
   g_progress->CentreOnScreen();
   g_progress->Show();
@@ -96,6 +99,11 @@ void CInPlaceApp::HideProgress() {
 
 bool CInPlaceApp::IsBusy() { return g_progress != nullptr; }
 
+std::string CInPlaceApp::WithFailedItems(const std::string& message) {
+  const std::string failed = g_failures.Describe();
+  return failed.empty() ? message : message + "\n" + failed;
+}
+
 void CInPlaceApp::ShowHelp() {
   CAppUtilities utilities;
   const std::string helpFile = utilities.GetFileBesideModule("BrontalExplorerHlp.CHM");
@@ -110,6 +118,7 @@ int InPlaceHostCallback(int code, const char* text, int percent, void*,
                         std::string* strA, std::string* strB, int* reply) {
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
+  g_failures.Note(code, text, percent);
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

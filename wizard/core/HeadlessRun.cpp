@@ -9,12 +9,13 @@
 #include "WizardRunner.h"
 #include "ZipBackend.h"
 
-void PrintWizardMessage(unsigned id) {
-  std::string text = LoadString(id);
+void PrintWizardLine(unsigned id, std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%u: %s\n", id, text.c_str());
 }
+
+void PrintWizardMessage(unsigned id) { PrintWizardLine(id, LoadString(id)); }
 
 int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CReportLog log;
@@ -33,9 +34,14 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CWizardRunner runner(record, &log, &quiet, MakeZipEntryPoints());
   runner.Begin();
   const int result = runner.Run();
-  runner.Complete(result);
+  const WizardCompletion done = runner.Complete(result);
+  PrintWizardMessage(static_cast<unsigned>(done.resultTextId));
+  for (const std::string& reason : done.reasons) PrintWizardLine(671, reason);
   TaskLogOptions options;
   options.folderForBareName = record->originatingFolder;
-  WriteTaskLog(log, result, options);
+  options.fallbackFolder = TaskFileFolder(*record);
+  std::string written;
+  if (WriteTaskLog(log, result, options, &written) == 1 && written.empty())
+    std::fprintf(stderr, "%s: the log page could not be written\n", log.taskInfo().logFileName.c_str());
   return result == 0 ? 0 : 1;
 }

@@ -102,6 +102,7 @@ constexpr StringTableEntry kEntries[] = {
     {635, "Scheduling file for deletion"},
     {636, "File deleted"},
     {637, "TASK Log activity for '%s'"},
+    {671, "The Following Error has been reported: %s"},
 };
 
 }  // namespace
