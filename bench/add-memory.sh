@@ -3,7 +3,7 @@
 # archive-bench, the same dispatcher and zip adapter) and the one-click in-place
 # zip, beside `zip` and `7z a -tzip` on the same file, in one run. The file is
 # half fresh random bytes, half text, so both deflate and the stored fallback
-# have work. Needs a built tree, zip, 7z, /usr/bin/time, python3, bc and a
+# have work. Needs a built tree, zip, 7z (or 7zz), /usr/bin/time, python3, bc and a
 # display for the in-place program (run under xvfb-run when there is none).
 #   bench/add-memory.sh [BUILD_DIR] [SIZE_MIB]     defaults: build, 2048
 set -euo pipefail
@@ -11,9 +11,10 @@ if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -nore
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 mib="${2:-2048}"
-for tool in zip 7z /usr/bin/time python3 bc; do
+for tool in zip /usr/bin/time python3 bc; do
   command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
+seven=$(command -v 7z || command -v 7zz) || { echo "7z is not installed" >&2; exit 1; }
 bench="$build/bin/archive-bench"
 inplace="$build/bin/BrontalInPlace"
 [ -x "$bench" ] && [ -x "$inplace" ] || { echo "build archive-bench and BrontalInPlace first" >&2; exit 1; }
@@ -48,7 +49,7 @@ run() {  # label, then the command: prints peak resident MB, seconds and archive
   echo "$kb" > "$work/$label.kb"
 }
 run "zip -q" zip -q "$work/ref.zip" "$work/src/big.bin"
-run "7z a -tzip" 7z a -tzip "$work/ref7.zip" "$work/src/big.bin"
+run "7z a -tzip" "$seven" a -tzip "$work/ref7.zip" "$work/src/big.bin"
 run "explorer add" "$bench" add "$work/ours.zip" "$work/src/big.bin"
 run "in-place zip" "$inplace" "$work/src/big.bin" 1
 for ours in "explorer add" "in-place zip"; do

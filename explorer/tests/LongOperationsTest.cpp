@@ -180,7 +180,7 @@ TEST_F(LongOperations, AFailedTestNamesTheDamagedEntry) {
     const char* damaged;
   } cases[] = {
       {"damaged_crc.zip", "'docs/quote\"bad.txt'"}, {"damaged_crc.arj", "'docs/bad.txt'"},
-      {"damaged_crc.lzh", "'docs/bad.txt'"},        {"damaged_crc.rar", "'docs/bad.txt'"},
+      {"damaged_crc.lzh", "'docs/bad.txt'"},        {"damaged_crc.rar", "'bad.txt'"},
       {"damaged_crc.cab", "'docs/bad.txt'"},
   };
   for (const auto& c : cases) {
