@@ -40,11 +40,11 @@ echo "input: one file of $(du -h "$work/src/big.bin" | cut -f1)"
 run() {  # label, then the command: prints peak resident MB, seconds and archive size
   local label=$1
   shift
-  rm -f "$work"/*.zip "$work/src"/*.zip
+  find "$work" -maxdepth 2 -name '*.zip' -delete
   /usr/bin/time -f "%M %e" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "$label failed" >&2; exit 1; }
   local kb sec size
   read -r kb sec < "$work/time"
-  size=$(cat "$work"/*.zip "$work/src"/*.zip 2>/dev/null | wc -c)
+  size=$(find "$work" -maxdepth 2 -name '*.zip' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
   printf '%-28s peak %6d MB  %7.1f s  archive %d MB\n' "$label" $((kb / 1024)) "$sec" $((size / 1048576))
   echo "$kb" > "$work/$label.kb"
 }
@@ -57,3 +57,18 @@ for ours in "explorer add" "in-place zip"; do
     echo "peak memory $ours / $ref: $(echo "scale=2; $(cat "$work/$ours.kb") / $(cat "$work/$ref.kb")" | bc)"
   done
 done
+
+# Every worker busy with files of 2 MB, the largest compressed whole: the
+# bound is 64 MB plus 16 MB per worker.
+rm -f "$work/src/big.bin"
+python3 - "$work/src/many" <<'PY'
+import os, sys
+os.makedirs(sys.argv[1])
+text = b"".join(b"row %d of a file compressed whole\n" % i for i in range(60000))[: 1 << 20]
+for i in range(128):
+    with open(os.path.join(sys.argv[1], "f%03d.bin" % i), "wb") as out:
+        out.write(os.urandom(1 << 20) + text)
+PY
+workers=$(nproc)
+run "explorer add, 128 x 2 MB" env BRONTAL_ZIP_WORKERS="$workers" "$bench" add "$work/many.zip" "$work/src/many"
+echo "bound for $workers workers: $((64 + 16 * workers)) MB"

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
-constexpr uint64_t kWholeFileLimit = 4 << 20;
+constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -33,7 +33,7 @@ ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
 }
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
-// smallest output. Files of a few MB take that from the middle levels on: it
+// smallest output. Files up to 2 MB take that from the middle levels on: it
 // costs little per file and the files are spread over every core.
 int WholeFileLevel(int level) {
   static constexpr int kSmallFileLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
@@ -166,7 +166,7 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
-// A file of a few MB is compressed in one call, which libdeflate does faster
+// A file up to 2 MB is compressed in one call, which libdeflate does faster
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {

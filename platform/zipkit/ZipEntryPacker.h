@@ -1,7 +1,7 @@
 // Compresses files to be added before libzip writes the archive, so the kit
 // chooses each entry's method knowing the result: deflate or Deflate64 when it
 // is smaller than the file, stored when it is not. A packed entry is encrypted
-// here too. Only files of a few MB are held whole; larger ones stream in
+// here too. Only files up to 2 MB are held whole; larger ones stream in
 // chunks, so a packer's memory stays the same whatever the file's size. The
 // packed bytes go to a nameless temporary file beside the archive and reach
 // libzip through a source that gives them as they are to be stored. One packer
