@@ -148,11 +148,15 @@ void CCpuInfo::ProbeSignature() {
   AppendRegister(&vendorId_, leaf0.ecx);
   vendorIndex_ = VendorIndexOf(vendorId_);
   type_ = static_cast<int>((leaf1.eax & 0xF000) >> 12);
-  family_ = static_cast<int>((leaf1.eax >> 8) & 0xF);
-  model_ = static_cast<int>((leaf1.eax >> 4) & 0xF);
+  const int baseFamily = static_cast<int>((leaf1.eax >> 8) & 0xF);
+  const int baseModel = static_cast<int>((leaf1.eax >> 4) & 0xF);
   stepping_ = static_cast<int>(leaf1.eax & 0xF);
   extendedFamily_ = static_cast<int>((leaf1.eax >> 20) & 0xFF);
   extendedModel_ = static_cast<int>((leaf1.eax >> 16) & 0xF);
+  // The display values the makers and the kernel use: the 4-bit fields alone
+  // stop at family 15 and model 15, which every processor since 2011 exceeds.
+  family_ = baseFamily == 0xF ? baseFamily + extendedFamily_ : baseFamily;
+  model_ = baseFamily == 0x6 || baseFamily == 0xF ? baseModel + (extendedModel_ << 4) : baseModel;
 }
 
 void CCpuInfo::ProbeFeatures() {
@@ -365,14 +369,12 @@ std::string CCpuInfo::NameFromTable() const {
       }
       if (f == 7) return "Intel Merced (IA-64)";
       if (f == 15) {
-        if (extendedFamily_ == 0) {
-          if (m == 0 || m == 1) return "Pentium® IV (0.18 µm)";
-          if (m == 2) return "Pentium® IV (0.13 µm)";
-          return "Unknown Pentium 4 family";
-        }
-        if (extendedFamily_ == 1) return "Intel McKinley (IA-64)";
-        return "";
+        if (m == 0 || m == 1) return "Pentium® IV (0.18 µm)";
+        if (m == 2) return "Pentium® IV (0.13 µm)";
+        return "Unknown Pentium 4 family";
       }
+      if (f == 16) return "Intel McKinley (IA-64)";  // family 0xF, extended family 1
+      if (f > 16) return "";
       return "Unknown Intel family";
     case CPU_NSC:
       return "Cx486SLC \\ DLC \\ Cx486S A-Step";

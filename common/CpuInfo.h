@@ -1,7 +1,8 @@
 // Identifies the processor through CPUID: maker, signature, name and clock. All
 // the work is done in the constructor, in a fixed order of probes; afterwards the
-// object only answers. The instruction source is injectable, so the tables and
-// rules can be checked with recorded register values.
+// object only answers. Family and model are the display values (the extended
+// fields added, as the makers and the kernel count them). The instruction source
+// is injectable, so the tables and rules can be checked with recorded values.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "AppUtilities.h"
 #include "CloseOnTerminate.h"
+#include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
 #include "ItemFailures.h"
 #include "InPlaceStrings.h"
@@ -26,6 +27,7 @@ ItemFailures g_failures;  // of the operation in progress
 void CInPlaceApp::PrepareProgram() {
   RegisterProgramStringTable(&kInPlaceStringTable);
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   SetProgramProfile(kInPlaceAppProfileTitle);
   CMyHistoryComboBoxExtended::SetParentKey(kInPlaceHistoryParentKey);
 }
@@ -105,12 +107,8 @@ std::string CInPlaceApp::WithFailedItems(const std::string& message) {
 }
 
 void CInPlaceApp::ShowHelp() {
-  CAppUtilities utilities;
-  const std::string helpFile = utilities.GetFileBesideModule("BrontalExplorerHlp.CHM");
-  if (utilities.FileExists(helpFile))
-    utilities.ShowHelpTopic(helpFile, "explorer tools and_modules.html", "brontalinplace.htm", true);
-  else
-    utilities.ShowLocalOrOnlinePage("brontalinplace.htm", {}, {}, kOnlineHelpBase);
+  // The in-place program's own section of the companion programs' page.
+  CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
 }
 
 int InPlaceHostCallback(int code, const char* text, int percent, void*,

@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "MySystemInfoDlg.h"
 #include "ProgramProfile.h"
+#include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
 #include "TextFormat.h"
 #include "WxText.h"
@@ -88,6 +89,7 @@ void CMainFrame::CreateMenus() {
   action->Append(kStartSearch, "&Start Search");
   action->Append(kStopSearch, "S&top Search");
   auto* help = new wxMenu;
+  help->Append(kHelpTopics, "&Help Topics\tF1");
   help->Append(kSystemInfo, "Get &System Information");
   help->AppendSeparator();
   help->Append(kAbout, "&About Brontal Explorer SearchZips...");
@@ -185,6 +187,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       Refresh();
       break;
     case kOptionsView: ToggleOptionsView(); break;
+    case kHelpTopics:
+      CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_searchzips_details");
+      break;
     case kSystemInfo: CMySystemInfoDlg(this).DoModal(); break;
     case kAbout: CAboutBoxGenericModule("Brontal Explorer v2.5", "", this, 1).DoModal(); break;
     default: event.Skip(); break;
@@ -214,7 +219,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 void CMainFrame::OnClose(wxCloseEvent& event) {
   // Every exit keeps the current search as a project.
   pane_->SaveProject();
-  if (pane_->IsSearching() && event.CanVeto()) {
+  if (pane_->IsSearching() && event.CanVeto() && !TerminateRequested()) {
     CWarnMessageBoxOnOff question(137, 138, "StopAndeXit", this, "", true);
     if (question.DoModal() != IDOK) {
       event.Veto();

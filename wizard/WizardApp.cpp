@@ -4,6 +4,8 @@
 
 #include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
+#include "CloseOnTerminate.h"
+#include "HelpViewerFrame.h"
 #include "MessageBox.h"
 #include "OperationPage.h"
 #include "PickUnZipFolderName.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr char kHelpFileName[] = "BrontalExplorerHlp.CHM";
 constexpr char kHelpTopic[] = "explorer tools and_modules.html#explorer_wizard_details";
 
 std::string HelpFilePath() {
@@ -53,6 +54,8 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 
 bool CWizardApp::OnInit() {
   InstallWxMessageBoxes();
+  CloseMainWindowOnTerminate();
+  InstallChmHelpViewer();
   return true;
 }
 

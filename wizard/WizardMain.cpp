@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 #include "HeadlessRun.h"
 #include "ProgramProfile.h"
 #include "StringTable.h"
+#include "TerminateSignal.h"
 #include "WizardApp.h"
 #include "WizardCommandLine.h"
 #include "WizardRunner.h"
@@ -18,7 +18,8 @@
 
 namespace {
 
-// `systemctl --user stop` ends a scheduled run the way Stop does.
+// `systemctl --user stop`, logout or kill end a run the way Stop does; the
+// windows then close as Cancel would (CloseOnTerminate).
 void OnTerminate(int) { WizardStopFlag() = kStopBySignal; }
 
 bool HasDisplay() {
@@ -37,10 +38,7 @@ int main(int argc, char** argv) {
   LoadWizardSettings(&record);
   CWizardCommandLineInfo(&record).ParseAll(std::vector<std::string>(argv + 1, argv + argc));
 
-  struct sigaction action {};
-  action.sa_handler = &OnTerminate;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
+  InstallTerminateSignals(&OnTerminate);
 
   const bool scheduled = record.mode == WIZARD_MODE_SCHEDULED;
   if (scheduled && !HasDisplay()) return RunScheduledTaskHeadless(&record);

@@ -106,6 +106,44 @@ TEST(CpuInfo, SignatureFieldsAndNamesFromTheTable) {
   }
 }
 
+// Family and model as shown: the extended family counts from base family 0xF,
+// the extended model from base families 6 and 0xF.
+TEST(CpuInfo, DisplayFamilyAndModelAddTheExtendedFields) {
+  const struct {
+    const char* vendor;
+    uint32_t signature;
+    const char* brand;  // brand leaves, or null when the processor has none
+    const char* family;
+    const char* model;
+    const char* stepping;
+    const char* shown;
+  } cases[] = {
+      {"AuthenticAMD", 0x00A20F10, "AMD Ryzen 9 5950X 16-Core Processor", "25", "33", "0",
+       "AMD Ryzen 9 5950X 16-Core Processor"},
+      {"AuthenticAMD", 0x00B00F21, "AMD EPYC 9655 96-Core Processor", "26", "2", "1",
+       "AMD EPYC 9655 96-Core Processor"},
+      {"AuthenticAMD", 0x00B00F21, nullptr, "26", "2", "1", "Unknown AMD family"},
+      {"GenuineIntel", 0x000806F8, "Intel(R) Xeon(R) Platinum 8480+", "6", "143", "8",
+       "Intel(R) Xeon(R) Platinum 8480+"},
+      {"GenuineIntel", 0x00000683, nullptr, "6", "8", "3",
+       "Pentium® III (0.18 µm) With 256 KB On-Die L2 Cache "},
+      {"GenuineIntel", 0x00000F29, nullptr, "15", "2", "9", "Pentium® IV (0.13 µm)"},
+      {"GenuineIntel", 0x00010F29, nullptr, "15", "18", "9", "Unknown Pentium 4 family"},
+      // Family 7 is below 0xF: its extended fields are not added.
+      {"AuthenticAMD", 0x00F50710, nullptr, "7", "1", "0", "Unknown AMD family"},
+  };
+  for (const auto& c : cases) {
+    RecordedCpuid source(c.vendor, c.signature);
+    if (c.brand) source.WithExtended(0x80000008, c.brand);
+    const CCpuInfo cpu(source);
+    const std::string where = std::string(c.vendor) + " " + std::to_string(c.signature);
+    EXPECT_EQ(cpu.GetFamilyText(), c.family) << where;
+    EXPECT_EQ(cpu.GetModelText(), c.model) << where;
+    EXPECT_EQ(cpu.GetSteppingText(), c.stepping) << where;
+    EXPECT_EQ(cpu.GetBrandText(), c.shown) << where;
+  }
+}
+
 TEST(CpuInfo, IntelFamilySixAsksTheExtendedLeaves) {
   RecordedCpuid old("GenuineIntel", 0x000006F0);
   EXPECT_EQ(CCpuInfo(old).GetBrandText(), "Unknown P6 family") << "no extended leaves at all";
@@ -162,26 +200,34 @@ std::string Trimmed(std::string text) {
   return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-// This machine: the name and vendor the kernel read with the same instruction.
+// This machine, against what the kernel derived from the same instruction. A
+// hypervisor may set the brand text and the kernel's "model name" apart, so the
+// brand is only checked to be text; the signature and vendor it cannot split.
 TEST(CpuInfo, TheBuildMachineAgreesWithProcCpuinfo) {
-  const CCpuInfo cpu;
 #if !(defined(__x86_64__) || defined(__i386__))
   GTEST_SKIP() << "no CPUID on this architecture";
 #endif
   std::ifstream in("/proc/cpuinfo");
   if (!in) GTEST_SKIP() << "no /proc/cpuinfo";
-  std::string line, vendor, name;
-  while (std::getline(in, line) && (vendor.empty() || name.empty())) {
+  std::map<std::string, std::string> kernel;
+  std::string line;
+  // The first processor's block ends at the first empty line.
+  while (std::getline(in, line) && !Trimmed(line).empty()) {
     const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = Trimmed(line.substr(0, colon)), value = Trimmed(line.substr(colon + 1));
-    if (key == "vendor_id") vendor = value;
-    if (key == "model name") name = value;
+    if (colon != std::string::npos) kernel[Trimmed(line.substr(0, colon))] = Trimmed(line.substr(colon + 1));
   }
+  const CCpuInfo cpu;
   ASSERT_TRUE(cpu.IsCpuidSupported());
-  EXPECT_EQ(cpu.vendorId(), vendor);
-  EXPECT_EQ(Trimmed(cpu.GetBrandText()), name);
-  EXPECT_GT(cpu.GetClockMhz(), 0);
+  EXPECT_EQ(cpu.vendorId(), kernel["vendor_id"]);
+  EXPECT_EQ(cpu.GetFamilyText(), kernel["cpu family"]);
+  EXPECT_EQ(cpu.GetModelText(), kernel["model"]);
+  EXPECT_EQ(cpu.GetSteppingText(), kernel["stepping"]);
+  const std::string brand = cpu.GetBrandText();
+  EXPECT_FALSE(Trimmed(brand).empty());
+  for (const char c : brand) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "brand " << brand;
+  if (cpu.hasTimeStampCounter()) {
+    EXPECT_GT(cpu.GetClockMhz(), 0);
+  }
 }
 
 }  // namespace

@@ -1,26 +1,129 @@
 #include "CloseOnTerminate.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/modalhook.h>
+#include <wx/module.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include <csignal>
+#include <memory>
+
+#include "TerminateSignal.h"
 
 namespace {
 
-// Runs on the main thread, from the event loop, not inside the signal.
-void CloseMainWindow(int) {
-  wxWindow* main = wxTheApp->GetTopWindow();
-  // An open modal dialog would keep its loop, and with it the program, going.
+constexpr int kTickMs = 50;
+// Close requests are repeated at this pace while the program still runs: a
+// dialog or window may wait for a job to stop first.
+constexpr int kRetryTicks = 10;
+
+// A native box (wxMessageDialog runs gtk_dialog_run) or a native file
+// chooser: its Cancel response ends it the way its Cancel button does.
+bool CancelNativeDialog() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkDialog* found = nullptr;
+  for (GList* item = windows; item != nullptr; item = item->next)
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      found = GTK_DIALOG(item->data);
+  g_list_free(windows);
+  if (found == nullptr) return false;
+  gtk_dialog_response(found, GTK_RESPONSE_CANCEL);
+  return true;
+}
+
+// The modal dialog opened last: nested boxes come later in the list.
+wxDialog* InnermostModalDialog() {
   wxDialog* modal = nullptr;
   for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal() && dialog != main)
-      modal = dialog;
-  if (modal) modal->EndModal(wxID_CANCEL);
-  if (main) main->Close();
-  else wxTheApp->ExitMainLoop();
+    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) modal = dialog;
+  return modal;
 }
+
+void CloseTopWindow() {
+  wxWindow* top = wxTheApp->GetTopWindow();
+  if (top == nullptr) wxTheApp->ExitMainLoop();
+  else if (!top->IsBeingDeleted()) top->Close();
+}
+
+// Once told to end, a dialog or box that would open (a start-up tip, a
+// question of the closing itself) answers Cancel without showing: shown, it
+// could outlive the window it belongs to.
+class RefuseNewDialogs : public wxModalDialogHook {
+ public:
+  int Enter(wxDialog*) override { return TerminateRequested() ? wxID_CANCEL : wxID_NONE; }
+};
+
+class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
+ public:
+  explicit TerminateCloser(std::function<void()> closeMain) : closeMain_(std::move(closeMain)) {
+    if (!closeMain_) closeMain_ = CloseTopWindow;
+    refuse_.Register();
+  }
+  ~TerminateCloser() override { Stop(); }
+
+  void Watch() {
+    const int fd = TerminateWakeUpFd();
+    if (fd >= 0) source_.reset(wxEventLoopBase::AddSourceForFD(fd, this, wxEVENT_SOURCE_INPUT));
+    // A signal that came before the loop could watch for it.
+    if (TerminateRequested()) Begin();
+  }
+
+  void OnReadWaiting() override {
+    DrainTerminateWakeUp();
+    Begin();
+  }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+  void Notify() override {
+    if (CancelNativeDialog()) return;
+    if (wxDialog* modal = InnermostModalDialog()) {
+      if (modal != dialog_) {
+        dialog_ = modal;
+        dialogTicks_ = 0;
+      }
+      // Close, not EndModal: the dialog's own Cancel decides, as for its close box.
+      if (dialogTicks_++ % kRetryTicks == 0) modal->Close();
+      return;
+    }
+    dialog_ = nullptr;
+    if (mainTicks_++ % kRetryTicks == 0) closeMain_();
+  }
+
+ private:
+  void Begin() {
+    if (!IsRunning()) Start(kTickMs);
+  }
+
+  std::function<void()> closeMain_;
+  RefuseNewDialogs refuse_;
+  std::unique_ptr<wxEventLoopSource> source_;
+  wxDialog* dialog_ = nullptr;
+  int dialogTicks_ = 0;
+  int mainTicks_ = 0;
+};
+
+std::unique_ptr<TerminateCloser> g_closer;
+
+// Drops the closer with the toolkit, before the globals go.
+class TerminateCloserModule : public wxModule {
+ public:
+  bool OnInit() override { return true; }
+  void OnExit() override { g_closer.reset(); }
+
+ private:
+  wxDECLARE_DYNAMIC_CLASS(TerminateCloserModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TerminateCloserModule, wxModule);
 
 }  // namespace
 
-void CloseMainWindowOnTerminate() { wxTheApp->SetSignalHandler(SIGTERM, CloseMainWindow); }
+void CloseMainWindowOnTerminate(std::function<void()> closeMain) {
+  InstallTerminateSignals();
+  g_closer = std::make_unique<TerminateCloser>(std::move(closeMain));
+  g_closer->Watch();
+}

@@ -121,7 +121,7 @@ int CZipProgressDlg::HandleCallback(int code, const char* text, int percent,
     default: model_.Apply(code, text, percent, item, total); break;
   }
   Pump(now);
-  return stopFlag_ ? 1 : 0;
+  return IsStopRequested() ? 1 : 0;
 }
 
 void CZipProgressDlg::AskOverwrite(const char* text, OverwriteQueryInfo* itemInfo,

@@ -13,6 +13,7 @@
 
 #include "EngineHostCallback.h"
 #include "ProgressModel.h"
+#include "TerminateSignal.h"
 
 class wxGauge;
 class wxStaticText;
@@ -38,7 +39,8 @@ class CZipProgressDlg : public wxDialog {
   int HandleCallback(int code, const char* text, int percent, OverwriteQueryInfo* itemInfo,
                      int* itemPercent, int* totalPercent, std::string* strA, std::string* strB,
                      int* reply);
-  bool IsStopRequested() const { return stopFlag_; }
+  // Stop, or the program was told to end.
+  bool IsStopRequested() const { return stopFlag_ || TerminateRequested(); }
   void RequestStop() { stopFlag_ = true; }
 
  private:

@@ -110,15 +110,20 @@ class Uninstall {
     const bool haveManifest = LoadManifest();
     remover_ = std::make_unique<CConfinedRemoval>(manifest_.installFolder);
     remaining_.installFolder = manifest_.installFolder;
-    std::vector<std::string> programs;
-    for (const ManifestFile& file : manifest_.files) programs.push_back(file.path);
     const std::vector<RunningProgram> stillRunning =
-        closer_.CloseRunningWindows(programs, [this] { page_->Pump(); });
+        closer_.CloseRunningWindows(manifest_.installFolder, [this] { page_->Pump(); });
+    if (!stillRunning.empty()) {
+      std::vector<std::string> names;
+      for (const RunningProgram& p : stillRunning) {
+        names.push_back(p.Name());
+        Report(1, p.Name() + " is still running (process " + std::to_string(p.pid) + ")");
+      }
+      // A running program's files stay unless the user says otherwise; the
+      // manifest then lets a later uninstall finish.
+      if (!page_->RemoveWhileRunning(names)) return 1;
+    }
 
     Step(1);
-    // Its file goes all the same; the user learns why the window stayed open.
-    for (const RunningProgram& p : stillRunning)
-      page_->Detail(1, p.program + " (process " + std::to_string(p.pid) + ") is still running");
     if (haveManifest) UnregisterServers();
     Step(2);
     DeleteProductFiles();

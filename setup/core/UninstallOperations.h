@@ -30,6 +30,9 @@ class CUninstallReceiver {
   virtual void Detail(int step, const std::string& text) = 0;
   // Lets the page repaint while the routine runs.
   virtual void Pump() {}
+  // Programs of the installation still run after being asked to end: whether
+  // to remove their files all the same. Without a user to ask, no.
+  virtual bool RemoveWhileRunning(const std::vector<std::string>& /*names*/) { return false; }
 };
 
 // 0 when everything the record's installation wrote is gone, else 1.

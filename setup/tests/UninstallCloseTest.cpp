@@ -1,5 +1,6 @@
-// A suite program started from the install folder is closed by the uninstall:
-// it takes SIGTERM as a close of its main window and ends normally.
+// The suite's programs started from the installation folder are closed by the
+// uninstall: each takes SIGTERM as a request to end and ends normally. One that
+// stays is named, and its files stay unless the user agrees.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -44,33 +45,86 @@ class QuietPage : public CRemovalReceiver {
   void BeginProduct(const std::string&) override {}
   void EndProduct(const std::string&, int) override {}
   void Wait(std::chrono::milliseconds) override {}
+  bool RemoveWhileRunning(const std::vector<std::string>& names) override {
+    asked = names;
+    return agree;
+  }
   std::string details;
+  std::vector<std::string> asked;
+  bool agree = false;
 };
 
-TEST(UninstallCloseTest, ASearchProgramStartedFromTheInstallFolderIsClosed) {
-  TemporaryHome home("close");
-  const std::string stub = "#!/bin/sh\nexit 0\n";
-  std::vector<PayloadEntrySpec> entries = {
-      {.name = kSearchZips, .data = ReadText(SEARCHZIPS_PROGRAM), .unixMode = 0100755}};
-  for (const char* name : {kExplorer, kContextMenuLauncher})
-    entries.push_back({.name = name, .data = stub, .unixMode = 0100755});
-  const PayloadLayout payload = PayloadMaker::Make(entries);
-  const fs::path setup = home.path() / "BrontalInstaller";
-  std::ofstream(setup, std::ios::binary)
-      .write(reinterpret_cast<const char*>(payload.bytes.data()),
-             static_cast<std::streamsize>(payload.bytes.size()));
-  InstallChoices choices;
-  choices.folder = (home.path() / "suite/").string();
-  choices.payloadPath = setup.string();
-  CInstallOperations install(choices);
-  ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
+std::string Program(const char* name) { return std::string(BRONTAL_BIN_DIR) + "/" + name; }
 
-  const std::string program = choices.folder + kSearchZips;
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  for (int i = 0; i < 400 && !CatchesTerm(pid); ++i) usleep(25000);
-  ASSERT_TRUE(CatchesTerm(pid)) << "the program did not start up";
+// The suite installed from a payload of the programs this build made.
+class InstalledSuite {
+ public:
+  InstalledSuite() : home_("close") {
+    std::vector<PayloadEntrySpec> entries;
+    for (const char* name : {kExplorer, kWizard, kSearchZips, kContextMenuLauncher, "libBrontalExplorerEngine.so",
+                             "libUnLha32Dll.so", "libUnRar32Dll.so"})
+      entries.push_back({.name = name, .data = ReadText(Program(name)), .method = 0, .unixMode = 0100755});
+    const PayloadLayout payload = PayloadMaker::Make(entries);
+    const fs::path setup = home_.path() / "BrontalInstaller";
+    std::ofstream(setup, std::ios::binary)
+        .write(reinterpret_cast<const char*>(payload.bytes.data()),
+               static_cast<std::streamsize>(payload.bytes.size()));
+    InstallChoices choices;
+    choices.folder = (home_.path() / "suite/").string();
+    choices.payloadPath = setup.string();
+    CInstallOperations install(choices);
+    installed_ = install.RunInstallation() == 0;
+    failure_ = install.FailureReason();
+    folder_ = choices.folder;
+  }
+  ~InstalledSuite() {
+    for (const pid_t pid : started_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  bool installed() const { return installed_; }
+  const std::string& failure() const { return failure_; }
+  const std::string& folder() const { return folder_; }
+
+  // Starts a program of the folder; with `ignoreTerm` it does not hear SIGTERM.
+  pid_t Start(const std::string& program, bool ignoreTerm = false) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (ignoreTerm) signal(SIGTERM, SIG_IGN);
+      // The stand-in (a copy of sleep) is told how long to run.
+      if (ignoreTerm) execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
+      else execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // Whether `pid` ended with a clean status, waiting for it.
+  static bool EndedCleanly(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  TemporaryHome home_;
+  std::string folder_, failure_;
+  bool installed_ = false;
+  std::vector<pid_t> started_;
+};
+
+TEST(UninstallCloseTest, TheSuitesRunningProgramsEndAndTheirFilesGo) {
+  InstalledSuite suite;
+  ASSERT_TRUE(suite.installed()) << suite.failure();
+  std::vector<pid_t> pids;
+  for (const char* name : {kExplorer, kWizard, kSearchZips}) pids.push_back(suite.Start(suite.folder() + name));
+  for (const pid_t pid : pids) {
+    for (int i = 0; i < 1200 && !CatchesTerm(pid); ++i) usleep(25000);
+    ASSERT_TRUE(CatchesTerm(pid)) << "a program did not start up";
+  }
 
   CInstalledProducts products;
   ASSERT_EQ(products.DetectInstalledProducts(), 1);
@@ -79,10 +133,36 @@ TEST(UninstallCloseTest, ASearchProgramStartedFromTheInstallFolderIsClosed) {
   QuietPage page;
   EXPECT_EQ(RemoveFoundProducts(page, products.records(), {}, closer), 0) << page.details;
   EXPECT_EQ(warnings, 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by closing its window";
-  EXPECT_FALSE(fs::exists(program));
+  EXPECT_TRUE(page.asked.empty()) << "nothing stayed running";
+  for (const pid_t pid : pids) EXPECT_TRUE(InstalledSuite::EndedCleanly(pid)) << "ended by closing, not killed";
+  for (const char* name : {kExplorer, kWizard, kSearchZips}) EXPECT_FALSE(fs::exists(suite.folder() + name));
+}
+
+TEST(UninstallCloseTest, AProgramThatStaysIsNamedAndKeepsItsFilesUnlessTheUserAgrees) {
+  InstalledSuite suite;
+  ASSERT_TRUE(suite.installed()) << suite.failure();
+  // A stand-in that does not hear SIGTERM, started from the installation folder.
+  const std::string standIn = suite.folder() + "stand-in";
+  fs::copy_file("/bin/sleep", standIn);
+  const pid_t stays = suite.Start(standIn, true);
+  for (int i = 0; i < 200 && CRunningPrograms::Find(suite.folder()).empty(); ++i) usleep(10000);
+
+  CInstalledProducts products;
+  ASSERT_EQ(products.DetectInstalledProducts(), 1);
+  CRunningPrograms closer({}, std::chrono::milliseconds(1000));
+  QuietPage page;
+  EXPECT_EQ(RemoveFoundProducts(page, products.records(), {}, closer), 1);
+  EXPECT_EQ(page.asked, std::vector<std::string>{"stand-in"});
+  EXPECT_NE(page.details.find("stand-in is still running (process " + std::to_string(stays) + ")"),
+            std::string::npos) << page.details;
+  EXPECT_TRUE(fs::exists(suite.folder() + kExplorer)) << "nothing removed without the user's word";
+
+  CInstalledProducts again;
+  ASSERT_EQ(again.DetectInstalledProducts(), 1) << "still installed, to be removed later";
+  page.agree = true;
+  page.details.clear();
+  RemoveFoundProducts(page, again.records(), {}, closer);
+  EXPECT_FALSE(fs::exists(suite.folder() + kExplorer)) << page.details;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "MyNewInstallerPropertySheet.h"
 #include "SetupApp.h"
 #include "StringTable.h"
+#include "TerminateSignal.h"
 #include "WxText.h"
 #include "pictures/setup/setup_173.xpm"
 #include "pictures/setup/setup_174.xpm"
@@ -110,7 +111,8 @@ void CVornelInstallerGenericPropertyPage::OnChanging(wxWizardEvent& event) {
 }
 
 bool CVornelInstallerGenericPropertyPage::OnQueryCancel() {
-  if (noCancelQuestion_) return true;
+  // Told to end (logout, kill, an uninstall): no question.
+  if (noCancelQuestion_ || TerminateRequested()) return true;
   return ShowMessageBox(sheet_, LoadString(131), LoadString(134), MB_YESNO | MB_ICONERROR) == IDYES;
 }
 

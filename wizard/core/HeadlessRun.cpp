@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
+#include "ArchiveWriteLock.h"
 #include "ReportLog.h"
 #include "ScheduledTask.h"
 #include "StringTable.h"
 #include "TaskLog.h"
 #include "WizardRunner.h"
 #include "ZipBackend.h"
+
+namespace {
+// A scheduled run has no one to press Stop: another writer holding the archive
+// longer than this ends the run.
+constexpr int kLockWaitSeconds = 600;
+}  // namespace
 
 void PrintWizardLine(unsigned id, std::string text) {
   for (char& c : text)
@@ -30,6 +37,7 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
     PrintWizardMessage(static_cast<unsigned>(check));
     return 1;
   }
+  LimitArchiveLockWait(kLockWaitSeconds);
   WizardRunDisplay quiet;
   CWizardRunner runner(record, &log, &quiet, MakeZipEntryPoints());
   runner.Begin();

@@ -144,8 +144,8 @@ TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItsel
 }
 
 TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
-  // The archive's folder does not exist: the archive cannot be written there.
-  TaskInfoRecord record = ScheduledRecord(work_ + "gone/out.zip");
+  // The archive's "folder" is a file: the archive cannot be written there.
+  TaskInfoRecord record = ScheduledRecord(docs_ + "a.txt/out.zip");
   Observed seen;
   SheetWatcher watcher(&seen, nullptr);
   EXPECT_EQ(RunWizardWindows(&record), 1);
@@ -153,7 +153,7 @@ TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
   ASSERT_EQ(seen.reasons.size(), 1u);
   EXPECT_EQ(seen.reasons[0].rfind("The Following Error has been reported: ", 0), 0u) << seen.reasons[0];
-  EXPECT_NE(seen.reasons[0].find(work_ + "gone/out.zip"), std::string::npos) << seen.reasons[0];
+  EXPECT_NE(seen.reasons[0].find(docs_ + "a.txt/out.zip"), std::string::npos) << seen.reasons[0];
 }
 
 TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {

@@ -1,5 +1,6 @@
-// Closing the suite's processes: found by the program they run, asked once with
-// SIGTERM, waited for a bounded time; nothing else is signalled.
+// Closing the suite's processes: found by the folder they run from (also from a
+// deleted file), asked once with SIGTERM, waited for a bounded time; nothing
+// else is signalled.
 #include "RunningPrograms.h"
 
 #include <gtest/gtest.h>
@@ -35,43 +36,49 @@ pid_t Start(const std::string& program, const std::string& argv0, bool ignoreTer
 
 bool Running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
-TEST(RunningProgramsTest, ClosesOnlyTheSuitesProcessesAndReportsThoseThatStay) {
+TEST(RunningProgramsTest, ClosesOnlyTheFoldersProcessesAndReportsThoseThatStay) {
   const fs::path folder = fs::temp_directory_path() / ("running-" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  fs::create_directories(folder / "sub");
   const std::string sleepProgram = "/bin/sleep";
   ASSERT_TRUE(fs::exists(sleepProgram));
   const std::string suite = (folder / "BrontalSearchZips").string();
-  const std::string stubborn = (folder / "BrontalExplorer").string();
-  fs::copy_file(sleepProgram, suite);
-  fs::copy_file(sleepProgram, stubborn);
+  const std::string removed = (folder / "BrontalExplorerWizard").string();
+  const std::string stubborn = (folder / "sub" / "stand-in").string();
+  for (const std::string& copy : {suite, removed, stubborn}) fs::copy_file(sleepProgram, copy);
 
   const pid_t closes = Start(suite, "BrontalSearchZips");
-  const pid_t ignores = Start(stubborn, "BrontalExplorer", true);
+  // Its file was deleted while it ran: the kernel names it "... (deleted)".
+  const pid_t closesDeleted = Start(removed, "BrontalExplorerWizard");
+  fs::remove(removed);
+  const pid_t ignores = Start(stubborn, "stand-in", true);
   // Another program whose name carries the suite's caption text.
   const pid_t stranger = Start(sleepProgram, "Brontal Explorer v2.5 - stranger");
 
   int warnings = 0;
-  CRunningPrograms closer([&] { ++warnings; });
-  const auto found = CRunningPrograms::Find({suite, stubborn});
-  EXPECT_EQ(found.size(), 2u);
+  CRunningPrograms closer([&] { ++warnings; }, std::chrono::milliseconds(1500));
+  // The folder as the user typed it: relative parts and a missing separator.
+  const std::string typed = (folder / "sub" / "..").string();
+  EXPECT_EQ(CRunningPrograms::Find(typed).size(), 3u);
 
   const auto started = std::chrono::steady_clock::now();
-  const auto left = closer.CloseRunningWindows({suite, stubborn});
+  const auto left = closer.CloseRunningWindows(typed);
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(warnings, 1);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].pid, ignores);
-  EXPECT_EQ(left[0].program, stubborn);
-  EXPECT_GE(waited, std::chrono::milliseconds(2000));
-  EXPECT_LT(waited, std::chrono::milliseconds(4000));
-  int status = 0;
-  EXPECT_EQ(waitpid(closes, &status, 0), closes);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(left[0].Name(), "stand-in");
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_LT(waited, std::chrono::milliseconds(3500));
+  for (const pid_t pid : {closes, closesDeleted}) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  }
   EXPECT_TRUE(Running(stranger));
   EXPECT_TRUE(Running(ignores));
 
   // The warning comes once per run.
-  closer.CloseRunningWindows({suite, stubborn});
+  closer.CloseRunningWindows(folder.string());
   EXPECT_EQ(warnings, 1);
 
   for (const pid_t pid : {ignores, stranger}) {

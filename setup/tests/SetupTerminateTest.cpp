@@ -1,0 +1,17 @@
+// Told to end (logout, `kill`) on a page of its wizard, the setup program ends
+// within two seconds and cleanly, as Cancel would.
+#include <gtest/gtest.h>
+
+#include "TerminatedProgram.h"
+
+namespace {
+
+TEST(SetupTerminate, EndsCleanlyOnTheUninstallWelcomePage) {
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  TerminatedProgram program({SETUP_PROGRAM, "-uninstall"});
+  ASSERT_TRUE(program.WaitForWindow("\"Welcome to Brontal Installer Wizard")) << program.Errors();
+  const auto status = program.Terminate();
+  EXPECT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// A suite program run as its own process on the test's display and told to end
+// the way logout, `kill` or the uninstall tells it: SIGTERM once it shows a
+// given window. The test learns whether it ended in time, how, and what it
+// printed (a sanitizer report ends up there, and in a failing status).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class TerminatedProgram {
+ public:
+  // `environment` adds NAME=VALUE entries to the test's own.
+  explicit TerminatedProgram(std::vector<std::string> argv, std::vector<std::string> environment = {})
+      : errors_(ErrorsPath()) {
+    const size_t own = environment.size();
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (size_t i = 0; i < own && !replaced; ++i) replaced = environment[i].rfind(name, 0) == 0;
+      if (!replaced) environment.push_back(entry);
+    }
+    std::vector<char*> args, env;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TerminatedProgram() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::remove(errors_.c_str());
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Whether a window whose title contains `title` appeared while the program
+  // still ran (a sanitizer build starts slowly, hence the long wait).
+  bool WaitForWindow(const std::string& title, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Ended()) return false;
+      if (WindowTitles().find(title) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // SIGTERM, then the waitpid status when the program ended within `limit`.
+  std::optional<int> Terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    if (pid_ <= 0 || Ended()) return status_;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!Ended() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return status_;
+  }
+
+  // Ended in time with `exitStatus` (what Cancel gives there), or by the signal
+  // itself (143), and no sanitizer spoke: never aborted, crashed or leaking.
+  bool EndedCleanly(const std::optional<int>& status, int exitStatus = 0) const {
+    const std::string errors = Errors();
+    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error") != std::string::npos)
+      return false;
+    return status && ((WIFEXITED(*status) && WEXITSTATUS(*status) == exitStatus) ||
+                      (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM));
+  }
+  static std::string Describe(const std::optional<int>& status) {
+    if (!status) return "still running";
+    if (WIFSIGNALED(*status)) return "killed by signal " + std::to_string(WTERMSIG(*status));
+    return "exit status " + std::to_string(WEXITSTATUS(*status));
+  }
+
+  std::string Errors() const {
+    std::ifstream in(errors_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::string WindowTitles() {
+    std::string text;
+    if (FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  }
+
+ private:
+  static std::string ErrorsPath() {
+    static int count = 0;
+    return "/tmp/terminated-program-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".err";
+  }
+  bool Ended() {
+    if (status_) return true;
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_.has_value();
+  }
+
+  pid_t pid_ = 0;
+  std::string errors_;
+  std::optional<int> status_;
+};
