@@ -15,6 +15,7 @@ enum EngineHostCode : int {
   EHC_QUERY_PASSWORD = 290,   // a password is needed; strA receives it
   EHC_ITEM_DONE = 291,        // an item was tested or extracted
   EHC_NOTICE = 292,           // notice with item and overall percents
+  EHC_ITEM_FAILED = 293,      // an item failed: text names it, percent is its result code
 };
 
 // Answers written into `reply` (message-box results).
@@ -40,3 +41,14 @@ using EngineHostCallback = int (*)(int code, const char* text, int percent, void
                                    OverwriteQueryInfo* itemInfo, int itemPercent,
                                    int totalPercent, std::string* strA, std::string* strB,
                                    int* reply);
+
+// Tells the host which item failed and why (a result code), so its error box
+// names that item rather than the last one the progress reached. A host that
+// keeps no failures ignores the code; the operation goes on as before.
+// Success, a chosen skip (49) and a stop (40, 48) are no failure and are not told.
+inline void ReportItemFailed(EngineHostCallback callback, const std::string& name, int code) {
+  if (callback == nullptr || code == 0 || code == 40 || code == 48 || code == 49) return;
+  std::string a, b;
+  int reply = 0;
+  callback(EHC_ITEM_FAILED, name.c_str(), code, nullptr, nullptr, 0, 0, &a, &b, &reply);
+}

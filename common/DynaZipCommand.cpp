@@ -92,6 +92,7 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
   cmd.noDirectoryNames = useFolderNames == 0;
   cmd.minorStatus = &OnZipMinorStatus;
   cmd.majorStatus = &OnZipMajorStatus;
+  cmd.itemFailed = &OnZipItemFailed;
   // Without a host nobody can be asked: a missing password is then a bad one.
   cmd.passwordRequest = ZipAdapterShared().callback != nullptr ? &OnZipPasswordRequest : nullptr;
   cmd.userData = this;

@@ -29,6 +29,10 @@ int OnZipMajorStatus(const char* name, int percent, void* userData) {
   return SendStatus(EHC_TOTAL_STATUS, name, percent, userData);
 }
 
+void OnZipItemFailed(const char* name, int code, void*) {
+  ReportItemFailed(ZipAdapterShared().callback, name != nullptr ? name : "", code);
+}
+
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData) {
   ZipAdapterState& state = ZipAdapterShared();
   if (state.callback == nullptr) return false;

@@ -16,6 +16,8 @@ ZipAdapterState& ZipAdapterShared();
 
 int OnZipMinorStatus(const char* name, int percent, void* userData);
 int OnZipMajorStatus(const char* name, int percent, void* userData);
+// Code 293: an entry failed with the kit's code.
+void OnZipItemFailed(const char* name, int code, void* userData);
 // Code 290: false when the host gives no password.
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 

@@ -57,13 +57,13 @@ CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
                                                std::function<void()> begin, std::function<void()> end,
                                                std::function<bool()> stopRequested,
-                                               std::function<std::string()> lastItem)
+                                               std::function<std::string()> failedItems)
     : owner_(owner),
       status_(std::move(status)),
       begin_(std::move(begin)),
       end_(std::move(end)),
       stopRequested_(std::move(stopRequested)),
-      lastItem_(std::move(lastItem)) {}
+      failedItems_(std::move(failedItems)) {}
 
 void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& argument) {
   if (status_) status_(FormatString(stringId, argument));
@@ -71,9 +71,9 @@ void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& ar
 
 void CExplorerOperationHost::ShowResultError(const char* valueName, int result) {
   std::string message = FormatString(671, OperationResultText(result));
-  // The entry the operation was at when it failed.
-  const std::string entry = lastItem_ ? lastItem_() : std::string();
-  if (!entry.empty()) message += "\n" + entry;
+  // The entry that failed (or how many did, and the first), as the operation told it.
+  const std::string failed = failedItems_ ? failedItems_() : std::string();
+  if (!failed.empty()) message += "\n" + failed;
   CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
   box.ShowOkOnly();
   box.DoModal();

@@ -42,7 +42,7 @@ class CExplorerOperationHost : public OperationHost {
   CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
                          std::function<void()> begin, std::function<void()> end,
                          std::function<bool()> stopRequested = {},
-                         std::function<std::string()> lastItem = {});
+                         std::function<std::string()> failedItems = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
   void ShowResultError(const char* valueName, int result) override;
   bool AskYesNo(const std::string& text) override;
@@ -57,7 +57,7 @@ class CExplorerOperationHost : public OperationHost {
   std::function<void(const std::string&)> status_;
   std::function<void()> begin_, end_;
   std::function<bool()> stopRequested_;
-  std::function<std::string()> lastItem_;
+  std::function<std::string()> failedItems_;
 };
 
 // The program's list of temporary files and folders (view folders), emptied at exit.

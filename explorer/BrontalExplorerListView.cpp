@@ -29,7 +29,7 @@ namespace {
 
 // The one progress window of the running operation (none outside an operation).
 CZipProgressDlg* g_progress = nullptr;
-std::string g_lastItem;
+ItemFailures g_failures;  // of the operation in progress
 
 enum {
   ID_SORT_ASCENDING = WindowCommandId(53773),
@@ -459,8 +459,14 @@ void CBrontalExplorerListView::FillList() {
   if (rows > kWaitDialogThreshold) ShowWaitDialog();
   frame_->SetStatusText(301, nullptr, static_cast<int>(rows));
   UnselectAll();
+  // The toolkit rebuilds its rows and scroll position after a reset; drawn on
+  // the way, a long list showed rows over each other for a moment. Frozen, the
+  // list is painted once, when its new rows are in place.
+  Freeze();
   model_->Reset(static_cast<unsigned>(rows));
   ShowSortIndicator();
+  Thaw();
+  Refresh();
   frame_->SetStatusText(596, nullptr, static_cast<int>(rows));
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;
@@ -519,13 +525,13 @@ void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
       SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
 }
 
-const std::string& CBrontalExplorerListView::LastItemName() { return g_lastItem; }
+const ItemFailures& CBrontalExplorerListView::FailedItems() { return g_failures; }
 
 void CBrontalExplorerListView::BeginOperationProgress() {
   frame_->SetBusy(true);
   if (g_progress == nullptr) {
     stopRequested_ = false;
-    g_lastItem.clear();
+    g_failures.Clear();
     g_progress = new CZipProgressDlg(frame_, ExplorerProgressQuestions());
     g_progress->Start();
     g_progress->CentreOnScreen();
@@ -575,9 +581,7 @@ int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, i
                                                    int* reply) {
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
-  if ((code == EHC_ITEM_STATUS || code == EHC_ITEM_DONE || code == EHC_NOTICE) &&
-      text != nullptr && *text != '\0')
-    g_lastItem = text;
+  g_failures.Note(code, text, percent);
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

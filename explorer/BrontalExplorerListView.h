@@ -17,6 +17,7 @@
 #include "ArchiveOperations.h"
 #include "ColumnState.h"
 #include "DroppedPaths.h"
+#include "ItemFailures.h"
 #include "MultiRowDrag.h"
 #include "ToolkitSignal.h"
 #include "ViewSettingsModel.h"
@@ -84,7 +85,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // Whether the user stopped the last operation (Stop, or Cancel at one of its questions).
   bool WasStopRequested() const { return stopRequested_; }
   // The entry the last operation reported last (the one it failed at, when it failed).
-  static const std::string& LastItemName();
+  // The items the operation in progress (or the last one) reported as failed.
+  static const ItemFailures& FailedItems();
 
   // The archive operations of the list's commands (BrontalExplorerListViewOperations.cpp).
   void ExtractSelected();

@@ -31,7 +31,7 @@ auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command c
       frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
       [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
       [list] { return list->WasStopRequested(); },
-      [] { return CBrontalExplorerListView::LastItemName(); });
+      [] { return CBrontalExplorerListView::FailedItems().Describe(); });
   CArchiveOperations operations(host);
   return command(operations);
 }

@@ -38,7 +38,6 @@ const StringTableEntry kEntries[] = {
           "proceed!"},
     {448, "Brontal Explorer 2.5 - Status is Busy!"},
     {450, "Ready or Busy Status Display Information"},
-    {459, "https://brontal.example/"},
     {461, "See Fast Information about Current ZIP File..."},
     {465, "MAPI Client Has terminated unexpectedly! Please verify the default email program is "
           "correctly installed and retry."},
@@ -152,6 +151,8 @@ const StringTableEntry kEntries[] = {
     {8111, "This archive type cannot do this, or the library that handles it is missing."},
     {8120, "ZIP list written to '%s'."},
     {8121, "The ZIP list could not be written to '%s'."},
+    {8122, "Extraction to '%s' has completed with no errors."},
+    {8123, "Extraction to '%s' has ended with errors."},
     // The archive file commands, the favourites and their dialogs.
     {137, "Copy ZIP File '%s' to:"},
     {142, "Select the ZIP File you would like to open and press the 'Open' button"},

@@ -47,7 +47,9 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   titleFont_ = CaptionFont(this, 24);
   labelFont_ = CaptionFont(this, 14);
-  maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), ToWx(LoadString(459)));
+  // The product has no web site: the maker's name leads to the About box.
+  maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), wxEmptyString);
+  maker_->SetToolTip(ToWx(LoadString(57664).substr(0, LoadString(57664).find('\n'))));
   maker_->SetFont(maker_->GetFont().Smaller());
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
@@ -90,11 +92,9 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
       frame_->GetEventHandler()->ProcessEvent(command);
     }
   });
-  // The maker's page opens as the Help menu's home page does.
-  maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent& event) {
-    CAppUtilities utilities;
-    const std::string address = FromWx(event.GetURL());
-    if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
+  maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
+    wxCommandEvent about(wxEVT_MENU, WindowCommandId(ID_ABOUT));
+    frame_->GetEventHandler()->ProcessEvent(about);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.

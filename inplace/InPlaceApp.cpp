@@ -6,6 +6,7 @@
 #include "CloseOnTerminate.h"
 #include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
+#include "ItemFailures.h"
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -19,6 +20,7 @@
 namespace {
 
 CZipProgressDlg* g_progress = nullptr;
+ItemFailures g_failures;  // of the operation in progress
 
 }  // namespace
 
@@ -80,6 +82,7 @@ InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
 
 void CInPlaceApp::ShowProgress() {
   if (g_progress == nullptr) g_progress = new CZipProgressDlg(nullptr);
+  g_failures.Clear();
   g_progress->Start();
   g_progress->CentreOnScreen();
   g_progress->Show();
@@ -98,6 +101,11 @@ void CInPlaceApp::HideProgress() {
 
 bool CInPlaceApp::IsBusy() { return g_progress != nullptr; }
 
+std::string CInPlaceApp::WithFailedItems(const std::string& message) {
+  const std::string failed = g_failures.Describe();
+  return failed.empty() ? message : message + "\n" + failed;
+}
+
 void CInPlaceApp::ShowHelp() {
   // The in-place program's own section of the companion programs' page.
   CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
@@ -108,6 +116,7 @@ int InPlaceHostCallback(int code, const char* text, int percent, void*,
                         std::string* strA, std::string* strB, int* reply) {
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
+  g_failures.Note(code, text, percent);
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

@@ -27,6 +27,8 @@ class CInPlaceApp : public wxApp {
   static void ShowProgress();
   static void HideProgress();
   static bool IsBusy();
+  // `message` with the entry the last operation failed at (or how many did).
+  static std::string WithFailedItems(const std::string& message);
   static void ShowHelp();
 
  private:

@@ -128,7 +128,7 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   const int rc = dispatcher.AddFiles(MakeZipArgs(job));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    ShowMessageBox(nullptr, ExtractionErrorText(rc), LoadString(IDS_INPLACE_APP),
+    ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(ExtractionErrorText(rc)), LoadString(IDS_INPLACE_APP),
                    MB_OK | MB_ICONERROR);
     return rc;
   }

@@ -130,7 +130,8 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
   CInPlaceApp::HideProgress();
   CAppUtilities utilities;
   if (rc != 0) {
-    utilities.MessageBoxFromIds(IDS_INPLACE_APP, IDS_UNZIP_FAILED, MB_OK | MB_ICONERROR);
+    ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(LoadString(IDS_UNZIP_FAILED)),
+                   LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }
   if (deleteArchive) {

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -11,6 +12,7 @@
 #include "MyHyperLinkText.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
+#include "ScheduledTask.h"
 #include "Shell.h"
 #include "StringTable.h"
 #include "TaskLog.h"
@@ -56,6 +58,9 @@ bool CQuillonExplWizCallBack::OnInitDialog() {
   title->SetFont(GetFont().Bold());
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   page->Add(new wxStaticText(this, kHintId, wxString()), 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  reasons_ = new wxListBox(this, kReasonsId, wxDefaultPosition, FromDIP(wxSize(-1, 80)), 0, nullptr,
+                           wxLB_SINGLE | wxLB_HSCROLL | wxLB_NEEDED_SB);
+  page->Add(reasons_, 0, wxEXPAND | wxALL, gap);
 
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Total Progress");
   group->GetStaticBox()->SetId(kTotalGroupId);
@@ -94,6 +99,7 @@ bool CQuillonExplWizCallBack::OnInitDialog() {
   SetSizer(page);
   email_->Hide();
   open_->Hide();
+  reasons_->Hide();
   return true;
 }
 
@@ -157,6 +163,10 @@ void CQuillonExplWizCallBack::Completion(int result) {
   sheet->SetFinishText("Done");
   sheet->SetWizardButtons(WIZB_FINISH);
   SetBoldText(kHintId, LoadString(done.resultTextId));
+  if (!done.reasons.empty()) {
+    for (const std::string& reason : done.reasons) reasons_->Append(ToWx(reason));
+    reasons_->Show();
+  }
   if (done.showLinks) {
     email_->Show();
     open_->Show();
@@ -187,6 +197,7 @@ void CQuillonExplWizCallBack::CloseNow() {
   if (finished_ && record_->mode != WIZARD_MODE_EXTRACT) {
     TaskLogOptions options;
     options.folderForBareName = record_->originatingFolder;
+    options.fallbackFolder = TaskFileFolder(*record_);
     options.opener = [](const std::string& page) {
       return shell::OpenDocument(page) == shell::kStarted;
     };

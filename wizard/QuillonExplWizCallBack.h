@@ -15,6 +15,7 @@
 #include "WizardRunner.h"
 
 class wxGauge;
+class wxListBox;
 class wxStaticText;
 class CMyHyperLinkText;
 
@@ -33,6 +34,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
     kEmailId = 1065,
     kOpenId = 1067,
     kMonitoringId = 1072,
+    kReasonsId = 1074,  // why the run failed, one line each; shown only then
   };
   static constexpr int kPageId = 301;
 
@@ -58,6 +60,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   wxStaticText* Label(int id) const;
   CMyHyperLinkText* EmailLink() const { return email_; }
   CMyHyperLinkText* OpenLink() const { return open_; }
+  wxListBox* Reasons() const { return reasons_; }
 
  private:
   void OnRunTimer(wxTimerEvent& event);
@@ -88,6 +91,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   int totalPercent_ = 0;
   bool totalSeen_ = false;
   wxGauge* totalBar_ = nullptr;
+  wxListBox* reasons_ = nullptr;
   CMyHyperLinkText* email_ = nullptr;
   CMyHyperLinkText* open_ = nullptr;
 };

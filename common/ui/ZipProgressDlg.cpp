@@ -66,6 +66,9 @@ void CZipProgressDlg::Start() {
   stopFlag_ = false;
   passwordAsked_ = false;
   model_ = ProgressModel();
+  // A total left below 100 by the last operation (one that failed or was
+  // stopped) would otherwise hold this one's bar back until it passed it.
+  ProgressModel::ResetHighestTotalPercent();
   ShowDisplay();
 }
 

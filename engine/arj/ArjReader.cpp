@@ -28,6 +28,23 @@ int Percent(size_t done, size_t count) {
   return static_cast<int>(100 * done / (count == 0 ? 1 : count));
 }
 
+// The share of the entries' bytes done once entry `last` is, so one big entry
+// among small ones weighs what it costs.
+class BytePercent {
+ public:
+  explicit BytePercent(const std::vector<ArjEntry>& entries) : entries_(entries) {
+    for (const ArjEntry& e : entries) total_ += e.originalSize;
+  }
+  int After(size_t last) {
+    done_ += entries_[last].originalSize;
+    return total_ == 0 ? Percent(last + 1, entries_.size()) : static_cast<int>(100 * done_ / total_);
+  }
+
+ private:
+  const std::vector<ArjEntry>& entries_;
+  uint64_t total_ = 0, done_ = 0;
+};
+
 // A non-zero result means the host wants the operation stopped.
 int Report(EngineHostCallback callback, int code, const std::string& text, int percent,
            int totalPercent) {
@@ -151,10 +168,12 @@ int CArjReader::Test(const std::string& path, EngineHostCallback callback) {
   const auto& entries = archive.entries();
   if (entries.empty() && archive.walkResult() == AR_OK) return AR_UNSUPPORTED;
   int result = AR_OK;
+  BytePercent percent(entries);
   for (size_t i = 0; i < entries.size(); ++i) {
-    result = WorseResult(result, archive.Unpack(entries[i], [](std::span<const uint8_t>) { return 0; }));
-    if (Report(callback, EHC_ITEM_DONE, WithName("Testing ", entries[i].name),
-               Percent(i + 1, entries.size()), 0) != 0)
+    const int rc = archive.Unpack(entries[i], [](std::span<const uint8_t>) { return 0; });
+    ReportItemFailed(callback, entries[i].name, rc);
+    result = WorseResult(result, rc);
+    if (Report(callback, EHC_ITEM_DONE, WithName("Testing ", entries[i].name), percent.After(i), 0) != 0)
       return AR_CANCELLED;
   }
   return WorseResult(result, archive.walkResult());
@@ -171,14 +190,18 @@ int CArjReader::Extract(const ExtractRequest& request) {
   const auto& entries = archive.entries();
   int result = AR_OK;
   bool anySelected = false;
+  BytePercent percent(entries);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!selection.Contains(entries[i].name)) continue;
+    if (!selection.Contains(entries[i].name)) {
+      percent.After(i);
+      continue;
+    }
     anySelected = true;
     const int rc = ExtractEntry(archive, entries[i], extractor);
+    ReportItemFailed(request.callback, entries[i].name, rc);
     result = WorseResult(result, rc);
     if (rc == AR_CANCELLED || rc == AR_DISK_FULL) return rc;
-    if (Report(request.callback, EHC_NOTICE, WithName("Extracting ", entries[i].name), 0,
-               Percent(i + 1, entries.size())) != 0)
+    if (Report(request.callback, EHC_NOTICE, WithName("Extracting ", entries[i].name), 0, percent.After(i)) != 0)
       return AR_CANCELLED;
   }
   result = WorseResult(result, archive.walkResult());

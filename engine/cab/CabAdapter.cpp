@@ -199,6 +199,7 @@ struct CCabAdapter::Walk {
   void ReportFailure(int rc, const std::string& name) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
       Report(EHC_NOTICE, std::string(ExtractionErrorText(rc)) + " '" + name + "'", Percent());
+    ReportItemFailed(callback, name, rc);
   }
 
   FdiHandle OnCopyFile(const FdiNotification& n);

@@ -137,6 +137,7 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
       if (rc == AR_OK) rc = file.Write(data.data(), data.size());
       if (rc == AR_OK) rc = file.Commit();
     }
+    ReportItemFailed(callback, name, rc);
     result = WorseResult(result, rc);
     if (EndsWalk(rc)) return rc;
   }

@@ -285,6 +285,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     if (rc == AR_CANCELLED) return AR_CANCELLED;
     // The status line names the entry and what went wrong with it.
     if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
+    ReportItemFailed(callback, entry.item.name, rc);
     result = WorseResult(result, rc);
   }
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;

@@ -255,7 +255,9 @@ int CRarAdapter::Test(const std::string& path, EngineHostCallback callback) {
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     const int percent = walk.Percent();
     walk.seen += 1;
-    result = walk.Record(result, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr));
+    const int item = walk.Record(AR_OK, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr));
+    ReportItemFailed(callback, h->FileName, item);
+    result = WorseResult(result, item);
     if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", h->FileName), percent)) break;
   }
   library_.closeArchive(handle);
@@ -287,15 +289,16 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
       result = walk.Record(result, skip());
       continue;
     }
+    int item = AR_OK;
     if (h->Flags & UNRAR_FILE_DIRECTORY) {
-      result = WorseResult(result, extractor.MakeFolder(name, h->MTime, h->UnixMode));
-      result = walk.Record(result, skip());
+      item = WorseResult(item, extractor.MakeFolder(name, h->MTime, h->UnixMode));
+      item = walk.Record(item, skip());
     } else if (h->RedirType == UNRAR_REDIR_SYMLINK) {
-      result = WorseResult(result, extractor.MakeSymlink(name, h->RedirName));
-      result = walk.Record(result, skip());
+      item = WorseResult(item, extractor.MakeSymlink(name, h->RedirName));
+      item = walk.Record(item, skip());
     } else if (h->RedirType == UNRAR_REDIR_HARDLINK) {
-      result = WorseResult(result, extractor.MakeHardlink(name, h->RedirName));
-      result = walk.Record(result, skip());
+      item = WorseResult(item, extractor.MakeHardlink(name, h->RedirName));
+      item = walk.Record(item, skip());
     } else {
       const int begun = extractor.BeginFile(name, file, Join(h->UnpSize, h->UnpSizeHigh), h->MTime);
       if (begun == AR_CANCELLED) {
@@ -303,21 +306,23 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
         break;
       }
       if (begun != AR_OK) {
-        if (begun != AR_SKIPPED) result = WorseResult(result, begun);  // a chosen skip is no failure
-        result = walk.Record(result, skip());
+        if (begun != AR_SKIPPED) item = WorseResult(item, begun);  // a chosen skip is no failure
+        item = walk.Record(item, skip());
       } else {
         walk.output = &file;
         walk.writeError = AR_OK;
         const int processed = library_.processFile(handle, UNRAR_TEST, nullptr, nullptr);
         walk.output = nullptr;
         if (processed == UNRAR_OK) {
-          result = WorseResult(result, file.Commit(h->MTime, h->UnixMode));
+          item = WorseResult(item, file.Commit(h->MTime, h->UnixMode));
         } else {
           file.Discard();
-          result = walk.Record(result, processed);
+          item = walk.Record(item, processed);
         }
       }
     }
+    ReportItemFailed(request.callback, name, item);
+    result = WorseResult(result, item);
     if (!walk.Report(EHC_NOTICE, WithName("Extracting '%s'...", name), 0, 100, percent)) break;
   }
   library_.closeArchive(handle);

@@ -109,9 +109,12 @@ ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& di
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else if (outcome.result != 0) {
     host.ShowResultError("ExtractionError", outcome.result);
+    host.ShowStatus(TXT_EXTRACT_FAILED, args.destination);
     sessionPassword.clear();
-  } else if (openFolderAfter) {
-    host.OpenInShell(args.destination);
+  } else {
+    // The status line tells the outcome, not the dialog's "Opening '<folder>'".
+    host.ShowStatus(TXT_EXTRACT_DONE, args.destination);
+    if (openFolderAfter) host.OpenInShell(args.destination);
   }
   return outcome;
 }

@@ -44,6 +44,8 @@ enum OperationTextId : unsigned {
   TXT_FAST_EXTRACTION = 8112,
   TXT_LISTING_WRITTEN = 8120,
   TXT_LISTING_NOT_WRITTEN = 8121,
+  TXT_EXTRACT_DONE = 8122,
+  TXT_EXTRACT_FAILED = 8123,
 };
 
 // The text of an operation result: the extraction error table for 0 and above

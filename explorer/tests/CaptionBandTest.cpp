@@ -11,6 +11,7 @@
 #include <wx/hyperlink.h>
 #include <wx/menu.h>
 
+#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
@@ -128,26 +129,18 @@ TEST_F(CaptionBand, DraggingTheBandMovesTheWindow) {
 #endif
 }
 
-// The maker's name is a link; following it opens the maker's page on the desktop.
-TEST_F(CaptionBand, MakersNameOpensTheMakersPage) {
+// The maker's name is a link; following it shows the About box (the product
+// has no web site to open).
+TEST_F(CaptionBand, MakersNameOpensTheAboutBox) {
   wxHyperlinkCtrl* link = band_->makerLink();
   EXPECT_EQ(link->GetLabel(), "by Brontal LLC");
-  EXPECT_EQ(link->GetURL(), "https://brontal.example/");
-  const std::string opened = work_ + "opened.txt";
-  fs::create_directories(work_ + "bin");
-  std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
-  fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (work_ + "bin:" + oldPath).c_str(), 1);
+  UserScript user;
+  user.Then<CAboutBoxGenericModule>([](CAboutBoxGenericModule& box) { box.EndModal(wxID_OK); });
   wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
   link->GetEventHandler()->ProcessEvent(click);
-  for (int i = 0; i < 100 && !fs::exists(opened); ++i) Wait(20);
-  Wait(50);
-  setenv("PATH", oldPath.c_str(), 1);
-  std::ifstream in(opened);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "https://brontal.example/");
+  user::Settle();
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(user.unexpected().empty());
 }
 
 // A recent archive that has gone is dropped when chosen, and the archive that

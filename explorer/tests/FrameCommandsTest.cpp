@@ -635,16 +635,19 @@ TEST_F(FrameCommands, AWrongPasswordIsSaidSoAndAFailureNamesItsEntryWithOneOk) {
     int reply = 0;
     CBrontalExplorerListView::ExplorerHostCallback(EHC_ITEM_STATUS, "docs/sub/b.txt", 10, nullptr, nullptr,
                                                    0, 0, nullptr, nullptr, &reply);
+    CBrontalExplorerListView::ExplorerHostCallback(EHC_ITEM_FAILED, "docs/sub/b.txt", 39, nullptr, nullptr,
+                                                   0, 0, nullptr, nullptr, &reply);
     CBrontalExplorerListView::ExplorerHostCallback(EHC_QUERY_PASSWORD, nullptr, 0, nullptr, nullptr, 0, 0,
                                                    &password, &shown, &reply);
   }
   list->EndOperationProgress();
   EXPECT_EQ(saidWrong, (std::vector<bool>{false, true}));
 
-  // The failure's box: the table's text, the entry on a line below, and only OK.
-  CExplorerOperationHost host(frame_, {}, {}, {}, {}, [] { return CBrontalExplorerListView::LastItemName(); });
-  host.ShowResultError("ExtractionError", 11);
+  // The failure's box: the table's text, the failed entries on a line below, and only OK.
+  CExplorerOperationHost host(frame_, {}, {}, {}, {},
+                              [] { return CBrontalExplorerListView::FailedItems().Describe(); });
+  host.ShowResultError("ExtractionError", 39);
   EXPECT_NE(message.find("The Following Error has been reported: "), std::string::npos) << message;
-  EXPECT_NE(message.find("\ndocs/sub/b.txt"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n2 entries failed; the first: 'docs/sub/b.txt': Bad CRC"), std::string::npos) << message;
   EXPECT_FALSE(noButtonShown) << "a notice asks nothing";
 }

@@ -32,8 +32,7 @@ class UnzipKitState {
   int Load(const std::string& path, Reading reading = Reading::Entries);
   void Unload();
   int Extract(const UnzipRequest& request);
-  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, uint64_t doneBefore,
-                 uint64_t total, ZipExtractPool& pool);
+  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, ZipExtractPool& pool);
   int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
                 std::unique_ptr<ZipEntryStream>* stream);
 
@@ -144,13 +143,15 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
     if ((directory_.entries[index].info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
-  ZipExtractPool pool(workers, request.minorStatus, request.userData);
+  ZipExtractPool pool(workers, request.minorStatus, request.majorStatus, request.itemFailed, total,
+                      request.userData);
 
   int result = ZK_OK;
-  uint64_t done = 0;
   for (const size_t index : chosen) {
     const ZipCentralEntry& entry = directory_.entries[index];
-    rc = ExtractOne(request, entry, done, total, pool);
+    const uint64_t submitted = pool.submittedBytes();
+    rc = ExtractOne(request, entry, pool);
+    if (pool.submittedBytes() == submitted) pool.CountDone(entry.info.unpackedSize);
     if (pool.stopped()) break;
     if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) {
       // A question answered with cancel: what was begun before it is finished.
@@ -158,11 +159,13 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
       return pool.stopped() ? ZK_APP_CANCELLED : rc;
     }
     result = ZipWorseResult(result, rc);
-    done += entry.info.unpackedSize;
+    if (ZipWorseResult(ZK_SKIPPED, rc) != ZK_SKIPPED && request.itemFailed != nullptr)
+      request.itemFailed(entry.info.name.c_str(), rc, request.userData);
   }
   pool.WaitAll();
   if (pool.stopped()) return ZK_APP_CANCELLED;
-  return ZipWorseResult(result, pool.result());
+  pool.ReportTotal(nullptr, true);
+  return pool.stopped() ? ZK_APP_CANCELLED : ZipWorseResult(result, pool.result());
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
@@ -190,16 +193,12 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 // Runs on the calling thread: status, questions, folders and links are handled
 // here in entry order; a file's data is decoded and written by the pool.
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
-                              uint64_t doneBefore, uint64_t total, ZipExtractPool& pool) {
+                              ZipExtractPool& pool) {
   // Local DOS time is turned into a calendar time only for what is written.
   ZipEntryInfo info = entry.info;
   if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
-  const int percent = total == 0 ? 100 : static_cast<int>(std::min<uint64_t>(100, doneBefore * 100 / total));
-  if (request.majorStatus != nullptr &&
-      request.majorStatus(info.name.c_str(), percent, request.userData) != 0) {
-    pool.Stop();
-    return ZK_APP_CANCELLED;
-  }
+  pool.ReportTotal(entry.info.name.c_str(), true);
+  if (pool.stopped()) return ZK_APP_CANCELLED;
 
   ZipOutput* out = request.testFlag ? nullptr : request.output;
   if (IsFolder(info)) {

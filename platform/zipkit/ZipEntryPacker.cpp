@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
-constexpr uint64_t kWholeFileLimit = 4 << 20;
+constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -33,13 +33,11 @@ ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
 }
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
-// smallest output. Files of a few MB take that from the middle levels on: it
-// costs little per file and the files are spread over every core. A larger
-// file is one thread's work for seconds, so it keeps the level as given.
-int WholeFileLevel(int level, uint64_t size) {
+// smallest output. Files up to 2 MB take that from the middle levels on: it
+// costs little per file and the files are spread over every core.
+int WholeFileLevel(int level) {
   static constexpr int kSmallFileLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
-  level = std::clamp(level, 1, 9);
-  return size <= kWholeFileLimit ? kSmallFileLevels[level] : level;
+  return kSmallFileLevels[std::clamp(level, 1, 9)];
 }
 
 }  // namespace
@@ -168,12 +166,12 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
-// A file that fits in memory is compressed in one call, which libdeflate does
-// faster and smaller than zlib; larger files and Deflate64 stream.
+// A file up to 2 MB is compressed in one call, which libdeflate does faster
+// and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  libdeflate_compressor*& compressor = whole_[WholeFileLevel(level, size)];
-  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level, size));
+  libdeflate_compressor*& compressor = whole_[WholeFileLevel(level)];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   input_.resize(static_cast<size_t>(size));
   ssize_t n = 0;
@@ -199,32 +197,10 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   return rc;
 }
 
-void ZipMemoryBudget::Take(uint64_t bytes) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  freed_.wait(lock, [&] { return left_ >= bytes; });
-  left_ -= bytes;
-}
-
-void ZipMemoryBudget::Give(uint64_t bytes) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    left_ += bytes;
-  }
-  freed_.notify_all();
-}
-
 int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
                              void* userData, uint64_t* done, uint32_t* crc) {
   if (!settings.deflate64 && size <= kWholeFileLimit)
     return CompressWhole(fd, size, settings.level, progress, userData, done, crc);
-  if (!settings.deflate64 && settings.budget != nullptr && size <= settings.budget->largestFile()) {
-    settings.budget->Take(2 * size);
-    const int rc = CompressWhole(fd, size, settings.level, progress, userData, done, crc);
-    std::vector<uint8_t>().swap(input_);  // a large file's buffers are not kept
-    std::vector<uint8_t>().swap(packed_);
-    settings.budget->Give(2 * size);
-    return rc;
-  }
   if (settings.deflate64) {
     if (deflate64_ == nullptr) deflate64_ = std::make_unique<Deflate64Encoder>(settings.level);
     else deflate64_->Reset(settings.level);

@@ -1,19 +1,19 @@
 // Compresses files to be added before libzip writes the archive, so the kit
 // chooses each entry's method knowing the result: deflate or Deflate64 when it
 // is smaller than the file, stored when it is not. A packed entry is encrypted
-// here too. The packed bytes wait in memory, then in a nameless temporary file
-// beside the archive, and reach libzip through a source that gives them as they
-// are to be stored. One packer serves one thread.
+// here too. Only files up to 2 MB are held whole; larger ones stream in
+// chunks, so a packer's memory stays the same whatever the file's size. The
+// packed bytes go to a nameless temporary file beside the archive and reach
+// libzip through a source that gives them as they are to be stored. One packer
+// serves one thread.
 #pragma once
 
 #include <zip.h>
 #include <zlib.h>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,24 +21,6 @@
 #include "Deflate64Encoder.h"
 
 struct libdeflate_compressor;
-
-// Memory the packers of one run may hold at once for files compressed whole;
-// a packer waits for its share, so how a file is compressed depends on its
-// size alone, never on what the other threads are doing.
-class ZipMemoryBudget {
- public:
-  explicit ZipMemoryBudget(uint64_t bytes) : left_(bytes), total_(bytes) {}
-  // The most one file may take (it needs its size twice: input and output).
-  uint64_t largestFile() const { return total_ / 2; }
-  void Take(uint64_t bytes);
-  void Give(uint64_t bytes);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  uint64_t left_;
-  uint64_t total_;
-};
 
 // One file as packed: where its compressed bytes lie, or stored.
 struct PackedEntry {
@@ -59,7 +41,6 @@ struct PackSettings {
   int level = 5;                       // 1..9
   uint16_t encryption = ZIP_EM_NONE;   // libzip's ZIP_EM_* code
   std::string password;
-  ZipMemoryBudget* budget = nullptr;   // files above a few MB are compressed whole within it
 };
 
 // Per-chunk progress of one file: bytes read so far; false stops the packing.

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;
+constexpr auto kHeartbeat = std::chrono::milliseconds(100);
 constexpr unsigned kMostWorkers = 64;
 // Consecutive entries mostly share a folder: batches this long keep the workers
 // apart, each creating and renaming in its own folder rather than all in one.
@@ -41,8 +42,13 @@ unsigned ZipWorkerCount(int requested) {
   return std::clamp(cores, 1u, kMostWorkers);
 }
 
-ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, void* userData)
-    : minorStatus_(minorStatus), userData_(userData) {
+ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
+                               ZipFailureProc itemFailed, uint64_t totalBytes, void* userData)
+    : minorStatus_(minorStatus),
+      majorStatus_(majorStatus),
+      itemFailed_(itemFailed),
+      totalBytes_(totalBytes),
+      userData_(userData) {
   if (workers <= 1) return;
   // A short queue keeps the entries opened ahead (and their memory) bounded.
   queueLimit_ = std::min<size_t>(2 * static_cast<size_t>(workers), kMostQueuedBatches);
@@ -72,6 +78,22 @@ int ZipExtractPool::result() const {
   return result_;
 }
 
+void ZipExtractPool::TellFailure(const char* name, int code) {
+  if (itemFailed_ != nullptr && Severity(code) > 1 && code != ZK_APP_CANCELLED) itemFailed_(name, code, userData_);
+}
+
+void ZipExtractPool::ReportTotal(const char* name, bool now) {
+  if (name != nullptr) totalName_ = name;
+  if (majorStatus_ == nullptr || stop_) return;
+  const uint64_t done = bytesDone_.load(std::memory_order_relaxed);
+  const int percent = totalBytes_ == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, done * 100 / totalBytes_));
+  const auto clock = std::chrono::steady_clock::now();
+  if (!now && percent == lastTotal_ && clock - lastTotalAt_ < kHeartbeat) return;
+  lastTotal_ = percent;
+  lastTotalAt_ = clock;
+  if (majorStatus_(totalName_, percent, userData_) != 0) Stop();
+}
+
 // Reads the whole entry into its sink, reporting each new percentage: at once
 // for a big entry, with its batch's end (in `later`) for a small one, which
 // saves a lock and the host a wake-up per entry.
@@ -92,12 +114,14 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
     if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer.get(), got);
     if (rc != ZK_OK) return rc;
     done += got;
+    bytesDone_.fetch_add(got, std::memory_order_relaxed);
     const int percent =
         job.size == 0 ? 100 : static_cast<int>(std::min<uint64_t>(100, done * 100 / job.size));
     if (minorStatus_ != nullptr && percent != lastPercent) {
       lastPercent = percent;
       if (threads_.empty()) {
         if (minorStatus_(job.name, percent, userData_) != 0) Stop();
+        ReportTotal(nullptr, false);
       } else if (job.size < kBatchBytes) {
         later->push_back({job.name, percent, order, false});
       } else {
@@ -163,8 +187,11 @@ void ZipExtractPool::Work() {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const int rc : results)
-        if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
+      for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i] == ZK_APP_CANCELLED) continue;
+        result_ = ZipWorseResult(result_, results[i]);
+        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name, results[i]);
+      }
       entriesFinished_ += batch.jobs.size();
       finished_.push_back(batch.order);
       batch.jobs.clear();
@@ -185,6 +212,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
     if (!progress_.empty() || !finished_.empty()) {
       relaying_.swap(progress_);
       forgetting_.swap(finished_);
+      failing_.swap(failures_);
       hostWanted_ = false;
       lock.unlock();
       for (const auto& item : relaying_) {
@@ -195,6 +223,9 @@ void ZipExtractPool::PumpUntil(Ready ready) {
         }
       }
       relaying_.clear();
+      for (const auto& [name, code] : failing_) TellFailure(name, code);
+      failing_.clear();
+      ReportTotal(nullptr, false);
       for (const uint64_t order : forgetting_) Forget(order);
       forgetting_.clear();
       lock.lock();
@@ -211,7 +242,13 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       continue;
     }
     if (ready()) return;
-    hostWake_.wait(lock);
+    // A long quiet spell (one big entry between two percents) still reaches
+    // the host, whose window repaints on each report.
+    if (hostWake_.wait_for(lock, kHeartbeat) == std::cv_status::timeout) {
+      lock.unlock();
+      ReportTotal(nullptr, false);
+      lock.lock();
+    }
   }
 }
 
@@ -226,12 +263,14 @@ void ZipExtractPool::Forget(uint64_t order) {
 }
 
 void ZipExtractPool::Submit(ZipExtractJob job) {
+  submittedBytes_ += job.size;
   if (threads_.empty()) {
     int rc = Decode(job, 0, nullptr);
     job.stream.reset();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
     if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
+    TellFailure(job.name, rc);
     return;
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,8 +35,10 @@ struct ZipExtractJob {
 
 class ZipExtractPool {
  public:
-  // With one worker every job runs at once on the calling thread.
-  ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, void* userData);
+  // With one worker every job runs at once on the calling thread. The overall
+  // status tells the share of `totalBytes` decoded so far.
+  ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
+                 ZipFailureProc itemFailed, uint64_t totalBytes, void* userData);
   ~ZipExtractPool();  // stops and joins the workers
   ZipExtractPool(const ZipExtractPool&) = delete;
   ZipExtractPool& operator=(const ZipExtractPool&) = delete;
@@ -50,6 +53,13 @@ class ZipExtractPool {
   bool stopped() const { return stop_.load(); }
   // The worst result of the finished jobs; a stop is not counted here.
   int result() const;
+  // Sends the overall status with `name` as the current one: always when
+  // `now`, else only when the percent moved or the host has waited a while.
+  void ReportTotal(const char* name, bool now);
+  // Bytes of the jobs handed on so far; bytes of entries never handed on
+  // (folders, skips, failures) are counted as done through CountDone.
+  uint64_t submittedBytes() const { return submittedBytes_; }
+  void CountDone(uint64_t bytes) { bytesDone_.fetch_add(bytes, std::memory_order_relaxed); }
 
  private:
   // A percentage to relay, or (done) the end of a batch's data.
@@ -78,10 +88,20 @@ class ZipExtractPool {
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
   void Forget(uint64_t order);
+  void TellFailure(const char* name, int code);
   uint64_t EntriesOpen() const { return entriesSubmitted_ - entriesFinished_.load(); }
 
   ZipStatusProc minorStatus_;
+  ZipStatusProc majorStatus_;
+  ZipFailureProc itemFailed_;
+  uint64_t totalBytes_;
   void* userData_;
+  std::atomic<uint64_t> bytesDone_{0};  // decoded by every worker together
+  // The calling thread's own.
+  const char* totalName_ = "";
+  uint64_t submittedBytes_ = 0;
+  int lastTotal_ = -1;
+  std::chrono::steady_clock::time_point lastTotalAt_{};
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> entriesFinished_{0};  // written under mutex_
   // Progress waits for the host (set and cleared under mutex_): the calling
@@ -94,6 +114,7 @@ class ZipExtractPool {
   // Shared, under mutex_.
   std::deque<Batch> queue_;
   std::vector<Progress> progress_;
+  std::vector<std::pair<const char*, int>> failures_;  // entry and code, not yet told
   std::vector<uint64_t> finished_;  // batches done with, not yet seen by the calling thread
   std::vector<std::vector<ZipExtractJob>> spareJobs_;  // emptied batches, reused
   // Files are committed in entry order, each once the host has had its progress
@@ -112,6 +133,7 @@ class ZipExtractPool {
   ZipPathsInFlight paths_;
   std::set<uint64_t> doneAhead_;
   std::vector<Progress> relaying_;
+  std::vector<std::pair<const char*, int>> failing_;
   std::vector<uint64_t> forgetting_;
   std::vector<uint64_t> doneNow_;
   size_t queueLimit_ = 0;

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,8 @@
 
 namespace {
 
+constexpr auto kReportInterval = std::chrono::milliseconds(100);
+
 struct FileToAdd {
   std::string path;
   std::string storedName;
@@ -40,10 +43,20 @@ struct RunState {
   uint64_t packTotal = 0;  // bytes to compress
   uint64_t packDone = 0;
   int writeFrom = 0;       // where libzip's own progress starts in the overall percent
+  std::chrono::steady_clock::time_point lastReport{};
+
+  // A report is due when the percent moved, or when the host has not heard
+  // from the run for a while (its window repaints on each report).
+  bool Due(bool moved) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!moved && now - lastReport < kReportInterval) return false;
+    lastReport = now;
+    return true;
+  }
 
   void Major(int percent) {
     const ZipRequest& r = *request;
-    if (r.majorStatus == nullptr || percent == lastMajor) return;
+    if (r.majorStatus == nullptr || !Due(percent != lastMajor)) return;
     lastMajor = percent;
     if (r.majorStatus(r.zipFile.c_str(), percent, r.userData) != 0) stopped = true;
   }
@@ -313,7 +326,7 @@ struct PackReport {
     const FileToAdd& file = *p.files[index];
     const uint64_t size = static_cast<uint64_t>(file.st.st_size);
     const int percent = size == 0 ? 100 : static_cast<int>(std::min<uint64_t>(done, size) * 100 / size);
-    if (percent != p.lastPercent) {
+    if (run.Due(percent != p.lastPercent)) {
       p.lastPercent = percent;
       if (r.minorStatus != nullptr && r.minorStatus(file.storedName.c_str(), percent, r.userData) != 0)
         run.stopped = true;
@@ -495,7 +508,7 @@ int ZipKit::Run(const ZipRequest& r) {
   run.request = &r;
   std::vector<std::unique_ptr<InputFile>> inputs;  // alive until libzip has written
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
-  zip_register_progress_callback_with_state(za, 0.01, &OnProgress, nullptr, &run);
+  zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 
   int rc = ZK_OK;

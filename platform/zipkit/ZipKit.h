@@ -117,6 +117,8 @@ class ZipOutput {
 
 // Status callbacks: a non-zero return stops the command.
 using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
+// An entry that failed, with its kit code; told once per entry.
+using ZipFailureProc = void (*)(const char* name, int code, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
 // false when the user gives none.
 using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
@@ -145,6 +147,7 @@ struct UnzipRequest {
   ZipStatusProc minorStatus = nullptr;
   ZipStatusProc majorStatus = nullptr;
   ZipPasswordProc passwordRequest = nullptr;
+  ZipFailureProc itemFailed = nullptr;
   void* userData = nullptr;
   ZipOutput* output = nullptr;  // extraction target; unused when testing
   // Threads that decode and write entries: 0 takes BRONTAL_ZIP_WORKERS from the

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include <unistd.h>
-
 #include "ZipKit.h"
 
 namespace {
+
+constexpr auto kHeartbeat = std::chrono::milliseconds(100);
 
 // One job's state as a worker leaves it for the calling thread.
 struct Slot {
@@ -68,20 +69,8 @@ struct ZipPackPool::Run {
   }
 };
 
-namespace {
-
-// An eighth of the memory, at most 1 GiB: whole-file compression of files up to
-// half of that, the rest streamed.
-uint64_t WholeFileBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  const uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
-  return std::clamp<uint64_t>(memory / 8, 64ull << 20, 1ull << 30);
-}
-
-}  // namespace
-
 ZipPackPool::ZipPackPool(std::string folder, unsigned workers)
-    : folder_(std::move(folder)), workers_(std::max(1u, workers)), budget_(WholeFileBudget()) {}
+    : folder_(std::move(folder)), workers_(std::max(1u, workers)) {}
 
 ZipPackPool::~ZipPackPool() = default;
 
@@ -106,10 +95,8 @@ int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const 
   return ZK_OK;
 }
 
-int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& given, Relay relay,
+int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
                          void* userData, std::vector<PackedEntry>* packed) {
-  PackSettings settings = given;
-  settings.budget = &budget_;
   packed->assign(jobs.size(), PackedEntry());
   const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, jobs.size()));
   if (threads <= 1) return PackOnCallingThread(jobs, settings, relay, userData, packed);
@@ -128,10 +115,13 @@ int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings
   for (size_t i = 0; i < jobs.size() && rc == ZK_OK; ++i) {
     Slot& slot = run.slots[i];
     uint64_t relayed = 0;
+    bool quiet = false;
     for (;;) {
       const bool finished = slot.finished.load(std::memory_order_acquire);
       const uint64_t done = slot.done.load(std::memory_order_relaxed);
-      if (done != relayed) {
+      // A quiet spell is relayed too, so the host's window stays alive while
+      // every worker is inside one long block.
+      if (done != relayed || quiet) {
         relayed = done;
         if (!relay(i, done, userData)) {
           rc = ZK_APP_CANCELLED;
@@ -143,7 +133,7 @@ int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings
         break;
       }
       std::unique_lock<std::mutex> lock(run.mutex);
-      run.changed.wait(lock, [&] { return run.generation != seen; });
+      quiet = !run.changed.wait_for(lock, kHeartbeat, [&] { return run.generation != seen; });
       seen = run.generation;
     }
   }

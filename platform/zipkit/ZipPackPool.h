@@ -41,6 +41,5 @@ class ZipPackPool {
                           void* userData, std::vector<PackedEntry>* packed);
   std::string folder_;
   unsigned workers_;
-  ZipMemoryBudget budget_;
   std::vector<std::unique_ptr<ZipEntryPacker>> packers_;
 };

@@ -74,6 +74,14 @@ void Screenshot(const char* name) {
                    std::chrono::seconds(20));
 }
 
+// Ready once the removal page has done its work.
+std::function<bool()> RemovalDone(CMyNewInstallerPropertySheet* sheet) {
+  return [sheet] {
+    auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
+    return page != nullptr && page->Removed();
+  };
+}
+
 class UninstallWizardTest : public ::testing::Test {
  protected:
   UninstallWizardTest() : home_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
@@ -169,10 +177,7 @@ TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
 
   CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
   AddUninstallPages(sheet, App());
-  const auto removed = [=] {
-    auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
-    return page != nullptr && page->Removed();
-  };
+  const auto removed = RemovalDone(sheet);
   Script script(
       sheet,
       {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
@@ -236,11 +241,7 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
   Script script(sheet,
                 {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
                   [=] { Click(sheet->NextButton()); }},
-                 {"removal",
-                  [=] {
-                    auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
-                    return page != nullptr && page->Removed();
-                  },
+                 {"removal", RemovalDone(sheet),
                   [=] {
                     wxWindow* page = sheet->ActivePage();
                     EXPECT_EQ(Text(page, 1006), FormatString(260, kProductKey));
@@ -282,11 +283,7 @@ TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
           Screenshot("welcome-settings-only");
           Click(sheet->NextButton());
         }},
-       {"removal",
-        [=] {
-          auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
-          return page != nullptr && page->Removed();
-        },
+       {"removal", RemovalDone(sheet),
         [=] {
           wxWindow* page = sheet->ActivePage();
           EXPECT_EQ(Text(page, 1006), FormatString(272, kProductKey));
@@ -321,10 +318,7 @@ TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeIt
         }},
        {"detection found it", [=] { return ActiveId(sheet) == 125 && App().earlierVersionFound != 0 && sheet->NextButton()->IsEnabled(); },
         [=] { Click(sheet->NextButton()); }},
-       {"removal", [=] {
-          auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
-          return page != nullptr && page->Removed();
-        },
+       {"removal", RemovalDone(sheet),
         [=] {
           wxWindow* page = sheet->ActivePage();
           EXPECT_EQ(Text(page, 1006), FormatString(238, "Brontal Explorer v2.0"));

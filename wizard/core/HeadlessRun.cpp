@@ -4,7 +4,6 @@
 
 #include "ArchiveWriteLock.h"
 #include "ReportLog.h"
-#include "ResultCodes.h"
 #include "ScheduledTask.h"
 #include "StringTable.h"
 #include "TaskLog.h"
@@ -17,12 +16,13 @@ namespace {
 constexpr int kLockWaitSeconds = 600;
 }  // namespace
 
-void PrintWizardMessage(unsigned id) {
-  std::string text = LoadString(id);
+void PrintWizardLine(unsigned id, std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%u: %s\n", id, text.c_str());
 }
+
+void PrintWizardMessage(unsigned id) { PrintWizardLine(id, LoadString(id)); }
 
 int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CReportLog log;
@@ -42,13 +42,14 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CWizardRunner runner(record, &log, &quiet, MakeZipEntryPoints());
   runner.Begin();
   const int result = runner.Run();
-  runner.Complete(result);
-  if (result != AR_OK) {
-    std::fprintf(stderr, "%s: %s\n", record->archivePath.c_str(), ExtractionErrorText(result));
-    log.AddEvent(ExtractionErrorText(result), record->archivePath.c_str());
-  }
+  const WizardCompletion done = runner.Complete(result);
+  PrintWizardMessage(static_cast<unsigned>(done.resultTextId));
+  for (const std::string& reason : done.reasons) PrintWizardLine(671, reason);
   TaskLogOptions options;
   options.folderForBareName = record->originatingFolder;
-  WriteTaskLog(log, result, options);
+  options.fallbackFolder = TaskFileFolder(*record);
+  std::string written;
+  if (WriteTaskLog(log, result, options, &written) == 1 && written.empty())
+    std::fprintf(stderr, "%s: the log page could not be written\n", log.taskInfo().logFileName.c_str());
   return result == 0 ? 0 : 1;
 }

@@ -5,9 +5,13 @@
 // for, up to a limit.
 #pragma once
 
+#include <string>
+
 #include "TaskInfoRecord.h"
 
 // Prints message `id` of the wizard's string table as "<id>: <text>".
 void PrintWizardMessage(unsigned id);
+// Prints `text`, a message built on text `id`, as one line "<id>: <text>".
+void PrintWizardLine(unsigned id, std::string text);
 
 int RunScheduledTaskHeadless(TaskInfoRecord* record);

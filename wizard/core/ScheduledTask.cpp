@@ -29,6 +29,10 @@ bool TaskFileLock::Acquire(const std::string& path) {
   return true;
 }
 
+std::string TaskFileFolder(const TaskInfoRecord& record) {
+  return CAppUtilities().GetFolderPart(record.commandLineTaskFile, true);
+}
+
 ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record) {
   ReportTaskInfo info;
   info.accountUserName = record.accountUserName;

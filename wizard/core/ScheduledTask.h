@@ -43,5 +43,8 @@ enum ScheduledTaskCheck : int {
 int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
                          std::time_t now = std::time(nullptr));
 
+// The folder of the record's command-line task file ("" without one).
+std::string TaskFileFolder(const TaskInfoRecord& record);
+
 // The values of the task the log reports.
 ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record);

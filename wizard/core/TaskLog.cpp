@@ -79,14 +79,21 @@ int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options,
   if (name.empty()) return 1;
   const std::time_t when = options.now != 0 ? options.now : std::time(nullptr);
   const std::string page = TaskLogPagePath(name, when, options.folderForBareName);
-  bool ok = false;
-  try {
-    ok = WritePage(page, log, result, when);
-  } catch (const std::exception&) {
-    ok = false;
+  const auto write = [&](const std::string& path) {
+    try {
+      return WritePage(path, log, result, when);
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  std::string where = page;
+  bool ok = write(where);
+  if (!ok && !options.fallbackFolder.empty()) {
+    where = TaskLogPagePath(CAppUtilities().GetFileNamePart(name, true), when, options.fallbackFolder);
+    ok = where != page && write(where);
   }
   if (!ok) return 1;
-  if (written != nullptr) *written = page;
-  if (options.opener) options.opener(page);
+  if (written != nullptr) *written = where;
+  if (options.opener) options.opener(where);
   return 1;
 }

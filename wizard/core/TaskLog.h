@@ -11,6 +11,9 @@
 struct TaskLogOptions {
   std::time_t now = 0;             // 0: the current time
   std::string folderForBareName;   // where a log name without a folder goes ("" the current folder)
+  // Where the page goes when it cannot be written in its own place (its folder
+  // has gone, say): a failed run's log matters most. Empty: nowhere else.
+  std::string fallbackFolder;
   // Opens the finished page; none in a run without a display.
   std::function<bool(const std::string&)> opener;
 };

@@ -8,6 +8,7 @@
 
 #include "ResultCodes.h"
 #include "StringTable.h"
+#include "TextFormat.h"
 #include "WizardPageChecks.h"
 #include "ZipAdapter.h"
 
@@ -86,6 +87,7 @@ bool CWizardRunner::NeedsPassword() {
 int CWizardRunner::Run() {
   running_ = true;
   activeRunner = this;
+  failures_.Clear();
   int rc = lastResult_;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)
     rc = AddToArchive();
@@ -201,6 +203,12 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
       if (strA != nullptr) *strA = newName;
       return 0;
     }
+    case EHC_ITEM_FAILED:
+      failures_.Note(code, text, percent);
+      // The log keeps what the failures keep: a bounded number of them.
+      if (failures_.count() <= failures_.kept().size())
+        log_->AddEvent(FormatString(671, ExtractionErrorText(percent)).c_str(), name.c_str());
+      return 0;
     case EHC_QUERY_PASSWORD: {
       std::string password;
       if (display_->AskPassword(&password) && strA != nullptr)
@@ -246,11 +254,31 @@ int CWizardRunner::DeleteProcessedFiles() {
   return deleted;
 }
 
+std::vector<std::string> CWizardRunner::FailureReasons(int result) {
+  std::vector<std::string> reasons;
+  if (ResultTextId(result) != 118) return reasons;
+  for (const ItemFailure& failure : failures_.kept())
+    reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
+  if (failures_.count() > failures_.kept().size())
+    reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
+  if (reasons.empty()) {
+    // No entry failed: the operation itself did (the archive, its folder, the list).
+    const std::string& target = record_->mode == WIZARD_MODE_EXTRACT && !record_->unzipFolder.empty()
+                                    ? record_->unzipFolder
+                                    : record_->archivePath;
+    const std::string text = FormatString(671, ExtractionErrorText(result));
+    log_->AddEvent(text.c_str(), target.c_str());
+    reasons.push_back(text + " (" + target + ")");
+  }
+  return reasons;
+}
+
 WizardCompletion CWizardRunner::Complete(int result) {
   lastResult_ = result;
   RequestStop();  // the operation has finished
   WizardCompletion done;
   done.resultTextId = ResultTextId(result);
+  done.reasons = FailureReasons(result);
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
     if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles();
     done.showLinks = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
+#include "ItemFailures.h"
 #include "ReportLog.h"
 #include "TaskInfoRecord.h"
 #include "ZipItemWalk.h"
@@ -45,6 +46,9 @@ struct WizardCompletion {
   bool closeSoon = false;     // write the task log and close after 2 s
   bool openUnzipFolder = false;
   int deletedFiles = 0;
+  // Why the run failed, one line each (text 671 with the failed entry, or
+  // with the archive when no entry was named); empty after success or a stop.
+  std::vector<std::string> reasons;
 };
 
 // The stop flag every run shares: 0 running, 1 stop asked or finished, 2 a
@@ -97,6 +101,7 @@ class CWizardRunner {
   void FileFinished(const std::string& storedName);
   int DeleteProcessedFiles();
   int ArchiveType() const;
+  std::vector<std::string> FailureReasons(int result);
 
   TaskInfoRecord* record_;
   CReportLog* log_;
@@ -111,4 +116,5 @@ class CWizardRunner {
   // Those the kit reported finished, in that order.
   std::vector<WalkedFile> processedOrder_;
   std::string zippedArchive_;  // where the finished archive is, for the delete check
+  ItemFailures failures_;      // of the last run
 };

@@ -107,6 +107,7 @@ constexpr StringTableEntry kEntries[] = {
     {642, "ZIP File '%s' cannot be created: '%s' is not a folder."},
     {643, "ZIP File '%s' cannot be created: you may not write into '%s'."},
     {644, "Cannot create the folder '%s': %s"},
+    {671, "The Following Error has been reported: %s"},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -50,6 +51,7 @@ struct Observed {
   std::string finishLabel;
   bool stopPressed = false;
   bool backEnabled = true;
+  std::vector<std::string> reasons;  // the page's list of why the run failed, when shown
 };
 
 // Watches the open sheet every 20 ms; `whileRunning` acts on it during the operation.
@@ -76,6 +78,8 @@ class SheetWatcher : public wxTimer {
       seen_->resultBold = hint->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
       seen_->finishLabel = sheet->FinishButton()->GetLabel().utf8_string();
       seen_->backEnabled = sheet->BackButton()->IsEnabled();
+      if (page->Reasons()->IsShown())
+        for (const wxString& line : page->Reasons()->GetStrings()) seen_->reasons.push_back(line.utf8_string());
     }
   }
 
@@ -137,6 +141,19 @@ TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItsel
   EXPECT_EQ(seen.finishLabel, "Done");
   EXPECT_GE(open, std::chrono::milliseconds(1900)) << "closes two seconds after the end";
   EXPECT_TRUE(utilities_.FileExists(work_ + "out.zip"));
+}
+
+TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
+  // The archive's "folder" is a file: the archive cannot be written there.
+  TaskInfoRecord record = ScheduledRecord(docs_ + "a.txt/out.zip");
+  Observed seen;
+  SheetWatcher watcher(&seen, nullptr);
+  EXPECT_EQ(RunWizardWindows(&record), 1);
+  ASSERT_TRUE(seen.sawFinished);
+  EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
+  ASSERT_EQ(seen.reasons.size(), 1u);
+  EXPECT_EQ(seen.reasons[0].rfind("The Following Error has been reported: ", 0), 0u) << seen.reasons[0];
+  EXPECT_NE(seen.reasons[0].find(docs_ + "a.txt/out.zip"), std::string::npos) << seen.reasons[0];
 }
 
 TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {

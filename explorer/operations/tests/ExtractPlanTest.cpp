@@ -142,6 +142,7 @@ TEST(ExtractFlow, FailureShowsTheBoxClearsThePasswordAndOpensNothing) {
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].first, "ExtractionError");
   EXPECT_EQ(OperationResultText(host.errors[0].second), ExtractionErrorText(1));
+  EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_EXTRACT_FAILED}, std::string("/d")));
   EXPECT_TRUE(password.empty());
   EXPECT_TRUE(host.opened.empty());
 }
@@ -157,6 +158,8 @@ TEST(ExtractFlow, SuccessOpensTheDestinationAndNegativeResultsHaveAText) {
   RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password), {},
                 true, password);
   EXPECT_EQ(host.opened, std::vector<std::string>{"/d/"});
+  // The status line ends with the outcome and where the entries went.
+  EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_EXTRACT_DONE}, std::string("/d/")));
   EXPECT_FALSE(OperationResultText(-1).empty());
 }
 

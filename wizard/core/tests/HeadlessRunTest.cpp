@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -296,4 +298,28 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find(reason), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, AFailedRunSaysWhyOnStderrAndStillLeavesItsLog) {
+  // The folder to zip has gone, and with it the folder a bare log name goes to:
+  // the page goes beside the task file instead.
+  TaskInfoRecord task = Task("Gone");
+  task.originatingFolder = work_ + "gone/";
+  task.items = {work_ + "gone/"};
+  task.logFileName = "MorvikInfo.log";
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find("118: Operation Has Completed, but with Errors!\n"), std::string::npos)
+      << run.stderrText;
+  EXPECT_NE(run.stderrText.find("671: The Following Error has been reported: "), std::string::npos)
+      << run.stderrText;
+  for (size_t start = 0, end; (end = run.stderrText.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(run.stderrText[start])))
+        << "each message is one numbered line: " << run.stderrText;
+  const std::string page = utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_, 0);
+  ASSERT_FALSE(page.empty()) << "no log page beside the task file";
+  const std::string html = ReadAll(page);
+  EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
+  EXPECT_NE(html.find("The Following Error has been reported: "), std::string::npos);
 }

@@ -257,8 +257,8 @@ TEST_F(WizardRunnerTest, DeleteAfterZipRemovesOnlyWhatTheArchiveProvablyHolds) {
   ASSERT_EQ(::symlink(outside.c_str(), (docs_ + "link.txt").c_str()), 0);
   const std::string archive = work_ + "out.zip";
 
-  // A failed zip deletes nothing.
-  TaskInfoRecord failed = ZipRecord(WIZARD_MODE_ADD, work_ + "no/such/folder/out.zip");
+  // A failed zip deletes nothing: here its folder cannot be made, a file being in the way.
+  TaskInfoRecord failed = ZipRecord(WIZARD_MODE_ADD, outside + "/folder/out.zip");
   failed.deleteAfterZip = 1;
   CReportLog log;
   RecordingDisplay display;

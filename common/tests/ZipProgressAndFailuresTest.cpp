@@ -1,0 +1,117 @@
+// What the zip adapter tells its host while it works: "Total Progress" moves by
+// bytes, also inside one big entry, and each failed entry is named with its
+// code, so a box can say which entry failed rather than where progress was.
+// Run by ctest on one worker and on eight (the Zip* filter).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ItemFailures.h"
+#include "ResultCodes.h"
+#include "ZipAdapter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Heard {
+  std::vector<int> totals;
+  ItemFailures failures;
+};
+Heard* g_heard = nullptr;
+
+int Recorder(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int, std::string*,
+             std::string*, int*) {
+  if (code == EHC_TOTAL_STATUS) g_heard->totals.push_back(percent);
+  g_heard->failures.Note(code, text, percent);
+  return 0;
+}
+
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    char tmpl[] = "/tmp/zipprogress-XXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  ~Scratch() { fs::remove_all(root); }
+};
+
+}  // namespace
+
+TEST(ZipProgress, TotalMovesThroughOneBigEntryAndEndsAtTheTop) {
+  Scratch scratch;
+  const fs::path file = scratch.root / "big.bin";
+  {
+    // Text that deflates, 48 MiB: one entry, many reads.
+    std::ofstream out(file, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < (48 << 20) / 64; ++i) {
+      line = "row " + std::to_string(i);
+      line.resize(63, '.');
+      out << line << '\n';
+    }
+  }
+  const std::string archive = (scratch.root / "big.zip").string();
+  Heard heard;
+  g_heard = &heard;
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {file.string()}, {}, "", "", 0, "", "", 4, 2, 5, 0, 0,
+                        &Recorder),
+            0);
+  const auto moving = [](const std::vector<int>& totals) {
+    return std::count_if(totals.begin(), totals.end(), [](int p) { return p > 0 && p < 95; });
+  };
+  EXPECT_GE(moving(heard.totals), 5) << "adding one file: the total moved while it was read";
+  for (const bool testing : {false, true}) {
+    SCOPED_TRACE(testing ? "test" : "extract");
+    heard = Heard();
+    const std::string out = (scratch.root / "out").string();
+    const int rc = testing ? ZipTestArchive(nullptr, nullptr, archive.c_str(), "", &Recorder)
+                           : ZipExtractFiles(nullptr, nullptr, archive.c_str(), "\"*.*\"", out.c_str(), "", "", 1, 1,
+                                             1, 3, &Recorder);
+    ASSERT_EQ(rc, 0);
+    EXPECT_GE(moving(heard.totals), 5) << "the total moved inside the one entry";
+    ASSERT_FALSE(heard.totals.empty());
+    EXPECT_EQ(heard.totals.back(), 100);
+    EXPECT_TRUE(std::is_sorted(heard.totals.begin(), heard.totals.end()));
+  }
+  g_heard = nullptr;
+}
+
+TEST(ZipProgress, AFailedEntryIsNamedWithItsCode) {
+  const std::string archive =
+      std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/damaged/damaged_crc.zip";
+  Scratch scratch;
+  for (const bool testing : {false, true}) {
+    SCOPED_TRACE(testing ? "test" : "extract");
+    Heard heard;
+    g_heard = &heard;
+    const std::string out = (scratch.root / "out").string();
+    const int rc = testing ? ZipTestArchive(nullptr, nullptr, archive.c_str(), "", &Recorder)
+                           : ZipExtractFiles(nullptr, nullptr, archive.c_str(), "\"*.*\"", out.c_str(), "", "", 1, 1,
+                                             1, 3, &Recorder);
+    g_heard = nullptr;
+    EXPECT_EQ(rc, AR_BAD_CRC);
+    ASSERT_EQ(heard.failures.count(), 1u);
+    EXPECT_EQ(heard.failures.kept()[0].name, "docs/quote\"bad.txt");
+    EXPECT_EQ(heard.failures.kept()[0].code, AR_BAD_CRC);
+    EXPECT_EQ(heard.failures.Describe(), "'docs/quote\"bad.txt': Bad CRC");
+  }
+}
+
+TEST(ZipProgress, FailuresKeptStayBoundedButAreAllCounted) {
+  ItemFailures failures;
+  for (int i = 0; i < 100000; ++i) failures.Note(EHC_ITEM_FAILED, ("e" + std::to_string(i)).c_str(), AR_BAD_CRC);
+  failures.Note(EHC_ITEM_STATUS, "not a failure", 100);
+  EXPECT_EQ(failures.count(), 100000u);
+  EXPECT_LE(failures.kept().size(), 1000u);
+  EXPECT_EQ(failures.Describe(), "100000 entries failed; the first: 'e0': Bad CRC");
+  failures.Clear();
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(failures.Describe(), "");
+}

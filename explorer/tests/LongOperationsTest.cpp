@@ -1,0 +1,202 @@
+// Long operations as a user meets them in the explorer: the progress window's
+// "Total Progress" moves through one big entry, and the box of a failed test
+// names the entry that failed, whatever entry the progress had reached.
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include "Accelerators.h"
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "UserDrivenWindow.h"
+#include "WarnMessageBoxOnOff.h"
+#include "ZipBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFastExtractHere = 639;
+constexpr int kTest = 1699;
+constexpr int kTotalBarId = 1394;
+
+void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); }
+void Put32(std::string& out, uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
+
+// A ZIP holding one deflated entry of `size` zero bytes, written in pieces.
+void WriteZerosZip(const std::string& path, uint64_t size) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string name = "zeros.bin";
+  std::string header;
+  Put32(header, 0x04034b50), Put16(header, 20), Put16(header, 0), Put16(header, 8);
+  Put16(header, 0), Put16(header, 0x5821);  // time, date
+  const long fieldsAt = 14;
+  Put32(header, 0), Put32(header, 0), Put32(header, 0);  // crc, sizes: filled below
+  Put16(header, static_cast<unsigned>(name.size())), Put16(header, 0);
+  header += name;
+  std::fwrite(header.data(), 1, header.size(), out);
+
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<unsigned char> zeros(1 << 20), packed(1 << 20);
+  uint32_t crc = crc32(0, nullptr, 0);
+  uint64_t packedSize = 0;
+  for (uint64_t left = size; left > 0 || z.avail_in > 0;) {
+    const uInt n = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+    crc = crc32(crc, zeros.data(), n);
+    left -= n;
+    z.next_in = zeros.data();
+    z.avail_in = n;
+    int rc;
+    do {
+      z.next_out = packed.data();
+      z.avail_out = static_cast<uInt>(packed.size());
+      rc = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      const size_t got = packed.size() - z.avail_out;
+      std::fwrite(packed.data(), 1, got, out);
+      packedSize += got;
+    } while (z.avail_out == 0 || (left == 0 && rc != Z_STREAM_END));
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+
+  const long directoryAt = std::ftell(out);
+  std::string directory;
+  Put32(directory, 0x02014b50), Put16(directory, 20), Put16(directory, 20), Put16(directory, 0);
+  Put16(directory, 8), Put16(directory, 0), Put16(directory, 0x5821);
+  Put32(directory, crc), Put32(directory, static_cast<uint32_t>(packedSize)), Put32(directory, static_cast<uint32_t>(size));
+  Put16(directory, static_cast<unsigned>(name.size())), Put16(directory, 0), Put16(directory, 0);
+  Put16(directory, 0), Put16(directory, 0), Put32(directory, 0), Put32(directory, 0);
+  directory += name;
+  const auto recordSize = static_cast<uint32_t>(directory.size());
+  Put32(directory, 0x06054b50), Put16(directory, 0), Put16(directory, 0), Put16(directory, 1), Put16(directory, 1);
+  Put32(directory, recordSize), Put32(directory, static_cast<uint32_t>(directoryAt)), Put16(directory, 0);
+  std::fwrite(directory.data(), 1, directory.size(), out);
+  std::string fields;
+  Put32(fields, crc), Put32(fields, static_cast<uint32_t>(packedSize)), Put32(fields, static_cast<uint32_t>(size));
+  std::fseek(out, fieldsAt, SEEK_SET);
+  std::fwrite(fields.data(), 1, fields.size(), out);
+  ASSERT_EQ(std::fclose(out), 0);
+}
+
+// Reads the progress window's total bar while it is on screen: the window
+// pumps events as the operation runs, so this timer fires in between.
+class TotalBarWatch : public wxTimer {
+ public:
+  void Notify() override {
+    if (auto* bar = dynamic_cast<wxGauge*>(wxWindow::FindWindowById(kTotalBarId))) seen.push_back(bar->GetValue());
+  }
+  std::vector<int> seen;
+};
+
+class LongOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "long-operations-XXXXXX").string();
+    work_ = std::string(::mkdtemp(pattern.data())) + "/";
+    oldFolder_ = fs::current_path();
+    fs::current_path(work_);  // where a fast extraction "to the current folder" goes
+    // The desktop's opener does nothing here.
+    fs::create_directories(work_ + "bin");
+    std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (work_ + "bin:" + oldPath_).c_str(), 1);
+    RegisterProgramStringTable(&kExplorerStringTable);
+    SetExplorerProfile(&profile_);
+    settings_.ResetToDefaults();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    static EngineLoader engine;
+    if (engine.engine() == nullptr)
+      ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+    frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+    frame_->Show();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+    fs::current_path(oldFolder_);
+    setenv("PATH", oldPath_.c_str(), 1);
+    fs::remove_all(work_);
+  }
+  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  std::string work_, oldPath_;
+  fs::path oldFolder_;
+};
+
+}  // namespace
+
+TEST_F(LongOperations, TotalProgressPassesHalfWayThroughOneBigEntry) {
+  constexpr uint64_t kSize = 1ull << 30;
+  WriteZerosZip(work_ + "big.zip", kSize);
+  ASSERT_EQ(frame_->OpenArchive(work_ + "big.zip", ""), 0);
+  UserScript user;
+  user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+  TotalBarWatch watch;
+  watch.Start(20);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kFastExtractHere)));
+  user::Settle();
+  watch.Stop();
+  EXPECT_EQ(fs::file_size(work_ + "big/zeros.bin"), kSize);
+  fs::remove(work_ + "big/zeros.bin");
+  EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(), [](int v) { return v >= 50 && v < 100; }))
+      << "the total bar never stood between 50 and 99 % (" << watch.seen.size() << " looks)";
+  EXPECT_NE(Status().find("has completed with no errors"), std::string::npos) << Status();
+}
+
+TEST_F(LongOperations, AFailedTestNamesTheDamagedEntry) {
+  const struct {
+    const char* fixture;
+    const char* damaged;
+  } cases[] = {
+      {"damaged_crc.zip", "'docs/quote\"bad.txt'"}, {"damaged_crc.arj", "'docs/bad.txt'"},
+      {"damaged_crc.lzh", "'docs/bad.txt'"},        {"damaged_crc.rar", "'bad.txt'"},
+      {"damaged_crc.cab", "'docs/bad.txt'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/damaged/" + c.fixture,
+                  work_ + c.fixture);
+    ASSERT_EQ(frame_->OpenArchive(work_ + c.fixture, ""), 0);
+    UserScript user;
+    std::string message;
+    user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      message = box.GetMessageText().utf8_string();
+      user::Click(&box, wxID_YES);
+    });
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(kTest)));
+    user::Settle();
+    EXPECT_NE(message.find(c.damaged), std::string::npos) << message;
+    EXPECT_EQ(message.find("zz.txt'"), std::string::npos) << "named as the failed one: " << message;
+  }
+}
