@@ -118,6 +118,7 @@ fi
 
 # GZIP and TAR ------------------------------------------------------------------
 if wanted gzip; then
+row "test the .tgz" "gzip -t" -- "$ours" test tree.tgz -- gzip -t tree.tgz
 if have pigz; then row "test the .tgz" "pigz -t" -- "$ours" test tree.tgz -- pigz -t tree.tgz
 else missing pigz "test the .tgz (pigz)"; fi
 if have igzip; then row "test the .tgz" "igzip -d -c" -- "$ours" test tree.tgz -- bash -c "igzip -d -c tree.tgz > /dev/null"
