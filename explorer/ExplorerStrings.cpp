@@ -38,6 +38,7 @@ const StringTableEntry kEntries[] = {
           "proceed!"},
     {448, "Brontal Explorer 2.5 - Status is Busy!"},
     {450, "Ready or Busy Status Display Information"},
+    {459, "https://brontal.example/"},
     {461, "See Fast Information about Current ZIP File..."},
     {465, "MAPI Client Has terminated unexpectedly! Please verify the default email program is "
           "correctly installed and retry."},
@@ -188,7 +189,7 @@ const StringTableEntry kEntries[] = {
     // The layout and settings commands.
     {223, "Are you sure you would like to reset the options to the initial values?"},
     {431, "User Mode Interface switched to Basic List Mode!"},
-    {432, "User Mode Interface switched to Windows Explorer Mode!"},
+    {432, "User Mode Interface switched to File Manager Mode!"},
     {449, "Please confirm the options reset!"},
     {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
     // The companion programs.

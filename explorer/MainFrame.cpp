@@ -121,7 +121,7 @@ CMainFrame::CMainFrame()
       recentFiles_.AddFileToHistory(ToWx(*path));
       captionView_->AddRecentArchive(*path);
     }
-  if (captionView_->recentBox()->GetCount() > 0) captionView_->recentBox()->SetSelection(wxNOT_FOUND);
+  captionView_->ClearRecentSelection();  // nothing is open yet
 
   const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
   if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
@@ -546,7 +546,7 @@ void CMainFrame::ResetSettingsToDefaults() {
   SetStatusText(572, nullptr, -1);
 }
 
-int CMainFrame::CheckFileAssociations() { return shell::FileTypesClaimedByOthers(OwnFileTypeClaim()) ? 1 : 0; }
+int CMainFrame::CheckFileAssociations() { return OwnFileTypesTakenByOthers() ? 1 : 0; }
 
 int CMainFrame::RegisterFileAssociations() {
   if (const int error = shell::RegisterFileTypes(OwnFileTypeClaim())) {

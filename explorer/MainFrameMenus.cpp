@@ -92,7 +92,7 @@ constexpr MenuRow kOptionsMenu[] = {
     kSeparator,
     Popup("&User Interface Mode"),
     Check(ID_BASIC_LIST_MODE, "&Basic List Mode"),
-    Check(ID_EXPLORER_MODE, "&Windows Explorer Mode"),
+    Check(ID_EXPLORER_MODE, "&File Manager Mode"),
     kEnd,
     kSeparator,
     Item(ID_RESET_DEFAULTS, "Set &Default Settings"),

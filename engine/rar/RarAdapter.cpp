@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AppUtilities.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "RarHandler.h"
 
@@ -209,7 +210,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
     item.attributes = AttributeText(h->FileAttr);
     const unsigned method = h->Method - '0';
     item.method = method < 6 ? kMethodTexts[method] : "";
-    item.date = utilities.FormatDosDateTime(h->FileTime, true);
+    item.date = EntryDateTextFromDos(static_cast<uint16_t>(h->FileTime >> 16), static_cast<uint16_t>(h->FileTime & 0xFFFF));
     std::snprintf(text, sizeof text, "0x%08X", h->FileCRC);
     item.crc = text;
 

@@ -336,7 +336,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(frame_->IsTreePaneShown());
   EXPECT_FALSE(list->IsFlatView());
   EXPECT_NEAR(frame_->GetTreeView()->GetSize().x, treeWidth, 2);
-  EXPECT_EQ(Status(), "User Mode Interface switched to Windows Explorer Mode!");
+  EXPECT_EQ(Status(), "User Mode Interface switched to File Manager Mode!");
   EXPECT_TRUE(Checked(350));
   run(347);
   EXPECT_FALSE(frame_->IsTreePaneShown());
@@ -487,6 +487,50 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   user::Command(frame_, 666);
   user::Settle();
   EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+// The start's question compares with what was claimed: the installer's entry
+// names fewer types than the explorer knows, and this desktop's own list (which
+// comes first) named another program until Fix ZIP Associations ran.
+TEST_F(FrameCommands, AfterTheInstallerOrAFixTheStartAsksNothing) {
+  UserScript user;
+  int asked = 0;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    ++asked;
+    user::Click(&box, wxID_NO);
+  });
+  profile_.WriteInt("Tip", "StartUp", 0);
+  // As the installer leaves it: its entry and its defaults, nothing else.
+  fs::create_directories(work_ + "data/applications");
+  std::ofstream(work_ + "data/applications/BrontalExplorerFileType.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Open with Brontal Explorer\nExec=BrontalExplorer %f\n"
+         "MimeType=application/zip;application/x-lha;\n";
+  std::ofstream(work_ + "config/mimeapps.list")
+      << "[Default Applications]\napplication/zip=BrontalExplorerFileType.desktop;\n"
+         "application/x-lha=BrontalExplorerFileType.desktop;\n";
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 0) << "the installer's types are the explorer's";
+
+  // This desktop's list names another program: asked, then fixed where it counts.
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string oldDesktop = desktop ? desktop : "";
+  setenv("XDG_CURRENT_DESKTOP", "Test:Other", 1);
+  std::ofstream(work_ + "config/test-mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n"
+                                                        "text/plain=editor.desktop;\n";
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1);
+  user::Command(frame_, 666);
+  user::Settle();
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1) << "after the fix the next start asks nothing";
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
+  EXPECT_EQ(shell::ReadKeyFileValue(work_ + "config/test-mimeapps.list", "Default Applications", "text/plain"),
+            "editor.desktop;");
+  if (desktop) setenv("XDG_CURRENT_DESKTOP", oldDesktop.c_str(), 1); else unsetenv("XDG_CURRENT_DESKTOP");
   EXPECT_TRUE(user.unexpected().empty());
 }
 

@@ -182,8 +182,14 @@ class WizardPagesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WizardPagesTest, CreateThroughEveryPage) {
-  const std::string archive = work_ + "out/backup.zip";
+  // Typed into folders that are not there yet: the job makes them.
+  const std::string archive = work_ + "out/new/backup.zip";
   utilities_.CreateFolderTree(work_ + "out");
+  // New archives are proposed in the documents folder of a home of the test's own.
+  const std::string home = work_ + "home";
+  utilities_.CreateFolderTree(home + "/Documents");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
   UserScript user;
   user.Always<CWizardSheet>([](CWizardSheet&) {});  // the walk works the sheet itself
@@ -265,14 +271,16 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
   });
   sheet->DoModal();
   pages.Stop();
+  setenv("HOME", oldHome.c_str(), 1);
   EXPECT_TRUE(user.done()) << "a window the walk expects never came";
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
-  EXPECT_EQ(proposed, work_ + "docs.ZIP");
+  EXPECT_EQ(proposed, home + "/Documents/docs.ZIP");
   EXPECT_EQ(newZipFilter, "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
   EXPECT_EQ(newZipName, work_ + "out/named.ZIP");
   EXPECT_EQ(status, "ZIP File 'backup.zip' does not exist and it will be created.\nPress Browse or NewZIP to "
-                    "select or create another ZIP File...");
+                    "select or create another ZIP File...\nThe folder '" + work_ + "out/new' does not exist "
+                    "yet; it will be created when the operation starts.");
   EXPECT_TRUE(optionsOnWithMonitoring);
   EXPECT_TRUE(optionsOffWithoutMonitoring);
   EXPECT_TRUE(iconGreyed);

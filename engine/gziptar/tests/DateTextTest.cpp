@@ -18,13 +18,13 @@ TEST(DateText, MonthDayYearThenTime) {
     int64_t time;
     const char* text;
   } cases[] = {
-      {0, "01/01/70 00:00:00"},
-      {1700000000, "11/14/23 22:13:20"},
-      {946684799, "12/31/99 23:59:59"},
-      {4102444800, "01/01/00 00:00:00"},           // 2100
-      {-2208988801, "12/31/-1 23:59:59"},          // a second before 1900
-      {INT64_MAX, "12/31/99 23:59:59"},             // past any calendar: 9999
-      {INT64_MIN, "01/01/-99 00:00:00"},            // the year 1
+      {0, "01/01/1970  00:00:00"},
+      {1700000000, "11/14/2023  22:13:20"},
+      {946684799, "12/31/1999  23:59:59"},
+      {4102444800, "01/01/2100  00:00:00"},
+      {-2208988801, "12/31/1899  23:59:59"},
+      {INT64_MAX, "12/31/9999  23:59:59"},  // past any calendar: 9999
+      {INT64_MIN, "01/01/0001  00:00:00"},  // the year 1
   };
   for (const auto& c : cases) EXPECT_EQ(gtkit::FormatDateText(c.time), c.text) << c.time;
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
