@@ -38,7 +38,6 @@ const StringTableEntry kEntries[] = {
           "proceed!"},
     {448, "Brontal Explorer 2.5 - Status is Busy!"},
     {450, "Ready or Busy Status Display Information"},
-    {459, "https://brontal.example/"},
     {461, "See Fast Information about Current ZIP File..."},
     {465, "MAPI Client Has terminated unexpectedly! Please verify the default email program is "
           "correctly installed and retry."},

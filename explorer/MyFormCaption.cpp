@@ -4,7 +4,7 @@
 
 #include <wx/bmpcbox.h>
 #include <wx/dcbuffer.h>
-#include <wx/hyperlink.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -47,8 +47,10 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   titleFont_ = CaptionFont(this, 24);
   labelFont_ = CaptionFont(this, 14);
-  maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), ToWx(LoadString(459)));
+  // The maker's name is plain text: the product has no web site to link to.
+  maker_ = new wxStaticText(this, 1026, ToWx(LoadString(665)));
   maker_->SetFont(maker_->GetFont().Smaller());
+  maker_->SetForegroundColour(wxColour(255, 240, 255));
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
 
@@ -89,12 +91,6 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
       wxCommandEvent command(wxEVT_MENU, chosen);
       frame_->GetEventHandler()->ProcessEvent(command);
     }
-  });
-  // The maker's page opens as the Help menu's home page does.
-  maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent& event) {
-    CAppUtilities utilities;
-    const std::string address = FromWx(event.GetURL());
-    if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.

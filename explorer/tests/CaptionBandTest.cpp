@@ -8,7 +8,7 @@
 
 #include <wx/bmpcbox.h>
 #include <wx/evtloop.h>
-#include <wx/hyperlink.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 
 #include "Accelerators.h"
@@ -128,26 +128,12 @@ TEST_F(CaptionBand, DraggingTheBandMovesTheWindow) {
 #endif
 }
 
-// The maker's name is a link; following it opens the maker's page on the desktop.
-TEST_F(CaptionBand, MakersNameOpensTheMakersPage) {
-  wxHyperlinkCtrl* link = band_->makerLink();
-  EXPECT_EQ(link->GetLabel(), "by Brontal LLC");
-  EXPECT_EQ(link->GetURL(), "https://brontal.example/");
-  const std::string opened = work_ + "opened.txt";
-  fs::create_directories(work_ + "bin");
-  std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
-  fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (work_ + "bin:" + oldPath).c_str(), 1);
-  wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
-  link->GetEventHandler()->ProcessEvent(click);
-  for (int i = 0; i < 100 && !fs::exists(opened); ++i) Wait(20);
-  Wait(50);
-  setenv("PATH", oldPath.c_str(), 1);
-  std::ifstream in(opened);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "https://brontal.example/");
+// The maker's name is plain text: the product has no web site to link to.
+TEST_F(CaptionBand, MakersNameIsPlainText) {
+  wxStaticText* maker = band_->makerText();
+  ASSERT_NE(maker, nullptr);
+  EXPECT_EQ(maker->GetLabel(), "by Brontal LLC");
+  EXPECT_TRUE(maker->IsShown());
 }
 
 // A recent archive that has gone is dropped when chosen, and the archive that
