@@ -459,8 +459,14 @@ void CBrontalExplorerListView::FillList() {
   if (rows > kWaitDialogThreshold) ShowWaitDialog();
   frame_->SetStatusText(301, nullptr, static_cast<int>(rows));
   UnselectAll();
+  // The toolkit rebuilds its rows and scroll position after a reset; drawn on
+  // the way, a long list showed rows over each other for a moment. Frozen, the
+  // list is painted once, when its new rows are in place.
+  Freeze();
   model_->Reset(static_cast<unsigned>(rows));
   ShowSortIndicator();
+  Thaw();
+  Refresh();
   frame_->SetStatusText(596, nullptr, static_cast<int>(rows));
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;

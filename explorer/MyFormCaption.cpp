@@ -4,7 +4,7 @@
 
 #include <wx/bmpcbox.h>
 #include <wx/dcbuffer.h>
-#include <wx/stattext.h>
+#include <wx/hyperlink.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -47,10 +47,10 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   titleFont_ = CaptionFont(this, 24);
   labelFont_ = CaptionFont(this, 14);
-  // The maker's name is plain text: the product has no web site to link to.
-  maker_ = new wxStaticText(this, 1026, ToWx(LoadString(665)));
+  // The product has no web site: the maker's name leads to the About box.
+  maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), wxEmptyString);
+  maker_->SetToolTip(ToWx(LoadString(57664).substr(0, LoadString(57664).find('\n'))));
   maker_->SetFont(maker_->GetFont().Smaller());
-  maker_->SetForegroundColour(wxColour(255, 240, 255));
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
 
@@ -91,6 +91,10 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
       wxCommandEvent command(wxEVT_MENU, chosen);
       frame_->GetEventHandler()->ProcessEvent(command);
     }
+  });
+  maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
+    wxCommandEvent about(wxEVT_MENU, WindowCommandId(ID_ABOUT));
+    frame_->GetEventHandler()->ProcessEvent(about);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.

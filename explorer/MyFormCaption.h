@@ -1,5 +1,5 @@
 // The band across the top of the window: a dark title band with the product's
-// name, its two pictures and the maker's name, the box of recently opened
+// name, its two pictures and the maker's link, the box of recently opened
 // archives (choosing one opens it), a right-click menu of the view switches,
 // and dragging it moves the window.
 #pragma once
@@ -12,7 +12,7 @@
 
 class CMainFrame;
 class wxBitmapComboBox;
-class wxStaticText;
+class wxHyperlinkCtrl;
 class wxMenu;
 class wxSizerItem;
 
@@ -25,7 +25,7 @@ class CMyFormCaption : public wxPanel {
   void RemoveRecentArchive(const std::string& path);
   void ClearRecentSelection();
   wxBitmapComboBox* recentBox() const { return recent_; }
-  wxStaticText* makerText() const { return maker_; }
+  wxHyperlinkCtrl* makerLink() const { return maker_; }
   // The right-click menu, its items checked as the frame now shows them.
   wxMenu* CreateViewMenu() const;
 
@@ -35,7 +35,7 @@ class CMyFormCaption : public wxPanel {
 
   CMainFrame* frame_;
   wxBitmapComboBox* recent_ = nullptr;
-  wxStaticText* maker_ = nullptr;
+  wxHyperlinkCtrl* maker_ = nullptr;
   wxBitmap rightPicture_;  // 327, at the top right
   wxBitmap leftPicture_;   // 343, at the top left
   wxFont titleFont_;

@@ -8,9 +8,10 @@
 
 #include <wx/bmpcbox.h>
 #include <wx/evtloop.h>
-#include <wx/stattext.h>
+#include <wx/hyperlink.h>
 #include <wx/menu.h>
 
+#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
@@ -128,12 +129,18 @@ TEST_F(CaptionBand, DraggingTheBandMovesTheWindow) {
 #endif
 }
 
-// The maker's name is plain text: the product has no web site to link to.
-TEST_F(CaptionBand, MakersNameIsPlainText) {
-  wxStaticText* maker = band_->makerText();
-  ASSERT_NE(maker, nullptr);
-  EXPECT_EQ(maker->GetLabel(), "by Brontal LLC");
-  EXPECT_TRUE(maker->IsShown());
+// The maker's name is a link; following it shows the About box (the product
+// has no web site to open).
+TEST_F(CaptionBand, MakersNameOpensTheAboutBox) {
+  wxHyperlinkCtrl* link = band_->makerLink();
+  EXPECT_EQ(link->GetLabel(), "by Brontal LLC");
+  UserScript user;
+  user.Then<CAboutBoxGenericModule>([](CAboutBoxGenericModule& box) { box.EndModal(wxID_OK); });
+  wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+  link->GetEventHandler()->ProcessEvent(click);
+  user::Settle();
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(user.unexpected().empty());
 }
 
 // A recent archive that has gone is dropped when chosen, and the archive that

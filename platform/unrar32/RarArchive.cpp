@@ -672,29 +672,34 @@ std::optional<uint64_t> FindRarSignature(RarVolume& volume, bool* rar5) {
   return std::nullopt;
 }
 
-bool IsLaterRarVolume(RarVolume& volume) {
+RarVolumePlace PlaceOfRarVolume(RarVolume& volume) {
+  constexpr auto kFirst = RarVolumePlace::FirstOrAlone;
   bool rar5 = false;
   const auto start = FindRarSignature(volume, &rar5);
-  if (!start) return false;
+  if (!start) return kFirst;
   if (!rar5) {
     uint8_t main[7];
-    if (!volume.ReadAt(*start + 7, main, sizeof main) || main[2] != 0x73) return false;
+    if (!volume.ReadAt(*start + 7, main, sizeof main) || main[2] != 0x73) return kFirst;
     const uint32_t flags = Le16(main + 3);
-    return (flags & 0x0001) && !(flags & 0x0100);  // a volume, not marked first
+    // A volume not marked first.
+    return (flags & 0x0001) && !(flags & 0x0100) ? RarVolumePlace::Later : kFirst;
   }
   uint8_t head[32] = {};
   const uint64_t at = *start + 8;
-  if (at >= volume.size()) return false;
+  if (at >= volume.size()) return kFirst;
   const size_t got =
       volume.size() - at < sizeof head ? static_cast<size_t>(volume.size() - at) : sizeof head;
-  if (!volume.ReadAt(at, head, got)) return false;
+  if (!volume.ReadAt(at, head, got)) return kFirst;
   Vint r(head + 4, got > 4 ? got - 4 : 0);
   uint64_t size = 0, type = 0, flags = 0, skip = 0, archiveFlags = 0;
-  if (!r.Next(&size) || !r.Next(&type) || type != 1 || !r.Next(&flags)) return false;
-  if ((flags & 0x01) && !r.Next(&skip)) return false;
-  if ((flags & 0x02) && !r.Next(&skip)) return false;
-  if (!r.Next(&archiveFlags)) return false;
-  return (archiveFlags & 0x01) && (archiveFlags & 0x02);  // a volume that carries its number
+  if (!r.Next(&size) || !r.Next(&type)) return kFirst;
+  if (type == 4) return RarVolumePlace::Hidden;  // the main header follows, encrypted
+  if (type != 1 || !r.Next(&flags)) return kFirst;
+  if ((flags & 0x01) && !r.Next(&skip)) return kFirst;
+  if ((flags & 0x02) && !r.Next(&skip)) return kFirst;
+  if (!r.Next(&archiveFlags)) return kFirst;
+  // A volume that carries its number.
+  return (archiveFlags & 0x01) && (archiveFlags & 0x02) ? RarVolumePlace::Later : kFirst;
 }
 
 RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out) {

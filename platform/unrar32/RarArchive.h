@@ -84,10 +84,11 @@ enum class RarScanResult {
 // Walks every volume in order. `password` is used only for encrypted headers.
 RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out);
 
-// Whether a volume's main header says it is not the first of its set (for
-// RAR 1.5-4 sets made before 3.0 every volume looks so: the caller weighs the
-// names too). False when it cannot tell, as under encrypted headers.
-bool IsLaterRarVolume(RarVolume& volume);
+// What a volume's main header says of its place in its set. Under RAR 1.5-4
+// sets made before 3.0 every volume looks like a later one: the caller weighs
+// the names too. Encrypted RAR 5 headers hide it.
+enum class RarVolumePlace { FirstOrAlone, Later, Hidden };
+RarVolumePlace PlaceOfRarVolume(RarVolume& volume);
 
 // The archive signature's offset in a volume (0 for a plain archive, more for a
 // self-extractor), or nullopt. `rar5` tells which format it is.

@@ -134,18 +134,19 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
   h->callback = data->Callback;
   h->userData = data->UserData;
   h->listing = data->OpenMode == UNRAR_OPEN_LIST;
-  // A later volume is read from its set's first, which must be there.
+  // A later volume is read from its set's first, which must be there. Behind
+  // encrypted headers the name alone leads to the first, when it is there.
   std::string first = data->ArcName;
   if (const std::string named = FirstRarVolumeName(first); named != first) {
     auto volume = RarFileVolume::Open(first);
-    if (volume && IsLaterRarVolume(*volume)) {
-      if (!RarFileVolume::Open(named)) {
-        data->OpenResult = UNRAR_NO_FIRST_VOLUME;
-        delete h;
-        return nullptr;
-      }
-      first = named;
+    const RarVolumePlace place = volume ? PlaceOfRarVolume(*volume) : RarVolumePlace::FirstOrAlone;
+    const bool firstThere = RarFileVolume::Open(named) != nullptr;
+    if (place == RarVolumePlace::Later && !firstThere) {
+      data->OpenResult = UNRAR_NO_FIRST_VOLUME;
+      delete h;
+      return nullptr;
     }
+    if (place != RarVolumePlace::FirstOrAlone && firstThere) first = named;
   }
   for (const std::string& name : FindRarVolumeNames(first)) {
     auto volume = RarFileVolume::Open(name);

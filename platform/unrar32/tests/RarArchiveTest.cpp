@@ -107,14 +107,16 @@ TEST(RarArchive, VolumeNamesFollowBothSchemes) {
   ASSERT_EQ(set.size(), 3u);
   EXPECT_EQ(fs::path(set[2]).filename(), "X.R01");
 
-  // The headers say which volume is a later one.
-  for (const auto& [name, later] : std::initializer_list<std::pair<const char*, bool>>{
-           {"rar3-vols.part1.rar", false}, {"rar3-vols.part2.rar", true},
-           {"rar5-vols.part1.rar", false}, {"rar5-vols.part3.rar", true},
-           {"rar3-old.r01", true},         {"rar5-solid.rar", false}}) {
+  // The headers say which volume is a later one, unless they are encrypted.
+  using Place = RarVolumePlace;
+  for (const auto& [name, place] : std::initializer_list<std::pair<const char*, Place>>{
+           {"rar3-vols.part1.rar", Place::FirstOrAlone}, {"rar3-vols.part2.rar", Place::Later},
+           {"rar5-vols.part1.rar", Place::FirstOrAlone}, {"rar5-vols.part3.rar", Place::Later},
+           {"rar3-old.r01", Place::Later},                {"rar5-solid.rar", Place::FirstOrAlone},
+           {"rar5-hpsw.rar", Place::Hidden}}) {
     auto volume = RarFileVolume::Open((kFixtures / name).string());
     ASSERT_TRUE(volume) << name;
-    EXPECT_EQ(IsLaterRarVolume(*volume), later) << name;
+    EXPECT_EQ(PlaceOfRarVolume(*volume), place) << name;
   }
 }
 

@@ -1,0 +1,131 @@
+// The toolkit prints a warning when a control gets less room than it needs.
+// None may appear while the window starts and a user opens each of its
+// dialogs (every page of the tabbed ones) and closes it again.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/bookctrl.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/propdlg.h>
+
+#include "Accelerators.h"
+#include "AppUtilities.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MainFrameCommands.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "UserDrivenWindow.h"
+#include "WxMessageBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the process writes to its standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(fs::temp_directory_path() / ("gtk-warnings-" + std::to_string(::getpid()))) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+  }
+  ~StderrCapture() { Stop(); fs::remove(path_); }
+  std::string Stop() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, 2);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    std::ifstream in(path_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path path_;
+  int saved_ = -1;
+};
+
+void Wait(int milliseconds) {
+  const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+  while (wxGetLocalTimeMillis() < end) {
+    wxYield();
+    wxMilliSleep(5);
+  }
+}
+
+}  // namespace
+
+TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
+  const std::string work = CAppUtilities().CreateTempFolder();
+  fs::create_directories(work);
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", work + "tour.zip");
+  MemoryProfileStore profile;
+  CProgramSettings settings;
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  RegisterProgramStringTable(&kExplorerStringTable);
+  InstallWxMessageBoxes();
+  SetExplorerProfile(&profile);
+  settings.ResetToDefaults();
+  explorer_settings::SetSettingsRecord(&settings);
+
+  std::string printed;
+  {
+    StderrCapture capture;
+    auto* frame = new CMainFrame();
+    frame->Show();
+    Wait(300);
+    ASSERT_EQ(frame->OpenArchive(work + "tour.zip", ""), 0);
+    Wait(200);
+
+    // Each dialog is looked at (every page of a tabbed one) and closed.
+    UserScript user;
+    std::vector<std::string> seen;
+    user.Always<wxDialog>([&](wxDialog& dialog) {
+      seen.push_back(dialog.GetTitle().utf8_string());
+      if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr) {
+        user::AnswerNative(dialog, -6);  // Cancel
+        return;
+      }
+      Wait(150);
+      if (auto* sheet = dynamic_cast<wxPropertySheetDialog*>(&dialog)) {
+        wxBookCtrlBase* book = sheet->GetBookCtrl();
+        for (size_t page = 0; page < book->GetPageCount(); ++page) {
+          book->SetSelection(page);
+          Wait(100);
+        }
+      }
+      dialog.EndModal(wxID_CANCEL);
+    });
+    for (const int command : {ID_SETTINGS, ID_COPY_ARCHIVE, ID_RENAME_ARCHIVE, ID_ADD_FILES, ID_EXTRACT,
+                              ID_ARCHIVE_INFO, ID_ABOUT, ID_SYSTEM_INFORMATION, ID_TIP_OF_THE_DAY,
+                              ID_TOOLBAR_FAVORITES}) {
+      user::Command(frame, WindowCommandId(command));
+      user::Settle();
+      Wait(100);
+    }
+    EXPECT_GE(seen.size(), 8u);
+    frame->Close(true);
+    Wait(100);
+    printed = capture.Stop();
+  }
+  EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+
+  explorer_settings::SetSettingsRecord(nullptr);
+  SetExplorerProfile(nullptr);
+  RegisterProgramStringTable(nullptr);
+  fs::remove_all(work);
+}
