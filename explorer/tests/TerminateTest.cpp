@@ -1,5 +1,5 @@
 // Told to end (logout, `kill`, the uninstall) whatever it shows, the explorer
-// ends within two seconds, cleanly, and saves what a normal close saves.
+// ends promptly, cleanly, and saves what a normal close saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
