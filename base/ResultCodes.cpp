@@ -1,7 +1,7 @@
 #include "ResultCodes.h"
 
 namespace {
-const char* const kTexts[51] = {
+const char* const kTexts[53] = {
     "Success",
     "Undefined/Unexpected error [code 121]",
     "Unexpected end of zip file",
@@ -53,6 +53,8 @@ const char* const kTexts[51] = {
     "Operation cancelled",
     "Operation has been skipped, undefined error code",
     "Disk is full!?",
+    "Another program is still changing this archive: it was left as it is. Try again when that program has finished",
+    "Another program changed this archive meanwhile: this change was not saved, and the archive was left as that program wrote it",
 };
 
 int Severity(int code) {
@@ -64,7 +66,7 @@ int Severity(int code) {
 
 const char* ExtractionErrorText(int code) {
   if (code < 0) return "The archive type is not supported";
-  if (code > 50) code = 1;
+  if (code > AR_ARCHIVE_CHANGED) code = 1;
   return kTexts[code];
 }
 

@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..50 index the extraction error texts.
+// unsupported type or missing back end; 1..52 index the extraction error texts.
 #pragma once
 
 enum ArchiveResult : int {
@@ -24,9 +24,11 @@ enum ArchiveResult : int {
   AR_CANCELLED = 48,
   AR_SKIPPED = 49,  // success only when every skip was the user's choice
   AR_DISK_FULL = 50,
+  AR_ARCHIVE_BUSY = 51,     // another program kept the archive past the wait limit
+  AR_ARCHIVE_CHANGED = 52,  // another program changed the archive during the change
 };
 
-// The fixed text of a result code: codes 0..50 have their own, above 50 shows code 1's.
+// The fixed text of a result code: codes 0..52 have their own, above 52 shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // Keeps the worst result of several items: a failure beats a chosen skip, which beats success.

@@ -56,4 +56,5 @@ def rar4(archive, files):
         out.write(rar4_block(0x7B, 0, b''))
 
 
-(rar5 if sys.argv[1] == '5' else rar4)(sys.argv[2], sys.argv[3:])
+if __name__ == '__main__':
+    (rar5 if sys.argv[1] == '5' else rar4)(sys.argv[2], sys.argv[3:])

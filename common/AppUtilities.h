@@ -193,11 +193,13 @@ class CAppUtilities {
   // program; any other file is opened as a document, never run.
   bool OpenWithParameters(std::string_view program, std::string_view parameters = {},
                           std::string_view extraArgument = {});
-  bool ShowHelpTopic(std::string_view helpFile, std::string_view topic,
-                     std::string_view onlineAddress, bool onlineFallback);
-  void ShowLocalOrOnlinePage(std::string_view localName, std::string_view parameters,
-                             std::string_view extraArgument, std::string_view onlineAddress);
-  std::string GetHelpPageLocation(std::string_view pageName) const;
+  // Opens `topic` ("page.html#anchor", or the start page when empty) of the
+  // compiled help file in the help viewer. Without the file nothing opens; with
+  // `reportMissing` the user is told it is missing and where it was looked for.
+  // False without a help file name or when the topic could not be shown.
+  bool ShowHelpTopic(std::string_view helpFile, std::string_view topic, bool reportMissing);
+  // The same for the suite's help file beside this program.
+  bool ShowHelpTopic(std::string_view topic);
   // 0 when the mail program took the message, 1 without a file, another value
   // when it failed; 0 also when no mail program exists (after telling the user).
   int SendFileByMail(wxWindow* owner, std::string_view filePath, std::string_view subject,
@@ -234,5 +236,5 @@ class CAppUtilities {
   const CStringTable* resourceModule = nullptr;
 };
 
-// The built-in address of the online help pages.
-extern const char* const kOnlineHelpBase;
+// The suite's compiled help, installed beside the programs.
+extern const char* const kHelpFileName;

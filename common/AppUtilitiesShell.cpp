@@ -11,7 +11,7 @@
 #include "Shell.h"
 #include "StringTable.h"
 
-const char* const kOnlineHelpBase = "https://brontal.example/onlinehelp/brontalexplorer/";
+const char* const kHelpFileName = "BrontalExplorerHlp.CHM";
 
 namespace {
 
@@ -107,36 +107,24 @@ bool CAppUtilities::OpenWithParameters(std::string_view program, std::string_vie
 }
 
 bool CAppUtilities::ShowHelpTopic(std::string_view helpFile, std::string_view topic,
-                                  std::string_view onlineAddress, bool onlineFallback) {
+                                  bool reportMissing) {
   if (helpFile.empty()) return false;
-  if (FileExists(helpFile) && HelpViewer() &&
-      HelpViewer()(shell::HelpTopicAddress(helpFile, topic))) {
-    return true;
-  }
-  if (onlineFallback) ShowLocalOrOnlinePage({}, topic, {}, onlineAddress);
-  return true;
-}
-
-void CAppUtilities::ShowLocalOrOnlinePage(std::string_view localName, std::string_view parameters,
-                                          std::string_view extraArgument,
-                                          std::string_view onlineAddress) {
-  if (!localName.empty()) {
-    const std::string local = GetFileBesideModule(localName);
-    if (FileExists(local)) {
-      OpenWithParameters(local, parameters, extraArgument);
-      return;
+  if (!FileExists(helpFile)) {
+    // The product has no web site to fall back to: say what is wrong instead.
+    if (reportMissing) {
+      ShowMessageBox(nullptr,
+                     FormatTextOf("The help file is missing: it was looked for as \"%s\". Installing "
+                                  "the suite again puts it back.",
+                                  helpFile),
+                     "", MB_OK | MB_ICONERROR);
     }
+    return false;
   }
-  if (onlineAddress.empty()) return;
-  std::string address = shell::IsAddress(onlineAddress) ? std::string(onlineAddress)
-                                                  : kOnlineHelpBase + std::string(onlineAddress);
-  address += localName;
-  if (!OpenPath(address, false)) OpenPath(address, true);
+  return HelpViewer() && HelpViewer()(shell::HelpTopicAddress(helpFile, topic));
 }
 
-std::string CAppUtilities::GetHelpPageLocation(std::string_view pageName) const {
-  const std::string local = GetFileBesideModule(pageName);
-  return FileExists(local) ? local : kOnlineHelpBase + std::string(pageName);
+bool CAppUtilities::ShowHelpTopic(std::string_view topic) {
+  return ShowHelpTopic(GetFileBesideModule(kHelpFileName), topic, true);
 }
 
 int CAppUtilities::SendFileByMail(wxWindow* owner, std::string_view filePath,

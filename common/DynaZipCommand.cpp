@@ -13,7 +13,9 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_DISK_FULL) == AR_DISK_FULL &&
                   static_cast<int>(ZK_BAD_PASSWORD) == AR_BAD_PASSWORD &&
                   static_cast<int>(ZK_UNKNOWN_METHOD) == AR_UNKNOWN_METHOD &&
-                  static_cast<int>(ZK_CANNOT_CREATE) == AR_CANNOT_CREATE_OUTPUT,
+                  static_cast<int>(ZK_CANNOT_CREATE) == AR_CANNOT_CREATE_OUTPUT &&
+                  static_cast<int>(ZK_ARCHIVE_BUSY) == AR_ARCHIVE_BUSY &&
+                  static_cast<int>(ZK_ARCHIVE_CHANGED) == AR_ARCHIVE_CHANGED,
               "the kit's codes index the suite's error texts");
 
 namespace {

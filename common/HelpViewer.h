@@ -1,6 +1,5 @@
 // The viewer of the compiled help: the GUI installs it; ShowHelpTopic hands it
-// the topic address ("file::/topic") and falls back to the online pages when
-// there is none or it fails.
+// the topic address ("file::/topic").
 #pragma once
 
 #include <functional>

@@ -20,13 +20,13 @@ std::string Color(uint32_t rgb) {
 
 constexpr char kFont[] = "face=\"Arial, Helvetica, sans-serif\"";
 
-// The closing credit of every document.
+// The closing credit of every document. It has no contact line: the product
+// has no address to write to.
 constexpr char kBanner[] =
     "<p>&nbsp;</p><table width=\"100%\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\" "
     "bgcolor=\"#FFFFFF\"><tr><td height=\"95\" align=\"center\"><font face=\"Arial Black\" "
     "size=\"5\"><i>Brontal Explorer v2.5</i></font>&#8482;<br><font face=\"Tahoma\" size=\"2\">"
-    "<b>Written by Brontal Explorer, the archive manager of the Brontal suite</b><br>"
-    "Questions and suggestions: <a href=\"mailto:support@brontal.example\">support@brontal.example</a>"
+    "<b>Written by Brontal Explorer, the archive manager of the Brontal suite</b>"
     "</font></td></tr></table><p>&nbsp;</p>";
 
 }  // namespace

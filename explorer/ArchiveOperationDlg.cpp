@@ -83,8 +83,11 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
   if (!last.empty() && CAppUtilities().FolderExists(last)) tree_->SelectPath(last);
   RestoreDialogPlacement(this, placementSection_);
 
-  // Without a chosen folder there is nowhere to copy to.
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!tree_->GetSelectedPath().empty()); },
+  // Without a chosen or typed folder there is nowhere to copy to.
+  Bind(wxEVT_UPDATE_UI,
+       [this](wxUpdateUIEvent& event) {
+         event.Enable(!tree_->GetSelectedPath().empty() || !combo_->GetValue().empty());
+       },
        kOkButton);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, kOkButton);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kCancelButton);
@@ -109,13 +112,29 @@ CArchiveOperationDlg::~CArchiveOperationDlg() {
   if (settings_ != nullptr && !chosen.empty()) settings_->SetLastCopyMoveToFolder(chosen.c_str());
 }
 
-void CArchiveOperationDlg::SelectTypedFolder(const std::string& text) {
-  if (text.empty()) return;
+bool CArchiveOperationDlg::SelectTypedFolder(const std::string& text) {
+  if (text.empty()) return false;
   if (combo_->FindItem(text) < 0) combo_->AddToHistory(text, false);
-  tree_->SelectPath(CAppUtilities().ExpandEnvironmentPath(text));
+  return tree_->SelectPath(CAppUtilities().ExpandEnvironmentPath(text));
+}
+
+bool CArchiveOperationDlg::TakeTypedFolder() {
+  const std::string typed = FromWx(combo_->GetValue());
+  if (typed.empty()) return true;
+  // The tree's folders end with a slash; a typed one may not.
+  const std::string expanded = CAppUtilities().ExpandEnvironmentPath(typed);
+  const std::string& selected = tree_->GetSelectedPath();
+  const auto trimmed = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  if (!selected.empty() && trimmed(selected) == trimmed(expanded)) return true;
+  return SelectTypedFolder(typed);
 }
 
 void CArchiveOperationDlg::OnOk() {
+  // A folder typed without Enter or "->" is the one the user sees and means.
+  if (!TakeTypedFolder()) return;
   SaveDialogPlacement(this, placementSection_);
   const std::string folder = tree_->GetSelectedPath();
   if (!perform_) {

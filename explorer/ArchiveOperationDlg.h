@@ -1,6 +1,6 @@
 // "Destination Selection...": the folder the open archive is copied or moved to,
-// chosen in a folder tree or typed (with a history) and taken with "->" or
-// Enter. OK asks before replacing a file of that name, does nothing when the
+// chosen in a folder tree or typed (with a history) and taken with "->",
+// Enter or OK. OK asks before replacing a file of that name, does nothing when the
 // target is the archive itself under another name, and on a failure says why
 // and stays open. The chosen folder is remembered however the dialog ends.
 #pragma once
@@ -35,7 +35,10 @@ class CArchiveOperationDlg : public wxDialog {
  private:
   void OnOk();
   void OnCreateNewFolder();
-  void SelectTypedFolder(const std::string& text);
+  // Selects the typed folder in the tree; false when it could not be selected.
+  bool SelectTypedFolder(const std::string& text);
+  // Before OK: the typed folder when it is not the tree's selection already.
+  bool TakeTypedFolder();
 
   bool move_;
   bool perform_;

@@ -15,6 +15,7 @@
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
 #include "ShellTypeCache.h"
@@ -73,6 +74,25 @@ wxAlignment ColumnAlignment(int alignment) {
   return alignment == 1 ? wxALIGN_RIGHT : alignment == 2 ? wxALIGN_CENTER : wxALIGN_LEFT;
 }
 
+// Texts as wide as a column's usual content, so that nothing is cut at the first
+// show: the widest of each kind's forms.
+std::vector<const char*> FirstRunWidthSamples(int kind) {
+  switch (kind) {
+    case COL_NAME: return {"a-rather-long-name.txt"};
+    case COL_ORIGINAL:
+    case COL_COMPRESSED: return {"4294967295"};
+    case COL_MODIFIED: return {"12/31/2026  23:59:59"};
+    case COL_TYPE: return {"Plain text document"};
+    case COL_RATIO: return {"100.0%"};
+    case COL_CRC: return {"0xDDDDDDDD", "0xBBBBBBBB"};
+    case COL_METHOD: return {"Deflate64", "Normal(m3)", "Stored[m0]"};
+    case COL_ENCRYPTION: return {"wZip AES-2 [256 bit]", "Zip 2.04 Compatible"};
+    case COL_ATTRIBUTE: return {"ADVSHREL", "RWXRWXoRWoX"};
+    case COL_PATH: return {"folder/subfolder/"};
+    default: return {};
+  }
+}
+
 int KindOfCommand(int command) {
   for (const ListColumn& row : ListViewColumnTable())
     if (row.commandId == command) return row.position;
@@ -124,6 +144,33 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &CBrontalExplorerListView::OnItemActivated, this);
   Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CBrontalExplorerListView::OnItemContextMenu, this);
   Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { UpdateSelectionStatus(true); });
+  Bind(wxEVT_CHAR_HOOK, &CBrontalExplorerListView::OnCharHook, this);
+}
+
+void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
+  // The keys a file manager's list answers: Delete removes the selection (with
+  // the usual question), Backspace and Alt+Up go to the parent folder.
+  const int key = event.GetKeyCode();
+  const int modifiers = event.GetModifiers();
+  if ((key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && modifiers == wxMOD_NONE) {
+    // As the menu's Delete: only where the archive allows it.
+    wxUpdateUIEvent state(WindowCommandId(ID_DELETE));
+    frame_->GetEventHandler()->ProcessEvent(state);
+    if (state.GetEnabled()) {
+      wxCommandEvent command(wxEVT_MENU, WindowCommandId(ID_DELETE));
+      frame_->GetEventHandler()->ProcessEvent(command);
+    }
+    return;
+  }
+  if ((key == WXK_BACK && modifiers == wxMOD_NONE) || ((key == WXK_UP || key == WXK_NUMPAD_UP) && modifiers == wxMOD_ALT)) {
+    if (frame_->AdmitCommand()) GoToParentFolder();
+    return;
+  }
+  event.Skip();
+}
+
+void CBrontalExplorerListView::GoToParentFolder() {
+  if (listing_.RowCount() > 0 && listing_.Row(0).isUpItem) OpenRow(0);
 }
 
 CBrontalExplorerListView::~CBrontalExplorerListView() {
@@ -154,11 +201,9 @@ wxDataViewColumn* CBrontalExplorerListView::MakeColumn(int kind) {
   if (row.width == DefaultColumnTable()[kind].width) {
     // The table's widths suit a small bitmap font; on a first run the column is
     // made wide enough for its title and its usual texts in the desktop's font.
-    const wxString sample = kind == COL_NAME       ? "a-rather-long-name.txt"
-                            : kind == COL_MODIFIED ? "2026-12-31 23:59:59"
-                            : kind == COL_TYPE     ? "Plain text document"
-                                                   : "";
-    width = std::max({width, GetTextExtent(title).x + FromDIP(36), GetTextExtent(sample).x + FromDIP(28)});
+    for (const char* sample : FirstRunWidthSamples(kind))
+      width = std::max(width, GetTextExtent(sample).x + FromDIP(28));
+    width = std::max(width, GetTextExtent(title).x + FromDIP(36));
   }
   auto* column = new wxDataViewColumn(title, renderer, kind, width,
                                       ColumnAlignment(row.alignment),

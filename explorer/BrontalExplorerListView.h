@@ -55,6 +55,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   std::vector<size_t> SelectedRows() const;
   // Opens a row: enters a folder, goes up, or (later) views a file.
   void OpenRow(size_t row);
+  // The folder above the shown one (folder view, below the archive's root).
+  void GoToParentFolder();
 
   // Grid lines, single-click opening and the Name column's underline; full-row
   // selection is all GTK has.
@@ -150,6 +152,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void OnHeaderClick(wxDataViewEvent& event);
   void OnHeaderRightClick(wxDataViewEvent& event);
   void OnItemActivated(wxDataViewEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void OnItemContextMenu(wxDataViewEvent& event);
 
   CMainFrame* frame_;

@@ -32,10 +32,7 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title) {
   return box;
 }
 
-void ShowExplorerHelp(const std::string& topic) {
-  CAppUtilities utilities;
-  utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), topic, kOnlineHelpBase, true);
-}
+void ShowExplorerHelp(const std::string& topic) { CAppUtilities().ShowHelpTopic(topic); }
 
 void LayOutNameDialog(wxDialog* dialog, wxSizer* content, wxButton* ok, wxComboBox* name,
                       int helpButtonId, const std::string& helpTopic, std::function<void()> onOk) {

@@ -18,7 +18,8 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title);
 // GTK hands a group's bold title font down to the controls inside it: they get
 // the dialog's font back, all but `keepBold`.
 void PlainFontInside(wxStaticBoxSizer* group, std::initializer_list<wxWindow*> keepBold = {});
-// Opens a topic of the explorer's help (online when the help file is missing).
+// Opens a topic ("page.html#anchor") of the suite's help in the help viewer;
+// a missing help file is reported with the place it was looked for.
 void ShowExplorerHelp(const std::string& topic);
 // Lays out a dialog that asks for one name: `content` on the left, `ok`, Cancel
 // and Help (`helpButtonId`, opening `helpTopic`) stacked on the right; only the

@@ -7,12 +7,10 @@
 
 #include "AppUtilities.h"
 #include "ChmFileSystemHandler.h"
+#include "HtmlTableWriter.h"
 #include "Shell.h"
+#include "TextFormat.h"
 #include "WxText.h"
-
-namespace {
-const char kHomePage[] = "https://brontal.example/";
-}
 
 CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
                                                        std::function<std::string()> helpFilePath)
@@ -26,11 +24,9 @@ CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
   };
   add(kBackId, wxART_GO_BACK, "Navigate Back");
   add(kForwardId, wxART_GO_FORWARD, "Navigate Forward");
-  add(kHomeId, wxART_GO_HOME, "Visit Brontal Home Page");
   add(kIndexId, wxART_HELP_BOOK, "Help Index Page");
   add(kContentsId, wxART_HELP_SIDE_PANEL, "Help Contents");
   add(kSearchId, wxART_FIND, "Search");
-  add(kOnlineId, wxART_HELP, "View the Online Help Documentation");
   bar->Realize();
   page_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(260, 300)));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -43,11 +39,9 @@ CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
     switch (event.GetId()) {
       case kBackId: OnNavigateBack(); break;
       case kForwardId: OnNavigateForward(); break;
-      case kHomeId: OnVisitHomePage(); break;
       case kIndexId: OnHelpIndex(); break;
       case kContentsId: OnHelpContents(); break;
       case kSearchId: OnSearch(); break;
-      case kOnlineId: OnOnlineHelp(); break;
       default: event.Skip();
     }
   });
@@ -72,13 +66,13 @@ void CDynamicHelpDockingViewDlg::ShowPage(const char* topic) {
   CAppUtilities utilities;
   const std::string helpFile = helpFilePath_();
   if (utilities.FileExists(helpFile)) page_->LoadPage(CChmFileSystemHandler::Location(helpFile, topic));
-  else OnOnlineHelp();
+  else
+    page_->SetPage(ToWx(FormatTextOf("<html><body><p>The help file is missing: it was looked for as "
+                                     "<b>%s</b>.</p><p>Installing the suite again puts it back.</p>"
+                                     "</body></html>",
+                                     HtmlEscape(helpFile))));
 }
 
 void CDynamicHelpDockingViewDlg::OnNavigateBack() { page_->HistoryBack(); }
 
 void CDynamicHelpDockingViewDlg::OnNavigateForward() { page_->HistoryForward(); }
-
-void CDynamicHelpDockingViewDlg::OnVisitHomePage() { CAppUtilities().OpenPath(kHomePage, false); }
-
-void CDynamicHelpDockingViewDlg::OnOnlineHelp() { CAppUtilities().OpenPath(kOnlineHelpBase, false); }

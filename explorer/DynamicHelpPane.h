@@ -1,8 +1,9 @@
 // The "Brontal Explorer Help Window" pane: the help's pages beside the archive
-// with Back, Forward, Home, Index, Contents, Search and Online Help buttons. The
-// index page is loaded once, when the pane first shows; afterwards the pane keeps
-// the page the user left. Without the help file, and for web pages, the browser
-// opens instead.
+// with Back, Forward, Index, Contents and Search buttons. The index page is
+// loaded once, when the pane first shows; afterwards the pane keeps the page the
+// user left. Without the help file the pane says where it was looked for; web
+// links open in the browser. The product has no web site, so the pane has no
+// home-page or online-help button.
 #pragma once
 
 #include <functional>
@@ -16,8 +17,7 @@ class wxHtmlWindow;
 class CDynamicHelpDockingViewDlg : public wxPanel {
  public:
   enum {
-    kBackId = 1729, kForwardId = 1730, kHomeId = 1733, kSearchId = 1736, kIndexId = 1737,
-    kContentsId = 1738, kOnlineId = 1744,
+    kBackId = 1729, kForwardId = 1730, kSearchId = 1736, kIndexId = 1737, kContentsId = 1738,
   };
 
   // `helpFilePath` names the compiled help file each time a page is chosen.
@@ -27,11 +27,9 @@ class CDynamicHelpDockingViewDlg : public wxPanel {
   void NavigateToIndex(bool force);
   void OnNavigateBack();
   void OnNavigateForward();
-  void OnVisitHomePage();
   void OnHelpIndex() { ShowPage("index.html"); }
   void OnHelpContents() { ShowPage("what_is.html"); }
   void OnSearch() { ShowPage("faq.html"); }
-  void OnOnlineHelp();
   wxHtmlWindow* page() const { return page_; }
   bool navigated() const { return navigated_; }
 

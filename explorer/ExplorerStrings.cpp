@@ -38,6 +38,7 @@ const StringTableEntry kEntries[] = {
           "proceed!"},
     {448, "Brontal Explorer 2.5 - Status is Busy!"},
     {450, "Ready or Busy Status Display Information"},
+    {459, "https://brontal.example/"},
     {461, "See Fast Information about Current ZIP File..."},
     {465, "MAPI Client Has terminated unexpectedly! Please verify the default email program is "
           "correctly installed and retry."},
@@ -188,7 +189,7 @@ const StringTableEntry kEntries[] = {
     // The layout and settings commands.
     {223, "Are you sure you would like to reset the options to the initial values?"},
     {431, "User Mode Interface switched to Basic List Mode!"},
-    {432, "User Mode Interface switched to Windows Explorer Mode!"},
+    {432, "User Mode Interface switched to File Manager Mode!"},
     {449, "Please confirm the options reset!"},
     {572, "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5..."},
     // The companion programs.
@@ -204,8 +205,8 @@ const StringTableEntry kEntries[] = {
     // The hints and tips.
     {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips but also Online Help and Documentation, Registration Information and much much more... "},
     {544, "The Hints and Tips file of %s is missing: the program may need to be installed again."},
-    {684, "The online help of %s is at https://brontal.example/onlinehelp/brontalexplorer/"},
-    {685, "Support for %s is at https://brontal.example/support.html"},
+    {684, "The help of %s opens from Help > Help Topics and from the Help button of each dialog."},
+    {685, "The Help Window of %s (View > Help Window, Ctrl+5) shows the help beside the archive."},
     {8131, "The tips file could not be written to '%s'."},
     // The about box and the system information.
     {321, "%s Settings"},
@@ -214,7 +215,6 @@ const StringTableEntry kEntries[] = {
     {579, "Browse for default Start-Up folder"},
     {1694, "Change the program's options\nSettings"},
     {1708, "Show the computer, processor, system and screen facts\nGet System Information"},
-    {6131, "https://brontal.example/"},
     {57664, "Display program information, version number and copyright\nAbout"},
 };
 

@@ -1,5 +1,7 @@
 #include "GetArchiveInfoPanel.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/mimetype.h>
@@ -77,9 +79,11 @@ bool CGetArchiveInfoPanel::OnInitDialog() {
   wxFont bold = title->GetFont();
   bold.MakeBold();
   title->SetFont(bold.Scaled(1.3f));
-  // Sized for the larger font, or the descenders are cut off.
+  // Sized for the larger font, or the descenders are cut off ("ARJ" read "ARI"):
+  // the control's cached best size is still the one of its first font.
   title->InvalidateBestSize();
-  title->SetMinSize(title->GetBestSize());
+  const wxSize text = title->GetTextExtent(title->GetLabel());
+  title->SetMinSize(wxSize(text.x, std::max(text.y, title->GetBestSize().y)));
   heading->Add(title, 1, wxALIGN_CENTER_VERTICAL);
   top->Add(heading, 0, wxEXPAND | wxALL, 10);
   top->Add(new wxStaticLine(this, 1221), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

@@ -52,10 +52,6 @@ const char kTitle[] = "Brontal Explorer 2.5";
 const char kSettings[] = "Settings";
 const char kPlacementValue[] = "WindowPlacement";
 const char kRecentFiles[] = "Recent File List";
-// The maker's pages live on the host of the online help.
-const char kHomePage[] = "https://brontal.example/";
-const char kDownloadsPage[] = "https://brontal.example/downloads.html";
-const char kSupportPage[] = "https://brontal.example/support.html";
 
 
 enum StatusField { FIELD_PANE0, FIELD_TEXT, FIELD_BUSY, FIELD_COMMENT, FIELD_PASSWORD, FIELD_COUNT };
@@ -125,7 +121,7 @@ CMainFrame::CMainFrame()
       recentFiles_.AddFileToHistory(ToWx(*path));
       captionView_->AddRecentArchive(*path);
     }
-  if (captionView_->recentBox()->GetCount() > 0) captionView_->recentBox()->SetSelection(wxNOT_FOUND);
+  captionView_->ClearRecentSelection();  // nothing is open yet
 
   const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
   if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
@@ -550,7 +546,7 @@ void CMainFrame::ResetSettingsToDefaults() {
   SetStatusText(572, nullptr, -1);
 }
 
-int CMainFrame::CheckFileAssociations() { return shell::FileTypesClaimedByOthers(OwnFileTypeClaim()) ? 1 : 0; }
+int CMainFrame::CheckFileAssociations() { return OwnFileTypesTakenByOthers() ? 1 : 0; }
 
 int CMainFrame::RegisterFileAssociations() {
   if (const int error = shell::RegisterFileTypes(OwnFileTypeClaim())) {
@@ -603,7 +599,7 @@ void CMainFrame::ShowTipOfTheDay() {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::ofstream out(path);
-    out << "Support and sales for Brontal Explorer: https://brontal.example/support.html\n"
+    out << "Help > Help Topics opens the manual; the Help button of a dialog opens its own page.\n"
            "You can easily change the appearance of your application to look like Office XP with a single "
            "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
     out.close();
@@ -630,17 +626,7 @@ bool CMainFrame::LaunchCompanionProgram(const char* program, const char* paramet
   return started;
 }
 
-void CMainFrame::ShowHelpPage(const char* topic) {
-  CAppUtilities utilities;
-  // Without the help file the same page is shown from the online help.
-  utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), topic,
-                          kOnlineHelpBase + std::string(topic), true);
-}
-
-void CMainFrame::OpenWebPage(const char* address) {
-  CAppUtilities utilities;
-  if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
-}
+void CMainFrame::ShowHelpPage(const char* topic) { CAppUtilities().ShowHelpTopic(topic); }
 
 void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
   std::string title, text;
@@ -805,12 +791,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_HELP_INDEX:
     case ID_TOOLBAR_HELP: ShowHelpPage("index.html"); return;
     case ID_TUTORIALS: ShowHelpPage("tutorials and_more.html"); return;
-    case ID_SPECIAL_OFFERS: ShowHelpPage("special_offersreferrals.html"); return;
     case ID_FREQUENT_QUESTIONS: ShowHelpPage("faq.html"); return;
     case ID_OSTREL_PAGE: ShowHelpPage("brontal ostrel.html"); return;
-    case ID_HOME_PAGE: OpenWebPage(kHomePage); return;
-    case ID_DOWNLOADS_PAGE: OpenWebPage(kDownloadsPage); return;
-    case ID_SUPPORT_PAGE: OpenWebPage(kSupportPage); return;
     case ID_STATUS_BAR:
       GetStatusBar()->Show(!GetStatusBar()->IsShown());
       SendSizeEvent();

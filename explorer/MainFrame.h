@@ -15,6 +15,7 @@
 
 #include "BalloonHelp.h"
 #include "BalloonToolTip.h"
+#include "HelpKey.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -103,6 +104,8 @@ class CMainFrame : public wxFrame {
   bool IsHiddenInTray() const { return hiddenInTray_; }
   // 1728: to the tray and back.
   void ToggleTray();
+  // A click on the tray icon: the window shown, restored and raised.
+  void RestoreFromTray();
   // The tray icon's menu: Restore first while hidden, the File menu, ZIP and Options.
   wxMenu* CreateTrayMenu();
   void RunTrayCommand(int windowId);
@@ -138,7 +141,6 @@ class CMainFrame : public wxFrame {
   void WriteFrameValues();
   void ResetSettingsToDefaults();
   void ShowHelpPage(const char* topic);
-  void OpenWebPage(const char* address);
   void ToggleBar(const char* name);
   void OnStartUpTimer();
   void OnIconize(wxIconizeEvent& event);
@@ -186,6 +188,7 @@ class CMainFrame : public wxFrame {
   CScrollingTipInfoDockingView* tipsPane_ = nullptr;
   bool hiddenInTray_ = false;
   bool quitting_ = false;  // Quit ends the program even with a tray icon
+  CHelpKeyFilter helpKey_;
 };
 
 // The main frame while it exists, else null.

@@ -1,6 +1,6 @@
 // The main window's tray icon: minimising and closing hide the window there,
-// a double click brings it back, and its menu offers the File, ZIP and Options
-// commands.
+// a click or double click brings it back, and its menu offers the File, ZIP and
+// Options commands.
 #include <algorithm>
 #include <functional>
 
@@ -23,7 +23,10 @@ namespace {
 class CFrameTrayIcon : public wxTaskBarIcon {
  public:
   explicit CFrameTrayIcon(CMainFrame* frame) : frame_(frame) {
-    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { frame_->ToggleTray(); });
+    // The desktop reports a click as "activate" (one per click, so a double
+    // click comes twice): bringing the window back is the same however often.
+    Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { frame_->RestoreFromTray(); });
+    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { frame_->RestoreFromTray(); });
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { frame_->RunTrayCommand(event.GetId()); });
   }
 
@@ -101,6 +104,16 @@ void CMainFrame::ToggleTray() {
     if (IsIconized()) Iconize(false);
     Raise();
   }
+}
+
+void CMainFrame::RestoreFromTray() {
+  if (hiddenInTray_) {
+    ToggleTray();
+    return;
+  }
+  if (!IsShown()) Show();
+  if (IsIconized()) Iconize(false);
+  Raise();
 }
 
 void CMainFrame::OnIconize(wxIconizeEvent& event) {

@@ -3,62 +3,143 @@
 #include <algorithm>
 
 #include <wx/bmpcbox.h>
+#include <wx/dcbuffer.h>
+#include <wx/hyperlink.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/statline.h>
 
 #include "Accelerators.h"
 #include "AppUtilities.h"
+#include "BitmapDrawing.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
 #include "StringTable.h"
+#include "WindowMoveDrag.h"
 #include "WxText.h"
 
+#include "pictures/caption/caption_327.xpm"
+#include "pictures/caption/caption_343.xpm"
+
+namespace {
+
+wxFont CaptionFont(wxWindow* window, int pixelHeight) {
+  return wxFont(wxFontInfo(window->FromDIP(wxSize(0, pixelHeight))).Family(wxFONTFAMILY_SWISS).FaceName("Arial").Bold());
+}
+
+wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
+  wxClientDC dc(window);
+  dc.SetFont(font);
+  return dc.GetTextExtent(ToWx(text));
+}
+
+}  // namespace
+
 CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
-    : wxPanel(parent, wxID_ANY), frame_(frame) {
-  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
-  auto* title = new wxStaticText(this, 1022, ToWx(LoadString(620)));
-  title->SetFont(title->GetFont().Bold().Scaled(1.6f));
-  title->SetForegroundColour(*wxWHITE);
-  auto* maker = new wxStaticText(this, 1026, ToWx(LoadString(665)));
-  maker->SetForegroundColour(wxColour(235, 235, 235));
-  auto* label = new wxStaticText(this, 1028, ToWx(LoadString(191)));
-  label->SetFont(label->GetFont().Bold());
-  label->SetForegroundColour(wxColour(255, 240, 255));
+    : wxPanel(parent, wxID_ANY),
+      frame_(frame),
+      rightPicture_(kCaptionPicture327_xpm),
+      leftPicture_(kCaptionPicture343_xpm),
+      titleText_(LoadString(620)),
+      labelText_(LoadString(191)) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  titleFont_ = CaptionFont(this, 24);
+  labelFont_ = CaptionFont(this, 14);
+  maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), ToWx(LoadString(459)));
+  maker_->SetFont(maker_->GetFont().Smaller());
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
 
+  // The emblem at the left, the name with the maker's link under it, an
+  // etched line, then the label over the recent-archive box, which stops 100
+  // pixels short of the right edge (and never grows narrower than the label).
+  const wxSize titleSize = TextSize(this, titleFont_, titleText_) + wxSize(2, 2);
+  const wxSize labelSize = TextSize(this, labelFont_, labelText_);
   auto* name = new wxBoxSizer(wxVERTICAL);
-  name->Add(title);
-  name->Add(maker, 0, wxALIGN_RIGHT);
+  titleRoom_ = name->Add(titleSize.x, titleSize.y);
+  name->Add(maker_, 0, wxALIGN_RIGHT);
   auto* box = new wxBoxSizer(wxVERTICAL);
-  box->Add(label, 0, wxBOTTOM, 2);
+  labelRoom_ = box->Add(labelSize.x, labelSize.y, 0, wxBOTTOM, 2);
   box->Add(recent_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  sizer->Add(name, 0, wxLEFT | wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 6);
-  sizer->Add(box, 1, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
-  sizer->AddSpacer(FromDIP(100));
+  sizer->AddSpacer(FromDIP(5) + leftPicture_.GetWidth() + FromDIP(6));
+  sizer->Add(name, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, FromDIP(3));
+  sizer->Add(new wxStaticLine(this, 1164, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
+             wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, FromDIP(6));
+  sizer->Add(box, 1, wxALIGN_CENTER_VERTICAL);
+  sizer->AddSpacer(std::max(FromDIP(100), rightPicture_.GetWidth()));
   SetSizer(sizer);
-  SetMinSize(wxSize(-1, std::max(FromDIP(50), sizer->GetMinSize().y)));
+  sizer->SetItemMinSize(box, labelSize.x, -1);
+  SetMinSize(wxSize(-1, std::max({FromDIP(50), sizer->GetMinSize().y, leftPicture_.GetHeight() + FromDIP(10)})));
 
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+  // A press on the band moves the window, as its title bar does.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    event.Skip();
+    BeginWindowMoveDrag(frame_, ClientToScreen(event.GetPosition()));
+  });
   // The band's menu holds the frame's view switches; its commands go to the frame.
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
-    wxMenu menu;
-    menu.AppendCheckItem(WindowCommandId(1711), ToWx(MenuLabel("ZIP &TreeView Pane", 1711)))
-        ->Check(frame_->IsTreePaneShown());
-    menu.AppendCheckItem(WindowCommandId(59548), ToWx(MenuLabel("&ZIP Main Toolbar", 59548)))
-        ->Check(frame_->IsToolBarShown());
-    const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
+    wxMenu* menu = CreateViewMenu();
+    const int chosen = GetPopupMenuSelectionFromUser(*menu, event.GetPosition());
+    delete menu;
     if (chosen != wxID_NONE) {
       wxCommandEvent command(wxEVT_MENU, chosen);
       frame_->GetEventHandler()->ProcessEvent(command);
     }
   });
+  // The maker's page opens as the Help menu's home page does.
+  maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent& event) {
+    CAppUtilities utilities;
+    const std::string address = FromWx(event.GetURL());
+    if (!utilities.OpenPath(address, false)) utilities.OpenPath(address, true);
+  });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
     CallAfter(&CMyFormCaption::OnSelectRecentArchive);
   });
+}
+
+wxMenu* CMyFormCaption::CreateViewMenu() const {
+  auto* menu = new wxMenu;
+  auto check = [&](int command, const char* text) {
+    menu->AppendCheckItem(WindowCommandId(command), ToWx(MenuLabel(text, command)));
+  };
+  check(ID_ALWAYS_ON_TOP, "&Always On Top");
+  menu->AppendSeparator();
+  check(ID_TREE_PANE, "ZIP &TreeView Pane");
+  check(ID_MAIN_TOOLBAR, "&ZIP Main Toolbar");
+  check(ID_OPERATIONS_TOOLBAR, "ZI&P Operations Toolbar");
+  menu->AppendSeparator();
+  check(ID_HELP_PANE, "Help Window");
+  check(ID_TIPS_PANE, "Hints and Tips Window");
+  // The frame says which switches are on.
+  menu->UpdateUI(frame_->GetEventHandler());
+  return menu;
+}
+
+void CMyFormCaption::OnPaint() {
+  wxAutoBufferedPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(wxRect(size).Inflate(2));
+  if (rightPicture_.IsOk())
+    DrawTransparentBitmap(dc, rightPicture_, size.x - rightPicture_.GetWidth(), 0, *wxWHITE);
+  if (leftPicture_.IsOk()) DrawTransparentBitmap(dc, leftPicture_, FromDIP(5), FromDIP(5), *wxBLACK);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  // The name raised: white, then black two pixels lower right.
+  const wxPoint title = titleRoom_->GetPosition();
+  dc.SetFont(titleFont_);
+  dc.SetTextForeground(*wxWHITE);
+  dc.DrawText(ToWx(titleText_), title);
+  dc.SetTextForeground(*wxBLACK);
+  dc.DrawText(ToWx(titleText_), title + wxPoint(2, 2));
+  dc.SetFont(labelFont_);
+  dc.SetTextForeground(wxColour(255, 240, 255));
+  dc.DrawText(ToWx(labelText_), labelRoom_->GetPosition());
 }
 
 void CMyFormCaption::AddRecentArchive(const std::string& path) {
@@ -69,6 +150,7 @@ void CMyFormCaption::AddRecentArchive(const std::string& path) {
     recent_->Insert(text, ShellTypeCache().GetEntryIcon(path, false).GetBitmap(wxSize(16, 16)), 0);
   }
   recent_->SetSelection(0);
+  currentArchiveText_ = path;
 }
 
 void CMyFormCaption::RemoveRecentArchive(const std::string& path) {
@@ -76,11 +158,19 @@ void CMyFormCaption::RemoveRecentArchive(const std::string& path) {
   if (at != wxNOT_FOUND) recent_->Delete(static_cast<unsigned>(at));
 }
 
+void CMyFormCaption::ClearRecentSelection() {
+  if (recent_->GetCount() > 0) recent_->SetSelection(wxNOT_FOUND);
+  currentArchiveText_.clear();
+}
+
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
   if (path.empty() || !frame_->AdmitCommand()) return;
   const CAppUtilities utilities;
   if (utilities.FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
-  // A file that is gone or no archive leaves the box.
+  // A file that is gone or no archive leaves the box; the archive chosen
+  // before it stays selected.
   RemoveRecentArchive(path);
+  const int current = recent_->FindString(ToWx(currentArchiveText_), true);
+  if (current != wxNOT_FOUND) recent_->SetSelection(current);
 }

@@ -1,13 +1,20 @@
-// The band across the top of the window: the product's name and the box of
-// recently opened archives (choosing one opens it).
+// The band across the top of the window: a dark title band with the product's
+// name, its two pictures and the maker's link, the box of recently opened
+// archives (choosing one opens it), a right-click menu of the view switches,
+// and dragging it moves the window.
 #pragma once
 
 #include <string>
 
+#include <wx/bitmap.h>
+#include <wx/font.h>
 #include <wx/panel.h>
 
 class CMainFrame;
 class wxBitmapComboBox;
+class wxHyperlinkCtrl;
+class wxMenu;
+class wxSizerItem;
 
 class CMyFormCaption : public wxPanel {
  public:
@@ -16,11 +23,27 @@ class CMyFormCaption : public wxPanel {
   // Puts `path` at the top of the recent-archive box (selects it when already first).
   void AddRecentArchive(const std::string& path);
   void RemoveRecentArchive(const std::string& path);
+  void ClearRecentSelection();
   wxBitmapComboBox* recentBox() const { return recent_; }
+  wxHyperlinkCtrl* makerLink() const { return maker_; }
+  // The right-click menu, its items checked as the frame now shows them.
+  wxMenu* CreateViewMenu() const;
 
  private:
+  void OnPaint();
   void OnSelectRecentArchive();
 
   CMainFrame* frame_;
   wxBitmapComboBox* recent_ = nullptr;
+  wxHyperlinkCtrl* maker_ = nullptr;
+  wxBitmap rightPicture_;  // 327, at the top right
+  wxBitmap leftPicture_;   // 343, at the top left
+  wxFont titleFont_;
+  wxFont labelFont_;
+  std::string titleText_;
+  std::string labelText_;
+  std::string currentArchiveText_;  // the entry chosen last, reselected when a pick fails
+  // Where the painted title and label go; the sizer keeps their room.
+  wxSizerItem* titleRoom_ = nullptr;
+  wxSizerItem* labelRoom_ = nullptr;
 };

@@ -16,7 +16,6 @@
 namespace {
 
 const char kProgramName[] = "Brontal Explorer v2.5";
-const char kProductsPage[] = "https://brontal.example/products.html";
 
 // Shared by every pane and the tip of the day, as is the next tip's place.
 std::vector<std::string> g_tips;
@@ -65,8 +64,6 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
   };
   wxHyperlinkCtrl* pause = link(kPauseId, "Pause", "Pause Scrolling");
   wxHyperlinkCtrl* next = link(kNextTipId, "Next Tip", "Resume/Scroll Next Tip");
-  wxHyperlinkCtrl* visit = link(kVisitId, " Visit us online, at", kProductsPage);
-  auto* address = new wxStaticText(this, 4421, "brontal.example");
   wxHyperlinkCtrl* more = link(kMoreId, "More...", "More On Tips And Hints");
   Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent& event) {
     switch (event.GetId()) {
@@ -75,10 +72,10 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
       case kMoreId: {
         // The help's start page; nothing without the help file.
         CAppUtilities utilities;
-        utilities.ShowHelpTopic(utilities.GetFileBesideModule("BrontalExplorerHlp.CHM"), "index.html", {}, false);
+        utilities.ShowHelpTopic(utilities.GetFileBesideModule(kHelpFileName), "index.html", false);
         break;
       }
-      default: CAppUtilities().OpenPath(FromWx(event.GetURL()), false);
+      default: break;
     }
   });
 
@@ -92,8 +89,6 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
   right->Add(headingRow, 0, wxEXPAND | wxTOP | wxRIGHT, FromDIP(4));
   right->Add(scroll_, 1, wxEXPAND | wxTOP | wxRIGHT, FromDIP(2));
   auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-  bottom->Add(visit, 0);
-  bottom->Add(address, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
   bottom->AddStretchSpacer();
   bottom->Add(more, 0, wxRIGHT, FromDIP(4));
   right->Add(bottom, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(2));

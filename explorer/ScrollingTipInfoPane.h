@@ -13,7 +13,7 @@ class wxHyperlinkCtrl;
 
 class CScrollingTipInfoDockingView : public wxPanel {
  public:
-  enum { kScrollId = 1266, kNextTipId = 1268, kPauseId = 1270, kMoreId = 1291, kVisitId = 4422 };
+  enum { kScrollId = 1266, kNextTipId = 1268, kPauseId = 1270, kMoreId = 1291 };
 
   explicit CScrollingTipInfoDockingView(wxWindow* parent);
 

@@ -30,7 +30,7 @@ int32_t* Values(CProgramSettings& s, int i) {
 CShellIntegrationPanel::CShellIntegrationPanel(CProgramSettings& working) : CSettingsPage(394, working) {}
 
 bool CShellIntegrationPanel::OnInitDialog() {
-  wxStaticBoxSizer* group = BoldGroup(this, "Windows Explorer Integration");
+  wxStaticBoxSizer* group = BoldGroup(this, "File Manager Integration");
   wxWindow* box = group->GetStaticBox();
   enable_ = new wxCheckBox(box, kEnableCheck, "&Enable Brontal Explorer v2.5 Right Click Context Menu Commands");
   MakeBold(enable_);

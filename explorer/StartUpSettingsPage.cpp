@@ -54,7 +54,7 @@ bool CStartUpSettingsPage::OnInitDialog() {
   box = system->GetStaticBox();
   loadAtStartUp_ = new wxCheckBox(
       box, kLoadAtStartUpCheck,
-      "&Load Brontal trayicon when Windows StartUp (will only take effect after Windows restarts)");
+      "&Load Brontal trayicon when the session starts (takes effect at the next log-in)");
   minimizeToTray_ = new wxCheckBox(box, kMinimizeToTrayCheck, "&Minimize to trayicons area when Close application.");
   animate_ = new wxCheckBox(box, kAnimateCheck, "&Animate Brontal Explorer 2.5 Icons in TrayIcons area");
   animate_->Disable();

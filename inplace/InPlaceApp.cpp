@@ -4,6 +4,7 @@
 
 #include "AppUtilities.h"
 #include "CloseOnTerminate.h"
+#include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
@@ -24,6 +25,7 @@ CZipProgressDlg* g_progress = nullptr;
 void CInPlaceApp::PrepareProgram() {
   RegisterProgramStringTable(&kInPlaceStringTable);
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   SetProgramProfile(kInPlaceAppProfileTitle);
   CMyHistoryComboBoxExtended::SetParentKey(kInPlaceHistoryParentKey);
 }
@@ -97,12 +99,8 @@ void CInPlaceApp::HideProgress() {
 bool CInPlaceApp::IsBusy() { return g_progress != nullptr; }
 
 void CInPlaceApp::ShowHelp() {
-  CAppUtilities utilities;
-  const std::string helpFile = utilities.GetFileBesideModule("BrontalExplorerHlp.CHM");
-  if (utilities.FileExists(helpFile))
-    utilities.ShowHelpTopic(helpFile, "explorer tools and_modules.html", "brontalinplace.htm", true);
-  else
-    utilities.ShowLocalOrOnlinePage("brontalinplace.htm", {}, {}, kOnlineHelpBase);
+  // The in-place program's own section of the companion programs' page.
+  CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
 }
 
 int InPlaceHostCallback(int code, const char* text, int percent, void*,

@@ -36,6 +36,11 @@ wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, i
   dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->EndModal(wxID_OK); },
                runId);
   dialog->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { CInPlaceApp::ShowHelp(); }, helpId);
+  // F1 is Help, as the desktop's other dialogs have it.
+  dialog->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE) CInPlaceApp::ShowHelp();
+    else event.Skip();
+  });
   dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) {
     CAboutBoxGenericModule(kInPlaceTitle,
                            CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), dialog, 0)

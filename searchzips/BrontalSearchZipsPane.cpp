@@ -122,7 +122,7 @@ void CBrontalSearchZipsPane::BuildControls() {
   contains_ = new CMyHistoryComboBox(inZip->GetStaticBox(), kContainsId);
   contains_->SetHistoryName("SearchOnlyContainingZIPSearch");
   for (const char* preset : {"*.txt", "*.doc", "instal*.exe", "setup*.exe", "*.htm?"})
-    contains_->Append(preset);
+    if (contains_->FindItem(preset) < 0) contains_->Append(preset);
   inZip->Add(contains_, 0, wxEXPAND | wxALL, 4);
   sizer->Add(inZip, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 

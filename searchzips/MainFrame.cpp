@@ -89,6 +89,7 @@ void CMainFrame::CreateMenus() {
   action->Append(kStartSearch, "&Start Search");
   action->Append(kStopSearch, "S&top Search");
   auto* help = new wxMenu;
+  help->Append(kHelpTopics, "&Help Topics\tF1");
   help->Append(kSystemInfo, "Get &System Information");
   help->AppendSeparator();
   help->Append(kAbout, "&About Brontal Explorer SearchZips...");
@@ -186,6 +187,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       Refresh();
       break;
     case kOptionsView: ToggleOptionsView(); break;
+    case kHelpTopics:
+      CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_searchzips_details");
+      break;
     case kSystemInfo: CMySystemInfoDlg(this).DoModal(); break;
     case kAbout: CAboutBoxGenericModule("Brontal Explorer v2.5", "", this, 1).DoModal(); break;
     default: event.Skip(); break;

@@ -28,6 +28,7 @@ class CMainFrame : public wxFrame {
     kXpLook = WindowCommandId(32772),
     kOptionsView = WindowCommandId(32773),
     kSystemInfo = WindowCommandId(32822),
+    kHelpTopics = WindowCommandId(32880),
     kRecentFile = WindowCommandId(57616),
     kAbout = WindowCommandId(57664),
     kExit = WindowCommandId(57665),

@@ -1,6 +1,7 @@
 #include "SearchZipsApp.h"
 
 #include "CloseOnTerminate.h"
+#include "HelpViewerFrame.h"
 #include "MainFrame.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"
@@ -9,6 +10,7 @@
 void InitSearchZipsProgram() {
   RegisterProgramStringTable(&kSearchZipsStringTable);
   InstallWxMessageBoxes();
+  InstallChmHelpViewer();
   SetProgramProfile("Brontal Explorer FindZips\\Brontal Explorer Search ZIPs");
 }
 

@@ -2,14 +2,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/hyperlink.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AboutBoxGenericModule.h"
 #include "AddFilesDlg.h"
-#include "Shell.h"
 #include "StringTable.h"
 #include "WizardSettings.h"
 #include "WizardSheet.h"
@@ -56,11 +53,7 @@ bool COperationPage::OnInitDialog() {
   page->AddStretchSpacer();
 
   auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-  const std::string home = CAboutBoxGenericModule::HomePageAddress();
-  auto* link = new wxHyperlinkCtrl(this, kLinkId, "Brontal on the Web", ToWx(home));
-  // Addresses go through the desktop's opener, never the toolkit's own browser start.
-  link->Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& event) { shell::OpenDocument(FromWx(event.GetURL())); });
-  bottom->Add(link, 0, wxALIGN_CENTER_VERTICAL);
+  // The product has no web site: no link to it beside the About button.
   bottom->AddStretchSpacer();
   // GTK leaves a window's system menu to the window manager: the About item is a
   // button here, sending the about command (window ids stay below 32767).

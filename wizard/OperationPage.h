@@ -16,7 +16,7 @@ class COperationPage : public CWizardPage {
  public:
   enum ControlId {
     kCreateId = 1023, kAddId = 1024, kExtractId = 1022, kMonitorId = 617, kTitleId = 1021,
-    kHintId = 1076, kLinkId = 614,
+    kHintId = 1076,
   };
 
   // Without a mode from the command line the stored choice is taken.

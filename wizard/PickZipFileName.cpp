@@ -142,7 +142,7 @@ bool CPickZipFileName::OnSetActive() {
     accepted = CheckName(text);
   } else if (!record_->originatingFolder.empty()) {
     // A proposal from the chosen files' folder is taken without a check.
-    record_->archivePath = ProposedArchiveName(record_->originatingFolder);
+    record_->archivePath = ProposedArchiveName(record_->originatingFolder, ProposalFolder());
     name_->ChangeValue(ToWx(record_->archivePath));
     accepted = !record_->archivePath.empty();
     if (!accepted) CheckName(std::string());

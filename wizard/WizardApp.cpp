@@ -5,6 +5,7 @@
 #include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "CloseOnTerminate.h"
+#include "HelpViewerFrame.h"
 #include "MessageBox.h"
 #include "OperationPage.h"
 #include "PickUnZipFolderName.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr char kHelpFileName[] = "BrontalExplorerHlp.CHM";
 constexpr char kHelpTopic[] = "explorer tools and_modules.html#explorer_wizard_details";
 
 std::string HelpFilePath() {
@@ -55,6 +55,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 bool CWizardApp::OnInit() {
   InstallWxMessageBoxes();
   CloseMainWindowOnTerminate();
+  InstallChmHelpViewer();
   return true;
 }
 

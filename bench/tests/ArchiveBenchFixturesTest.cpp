@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -30,6 +31,8 @@ constexpr rlim_t k256MiB = rlim_t{256} << 20;
 #endif
 const fs::path kGzipTar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/gziptar/tests/fixtures";
 const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures";
+const fs::path kRar = fs::path(BRONTAL_SOURCE_ROOT) / "platform/unrar32/tests/fixtures";
+const fs::path kRarOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 class Scratch {
  public:
@@ -120,6 +123,15 @@ struct Case {
 
 }  // namespace
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kNumberFieldNames = {
+    "mtime_12_digits.txt", "mtime_base256.txt",    "mtime_negative.txt", "size_12_digits.txt",
+    "size_base256.txt",    "uid_base256.txt",      "size_after_nul.txt"};
+
 TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
   ASSERT_TRUE(fs::exists(kBench)) << kBench;
   const std::vector<Case> cases = {
@@ -136,14 +148,28 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       {kGzipTar / "tar_sparse_bad_map.tar", 3, {"note.txt"}, 3, 3, {"note.txt"}},
       // Not a gzip header after the magic: nothing to list.
       {kGzipTar / "gzip_garbage_after_magic.gz", -1, {}, -1, -1, {}},
-      // A sound header over garbage: listed without the trailer's size; the test fails.
-      {kGzipTar / "gzip_garbage_after_header.gz", 0, {"gzip_garbage_after_header"}, 3, 3, {}},
+      // A sound header over garbage: listed without the trailer's size, and reported.
+      {kGzipTar / "gzip_garbage_after_header.gz", 3, {"gzip_garbage_after_header"}, 3, 3, {}},
+      // Numbers as GNU tar reads them: no terminator, base-256, times past 2038 or
+      // before 1970, a size field ended by a NUL at its start (tar -tv in the .tv file).
+      {kGzipTar / "tar_number_fields.tar", 0, kNumberFieldNames, 0, 0, Sorted(kNumberFieldNames)},
+      // Only a pax global header, or only a volume label: a sound archive without entries.
+      {kGzipTar / "tar_pax_global_only.tar", 0, {}, 0, 0, {}},
+      {kGzipTar / "tar_gnu_label_only.tar", 0, {}, 0, 0, {}},
+      // A sparse member whose size says more than its map: the member after it is kept.
+      {kGzipTar / "tar_sparse_size_beyond_map.tar", 0, {"a.img", "b.txt"}, 0, 0, {"a.img", "b.txt"}},
       // A symlink header without its target: listed, reported, and the member after it kept.
       {kLha / "lha_symlink_no_target.lzh", 3, {"before.txt", "link", "kept/after.txt"}, 3, 3,
        {"before.txt", "kept/after.txt"}},
       // Level-0 names with 0xFF as separator, as MacLHA writes them.
       {kLha / "lha_maclha_level0.lha", 0, {"folder/", "folder/hello.txt"}, 0, 0,
        {"folder/hello.txt"}},
+      // A RAR 5 hash record of the wrong size (7z: "Headers Error"): the other files are kept.
+      {kRar / "rar5_bad_hash_record.rar", 3, {"a.txt", "c.txt"}, 3, 3, {"a.txt", "c.txt"}},
+      // Recovery records over a megabyte, old sub-blocks and blocks of unknown types are skipped.
+      {kRar / "rar4_big_recovery_record.rar", 0, {"a.txt", "b.txt"}, 0, 0, {"a.txt", "b.txt"}},
+      {kRar / "rar4_old_subblocks.rar", 0, {"a.txt", "b.txt", "c.txt"}, 0, 0,
+       {"a.txt", "b.txt", "c.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());
@@ -158,6 +184,50 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
     const BenchRun extract = RunBench({"extract", c.fixture.string(), (dest.path() / "out").string()});
     EXPECT_EQ(extract.code, c.extractCode) << extract.err;
     EXPECT_EQ(FilesBelow(dest.path() / "out"), c.files);
+  }
+}
+
+// Files under the RAR 1.5 and 2.0 ciphers extract with the password (their CRCs
+// checked) and fail as such without the right one, leaving nothing behind.
+TEST(ArchiveBenchFixtures, OldRarCiphersNeedTheRightPassword) {
+  for (const fs::path& archive : {kRar / "rar15_encrypted.rar", kRar / "rar20_encrypted.rar",
+                                  kRarOutside / "rar202-comment-psw.rar"}) {
+    SCOPED_TRACE(archive.filename().string());
+    const BenchRun test = RunBench({"test", archive.string(), "--password", "password"});
+    EXPECT_EQ(test.code, 0) << test.err;
+    Scratch good, bad;
+    const std::string to = good.path().string(), toBad = (bad.path() / "out").string();
+    EXPECT_EQ(RunBench({"extract", archive.string(), to, "--password", "password"}).code, 0);
+    EXPECT_EQ(FilesBelow(good.path()).size(), 2u);
+    EXPECT_EQ(RunBench({"test", archive.string(), "--password", "wrong"}).code, 44);
+    EXPECT_EQ(RunBench({"extract", archive.string(), toBad, "--password", "wrong"}).code, 44);
+    EXPECT_EQ(FilesBelow(bad.path() / "out"), std::vector<std::string>{});
+  }
+}
+
+// A later volume is read as the whole set from its first; alone, it is refused
+// as a missing file before anything is written, never with a bad CRC.
+TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
+  for (const char* set : {"rar3-vols", "rar5-vols"}) {
+    SCOPED_TRACE(set);
+    const fs::path first = kRarOutside / (std::string(set) + ".part1.rar");
+    const fs::path later = kRarOutside / (std::string(set) + ".part2.rar");
+    const BenchRun whole = RunBench({"list", first.string()});
+    const BenchRun fromLater = RunBench({"list", later.string()});
+    EXPECT_EQ(fromLater.code, 0) << fromLater.err;
+    EXPECT_EQ(fromLater.out, whole.out);
+    EXPECT_EQ(RunBench({"test", later.string()}).code, 0);
+
+    Scratch alone;
+    for (const char* part : {".part2.rar", ".part3.rar"})
+      fs::copy_file(kRarOutside / (std::string(set) + part), alone.path() / (std::string(set) + part));
+    const fs::path lone = alone.path() / later.filename();
+    const BenchRun list = RunBench({"list", lone.string()});
+    EXPECT_EQ(list.code, 9) << list.err;
+    EXPECT_NE(list.err.find("File not found"), std::string::npos) << list.err;
+    EXPECT_EQ(RunBench({"test", lone.string()}).code, 9);
+    EXPECT_EQ(RunBench({"extract", lone.string(), (alone.path() / "out").string()}).code, 9);
+    EXPECT_FALSE(fs::exists(alone.path() / "out") && !fs::is_empty(alone.path() / "out"));
   }
 }
 
@@ -235,6 +305,94 @@ TEST(ArchiveBenchFixtures, SparseMembersAreExtractedAsSparseFiles) {
       EXPECT_EQ(got, text) << "at " << offset;
     }
   }
+}
+
+// Either sparse member alone, in the old GNU form, in pax 1.0, and after a member
+// whose size libarchive would count wrong: the one asked for, with its data.
+TEST(ArchiveBenchFixtures, SparseMembersAreTakenAloneInAnyOrder) {
+  struct Pick {
+    const char* fixture;
+    const char* name;
+    uint64_t offset;  // of a data block in the member
+    std::string text;
+  };
+  for (const Pick& p : {Pick{"tar_sparse_two_gnu.tar", "one.img", 0, "one start\n"},
+                        Pick{"tar_sparse_two_gnu.tar", "two.img", 4000000, "two end\n"},
+                        Pick{"tar_sparse_two_pax.tar", "one.img", 4000000, "one end\n"},
+                        Pick{"tar_sparse_two_pax.tar", "two.img", 0, "two start\n"},
+                        Pick{"tar_sparse_size_beyond_map.tar", "a.img", 10737418240, "end"},
+                        Pick{"tar_sparse_size_beyond_map.tar", "b.txt", 0, "bravo\n"}}) {
+    SCOPED_TRACE(std::string(p.fixture) + " " + p.name);
+    Scratch dest;
+    const BenchRun run =
+        RunBench({"extract", (kGzipTar / p.fixture).string(), dest.path().string(), p.name});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(FilesBelow(dest.path()), std::vector<std::string>{p.name});
+    std::ifstream in(dest.path() / p.name, std::ios::binary);
+    std::string got(p.text.size(), 'x');
+    in.seekg(static_cast<std::streamoff>(p.offset));
+    in.read(got.data(), static_cast<std::streamsize>(got.size()));
+    EXPECT_EQ(got, p.text);
+  }
+}
+
+// A pax header past libarchive's limit for names (1 MiB): records that only
+// describe the entry are passed over, as GNU tar passes over what it does not
+// know; one that would name or size the entry that large is damage.
+TEST(ArchiveBenchFixtures, OversizedPaxHeadersArePassedOverUnlessTheyPlaceTheEntry) {
+  const auto header = [](const std::string& name, size_t size, char type) {
+    std::string h(512, '\0');
+    const auto put = [&h](size_t at, const std::string& text) { h.replace(at, text.size(), text); };
+    char field[16];
+    std::snprintf(field, sizeof field, "%011zo", size);
+    put(0, name);
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, field);
+    put(136, "14524543400");
+    h[156] = type;
+    put(257, std::string("ustar\0" "00", 8));
+    put(148, "        ");
+    unsigned sum = 0;
+    for (const char c : h) sum += static_cast<unsigned char>(c);
+    std::snprintf(field, sizeof field, "%06o", sum);
+    put(148, std::string(field) + '\0');
+    return h;
+  };
+  const auto padded = [](std::string data) { return data.append(-data.size() % 512, '\0'); };
+  const auto record = [](const std::string& key, const std::string& value) {
+    const std::string body = " " + key + "=" + value + "\n";
+    size_t length = body.size() + 1;
+    while (length != body.size() + std::to_string(length).size())
+      length = body.size() + std::to_string(length).size();
+    return std::to_string(length) + body;
+  };
+  const std::string big(1536 * 1024, 'c');
+  const std::string end(1024, '\0');
+  Scratch scratch;
+  const fs::path described = scratch.path() / "described.tar", placed = scratch.path() / "placed.tar";
+  const std::string records = record("comment", big) + record("unknown", "x");
+  std::ofstream(described, std::ios::binary)
+      << header("PaxHeaders/a.txt", records.size(), 'x') << padded(records)
+      << header("a.txt", 6, '0') << padded("alpha\n") << header("b.txt", 6, '0') << padded("bravo\n")
+      << end;
+  const std::string path = record("path", "d/" + big);
+  std::ofstream(placed, std::ios::binary)
+      << header("b.txt", 6, '0') << padded("bravo\n") << header("PaxHeaders/a.txt", path.size(), 'x')
+      << padded(path) << header("a.txt", 6, '0') << padded("alpha\n") << end;
+
+  const BenchRun list = RunBench({"list", described.string()});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"a.txt", "b.txt"}));
+  Scratch dest;
+  EXPECT_EQ(RunBench({"extract", described.string(), dest.path().string()}).code, 0);
+  EXPECT_EQ(FilesBelow(dest.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Slurp(dest.path() / "a.txt"), "alpha\n");
+
+  const BenchRun refused = RunBench({"list", placed.string()});
+  EXPECT_NE(refused.code, 0);
+  EXPECT_EQ(ListedNames(refused.out), std::vector<std::string>{"b.txt"});
 }
 
 TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {

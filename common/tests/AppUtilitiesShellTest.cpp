@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../platform/shell/tests/ShellSandbox.h"
 #include "AppUtilities.h"
 #include "HelpViewer.h"
@@ -67,7 +69,7 @@ TEST_F(UtilityShell, ProgramsGetTheExtraArgumentAsOneArgument) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(UtilityShell, HelpTopicsFallBackToTheOnlinePages) {
+TEST_F(UtilityShell, AMissingHelpFileIsNamedNeverLookedUpOnline) {
   FakeTool("xdg-open");
   std::vector<std::string> shown;
   SetHelpViewer([&](const std::string& address) {
@@ -76,14 +78,19 @@ TEST_F(UtilityShell, HelpTopicsFallBackToTheOnlinePages) {
   });
   const std::string help = root_ + "/help.chm";
   Write(help, "x");
-  EXPECT_TRUE(utils_.ShowHelpTopic(help, "index.html", "https://help.example/onlinehelp/", true));
+  EXPECT_TRUE(utils_.ShowHelpTopic(help, "index.html", true));
   EXPECT_EQ(shown, std::vector<std::string>{help + "::/index.html"});
   std::remove(help.c_str());
-  EXPECT_TRUE(utils_.ShowHelpTopic(help, "index.html", "https://help.example/onlinehelp/", true));
-  EXPECT_EQ(RecordedArgs(), Args{"https://help.example/onlinehelp/"});
-  EXPECT_FALSE(utils_.ShowHelpTopic("", "index.html", "https://x", true));
-  EXPECT_EQ(utils_.GetHelpPageLocation("no-such-page.html"),
-            std::string(kOnlineHelpBase) + "no-such-page.html");
+  EXPECT_FALSE(utils_.ShowHelpTopic(help, "index.html", false));
+  EXPECT_TRUE(boxes_.empty()) << "asked to stay quiet";
+  EXPECT_FALSE(utils_.ShowHelpTopic(help, "index.html", true));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("help file is missing"), std::string::npos);
+  EXPECT_NE(boxes_[0].text.find(help), std::string::npos) << "where it was looked for";
+  EXPECT_EQ(boxes_[0].type, MB_OK | MB_ICONERROR);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/args.txt")) << "no browser, no web address";
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(utils_.ShowHelpTopic("", "index.html", true));
 }
 
 TEST_F(UtilityShell, MailWithoutAMailProgramTellsTheUser) {

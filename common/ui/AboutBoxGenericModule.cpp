@@ -1,43 +1,27 @@
 #include "AboutBoxGenericModule.h"
 
 #include <wx/button.h>
-#include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "BitmapDrawing.h"
 #include "MySystemInfoDlg.h"
-#include "ProgramLauncher.h"
-#include "StringTable.h"
 #include "WxText.h"
 #include "pictures/about_4441.xpm"
 
 namespace {
 
 constexpr char kDefaultTitle[] = "Brontal Explorer v2.5";
-constexpr unsigned kHomePageStringId = 6131;
 
 }  // namespace
-
-std::string CAboutBoxGenericModule::HomePageAddress() {
-  std::string address = LoadString(kHomePageStringId);
-  if (!address.empty()) return address;
-  // Scheme and host of the online help: "https://host/".
-  const std::string help = kOnlineHelpBase;
-  const size_t scheme = help.find("://");
-  const size_t slash = scheme == std::string::npos ? std::string::npos : help.find('/', scheme + 3);
-  return slash == std::string::npos ? help : help.substr(0, slash + 1);
-}
 
 CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
                                                const std::string& helpFilePath, wxWindow* parent,
                                                int componentLine)
     : wxDialog(parent, wxID_ANY, ToWx(title.empty() ? kDefaultTitle : title)),
       helpFilePath_(helpFilePath) {
-  const std::string home = HomePageAddress();
   const int gap = FromDIP(6);
 
   auto* group = new wxStaticBoxSizer(new wxStaticBox(this, kGroupId, wxString()), wxHORIZONTAL);
@@ -55,13 +39,6 @@ CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
   component->Show(componentLine != 0);
   lines->Add(component, 0, wxBOTTOM, gap * 2);
 
-  auto* links = new wxFlexGridSizer(2, gap, gap * 2);
-  links->Add(new wxStaticText(box, wxID_ANY, "Home WebSite"), 0, wxALIGN_CENTER_VERTICAL);
-  links->Add(new wxHyperlinkCtrl(box, kHomeLinkId, ToWx(home), ToWx(home)), 0, wxALIGN_CENTER_VERTICAL);
-  links->Add(new wxStaticText(box, wxID_ANY, "On the web: "), 0, wxALIGN_CENTER_VERTICAL);
-  links->Add(new wxHyperlinkCtrl(box, kOnTheWebLinkId, ToWx(home), ToWx(home)), 0,
-             wxALIGN_CENTER_VERTICAL);
-  lines->Add(links, 0, wxBOTTOM, gap);
   group->Add(lines, 1, wxEXPAND | wxALL, gap * 2);
 
   auto* credits = new wxStaticText(
@@ -83,15 +60,9 @@ CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
   CentreOnParent();
 
   Bind(wxEVT_BUTTON, &CAboutBoxGenericModule::OnSystemInfo, this, kSystemInfoId);
-  Bind(wxEVT_HYPERLINK, &CAboutBoxGenericModule::OnLink, this);
 }
 
 void CAboutBoxGenericModule::OnSystemInfo(wxCommandEvent&) {
   CMySystemInfoDlg dialog(nullptr);
   dialog.DoModal();
-}
-
-void CAboutBoxGenericModule::OnLink(wxHyperlinkEvent& event) {
-  // Never the toolkit's own browser start: addresses go through the one opener.
-  shell::OpenDocument(FromWx(event.GetURL()));
 }

@@ -1,14 +1,12 @@
-// The about box every window program shows: title and version lines, the
-// maker's web links (opened through the desktop's opener), a picture, an
-// optional product-family line and a button that opens the system information.
+// The about box every window program shows: title and version lines, a
+// picture, an optional product-family line and a button that opens the system
+// information. The product has no web site, so the box shows no web link.
 #pragma once
 
 #include <string>
 
 #include <wx/dialog.h>
 
-class wxHyperlinkCtrl;
-class wxHyperlinkEvent;
 class wxStaticText;
 
 class CAboutBoxGenericModule : public wxDialog {
@@ -17,8 +15,6 @@ class CAboutBoxGenericModule : public wxDialog {
     kComponentLineId = 4427,
     kPictureId = 4442,
     kGroupId = 4476,
-    kOnTheWebLinkId = 4481,
-    kHomeLinkId = 4482,
     kSystemInfoId = 4483,
     kTitleLineId = 4492,
   };
@@ -31,13 +27,8 @@ class CAboutBoxGenericModule : public wxDialog {
   int DoModal() { return ShowModal(); }
   const std::string& helpFilePath() const { return helpFilePath_; }
 
-  // The maker's home page: string 6131 of the program's table, else the site of
-  // the online help.
-  static std::string HomePageAddress();
-
  private:
   void OnSystemInfo(wxCommandEvent& event);
-  void OnLink(wxHyperlinkEvent& event);
 
   std::string helpFilePath_;
 };

@@ -1,5 +1,7 @@
 #include "HelpViewerFrame.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 #include <wx/artprov.h>
@@ -32,6 +34,23 @@ bool ReadSitemap(const std::string& helpFile, const char* name, std::string& tex
   return CChmFileSystemHandler::ReadObject(helpFile, name, text);
 }
 
+// A modal dialog's grab holds every window of its GTK window group: the viewer
+// gets a group of its own, so help asked for from a dialog can be read, scrolled
+// and closed while that dialog waits. GTK is loaded by the toolkit already; its
+// calls are looked up, not linked, so the build needs no GTK headers.
+void KeepOutOfModalGrabs(wxWindow* window) {
+  using NewGroup = void* (*)();
+  using AddWindow = void (*)(void*, void*);
+  using Unref = void (*)(void*);
+  auto newGroup = reinterpret_cast<NewGroup>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+  auto addWindow = reinterpret_cast<AddWindow>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+  auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+  if (newGroup == nullptr || addWindow == nullptr || unref == nullptr || window->GetHandle() == nullptr) return;
+  void* group = newGroup();
+  addWindow(group, window->GetHandle());
+  unref(group);  // the window keeps it
+}
+
 }  // namespace
 
 CHelpViewerFrame* CHelpViewerFrame::Current() { return g_viewer; }
@@ -39,6 +58,7 @@ CHelpViewerFrame* CHelpViewerFrame::Current() { return g_viewer; }
 CHelpViewerFrame::CHelpViewerFrame()
     : wxFrame(nullptr, wxID_ANY, "Help", wxDefaultPosition, wxSize(900, 640)) {
   g_viewer = this;
+  KeepOutOfModalGrabs(this);
   CChmFileSystemHandler::Install();
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
   const wxSize size = FromDIP(wxSize(24, 24));
@@ -115,6 +135,9 @@ bool CHelpViewerFrame::ShowTopic(const std::string& helpFile, const std::string&
   }
   page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, topic));
   SetTitle(page_->GetOpenedPageTitle().empty() ? wxString("Help") : page_->GetOpenedPageTitle());
+  // A dialog shown modally since the viewer opened has disabled it; help asked
+  // for from that dialog must be usable beside it.
+  Enable();
   Show();
   Raise();
   return true;

@@ -1,6 +1,7 @@
 // The help viewer every program shares: the help file's contents and index on
 // the left, the page on the right, Back, Forward and Index above. One window per
-// program, reused for every topic; web links open in the browser.
+// program, reused for every topic; web links open in the browser. It stays
+// usable beside a modal dialog, so a dialog's Help can be read while it waits.
 #pragma once
 
 #include <string>

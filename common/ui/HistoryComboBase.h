@@ -1,6 +1,8 @@
 // What the two history combo boxes share: a list that fills from the user's
-// hive when it drops down, takes confirmed texts on top, and is saved (merged
-// with what is stored) when the control goes. `Combo` is the wx combo class;
+// hive as soon as it has a name (GTK greys the drop-down button of an empty
+// list, so waiting for a drop-down would never fill it) and again at each
+// drop-down, takes confirmed texts on top, and is saved (merged with what is
+// stored) when the control goes. `Combo` is the wx combo class;
 // the derived class says how an item is inserted.
 #pragma once
 
@@ -20,7 +22,10 @@ class CHistoryComboBase : public Combo {
   // Saving here, while the control still is whole.
   ~CHistoryComboBase() override { SaveHistory(); }
 
-  void SetHistoryName(std::string_view listName) { store_.SetListName(listName); }
+  void SetHistoryName(std::string_view listName) {
+    store_.SetListName(listName);
+    LoadHistory();
+  }
   const CHistoryStore& Store() const { return store_; }
 
   // Index of the first non-empty item equal to `text` (exactly), or -1.

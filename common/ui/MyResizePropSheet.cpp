@@ -25,6 +25,15 @@ void CMyResizePropSheet::CreateSheet(const std::string& caption, wxWindow* paren
   Create(parent, wxID_ANY, ToWx(caption), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   Bind(wxEVT_BUTTON, &CMyResizePropSheet::OnHelp, this, wxID_HELP);
+  // F1 is Help, as the desktop's other dialogs have it.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_F1 || event.GetModifiers() != wxMOD_NONE || !(sheetFlags_ & kHasHelp)) {
+      event.Skip();
+      return;
+    }
+    wxCommandEvent help(wxEVT_BUTTON, wxID_HELP);
+    OnHelp(help);
+  });
 }
 
 void CMyResizePropSheet::CreateSheetButtons() {
@@ -93,6 +102,5 @@ int CMyResizePropSheet::DoModal() {
 
 void CMyResizePropSheet::OnHelp(wxCommandEvent&) {
   const CMyResizePropPage* page = GetActivePropPage();
-  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), kOnlineHelpBase,
-                           true);
+  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), true);
 }

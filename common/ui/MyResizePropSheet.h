@@ -1,7 +1,7 @@
 // The base of every property sheet: resizable, it reopens on the page and at the
 // place where it was last closed (remembered per state section of the
 // program's profile, put back onto a display that is there now), and its Help
-// button opens the active page's topic.
+// button (or F1) opens the active page's topic.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ArjArchive.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
@@ -43,16 +44,8 @@ bool HasUnixTimeStamp(const ArjEntry& e) {
 
 std::string DateText(const ArjEntry& e) {
   const uint32_t stamp = e.timeStamp;
-  if (HasUnixTimeStamp(e)) {
-    const time_t t = static_cast<time_t>(stamp);
-    struct tm local {};
-    if (localtime_r(&t, &local) == nullptr) return {};
-    return Format("%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
-  }
-  return Format("%02u/%02u/%02u %02u:%02u:%02u", (stamp >> 21) & 0x0F, (stamp >> 16) & 0x1F,
-                (1980 + (stamp >> 25)) % 100, (stamp >> 11) & 0x1F, (stamp >> 5) & 0x3F,
-                (stamp & 0x1F) * 2);
+  if (HasUnixTimeStamp(e)) return EntryDateTextFromTime(stamp);
+  return EntryDateTextFromDos(static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF));
 }
 
 // The entry's modification time as seconds since 1970, for the extracted file.

@@ -10,6 +10,7 @@
 
 #include "AppUtilities.h"
 #include "CabHandler.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "SafeExtract.h"
 #include "TextCodec.h"
@@ -220,7 +221,7 @@ FdiHandle CCabAdapter::Walk::ListFile(const FdiNotification& n, const std::strin
   item.ratio = text;
   item.method = MethodText(n.method);
   item.attributes = AttributeText(n.attributes);
-  item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(n.date) << 16 | n.time, true);
+  item.date = EntryDateTextFromDos(n.date, n.time);
 
   totals.files += 1;
   if (n.attributes & kAttrFolder) totals.folders += 1;

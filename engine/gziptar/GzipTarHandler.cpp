@@ -199,7 +199,8 @@ int GzipTarHandler::List(const std::string& path, std::vector<ArchiveItem>& item
               0, &name, &other, &reply);
   }
   items.push_back(std::move(item));
-  return AR_OK;
+  // The header is listed; what follows it is no member.
+  return info.damaged ? AR_BAD_STRUCTURE : AR_OK;
 }
 
 int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* items,

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "AppUtilities.h"
+#include "ArchiveWriteLock.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
 #include "ResultCodes.h"
@@ -28,10 +30,12 @@ bool Report(EngineHostCallback callback, int code, const std::string& text, int 
   return callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
 }
 
-std::string RatioText(unsigned libraryRatio) {
-  const unsigned r = libraryRatio >= 1000 ? 1000 : 1000 - libraryRatio;
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u%%", r / 10, r % 10);
+// Packed against original size, as every other kind shows it.
+std::string RatioText(uint64_t packed, uint64_t original) {
+  const int64_t r = std::min<int64_t>(
+      CAppUtilities().ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(original)), 1000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(r / 10), static_cast<int>(r % 10));
   return text;
 }
 
@@ -44,6 +48,14 @@ bool IsFolderSelection(const std::string& path, std::string* folder) {
     }
   }
   return false;
+}
+
+// The library rewrites the archive; this lock keeps the suite's other writers
+// out from its reading the old archive to its rename.
+int LockArchive(ArchiveWriteLock& lock, const std::string& archive, EngineHostCallback callback) {
+  const int rc = lock.Acquire(
+      archive, [callback] { return !Report(callback, EHC_ITEM_STATUS, kArchiveLockWaitingText, 0); });
+  return rc == AR_APP_CANCELLED ? AR_CANCELLED : rc;
 }
 
 }  // namespace
@@ -64,6 +76,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_NO_MATCH: return AR_NOTHING_TO_DO;
     case UNLHA_ERROR_BUFFER: return AR_BUFFER_OVERRUN;
     case UNLHA_ERROR_SOURCE: return AR_FILE_NOT_FOUND;
+    case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
     default: return AR_UNEXPECTED;
   }
 }
@@ -123,9 +136,9 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     std::snprintf(crc, sizeof crc, "0x%08X", info.dwCRC);
     item.crc = crc;
     item.method = info.szMode;
-    item.ratio = RatioText(info.wRatio);
+    item.ratio = RatioText(info.llCompressedSize, info.llOriginalSize);
     item.attributes = info.szAttribute;
-    item.date = utilities.FormatDosDateTime(static_cast<uint32_t>(info.wDate) << 16 | info.wTime, true);
+    item.date = EntryDateTextFromDos(info.wDate, info.wTime);
     item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
     item.originalSize = info.llOriginalSize;
     item.packedSize = info.llCompressedSize;
@@ -308,6 +321,8 @@ int CLhaAdapter::Add(const AddRequest& request) {
   args.push_back(request.archivePath);
   const std::vector<std::string>& items = relative ? request.relativeFiles : request.files;
   args.insert(args.end(), items.begin(), items.end());
+  ArchiveWriteLock lock;
+  if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
   return RunCommand(std::move(args));
 }
 
@@ -320,6 +335,8 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
     args.push_back(IsFolderSelection(s.path, &folder) ? folder : s.path);
   }
   if (args.size() == 7) return AR_NOTHING_TO_DO;
+  ArchiveWriteLock lock;
+  if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
   return RunCommand(std::move(args));
 }
 

@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "AppUtilities.h"
+#include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "RarHandler.h"
 
 namespace {
 
 constexpr size_t kCommentSize = 16384;
+constexpr const char* kNoFirstVolume = "The first volume of the set is missing beside '%s'";
 
 const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
                                     "Normal(m3)", "Good(m4)",    "Best(m5)"};
@@ -64,6 +67,7 @@ int CRarAdapter::Walk::Result(int libraryResult) const {
     case UNRAR_WRITE_ERROR: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
     case UNRAR_ENCRYPTED: return AR_SKIPPED_ENCRYPTED;
     case UNRAR_BAD_PASSWORD: return AR_BAD_PASSWORD;
+    case UNRAR_NO_FIRST_VOLUME: return AR_FILE_NOT_FOUND;
     case UNRAR_UNSUPPORTED: return AR_UNKNOWN_METHOD;
     case UNRAR_CANCELLED: return writeError != AR_OK ? writeError : AR_CANCELLED;
     default: return AR_BAD_STRUCTURE;
@@ -128,6 +132,12 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
     if (handle != nullptr) library_.closeArchive(handle);
     const int code = data.OpenResult != UNRAR_OK ? static_cast<int>(data.OpenResult) : UNRAR_OPEN_ERROR;
     *result = walk->Record(AR_OK, code);
+    if (code == UNRAR_NO_FIRST_VOLUME) {
+      // "File not found" alone would not say which file: the notice does.
+      walk->firstVolumeMissing = true;
+      const std::string name = std::filesystem::path(path).filename().string();
+      walk->Report(EHC_NOTICE, WithName(kNoFirstVolume, name), 0);
+    }
     return nullptr;
   }
   if (library_.setCallback != nullptr)
@@ -144,7 +154,12 @@ bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
   int rc = AR_OK;
   unsigned flags = 0;
   void* handle = Open(path, UNRAR_OPEN_LIST, &walk, nullptr, &rc, &flags);
-  if (handle == nullptr) return false;
+  if (handle == nullptr) {
+    // A later volume is a RAR archive: opening it says what is missing.
+    lastEntryCount_ = 0;
+    if (entryCount != nullptr) *entryCount = 0;
+    return walk.firstVolumeMissing;
+  }
   auto header = std::make_unique<RARHeaderDataEx>();
   unsigned count = 0;
   int read;
@@ -195,7 +210,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
     item.attributes = AttributeText(h->FileAttr);
     const unsigned method = h->Method - '0';
     item.method = method < 6 ? kMethodTexts[method] : "";
-    item.date = utilities.FormatDosDateTime(h->FileTime, true);
+    item.date = EntryDateTextFromDos(static_cast<uint16_t>(h->FileTime >> 16), static_cast<uint16_t>(h->FileTime & 0xFFFF));
     std::snprintf(text, sizeof text, "0x%08X", h->FileCRC);
     item.crc = text;
 

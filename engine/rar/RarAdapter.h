@@ -35,6 +35,7 @@ class CRarAdapter final : public IFormatHandler {
     unsigned entryCount = 0;
     unsigned seen = 0;
     bool cancelled = false;
+    bool firstVolumeMissing = false;  // a later volume was opened without its set's first
 
     int Percent() const;
     // A non-zero host result stops the walk.

@@ -1,6 +1,10 @@
 #include "FileAssociations.h"
 
+#include <sstream>
+
 #include "AppUtilities.h"
+#include "DesktopEntry.h"
+#include "XdgFolders.h"
 #include "StringTable.h"
 
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText) {
@@ -24,4 +28,16 @@ shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const
 
 shell::FileTypeClaim OwnFileTypeClaim() {
   return ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
+}
+
+bool OwnFileTypesTakenByOthers() {
+  shell::FileTypeClaim claim = OwnFileTypeClaim();
+  const std::string entry = shell::DataHome() + "/applications/" + kExplorerFileTypeId;
+  const std::string types = shell::ReadDesktopEntryValue(entry, "MimeType");
+  if (types.empty()) return true;
+  claim.mimeTypes.clear();
+  std::stringstream list(types);
+  for (std::string type; std::getline(list, type, ';');)
+    if (!type.empty()) claim.mimeTypes.push_back(type);
+  return shell::FileTypesClaimedByOthers(claim);
 }

@@ -12,3 +12,7 @@ inline constexpr char kExplorerFileTypeId[] = "BrontalExplorerFileType.desktop";
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText);
 // The claim for the running explorer, its entry named by text 451.
 shell::FileTypeClaim OwnFileTypeClaim();
+// True when the explorer's entry is missing or another program is the default
+// for a type the entry claims as last written (by the installer or by fixing
+// the associations); the types nobody claimed for the explorer are not asked.
+bool OwnFileTypesTakenByOthers();

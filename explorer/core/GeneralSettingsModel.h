@@ -11,7 +11,7 @@
 
 struct GeneralSettingsModel {
   // The launcher's file name, as the installer names it.
-  static constexpr char kShortcutFile[] = "Brontal Explorer v2.5 for Windows.desktop";
+  static constexpr char kShortcutFile[] = "Brontal Explorer v2.5.desktop";
   enum Place { kDesktop, kStartMenu, kPlaces };
 
   std::string shortcut[kPlaces];  // the launcher's path; empty where the folder is unknown

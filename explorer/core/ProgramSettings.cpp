@@ -208,25 +208,19 @@ bool CProgramSettings::ResetToDefaults() {
   return deleted;
 }
 
-// Starting with the system is an XDG autostart entry: the system-wide one when
-// this user may write it, else the user's own; turning it off removes both.
+// Starting with the system is the user's own XDG autostart entry: the option is
+// the user's, so it never touches the system-wide folder (another user's session
+// or the installer's entry there is not ours to write or remove).
 bool CProgramSettings::UpdateAutostartEntry() const {
-  const std::vector<std::string> systemDirs = shell::ConfigDirs();
-  const std::string systemFile =
-      systemDirs.empty() ? std::string() : systemDirs.front() + "/autostart/" + kAutostartFile;
   const std::string userFolder = shell::ConfigHome() + "/autostart/";
   const std::string userFile = userFolder + kAutostartFile;
   if (!autoLoadAtStartUp) {
     std::error_code ignored;
     std::filesystem::remove(userFile, ignored);
-    if (!systemFile.empty()) std::filesystem::remove(systemFile, ignored);
     return true;
   }
   const std::string program = programPath_.empty() ? CAppUtilities().GetModulePath() : programPath_;
   if (program.empty()) return false;
-  if (!systemFile.empty() &&
-      shell::WriteDesktopEntry(systemFile, program, {}, kAutostartName, kAutostartName) == 0)
-    return true;
   std::error_code error;
   std::filesystem::create_directories(userFolder, error);
   return shell::WriteDesktopEntry(userFile, program, {}, kAutostartName, kAutostartName) == 0;

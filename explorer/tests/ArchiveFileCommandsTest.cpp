@@ -183,6 +183,24 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_TRUE(user.unexpected().empty());
 }
 
+// A folder typed into the path box and taken with OK alone (no Enter, no "->")
+// is the destination, not the folder the tree still shows.
+TEST_F(ArchiveFileCommands, CopyTakesTheTypedFolderWithoutEnter) {
+  fs::create_directory(work_ + "typed");
+  UserScript user;
+  user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
+    dialog.tree()->SelectPath(work_ + "dest");
+    dialog.pathCombo()->SetValue(ToWx(work_ + "typed"));
+    user::Click(&dialog, CArchiveOperationDlg::kOkButton);
+  });
+  Run(558);
+  EXPECT_EQ(Read(work_ + "typed/folders.zip"), bytes_);
+  EXPECT_FALSE(fs::exists(work_ + "dest/folders.zip"));
+  EXPECT_EQ(settings_.GetLastCopyMoveToFolder(), work_ + "typed/");
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
 // With no folder chosen OK cannot be pressed; a typed folder is taken with
 // "->"; the folder made with Create New Folder (two levels at once) is chosen,
 // and remembered after Cancel.

@@ -10,6 +10,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
+#include <wx/html/htmlwin.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -27,6 +28,7 @@
 #include "ScrollingTipInfoPane.h"
 #include "Shell.h"
 #include "GuiTestMain.h"
+#include "HelpCoverage.h"
 #include "MainFrame.h"
 #include "MyResizePropSheet.h"
 #include "MySystemInfoDlg.h"
@@ -197,7 +199,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
                                  558, 559, 560, 561, 562};
   for (const int command : archiveCommands) EXPECT_FALSE(Enabled(command)) << command;
   for (const int command : {57600, 57601, 57665, 1711, 59548, 59549, 59560, 59561, 627, 59393, 59558, 1747, 57664, 1708,
-                            606, 347, 350, 590, 375, 1713, 1748, 646, 1418, 1710, 647, 648, 1690, 1691, 1695, 1694})
+                            606, 347, 350, 590, 375, 1713, 1748, 1418, 1690, 1691, 1695, 1694})
     EXPECT_TRUE(Enabled(command)) << command;
   // Quit ends the window and Desktop writes outside the test's folders: checked, not
   // run. Fixing the associations is run by its own test.
@@ -216,32 +218,36 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_EQ(run(1690), Seen{"file dialog"}) << "the toolbar's New ZIP";
   EXPECT_EQ(run(1691), Seen{"file dialog"}) << "the toolbar's Open ZIP";
 
-  // Help topics without a help file, and the maker's pages, open in the browser.
-  const std::string online = kOnlineHelpBase;
-  const std::pair<int, std::string> pages[] = {
-      {1713, online + "index.html"}, {1695, online + "index.html"},
-      {1748, online + "tutorials and_more.html"}, {646, online + "special_offersreferrals.html"},
-      {1418, online + "brontal ostrel.html"}, {1710, "https://brontal.example/"},
-      {647, "https://brontal.example/downloads.html"}, {648, "https://brontal.example/support.html"}};
-  for (const auto& [command, address] : pages) {
-    fs::remove(opened_);
-    EXPECT_TRUE(run(command).empty()) << command;
-    EXPECT_EQ(Opened(), address + "\n") << command;
+  // The help commands open their topics in the help viewer; the maker's web
+  // pages are not offered, as the product has no web site.
+  {
+    help_coverage::TopicRecorder help;
+    const std::pair<int, std::string> topics[] = {
+        {1713, "index.html"}, {1695, "index.html"}, {1748, "tutorials and_more.html"},
+        {1418, "brontal ostrel.html"}};
+    for (const auto& [command, topic] : topics) {
+      EXPECT_TRUE(run(command).empty()) << command;
+      EXPECT_EQ(help.Take(), topic) << command;
+      EXPECT_FALSE(help_coverage::PageSource(topic).empty()) << topic;
+    }
   }
+  for (const int webPage : {646, 647, 648, 1710})
+    EXPECT_EQ(frame_->GetMenuBar()->FindItem(WindowCommandId(webPage)), nullptr) << webPage;
+  EXPECT_FALSE(fs::exists(opened_)) << "nothing went to the browser";
 
-  // The help pane loads its index once, when first shown: without the help
-  // file that is the online help, in the browser.
-  fs::remove(opened_);
+  // The help pane loads its index once, when first shown.
   EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
   EXPECT_TRUE(run(59560).empty());
   EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
   EXPECT_TRUE(Checked(59560));
-  EXPECT_EQ(Opened(), online + "\n");
+  wxHtmlWindow* helpPage = frame_->GetHelpPane()->page();
+  EXPECT_EQ(helpPage->GetOpenedPageTitle(), "Brontal Explorer Help");
+  helpPage->OnLinkClicked(wxHtmlLinkInfo("faq.html"));
   run(59560);
   EXPECT_FALSE(frame_->IsPaneShown((wxWindow*)frame_->GetHelpPane()));
   run(59560);
+  EXPECT_EQ(helpPage->GetOpenedPageTitle(), "Frequently asked questions") << "the index is loaded once";
   run(59560);
-  EXPECT_EQ(Opened(), online + "\n") << "the index is loaded once";
   EXPECT_TRUE(run(59561).empty());
   EXPECT_TRUE(frame_->IsPaneShown((wxWindow*)frame_->GetTipsPane()));
   EXPECT_TRUE(Checked(59561));
@@ -330,7 +336,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_TRUE(frame_->IsTreePaneShown());
   EXPECT_FALSE(list->IsFlatView());
   EXPECT_NEAR(frame_->GetTreeView()->GetSize().x, treeWidth, 2);
-  EXPECT_EQ(Status(), "User Mode Interface switched to Windows Explorer Mode!");
+  EXPECT_EQ(Status(), "User Mode Interface switched to File Manager Mode!");
   EXPECT_TRUE(Checked(350));
   run(347);
   EXPECT_FALSE(frame_->IsTreePaneShown());
@@ -481,6 +487,50 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   user::Command(frame_, 666);
   user::Settle();
   EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
+// The start's question compares with what was claimed: the installer's entry
+// names fewer types than the explorer knows, and this desktop's own list (which
+// comes first) named another program until Fix ZIP Associations ran.
+TEST_F(FrameCommands, AfterTheInstallerOrAFixTheStartAsksNothing) {
+  UserScript user;
+  int asked = 0;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    ++asked;
+    user::Click(&box, wxID_NO);
+  });
+  profile_.WriteInt("Tip", "StartUp", 0);
+  // As the installer leaves it: its entry and its defaults, nothing else.
+  fs::create_directories(work_ + "data/applications");
+  std::ofstream(work_ + "data/applications/BrontalExplorerFileType.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Open with Brontal Explorer\nExec=BrontalExplorer %f\n"
+         "MimeType=application/zip;application/x-lha;\n";
+  std::ofstream(work_ + "config/mimeapps.list")
+      << "[Default Applications]\napplication/zip=BrontalExplorerFileType.desktop;\n"
+         "application/x-lha=BrontalExplorerFileType.desktop;\n";
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 0) << "the installer's types are the explorer's";
+
+  // This desktop's list names another program: asked, then fixed where it counts.
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string oldDesktop = desktop ? desktop : "";
+  setenv("XDG_CURRENT_DESKTOP", "Test:Other", 1);
+  std::ofstream(work_ + "config/test-mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n"
+                                                        "text/plain=editor.desktop;\n";
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1);
+  user::Command(frame_, 666);
+  user::Settle();
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1) << "after the fix the next start asks nothing";
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
+  EXPECT_EQ(shell::ReadKeyFileValue(work_ + "config/test-mimeapps.list", "Default Applications", "text/plain"),
+            "editor.desktop;");
+  if (desktop) setenv("XDG_CURRENT_DESKTOP", oldDesktop.c_str(), 1); else unsetenv("XDG_CURRENT_DESKTOP");
   EXPECT_TRUE(user.unexpected().empty());
 }
 

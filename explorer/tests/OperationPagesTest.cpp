@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/sizer.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
@@ -9,6 +10,8 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "AppUtilities.h"
+#include "StringTable.h"
+#include "ExplorerStrings.h"
 #include "GetArcInfoCommentPanel.h"
 #include "GetArchiveInfoPanel.h"
 #include "GradientProgressCtrl.h"
@@ -65,6 +68,24 @@ TEST(ArchiveInfoPages, FactsAndRatioBar) {
   EXPECT_EQ(page->ratioBar()->GetPos(), 35);
   ArchiveTotals chm = Totals(ARCHIVE_CHM);
   EXPECT_EQ(CGetArchiveInfoPanel(&chm).ValueText(CGetArchiveInfoPanel::kTitle), "ZIP Archive");
+}
+
+// The heading in its larger font gets the room its letters need: the "J" of
+// "ARJ File" keeps its descender.
+TEST(ArchiveInfoPages, HeadingIsTallEnoughForItsFont) {
+  RegisterProgramStringTable(&kExplorerStringTable);
+  wxDialog host(nullptr, wxID_ANY, "host");
+  const ArchiveTotals totals = Totals(ARCHIVE_ARJ);
+  auto* page = OnDialog(host, new CGetArchiveInfoPanel(&totals));
+  host.SetSizerAndFit(new wxBoxSizer(wxVERTICAL));
+  host.GetSizer()->Add(page, 1, wxEXPAND);
+  host.Fit();
+  host.Layout();
+  page->Layout();
+  wxWindow* title = page->FindWindow(CGetArchiveInfoPanel::kTitle);
+  EXPECT_EQ(title->GetLabel(), "ARJ File");
+  EXPECT_GE(title->GetSize().y, title->GetTextExtent(title->GetLabel()).y);
+  RegisterProgramStringTable(nullptr);
 }
 
 TEST(ArchiveInfoPages, RatioBarShadesAndGuards) {

@@ -23,8 +23,45 @@
 #include "Shell.h"
 #include "StringTable.h"
 #include "WxMessageBox.h"
+#include "XTestHand.h"
 
 namespace {
+
+#if BRONTAL_HAVE_XTEST
+// The middle of the icon the tray embeds (the window carrying _XEMBED_INFO), in
+// screen coordinates; (-1, -1) when there is none.
+wxPoint EmbeddedIconCentre() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return wxPoint(-1, -1);
+  const Atom embedInfo = XInternAtom(display, "_XEMBED_INFO", True);
+  wxPoint centre(-1, -1);
+  std::function<void(Window)> walk = [&](Window window) {
+    if (centre.x >= 0) return;
+    int count = 0;
+    if (embedInfo != 0) {
+      Atom* atoms = XListProperties(display, window, &count);
+      for (int i = 0; i < count; ++i) {
+        if (atoms[i] != embedInfo) continue;
+        XWindowAttributes attributes;
+        Window child;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+          centre = wxPoint(x + attributes.width / 2, y + attributes.height / 2);
+      }
+      if (atoms != nullptr) XFree(atoms);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return;
+    for (unsigned i = 0; i < n; ++i) walk(children[i]);
+    if (children != nullptr) XFree(children);
+  };
+  walk(DefaultRootWindow(display));
+  XCloseDisplay(display);
+  return centre;
+}
+#endif
 
 class TrayIcon : public ::testing::Test {
  protected:
@@ -162,4 +199,42 @@ TEST_F(TrayIcon, SettingsOkMakesOrRemovesTheIconAtOnce) {
   EXPECT_TRUE(frame_->IsTrayIconCreated()) << "made at OK";
   frame_->Close();
   EXPECT_TRUE(frame_->IsHiddenInTray()) << "the new icon takes the window";
+}
+
+// A click on the icon brings the hidden window back, and so does a double click
+// (which must not hide it again at its second click); a click while the window
+// shows keeps it shown.
+TEST_F(TrayIcon, AClickOrDoubleClickOnTheIconBringsTheWindowBack) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  if (!StartTray()) GTEST_SKIP() << "trayer (Debian package trayer) is missing or gave no tray";
+  OpenFrame();
+  ASSERT_TRUE(frame_->IsTrayIconCreated());
+  wxPoint icon(-1, -1);
+  for (int i = 0; i < 100 && icon.x < 0; ++i) {
+    Wait(20);
+    icon = EmbeddedIconCentre();
+  }
+  ASSERT_GE(icon.x, 0) << "the tray shows no icon";
+
+  XTestHand hand;
+  frame_->Close();
+  ASSERT_TRUE(frame_->IsHiddenInTray());
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Click(icon); }));
+  Wait(300);
+  EXPECT_TRUE(frame_->IsShown());
+  EXPECT_FALSE(frame_->IsHiddenInTray());
+
+  frame_->Close();
+  ASSERT_TRUE(frame_->IsHiddenInTray());
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.DoubleClick(icon); }));
+  Wait(300);
+  EXPECT_TRUE(frame_->IsShown()) << "a double click leaves the window shown";
+  EXPECT_FALSE(frame_->IsHiddenInTray());
+
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Click(icon); }));
+  Wait(300);
+  EXPECT_TRUE(frame_->IsShown());
+#endif
 }

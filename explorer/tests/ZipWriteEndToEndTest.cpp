@@ -12,6 +12,7 @@
 #include "Accelerators.h"
 #include "AddPlan.h"
 #include "AppUtilities.h"
+#include "ArchiveWriteLock.h"
 #include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
@@ -23,6 +24,9 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "XTNewZIPFileDialog.h"
+#include "ZipProgressDlg.h"
+
+#include <wx/stattext.h>
 #include "ResultCodes.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -215,6 +219,49 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   size_t hidden = 0;
   for (const auto& e : fs::directory_iterator(work_)) hidden += e.path().filename().string()[0] == '.';
   EXPECT_EQ(hidden, 0u) << "nothing is left beside the archives";
+}
+
+TEST_F(ZipWriteEndToEnd, AnAddWaitsForAnotherWriterAndStopEndsTheWait) {
+  const std::string archive = MakeZip(work_, {"old.txt"});
+  std::ofstream(work_ + "added.txt") << "added";
+  const std::string before = ReadAll(archive);
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  auto addThroughTheDialog = [&] {
+    ModalDriver driver;
+    driver.When<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg* dialog) {
+      dialog->browser()->SetCurrentFolder(work_);
+      dialog->browser()->Preselect({work_ + "added.txt"});
+      ClickButton(dialog, wxID_OK);
+    });
+    list_->AddFiles(archive, ARCHIVE_ZIP, false);
+    EXPECT_TRUE(driver.done());
+  };
+
+  // Another program is changing the archive: the progress window says so, and
+  // its Stop ends the wait with the archive as it was.
+  ArchiveWriteLock other;
+  ASSERT_EQ(other.Acquire(archive, nullptr), AR_OK);
+  bool sawWaiting = false;
+  wxTimer watcher;
+  watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* progress = dynamic_cast<CZipProgressDlg*>(window)) {
+        auto* item = dynamic_cast<wxStaticText*>(progress->FindWindow(1355));
+        if (item == nullptr || FromWx(item->GetLabel()) != kArchiveLockWaitingText) continue;
+        sawWaiting = true;
+        ClickButton(progress, wxID_CANCEL);
+      }
+  });
+  watcher.Start(50);
+  addThroughTheDialog();
+  watcher.Stop();
+  EXPECT_TRUE(sawWaiting);
+  EXPECT_EQ(ReadAll(archive), before);
+
+  // Once it has finished, the same add goes through.
+  other.Release();
+  addThroughTheDialog();
+  EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"added.txt", "old.txt"}));
 }
 
 }  // namespace

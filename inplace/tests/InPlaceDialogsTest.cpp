@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 
 #include "AboutBoxGenericModule.h"
+#include "HelpCoverage.h"
 #include "InPlaceDialogParts.h"
 
 #include "InPlaceApp.h"
@@ -238,3 +239,29 @@ TEST_F(InPlaceDialogs, NothingToDoSaysSoAndFails) {
 }
 
 }  // namespace
+
+// Help (or F1) in either dialog opens the in-place program's section of the help,
+// which names every control of the dialog by its label.
+TEST_F(InPlaceDialogs, HelpOpensThePageThatNamesEachControl) {
+  ASSERT_TRUE(fs::exists(help_coverage::HelpFile())) << "the help is built with the programs";
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};
+  help_coverage::TopicRecorder help;
+  std::vector<std::string> problems;
+  const auto helpThenCancel = [&](wxDialog* dialog) {
+    ClickButton(dialog, CTesselSmallUnZipMfcDlg::kHelpId);
+    const std::string topic = help.Take();
+    problems.push_back(help_coverage::Problems(dialog, topic));
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    f1.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(f1);
+    EXPECT_EQ(help.Take(), topic) << "F1 opens the same page";
+    dialog->EndModal(wxID_CANCEL);
+  };
+  onUnzip_ = helpThenCancel;
+  EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+  onZip_ = helpThenCancel;
+  EXPECT_EQ(CSmallZipInPlaceDlg(job, 0).Run(), InPlaceOutcome::kCancelled);
+  EXPECT_EQ(problems, (std::vector<std::string>{"", ""}));
+}

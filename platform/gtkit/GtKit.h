@@ -77,6 +77,9 @@ struct GzipInfo {
   uint16_t method = 0;      // 8 is Deflate
   uint32_t crc = 0;         // CRC-32 from the trailer
   uint64_t commentSize = 0;
+  // The data after the header is no sound Deflate data: the size is unknown (0)
+  // and the member cannot be read.
+  bool damaged = false;
 };
 
 struct TarInfo {

@@ -92,11 +92,13 @@ int GzipInformation(ExtractCommand& command) {
   info.packedSize = reader.fileSize();
   info.commentSize = header.commentSize;
   // The trailer's size is believed only for data that starts as sound Deflate data
-  // and could expand to it; else the size is shown as unknown (0). The test decides.
+  // and could expand to it; else the size is shown as unknown (0). Data that is no
+  // Deflate data makes the member damaged.
   uint32_t crc = 0, size = 0;
   const uint64_t dataStart = reader.position();
-  if (reader.ReadTrailer(&crc, &size) && reader.fileSize() >= dataStart + 8 &&
-      Expandable(reader.fileSize() - dataStart - 8, size) && reader.DataStartsSound(kProbeOutput)) {
+  info.damaged = !reader.DataStartsSound(kProbeOutput);
+  if (!info.damaged && reader.ReadTrailer(&crc, &size) && reader.fileSize() >= dataStart + 8 &&
+      Expandable(reader.fileSize() - dataStart - 8, size)) {
     info.crc = crc;
     info.size = size;
   }

@@ -1,8 +1,10 @@
 #include "KitRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
+#include "EntryDateText.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
 
@@ -91,29 +93,10 @@ int Percent(uint64_t part, uint64_t whole) {
 }
 
 std::string FormatDateText(int64_t time) {
-  const time_t t = static_cast<time_t>(time);
-  struct tm local {};
-  if (localtime_r(&t, &local) == nullptr) return {};
-  char buf[48];
-  if (local.tm_year < 0) {  // before 1900: the year's two digits are negative
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
-    return buf;
-  }
-  // "MM/DD/YY hh:mm:ss" by hand: a listing formats one per entry.
-  std::string text = "00/00/00 00:00:00";
-  const auto two = [&text](size_t at, int value) {
-    const int v = value % 100;
-    text[at] = static_cast<char>('0' + v / 10);
-    text[at + 1] = static_cast<char>('0' + v % 10);
-  };
-  two(0, local.tm_mon + 1);
-  two(3, local.tm_mday);
-  two(6, local.tm_year % 100);
-  two(9, local.tm_hour);
-  two(12, local.tm_min);
-  two(15, local.tm_sec);
-  return text;
+  // A tar's base-256 time can lie past any calendar: shown as the first or last
+  // second of years 1 to 9999.
+  constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+  return EntryDateTextFromTime(std::clamp(time, kFirst, kLast));
 }
 
 std::string Latin1ToUtf8(std::string_view text) {

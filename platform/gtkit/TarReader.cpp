@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -24,12 +25,19 @@ TarReader::~TarReader() {
 int TarReader::Open(const std::string& path) {
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
+  firstHeader_ = FirstHeaderOffset();
+  damaged_ = firstHeader_ != 0;
+  return StartAt(firstHeader_);
+}
+
+int TarReader::StartAt(uint64_t offset) {
+  if (archive_ != nullptr) archive_read_free(archive_);
   archive_ = archive_read_new();
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;
   // Plain tar only: a compressed tar is a gzip file with one member.
   archive_read_support_format_tar(archive_);
-  base_ = FirstHeaderOffset();
-  damaged_ = base_ != 0;
+  base_ = offset;
+  entryOpen_ = false;
   if (lseek(fd_, static_cast<off_t>(base_), SEEK_SET) < 0) return AR_CANNOT_OPEN_ARCHIVE;
   if (archive_read_open_fd(archive_, fd_, 64 * 1024) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
   return AR_OK;
@@ -65,6 +73,33 @@ bool IsZeroBlock(const unsigned char* block) {
   return true;
 }
 
+// A number as GNU tar reads one: after one NUL some tars leave when the field
+// before overflowed, and leading blanks, octal digits ending in a blank, a NUL or
+// the field's end (what follows is not read), or a positive base-256 number. A
+// field that starts at its end mark reads as 0.
+bool SoundNumberField(const unsigned char* field, size_t size) {
+  if (field[0] & 0x80) return field[0] == 0x80;
+  size_t i = field[0] == '\0' ? 1 : 0;
+  while (i < size && std::isspace(field[i])) ++i;
+  if (i == size) return false;
+  while (i < size && field[i] >= '0' && field[i] <= '7') ++i;
+  return i == size || field[i] == '\0' || std::isspace(field[i]);
+}
+
+// The value of a field SoundNumberField accepts.
+uint64_t OctalField(const unsigned char* field, size_t size) {
+  uint64_t value = 0;
+  if (field[0] & 0x80) {
+    for (size_t i = 1; i < size; ++i) value = value << 8 | field[i];
+    return value;
+  }
+  size_t i = field[0] == '\0' ? 1 : 0;
+  while (i < size && std::isspace(field[i])) ++i;
+  for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i)
+    value = value * 8 + static_cast<uint64_t>(field[i] - '0');
+  return value;
+}
+
 }  // namespace
 
 uint64_t TarReader::FirstHeaderOffset() {
@@ -95,6 +130,23 @@ bool TarReader::ZerosFrom(uint64_t offset) {
   return true;
 }
 
+bool TarReader::OnlyLabelsFrom(uint64_t offset) {
+  unsigned char block[512];
+  for (uint64_t at = offset; at < fileSize_;) {
+    if (!ReadBlock(at, block)) return ZerosFrom(at);
+    if (IsZeroBlock(block)) return ZerosFrom(at);
+    // A pax global header or a GNU volume label describes the archive, not an entry.
+    const char type = static_cast<char>(block[156]);
+    if (!ChecksumMatches(block) || (type != 'g' && type != 'V') ||
+        !SoundNumberField(block + 124, 12))
+      return false;
+    const uint64_t size = OctalField(block + 124, 12);
+    if (size > fileSize_) return false;
+    at += 512 + ((size + 511) & ~uint64_t{511});
+  }
+  return true;
+}
+
 int TarReader::ErrorCode() {
   const char* text = archive_error_string(archive_);
   if (text != nullptr && std::strstr(text, "runcated") != nullptr) return AR_UNEXPECTED_EOF;
@@ -104,57 +156,105 @@ int TarReader::ErrorCode() {
 
 int TarReader::Next(archive_entry** entry) {
   while (true) {
+    int rc = FinishEntry();
+    if (rc != AR_OK) return rc;
+    if (atEnd_) return EndOfArchive();
+    // Where the next header chain starts, should libarchive refuse it.
+    if (entryOpen_ && archive_read_data_skip(archive_) != ARCHIVE_OK) return ErrorCode();
+    entryOpen_ = false;
+    const uint64_t chainAt = position();
     const int r = archive_read_next_header(archive_, entry);
-    if (r == ARCHIVE_EOF) {
-      // A lone zero block first would make an empty archive of entries behind it.
-      if (!anyEntry_ && !damaged_ && !ZerosFrom(base_)) damaged_ = true;
-      return kEnd;
-    }
+    if (r == ARCHIVE_EOF) return EndOfArchive();
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
       anyEntry_ = true;
-      if (SizeFieldsSound()) return AR_OK;
+      entryOpen_ = true;
+      if (ReadHeaderChain(*entry)) return AR_OK;
       // Its data cannot be found; libarchive goes on from the block after the header.
       damaged_ = true;
       continue;
     }
-    if (r != ARCHIVE_RETRY) return ErrorCode();
-    damaged_ = true;  // a bad checksum: libarchive looks for the next header
+    if (r == ARCHIVE_RETRY) {
+      damaged_ = true;  // a bad checksum: libarchive looks for the next header
+      continue;
+    }
+    // libarchive refuses an extended header over its limit for names; one that
+    // holds nothing that places or names the entry is passed over, as GNU tar
+    // passes over records it does not know.
+    uint64_t next = 0;
+    if (!OversizedHeaderSkippable(chainAt, &next)) return ErrorCode();
+    if ((rc = StartAt(next)) != AR_OK) return rc;
   }
+}
+
+int TarReader::EndOfArchive() {
+  // A lone zero block first would make an empty archive of entries behind it.
+  if (!anyEntry_ && !damaged_ && !OnlyLabelsFrom(firstHeader_)) damaged_ = true;
+  return kEnd;
+}
+
+int TarReader::FinishEntry() {
+  const uint64_t end = entryEnd_;
+  entryEnd_ = 0;
+  if (end == 0) return AR_OK;
+  entryOpen_ = false;
+  if (archive_read_data_skip(archive_) == ARCHIVE_OK && position() == end) return AR_OK;
+  // libarchive lost count of a sparse member's data: the next header is where the
+  // member's own size says.
+  if (end >= fileSize_) {
+    atEnd_ = true;
+    return AR_OK;
+  }
+  return StartAt(end);
 }
 
 namespace {
 
-// Octal digits between optional leading blanks and a blank or NUL end, or a
-// positive base-256 number; an empty field reads as 0.
-bool SoundNumberField(const unsigned char* field, size_t size) {
-  if (field[0] & 0x80) return field[0] == 0x80;
-  size_t i = 0;
-  while (i < size && field[i] == ' ') ++i;
-  while (i < size && field[i] >= '0' && field[i] <= '7') ++i;
-  for (; i < size; ++i)
-    if (field[i] != ' ' && field[i] != '\0') return false;
+// The head of the pax record at the start of `text` ("LENGTH key=value\n"): the
+// whole record's length and where its key begins. False when it is no record.
+bool PaxRecordHead(std::string_view text, uint64_t* length, size_t* keyAt) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  while (digits < text.size() && digits < 19 && text[digits] >= '0' && text[digits] <= '9')
+    value = value * 10 + static_cast<uint64_t>(text[digits++] - '0');
+  if (digits == 0 || digits == text.size() || text[digits] != ' ' || value <= digits + 1)
+    return false;
+  *length = value;
+  *keyAt = digits + 1;
   return true;
 }
 
-uint64_t OctalField(const unsigned char* field, size_t size) {
-  if (field[0] & 0x80) {
-    uint64_t value = 0;
-    for (size_t i = 1; i < size; ++i) value = value << 8 | field[i];
-    return value;
+// The decimal value of the pax record `key` in the records `data`; -1 without one.
+int64_t PaxNumber(std::string_view data, std::string_view key) {
+  uint64_t length = 0;
+  size_t keyAt = 0;
+  for (size_t at = 0; at < data.size(); at += length) {
+    if (!PaxRecordHead(data.substr(at), &length, &keyAt) || length > data.size() - at) return -1;
+    const std::string_view record = data.substr(at + keyAt, length - keyAt);
+    if (record.size() > key.size() && record.substr(0, key.size()) == key &&
+        record[key.size()] == '=') {
+      // Eighteen digits hold any size a file can have.
+      const size_t first = key.size() + 1;
+      int64_t value = 0;
+      const size_t last = std::min(record.size(), first + 18);
+      for (size_t i = first; i < last && record[i] >= '0' && record[i] <= '9'; ++i)
+        value = value * 10 + (record[i] - '0');
+      return value;
+    }
   }
-  uint64_t value = 0;
-  for (size_t i = 0; i < size; ++i)
-    if (field[i] >= '0' && field[i] <= '7') value = value * 8 + static_cast<uint64_t>(field[i] - '0');
-  return value;
+  return -1;
 }
+
+bool IsExtension(char type) { return type == 'x' || type == 'g' || type == 'L' || type == 'K'; }
 
 }  // namespace
 
-bool TarReader::SizeFieldsSound() {
+bool TarReader::ReadHeaderChain(archive_entry* entry) {
   const la_int64_t position = archive_read_header_position(archive_);
   la_int64_t at = position;
   if (at >= 0) at += static_cast<la_int64_t>(base_);
   checksumAt_ = -1;
+  const bool sparse = archive_entry_sparse_count(entry) > 0;
+  int64_t paxSize = -1;
   // Long-name and pax blocks come before the entry's own header; each has a size.
   for (int block = 0; block < 8 && at >= 0; ++block) {
     unsigned char header[512];
@@ -165,11 +265,59 @@ bool TarReader::SizeFieldsSound() {
     }
     if (!SoundNumberField(header + 124, 12)) return false;
     const char type = static_cast<char>(header[156]);
-    if (type != 'x' && type != 'g' && type != 'L' && type != 'K') return true;
     const uint64_t size = OctalField(header + 124, 12);
+    if (!IsExtension(type)) {
+      // A sparse pax member ends where its size says; libarchive may lose count.
+      if (sparse && paxSize >= 0 && static_cast<uint64_t>(paxSize) <= fileSize_)
+        entryEnd_ = static_cast<uint64_t>(at) + 512 +
+                    ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
+      return true;
+    }
+    if (type == 'x' && sparse && size <= kAhead) {
+      std::string records(size, '\0');
+      const ssize_t n = pread(fd_, records.data(), size, static_cast<off_t>(at) + 512);
+      if (n == static_cast<ssize_t>(size))
+        paxSize = PaxNumber(records, "size");
+    }
     at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
   }
   return true;
+}
+
+bool TarReader::OversizedHeaderSkippable(uint64_t at, uint64_t* next) {
+  unsigned char header[512];
+  if (!ReadBlock(at, header) || !ChecksumMatches(header) ||
+      (header[156] != 'x' && header[156] != 'g') || !SoundNumberField(header + 124, 12))
+    return false;
+  constexpr uint64_t kLibarchiveLimit = 1 << 20;
+  const uint64_t size = OctalField(header + 124, 12);
+  if (size <= kLibarchiveLimit || size > fileSize_ - at - 512) return false;
+  // Records are read through a window; only their lengths and keys are looked at.
+  constexpr size_t kWindow = 64 * 1024;
+  constexpr size_t kKeyPart = 64;
+  std::vector<char> window(kWindow);
+  uint64_t windowAt = 0;
+  size_t filled = 0;
+  for (uint64_t recordAt = 0; recordAt < size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kKeyPart, size - recordAt));
+    if (recordAt < windowAt || recordAt + want > windowAt + filled) {
+      windowAt = recordAt;
+      filled = static_cast<size_t>(std::min<uint64_t>(kWindow, size - recordAt));
+      if (pread(fd_, window.data(), filled, static_cast<off_t>(at + 512 + recordAt)) !=
+          static_cast<ssize_t>(filled))
+        return false;
+    }
+    const std::string_view part(window.data() + (recordAt - windowAt), want);
+    uint64_t length = 0;
+    size_t keyAt = 0;
+    if (!PaxRecordHead(part, &length, &keyAt) || length > size - recordAt) return false;
+    const std::string_view key = part.substr(keyAt);
+    for (const std::string_view placing : {"path=", "linkpath=", "size=", "GNU.sparse."})
+      if (key.substr(0, placing.size()) == placing) return false;
+    recordAt += length;
+  }
+  *next = at + 512 + ((size + 511) & ~uint64_t{511});
+  return *next <= fileSize_;
 }
 
 int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {
@@ -190,7 +338,6 @@ uint64_t TarReader::position() {
 }
 
 bool TarReader::ReadBlock(uint64_t offset, unsigned char* block) {
-  constexpr size_t kAhead = 64 * 1024;
   if (offset < aheadAt_ || offset + 512 > aheadAt_ + ahead_.size()) {
     ahead_.resize(kAhead);
     const ssize_t n = pread(fd_, ahead_.data(), kAhead, static_cast<off_t>(offset));

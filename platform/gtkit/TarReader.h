@@ -45,21 +45,37 @@ class TarReader {
 
  private:
   int ErrorCode();
+  // Reads on with a fresh libarchive reader from `offset` of the file.
+  int StartAt(uint64_t offset);
+  // Makes sure the next header is read where the last entry ends.
+  int FinishEntry();
+  int EndOfArchive();
+  // libarchive refused the extended header at `at` as too large: true when it
+  // holds no record that names, sizes or places the entry, with the next header's offset.
+  bool OversizedHeaderSkippable(uint64_t at, uint64_t* next);
   // Where the first tar header lies: 0, or past junk blocks (then the archive is damaged).
   uint64_t FirstHeaderOffset();
-  // An archive without entries must be zeros to the end.
   bool ZerosFrom(uint64_t offset);
-  // The raw size fields of the current entry's header blocks are numbers libarchive
-  // would not misread as 0.
-  bool SizeFieldsSound();
+  // An archive without entries holds at most pax global headers and volume
+  // labels, then zeros to the end.
+  bool OnlyLabelsFrom(uint64_t offset);
+  // False when a raw size field of the current entry's header blocks is no number
+  // GNU tar reads (libarchive would misread it as 0). Notes where a sparse pax
+  // member's data ends.
+  bool ReadHeaderChain(archive_entry* entry);
   // The 512-byte block at `offset`, through a read-ahead window: headers are
   // read one after another, and a read per header would cost a system call each.
   bool ReadBlock(uint64_t offset, unsigned char* block);
+  static constexpr size_t kAhead = 64 * 1024;
 
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
-  uint64_t base_ = 0;  // bytes of junk before the first header
+  uint64_t firstHeader_ = 0;  // bytes of junk before the first header
+  uint64_t base_ = 0;         // where libarchive's reading started
+  bool atEnd_ = false;
+  bool entryOpen_ = false;  // libarchive is in an entry's data
+  uint64_t entryEnd_ = 0;  // where the current sparse member's data ends, when known
   bool damaged_ = false;
   bool anyEntry_ = false;
   // The checksum field of the header block the size check read last, and where

@@ -48,6 +48,13 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     archivePath_ = real;
     free(real);
   }
+  int stop = AR_OK;
+  if (const int rc = lock_.Acquire(archivePath_, [&] {
+        stop = run_.Item(kArchiveLockWaitingText, 0);
+        return stop == AR_OK;
+      });
+      rc != AR_OK)
+    return rc == AR_APP_CANCELLED ? stop : rc;
   struct stat st;
   if (stat(archivePath_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
@@ -178,6 +185,7 @@ int TarRewriter::Finish() {
   if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
   if (close(fd_) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
   fd_ = -1;
+  if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
   if (rc == AR_OK && rename(tempPath_.c_str(), archivePath_.c_str()) != 0)
     rc = AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK) tempPath_.clear();
@@ -196,6 +204,7 @@ void TarRewriter::Abort() {
   fd_ = -1;
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
+  lock_.Release();
 }
 
 }  // namespace gtkit

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ArchiveWriteLock.h"
 #include "DiskWalk.h"
 #include "TarReader.h"
 
@@ -25,14 +26,16 @@ class TarRewriter {
   TarRewriter(const TarRewriter&) = delete;
   TarRewriter& operator=(const TarRewriter&) = delete;
 
-  // Opens the archive (missing or empty: a new one) and the new file beside it.
+  // Takes the archive's write lock (waiting while another writer holds it), then
+  // opens the archive (missing or empty: a new one) and the new file beside it.
   int Begin(const std::string& archivePath, bool mustExist);
   // Copies the old entries for which `decide` sets *keep; `dropped` counts the
   // others. `decide` returns AR_OK to go on, else the code that ends the copy.
   using Decision = std::function<int(const std::string& name, bool isFolder, bool* keep)>;
   int CopyEntries(const Decision& decide, int64_t* dropped);
   int AddItem(const DiskItem& item);
-  // Closes the new archive and renames it over the old one.
+  // Closes the new archive and renames it over the old one, unless another
+  // program changed the old one meanwhile (AR_ARCHIVE_CHANGED).
   int Finish();
   void Abort();
 
@@ -40,6 +43,7 @@ class TarRewriter {
   int WriteError();
 
   KitRun& run_;
+  ArchiveWriteLock lock_;
   std::string archivePath_;
   std::string tempPath_;
   bool hasOld_ = false;

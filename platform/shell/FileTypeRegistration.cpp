@@ -100,8 +100,8 @@ std::string MergedMimeApps(const std::string& file, const FileTypeClaim& claim) 
   return out;
 }
 
-// mimeapps.list files by precedence (desktop-specific ones first in each folder).
-std::vector<std::string> MimeAppsFiles() {
+// The names of the running desktop, lower case, as mimeapps.list files carry them.
+std::vector<std::string> CurrentDesktops() {
   std::vector<std::string> desktops;
   if (const char* current = std::getenv("XDG_CURRENT_DESKTOP")) {
     std::stringstream list(current);
@@ -110,6 +110,12 @@ std::vector<std::string> MimeAppsFiles() {
       if (!name.empty()) desktops.push_back(name);
     }
   }
+  return desktops;
+}
+
+// mimeapps.list files by precedence (desktop-specific ones first in each folder).
+std::vector<std::string> MimeAppsFiles() {
+  const std::vector<std::string> desktops = CurrentDesktops();
   std::vector<std::string> folders{ConfigHome()};
   for (const auto& folder : ConfigDirs()) folders.push_back(folder);
   folders.push_back(DataHome() + "/applications");
@@ -132,6 +138,12 @@ int RegisterFileTypes(const FileTypeClaim& claim) {
   if (const int error = MakeFolders(config)) return error;
   const std::string list = config + "/mimeapps.list";
   if (const int error = ReplaceFile(list, MergedMimeApps(list, claim))) return error;
+  // The user's list for this desktop comes first; a default there would win.
+  for (const auto& desktop : CurrentDesktops()) {
+    const std::string own = config + "/" + desktop + "-mimeapps.list";
+    if (::access(own.c_str(), F_OK) != 0) continue;
+    if (const int error = ReplaceFile(own, MergedMimeApps(own, claim))) return error;
+  }
   // The desktop's cache of types to programs; without the tool the lists suffice.
   if (!FindProgramInPath("update-desktop-database").empty())
     RunHelper("update-desktop-database", {applications}, std::chrono::seconds(10));

@@ -1,6 +1,7 @@
 // Claiming file types for a program the way desktops expect: a hidden .desktop
 // entry in the user's applications folder that names the types, made the
-// default for each of them in the user's mimeapps.list (other lines kept).
+// default for each of them in the user's mimeapps.list, and in the user's list
+// for the running desktop where one exists (other lines kept).
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "ArchiveWriteLock.h"
 #include "LhaArchiveReader.h"
 #include "LhaArchiveWriter.h"
 #include "UnLha32.h"
@@ -136,9 +137,11 @@ struct OldArchive {
   LhaFileSource source;
   LhaScan scan;
   bool exists = false;
+  ArchiveIdentity identity;  // what was at the path when it was read
 };
 
 int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
+  old.identity = ArchiveIdentity::Of(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return mustExist ? UNLHA_ERROR_OPEN : UNLHA_OK;
   if (!old.source.Open(path)) return UNLHA_ERROR_OPEN;
@@ -169,10 +172,11 @@ class TempArchive {
   }
   int fd() const { return fd_; }
 
-  int Commit(unsigned mode) {
+  int Commit(unsigned mode, const ArchiveIdentity& read) {
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return UNLHA_ERROR_WRITE;
     ::close(fd_);
     fd_ = -1;
+    if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
     if (::rename(path_.c_str(), target_.c_str()) != 0) return UNLHA_ERROR_WRITE;
     committed_ = true;
     return UNLHA_OK;
@@ -227,7 +231,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
     if (!written[i]) rc = writeNew(i);
   if (rc == UNLHA_OK) rc = writer.Finish();
   if (rc != UNLHA_OK) return rc;
-  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode());
+  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode(), old.identity);
 }
 
 bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bool recurse) {

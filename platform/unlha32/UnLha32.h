@@ -7,6 +7,9 @@
  * in place: the new archive is written to a private file beside it, flushed and
  * renamed over the old one, so a failure leaves the old archive as it was (an
  * ARCHIVE that is a symbolic link stays one; the file it leads to is replaced).
+ * When the archive read is no longer the one at its path at that point (another
+ * program replaced or changed it), the new one is thrown away and the call ends
+ * with UNLHA_ERROR_CHANGED. The caller keeps other writers of the suite out.
  * Members that are kept are copied byte for byte, never recompressed.
  *
  * Texts are UTF-8. Member names are reported with "/" as separator; names not
@@ -104,6 +107,7 @@ typedef void* HARC;
 #define UNLHA_ERROR_STOPPED 0x810E        /* the caller's write procedure stopped the call */
 #define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
 #define UNLHA_ERROR_DATA 0x8110           /* compressed data that cannot be decoded */
+#define UNLHA_ERROR_CHANGED 0x8111        /* another program changed the archive meanwhile */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0

@@ -168,7 +168,9 @@ class EntryList {
         whole.splitAfter = entry.splitAfter;
         return true;
       }
-      if (!out_->entries.empty() || volumeIndex_ != 0) return true;  // a part without its start
+      // A part without its start: in the first volume read, its volume is missing.
+      if (volumeIndex_ == 0) out_->missingFirstVolume = true;
+      return true;
     }
     if (out_->entries.size() >= kMaxEntries) return false;
     out_->entries.push_back(std::move(entry));
@@ -367,17 +369,18 @@ RarScanResult WalkRar4(Rar4Walk& w, uint64_t pos) {
     } else if (type == 0x7B) {  // end of archive
       w.ended = true;
       return RarScanResult::Ok;
-    } else if (type >= 0x72 && type <= 0x7A) {  // marker, old comment, av, sub, protect, sign
+    } else {
+      // Old comments, signatures, sub-blocks, recovery records and blocks of
+      // later versions are not used: each is skipped by its sizes. A type
+      // outside the known range must prove itself a header by its CRC.
+      const bool known = type >= 0x72 && type <= 0x7A;
+      if (!known && !w.encrypted && (Crc32(h.data() + 2, size - 2) & 0xFFFF) != Le16(h.data()))
+        return RarScanResult::Damaged;
       if (flags & 0x8000) {
         if (size < 11) return RarScanResult::Damaged;
         next += Le32(h.data() + 7);
         if (next > w.end) return RarScanResult::Damaged;
       }
-    } else {
-      return RarScanResult::Damaged;
-    }
-    if (w.encrypted && type != 0x73) {
-      // Data after an encrypted header starts after its padding; done above.
     }
     pos = next;
   }
@@ -459,8 +462,14 @@ bool ParseFileExtra(const uint8_t* extra, size_t size, RarEntry* e) {
       e->encryption.keyedChecksums = (flags & 0x02) != 0;
       if (e->encryption.hasCheck && !r.Bytes(e->encryption.check, 12)) return false;
     } else if (type == 2) {  // file hash
+      // A BLAKE2sp record of another size is damage: trusting or ignoring it
+      // would pass a file whose checksum cannot be checked.
       uint64_t hashType = 0;
-      if (r.Next(&hashType) && hashType == 0 && r.Bytes(e->blake, 32)) e->hasBlake = true;
+      if (!r.Next(&hashType)) return false;
+      if (hashType == 0) {
+        if (r.left() != sizeof e->blake || !r.Bytes(e->blake, sizeof e->blake)) return false;
+        e->hasBlake = true;
+      }
     } else if (type == 3) {  // high precision times
       uint64_t flags = 0;
       if (r.Next(&flags) && (flags & 0x02)) {
@@ -607,7 +616,12 @@ RarScanResult WalkRar5(Rar5Walk& w, uint64_t pos) {
         return RarScanResult::Damaged;
       if (nameLength > r.left()) return RarScanResult::Damaged;
       const std::string name(reinterpret_cast<const char*>(r.here()), static_cast<size_t>(nameLength));
-      if (!ParseFileExtra(extra, static_cast<size_t>(extraSize), &e)) return RarScanResult::Damaged;
+      if (!ParseFileExtra(extra, static_cast<size_t>(extraSize), &e)) {
+        // The header's own sizes are sound (its CRC matched): the files after it still list.
+        w.out->headerDamage = true;
+        pos = dataStart + dataSize;
+        continue;
+      }
       e.name = NameToUtf8(name);
       e.isDirectory = (fileFlags & 0x01) != 0;
       e.sizeUnknown = (fileFlags & 0x08) != 0;
@@ -658,6 +672,36 @@ std::optional<uint64_t> FindRarSignature(RarVolume& volume, bool* rar5) {
   return std::nullopt;
 }
 
+RarVolumePlace PlaceOfRarVolume(RarVolume& volume) {
+  constexpr auto kFirst = RarVolumePlace::FirstOrAlone;
+  bool rar5 = false;
+  const auto start = FindRarSignature(volume, &rar5);
+  if (!start) return kFirst;
+  if (!rar5) {
+    uint8_t main[7];
+    if (!volume.ReadAt(*start + 7, main, sizeof main) || main[2] != 0x73) return kFirst;
+    const uint32_t flags = Le16(main + 3);
+    // A volume not marked first.
+    return (flags & 0x0001) && !(flags & 0x0100) ? RarVolumePlace::Later : kFirst;
+  }
+  uint8_t head[32] = {};
+  const uint64_t at = *start + 8;
+  if (at >= volume.size()) return kFirst;
+  const size_t got =
+      volume.size() - at < sizeof head ? static_cast<size_t>(volume.size() - at) : sizeof head;
+  if (!volume.ReadAt(at, head, got)) return kFirst;
+  Vint r(head + 4, got > 4 ? got - 4 : 0);
+  uint64_t size = 0, type = 0, flags = 0, skip = 0, archiveFlags = 0;
+  if (!r.Next(&size) || !r.Next(&type)) return kFirst;
+  if (type == 4) return RarVolumePlace::Hidden;  // the main header follows, encrypted
+  if (type != 1 || !r.Next(&flags)) return kFirst;
+  if ((flags & 0x01) && !r.Next(&skip)) return kFirst;
+  if ((flags & 0x02) && !r.Next(&skip)) return kFirst;
+  if (!r.Next(&archiveFlags)) return kFirst;
+  // A volume that carries its number.
+  return (archiveFlags & 0x01) && (archiveFlags & 0x02) ? RarVolumePlace::Later : kFirst;
+}
+
 RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out) {
   *out = RarArchive{};
   EntryList list(out);
@@ -682,6 +726,7 @@ RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, R
       ended = w.ended;
     }
     if (r != RarScanResult::Ok) return r;
+    if (out->missingFirstVolume) return RarScanResult::MissingFirstVolume;
     // RAR 5 and the 2.9 writers always close an archive with its end block: one
     // without it was cut short (earlier writers may leave it out).
     bool modern = rar5;
@@ -690,5 +735,5 @@ RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, R
     // Only the volumes that belong together are read.
     if (!out->volume) break;
   }
-  return RarScanResult::Ok;
+  return out->headerDamage ? RarScanResult::Damaged : RarScanResult::Ok;
 }

@@ -62,6 +62,10 @@ struct RarArchive {
   bool solid = false;
   bool volume = false;
   bool headersEncrypted = false;
+  // A header was unsound though its sizes could be trusted: its entry was left
+  // out and the walk went on, but the archive is damaged.
+  bool headerDamage = false;
+  bool missingFirstVolume = false;  // the first volume read continues a file from before
   std::vector<RarEntry> entries;
   // The archive comment as a packed entry (its data stored or compressed).
   std::optional<RarEntry> comment;
@@ -74,10 +78,17 @@ enum class RarScanResult {
   NeedPassword,  // the headers are encrypted and no password was given
   BadPassword,   // the password does not decrypt the headers
   Unsupported,   // an encryption this reader does not know
+  MissingFirstVolume,  // the first volume read is a later one of its set
 };
 
 // Walks every volume in order. `password` is used only for encrypted headers.
 RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out);
+
+// What a volume's main header says of its place in its set. Under RAR 1.5-4
+// sets made before 3.0 every volume looks like a later one: the caller weighs
+// the names too. Encrypted RAR 5 headers hide it.
+enum class RarVolumePlace { FirstOrAlone, Later, Hidden };
+RarVolumePlace PlaceOfRarVolume(RarVolume& volume);
 
 // The archive signature's offset in a volume (0 for a plain archive, more for a
 // self-extractor), or nullopt. `rar5` tells which format it is.

@@ -6,18 +6,64 @@
 #include <vector>
 
 #include "Blake2sp.h"
+#include "RarOldCiphers.h"
 #include "UnRar32.h"
 
 namespace {
 
 constexpr size_t kReadChunk = 1u << 20;
 
+// Decrypts one part of a file's packed data; each part (one per volume) starts
+// its cipher anew, as the archiver wrote it.
+class PartCipher {
+ public:
+  virtual ~PartCipher() = default;
+  virtual size_t block() const { return 16; }  // bytes go through in whole blocks
+  virtual bool Decrypt(uint8_t* data, size_t size) = 0;
+};
+
+class AesPart final : public PartCipher {
+ public:
+  AesPart(const uint8_t* key, size_t keySize, const uint8_t* iv) : aes_(key, keySize, iv) {}
+  bool Decrypt(uint8_t* data, size_t size) override { return aes_.Decrypt(data, size); }
+
+ private:
+  RarAesCbc aes_;
+};
+
+class Rar20Part final : public PartCipher {
+ public:
+  explicit Rar20Part(const std::string& password) : cipher_(password) {}
+  bool Decrypt(uint8_t* data, size_t size) override {
+    cipher_.Decrypt(data, size);
+    return true;
+  }
+
+ private:
+  Rar20Cipher cipher_;
+};
+
+class Rar15Part final : public PartCipher {
+ public:
+  explicit Rar15Part(const std::string& password) : cipher_(password) {}
+  size_t block() const override { return 1; }
+  bool Decrypt(uint8_t* data, size_t size) override {
+    cipher_.Crypt(data, size);
+    return true;
+  }
+
+ private:
+  Rar15Cipher cipher_;
+};
+
+using PartCipherMaker = std::function<std::unique_ptr<PartCipher>(const RarSegment&)>;
+
 // The packed bytes of one file over its segments, decrypted when it is encrypted.
 class PackedStream {
  public:
-  PackedStream(RarVolumes& volumes, const RarEntry& entry, const uint8_t* key, size_t keySize,
-               const uint8_t* iv)
-      : volumes_(volumes), entry_(entry), key_(key), keySize_(keySize), iv_(iv) {}
+  // `newCipher` is empty for a file that is not encrypted.
+  PackedStream(RarVolumes& volumes, const RarEntry& entry, PartCipherMaker newCipher)
+      : volumes_(volumes), entry_(entry), newCipher_(std::move(newCipher)) {}
 
   // Appends up to kReadChunk bytes to `out`; false on a read failure.
   bool ReadMore(std::vector<uint8_t>* out, bool* ended) {
@@ -25,7 +71,7 @@ class PackedStream {
            offset_ == entry_.segments[segment_].size) {
       ++segment_;
       offset_ = 0;
-      aes_.reset();
+      cipher_.reset();
     }
     if (segment_ == entry_.segments.size()) {
       *ended = true;
@@ -34,18 +80,18 @@ class PackedStream {
     const RarSegment& s = entry_.segments[segment_];
     if (s.volume >= volumes_.size()) return false;
     size_t n = static_cast<size_t>(s.size - offset_ < kReadChunk ? s.size - offset_ : kReadChunk);
-    if (key_ != nullptr) {
-      n &= ~size_t{15};
+    if (newCipher_) {
+      if (!cipher_) cipher_ = newCipher_(s);
+      n -= n % cipher_->block();
       if (n == 0) {
         offset_ = s.size;  // a stray tail shorter than a cipher block
         return ReadMore(out, ended);
       }
-      if (!aes_) aes_ = std::make_unique<RarAesCbc>(key_, keySize_, keySize_ == 32 ? s.iv : iv_);
     }
     const size_t at = out->size();
     out->resize(at + n);
     if (!volumes_[s.volume]->ReadAt(s.offset + offset_, out->data() + at, n)) return false;
-    if (aes_ && !aes_->Decrypt(out->data() + at, n)) return false;
+    if (cipher_ && !cipher_->Decrypt(out->data() + at, n)) return false;
     offset_ += n;
     *ended = false;
     return true;
@@ -54,12 +100,10 @@ class PackedStream {
  private:
   RarVolumes& volumes_;
   const RarEntry& entry_;
-  const uint8_t* key_;
-  size_t keySize_;
-  const uint8_t* iv_;
+  PartCipherMaker newCipher_;
   size_t segment_ = 0;
   uint64_t offset_ = 0;
-  std::unique_ptr<RarAesCbc> aes_;
+  std::unique_ptr<PartCipher> cipher_;
 };
 
 class Checksum {
@@ -111,37 +155,45 @@ const Rar5Keys& RarUnpacker::KeysFor(const RarEncryption& e, const std::string& 
 int RarUnpacker::Decode(const RarEntry& entry, bool solidChain, const std::string* password,
                         const Sink* sink) {
   const bool encrypted = entry.encryption.kind != RarEncryption::Kind::None;
-  const uint8_t* key = nullptr;
-  size_t keySize = 0;
-  const uint8_t* iv = nullptr;
+  PartCipherMaker newCipher;
   const uint8_t* hashKey = nullptr;
   if (encrypted) {
     if (password == nullptr) return UNRAR_ENCRYPTED;
-    if (entry.encryption.kind == RarEncryption::Kind::Rar50) {
-      const Rar5Keys& keys = KeysFor(entry.encryption, *password);
-      if (entry.encryption.hasCheck && Rar5CheckValueIsSound(entry.encryption.check) &&
-          std::memcmp(keys.check, entry.encryption.check, 8) != 0)
-        return UNRAR_BAD_PASSWORD;
-      key = keys.key;
-      keySize = 32;
-      iv = entry.encryption.iv;
-      if (entry.encryption.keyedChecksums) hashKey = keys.hashKey;
-    } else if (entry.encryption.kind == RarEncryption::Kind::Rar30) {
-      const std::string id = entry.encryption.hasSalt
-                                 ? std::string(reinterpret_cast<const char*>(entry.encryption.salt), 8)
-                                 : std::string();
-      auto found = keys3_.find(id);
-      if (found == keys3_.end()) {
-        std::array<uint8_t, 16> k{}, v{};
-        DeriveRar3Key(*password, entry.encryption.hasSalt ? entry.encryption.salt : nullptr, k.data(),
-                      v.data());
-        found = keys3_.emplace(id, std::make_pair(k, v)).first;
+    switch (entry.encryption.kind) {
+      case RarEncryption::Kind::Rar50: {
+        const Rar5Keys& keys = KeysFor(entry.encryption, *password);
+        if (entry.encryption.hasCheck && Rar5CheckValueIsSound(entry.encryption.check) &&
+            std::memcmp(keys.check, entry.encryption.check, 8) != 0)
+          return UNRAR_BAD_PASSWORD;
+        if (entry.encryption.keyedChecksums) hashKey = keys.hashKey;
+        const uint8_t* key = keys.key;
+        newCipher = [key](const RarSegment& s) { return std::make_unique<AesPart>(key, 32, s.iv); };
+        break;
       }
-      key = found->second.first.data();
-      keySize = 16;
-      iv = found->second.second.data();
-    } else {
-      return UNRAR_UNSUPPORTED;
+      case RarEncryption::Kind::Rar30: {
+        const std::string id = entry.encryption.hasSalt
+                                   ? std::string(reinterpret_cast<const char*>(entry.encryption.salt), 8)
+                                   : std::string();
+        auto found = keys3_.find(id);
+        if (found == keys3_.end()) {
+          std::array<uint8_t, 16> k{}, v{};
+          DeriveRar3Key(*password, entry.encryption.hasSalt ? entry.encryption.salt : nullptr,
+                        k.data(), v.data());
+          found = keys3_.emplace(id, std::make_pair(k, v)).first;
+        }
+        const uint8_t* key = found->second.first.data();
+        const uint8_t* iv = found->second.second.data();
+        newCipher = [key, iv](const RarSegment&) { return std::make_unique<AesPart>(key, 16, iv); };
+        break;
+      }
+      case RarEncryption::Kind::Rar20:
+        newCipher = [password](const RarSegment&) { return std::make_unique<Rar20Part>(*password); };
+        break;
+      case RarEncryption::Kind::Rar15:
+        newCipher = [password](const RarSegment&) { return std::make_unique<Rar15Part>(*password); };
+        break;
+      default:
+        return UNRAR_UNSUPPORTED;
     }
   }
 
@@ -155,7 +207,7 @@ int RarUnpacker::Decode(const RarEntry& entry, bool solidChain, const std::strin
     decoder_->StartFile(entry.sizeUnknown ? RarDecoder::kUnknownSize : entry.unpackedSize, keep);
   }
 
-  PackedStream packed(volumes_, entry, key, keySize, iv);
+  PackedStream packed(volumes_, entry, std::move(newCipher));
   Checksum checksum(entry);
   std::vector<uint8_t> pending;
   size_t begin = 0;

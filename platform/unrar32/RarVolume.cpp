@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 
 std::unique_ptr<RarFileVolume> RarFileVolume::Open(const std::string& path) {
@@ -52,20 +53,48 @@ bool EndsWithRar(const std::string& name) {
   return tail == ".rar";
 }
 
+// Where the digits of "x.partN.rar" begin in `stem` (the name without ".rar"), or npos.
+size_t PartDigitsAt(const std::string& stem) {
+  const size_t part = stem.rfind(".part");
+  if (part == std::string::npos) return std::string::npos;
+  const size_t digitsAt = part + 5;
+  if (digitsAt == stem.size() || stem.size() - digitsAt > 6 ||
+      stem.find_first_not_of("0123456789", digitsAt) != std::string::npos)
+    return std::string::npos;
+  return digitsAt;
+}
+
 }  // namespace
+
+std::string FirstRarVolumeName(const std::string& name) {
+  if (EndsWithRar(name)) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    const size_t digitsAt = PartDigitsAt(stem);
+    if (digitsAt == std::string::npos) return name;
+    std::string one(stem.size() - digitsAt, '0');
+    one.back() = '1';
+    return stem.substr(0, digitsAt) + one + name.substr(name.size() - 4);
+  }
+  // The old naming: x.rar, then x.r00 ... x.r99, x.s00 ...
+  if (name.size() < 5 || name[name.size() - 4] != '.') return name;
+  const char letter = name[name.size() - 3];
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if ((lower != 'r' && lower != 's') || !digit(name[name.size() - 2]) || !digit(name.back()))
+    return name;
+  const bool upper = letter != lower;
+  return name.substr(0, name.size() - 4) + (upper ? ".RAR" : ".rar");
+}
 
 std::vector<std::string> FindRarVolumeNames(const std::string& first) {
   std::vector<std::string> names{first};
   if (!EndsWithRar(first)) return names;
   const std::string stem = first.substr(0, first.size() - 4);
   const std::string extension = first.substr(first.size() - 4);
-  const size_t part = stem.rfind(".part");
-  const size_t digitsAt = part == std::string::npos ? 0 : part + 5;
-  const bool newStyle = part != std::string::npos && digitsAt < stem.size() &&
-                        stem.find_first_not_of("0123456789", digitsAt) == std::string::npos;
-  if (newStyle) {
+  const size_t digitsAt = PartDigitsAt(stem);
+  if (digitsAt != std::string::npos) {
     const std::string digits = stem.substr(digitsAt);
-    if (digits.size() > 6 || std::stoul(digits) != 1) return names;
+    if (std::stoul(digits) != 1) return names;
     for (unsigned n = 2; n < 100000; ++n) {
       std::string number = std::to_string(n);
       if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
@@ -75,10 +104,12 @@ std::vector<std::string> FindRarVolumeNames(const std::string& first) {
     }
     return names;
   }
+  // The later names keep the case of the first's extension (X.RAR, X.R00).
+  const bool upper = extension[1] == 'R';
   for (unsigned n = 0; n < 1000; ++n) {
     char suffix[8];
-    if (n < 100) std::snprintf(suffix, sizeof suffix, ".r%02u", n);
-    else std::snprintf(suffix, sizeof suffix, ".s%02u", n - 100);
+    if (n < 100) std::snprintf(suffix, sizeof suffix, upper ? ".R%02u" : ".r%02u", n);
+    else std::snprintf(suffix, sizeof suffix, upper ? ".S%02u" : ".s%02u", n - 100);
     const std::string next = stem + suffix;
     if (!IsFile(next)) break;
     names.push_back(next);

@@ -45,3 +45,7 @@ using RarVolumes = std::vector<std::unique_ptr<RarVolume>>;
 // The names of the volumes that follow `first` on disk: "x.part1.rar" goes on
 // with x.part2.rar ..., "x.rar" with x.r00, x.r01 ...; `first` comes first.
 std::vector<std::string> FindRarVolumeNames(const std::string& first);
+
+// The name the set's first volume has when `name` is that of a later one
+// ("x.part3.rar" -> "x.part1.rar", "x.r04" -> "x.rar"); else `name` itself.
+std::string FirstRarVolumeName(const std::string& name);

@@ -67,6 +67,7 @@ int ScanResultCode(RarScanResult r) {
     case RarScanResult::NeedPassword: return UNRAR_ENCRYPTED;
     case RarScanResult::BadPassword: return UNRAR_BAD_PASSWORD;
     case RarScanResult::Unsupported: return UNRAR_UNSUPPORTED;
+    case RarScanResult::MissingFirstVolume: return UNRAR_NO_FIRST_VOLUME;
     default: return UNRAR_BAD_ARCHIVE;
   }
 }
@@ -133,7 +134,21 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
   h->callback = data->Callback;
   h->userData = data->UserData;
   h->listing = data->OpenMode == UNRAR_OPEN_LIST;
-  for (const std::string& name : FindRarVolumeNames(data->ArcName)) {
+  // A later volume is read from its set's first, which must be there. Behind
+  // encrypted headers the name alone leads to the first, when it is there.
+  std::string first = data->ArcName;
+  if (const std::string named = FirstRarVolumeName(first); named != first) {
+    auto volume = RarFileVolume::Open(first);
+    const RarVolumePlace place = volume ? PlaceOfRarVolume(*volume) : RarVolumePlace::FirstOrAlone;
+    const bool firstThere = RarFileVolume::Open(named) != nullptr;
+    if (place == RarVolumePlace::Later && !firstThere) {
+      data->OpenResult = UNRAR_NO_FIRST_VOLUME;
+      delete h;
+      return nullptr;
+    }
+    if (place != RarVolumePlace::FirstOrAlone && firstThere) first = named;
+  }
+  for (const std::string& name : FindRarVolumeNames(first)) {
     auto volume = RarFileVolume::Open(name);
     if (!volume) break;
     h->names.push_back(name);

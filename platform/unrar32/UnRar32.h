@@ -5,7 +5,8 @@
  * testing is handed to the callback (UNRAR_MSG_PROCESS_DATA), so a caller can
  * write it wherever it chooses. A password is asked for through the callback
  * (UNRAR_MSG_NEED_PASSWORD) once per open archive, when the first encrypted
- * header or file needs it.
+ * header or file needs it. Opening a later volume of a set reads the set from
+ * its first volume, found by the set's naming beside it.
  */
 #ifndef BRONTAL_UNRAR32_H
 #define BRONTAL_UNRAR32_H
@@ -31,6 +32,7 @@ extern "C" {
 #define UNRAR_UNSUPPORTED 23     /* a kind of archive the reader does not handle */
 #define UNRAR_CANCELLED 24       /* the callback asked to stop */
 #define UNRAR_BAD_PASSWORD 25    /* the password does not decrypt it */
+#define UNRAR_NO_FIRST_VOLUME 26 /* a later volume, and its set's first is not beside it */
 
 /* Open modes */
 #define UNRAR_OPEN_LIST 0

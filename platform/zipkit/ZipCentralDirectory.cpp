@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "EntryDateText.h"
 #include "ZipBytes.h"
 #include "ZipVolumeSet.h"
 
@@ -264,29 +265,12 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   }
   const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
   info.attributes = AttributesOf(info, nameIsFolder);
-  info.dateText = FormatDosDateTime(info.dosDate, info.dosTime);
+  info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
   return ZK_OK;
 }
 
 }  // namespace
 
-// Written by hand: listings of many entries format one of these per entry.
-std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime) {
-  std::string text = "00/00/0000  00:00:00";
-  const auto two = [&](size_t at, unsigned v) {
-    text[at] = static_cast<char>('0' + v / 10 % 10);
-    text[at + 1] = static_cast<char>('0' + v % 10);
-  };
-  const unsigned year = 1980u + (dosDate >> 9);
-  two(0, (dosDate >> 5) & 0x0Fu);
-  two(3, dosDate & 0x1Fu);
-  two(6, year / 100);
-  two(8, year % 100);
-  two(12, dosTime >> 11);
-  two(15, (dosTime >> 5) & 0x3Fu);
-  two(18, (dosTime & 0x1Fu) * 2u);
-  return text;
-}
 
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
   struct tm t = {};
@@ -400,11 +384,15 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   out->lastDisk = end.disk;
   out->comment = std::move(end.comment);
 
-  // An empty archive is the end record alone; a directory the count says is
-  // empty but that has a size, or an offset past the end, is damage.
+  // An empty archive is the end records alone, perhaps behind other data: its
+  // directory offset names where they begin, from the file's start or from the
+  // archive's own (0). Any other offset, a size, or a local entry at the file's
+  // start means entries the directory does not list: damage.
   const uint64_t declared = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
   if (end.entries == 0 || end.directorySize == 0) {
-    if (end.entries != 0 || end.directorySize != 0 || declared > end.directoryEnd)
+    if (end.entries != 0 || end.directorySize != 0 ||
+        (declared != end.directoryEnd && end.directoryOffset != 0) ||
+        HasSignature(volumes, 0, kLocalSignature))
       return ZK_BAD_STRUCTURE;
     out->directoryOffset = end.directoryEnd;
     return ZK_OK;

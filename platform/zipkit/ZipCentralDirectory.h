@@ -78,7 +78,5 @@ class ZipRecordReader {
   size_t pos_ = 0;
 };
 
-// "%02u/%02u/%04u  %02u:%02u:%02u" of a DOS date and time, month first.
-std::string FormatDosDateTime(uint16_t dosDate, uint16_t dosTime);
 // Local DOS date and time to seconds since 1970; 0 when invalid.
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "ArchiveWriteLock.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipExtractPool.h"
@@ -465,10 +466,18 @@ bool IsReadOnlyLayout(const std::string& path) {
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  ArchiveWriteLock lock;
+  if (const int rc = lock.Acquire(r.zipFile, [&r] {
+        return r.minorStatus == nullptr || r.minorStatus(kArchiveLockWaitingText, 0, r.userData) == 0;
+      });
+      rc != ZK_OK)
+    return rc;
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
   if (target.exists() && !r.replaceArchive && IsReadOnlyLayout(r.zipFile)) return ZK_CANNOT_OPEN;
+
+  target.GuardWith(&lock);
 
   zip_error_t error;
   zip_error_init(&error);
@@ -504,7 +513,7 @@ int ZipKit::Run(const ZipRequest& r) {
     return rc;
   }
   if (zip_close(za) != 0) {
-    rc = run.stopped ? ZK_APP_CANCELLED : CodeOf(za);
+    rc = run.stopped ? ZK_APP_CANCELLED : target.changedUnderneath() ? ZK_ARCHIVE_CHANGED : CodeOf(za);
     zip_discard(za);
     return rc;
   }

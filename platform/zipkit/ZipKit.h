@@ -31,6 +31,8 @@ enum ZipKitResult : int {
   ZK_CANCELLED = 48,
   ZK_SKIPPED = 49,  // items skipped by the user's choice
   ZK_DISK_FULL = 50,
+  ZK_ARCHIVE_BUSY = 51,     // another writer kept the archive past the wait limit
+  ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
 };
 
 // Attribute bits of an entry description.
@@ -211,7 +213,9 @@ struct ZipRequest {
 };
 
 // The zip interpreter. The archive is written to a new file beside it and renamed
-// over it only when complete, so a failure or a cancel leaves it as it was.
+// over it only when complete, so a failure or a cancel leaves it as it was. A run
+// holds the archive's write lock throughout; while another writer holds it, the
+// minor status reports the wait, and stopping there ends the run.
 class ZipKit {
  public:
   int Run(const ZipRequest& request);

@@ -116,6 +116,11 @@ int ZipWriteTarget::CommitWrite() {
     RollbackWrite();
     return Fail(ZIP_ER_CLOSE, err);
   }
+  if (lock_ != nullptr && !lock_->ArchiveUnchanged()) {
+    changedUnderneath_ = true;
+    RollbackWrite();
+    return Fail(ZIP_ER_CHANGED, 0);
+  }
   if (volumeSize_ > 0) {
     const int rc = WriteSplitSet(tempPath_, path_, volumeSize_, mode_);
     RollbackWrite();

@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include "ArchiveWriteLock.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ class ZipWriteTarget {
   // A libzip source over this target; the target must outlive it.
   zip_source_t* CreateSource(zip_error_t* error);
   bool exists() const { return exists_; }
+  // The lock the run holds: the new archive replaces the old one only while the
+  // old one is still the one read.
+  void GuardWith(const ArchiveWriteLock* lock) { lock_ = lock; }
+  bool changedUnderneath() const { return changedUnderneath_; }
 
  private:
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
@@ -47,6 +53,8 @@ class ZipWriteTarget {
   uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
   std::vector<char> pending_;
   std::string tempPath_;
+  const ArchiveWriteLock* lock_ = nullptr;
+  bool changedUnderneath_ = false;
   zip_error_t error_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -15,11 +16,13 @@
 #include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
 #include "BrontalSearchFormViewPanel.h"
 #include "BrontalSearchZipsPane.h"
+#include "HelpCoverage.h"
 #include "MainFrame.h"
 #include "ModalDriver.h"
 #include "MyHistoryComboBox.h"
@@ -338,3 +341,21 @@ TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) 
 }
 
 }  // namespace
+
+// Help > Help Topics (and F1) opens the search program's section of the help,
+// which names every control of the window by its label.
+TEST(SearchZipsWindow, HelpTopicsOpensThePageThatNamesEachControl) {
+  ASSERT_TRUE(fs::exists(help_coverage::HelpFile())) << "the help is built with the programs";
+  CMainFrame* frame = OpenFrame();
+  help_coverage::TopicRecorder help;
+  const int id = frame->GetMenuBar()->FindMenuItem("&Help", "&Help Topics");
+  ASSERT_NE(id, wxNOT_FOUND);
+  const std::unique_ptr<wxAcceleratorEntry> key(frame->GetMenuBar()->FindItem(id)->GetAccel());
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->ToString(), "F1");
+  EXPECT_TRUE(frame->ProcessCommand(id));
+  const std::string topic = help.Take();
+  EXPECT_EQ(topic, "explorer tools and_modules.html#explorer_searchzips_details");
+  EXPECT_EQ(help_coverage::Problems(frame, topic), "");
+  CloseFrame(frame);
+}

@@ -177,6 +177,7 @@ int CInstallOperations::InstallPayload() {
   if (NormalizeInstallFolder(choices_.folder, &error) != choices_.folder)
     return Fail(error.empty() ? "The folder " + choices_.folder + " is not in its checked form." : error);
   CPayloadArchive archive;
+  archive.SetShownName(choices_.payloadName);
   if (archive.Open(choices_.payloadPath) != 0) return Fail(archive.LastErrorText());
   // Everything is read before anything is written: a damaged payload writes nothing.
   std::vector<char> buffer(65536);

@@ -28,7 +28,7 @@ inline constexpr char kExplorer[] = "BrontalExplorer";
 inline constexpr char kSearchZips[] = "BrontalSearchZips";
 inline constexpr char kWizard[] = "BrontalExplorerWizard";
 inline constexpr char kContextMenuLauncher[] = "BrontalInPlaceCntxMenu";
-inline constexpr char kExplorerLauncher[] = "Brontal Explorer v2.5 for Windows";
+inline constexpr char kExplorerLauncher[] = "Brontal Explorer v2.5";
 inline constexpr char kSearchLauncher[] = "Brontal Explorer Search and Find ZIPs v2.5";
 inline constexpr char kWizardLauncher[] = "Brontal Explorer Wizard v2.5";
 inline constexpr char kProgramGroup[] = "Brontal Explorer v2.5";
@@ -40,6 +40,7 @@ const std::vector<std::string>& ArchiveExtensions();
 struct InstallChoices {
   std::string folder;           // normalized, ending in "/"
   std::string payloadPath;      // the setup program's own file in use
+  std::string payloadName;      // how texts name it, when not by payloadPath
   std::string setupProgramPath; // copied into the folder as BrontalSetup
   bool desktopShortcut = true;
   bool startMenuShortcut = true;

@@ -106,30 +106,31 @@ int CPayloadArchive::Open(const std::string& path, int mode, int /*volumeSize*/)
     return 1;
   }
   auto state = std::make_unique<State>();
+  const std::string& shown = shownName_.empty() ? path : shownName_;
   int rc = state->volumes.Open(path);
   if (rc != ZK_OK) {
-    Fail(AR_CANNOT_OPEN_ARCHIVE, "Cannot open " + path + ".");
+    Fail(AR_CANNOT_OPEN_ARCHIVE, "Cannot open " + shown + ".");
     return 1;
   }
   rc = ReadZipDirectory(state->volumes, nullptr, &state->directory);
   if (rc != ZK_OK) {
-    Fail(AR_BAD_STRUCTURE, "The setup data in " + path + " is damaged.");
+    Fail(AR_BAD_STRUCTURE, "The setup data in " + shown + " is damaged.");
     return 1;
   }
   const ZipDirectory& dir = state->directory;
   if (dir.lastDisk != 0) {
-    Fail(AR_UNSUPPORTED, "The setup data in " + path + " is spanned over several files.");
+    Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is spanned over several files.");
     return 1;
   }
   if (dir.entries.size() >= 0xFFFF || dir.directoryOffset >= 0xFFFFFFFF) {
-    Fail(AR_UNSUPPORTED, "The setup data in " + path + " is a ZIP64 archive.");
+    Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is a ZIP64 archive.");
     return 1;
   }
   state->headers.reserve(dir.entries.size());
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     CEntryHeader header = HeaderOfRecord(dir.raw.data() + dir.entries[i].recordOffset);
     if (NeedsZip64(header)) {
-      Fail(AR_UNSUPPORTED, "The setup data in " + path + " is a ZIP64 archive.");
+      Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is a ZIP64 archive.");
       return 1;
     }
     state->nameIndex.emplace_back(header.fileName, static_cast<int>(i));

@@ -71,6 +71,10 @@ class CPayloadArchive {
   // 0 success, 1 failure. Only mode 1 (read an existing archive); the file is
   // never created or changed. `volumeSize` is unused when reading.
   int Open(const std::string& path, int mode = kOpenExisting, int volumeSize = 0);
+  // The name failure texts give the archive in place of the path it is read
+  // through (the program's own file is read through /proc, which tells a user
+  // nothing).
+  void SetShownName(std::string name) { shownName_ = std::move(name); }
   void Close();
   bool IsOpen() const;
 
@@ -113,6 +117,7 @@ class CPayloadArchive {
   PayloadCallback callback_ = nullptr;
   void* owner_ = nullptr;
   std::string password_;
+  std::string shownName_;
   int lastAnswer_ = 0;
   int lastError_ = 0;
   std::string lastErrorText_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr char kReinstallLauncherName[] = "Reinstall Brontal Explorer v2.5 for Windows";
+inline constexpr char kReinstallLauncherName[] = "Reinstall Brontal Explorer v2.5";
 
 // The setup program's own file as the system names it; empty when it was
 // deleted while running.

@@ -201,6 +201,7 @@ TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
           EXPECT_EQ(Text(page, 1073), FormatString(247, kProductKey));
           EXPECT_EQ(Text(page, CVornelInstallerSubStepDlg3::kPercentId), "100%");
           EXPECT_FALSE(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId)->IsShown());
+          EXPECT_EQ(Text(page, CVornelInstallerSubStepDlg3::kSummaryId), LoadString(273));
           EXPECT_EQ(FromWx(sheet->NextButton()->GetLabel()), "Done!");
           Screenshot("removal-success");
           Click(sheet->NextButton());
@@ -212,7 +213,7 @@ TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
   EXPECT_FALSE(fs::exists(explorer));
   EXPECT_FALSE(fs::exists(Folder()));
   EXPECT_FALSE(fs::exists(Home() / ".local/share/applications" /
-                          "Reinstall Brontal Explorer v2.5 for Windows.desktop"))
+                          "Reinstall Brontal Explorer v2.5.desktop"))
       << "the setup file lies in a temporary folder";
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips", &key), ERROR_SUCCESS)
@@ -245,6 +246,7 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
                     EXPECT_EQ(Text(page, 1006), FormatString(260, kProductKey));
                     auto* details = dynamic_cast<wxListBox*>(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId));
                     EXPECT_TRUE(details->IsShown());
+                    EXPECT_GE(details->GetSize().GetHeight(), 40) << "what stayed can be read";
                     ASSERT_GE(details->GetCount(), 1u);
                     EXPECT_NE(FromWx(details->GetString(0)).find(changed), std::string::npos);
                     Screenshot("removal-failure");
@@ -254,6 +256,52 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
   script.Stop();
   sheet->Destroy();
   EXPECT_EQ(ReadText(changed), "changed since the installation");
+}
+
+// A copy that only ran from a folder of its own (a build tree) wrote its folder
+// and settings, but the setup installed nothing: only the settings are offered
+// and removed, and the folder it ran from is not touched.
+TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
+  const fs::path build = Home() / "build/bin";
+  fs::create_directories(build);
+  std::ofstream(build / kExplorer) << "a copy that ran from here";
+  SetValue(kProductValuesKey, "InstallationFolder", build.string() + "/");
+  SetValue(std::string(kProductValuesKey) + "\\Settings", "LastArchive", "/tmp/a.zip");
+  SetValue("Software\\Brontal\\Brontal Explorer FindZips\\Searches", "Last", "*.zip");
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  Script script(
+      sheet,
+      {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+        [=] {
+          wxWindow* page = sheet->ActivePage();
+          EXPECT_EQ(Text(page, CVornelUnInstallPage1::kMessageId), FormatString(271, kSetupProductTitle));
+          auto* settings = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+          EXPECT_TRUE(settings->IsShown() && settings->GetValue() && !settings->IsEnabled());
+          Screenshot("welcome-settings-only");
+          Click(sheet->NextButton());
+        }},
+       {"removal",
+        [=] {
+          auto* page = dynamic_cast<CVornelInstallerSubStepDlg3*>(sheet->ActivePage());
+          return page != nullptr && page->Removed();
+        },
+        [=] {
+          wxWindow* page = sheet->ActivePage();
+          EXPECT_EQ(Text(page, 1006), FormatString(272, kProductKey));
+          EXPECT_EQ(Text(page, CVornelInstallerSubStepDlg3::kSummaryId), LoadString(275));
+          EXPECT_FALSE(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId)->IsShown());
+          Screenshot("removal-settings-only");
+          Click(sheet->NextButton());
+        }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  EXPECT_EQ(ReadText(build / kExplorer), "a copy that ran from here");
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, kProductValuesKey, &key), ERROR_SUCCESS);
+  EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips", &key), ERROR_SUCCESS);
 }
 
 TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeItsOptions) {

@@ -2,12 +2,15 @@
 
 #include <wx/button.h>
 
+#include <cstdio>
+
 #include "BalloonHelp.h"
 #include "CloseOnTerminate.h"
 #include "FirstUserSettings.h"
 #include "InstallOperations.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
+#include "PayloadVerification.h"
 #include "ProgramProfile.h"
 #include "ReinstallLauncher.h"
 #include "SetupCommandLine.h"
@@ -47,10 +50,31 @@ std::string CSetupApp::RunningSetupProgram() const {
   return setupProgramPath == CPayloadArchive::OwnImagePath() ? RunningSetupFile() : setupProgramPath;
 }
 
+std::string PayloadName(const std::string& payloadPath) {
+  const std::string name = payloadPath == CPayloadArchive::OwnImagePath() ? RunningSetupFile() : payloadPath;
+  return name.empty() ? payloadPath : name;
+}
+
+std::string InstallerDamage(const std::string& payloadPath) {
+  const std::string name = PayloadName(payloadPath);
+  const PayloadDamage damage = VerifyPayload(payloadPath, name);
+  if (!damage.damaged) return {};
+  return FormatString(270, name, damage.text);
+}
+
+std::string CSetupApp::CheckPayload() const { return InstallerDamage(payloadPath); }
+
 size_t CSetupApp::DetectInstalledProducts() {
   foundProducts = detector_ ? detector_() : std::vector<FoundProduct>();
   earlierVersionFound = foundProducts.empty() ? 0 : 1;
   return foundProducts.size();
+}
+
+bool CSetupApp::FoundSettingsOnly() const {
+  if (earlierVersionFound == 0) return false;
+  for (const ProductRecord& record : installedProducts.records())
+    if (record.found && record.HasManifest()) return false;
+  return true;
 }
 
 bool CSetupApp::FindWizardButtons(CMyNewInstallerPropertySheet* sheet) {
@@ -81,6 +105,7 @@ void CSetupApp::RunInstallation(const std::function<void(int)>& step, PayloadCal
   InstallChoices install;
   install.folder = choices.installationFolder;
   install.payloadPath = payloadPath;
+  install.payloadName = PayloadName(payloadPath);
   install.setupProgramPath = setupProgramPath;
   install.desktopShortcut = choices.desktopShortcut;
   install.startMenuShortcut = choices.startMenuShortcut;
@@ -129,6 +154,14 @@ int CSetupApp::InitInstance(const std::vector<std::string>& arguments) {
   CSetupCommandLineInfo commandLine;
   commandLine.ParseAll(arguments);
   uninstallMode = commandLine.uninstallMode();
+  // A damaged installer shows no page it could not go through with.
+  if (!uninstallMode) {
+    if (const std::string damage = CheckPayload(); !damage.empty()) {
+      std::fprintf(stderr, "%s\n", damage.c_str());
+      ShowMessageBox(nullptr, damage, LoadString(134), MB_OK | MB_ICONERROR);
+      return 1;
+    }
+  }
   titleFont = wxFont(wxFontInfo(wxSize(0, 18)).Family(wxFONTFAMILY_SWISS).Bold());
 
   CMyNewInstallerPropertySheet* sheet = nullptr;

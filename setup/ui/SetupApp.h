@@ -59,6 +59,9 @@ class CSetupApp : public wxApp {
 
   // The earlier installations; fills foundProducts and earlierVersionFound.
   size_t DetectInstalledProducts();
+  // Something was found, but no installation of the setup's: only the settings
+  // a copy that ran from its own folder left behind.
+  bool FoundSettingsOnly() const;
   // The hive's records by default; tests put their own in.
   void SetProductDetector(ProductDetector detector) { detector_ = std::move(detector); }
 
@@ -77,6 +80,8 @@ class CSetupApp : public wxApp {
   void AfterWizard();
   // The setup program's file as it stands on disk; empty when it was deleted.
   std::string RunningSetupProgram() const;
+  // Empty when the payload is whole; else what is damaged, naming the installer.
+  std::string CheckPayload() const;
 
   SetupChoices choices;
   InstallOutcome outcome;
@@ -102,6 +107,12 @@ class CSetupApp : public wxApp {
  private:
   ProductDetector detector_;
 };
+
+// What texts call the file a payload is read from: its real path.
+std::string PayloadName(const std::string& payloadPath);
+// Empty when the payload in `payloadPath` is whole; else what is damaged,
+// naming the installer by its real path.
+std::string InstallerDamage(const std::string& payloadPath);
 
 // The setup program's profile: "Software\Brontal\SetupApplication".
 inline constexpr char kSetupProfileTitle[] = "SetupApplication";

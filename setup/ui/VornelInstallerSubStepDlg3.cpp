@@ -1,5 +1,7 @@
 #include "VornelInstallerSubStepDlg3.h"
 
+#include <sys/stat.h>
+
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
@@ -8,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "InstallManifest.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "SetupApp.h"
@@ -48,10 +51,14 @@ CVornelInstallerSubStepDlg3::CVornelInstallerSubStepDlg3(CMyNewInstallerProperty
   bar->Add(progress_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   bar->Add(percent_, 0, wxALIGN_CENTER_VERTICAL);
   column->Add(bar, 0, wxEXPAND | wxALL, 8);
+  summary_ = new wxStaticText(this, kSummaryId, wxString(), wxDefaultPosition, wxSize(500, -1));
+  column->Add(summary_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   details_ = new wxListBox(this, kDetailsId, wxDefaultPosition, wxSize(500, 90));
-  details_->Hide();
+  details_->SetMinSize(wxSize(500, 90));
   column->Add(details_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  // Fitted with the list shown, so the page keeps room for what stayed.
   SetSizerAndFit(column);
+  details_->Hide();
 }
 
 int CVornelInstallerSubStepDlg3::StepLabelId(int step) {
@@ -102,6 +109,8 @@ void CVornelInstallerSubStepDlg3::OnTimer(int id) {
 
 void CVornelInstallerSubStepDlg3::BeginProduct(const std::string& productKey) {
   productDetails_.clear();
+  struct stat st {};
+  hadManifest_ = lstat(InstallManifestPath(productKey).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   SetTitle(FormatString(129, productKey));
   for (int step = 3; step <= kStepCount; ++step)
     if (wxWindow* label = FindWindow(StepLabelId(step)))
@@ -138,7 +147,15 @@ bool CVornelInstallerSubStepDlg3::RemoveWhileRunning(const std::vector<std::stri
 }
 
 void CVornelInstallerSubStepDlg3::EndProduct(const std::string& productKey, int result) {
-  SetTitle(FormatString(result == 0 ? 238 : 260, productKey));
+  const bool settingsRemoved = uninstallMode_ && app_.removeSettings;
+  if (result != 0) SetTitle(FormatString(260, productKey));
+  else SetTitle(hadManifest_ || !settingsRemoved ? FormatString(238, productKey) : FormatString(272, productKey));
+  if (result == 0) {
+    const unsigned summary = hadManifest_ ? (settingsRemoved ? 273 : 274) : (settingsRemoved ? 275 : 276);
+    summary_->SetLabel(ToWx(LoadString(summary)));
+    summary_->Wrap(500);
+  }
+  if (result != 0 && productDetails_.empty()) productDetails_.push_back(LoadString(277));
   if (productDetails_.empty()) return;
   for (const std::string& text : productDetails_) details_->Append(ToWx(text));
   details_->Show();

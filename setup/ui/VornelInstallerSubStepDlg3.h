@@ -1,7 +1,9 @@
 // The removal page, in both wizards: removes every installation the detection
 // found, once, on a timer after it is first shown, lighting each step's label
-// as the step begins. A removal that left anything behind says so in its title
-// and lists what stayed.
+// as the step begins. The end says what went: the installed files (and the
+// settings when asked), or, for a copy the setup never installed, its settings
+// only. A removal that left anything behind says so in its title and lists
+// what stayed.
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@ class wxStaticText;
 class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage,
                                     private CRemovalReceiver {
  public:
-  enum ControlId { kProgressId = 1028, kPercentId = 1104, kDetailsId = 1105 };
+  enum ControlId { kProgressId = 1028, kPercentId = 1104, kDetailsId = 1105, kSummaryId = 1106 };
   static constexpr int kTemplateId = 127;
   enum TimerId { kRemoveTimer = 4099 };
   static constexpr int kStepCount = 8;
@@ -56,7 +58,9 @@ class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage,
   wxGauge* progress_;
   wxStaticText* percent_;
   wxListBox* details_;
+  wxStaticText* summary_;
   std::vector<std::string> productDetails_;
+  bool hadManifest_ = false;  // of the product being removed
   bool running_ = false;
   bool removed_ = false;
   int result_ = 1;

@@ -47,6 +47,13 @@ void CVornelUnInstallPage1::OnInitDialog() {
   if (app_.earlierVersionFound != 0) {
     title_->SetLabel(ToWx(FormatString(121, kSetupProductTitle)));
     prompt_->SetLabel(ToWx(FormatString(127, kSetupProductTitle)));
+    if (app_.FoundSettingsOnly()) {
+      // No file of it was installed here, so the settings are all there is to remove.
+      message_->SetLabel(ToWx(FormatString(271, kSetupProductTitle)));
+      removeSettings_->SetValue(true);
+      removeSettings_->Disable();
+      app_.removeSettings = true;
+    }
   } else {
     title_->SetLabel(ToWx(FormatString(123, kSetupProductTitle)));
     prompt_->SetLabel(ToWx(LoadString(125)));

@@ -2,12 +2,20 @@
 
 #include <cstdio>
 
+#include "ArchiveWriteLock.h"
 #include "ReportLog.h"
+#include "ResultCodes.h"
 #include "ScheduledTask.h"
 #include "StringTable.h"
 #include "TaskLog.h"
 #include "WizardRunner.h"
 #include "ZipBackend.h"
+
+namespace {
+// A scheduled run has no one to press Stop: another writer holding the archive
+// longer than this ends the run.
+constexpr int kLockWaitSeconds = 600;
+}  // namespace
 
 void PrintWizardMessage(unsigned id) {
   std::string text = LoadString(id);
@@ -29,11 +37,16 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
     PrintWizardMessage(static_cast<unsigned>(check));
     return 1;
   }
+  LimitArchiveLockWait(kLockWaitSeconds);
   WizardRunDisplay quiet;
   CWizardRunner runner(record, &log, &quiet, MakeZipEntryPoints());
   runner.Begin();
   const int result = runner.Run();
   runner.Complete(result);
+  if (result != AR_OK) {
+    std::fprintf(stderr, "%s: %s\n", record->archivePath.c_str(), ExtractionErrorText(result));
+    log.AddEvent(ExtractionErrorText(result), record->archivePath.c_str());
+  }
   TaskLogOptions options;
   options.folderForBareName = record->originatingFolder;
   WriteTaskLog(log, result, options);

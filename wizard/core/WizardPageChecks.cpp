@@ -1,9 +1,18 @@
 #include "WizardPageChecks.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "AppUtilities.h"
 #include "StringTable.h"
+#include "XdgFolders.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,8 +43,33 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 
 }  // namespace
 
+ArchiveFolder ExamineArchiveFolder(const std::string& archivePath) {
+  ArchiveFolder result;
+  fs::path folder = fs::path(archivePath).parent_path();
+  if (folder.empty()) folder = ".";
+  result.folder = folder.string();
+  // The nearest part of the folder's path that exists decides.
+  std::error_code ec;
+  fs::path existing = fs::absolute(folder, ec);
+  if (ec) existing = folder;
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    if ((errno != ENOENT && errno != ENOTDIR) || existing.parent_path() == existing) {
+      result.kind = ArchiveFolder::kNotWritable;
+      result.blocking = existing.string();
+      return result;
+    }
+    existing = existing.parent_path();
+    result.kind = ArchiveFolder::kWillBeCreated;
+  }
+  result.blocking = existing.string();
+  if (!S_ISDIR(st.st_mode)) result.kind = ArchiveFolder::kNotAFolder;
+  else if (::access(existing.c_str(), W_OK | X_OK) != 0) result.kind = ArchiveFolder::kNotWritable;
+  return result;
+}
+
 PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathKind,
-                            const ArchiveListing& listing) {
+                            const ArchiveListing& listing, const ArchiveFolder& folder) {
   CAppUtilities utilities;
   const std::string name = utilities.GetFileNamePart(text);
   if (!text.empty() && pathKind == PATH_FILE) {
@@ -48,6 +82,26 @@ PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathK
   }
   if (!text.empty()) {
     if (extractMode) return Status(120, name, STATUS_REFUSED, false, true);
+    if (pathKind == PATH_FOLDER || pathKind == PATH_DRIVE_ROOT)
+      return Status(640, WithoutTrailingSlash(text), STATUS_REFUSED, false, true);
+    switch (folder.kind) {
+      case ArchiveFolder::kExists: break;
+      case ArchiveFolder::kWillBeCreated: {
+        PageStatus status = Status(160, name, STATUS_INFORMATION, true);
+        status.text += "\n" + FormatString(641, folder.folder);
+        return status;
+      }
+      case ArchiveFolder::kNotAFolder: {
+        PageStatus status = Status(642, name, STATUS_REFUSED, false, true);
+        status.text = FormatString(642, name, folder.blocking);
+        return status;
+      }
+      case ArchiveFolder::kNotWritable: {
+        PageStatus status = Status(643, name, STATUS_REFUSED, false, true);
+        status.text = FormatString(643, name, folder.blocking);
+        return status;
+      }
+    }
     return Status(160, name, STATUS_INFORMATION, true);
   }
   if (extractMode) return Status(155, name, STATUS_REFUSED, false, true);
@@ -60,7 +114,9 @@ PageStatus ArchiveNameChecker::Check(const std::string& text, bool extractMode) 
     listedPath_ = text;
     listing_ = lister_ ? lister_(text) : ArchiveListing{1, 0};
   }
-  return CheckArchiveName(text, extractMode, kind, kind == PATH_FILE ? listing_ : ArchiveListing{});
+  const ArchiveFolder folder =
+      text.empty() || kind != PATH_NOT_FOUND ? ArchiveFolder{} : ExamineArchiveFolder(text);
+  return CheckArchiveName(text, extractMode, kind, kind == PATH_FILE ? listing_ : ArchiveListing{}, folder);
 }
 
 PageStatus CheckUnzipFolder(const std::string& text, int pathKind) {
@@ -73,10 +129,34 @@ PageStatus CheckUnzipFolder(const std::string& text, int pathKind) {
   return Status(161, last, STATUS_INFORMATION, true);
 }
 
-std::string ProposedArchiveName(const std::string& folder) {
+std::string ProposedArchiveName(const std::string& folder, const std::string& documentsFolder) {
   const std::string path = WithoutTrailingSlash(folder);
   if (path.empty() || path == "/") return std::string();
-  return path + ".ZIP";
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (name.empty()) return std::string();
+  std::string base = WithoutTrailingSlash(documentsFolder);
+  if (base != "/") base += '/';
+  std::string proposal = base + name + ".ZIP";
+  std::error_code ec;
+  for (int number = 2; fs::exists(fs::symlink_status(proposal, ec)); ++number)
+    proposal = base + name + " " + std::to_string(number) + ".ZIP";
+  return proposal;
+}
+
+std::string ProposalFolder() {
+  const std::string documents = shell::UserDirectory("DOCUMENTS");
+  std::error_code ec;
+  return fs::is_directory(documents, ec) ? documents : shell::HomeFolder();
+}
+
+bool CreateArchiveFolder(const std::string& archivePath, std::string* reason) {
+  const fs::path folder = fs::path(archivePath).parent_path();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return true;
+  fs::create_directories(folder, ec);
+  if (!ec && fs::is_directory(folder, ec)) return true;
+  if (reason) *reason = FormatString(644, folder.string(), ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
+  return false;
 }
 
 std::string WithNewZipExtension(const std::string& name, int filterIndex) {

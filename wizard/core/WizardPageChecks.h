@@ -27,10 +27,21 @@ struct ArchiveListing {
   unsigned count = 0;
 };
 
-// The archive check of a text, given the kind of the path (ClassifyPath) and,
-// for an existing file, its listing.
+// Whether a new archive can be written where a name puts it: its folder is
+// there, will be made when the job starts, or cannot be (`blocking` names the
+// path in the way).
+struct ArchiveFolder {
+  enum Kind { kExists, kWillBeCreated, kNotAFolder, kNotWritable };
+  Kind kind = kExists;
+  std::string folder;    // the archive's folder
+  std::string blocking;  // the nearest existing path on the way to it
+};
+ArchiveFolder ExamineArchiveFolder(const std::string& archivePath);
+
+// The archive check of a text, given the kind of the path (ClassifyPath), for
+// an existing file its listing, and for a new one where it would go.
 PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathKind,
-                            const ArchiveListing& listing);
+                            const ArchiveListing& listing, const ArchiveFolder& folder = {});
 
 // The archive check as the page runs it: an existing file is listed once per
 // path (compared exactly); checking it again reuses that listing.
@@ -51,9 +62,16 @@ class ArchiveNameChecker {
 // The unzip-folder check of a text, given the kind of the path.
 PageStatus CheckUnzipFolder(const std::string& text, int pathKind);
 
-// The name create mode proposes for items chosen in `folder`: the folder's own
-// path with ".ZIP"; nothing for the root, which has no name to give.
-std::string ProposedArchiveName(const std::string& folder);
+// The name create mode proposes for items chosen in `folder`: the folder's name
+// with ".ZIP" inside `documentsFolder`, numbered (" 2", " 3", ...) past names
+// that are taken, so a proposal never replaces a file; nothing for the root,
+// which has no name to give.
+std::string ProposedArchiveName(const std::string& folder, const std::string& documentsFolder);
+// Where proposals go: the user's documents folder, else the home folder.
+std::string ProposalFolder();
+
+// Makes the missing folders of the archive's folder; false with the reason.
+bool CreateArchiveFolder(const std::string& archivePath, std::string* reason);
 
 // The New ZIP dialog offers only what the wizard writes.
 inline constexpr char kNewZipFilter[] = "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar||";

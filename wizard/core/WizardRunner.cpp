@@ -8,6 +8,7 @@
 
 #include "ResultCodes.h"
 #include "StringTable.h"
+#include "WizardPageChecks.h"
 #include "ZipAdapter.h"
 
 namespace {
@@ -99,6 +100,11 @@ int CWizardRunner::Run() {
 int CWizardRunner::AddToArchive() {
   const std::string archive = record_->archivePath;
   if (archive.empty() || record_->items.empty()) return AR_NOTHING_TO_DO;
+  // The name page accepted a name in a folder still to be made.
+  if (std::string why; !CreateArchiveFolder(archive, &why)) {
+    log_->AddTimedEvent(why.c_str(), "");
+    return AR_CANNOT_CREATE_OUTPUT;
+  }
   struct stat old {};
   const bool oldExists = ::stat(archive.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const bool create = record_->createNew == 1;
@@ -165,7 +171,7 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
         log_->AddEventFromString(634, name.c_str());
         if (record_->deleteAfterZip) FileFinished(name);
       }
-      return 0;
+      return StopRequested() ? 1 : 0;  // also ends a wait for the archive
     case EHC_TOTAL_STATUS:
       if (StopRequested()) return 1;
       ++processed_;

@@ -102,6 +102,11 @@ constexpr StringTableEntry kEntries[] = {
     {635, "Scheduling file for deletion"},
     {636, "File deleted"},
     {637, "TASK Log activity for '%s'"},
+    {640, "'%s' is a folder. Enter a ZIP File name inside it, or press Browse or NewZIP..."},
+    {641, "The folder '%s' does not exist yet; it will be created when the operation starts."},
+    {642, "ZIP File '%s' cannot be created: '%s' is not a folder."},
+    {643, "ZIP File '%s' cannot be created: you may not write into '%s'."},
+    {644, "Cannot create the folder '%s': %s"},
 };
 
 }  // namespace

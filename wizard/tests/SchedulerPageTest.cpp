@@ -312,6 +312,11 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   record.Reset();
   record.logFileName = work_ + "logs/MorvikInfo.log";
   const std::string folder = docs_.substr(0, docs_.size() - 1);
+  // The archive is proposed in the documents folder: that of a home of the test's own.
+  const std::string home = work_ + "home";
+  fs::create_directories(home + "/Documents");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
 
   ModalDriver dialogs;
   dialogs.When<CAddFilesDlg>([&](CAddFilesDlg* dialog) {
@@ -362,12 +367,13 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
     }
   });
   EXPECT_EQ(RunWizardWindows(&record), 0);
+  setenv("HOME", oldHome.c_str(), 1);
   ASSERT_EQ(stage, 5);
   EXPECT_TRUE(succeeded);
   EXPECT_EQ(taskName, "Scheduled NewZIP docs.ZIP");
   EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName)});
 
-  record_.archivePath = folder + ".ZIP";
+  record_.archivePath = home + "/Documents/docs.ZIP";
   EXPECT_EQ(ArchiveEntries(), 3u);
   const std::string taskFile = tools.TaskFolder() + "/" + taskName + ".task_info.txt";
   struct stat st {};

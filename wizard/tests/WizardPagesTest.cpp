@@ -22,6 +22,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
 #include "AppUtilities.h"
+#include "HelpCoverage.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationPage.h"
@@ -181,8 +182,14 @@ class WizardPagesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WizardPagesTest, CreateThroughEveryPage) {
-  const std::string archive = work_ + "out/backup.zip";
+  // Typed into folders that are not there yet: the job makes them.
+  const std::string archive = work_ + "out/new/backup.zip";
   utilities_.CreateFolderTree(work_ + "out");
+  // New archives are proposed in the documents folder of a home of the test's own.
+  const std::string home = work_ + "home";
+  utilities_.CreateFolderTree(home + "/Documents");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
   UserScript user;
   user.Always<CWizardSheet>([](CWizardSheet&) {});  // the walk works the sheet itself
@@ -264,14 +271,16 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
   });
   sheet->DoModal();
   pages.Stop();
+  setenv("HOME", oldHome.c_str(), 1);
   EXPECT_TRUE(user.done()) << "a window the walk expects never came";
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
-  EXPECT_EQ(proposed, work_ + "docs.ZIP");
+  EXPECT_EQ(proposed, home + "/Documents/docs.ZIP");
   EXPECT_EQ(newZipFilter, "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
   EXPECT_EQ(newZipName, work_ + "out/named.ZIP");
   EXPECT_EQ(status, "ZIP File 'backup.zip' does not exist and it will be created.\nPress Browse or NewZIP to "
-                    "select or create another ZIP File...");
+                    "select or create another ZIP File...\nThe folder '" + work_ + "out/new' does not exist "
+                    "yet; it will be created when the operation starts.");
   EXPECT_TRUE(optionsOnWithMonitoring);
   EXPECT_TRUE(optionsOffWithoutMonitoring);
   EXPECT_TRUE(iconGreyed);
@@ -399,4 +408,26 @@ TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
   delete sheet;
   EXPECT_EQ(ProgramProfile().GetInt("Settings", "WizardOperationRdButon", 9), 0u);
   EXPECT_EQ(ProgramProfile().GetInt("Settings", "PickFolderChkBx", 9), 0u);
+}
+
+// Each page's Help opens the wizard's section of the help, which names every
+// control of the page by its label.
+TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
+  ASSERT_TRUE(std::filesystem::exists(help_coverage::HelpFile())) << "the help is built with the programs";
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.monitoring = 1;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  help_coverage::TopicRecorder help;
+  for (const int page : {PAGE_OPERATION, PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+    sheet->ShowPage(page);
+    user::Settle();
+    ASSERT_EQ(sheet->ActivePage()->GetTemplateId(), page);
+    user::Click(sheet, wxID_HELP);
+    const std::string topic = help.Take();
+    EXPECT_EQ(topic, "explorer tools and_modules.html#explorer_wizard_details") << page;
+    EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
+  }
+  EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
+  delete sheet;
 }

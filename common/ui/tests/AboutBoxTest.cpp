@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -20,9 +19,9 @@ TEST(AboutBox, EmptyTitleNoComponentLineAndSystemInfoAndBack) {
     EXPECT_FALSE(about->FindWindow(CAboutBoxGenericModule::kComponentLineId)->IsShown());
     auto* title = static_cast<wxStaticText*>(about->FindWindow(CAboutBoxGenericModule::kTitleLineId));
     EXPECT_EQ(title->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-    auto* link = static_cast<wxHyperlinkCtrl*>(about->FindWindow(CAboutBoxGenericModule::kOnTheWebLinkId));
-    EXPECT_EQ(FromWx(link->GetURL()), CAboutBoxGenericModule::HomePageAddress());
-    EXPECT_EQ(CAboutBoxGenericModule::HomePageAddress(), "https://brontal.example/");
+    // The maker's links (4481, 4482) are left out: the product has no web site.
+    EXPECT_EQ(about->FindWindow(4481), nullptr);
+    EXPECT_EQ(about->FindWindow(4482), nullptr);
     auto* picture = static_cast<wxStaticBitmap*>(about->FindWindow(CAboutBoxGenericModule::kPictureId));
     EXPECT_TRUE(picture->GetBitmap().GetMask() != nullptr) << "the key colour is cut away";
     ClickButton(about, CAboutBoxGenericModule::kSystemInfoId);

@@ -3,15 +3,19 @@
 // pictures, contents and index; web links go to the browser.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <wx/filesys.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
+#include <wx/notebook.h>
 
 #include "AppUtilities.h"
 #include "ChmArchive.h"
@@ -19,6 +23,7 @@
 #include "HelpContents.h"
 #include "HelpViewer.h"
 #include "HelpViewerFrame.h"
+#include "ModalDriver.h"
 #include "WxText.h"
 
 namespace {
@@ -27,12 +32,30 @@ namespace fs = std::filesystem;
 
 const std::string kHelpFile = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorerHlp.CHM";
 
-// Every topic the programs pass to the help.
+// Every topic (and anchor) the programs ask the help for.
 const char* const kTopics[] = {
-    "index.html", "what_is.html", "faq.html", "tutorials and_more.html", "special_offersreferrals.html",
-    "brontal ostrel.html", "explorer dialog_boxes.html", "explorer add_filesdlg_smpl.html",
-    "explorer encryption_dlg.html", "explorer extraction_dlg.html", "explorer zip file_cmnt_page.html",
-    "explorer zip file_info_page.html"};
+    "index.html", "what_is.html", "faq.html", "tutorials and_more.html", "brontal ostrel.html",
+    "explorer dialog_boxes.html#ViewFileDialog", "explorer dialog_boxes.html#create_new_folder_dialog",
+    "explorer add_filesdlg_smpl.html", "explorer encryption_dlg.html", "explorer extraction_dlg.html",
+    "explorer zip file_cmnt_page.html", "explorer zip file_info_page.html",
+    "explorer zip operations_dlg.html", "explorer zip operations_dlg.html#rename_zip_operation",
+    "explorer favorites_zipfilesdlg.html", "explorer sett_generalpage.html", "explorer sett_folderspage.html",
+    "explorer sett_compressionpage.html", "explorer sett_multivolpage.html",
+    "explorer sett_shell_integ_page.html", "explorer sett_startuppage.html", "explorer sett_viewspage.html",
+    "explorer tools and_modules.html#explorer_wizard_details",
+    "explorer tools and_modules.html#explorer_searchzips_details",
+    "explorer tools and_modules.html#explorer_inplace_details", "findzips.html"};
+
+std::string Page(ChmArchive& archive, const std::string& name) {
+  const ChmEntry* entry = archive.Find("/" + name);
+  std::vector<uint8_t> bytes;
+  if (entry == nullptr || archive.Read(*entry, bytes) != 0) return {};
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool HasAnchor(const std::string& page, const std::string& anchor) {
+  return page.find("name=\"" + anchor + "\"") != std::string::npos;
+}
 
 class HelpViewer : public ::testing::Test {
  protected:
@@ -51,38 +74,59 @@ class HelpViewer : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(HelpViewer, EveryTopicIsInTheBuiltHelpFile) {
+TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
   ChmArchive archive;
   ASSERT_EQ(archive.Open(kHelpFile), 0);
-  for (const char* topic : kTopics) {
-    const ChmEntry* entry = archive.Find("/" + std::string(topic));
-    ASSERT_NE(entry, nullptr) << topic;
-    std::vector<uint8_t> page;
-    ASSERT_EQ(archive.Read(*entry, page), 0) << topic;
-    EXPECT_NE(std::string(page.begin(), page.end()).find("<title>"), std::string::npos) << topic;
+  for (const std::string topic : kTopics) {
+    const size_t hash = topic.find('#');
+    const std::string page = Page(archive, topic.substr(0, hash));
+    ASSERT_NE(page.find("<title>"), std::string::npos) << topic;
+    if (hash != std::string::npos) EXPECT_TRUE(HasAnchor(page, topic.substr(hash + 1))) << topic;
   }
-  // The contents name every topic; the index lists them by title.
+  // Each link and picture inside the help names a page (and anchor) it holds;
+  // nothing points at the web, since the product has no site.
+  int pages = 0, links = 0;
+  for (const ChmEntry& entry : archive.entries()) {
+    if (!entry.name.ends_with(".html")) continue;
+    ++pages;
+    const std::string source = Page(archive, entry.name.substr(1));
+    const std::regex link(R"re((href|src)="([^"]*)")re", std::regex::icase);
+    for (std::sregex_iterator it(source.begin(), source.end(), link), end; it != end; ++it) {
+      ++links;
+      const std::string target = (*it)[2];
+      EXPECT_EQ(target.find("://"), std::string::npos) << entry.name << " links to " << target;
+      EXPECT_FALSE(target.starts_with("mailto:")) << entry.name << " links to " << target;
+      const size_t hash = target.find('#');
+      const std::string file = hash == 0 ? entry.name.substr(1) : target.substr(0, hash);
+      const std::string page = Page(archive, file);
+      EXPECT_FALSE(page.empty() && archive.Find("/" + file) == nullptr) << entry.name << " links to " << target;
+      if (hash != std::string::npos)
+        EXPECT_TRUE(HasAnchor(page, target.substr(hash + 1))) << entry.name << " links to " << target;
+    }
+  }
+  EXPECT_GE(pages, 25);
+  EXPECT_GT(links, 100);
+  // The contents list every page once; the index names them all.
   std::string contents;
   ASSERT_TRUE(CChmFileSystemHandler::ReadObject(kHelpFile, "/contents.hhc", contents));
   const auto items = ParseHelpContents(contents);
-  EXPECT_EQ(items.size(), std::size(kTopics));
+  EXPECT_EQ(static_cast<int>(items.size()), pages);
   EXPECT_EQ(items.front().local, "index.html");
   EXPECT_EQ(items.front().depth, 0);
-  int nested = 0;
-  for (const auto& item : items) nested += item.depth == 1;
-  EXPECT_EQ(nested, 5) << "the dialog pages sit below 'The dialog boxes'";
+  ASSERT_TRUE(CChmFileSystemHandler::ReadObject(kHelpFile, "/index.hhk", contents));
+  EXPECT_EQ(static_cast<int>(ParseHelpContents(contents).size()), pages);
 }
 
 TEST_F(HelpViewer, OpensATopicAtItsAnchorAndFollowsRelativeLinksAndPictures) {
   InstallChmHelpViewer();
   // As a dialog's Help button asks for its page.
-  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", "https://x/", false));
+  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", false));
   CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->IsShown());
   EXPECT_EQ(viewer->page()->GetOpenedPageTitle(), "The dialog boxes");
   EXPECT_EQ(viewer->page()->GetOpenedAnchor(), "ViewFileDialog");
-  EXPECT_EQ(viewer->index()->GetCount(), std::size(kTopics));
+  EXPECT_GE(viewer->index()->GetCount(), 25u);
 
   // A link to a page with a blank in its name, relative to the shown one.
   viewer->page()->OnLinkClicked(wxHtmlLinkInfo("explorer extraction_dlg.html"));
@@ -111,12 +155,46 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
   fs::permissions(folder + "xdg-open", fs::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (folder + ":" + path).c_str(), 1);
-  ASSERT_TRUE(CHelpViewerFrame::ShowAddress(kHelpFile + "::/special_offersreferrals.html"));
+  ASSERT_TRUE(CHelpViewerFrame::ShowAddress(kHelpFile + "::/faq.html"));
   CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
-  viewer->page()->OnLinkClicked(wxHtmlLinkInfo("https://brontal.example/"));
-  EXPECT_EQ(viewer->page()->GetOpenedPageTitle(), "Referral Bonuses and Special Offers") << "the page stays";
+  viewer->page()->OnLinkClicked(wxHtmlLinkInfo("https://www.debian.org/"));
+  EXPECT_EQ(viewer->page()->GetOpenedPageTitle(), "Frequently asked questions") << "the page stays";
   setenv("PATH", path.c_str(), 1);
   for (int i = 0; i < 100 && !fs::exists(record); ++i) wxMilliSleep(10);
   std::ifstream in(record);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://brontal.example/\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://www.debian.org/\n");
+}
+
+// Help asked for from a modal dialog opens beside it and is out of reach of
+// the dialog's grab (GTK holds every window of the dialog's window group), also
+// when the viewer was open before the dialog.
+TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
+  InstallChmHelpViewer();
+  using GetGroup = void* (*)(void*);
+  const auto group = reinterpret_cast<GetGroup>(dlsym(RTLD_DEFAULT, "gtk_window_get_group"));
+  ASSERT_NE(group, nullptr);
+  // The program's main window owns the dialog, as in the programs.
+  auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(400, 300));
+  main->Show();
+  wxTheApp->SetTopWindow(main);
+  for (const bool openBefore : {false, true}) {
+    if (openBefore) ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+    ModalDriver driver;
+    bool usable = false, ownGroup = false;
+    driver.When<wxDialog>([&](wxDialog* dialog) {
+      EXPECT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "faq.html", true));
+      CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
+      usable = viewer->IsShown() && viewer->IsEnabled() &&
+               viewer->page()->GetOpenedPageTitle() == "Frequently asked questions";
+      ownGroup = group(viewer->GetHandle()) != group(dialog->GetHandle());
+      dialog->EndModal(wxID_OK);
+    });
+    wxDialog dialog(main, wxID_ANY, "Asks for help");
+    dialog.ShowModal();
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(usable) << openBefore;
+    EXPECT_TRUE(ownGroup) << openBefore << ": the dialog's grab would hold the viewer";
+  }
+  wxTheApp->SetTopWindow(nullptr);
+  main->Destroy();
 }

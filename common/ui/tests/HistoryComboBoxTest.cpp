@@ -50,8 +50,10 @@ TEST_F(HistoryComboTest, AListRoundTripsThroughTheHiveAndIsSavedWhenTheControlGo
 
   auto* again = new CMyHistoryComboBox(frame_, wxID_ANY, "/typed");
   again->SetHistoryName("DefAddFolder");
+  EXPECT_EQ(Items(*again), (std::vector<std::string>{"/typed", "/c", "/b", "/a"}))
+      << "listed once named, so the drop-down is there to open";
   EXPECT_EQ(again->LoadHistory(), 1);
-  EXPECT_EQ(Items(*again), (std::vector<std::string>{"/typed", "/c", "/b", "/a"}));
+  EXPECT_EQ(again->GetCount(), 4u) << "loading again adds nothing twice";
   again->LoadAndSelect("/b");
   EXPECT_EQ(again->GetValue(), "/b");
   EXPECT_EQ(again->FindItem("/B"), -1) << "host paths compare exactly";

@@ -214,7 +214,7 @@ TEST_F(ArjReaderTest, ListingTextsFollowTheEntryFields) {
   EXPECT_EQ(rc, AR_OK);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].name, "DIR/SUB/CAFÉ.TXT");
-  EXPECT_EQ(items[0].date, "05/06/24 07:08:10");
+  EXPECT_EQ(items[0].date, "05/06/2024  07:08:10");
   EXPECT_EQ(items[0].attributes, "A--R*B+0 VX");
   EXPECT_EQ(items[0].method, "Stored[m0]");
   EXPECT_EQ(items[0].ratio, "100.0%");
@@ -463,7 +463,7 @@ TEST_F(ArjReaderTest, UnixHostTimesAreShownAndRestored) {
   const auto items = List(kFixtures + "sfx20000.arj");
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items[0].name, "a.txt");
-  EXPECT_EQ(items[0].date, "05/06/24 07:08:10");
+  EXPECT_EQ(items[0].date, "05/06/2024  07:08:10");
   ASSERT_EQ(Extract(kFixtures + "sfx20000.arj", (dir_ / "out").string()), AR_OK);
   struct stat st {};
   ASSERT_EQ(stat((dir_ / "out" / "a.txt").c_str(), &st), 0);

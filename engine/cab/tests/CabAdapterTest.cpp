@@ -213,7 +213,7 @@ TEST_F(CabAdapterTest, ListingShowsMethodsAttributesDatesAndPackedSizes) {
   EXPECT_EQ(items[0].attributes, "a----r");
   EXPECT_EQ(items[1].attributes, "a---h-");
   EXPECT_EQ(items[2].attributes, "-d----");
-  EXPECT_EQ(items[0].date, "06/15/10 12:34:56");
+  EXPECT_EQ(items[0].date, "06/15/2010  12:34:56");
   EXPECT_EQ(items[0].method, "-stored-");
   EXPECT_EQ(items[0].packedSize, items[0].originalSize);
   EXPECT_EQ(items[0].ratio, "100.0%");

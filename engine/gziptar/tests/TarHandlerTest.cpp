@@ -351,6 +351,33 @@ TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   EXPECT_EQ(ReadFile(archive), good);
 }
 
+TEST_F(TarEditTest, AnArchiveReplacedMeanwhileIsKeptAndTheChangeFails) {
+  ASSERT_EQ(Add({"top.txt"}), AR_OK);
+  // Another program puts its own copy in place while the add is under way.
+  static std::string replaced;
+  replaced = archive;
+  AddRequest add;
+  add.type = ARCHIVE_TAR;
+  add.archivePath = archive;
+  add.files = {scratch / "src/docs"};
+  add.relativeFiles = {"docs"};
+  add.callback = [](int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+                    std::string*, int*) {
+    if (code == EHC_ITEM_STATUS && !replaced.empty()) {
+      WriteFile(replaced + ".copy", "an outside copy");
+      fs::rename(replaced + ".copy", replaced);
+      replaced.clear();
+    }
+    return 0;
+  };
+  EXPECT_EQ(MakeTarHandler()->Add(add), AR_ARCHIVE_CHANGED);
+  EXPECT_EQ(ReadFile(archive), "an outside copy");
+  EXPECT_EQ(Tree(scratch / "src"),
+            (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
+                                      "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",
+                                      "top.txt"}));
+}
+
 TEST_F(TarEditTest, ArchiveBehindALinkIsChangedWhereItLies) {
   ASSERT_EQ(Add({"top.txt"}), AR_OK);
   const std::string link = scratch / "link.tar";

@@ -86,12 +86,12 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     EXPECT_EQ(item.isFolder, item.name.back() == '/');
     EXPECT_TRUE(std::regex_match(item.crc, std::regex("0x[0-9A-F]{8}")));
     EXPECT_TRUE(std::regex_match(item.ratio, std::regex("[0-9]+\\.[0-9]%")));
-    EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+    EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d")));
   }
   EXPECT_EQ(items[5].method, "-lh5-");
-  // The ratio shows the share saved, in tenths of a percent.
-  const uint64_t saved = 1000 - items[5].packedSize * 1000 / items[5].originalSize;
-  EXPECT_EQ(items[5].ratio, std::to_string(saved / 10) + "." + std::to_string(saved % 10) + "%");
+  // The ratio is packed against original size, in tenths of a percent, as for every kind.
+  const uint64_t kept = items[5].packedSize * 1000 / items[5].originalSize;
+  EXPECT_EQ(items[5].ratio, std::to_string(kept / 10) + "." + std::to_string(kept % 10) + "%");
   EXPECT_EQ(items[4].method, "-lh0-");  // random data is stored
   EXPECT_EQ(items[4].ratio, "100.0%");
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -100,10 +99,6 @@ class RarAdapterTest : public ::testing::Test {
   Host host;
 };
 
-// Archives whose data this reader does not decode yet, with the result they give.
-const std::map<std::string, int> kNotReadYet = {
-    {"rar202-comment-psw.rar", AR_UNKNOWN_METHOD}};
-
 // Later volumes are read through the first.
 bool IsLaterVolume(const std::string& name) {
   return name.find(".part2.") != std::string::npos || name.find(".part3.") != std::string::npos;
@@ -142,10 +137,7 @@ TEST_F(RarAdapterTest, EveryFixtureListsTestsAndExtracts) {
         EXPECT_EQ(Lower(items[i].crc), expected[i].crc);
       }
     }
-    const auto notYet = kNotReadYet.find(archive);
-    const int expectedResult = notYet == kNotReadYet.end() ? AR_OK : notYet->second;
-    EXPECT_EQ(rar.Test(path, &Host::Callback), expectedResult);
-    if (expectedResult != AR_OK) continue;
+    EXPECT_EQ(rar.Test(path, &Host::Callback), AR_OK);
 
     std::ifstream unar(kUnar / (archive + ".txt"));
     std::string line;
@@ -267,7 +259,8 @@ TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
     return 0;
   };
   for (const char* archive : {"rar5-psw.rar", "rar5-hpsw.rar", "rar5-psw-blake.rar",
-                              "rar3-comment-psw.rar", "rar3-comment-hpsw.rar"}) {
+                              "rar3-comment-psw.rar", "rar3-comment-hpsw.rar",
+                              "rar202-comment-psw.rar"}) {
     SCOPED_TRACE(archive);
     answer = "password";
     host.messages.clear();
@@ -286,9 +279,6 @@ TEST_F(RarAdapterTest, PasswordsAreAskedOnceAndWrongOnesWriteNothing) {
 
 // A header that cannot be read is a failure, not the end of the archive.
 TEST_F(RarAdapterTest, UnreadableArchivesFail) {
-  // A later volume alone lists, but its split file cannot be tested.
-  EXPECT_NE(rar.Test(kOutside / "rar3-vols.part2.rar", nullptr), AR_OK);
-  EXPECT_NE(rar.Test(kOutside / "rar5-vols.part2.rar", nullptr), AR_OK);
   std::vector<ArchiveItem> items;
   EXPECT_EQ(rar.List(kOutside / "no-such.rar", items, nullptr), AR_CANNOT_OPEN_ARCHIVE);
   EXPECT_NE(rar.List(kOutside / "LICENSE", items, nullptr), AR_OK);
@@ -384,6 +374,53 @@ TEST_F(RarAdapterTest, VolumesAreFoundBesideTheFirst) {
   EXPECT_EQ(rar.Test(kOutside / "rar5-vols.part1.rar", &Host::Callback), AR_OK);
   EXPECT_EQ(host.Count(EHC_ITEM_DONE), 2);
   EXPECT_EQ(host.messages.back().text, "Testing 'vols/smallfile.txt'...");
+}
+
+// A later volume opened reads the whole set from its first volume, found by
+// the set's naming; without the first, every operation says it is missing.
+TEST_F(RarAdapterTest, LaterVolumesReadTheSetFromItsFirst) {
+  const std::pair<const char*, const char*> sets[] = {
+      {"rar3-vols.part1.rar", "rar3-vols.part2.rar"},
+      {"rar5-vols.part1.rar", "rar5-vols.part3.rar"},
+      {"rar3-old.rar", "rar3-old.r00"},
+  };
+  for (const auto& [first, later] : sets) {
+    SCOPED_TRACE(later);
+    std::vector<ArchiveItem> whole, fromLater;
+    ASSERT_EQ(rar.List(kOutside / first, whole, nullptr), AR_OK);
+    ASSERT_EQ(rar.List(kOutside / later, fromLater, nullptr), AR_OK);
+    ASSERT_EQ(fromLater.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fromLater[i].name, whole[i].name);
+    EXPECT_EQ(rar.Test(kOutside / later, nullptr), AR_OK);
+    TempDir dest;
+    ExtractRequest r = Request(later, dest.path());
+    EXPECT_EQ(rar.Extract(r), AR_OK);
+    EXPECT_EQ(fs::file_size(dest.path() / TrimSlash(whole[0].name)), whole[0].originalSize);
+
+    // The later volumes alone: never a file written, never "Bad CRC".
+    TempDir alone;
+    for (const auto& file : fs::directory_iterator(kOutside)) {
+      const std::string name = file.path().filename().string();
+      const std::string stem = std::string(first).substr(0, std::string(first).find('.'));
+      if (name.rfind(stem + ".", 0) == 0 && name != first && name.find(".exp") == std::string::npos)
+        fs::copy_file(file.path(), alone.path() / name);
+    }
+    const fs::path lone = alone.path() / later;
+    unsigned count = 7;
+    EXPECT_TRUE(rar.Identify(lone.string(), &count));
+    EXPECT_EQ(count, 0u);
+    host.messages.clear();
+    std::vector<ArchiveItem> items;
+    EXPECT_EQ(rar.List(lone, items, &Host::Callback), AR_FILE_NOT_FOUND);
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(host.Saw("The first volume of the set is missing beside '" + std::string(later) + "'"));
+    EXPECT_EQ(rar.Test(lone, &Host::Callback), AR_FILE_NOT_FOUND);
+    TempDir none;
+    r.archivePath = lone.string();
+    r.destination = none.path().string();
+    EXPECT_EQ(rar.Extract(r), AR_FILE_NOT_FOUND);
+    EXPECT_TRUE(fs::is_empty(none.path()));
+  }
 }
 
 TEST_F(RarAdapterTest, MissingLibraryFailsCleanly) {

@@ -116,10 +116,10 @@ size_t CountValues(const CProgramProfile& profile) {
 class ProgramSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Autostart entries go to private folders; the system one cannot be written.
+    // Autostart entries go to private folders; the system one is writable (as
+    // for root) so that a test sees it stays untouched.
     setenv("XDG_CONFIG_HOME", (hive_.folder() + "/config").c_str(), 1);
-    std::ofstream(hive_.folder() + "/not-a-folder") << "x";
-    setenv("XDG_CONFIG_DIRS", (hive_.folder() + "/not-a-folder/xdg").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (hive_.folder() + "/xdg").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("XDG_CONFIG_HOME");
@@ -246,7 +246,12 @@ TEST_F(ProgramSettingsTest, DefaultFolderSlots) {
   EXPECT_EQ(loaded.GetDefaultFolder(0, &useLast, &folder), 0);
 }
 
-TEST_F(ProgramSettingsTest, StartingWithTheSystemIsAnAutostartEntry) {
+// The option is the user's: it writes and removes only the user's own entry,
+// even where the system-wide folder is writable (root), and leaves an entry
+// there (another user's or the installer's) alone.
+TEST_F(ProgramSettingsTest, StartingWithTheSystemIsTheUsersAutostartEntry) {
+  const std::string systemEntry = hive_.folder() + "/xdg/autostart/brontal-explorer-v2.5.desktop";
+  std::filesystem::create_directories(hive_.folder() + "/xdg/autostart");
   CProgramSettings settings;
   settings.Load();
   settings.SetProgramPath("/opt/Brontal Suite/BrontalExplorer");
@@ -256,14 +261,17 @@ TEST_F(ProgramSettingsTest, StartingWithTheSystemIsAnAutostartEntry) {
   EXPECT_EQ(settings.Save(), 1);
 
   const std::string entry = hive_.folder() + "/config/autostart/brontal-explorer-v2.5.desktop";
-  ASSERT_TRUE(std::filesystem::exists(entry)) << "the user's entry, as the system one cannot be written";
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  EXPECT_FALSE(std::filesystem::exists(systemEntry));
   const std::string exec = shell::ReadDesktopEntryValue(entry, "Exec");
   EXPECT_EQ(shell::ParseExecValue(exec), (std::vector<std::string>{"/opt/Brontal Suite/BrontalExplorer"}));
   EXPECT_EQ(exec.front(), '"');
 
+  std::ofstream(systemEntry) << "[Desktop Entry]\n";
   settings.SetAutoLoadAtStartUp(0);
   EXPECT_EQ(settings.Save(), 1);
   EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_TRUE(std::filesystem::exists(systemEntry));
 }
 
 }  // namespace

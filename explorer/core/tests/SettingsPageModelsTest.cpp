@@ -286,7 +286,7 @@ TEST(GeneralSettingsModel, LaunchersFollowTheBoxes) {
     }
   }
   EXPECT_EQ(GeneralSettingsModel::Read(settings).shortcut[GeneralSettingsModel::kDesktop],
-            hive.folder() + "/Desktop/Brontal Explorer v2.5 for Windows.desktop");
+            hive.folder() + "/Desktop/Brontal Explorer v2.5.desktop");
   // A folder that cannot be made is reported, not skipped silently.
   std::filesystem::remove_all(hive.folder() + "/data/applications");
   std::ofstream(hive.folder() + "/data/applications") << "a file where the folder should be";

@@ -2,7 +2,10 @@
 // headers that need a password.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "RarArchive.h"
@@ -84,6 +87,37 @@ TEST(RarArchive, VolumeNamesFollowBothSchemes) {
   EXPECT_EQ(fs::path(old[1]).filename(), "rar3-old.r00");
   // A later part is not the start of a set.
   EXPECT_EQ(FindRarVolumeNames((kFixtures / "rar3-vols.part2.rar").string()).size(), 1u);
+
+  // From a later volume back to the first, by either naming.
+  const std::pair<const char*, const char*> firsts[] = {
+      {"d/x.part3.rar", "d/x.part1.rar"}, {"x.part012.RAR", "x.part001.RAR"},
+      {"x.part1.rar", "x.part1.rar"},     {"x.r04", "x.rar"},
+      {"X.R00", "X.RAR"},                 {"x.s01", "x.rar"},
+      {"x.rar", "x.rar"},                 {"x.partA.rar", "x.partA.rar"},
+      {"x.r0", "x.r0"},                   {"notes.txt", "notes.txt"},
+  };
+  for (const auto& [later, first] : firsts) EXPECT_EQ(FirstRarVolumeName(later), first) << later;
+
+  // A set named in capitals is found in capitals.
+  const fs::path upper = fs::temp_directory_path() / ("rar-upper-" + std::to_string(getpid()));
+  fs::create_directories(upper);
+  for (const char* name : {"X.RAR", "X.R00", "X.R01"}) std::ofstream(upper / name) << "x";
+  const auto set = FindRarVolumeNames((upper / "X.RAR").string());
+  fs::remove_all(upper);
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_EQ(fs::path(set[2]).filename(), "X.R01");
+
+  // The headers say which volume is a later one, unless they are encrypted.
+  using Place = RarVolumePlace;
+  for (const auto& [name, place] : std::initializer_list<std::pair<const char*, Place>>{
+           {"rar3-vols.part1.rar", Place::FirstOrAlone}, {"rar3-vols.part2.rar", Place::Later},
+           {"rar5-vols.part1.rar", Place::FirstOrAlone}, {"rar5-vols.part3.rar", Place::Later},
+           {"rar3-old.r01", Place::Later},                {"rar5-solid.rar", Place::FirstOrAlone},
+           {"rar5-hpsw.rar", Place::Hidden}}) {
+    auto volume = RarFileVolume::Open((kFixtures / name).string());
+    ASSERT_TRUE(volume) << name;
+    EXPECT_EQ(PlaceOfRarVolume(*volume), place) << name;
+  }
 }
 
 }  // namespace

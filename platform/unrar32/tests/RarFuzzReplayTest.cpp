@@ -15,9 +15,11 @@ TEST(RarFuzzReplay, CorpusAndFixturesRunClean) {
   const fs::path root(BRONTAL_SOURCE_ROOT);
   size_t replayed = 0;
   for (const fs::path& folder : {root / "platform/unrar32/fuzz/corpus",
+                                root / "platform/unrar32/tests/fixtures",
                                 fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (!entry.is_regular_file() || entry.path().extension() == ".exp") continue;
+      const auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || extension == ".exp" || extension == ".py") continue;
       std::ifstream in(entry.path(), std::ios::binary);
       const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
       RarFuzzOneInput(bytes);

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ZipBytes.h"
 #include "ZipCentralDirectory.h"
@@ -15,6 +18,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Another run of these tests may share the temporary folder: a name of this process's own.
+fs::path ScratchPath(const std::string& name) {
+  return fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name);
+}
 
 const fs::path kZipkit = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit";
 
@@ -77,7 +85,7 @@ TEST(ZipDirectoryReadings, AgreeOnEveryFixtureWholeCutAndChanged) {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.is_regular_file()) files.push_back(entry.path());
   ASSERT_GE(files.size(), 40u);
-  const fs::path scratch = fs::path(testing::TempDir()) / "readings.zip";
+  const fs::path scratch = ScratchPath("readings.zip");
   int accepted = 0, refused = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -97,6 +105,7 @@ TEST(ZipDirectoryReadings, AgreeOnEveryFixtureWholeCutAndChanged) {
   }
   EXPECT_GT(accepted, 20);
   EXPECT_GT(refused, 5);
+  fs::remove(scratch);
 }
 
 // An archive of stored empty files whose directory is larger than the count's
@@ -127,7 +136,7 @@ std::vector<uint8_t> ManyEntries(size_t entries, size_t nameLength) {
 }
 
 TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
-  const fs::path path = fs::path(testing::TempDir()) / "large-directory.zip";
+  const fs::path path = ScratchPath("large-directory.zip");
   const std::vector<uint8_t> bytes = ManyEntries(12000, 250);  // about 3.5 MB of records
   Write(path, bytes);
   EXPECT_EQ(ExpectReadingsAgree(path), ZK_OK);
@@ -141,6 +150,7 @@ TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
     Write(path, changed);
     EXPECT_EQ(ExpectReadingsAgree(path), ZK_BAD_STRUCTURE) << index;
   }
+  fs::remove(path);
 }
 
 }  // namespace

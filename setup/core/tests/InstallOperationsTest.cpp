@@ -145,8 +145,8 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_NE(entry.find(" %f\n"), std::string::npos);
 
   std::vector<fs::path> launchers = {fileType, applications / "BrontalSetupUninstall.desktop",
-                                     applications / "Brontal Explorer v2.5 for Windows.desktop",
-                                     home_ / "Desktop/Brontal Explorer v2.5 for Windows.desktop",
+                                     applications / "Brontal Explorer v2.5.desktop",
+                                     home_ / "Desktop/Brontal Explorer v2.5.desktop",
                                      home_ / "data/desktop-directories/brontal-explorer-v2.5.directory"};
   for (const char* program : {kExplorer, kSearchZips, kWizard})
     launchers.push_back(applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"));
@@ -154,7 +154,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   // The explorer's icon went into the icon theme and its launchers name it; the
   // payload had no icon for the others, so their launchers name none.
   EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
-  EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5 for Windows.desktop").find("Icon=brontal-explorer\n"),
+  EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5.desktop").find("Icon=brontal-explorer\n"),
             std::string::npos);
   EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
             std::string::npos);
@@ -236,8 +236,8 @@ TEST_F(InstallOperationsTest, WithAllBoxesOffNoShortcutsOrDefaults) {
   choices.defaultZipProgram = false;
   CInstallOperations install(choices);
   ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
-  EXPECT_FALSE(fs::exists(home_ / "Desktop/Brontal Explorer v2.5 for Windows.desktop"));
-  EXPECT_FALSE(fs::exists(home_ / "data/applications/Brontal Explorer v2.5 for Windows.desktop"));
+  EXPECT_FALSE(fs::exists(home_ / "Desktop/Brontal Explorer v2.5.desktop"));
+  EXPECT_FALSE(fs::exists(home_ / "data/applications/Brontal Explorer v2.5.desktop"));
   EXPECT_FALSE(fs::exists(home_ / "config/menus"));
   EXPECT_FALSE(fs::exists(home_ / "config/mimeapps.list"));
   EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));

@@ -271,7 +271,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
   for (const char* icon : {"brontal-explorer", "brontal-searchzips", "brontal-wizard"})
     EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps" / (std::string(icon) + ".svg"))) << icon;
-  const fs::path launcher = home_ / "data/applications/Brontal Explorer v2.5 for Windows.desktop";
+  const fs::path launcher = home_ / "data/applications/Brontal Explorer v2.5.desktop";
   std::ifstream launcherFile(launcher);
   const std::string launcherText((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
@@ -340,6 +340,34 @@ TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
   EXPECT_TRUE(fs::is_empty(home_ / "data"));
   EXPECT_TRUE(fs::is_empty(home_ / "config"));
   EXPECT_FALSE(fs::exists(home_ / ".local"));
+}
+
+// A cut installer is found out before the licence page: one message naming it
+// by its path, the status 1, nothing written.
+TEST_F(SetupWizardTest, ADamagedInstallerShowsNoPage) {
+  CSetupApp& app = App();
+  const fs::path cut = home_ / "BrontalInstaller";
+  fs::copy_file(SETUP_INSTALLER, cut);
+  fs::resize_file(cut, fs::file_size(cut) - 4096);
+  app.payloadPath = cut.string();
+  // A page that came up all the same is closed, so the test ends and says so.
+  bool pageShown = false;
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CMyNewInstallerPropertySheet*>(window); sheet && sheet->IsModal()) {
+        pageShown = true;
+        sheet->EndModal(wxID_CANCEL);
+      }
+  });
+  guard.Start(2000);
+  EXPECT_EQ(app.InitInstance({}), 1);
+  guard.Stop();
+  EXPECT_FALSE(pageShown);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("The installer " + cut.string() + " is damaged"), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "no settings";
+  EXPECT_FALSE(fs::exists(Folder()));
 }
 
 TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {

@@ -11,11 +11,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "AppUtilities.h"
+#include "ArchiveWriteLock.h"
 #include "ProgramProfile.h"
+#include "ResultCodes.h"
 #include "TaskFile.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
@@ -261,4 +264,36 @@ TEST_F(HeadlessRunTest, ARunOutsideTheTasksDaysEndsQuietlyWithSuccess) {
   ASSERT_EQ(WriteTaskFile(&task), 1);
   EXPECT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
   EXPECT_TRUE(utilities_.FileExists(task.archivePath));
+}
+
+TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
+  const TaskInfoRecord task = Task("Waits");
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  auto other = std::make_unique<ArchiveWriteLock>();
+  ASSERT_EQ(other->Acquire(task.archivePath, nullptr), AR_OK);
+  const pid_t pid = Start({"/scheduled", task.taskFilePath});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+  other.reset();
+  RunResult run = Wait(pid);
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(EntryNames(task.archivePath), (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
+  for (const std::string& page : LogPages()) ::unlink(page.c_str());
+
+  // Held past the limit: the run gives up, says why and writes nothing.
+  TaskInfoRecord kept = Task("GivesUp");
+  kept.archivePath = work_ + "kept.zip";
+  ASSERT_EQ(WriteTaskFile(&kept), 1);
+  ArchiveWriteLock holder;
+  ASSERT_EQ(holder.Acquire(kept.archivePath, nullptr), AR_OK);
+  ::setenv(kArchiveLockWaitVariable, "1", 1);
+  run = Run({"/scheduled", kept.taskFilePath});
+  ::unsetenv(kArchiveLockWaitVariable);
+  const std::string reason = ExtractionErrorText(AR_ARCHIVE_BUSY);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find(reason), std::string::npos) << run.stderrText;
+  EXPECT_FALSE(utilities_.FileExists(kept.archivePath));
+  const std::vector<std::string> pages = LogPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(ReadAll(pages[0]).find(reason), std::string::npos);
 }

@@ -143,12 +143,49 @@ TEST_F(PageChecks, UnzipFolderByKind) {
   }
 }
 
+TEST_F(PageChecks, ANewArchivesFolderIsMadeWhenTheJobStartsOrTheNameIsRefusedWithTheReason) {
+  const std::string work = utilities_.CreateTempFolder();
+  std::ofstream(work + "plain.txt") << "x";
+  struct Case {
+    std::string name;
+    int textId;
+    bool accepted;
+    std::string said;  // a path the status names
+  };
+  const Case cases[] = {
+      {work + "new.zip", 160, true, ""},
+      {work + "a/b/new.zip", 160, true, work + "a/b"},
+      {work + "plain.txt/new.zip", 642, false, work + "plain.txt"},
+      {work + "plain.txt/x/new.zip", 642, false, work + "plain.txt"},
+      {work, 640, false, ""},
+  };
+  ArchiveNameChecker checker(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageStatus status = checker.Check(c.name, false);
+    EXPECT_EQ(status.textId, c.textId) << status.text;
+    EXPECT_EQ(status.accepted, c.accepted);
+    if (!c.said.empty()) EXPECT_NE(status.text.find("'" + c.said + "'"), std::string::npos) << status.text;
+  }
+
+  std::string why;
+  ASSERT_TRUE(CreateArchiveFolder(work + "a/b/new.zip", &why)) << why;
+  EXPECT_TRUE(std::filesystem::is_directory(work + "a/b"));
+  EXPECT_FALSE(CreateArchiveFolder(work + "plain.txt/x/new.zip", &why));
+  EXPECT_NE(why.find(work + "plain.txt/x"), std::string::npos) << why;
+}
+
 TEST_F(PageChecks, ProposedNames) {
-  EXPECT_EQ(ProposedArchiveName("/home/u/Docs"), "/home/u/Docs.ZIP");
-  EXPECT_EQ(ProposedArchiveName("/home/u/Docs/"), "/home/u/Docs.ZIP");
+  const std::string documents = utilities_.CreateTempFolder();
+  EXPECT_EQ(ProposedArchiveName("/home/u/Docs", documents), documents + "Docs.ZIP");
+  EXPECT_EQ(ProposedArchiveName("/home/u/Docs/", documents + "/"), documents + "Docs.ZIP");
+  // A proposal never names a file that is there: the user's archive would be replaced.
+  std::ofstream(documents + "Docs.ZIP") << "x";
+  std::ofstream(documents + "Docs 2.ZIP") << "x";
+  EXPECT_EQ(ProposedArchiveName("/home/u/Docs", documents), documents + "Docs 3.ZIP");
   // Files chosen in the root give no name to propose.
-  EXPECT_EQ(ProposedArchiveName("/"), "");
-  EXPECT_EQ(ProposedArchiveName(""), "");
+  EXPECT_EQ(ProposedArchiveName("/", documents), "");
+  EXPECT_EQ(ProposedArchiveName("", documents), "");
 
   const std::pair<std::pair<const char*, int>, const char*> extensions[] = {
       {{"/d/backup", 1}, "/d/backup.ZIP"}, {{"/d/backup", 2}, "/d/backup.JAR"},

@@ -1,0 +1,23 @@
+# cmake -DFOLDER=<bin folder> -P NoMadeUpAddresses.cmake
+# The product has no web site or mail address: no program or library built may
+# carry a made-up address ("something.example", "example.com") to show a user.
+file(GLOB built "${FOLDER}/*")
+set(found "")
+set(checked 0)
+foreach(path IN LISTS built)
+  if(IS_DIRECTORY "${path}")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  file(STRINGS "${path}" hits REGEX "[A-Za-z0-9-]\\.example([^A-Za-z0-9_]|$)|example\\.(com|org|net)")
+  foreach(hit IN LISTS hits)
+    string(APPEND found "\n  ${path}: ${hit}")
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "nothing built in ${FOLDER}")
+endif()
+if(found)
+  message(FATAL_ERROR "made-up addresses in the built programs:${found}")
+endif()
+message(STATUS "${checked} built files carry no made-up address")

@@ -1,0 +1,25 @@
+// Replays every fixture through the fuzz target's entry point, so the normal
+// build covers the readings the fuzzer starts from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "GzipTarFuzzInput.h"
+
+namespace fs = std::filesystem;
+
+TEST(GzipTarFuzzReplayTest, FixturesRunClean) {
+  const fs::path fixtures = fs::path(BRONTAL_SOURCE_ROOT) / "engine" / "gziptar" / "tests" / "fixtures";
+  size_t replayed = 0;
+  for (const auto& item : fs::directory_iterator(fixtures)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    GzipTarFuzzOneInput(bytes);
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 20u);
+}

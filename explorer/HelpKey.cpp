@@ -1,0 +1,51 @@
+#include "HelpKey.h"
+
+#include <wx/button.h>
+#include <wx/event.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include "DialogLayout.h"
+
+namespace {
+
+// The help topic of the main window and of windows without a Help button.
+const char kWindowHelpTopic[] = "index.html";
+
+wxButton* FindHelpButton(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShownOnScreen()) continue;
+    if (auto* button = dynamic_cast<wxButton*>(child)) {
+      if (button->IsEnabled() && (button->GetId() == wxID_HELP || button->GetLabel() == "&Help")) return button;
+    }
+    if (wxButton* found = FindHelpButton(child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CHelpKeyFilter::CHelpKeyFilter() { wxEvtHandler::AddFilter(this); }
+
+CHelpKeyFilter::~CHelpKeyFilter() { wxEvtHandler::RemoveFilter(this); }
+
+int CHelpKeyFilter::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() != wxEVT_CHAR_HOOK) return Event_Skip;
+  const auto& key = static_cast<wxKeyEvent&>(event);
+  if (key.GetKeyCode() != WXK_F1 || key.HasAnyModifiers()) return Event_Skip;
+  ShowHelpForWindow(wxWindow::FindFocus());
+  return Event_Processed;
+}
+
+void ShowHelpForWindow(wxWindow* focus) {
+  wxWindow* top = focus != nullptr ? wxGetTopLevelParent(focus) : nullptr;
+  if (top != nullptr) {
+    if (wxButton* help = FindHelpButton(top)) {
+      wxCommandEvent click(wxEVT_BUTTON, help->GetId());
+      click.SetEventObject(help);
+      help->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+  }
+  ShowExplorerHelp(kWindowHelpTopic);
+}

@@ -1,0 +1,173 @@
+// The caption band as the user meets it: its right-click menu holds the view
+// switches with their keys and checks and runs them, a press-and-drag on it
+// moves the window, the maker's name is a link to the maker's page, and a
+// recent archive that is gone leaves the box while the open one stays chosen.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/bmpcbox.h>
+#include <wx/evtloop.h>
+#include <wx/hyperlink.h>
+#include <wx/menu.h>
+
+#include "Accelerators.h"
+#include "AppUtilities.h"
+#include "BrontalExplorerListView.h"
+#include "DynamicHelpPane.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MyFormCaption.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "UserDrivenWindow.h"
+#include "WxMessageBox.h"
+#include "XTestHand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CaptionBand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = CAppUtilities().CreateTempFolder();
+    fs::create_directories(work_);
+    RegisterProgramStringTable(&kExplorerStringTable);
+    InstallWxMessageBoxes();
+    SetExplorerProfile(&profile_);
+    settings_.ResetToDefaults();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    frame_->SetSize(100, 100, 800, 560);
+    frame_->Show();
+    Wait(300);
+    band_ = frame_->GetCaptionView();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    Wait(50);
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+  void Wait(int milliseconds) {
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (wxGetLocalTimeMillis() < end) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+  }
+  // A point of the band itself, away from its controls (left of the name).
+  wxPoint BandPoint() const { return band_->ClientToScreen(wxPoint(band_->FromDIP(3), band_->GetClientSize().y - 3)); }
+
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  CMyFormCaption* band_ = nullptr;
+  std::string work_;
+};
+
+}  // namespace
+
+// The menu's items in order, with their keys, checked as the window shows its
+// parts; choosing one with the keyboard runs it in the frame.
+TEST_F(CaptionBand, RightClickMenuHoldsTheViewSwitchesAndRunsThem) {
+  std::unique_ptr<wxMenu> menu(band_->CreateViewMenu());
+  std::vector<std::string> labels;
+  for (wxMenuItem* item : menu->GetMenuItems())
+    labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+  EXPECT_EQ(labels, (std::vector<std::string>{"&Always On Top", "-", "ZIP &TreeView Pane\tCtrl+Shift+T",
+                                              "&ZIP Main Toolbar\tCtrl+3", "ZI&P Operations Toolbar\tCtrl+4", "-",
+                                              "Help Window\tCtrl+5", "Hints and Tips Window\tCtrl+6"}));
+  const auto checked = [&](int command) { return menu->FindItem(WindowCommandId(command))->IsChecked(); };
+  EXPECT_FALSE(checked(606));
+  EXPECT_EQ(checked(1711), frame_->IsTreePaneShown());
+  EXPECT_TRUE(checked(59548));
+  EXPECT_EQ(checked(59560), frame_->IsPaneShown(frame_->GetHelpPane()));
+
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  // Right-click, then the first item with the keyboard: Always On Top.
+  XTestHand hand;
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) {
+    h.Click(BandPoint(), 3);
+    h.Pause(400);
+    h.Key(XK_Down);
+    h.Key(XK_Return);
+    h.Pause(200);
+  }));
+  Wait(200);
+  EXPECT_TRUE(frame_->IsAlwaysOnTop());
+  std::unique_ptr<wxMenu> again(band_->CreateViewMenu());
+  EXPECT_TRUE(again->FindItem(WindowCommandId(606))->IsChecked());
+#endif
+}
+
+// Pressing on the band and dragging moves the whole window, as its title bar does.
+TEST_F(CaptionBand, DraggingTheBandMovesTheWindow) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  const wxPoint before = frame_->GetScreenPosition();
+  const wxPoint from = BandPoint();
+  XTestHand hand;
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Drag(from, from + wxPoint(120, 80)); }));
+  Wait(300);
+  const wxPoint moved = frame_->GetScreenPosition() - before;
+  EXPECT_NEAR(moved.x, 120, 12) << "at " << frame_->GetScreenPosition().x << "," << frame_->GetScreenPosition().y;
+  EXPECT_NEAR(moved.y, 80, 12);
+#endif
+}
+
+// The maker's name is a link; following it opens the maker's page on the desktop.
+TEST_F(CaptionBand, MakersNameOpensTheMakersPage) {
+  wxHyperlinkCtrl* link = band_->makerLink();
+  EXPECT_EQ(link->GetLabel(), "by Brontal LLC");
+  EXPECT_EQ(link->GetURL(), "https://brontal.example/");
+  const std::string opened = work_ + "opened.txt";
+  fs::create_directories(work_ + "bin");
+  std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+  fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (work_ + "bin:" + oldPath).c_str(), 1);
+  wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+  link->GetEventHandler()->ProcessEvent(click);
+  for (int i = 0; i < 100 && !fs::exists(opened); ++i) Wait(20);
+  Wait(50);
+  setenv("PATH", oldPath.c_str(), 1);
+  std::ifstream in(opened);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "https://brontal.example/");
+}
+
+// A recent archive that has gone is dropped when chosen, and the archive that
+// was chosen before stays the box's choice.
+TEST_F(CaptionBand, AGoneRecentArchiveLeavesTheBoxAndTheOpenOneStaysChosen) {
+  const std::string kept = work_ + "kept.zip";
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", kept);
+  std::ofstream(work_ + "gone.zip") << "x";
+  band_->AddRecentArchive(work_ + "gone.zip");
+  ASSERT_EQ(frame_->OpenArchive(kept, ""), 0);
+  fs::remove(work_ + "gone.zip");
+  wxBitmapComboBox* box = band_->recentBox();
+  ASSERT_EQ(box->GetCount(), 2u);
+  box->SetSelection(1);
+  wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+  chosen.SetEventObject(box);
+  chosen.SetInt(1);
+  box->GetEventHandler()->ProcessEvent(chosen);
+  Wait(100);
+  ASSERT_EQ(box->GetCount(), 1u);
+  EXPECT_EQ(box->GetStringSelection().utf8_string(), kept);
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), kept);
+}

@@ -1,0 +1,102 @@
+// One archive of each kind opened in the window: the Ratio column means packed
+// against original size and the Modified column has one form (four-digit year)
+// for all of them, and at the first show no column cuts its texts.
+#include <filesystem>
+#include <regex>
+
+#include <wx/evtloop.h>
+
+#include "AppUtilities.h"
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "ListColumns.h"
+#include "MainFrame.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "WxMessageBox.h"
+#include "ZipBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EntryTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterProgramStringTable(&kExplorerStringTable);
+    InstallWxMessageBoxes();
+    SetExplorerProfile(&profile_);
+    settings_.ResetToDefaults();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    static EngineLoader engine;
+    if (engine.engine() == nullptr)
+      ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+    list_ = frame_->GetListView();
+    list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+    list_->SetFolderView(false);  // every file of the archive in one list
+    frame_->SetSize(0, 0, 1000, 600);
+    frame_->Show();
+    wxYield();
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    wxYield();
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+  }
+
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  CBrontalExplorerListView* list_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
+  const char* const archives[] = {
+      "platform/zipkit/tests/fixtures/folders.zip",  "engine/arj/tests/fixtures/method1.arj",
+      "engine/lha/fuzz/corpus/h2_lh5.lzh",           "engine/gziptar/tests/fixtures/tar_ustar.tar",
+      "engine/cab/tests/fixtures/mszip.cab",         "tests/fixtures/outside/rar-rarfile/rar3-solid.rar",
+  };
+  const std::regex date(R"(\d\d/\d\d/\d{4}  \d\d:\d\d:\d\d)");
+  const CAppUtilities utilities;
+  for (const char* archive : archives) {
+    SCOPED_TRACE(archive);
+    ASSERT_EQ(frame_->OpenArchive(std::string(BRONTAL_SOURCE_ROOT) + "/" + archive, ""), 0);
+    const ArchiveListing& listing = list_->listing();
+    ASSERT_GT(listing.RowCount(), 0u);
+    bool compressed = false;
+    for (size_t row = 0; row < listing.RowCount(); ++row) {
+      const ArchiveItem& item = listing.Row(row);
+      SCOPED_TRACE(item.name);
+      const int64_t r = std::min<int64_t>(
+          utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize), static_cast<int64_t>(item.originalSize)),
+          1000);
+      EXPECT_EQ(listing.ColumnTextOf(row, COL_RATIO), std::to_string(r / 10) + "." + std::to_string(r % 10) + "%");
+      EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_MODIFIED), date)) << listing.ColumnTextOf(row, COL_MODIFIED);
+      compressed = compressed || item.packedSize < item.originalSize;
+    }
+    if (std::string(archive).find(".tar") == std::string::npos) EXPECT_TRUE(compressed) << "a ratio below 100%";
+
+    // Each column, as wide as it first shows, holds its title and its texts.
+    for (unsigned i = 0; i < list_->GetColumnCount(); ++i) {
+      wxDataViewColumn* column = list_->GetColumn(i);
+      const int kind = static_cast<int>(column->GetModelColumn());
+      if (kind == COL_NAME || kind == COL_TYPE || kind == COL_PATH) continue;  // free-length texts
+      int widest = list_->GetTextExtent(column->GetTitle()).x;
+      for (size_t row = 0; row < listing.RowCount(); ++row)
+        widest = std::max(widest, list_->GetTextExtent(wxString::FromUTF8(listing.ColumnTextOf(row, kind))).x);
+      EXPECT_GE(column->GetWidth(), widest + 8) << column->GetTitle();
+    }
+  }
+}

@@ -1,0 +1,206 @@
+// The keys a file manager's list answers, pressed on the display: Delete asks
+// the usual question and removes the selection, Backspace and Alt+Up go to the
+// parent folder, and F1 opens the help of the window in focus (a dialog's own
+// topic where it has a Help button).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/evtloop.h>
+
+#include "Accelerators.h"
+#include "AppUtilities.h"
+#include "ArchiveOperationDlg.h"
+#include "BrontalExplorerListView.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "HelpViewer.h"
+#include "ListColumns.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "MyHistoryComboBoxExtended.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "StringTable.h"
+#include "UserDrivenWindow.h"
+#include "WxMessageBox.h"
+#include "XTestHand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = CAppUtilities().CreateTempFolder();
+    fs::create_directories(work_ + "bin");
+    archive_ = work_ + "folders.zip";
+    fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
+    // Help opens in the viewer, or online without the help file: both recorded.
+    helpOpened_ = work_ + "help.txt";
+    std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << helpOpened_ << "'\n";
+    fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
+    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (work_ + "bin:" + oldPath_).c_str(), 1);
+    SetHelpViewer([this](const std::string& address) {
+      std::ofstream(helpOpened_, std::ios::app) << address << "\n";
+      return true;
+    });
+    RegisterProgramStringTable(&kExplorerStringTable);
+    InstallWxMessageBoxes();
+    SetExplorerProfile(&profile_);
+    settings_.ResetToDefaults();
+    explorer_settings::SetSettingsRecord(&settings_);
+    frame_ = new CMainFrame();
+    frame_->SetSize(0, 0, 800, 560);
+    frame_->Show();
+    list_ = frame_->GetListView();
+    Wait(200);
+    ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+    list_->SetFolderView(true);
+  }
+  void TearDown() override {
+    frame_->Close(true);
+    Wait(50);
+    SetHelpViewer(nullptr);
+    SetMessageBoxHandler(nullptr);
+    setenv("PATH", oldPath_.c_str(), 1);
+    explorer_settings::SetSettingsRecord(nullptr);
+    SetExplorerProfile(nullptr);
+    RegisterProgramStringTable(nullptr);
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+  void Wait(int milliseconds) {
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (wxGetLocalTimeMillis() < end) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (size_t row = 0; row < list_->listing().RowCount(); ++row)
+      names.push_back(list_->listing().ColumnTextOf(row, COL_NAME));
+    return names;
+  }
+  void SelectRow(const std::string& name) {
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list_->GetModel());
+    list_->UnselectAll();
+    for (size_t row = 0; row < list_->listing().RowCount(); ++row)
+      if (list_->listing().ColumnTextOf(row, COL_NAME) == name) list_->Select(model->GetItem(static_cast<unsigned>(row)));
+  }
+  // The pointer over the list (keys go where it is without a window manager), then the key.
+  bool PressInList(KeySym key, bool alt = false) {
+    list_->SetFocus();
+    const wxPoint over = list_->GetMainWindow()->GetScreenRect().GetBottomRight() - wxPoint(20, 20);
+    XTestHand hand;
+    const bool done = hand.Do([&](XTestHand& h) {
+      h.MoveTo(over);
+      h.Key(key, alt);
+    });
+    Wait(150);
+    return done;
+  }
+  std::string HelpOpened() {
+    for (int i = 0; i < 100 && !fs::exists(helpOpened_); ++i) Wait(20);
+    Wait(50);
+    std::ifstream in(helpOpened_);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    fs::remove(helpOpened_);
+    return text;
+  }
+
+  MemoryProfileStore profile_;
+  CProgramSettings settings_;
+  wxGUIEventLoop loop_;
+  wxEventLoopActivator activate_{&loop_};
+  CMainFrame* frame_ = nullptr;
+  CBrontalExplorerListView* list_ = nullptr;
+  std::string work_, archive_, helpOpened_, oldPath_;
+};
+
+}  // namespace
+
+TEST_F(ListKeys, BackspaceAndAltUpGoToTheParentFolder) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  for (const bool alt : {false, true}) {
+    SCOPED_TRACE(alt ? "Alt+Up" : "Backspace");
+    list_->ShowFolder("docs\\sub\\");
+    ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
+    EXPECT_EQ(list_->listing().currentFolder(), "docs\\");
+    ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
+    EXPECT_EQ(list_->listing().currentFolder(), "");
+    ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
+    EXPECT_EQ(list_->listing().currentFolder(), "") << "the root has no parent";
+  }
+#endif
+}
+
+TEST_F(ListKeys, DeleteAsksThenRemovesTheSelection) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  int questions = 0, answer = IDNO;
+  SetMessageBoxHandler([&](wxWindow*, const std::string&, const std::string&, unsigned) {
+    ++questions;
+    return answer;
+  });
+  SelectRow("empty.txt");
+  ASSERT_EQ(list_->SelectedRows().size(), 1u);
+  ASSERT_TRUE(PressInList(XK_Delete));
+  EXPECT_EQ(questions, 1);
+  EXPECT_NE(std::find(Names().begin(), Names().end(), "empty.txt"), Names().end()) << "No keeps it";
+
+  answer = IDYES;
+  SelectRow("empty.txt");
+  ASSERT_TRUE(PressInList(XK_Delete));
+  EXPECT_EQ(questions, 2);
+  const auto names = Names();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "empty.txt"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "docs"), names.end());
+
+  // Nothing selected: nothing asked, nothing removed.
+  list_->UnselectAll();
+  ASSERT_TRUE(PressInList(XK_Delete));
+  EXPECT_EQ(questions, 2);
+#endif
+}
+
+TEST_F(ListKeys, F1OpensTheHelpOfTheWindowInFocus) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  ASSERT_TRUE(PressInList(XK_F1));
+  EXPECT_NE(HelpOpened(), "") << "the explorer's help";
+
+  // In the copy dialog F1 is its Help button, which opens the dialog's own topic.
+  UserScript user;
+  std::string dialogHelp;
+  bool helpPressed = false;
+  user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
+    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+      helpPressed = true;
+      event.Skip();
+    }, CArchiveOperationDlg::kHelpButton);
+    dialog.pathCombo()->SetFocus();
+    const wxPoint over = dialog.GetScreenRect().GetTopLeft() + wxPoint(40, 40);
+    XTestHand hand;
+    hand.Do([&](XTestHand& h) {
+      h.MoveTo(over);
+      h.Key(XK_F1);
+    });
+    dialogHelp = HelpOpened();
+    user::Click(&dialog, CArchiveOperationDlg::kCancelButton);
+  });
+  user::Command(frame_, WindowCommandId(558));
+  user::Settle();
+  EXPECT_TRUE(helpPressed);
+  EXPECT_NE(dialogHelp, "");
+  EXPECT_TRUE(user.done());
+#endif
+}
