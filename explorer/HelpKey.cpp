@@ -9,14 +9,17 @@
 
 namespace {
 
-// The help topic of the main window and of windows without a Help button.
-const char kWindowHelpTopic[] = "index.html";
+// The help topic of the main window (its menus, keys and panes) and of
+// windows without a Help button.
+const char kWindowHelpTopic[] = "explorer menus_keys.html";
 
 wxButton* FindHelpButton(wxWindow* window) {
   for (wxWindow* child : window->GetChildren()) {
     if (child->IsTopLevel() || !child->IsShownOnScreen()) continue;
     if (auto* button = dynamic_cast<wxButton*>(child)) {
-      if (button->IsEnabled() && (button->GetId() == wxID_HELP || button->GetLabel() == "&Help")) return button;
+      if (button->IsEnabled() &&
+          (button->GetId() == wxID_HELP || wxControl::RemoveMnemonics(button->GetLabel()) == "Help"))
+        return button;
     }
     if (wxButton* found = FindHelpButton(child)) return found;
   }

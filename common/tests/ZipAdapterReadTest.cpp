@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -500,8 +501,19 @@ TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
   ASSERT_EQ(Extract(Fixture("folders.zip"), times.dest, 3, nullptr), 0);
   struct stat st;
   ASSERT_EQ(stat((times.dest / "docs/a.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u & ~0022u);
-  EXPECT_EQ(st.st_mtime, 1615734566);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0444u & ~mask);
+  // A DOS time is the local time of the machine that read it, whatever its zone.
+  std::tm dosTime{};
+  dosTime.tm_year = 2021 - 1900;
+  dosTime.tm_mon = 2;
+  dosTime.tm_mday = 14;
+  dosTime.tm_hour = 15;
+  dosTime.tm_min = 9;
+  dosTime.tm_sec = 26;
+  dosTime.tm_isdst = -1;
+  EXPECT_EQ(st.st_mtime, std::mktime(&dosTime));
 }
 
 // Archives from libzip's own test suite: broken, inconsistent, encrypted, ZIP64.

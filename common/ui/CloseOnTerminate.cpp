@@ -43,6 +43,8 @@ wxDialog* InnermostModalDialog() {
   return modal;
 }
 
+// The main window closes as a normal close does; once it is gone the next
+// window left is closed, and with none the loop ends.
 void CloseTopWindow() {
   wxWindow* top = wxTheApp->GetTopWindow();
   if (top == nullptr) wxTheApp->ExitMainLoop();
@@ -59,10 +61,7 @@ class RefuseNewDialogs : public wxModalDialogHook {
 
 class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
  public:
-  explicit TerminateCloser(std::function<void()> closeMain) : closeMain_(std::move(closeMain)) {
-    if (!closeMain_) closeMain_ = CloseTopWindow;
-    refuse_.Register();
-  }
+  TerminateCloser() { refuse_.Register(); }
   ~TerminateCloser() override { Stop(); }
 
   void Watch() {
@@ -91,7 +90,7 @@ class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
       return;
     }
     dialog_ = nullptr;
-    if (mainTicks_++ % kRetryTicks == 0) closeMain_();
+    if (mainTicks_++ % kRetryTicks == 0) CloseTopWindow();
   }
 
  private:
@@ -99,7 +98,6 @@ class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
     if (!IsRunning()) Start(kTickMs);
   }
 
-  std::function<void()> closeMain_;
   RefuseNewDialogs refuse_;
   std::unique_ptr<wxEventLoopSource> source_;
   wxDialog* dialog_ = nullptr;
@@ -122,8 +120,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(TerminateCloserModule, wxModule);
 
 }  // namespace
 
-void CloseMainWindowOnTerminate(std::function<void()> closeMain) {
+void CloseMainWindowOnTerminate() {
   InstallTerminateSignals();
-  g_closer = std::make_unique<TerminateCloser>(std::move(closeMain));
+  g_closer = std::make_unique<TerminateCloser>();
   g_closer->Watch();
 }

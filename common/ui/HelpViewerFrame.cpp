@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/html/htmlwin.h>
@@ -147,11 +148,26 @@ bool CHelpViewerFrame::ShowAddress(const std::string& address) {
   const size_t split = address.rfind("::/");
   const std::string file = split == std::string::npos ? address : address.substr(0, split);
   const std::string topic = split == std::string::npos ? "index.html" : address.substr(split + 3);
-  CHelpViewerFrame* viewer = g_viewer != nullptr ? g_viewer : new CHelpViewerFrame;
+  CHelpViewerFrame* viewer = g_viewer;
+  if (viewer == nullptr) {
+    viewer = new CHelpViewerFrame;
+    viewer->FollowMainWindow();
+  }
   if (viewer->ShowTopic(file, topic)) return true;
   // A window made for nothing goes again.
   if (viewer->helpFile_.empty()) viewer->Destroy();
   return false;
+}
+
+void CHelpViewerFrame::FollowMainWindow() {
+  // The viewer goes with the program's main window: closing that window (as
+  // SIGTERM does) ends the program, help open or not.
+  wxWindow* main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  if (main == nullptr || main == this) return;
+  main->Bind(wxEVT_DESTROY, [main](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == main && g_viewer != nullptr) g_viewer->Destroy();
+  });
 }
 
 void InstallChmHelpViewer() {

@@ -1,7 +1,8 @@
 // The help viewer every program shares: the help file's contents and index on
 // the left, the page on the right, Back, Forward and Index above. One window per
 // program, reused for every topic; web links open in the browser. It stays
-// usable beside a modal dialog, so a dialog's Help can be read while it waits.
+// usable beside a modal dialog, so a dialog's Help can be read while it waits,
+// and closes with the program's main window.
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ class CHelpViewerFrame : public wxFrame {
  private:
   CHelpViewerFrame();
   ~CHelpViewerFrame() override;
+  void FollowMainWindow();
   void LoadContents();
 
   std::string helpFile_;

@@ -38,7 +38,7 @@ class ListKeys : public ::testing::Test {
     fs::create_directories(work_ + "bin");
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
-    // Help opens in the viewer, or online without the help file: both recorded.
+    // Help opens in the viewer (the help file lies beside the runner): recorded.
     helpOpened_ = work_ + "help.txt";
     std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << helpOpened_ << "'\n";
     fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
@@ -176,7 +176,7 @@ TEST_F(ListKeys, F1OpensTheHelpOfTheWindowInFocus) {
   GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
 #else
   ASSERT_TRUE(PressInList(XK_F1));
-  EXPECT_NE(HelpOpened(), "") << "the explorer's help";
+  EXPECT_NE(HelpOpened().find("::/explorer menus_keys.html"), std::string::npos) << "the main window's page";
 
   // In the copy dialog F1 is its Help button, which opens the dialog's own topic.
   UserScript user;
@@ -200,7 +200,7 @@ TEST_F(ListKeys, F1OpensTheHelpOfTheWindowInFocus) {
   user::Command(frame_, WindowCommandId(558));
   user::Settle();
   EXPECT_TRUE(helpPressed);
-  EXPECT_NE(dialogHelp, "");
+  EXPECT_NE(dialogHelp.find("::/explorer zip operations_dlg.html"), std::string::npos) << dialogHelp;
   EXPECT_TRUE(user.done());
 #endif
 }

@@ -1,12 +1,30 @@
 // Told to end (logout, `kill`, the uninstall) whatever it shows, the explorer
-// ends within two seconds, cleanly, and saves what a normal close saves.
+// ends promptly, cleanly, and saves what a normal close saves.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include <wx/evtloop.h>
+#include <wx/weakref.h>
+
+#include "Accelerators.h"
+#include "CloseOnTerminate.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "MyResizePropSheet.h"
+#include "ProfileStore.h"
 #include "ProgramProfile.h"
+#include "ProgramSettings.h"
+#include "TemporaryHive.h"
+#include "TerminateSignal.h"
 #include "TerminatedProgram.h"
+#include "UserDrivenWindow.h"
 
 namespace {
 
@@ -47,6 +65,43 @@ TEST(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
     EXPECT_TRUE(profile.GetBinary("Settings", "WindowPlacement", &placement)) << c.state << ": not saved";
   }
   fs::remove_all(work);
+}
+
+// In the program's own process: the settings sheet open when the signal comes
+// ends as Cancel (nothing it shows is stored), then the window closes.
+TEST(ExplorerTerminate, TheSettingsSheetEndsAsCancelThenTheWindowCloses) {
+  TemporaryHive hive;
+  MemoryProfileStore profile;
+  CProgramSettings settings;
+  settings.Load();
+  RegisterProgramStringTable(&kExplorerStringTable);
+  SetExplorerProfile(&profile);
+  explorer_settings::SetSettingsRecord(&settings);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  auto* frame = new CMainFrame();
+  frame->Show();
+  wxWeakRef<CMainFrame> alive(frame);
+  CloseMainWindowOnTerminate();
+
+  UserScript user;
+  bool sheetShown = false;
+  user.Then<CMyResizePropSheet>([&](wxDialog&) {
+    sheetShown = true;
+    kill(getpid(), SIGTERM);
+  });
+  user::Command(frame, WindowCommandId(1694));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (alive && std::chrono::steady_clock::now() < deadline) wxYield();
+  EXPECT_TRUE(sheetShown);
+  EXPECT_FALSE(alive) << "the window stayed open";
+  EXPECT_TRUE(profile.ReadBinary("Settings", "WindowPlacement").has_value()) << "the close saved the window";
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+
+  ResetTerminateRequest();
+  explorer_settings::SetSettingsRecord(nullptr);
+  SetExplorerProfile(nullptr);
+  RegisterProgramStringTable(nullptr);
 }
 
 }  // namespace

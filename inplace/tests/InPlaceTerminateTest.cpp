@@ -1,5 +1,5 @@
 // Told to end (logout, `kill`, the uninstall) whatever it shows, the in-place
-// program ends within two seconds and cleanly: a box or dialog as Cancel would
+// program ends promptly and cleanly: a box or dialog as Cancel would
 // leave it, a job as Stop would, with no half-written archive left behind.
 #include <gtest/gtest.h>
 

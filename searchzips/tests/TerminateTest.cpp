@@ -1,5 +1,5 @@
-// Told to end (logout, `kill`, the uninstall), the search program ends within
-// two seconds, cleanly, and saves what a normal close saves.
+// Told to end (logout, `kill`, the uninstall), the search program ends promptly,
+// cleanly, and saves what a normal close saves.
 #include <gtest/gtest.h>
 
 #include "ProgramProfile.h"

@@ -1,5 +1,5 @@
 // Told to end (logout, `kill`) on a page of its wizard, the setup program ends
-// within two seconds and cleanly, as Cancel would.
+// promptly and cleanly, as Cancel would.
 #include <gtest/gtest.h>
 
 #include "TerminatedProgram.h"

@@ -3,31 +3,21 @@
 // stays is named, and its files stay unless the user agrees.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "InstallOperations.h"
-#include "PayloadMaker.h"
 #include "ProductDetection.h"
 #include "TemporaryHome.h"
 #include "UninstallOperations.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace install_names;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Whether the process has a handler for SIGTERM yet.
 bool CatchesTerm(pid_t pid) {
@@ -54,24 +44,13 @@ class QuietPage : public CRemovalReceiver {
   bool agree = false;
 };
 
-std::string Program(const char* name) { return std::string(BRONTAL_BIN_DIR) + "/" + name; }
-
-// The suite installed from a payload of the programs this build made.
+// The suite installed from the payload the installer carries.
 class InstalledSuite {
  public:
   InstalledSuite() : home_("close") {
-    std::vector<PayloadEntrySpec> entries;
-    for (const char* name : {kExplorer, kWizard, kSearchZips, kContextMenuLauncher, "libBrontalExplorerEngine.so",
-                             "libUnLha32Dll.so", "libUnRar32Dll.so"})
-      entries.push_back({.name = name, .data = ReadText(Program(name)), .method = 0, .unixMode = 0100755});
-    const PayloadLayout payload = PayloadMaker::Make(entries);
-    const fs::path setup = home_.path() / "BrontalInstaller";
-    std::ofstream(setup, std::ios::binary)
-        .write(reinterpret_cast<const char*>(payload.bytes.data()),
-               static_cast<std::streamsize>(payload.bytes.size()));
     InstallChoices choices;
     choices.folder = (home_.path() / "suite/").string();
-    choices.payloadPath = setup.string();
+    choices.payloadPath = SETUP_PAYLOAD;
     CInstallOperations install(choices);
     installed_ = install.RunInstallation() == 0;
     failure_ = install.FailureReason();

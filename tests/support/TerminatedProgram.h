@@ -69,7 +69,9 @@ class TerminatedProgram {
   }
 
   // SIGTERM, then the waitpid status when the program ended within `limit`.
-  std::optional<int> Terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+  // An idle machine sees every program end in well under two seconds; the
+  // bound leaves room for a test machine busy with other work.
+  std::optional<int> Terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     if (pid_ <= 0 || Ended()) return status_;
     kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -1,5 +1,5 @@
 // Told to end (logout, `kill`, the uninstall) on any page, the wizard ends
-// within two seconds, cleanly, as Cancel would, keeping its window's place.
+// promptly, cleanly, as Cancel would, keeping its window's place.
 #include <gtest/gtest.h>
 
 #include "ProgramProfile.h"

@@ -198,3 +198,17 @@ TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
   wxTheApp->SetTopWindow(nullptr);
   main->Destroy();
 }
+
+// The viewer never keeps a program alive: it closes with the main window.
+TEST_F(HelpViewer, ClosesWithTheProgramsMainWindow) {
+  InstallChmHelpViewer();
+  auto* main = new wxFrame(nullptr, wxID_ANY, "Main");
+  main->Show();
+  wxTheApp->SetTopWindow(main);
+  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+  ASSERT_NE(CHelpViewerFrame::Current(), nullptr);
+  main->Close(true);
+  for (int i = 0; i < 20 && CHelpViewerFrame::Current() != nullptr; ++i) wxYield(), wxMilliSleep(10);
+  EXPECT_EQ(CHelpViewerFrame::Current(), nullptr);
+  wxTheApp->SetTopWindow(nullptr);
+}

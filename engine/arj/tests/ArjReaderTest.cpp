@@ -468,5 +468,7 @@ TEST_F(ArjReaderTest, UnixHostTimesAreShownAndRestored) {
   struct stat st {};
   ASSERT_EQ(stat((dir_ / "out" / "a.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1714979290);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask) << "the stored mode, through the umask in force";
 }

@@ -122,10 +122,12 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
   struct stat st;
+  const mode_t mask = umask(0);  // the modes stored, through the umask in force
+  umask(mask);
   ASSERT_EQ(stat((folder_ + kExplorer).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 0777, 0755u & ~mask);
   ASSERT_EQ(stat((folder_ + kSetupProgram).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 0777, 0755u) << "the setup's own copy is made with its mode";
   EXPECT_EQ(ReadText(folder_ + "BrontalInPlaceCntxMenu.txt"), "\n");
 
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");

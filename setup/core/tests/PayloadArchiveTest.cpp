@@ -72,15 +72,17 @@ TEST_F(PayloadArchiveTest, ReadsAnArchiveBehindAProgramImageWithTimesAndModes) {
   const fs::path program = fs::path(target_) / "bin" / "BrontalExplorer";
   EXPECT_EQ(Read(program), kText);
   struct stat st;
+  const mode_t mask = umask(0);  // the modes stored, through the umask in force
+  umask(mask);
   ASSERT_EQ(stat(program.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u) << "the set-uid bit is dropped";
+  EXPECT_EQ(st.st_mode & 07777, 0755u & ~mask) << "the set-uid bit is dropped";
   struct tm expected = {};
   expected.tm_year = 125, expected.tm_mon = 0, expected.tm_mday = 1, expected.tm_hour = 12;
   expected.tm_isdst = -1;
   EXPECT_EQ(st.st_mtime, mktime(&expected));
   EXPECT_EQ(Read(fs::path(target_) / "two.txt"), "hi");
   ASSERT_EQ(stat((fs::path(target_) / "two.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_mode & 0777, 0444u & ~mask);
 
   // A read-only file from an earlier run is replaced.
   EXPECT_EQ(archive.ExtractFile(2, target_), 1);

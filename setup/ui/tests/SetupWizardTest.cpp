@@ -258,9 +258,12 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   // The programs as the payload carried them, and the context menu regenerated
   // from the options just written, with its files in the manifest.
   struct stat st {};
+  const mode_t mask = umask(0);  // the modes stored, through the umask in force
+  umask(mask);
   for (const char* program : {kExplorer, kSearchZips, kWizard, kContextMenuLauncher, kSetupProgram}) {
     ASSERT_EQ(stat((Folder() + program).c_str(), &st), 0) << program;
-    EXPECT_EQ(st.st_mode & 0777, 0755u) << program;
+    // The setup's own copy is made with its mode; the payload's files keep theirs through the umask.
+    EXPECT_EQ(st.st_mode & 0777, program == std::string(kSetupProgram) ? 0755u : 0755u & ~mask) << program;
   }
   InstallManifest manifest;
   ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
