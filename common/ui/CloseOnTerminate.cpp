@@ -39,7 +39,7 @@ bool CancelNativeDialog() {
 wxDialog* InnermostModalDialog() {
   wxDialog* modal = nullptr;
   for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) modal = dialog;
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) modal = dialog;
   return modal;
 }
 
