@@ -31,7 +31,9 @@ class ModalDriver {
 
  private:
   void OnTick(wxTimerEvent&) {
-    if (done()) return;
+    // Until a scheduled action runs, its dialog still looks modal: acting again
+    // would end it twice.
+    if (done() || pending_) return;
     // The newest modal dialog is the one the user faces.
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
       auto* dialog = dynamic_cast<wxDialog*>(*it);
@@ -40,7 +42,11 @@ class ModalDriver {
       // Run outside the timer's handler: an action may open the next dialog's
       // loop, in which this timer must fire again.
       const size_t index = next_++;
-      wxTheApp->CallAfter([this, index, dialog] { steps_[index].act(dialog); });
+      pending_ = true;
+      wxTheApp->CallAfter([this, index, dialog] {
+        pending_ = false;
+        steps_[index].act(dialog);
+      });
       return;
     }
   }
@@ -52,6 +58,7 @@ class ModalDriver {
   wxTimer timer_;
   std::vector<Step> steps_;
   size_t next_ = 0;
+  bool pending_ = false;
 };
 
 // Sends a button click to `dialog` as the button itself would.
