@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "CpuNames.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #define BRONTAL_HAS_CPUID 1
@@ -280,149 +282,12 @@ void CCpuInfo::ProbeBrand() {
 }
 
 std::string CCpuInfo::NameFromTable() const {
-  const int f = family_, m = model_;
-  switch (vendorIndex_) {
-    case CPU_AMD:
-      if (f == 4) {
-        switch (m) {
-          case 3: return "80486DX2";
-          case 7: return "80486DX2 WriteBack";
-          case 8: return "80486DX4";
-          case 9: return "80486DX4 WriteBack";
-          case 14: return "5x86";
-          case 15: return "5x86WB";
-          default: return "Unknown 80486 family";
-        }
-      }
-      if (f == 5) {
-        switch (m) {
-          case 0: return "SSA5 (PR75, PR90, PR100)";
-          case 1: return "5k86 (PR120, PR133)";
-          case 2: return "5k86 (PR166)";
-          case 3: return "5k86 (PR200)";
-          case 6: return "K6 (0.30 µm)";
-          case 7: return "K6 (0.25 µm)";
-          case 8: return "K6-2";
-          case 9: return "K6-III";
-          case 13: return "K6-2+ or K6-III+ (0.18 µm)";
-          default: return "Unknown 80586 family";
-        }
-      }
-      if (f == 6) {
-        switch (m) {
-          case 1: return "Athlon™ (0.25 µm)";
-          case 2: return "Athlon™ (0.18 µm)";
-          case 3: return "Duron™ (SF core)";
-          case 4: return "Athlon™ (Thunderbird core)";
-          case 6: return "Athlon™ (Palomino core)";
-          case 7: return "Duron™ (Morgan core)";
-          case 8: {
-            CpuidRegisters r;
-            const bool mp = SupportsExtendedLeaf(0x80000001) && source_.Query(0x80000001, &r) &&
-                            Bit(r.edx, 19);
-            return mp ? "Athlon™ MP (Thoroughbred core)" : "Athlon™ XP (Thoroughbred core)";
-          }
-          default: return "Unknown K7 family";
-        }
-      }
-      return "Unknown AMD family";
-    case CPU_INTEL:
-      if (f == 3) return "Newer i80386 family";
-      if (f == 4) {
-        switch (m) {
-          case 0: return "i80486DX-25/33";
-          case 1: return "i80486DX-50";
-          case 2: return "i80486SX";
-          case 3: return "i80486DX2";
-          case 4: return "i80486SL";
-          case 5: return "i80486SX2";
-          case 7: return "i80486DX2 WriteBack";
-          case 8: return "i80486DX4";
-          case 9: return "i80486DX4 WriteBack";
-          default: return "Unknown 80486 family";
-        }
-      }
-      if (f == 5) {
-        switch (m) {
-          case 0: return "P5 A-Step";
-          case 1: return "P5";
-          case 2: case 7: return "P54C";
-          case 3: return "P24T OverDrive";
-          case 4: return "P55C";
-          case 8: return "P55C (0.25µm)";
-          default: return "Unknown Pentium® family";
-        }
-      }
-      if (f == 6) {
-        switch (m) {
-          case 0: return "P6 A-Step";
-          case 1: return "P6";
-          case 3: return "Pentium® II (0.28 µm)";
-          case 5: return "Pentium® II (0.25 µm)";
-          case 6: return "Pentium® II With On-Die L2 Cache";
-          case 7: return "Pentium® III (0.25 µm)";
-          case 8: return "Pentium® III (0.18 µm) With 256 KB On-Die L2 Cache ";
-          case 10: return "Pentium® III (0.18 µm) With 1 Or 2 MB On-Die L2 Cache ";
-          case 11: return "Pentium® III (0.13 µm) With 256 Or 512 KB On-Die L2 Cache ";
-          default: return "Unknown P6 family";
-        }
-      }
-      if (f == 7) return "Intel Merced (IA-64)";
-      if (f == 15) {
-        if (m == 0 || m == 1) return "Pentium® IV (0.18 µm)";
-        if (m == 2) return "Pentium® IV (0.13 µm)";
-        return "Unknown Pentium 4 family";
-      }
-      if (f == 16) return "Intel McKinley (IA-64)";  // family 0xF, extended family 1
-      if (f > 16) return "";
-      return "Unknown Intel family";
-    case CPU_NSC:
-      return "Cx486SLC \\ DLC \\ Cx486S A-Step";
-    case CPU_UMC:
-      if (f == 4 && m == 1) return "U5D";
-      if (f == 4 && m == 2) return "U5S";
-      return "Unknown UMC family";
-    case CPU_CYRIX:
-      if (f == 4) {
-        if (m == 4) return "MediaGX GX, GXm";
-        if (m == 9) return "5x86";
-        return "Unknown Cx5x86 family";
-      }
-      if (f == 5) {
-        if (m == 2) return "Cx6x86";
-        if (m == 4) return "MediaGX GXm";
-        return "Unknown Cx6x86 family";
-      }
-      if (f == 6) {
-        switch (m) {
-          case 0: return "6x86MX";
-          case 5: return "Cyrix M2 Core";
-          case 6: return "WinChip C5A Core";
-          case 7: return "WinChip C5B\\C5C Core";
-          case 8: return "WinChip C5C-T Core";
-          default: return "Unknown 6x86MX\\Cyrix III family";
-        }
-      }
-      return "Unknown Cyrix family";
-    case CPU_NEXGEN:
-      if (f == 5 && m == 0) return "Nx586 or Nx586FPU";
-      return "Unknown NexGen family";
-    case CPU_CENTAUR:
-      if (f == 5 && m == 4) return "C6";
-      if (f == 5 && m == 8) return "C2";
-      if (f == 5 && m == 9) return "C3";
-      if (f == 6 && m == 6) return "VIA Cyrix III - Samuel";
-      return "Unknown IDT\\Centaur family";
-    case CPU_RISE:
-      if (f == 5 && m == 0) return "mP6 (0.25 µm)";
-      if (f == 5 && m == 2) return "mP6 (0.18 µm)";
-      return "Unknown Rise family";
-    case CPU_TRANSMETA:
-      if (f == 5) return m == 4 ? "Crusoe TM3x00 and TM5x00" : "Unknown Crusoe family";
-      return "Unknown Transmeta family";
-    default:
-      return "Unknown family";
-  }
+  const CpuNameRow& row = FindCpuName(vendorIndex_, family_, model_);
+  if (row.multiprocessorName == nullptr) return row.name;
+  CpuidRegisters r;
+  const bool mp = SupportsExtendedLeaf(0x80000001) && source_.Query(0x80000001, &r) &&
+                  Bit(r.edx, 19);
+  return mp ? row.multiprocessorName : row.name;
 }
 
 void CCpuInfo::ProbeExtendedFeatures() {
