@@ -9,5 +9,3 @@ int ReadWarningBoxState(std::string_view valueName) {
 bool WriteWarningBoxState(std::string_view valueName, bool dontShowAgain) {
   return ProgramProfile().WriteInt(kWarningBoxesSection, valueName, dontShowAgain ? 1 : 0);
 }
-
-bool ResetWarningBoxes() { return ProgramProfile().DeleteSection(kWarningBoxesSection); }

@@ -11,5 +11,3 @@ inline constexpr char kWarningBoxesSection[] = "Settings\\WarningMessageBxs";
 int ReadWarningBoxState(std::string_view valueName);
 // Stores the state of the check box when the user answers Yes.
 bool WriteWarningBoxState(std::string_view valueName, bool dontShowAgain);
-// Makes every box of the program show again.
-bool ResetWarningBoxes();

@@ -85,11 +85,6 @@ int ZipSetComment(void* instance, void*, const char* archivePath, const char* co
   return call.command.SetComment(archivePath, comment, 1);
 }
 
-int ZipFixArchive(void* instance, void*, const char* archivePath, int* count, int fix) {
-  EntryCall call(instance, false, nullptr);
-  return call.command.FixArchive(archivePath, count, fix);
-}
-
 int ZipGetArchiveInfo(void* instance, void*, const char* archivePath, ArchiveTotals* totals) {
   if (totals == nullptr) return -1;
   EntryCall call(instance, true, nullptr);

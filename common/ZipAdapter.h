@@ -48,8 +48,6 @@ int ZipDeleteEntryNames(void* instance, void* ignored, const char* archivePath,
                         const std::vector<std::string>& entryNames, EngineHostCallback callback);
 // An empty comment removes the archive's comment.
 int ZipSetComment(void* instance, void* ignored, const char* archivePath, const char* comment);
-// Repairing is not offered: AR_UNSUPPORTED (-1 for a null path), count -1.
-int ZipFixArchive(void* instance, void* ignored, const char* archivePath, int* count, int fix);
 
 // Counts and totals of the given archive, and its comment.
 int ZipGetArchiveInfo(void* instance, void* ignored, const char* archivePath, ArchiveTotals* totals);

@@ -1,8 +1,5 @@
 #include "ZipCallbackTranslators.h"
 
-#include "MessageBox.h"
-#include "StringTable.h"
-
 namespace {
 
 int SendStatus(int code, const char* name, int percent, void* userData) {
@@ -44,22 +41,6 @@ bool OnZipPasswordRequest(const char* entryName, std::string* password, void* us
   if (stop != 0 || reply == EHR_CANCEL) return false;
   *password = std::move(answer);
   return true;
-}
-
-int OnZipMessageBox(int kind, unsigned style, const char* text, std::string* caption, void*) {
-  std::string unused;
-  if (caption == nullptr) caption = &unused;
-  switch (kind) {
-    case 8: return EHR_ALL;
-    case 13: return -1;
-    case 9:
-    case 12:
-      *caption = LoadString(kind == 9 ? 108 : 104);
-      return ShowMessageBox(nullptr, text != nullptr ? text : "", *caption, style);
-    default:
-      *caption = LoadString(kind >= 2 && kind <= 11 ? 103 : 104);
-      return -1;
-  }
 }
 
 int SendFinalZipStatus() {

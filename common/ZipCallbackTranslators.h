@@ -21,11 +21,5 @@ void OnZipItemFailed(const char* name, int code, void* userData);
 // Code 290: false when the host gives no password.
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 
-// Kit messages: most kinds are answered without a box; kinds 9 and 12 show one.
-// `caption` receives the kind's caption, text 103, 104 or 108 of the program's
-// string table (empty when the program has none).
-int OnZipMessageBox(int kind, unsigned style, const char* text, std::string* caption,
-                    void* userData);
-
 // Sends code 257 with the remembered status after a successful run; the host's return.
 int SendFinalZipStatus();

@@ -212,16 +212,3 @@ ThunarEditResult RemoveThunarActions(const std::string& file, const std::vector<
   if (removed == 0) return ThunarEditResult::kDone;
   return Save(doc.get(), file, ExistingMode(file), error);
 }
-
-std::vector<std::string> ThunarActionIds(const std::string& file) {
-  std::vector<std::string> ids;
-  const auto text = ReadWholeFile(file);
-  if (!text) return ids;
-  Document doc = Parse(*text);
-  if (!doc) return ids;
-  for (xmlNode* child = xmlDocGetRootElement(doc.get())->children; child != nullptr;
-       child = child->next) {
-    if (IsElement(child, "action")) ids.push_back(UniqueId(child));
-  }
-  return ids;
-}

@@ -19,6 +19,3 @@ ThunarEditResult WriteThunarActions(const std::string& file, const std::vector<T
 // a file left without any action is deleted.
 ThunarEditResult RemoveThunarActions(const std::string& file, const std::vector<std::string>& ids,
                                      bool deleteWhenEmpty, std::string* error);
-
-// The unique ids of every action in the file, in order (for tests and reports).
-std::vector<std::string> ThunarActionIds(const std::string& file);

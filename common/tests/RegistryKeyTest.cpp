@@ -102,9 +102,10 @@ TEST_F(RegistryKeyTest, ProgramProfileSectionsAndWarningBoxes) {
   SetProgramProfile(kExplorerProfileTitle);
   EXPECT_EQ(ReadWarningBoxState("DeleteZippedFiles"), 0) << "each program keeps its own boxes";
   SetProgramProfile(kWizardProfileTitle);
-  EXPECT_TRUE(ResetWarningBoxes());
+  // The settings page makes every box show again by dropping the section.
+  EXPECT_TRUE(ProgramProfile().DeleteSection(kWarningBoxesSection));
   EXPECT_EQ(ReadWarningBoxState("DeleteZippedFiles"), 0);
-  EXPECT_TRUE(ResetWarningBoxes()) << "resetting twice is no failure";
+  EXPECT_TRUE(ProgramProfile().DeleteSection(kWarningBoxesSection)) << "resetting twice is no failure";
 
   EXPECT_EQ(ProgramProfile().GetString("S", "Missing", "default"), "default");
   EXPECT_TRUE(ProgramProfile().WriteString("S", "Number", "12"));

@@ -258,16 +258,4 @@ TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOld
   EXPECT_EQ(leftovers, 0u);
 }
 
-TEST(ZipAdapterMethods, RepairIsRefusedAndChangesNothing) {
-  Sandbox box;
-  WriteFile(box.root / "a.txt", "text");
-  const fs::path archive = box.root / "f.zip";
-  ASSERT_EQ(Add(archive, {(box.root / "a.txt").string()}), 0);
-  const std::string before = ReadFile(archive);
-  int count = 0;
-  EXPECT_EQ(ZipFixArchive(nullptr, nullptr, archive.c_str(), &count, 1), AR_UNSUPPORTED);
-  EXPECT_EQ(count, -1);
-  EXPECT_EQ(ReadFile(archive), before);
-}
-
 }  // namespace

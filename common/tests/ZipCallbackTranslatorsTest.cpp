@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "MessageBox.h"
-#include "StringTable.h"
 #include "ZipCallbackTranslators.h"
 
 namespace {
@@ -15,9 +13,6 @@ int Recording(int code, const char* text, int, void*, OverwriteQueryInfo*, int, 
   g_calls.emplace_back(code, text ? text : "");
   return code == EHC_TOTAL_STATUS ? 1 : 0;
 }
-
-constexpr StringTableEntry kTexts[] = {{103, "caption 103"}, {104, "caption 104"}, {108, "caption 108"}};
-constexpr CStringTable kTable(kTexts);
 
 TEST(ZipCallbackTranslators, StatusGoesToTheHostInTheSlot) {
   g_calls.clear();
@@ -32,34 +27,6 @@ TEST(ZipCallbackTranslators, StatusGoesToTheHostInTheSlot) {
   EXPECT_EQ(g_calls[0], std::make_pair(int{EHC_ITEM_STATUS}, std::string("a")));
   EXPECT_EQ(g_calls[1], std::make_pair(int{EHC_TOTAL_STATUS}, std::string("b")));
   ZipAdapterShared().callback = nullptr;
-}
-
-TEST(ZipCallbackTranslators, MessageKindsAnswerByTable) {
-  RegisterProgramStringTable(&kTable);
-  int boxes = 0;
-  SetMessageBoxHandler([&](wxWindow*, const std::string&, const std::string&, unsigned) {
-    return ++boxes, 6;
-  });
-  struct Case {
-    int kind;
-    int answer;
-    const char* caption;
-  } cases[] = {{0, -1, "caption 104"}, {1, -1, "caption 104"}, {2, -1, "caption 103"},
-               {7, -1, "caption 103"}, {8, 5, ""},             {10, -1, "caption 103"},
-               {11, -1, "caption 103"}, {13, -1, ""},          {14, -1, "caption 104"}};
-  for (const auto& c : cases) {
-    std::string caption;
-    EXPECT_EQ(OnZipMessageBox(c.kind, 0, "text", &caption, nullptr), c.answer) << c.kind;
-    EXPECT_EQ(caption, c.caption) << c.kind;
-  }
-  std::string caption;
-  EXPECT_EQ(OnZipMessageBox(9, 0, "text", &caption, nullptr), 6);
-  EXPECT_EQ(caption, "caption 108");
-  EXPECT_EQ(OnZipMessageBox(12, 0, "text", &caption, nullptr), 6);
-  EXPECT_EQ(caption, "caption 104");
-  EXPECT_EQ(boxes, 2);
-  SetMessageBoxHandler(nullptr);
-  RegisterProgramStringTable(nullptr);
 }
 
 }  // namespace

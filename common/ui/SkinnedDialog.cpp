@@ -64,13 +64,6 @@ bool CSkinnedDialog::CopySkin(const wxBitmap& bitmap) {
   return true;
 }
 
-void CSkinnedDialog::SetSkin(const wxBitmap& bitmap) {
-  FreeSkin();
-  skin_ = bitmap;
-  ownsSkin_ = false;
-  ApplySkinRegion();
-}
-
 void CSkinnedDialog::FreeSkin() {
   skin_ = wxBitmap();
   ownsSkin_ = false;

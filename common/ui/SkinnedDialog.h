@@ -21,8 +21,6 @@ class CSkinnedDialog : public wxDialog {
   bool LoadSkinFile(const std::string& fileName);
   // A copy of the caller's bitmap, owned by the dialog.
   bool CopySkin(const wxBitmap& bitmap);
-  // The caller's bitmap itself, shared with it.
-  void SetSkin(const wxBitmap& bitmap);
   void FreeSkin();
   bool HasSkin() const { return skin_.IsOk(); }
   bool OwnsSkin() const { return ownsSkin_; }

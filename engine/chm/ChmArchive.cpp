@@ -387,13 +387,3 @@ int ChmArchive::View(const ChmEntry& entry, std::vector<uint8_t>& scratch,
   }
 }
 
-int ReadChmFile(const std::string& chmPath, std::string_view name, std::vector<uint8_t>& out) {
-  ChmArchive archive;
-  const int rc = archive.Open(chmPath);
-  if (rc != AR_OK) return rc;
-  const ChmEntry* entry = archive.Find(name);
-  if (entry == nullptr && !name.empty() && name.front() != '/')
-    entry = archive.Find("/" + std::string(name));
-  if (entry == nullptr) return AR_FILE_NOT_FOUND;
-  return archive.Read(*entry, out);
-}

@@ -78,7 +78,3 @@ class ChmArchive {
   int sectionsResult_ = -1;  // -1 until the section names were read
   LzxDecoder lzx_;
 };
-
-// Reads one named object of the help file at chmPath into memory; a name
-// without its leading "/" is found too. Results as ChmArchive::Read.
-int ReadChmFile(const std::string& chmPath, std::string_view name, std::vector<uint8_t>& out);

@@ -190,11 +190,6 @@ long RegSetDword(HKEY key, std::string_view name, uint32_t value) {
   return RegSetValue(key, name, REG_DWORD, bytes.data(), bytes.size());
 }
 
-long RegSetQword(HKEY key, std::string_view name, uint64_t value) {
-  const auto bytes = LittleEndian(value);
-  return RegSetValue(key, name, REG_QWORD, bytes.data(), bytes.size());
-}
-
 long RegSetMultiString(HKEY key, std::string_view name, const std::vector<std::string>& texts) {
   std::string data;
   for (const std::string& text : texts) {
@@ -215,10 +210,6 @@ long RegGetString(HKEY key, std::string_view name, std::string* text) {
 
 long RegGetDword(HKEY key, std::string_view name, uint32_t* value) {
   return QueryNumber(key, name, REG_DWORD, value);
-}
-
-long RegGetQword(HKEY key, std::string_view name, uint64_t* value) {
-  return QueryNumber(key, name, REG_QWORD, value);
 }
 
 long RegGetMultiString(HKEY key, std::string_view name, std::vector<std::string>* texts) {

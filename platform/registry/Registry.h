@@ -75,12 +75,10 @@ long RegEnumValue(HKEY key, uint32_t index, std::string* name, uint32_t* type = 
 // reading drops any terminating zeros a writer counted.
 long RegSetString(HKEY key, std::string_view name, std::string_view text, uint32_t type = REG_SZ);
 long RegSetDword(HKEY key, std::string_view name, uint32_t value);
-long RegSetQword(HKEY key, std::string_view name, uint64_t value);
 long RegSetMultiString(HKEY key, std::string_view name, const std::vector<std::string>& texts);
 // Each getter fails with ERROR_INVALID_PARAMETER when the value has another type.
 long RegGetString(HKEY key, std::string_view name, std::string* text);
 long RegGetDword(HKEY key, std::string_view name, uint32_t* value);
-long RegGetQword(HKEY key, std::string_view name, uint64_t* value);
 long RegGetMultiString(HKEY key, std::string_view name, std::vector<std::string>* texts);
 
 namespace registry {

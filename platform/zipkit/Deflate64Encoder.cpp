@@ -520,11 +520,3 @@ void Deflate64Encoder::Compress(std::span<const uint8_t> input, bool finish,
   }
   s.out = nullptr;
 }
-
-std::vector<uint8_t> Deflate64Compress(std::span<const uint8_t> input, int level) {
-  Deflate64Encoder encoder(level);
-  std::vector<uint8_t> out;
-  out.reserve(input.size() / 2 + 64);
-  encoder.Compress(input, true, &out);
-  return out;
-}

@@ -28,6 +28,3 @@ class Deflate64Encoder {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The whole of `input` compressed in one call.
-std::vector<uint8_t> Deflate64Compress(std::span<const uint8_t> input, int level);

@@ -48,6 +48,20 @@ std::string AsRewritten(const std::string& xml) {
   return std::regex_replace(xml, std::regex("<([a-z-]+)></\\1>"), "<$1/>");
 }
 
+// The unique ids of the file's actions, in order, read as Thunar's text.
+std::vector<std::string> ActionIds(const fs::path& file) {
+  const std::string text = ReadText(file);
+  static const std::regex kAction("<action>([\\s\\S]*?)</action>");
+  static const std::regex kId("<unique-id>\\s*([^<]*?)\\s*</unique-id>");
+  std::vector<std::string> ids;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kAction); it != std::sregex_iterator(); ++it) {
+    std::smatch id;
+    const std::string body = (*it)[1];
+    ids.push_back(std::regex_search(body, id, kId) ? id[1].str() : std::string());
+  }
+  return ids;
+}
+
 class RegistrationTest : public ::testing::Test {
  protected:
   fs::path Dolphin() const { return desktop_.data() / "kio/servicemenus"; }
@@ -148,7 +162,7 @@ TEST_F(RegistrationTest, MenusOffLeaveNoActionFiles) {
 TEST_F(RegistrationTest, UsersThunarActionsSurviveRegisterAndUnregister) {
   WriteText(Uca(), kUserUca);
   ASSERT_TRUE(Register(AllOn(false)).ok);
-  std::vector<std::string> ids = ThunarActionIds(Uca());
+  std::vector<std::string> ids = ActionIds(Uca());
   ASSERT_EQ(ids.size(), 8u);
   EXPECT_EQ(ids[0], "1234567890123456-1");
   EXPECT_EQ(ids[1], "1234567890123456-2");
@@ -176,9 +190,9 @@ TEST_F(RegistrationTest, AMalformedUcaXmlIsLeftAloneAndReported) {
 TEST_F(RegistrationTest, AMissingUcaXmlStartsFromTheSystemsOne) {
   WriteText(desktop_.systemConfig() / "Thunar/uca.xml", kUserUca);
   ASSERT_TRUE(Register(AllOn(false)).ok);
-  EXPECT_EQ(ThunarActionIds(Uca()).size(), 8u);
+  EXPECT_EQ(ActionIds(Uca()).size(), 8u);
   ASSERT_TRUE(UnregisterContextMenu().ok);
-  EXPECT_EQ(ThunarActionIds(Uca()),
+  EXPECT_EQ(ActionIds(Uca()),
             (std::vector<std::string>{"1234567890123456-1", "1234567890123456-2"}));
 }
 

@@ -24,8 +24,8 @@ TEST(SkinnedDialog, TheShapeLeavesOutKeyColouredPixelsAndWhatTheSkinDoesNotCover
   auto* label = new wxStaticText(&dialog, wxID_ANY, "over the skin", wxPoint(5, 20));
   auto* slider = new wxSlider(&dialog, wxID_ANY, 5, 0, 10, wxPoint(5, 60));
   const wxBitmap skin = SkinWithKeyRow();
-  dialog.SetSkin(skin);
-  EXPECT_FALSE(dialog.OwnsSkin());
+  ASSERT_TRUE(dialog.CopySkin(skin));
+  EXPECT_TRUE(dialog.OwnsSkin());
   EXPECT_TRUE(dialog.shape().IsEmpty()) << "without the region option the window stays whole";
   dialog.SetUseRegion(true);
   const wxRegion& shape = dialog.shape();
@@ -36,8 +36,6 @@ TEST(SkinnedDialog, TheShapeLeavesOutKeyColouredPixelsAndWhatTheSkinDoesNotCover
   EXPECT_TRUE(slider->UseBackgroundColour()) << "a slider keeps a background of its own";
   EXPECT_FALSE(label->UseBackgroundColour()) << "static text shows the skin";
 
-  ASSERT_TRUE(dialog.CopySkin(skin));
-  EXPECT_TRUE(dialog.OwnsSkin());
   dialog.FreeSkin();
   EXPECT_FALSE(dialog.HasSkin());
 }

@@ -450,15 +450,19 @@ TEST(ChmReader, IdentifiesAnyFileItCanOpen) {
 TEST(ChmArchive, ReadsOneNamedFile) {
   for (const auto& [fixture, name] : std::vector<std::pair<std::string, std::string>>{
            {"small", "index.html"}, {"small", "/sub/page.html"}, {"big", "gen/page0123.html"}}) {
-    std::vector<uint8_t> data;
-    ASSERT_EQ(ReadChmFile((kFixtures / (fixture + ".chm")).string(), name, data), AR_OK) << name;
+    ChmArchive archive;
+    ASSERT_EQ(archive.Open((kFixtures / (fixture + ".chm")).string()), AR_OK) << name;
     const std::string key = name.front() == '/' ? name.substr(1) : name;
+    const ChmEntry* entry = archive.Find("/" + key);
+    ASSERT_NE(entry, nullptr) << name;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(archive.Read(*entry, data), AR_OK) << name;
     EXPECT_EQ(Crc(std::string(data.begin(), data.end())), ReadExpected(fixture).at(key).crc);
   }
-  std::vector<uint8_t> data;
-  EXPECT_EQ(ReadChmFile((kFixtures / "small.chm").string(), "missing.html", data),
-            AR_FILE_NOT_FOUND);
-  EXPECT_EQ(ReadChmFile("/nonexistent/help.chm", "index.html", data), AR_CANNOT_OPEN_ARCHIVE);
+  ChmArchive small;
+  ASSERT_EQ(small.Open((kFixtures / "small.chm").string()), AR_OK);
+  EXPECT_EQ(small.Find("/missing.html"), nullptr);
+  EXPECT_EQ(ChmArchive().Open("/nonexistent/help.chm"), AR_CANNOT_OPEN_ARCHIVE);
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ TEST_F(RegistryTest, EveryValueTypeRoundTripsAndAWrongTypeIsRefused) {
   ASSERT_EQ(RegSetString(key, "Sz", "Grüße"), ERROR_SUCCESS);
   ASSERT_EQ(RegSetString(key, "Expand", "$HOME/x", REG_EXPAND_SZ), ERROR_SUCCESS);
   ASSERT_EQ(RegSetDword(key, "Dword", 0xFFFFFFFEu), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetQword(key, "Qword", 0x1122334455667788ull), ERROR_SUCCESS);
   ASSERT_EQ(RegSetMultiString(key, "Multi", {"one", "two"}), ERROR_SUCCESS);
   const uint8_t bytes[] = {0, 1, 0, 255};
   ASSERT_EQ(RegSetValue(key, "Binary", REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
@@ -104,7 +103,6 @@ TEST_F(RegistryTest, EveryValueTypeRoundTripsAndAWrongTypeIsRefused) {
 
   std::string text;
   uint32_t dword = 0;
-  uint64_t qword = 0;
   std::vector<std::string> texts;
   std::vector<uint8_t> data;
   uint32_t type = 0;
@@ -114,8 +112,6 @@ TEST_F(RegistryTest, EveryValueTypeRoundTripsAndAWrongTypeIsRefused) {
   EXPECT_EQ(text, "$HOME/x");
   EXPECT_EQ(RegGetDword(key, "Dword", &dword), ERROR_SUCCESS);
   EXPECT_EQ(dword, 0xFFFFFFFEu);
-  EXPECT_EQ(RegGetQword(key, "Qword", &qword), ERROR_SUCCESS);
-  EXPECT_EQ(qword, 0x1122334455667788ull);
   EXPECT_EQ(RegGetMultiString(key, "Multi", &texts), ERROR_SUCCESS);
   EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(RegQueryValue(key, "Binary", &type, &data), ERROR_SUCCESS);

@@ -16,6 +16,13 @@
 
 namespace {
 
+std::vector<uint8_t> CompressWhole(std::span<const uint8_t> input, int level) {
+  Deflate64Encoder encoder(level);
+  std::vector<uint8_t> out;
+  encoder.Compress(input, true, &out);
+  return out;
+}
+
 std::vector<uint8_t> Inflate64(const std::vector<uint8_t>& packed, size_t expected) {
   auto decoder = CreateDeflate64Decoder();
   std::vector<uint8_t> plain(expected + 16);
@@ -79,7 +86,7 @@ TEST(Deflate64Encoder, RoundTripsThroughOurDecoder) {
     for (const int level : {1, 5, 9}) {
       if (level == 9 && c.input.size() > (1 << 20)) continue;  // slow, and no different path
       SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(level));
-      const std::vector<uint8_t> packed = Deflate64Compress(c.input, level);
+      const std::vector<uint8_t> packed = CompressWhole(c.input, level);
       EXPECT_EQ(Inflate64(packed, c.input.size()), c.input);
       // Streamed in uneven pieces, the result decodes the same.
       Deflate64Encoder encoder(level);
@@ -95,11 +102,11 @@ TEST(Deflate64Encoder, RoundTripsThroughOurDecoder) {
 
 TEST(Deflate64Encoder, UsesTheLongLengthCodeAndStaysSmall) {
   // 300,000 equal bytes fit in a few lengths of up to 65,538 each.
-  EXPECT_LT(Deflate64Compress(std::vector<uint8_t>(300000, 'a'), 5).size(), 64u);
+  EXPECT_LT(CompressWhole(std::vector<uint8_t>(300000, 'a'), 5).size(), 64u);
   // A far repeat is found: the second copy costs far less than its 4,000 bytes.
-  EXPECT_LT(Deflate64Compress(FarRepeat(), 9).size(), 65536u + 100u);
+  EXPECT_LT(CompressWhole(FarRepeat(), 9).size(), 65536u + 100u);
   // Incompressible data grows by little more than the stored blocks' headers.
-  EXPECT_LE(Deflate64Compress(Random(200000, 2), 5).size(), 200000u + 64u);
+  EXPECT_LE(CompressWhole(Random(200000, 2), 5).size(), 200000u + 64u);
 }
 
 TEST(Deflate64Encoder, ResetStartsAFreshStream) {
@@ -117,7 +124,7 @@ TEST(Deflate64Encoder, TextCompressesAtLeastAsWellAsDeflateLevel9) {
   uLongf zsize = compressBound(text.size());
   std::vector<uint8_t> z(zsize);
   ASSERT_EQ(compress2(z.data(), &zsize, text.data(), text.size(), 9), Z_OK);
-  EXPECT_LE(Deflate64Compress(text, 9).size(), zsize);
+  EXPECT_LE(CompressWhole(text, 9).size(), zsize);
 }
 
 TEST(Deflate64Encoder, FuzzCorpusReplaysClean) {
