@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AppUtilities.h"
 #include "ArchiveRecords.h"
 #include "ZipKit.h"
 
@@ -57,7 +56,6 @@ class DynaZipCommand {
   // By the entries' own names, each deleting that entry alone.
   int DeleteEntryNames(const char* archivePath, const std::vector<std::string>& names);
   int SetComment(const char* archivePath, const char* comment, int force);
-  int FixArchive(const char* archivePath, int* count, int fix);
 
   // Fills `zipCommand` by the kit's rules and runs it. The caller's texts are
   // never changed.
@@ -83,7 +81,6 @@ class DynaZipCommand {
  private:
   void ClearUnzipCommand();
 
-  CAppUtilities utilities_;
   void* instance_;
   int functionCode_ = 0;
   int64_t resultCount_ = 0;

@@ -1,6 +1,7 @@
 #include "RegistryKey.h"
 
 #include "MimeAssociations.h"
+#include "PathTexts.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ int CRegistryKey::WriteDwordToKey(HKEY key, std::string_view valueName, uint32_t
 int CRegistryKey::CreateAndWriteString(HKEY root, std::string_view subKey,
                                        std::string_view valueName, std::string_view text) {
   if (subKey.empty()) return 0;
-  const std::string path = StripQuotes(subKey);
-  const std::string name = valueName.empty() ? std::string() : StripQuotes(valueName);
-  const std::string value = text.empty() ? std::string() : StripQuotes(text);
+  const std::string path = path_text::StripQuotes(subKey);
+  const std::string name = valueName.empty() ? std::string() : path_text::StripQuotes(valueName);
+  const std::string value = text.empty() ? std::string() : path_text::StripQuotes(text);
   if (!Create(root, path, 0)) return 0;
   if (!value.empty() && !WriteString(name, value, 0)) return 0;
   return 1;

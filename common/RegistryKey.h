@@ -1,4 +1,4 @@
-// The registry helper of the suite: a utility object that remembers the key it
+// The registry helper of the suite: an object that remembers the key it
 // last created or opened and writes values into it. Results are 1 for success
 // and 0 for failure unless said otherwise.
 #pragma once
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "AppUtilities.h"
 #include "Registry.h"
 
 // One sub-key as CollectSubKeys lists it.
@@ -17,7 +16,7 @@ struct SubKeyRecord {
   std::string defaultValue;  // the sub-key's unnamed value
 };
 
-class CRegistryKey : public CAppUtilities {
+class CRegistryKey {
  public:
   CRegistryKey() = default;
   // Closes the key Create left open; a key opened with Open belongs to its caller.

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "DesktopActions.h"
 #include "HtmlTableWriter.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 
 namespace {
@@ -54,7 +56,7 @@ bool CReportLog::WriteListing(const std::string& file, const std::string& archiv
     return false;
   };
   if (!writer.BeginTable(1, nullptr, 1, 100, HTML_CENTER, 0)) return endWithFailure();
-  writer.SetFirstColumnText(GetFileNamePart(archivePath, true) + " - HTML Listing");
+  writer.SetFirstColumnText(path_text::GetFileNamePart(archivePath, true) + " - HTML Listing");
   writer.SetFooterColor(0x9999FF);
   CHtmlStyledText heading{0xFFFFFF, 5, {}};
   writer.WriteRow(&heading, HTML_FOOTER_ROW, HTML_CENTER);
@@ -123,8 +125,8 @@ int CReportLog::ExportHtmlListing(const std::string& archivePath) {
   }
   if (opener_) {
     opener_(listingPath);
-  } else if (!OpenPath(listingPath, false)) {
-    OpenPath(listingPath, true);
+  } else if (!desktop_actions::OpenPath(listingPath, false)) {
+    desktop_actions::OpenPath(listingPath, true);
   }
   return 0;
 }

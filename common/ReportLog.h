@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "AppUtilities.h"
 #include "ArchiveRecords.h"
 
 struct ReportLogEvent {
@@ -30,7 +29,7 @@ struct ReportTaskInfo {
   std::string logFileName;
 };
 
-class CReportLog : public CAppUtilities {
+class CReportLog {
  public:
   static constexpr size_t kMaxColumns = 32;
   static constexpr size_t kMaxEventText = 259;

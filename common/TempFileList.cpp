@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 
 void CTempFileList::Add(std::string_view path, int kind, int flag) {
   if (path.empty()) return;
@@ -11,14 +12,13 @@ void CTempFileList::Add(std::string_view path, int kind, int flag) {
 
 bool CTempFileList::DeleteAll() {
   if (entries_.empty()) return false;
-  CAppUtilities utils;
   for (const auto& entry : entries_) {
     if (entry.path.empty()) continue;
-    const int kind = utils.ClassifyPath(entry.path);
+    const int kind = file_facts::ClassifyPath(entry.path);
     if (entry.kind == kFile && kind == PATH_FILE) {
       ::unlink(entry.path.c_str());
     } else if (entry.kind == kFolder && kind == PATH_FOLDER) {
-      utils.DeleteFolderTree(entry.path, true);
+      folder_tree::DeleteFolderTree(entry.path, true);
     }
   }
   return true;

@@ -131,12 +131,3 @@ int DynaZipCommand::SetComment(const char* archivePath, const char* comment, int
   v.forceComment = force != 0;
   return FillZipCommand(v);
 }
-
-// Repairing an archive is not offered: it answers so instead of running an
-// empty command that would report success for nothing done.
-int DynaZipCommand::FixArchive(const char* archivePath, int* count, int) {
-  functionCode_ = ZIP_ADD;
-  resultCount_ = 0;
-  if (count != nullptr) *count = -1;
-  return archivePath == nullptr ? -1 : AR_UNSUPPORTED;
-}

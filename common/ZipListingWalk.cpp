@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "DynaZipCommand.h"
+#include "NumberTexts.h"
 #include "ResultCodes.h"
 #include "ZipCallbackTranslators.h"
 #include "ZipEntryTexts.h"
@@ -64,7 +65,7 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
     totals.neededVersion = i == 0 ? entryInfo_.versionNeeded
                                   : std::max<int32_t>(totals.neededVersion, entryInfo_.versionNeeded);
     // Sizes are 64-bit: ratios of entries above 4 GiB stay right.
-    const int64_t ratio = utilities_.ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
+    const int64_t ratio = number_text::ComputeRatioPerMille(static_cast<int64_t>(entryInfo_.packedSize),
                                                           static_cast<int64_t>(entryInfo_.unpackedSize));
     ArchiveItem item =
         MakeZipArchiveItem(std::move(entryInfo_), i, static_cast<int>(std::min<int64_t>(ratio, 1000)));

@@ -5,7 +5,6 @@
 #include <wx/statline.h>
 
 #include "ExplorerAddFilesBrowser.h"
-#include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"

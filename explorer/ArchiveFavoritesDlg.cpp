@@ -9,12 +9,13 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "DialogLayout.h"
 #include "FavoritesStore.h"
+#include "FileFacts.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "ProfileStore.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
@@ -90,7 +91,7 @@ CBrontalArchiveFavoritesDlg::CBrontalArchiveFavoritesDlg(wxWindow* parent, const
   const FavoritesStore::Loaded loaded = Store().Load(initialPath_);
   for (const std::string& path : loaded.rows)
     list_->InsertItem(list_->GetItemCount(), ToWx(path));
-  const std::string fileName = CAppUtilities().GetFileNamePart(initialPath_);
+  const std::string fileName = path_text::GetFileNamePart(initialPath_);
   std::string text;
   if (!loaded.found && !initialPath_.empty()) {
     if (list_->GetItemCount() < FavoritesStore::kCapacity) {
@@ -234,7 +235,7 @@ void CBrontalArchiveFavoritesDlg::OnBrowse() {
     return;
   }
   path = FavoritesStore::WithFilterExtension(path, dialog.GetFilterIndex());
-  if (!CAppUtilities().FileExists(path)) return;
+  if (!file_facts::FileExists(path)) return;
   list_->InsertItem(0, ToWx(path));
   UpdateItemCount();
 }

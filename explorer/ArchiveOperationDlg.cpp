@@ -8,14 +8,15 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "ArchiveFileOperations.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
 #include "ExplorerSettings.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "NewFolderDlg.h"
+#include "PathTexts.h"
 #include "ProgramSettings.h"
 #include "ShellFolderTreeCtrl.h"
 #include "StringTable.h"
@@ -31,7 +32,7 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
       archivePath_(archivePath),
       placementSection_(placementSection.empty() ? "ArcOpertnDlg" : placementSection),
       settings_(&explorer_settings::Record()) {
-  const std::string fileName = CAppUtilities().GetFileNamePart(archivePath_);
+  const std::string fileName = path_text::GetFileNamePart(archivePath_);
   auto* heading = new wxStaticText(this, kHeading, ToWx(FormatString(move_ ? 318 : 137, fileName)));
   MakeBold(heading);
   auto* headingRow = new wxBoxSizer(wxHORIZONTAL);
@@ -80,7 +81,7 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
   // The last destination is offered, and selected when it is still there.
   const std::string last = settings_->GetLastCopyMoveToFolder();
   combo_->LoadAndSelect(last);
-  if (!last.empty() && CAppUtilities().FolderExists(last)) tree_->SelectPath(last);
+  if (!last.empty() && file_facts::FolderExists(last)) tree_->SelectPath(last);
   RestoreDialogPlacement(this, placementSection_);
 
   // Without a chosen or typed folder there is nowhere to copy to.
@@ -115,14 +116,14 @@ CArchiveOperationDlg::~CArchiveOperationDlg() {
 bool CArchiveOperationDlg::SelectTypedFolder(const std::string& text) {
   if (text.empty()) return false;
   if (combo_->FindItem(text) < 0) combo_->AddToHistory(text, false);
-  return tree_->SelectPath(CAppUtilities().ExpandEnvironmentPath(text));
+  return tree_->SelectPath(path_text::ExpandEnvironmentPath(text));
 }
 
 bool CArchiveOperationDlg::TakeTypedFolder() {
   const std::string typed = FromWx(combo_->GetValue());
   if (typed.empty()) return true;
   // The tree's folders end with a slash; a typed one may not.
-  const std::string expanded = CAppUtilities().ExpandEnvironmentPath(typed);
+  const std::string expanded = path_text::ExpandEnvironmentPath(typed);
   const std::string& selected = tree_->GetSelectedPath();
   const auto trimmed = [](std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -142,8 +143,7 @@ void CArchiveOperationDlg::OnOk() {
     return;
   }
   if (folder.empty()) return;
-  CAppUtilities utilities;
-  const std::string fileName = utilities.GetFileNamePart(archivePath_);
+  const std::string fileName = path_text::GetFileNamePart(archivePath_);
   const std::string destination = folder + (folder.back() == '/' ? "" : "/") + fileName;
   if (wxFileExists(ToWx(destination)) || wxDirExists(ToWx(destination))) {
     if (ShowMessageBox(this, FormatString(59542, fileName), LoadString(335), MB_YESNO | MB_ICONQUESTION) != IDYES) {

@@ -3,17 +3,20 @@
 #include <algorithm>
 
 #include "AddFilesSimpleDlg.h"
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "ArchiveInformationSheet.h"
 #include "ArchiveComment.h"
 #include "ArchiveOperationDispatcher.h"
 #include "DeletePlan.h"
+#include "DesktopActions.h"
 #include "ExtractPlan.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "ListColumns.h"
 #include "MessageBox.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
+#include "PathTexts.h"
 #include "ProgramSettings.h"
 #include "PromptForViewFileDlg.h"
 #include "QuillonMultiFilesCreationDlg.h"
@@ -83,10 +86,10 @@ bool CExplorerOperationHost::AskYesNo(const std::string& text) {
   return ShowMessageBox(owner_, text, LoadString(6012), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool CExplorerOperationHost::OpenInShell(const std::string& path) { return CAppUtilities().OpenPath(path); }
+bool CExplorerOperationHost::OpenInShell(const std::string& path) { return desktop_actions::OpenPath(path); }
 
 bool CExplorerOperationHost::StartViewer(const std::string& program, const std::string& file) {
-  return CAppUtilities().OpenWithParameters(program, {}, file);
+  return desktop_actions::OpenWithParameters(program, {}, file);
 }
 
 void CExplorerOperationHost::BeginOperation() {
@@ -183,8 +186,10 @@ int CArchiveOperations::View(const OperationContext& context, const ArchiveItem*
                                       ? CollectSingleEntry(row, {}, context.currentFolder)
                                       : CollectSelection(context.selectedRows, context.currentFolder);
   if (spec.empty()) return -1;
-  CAppUtilities utilities(context.tempFiles);
-  const std::string folder = utilities.CreateTempFolder();
+  // Without the program's list the folder goes when this command ends.
+  CTempFileList ownTemps;
+  const std::string folder =
+      folder_tree::CreateTempFolder(context.tempFiles ? *context.tempFiles : ownTemps);
   ViewSettings view = context.settings ? ReadViewSettings(*context.settings) : ViewSettings{};
   const bool prompt = context.settings ? context.settings->GetPromptOnViewCommand() != 0 : false;
   return RunView(host_, context.dispatcher, context.archiveType, context.archivePath, spec, folder,
@@ -207,7 +212,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
     host_.ShowStatus(TXT_NO_ARCHIVE);
     return 0;
   }
-  const std::string title = FormatString(TXT_ADD_TITLE, CAppUtilities().GetFileNamePart(archive, true));
+  const std::string title = FormatString(TXT_ADD_TITLE, path_text::GetFileNamePart(archive, true));
   int useLast = 0;
   std::string folder;
   if (context.settings) context.settings->GetDefaultFolder(2, &useLast, &folder);
@@ -287,7 +292,7 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
   }
   const int result = RunAdd(host_, context.dispatcher, plan);
   // Shown again when it is there (a failed first add leaves no archive to show).
-  if (context.reopen && CAppUtilities().FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
+  if (context.reopen && file_facts::FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
   return result;
 }
 

@@ -6,10 +6,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "ArchiveFolderTreeCtrl.h"
 #include "BrontalExplorerListView.h"
 #include "MainFrame.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "WxText.h"
 
@@ -52,14 +52,13 @@ CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* f
 }
 
 int CBrontalArchiveTreeView::ResetTree() {
-  const CAppUtilities utilities;
   // Without an archive the lone root is a link to open one: no lines, no buttons.
   const long lines = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT;
   const long style = tree_->GetWindowStyleFlag();
   tree_->SetWindowStyleFlag(archivePath_.empty() ? (style & ~lines) | wxTR_NO_LINES
                                                  : (style | lines) & ~wxTR_NO_LINES);
   tree_->Reset(archivePath_.empty() ? ToWx(LoadString(247))
-                                    : ToWx(utilities.GetFileNamePart(archivePath_)));
+                                    : ToWx(path_text::GetFileNamePart(archivePath_)));
   return 1;
 }
 

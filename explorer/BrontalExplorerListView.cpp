@@ -6,9 +6,9 @@
 #include <wx/menu.h>
 
 #include "NameColumnRenderer.h"
+#include "PathTexts.h"
 #include "TreeViewAppearance.h"
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "ArchiveListModel.h"
 #include "BrontalArchiveTreeView.h"
 #include "ExplorerApp.h"
@@ -471,10 +471,9 @@ void CBrontalExplorerListView::FillList() {
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;
   if (listing_.HasArchive()) {
-    const CAppUtilities utilities;
     std::string folder = listing_.folderView() ? listing_.currentFolder() : std::string();
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    pane = utilities.GetFileNamePart(listing_.archivePath()) + " - /" + folder;
+    pane = path_text::GetFileNamePart(listing_.archivePath()) + " - /" + folder;
   }
   frame_->SetStatusBarPaneText(pane);
   listFilled_ = true;

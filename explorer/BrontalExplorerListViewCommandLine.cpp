@@ -2,13 +2,14 @@
 // paths from the context-menu launcher, or one file or folder to add.
 #include <filesystem>
 
-#include "AppUtilities.h"
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "CommandLineNames.h"
+#include "FileFacts.h"
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 
 namespace {
@@ -46,14 +47,13 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
   }
 
   const std::string proposed = ProposedArchiveName(path);
-  const CAppUtilities utilities;
-  if (utilities.ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
+  if (file_facts::ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
     bool accepted = false;
     if (frame_->OpenArchive(path, "", &accepted) == 0 || accepted) return 0;
     ShowUnableToProcess(frame_, path);
   }
   AddPathToAddLists(droppedPaths_, path, 0);
-  if (!droppedPaths_.empty()) dropBaseFolder_ = utilities.GetFolderPart(droppedPaths_.front().path);
+  if (!droppedPaths_.empty()) dropBaseFolder_ = path_text::GetFolderPart(droppedPaths_.front().path);
   AddFilesWithPaths(dropBaseFolder_, PathsOf(droppedPaths_), proposed);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Files and folders dropped on the list.
-#include "AppUtilities.h"
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "ArchiveOperations.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "TempFileList.h"
 #include "ListDataSource.h"
 #include "MainFrame.h"
@@ -11,8 +12,7 @@
 
 void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  const CAppUtilities utilities;
-  if (paths.size() == 1 && utilities.ClassifyPath(paths[0]) == PATH_FILE &&
+  if (paths.size() == 1 && file_facts::ClassifyPath(paths[0]) == PATH_FILE &&
       IsSupportedArchiveExtension(paths[0])) {
     bool accepted = false;
     // Yes at the could-not-load box ends the drop; No adds the file as it is.
@@ -39,7 +39,7 @@ void CBrontalExplorerListView::OnBeginDrag(wxDataViewEvent& event) {
   }
   auto list = std::make_shared<DragOutList>(
       DragOutNames(rows, context.currentFolder),
-      [] { return CAppUtilities(&ProgramTempFiles()).CreateTempFolder(); },
+      [] { return folder_tree::CreateTempFolder(ProgramTempFiles()); },
       [this](const std::string& folder) { return ExtractForDragSource(folder); });
   acceptDrops_ = false;
   event.SetDataObject(new CListDataSource(list));

@@ -1,14 +1,16 @@
 // The archive operations of the entry list: each command gathers the state of
 // the open archive and runs through CArchiveOperations, between the list's
 // progress bracket, reporting in the main frame's status bar.
-#include "AppUtilities.h"
 #include "ArchiveFacts.h"
 #include "ArchiveOperations.h"
 #include "CompressionOptionsPage.h"
+#include "DesktopActions.h"
 #include "DragAndDropPropertyPage.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
 #include "MyResizePropSheet.h"
 #include "OperationOptions.h"
+#include "PathTexts.h"
 #include "SettingsBridge.h"
 #include "SettingsSheet.h"
 #include "StringTable.h"
@@ -88,15 +90,15 @@ void CBrontalExplorerListView::ExtractSelected() {
 std::string CBrontalExplorerListView::FastExtractFolderOf(bool toDesktop) const {
   // The current folder is the open archive's (a program started from a desktop
   // menu has the home folder or "/" as its working directory).
-  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
-  if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
+  std::string parent = path_text::GetFolderPart(listing_.archivePath());
+  if (toDesktop) desktop_actions::GetDesktopFile("", &parent);
   return ::FastExtractFolder(parent, listing_.archivePath());
 }
 
 void CBrontalExplorerListView::FastExtract(bool toDesktop) {
   const OperationContext context = MakeOperationContext();
-  std::string parent = CAppUtilities().GetFolderPart(listing_.archivePath());
-  if (toDesktop) CAppUtilities().GetDesktopFile("", &parent);
+  std::string parent = path_text::GetFolderPart(listing_.archivePath());
+  if (toDesktop) desktop_actions::GetDesktopFile("", &parent);
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
 }
 
@@ -165,13 +167,13 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   int type = 0;
   unsigned count = 0;
   if (target.empty() || dispatcher_ == nullptr ||
-      (CAppUtilities().FileExists(target) &&
+      (file_facts::FileExists(target) &&
        dispatcher_->IdentifyArchive(target, &count, &type, &ExplorerHostCallback) != 0)) {
     ShowMessageBox(frame_, FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
     return 1;
   }
   if (type == 0) {
-    std::string extension = CAppUtilities().GetFileExtension(target);
+    std::string extension = path_text::GetFileExtension(target);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const ArchiveTypeRow* row = FindArchiveTypeByExtension(extension);
     type = row != nullptr ? row->code : ARCHIVE_ZIP;
@@ -245,7 +247,7 @@ void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
   const std::string path = listing_.archivePath();
   bool written = false;
   WithOperations(this, frame_, [&](CArchiveOperations& ops) {
-    ops.ShowInformation(context, startPage, totals, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"),
+    ops.ShowInformation(context, startPage, totals, path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"),
                         [&](const std::string& comment) {
                           const int rc = ZipSetComment(nullptr, nullptr, path.c_str(), comment.c_str());
                           written = rc == 0;

@@ -9,7 +9,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
 
 void MakeBold(wxWindow* window) {
   wxFont font = window->GetFont();
@@ -32,7 +32,7 @@ wxStaticBoxSizer* BoldGroup(wxWindow* parent, const char* title) {
   return box;
 }
 
-void ShowExplorerHelp(const std::string& topic) { CAppUtilities().ShowHelpTopic(topic); }
+void ShowExplorerHelp(const std::string& topic) { desktop_actions::ShowHelpTopic(topic); }
 
 void LayOutNameDialog(wxDialog* dialog, wxSizer* content, wxButton* ok, wxComboBox* name,
                       int helpButtonId, const std::string& helpTopic, std::function<void()> onOk) {

@@ -5,8 +5,9 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
-#include "AppUtilities.h"
 #include "ChmFileSystemHandler.h"
+#include "DesktopActions.h"
+#include "FileFacts.h"
 #include "HtmlTableWriter.h"
 #include "Shell.h"
 #include "TextFormat.h"
@@ -49,7 +50,7 @@ CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
   bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(page_->HistoryCanForward()); }, kForwardId);
   page_->Bind(wxEVT_HTML_LINK_CLICKED, [](wxHtmlLinkEvent& event) {
     const std::string href = FromWx(event.GetLinkInfo().GetHref());
-    if (shell::IsAddress(href)) CAppUtilities().OpenPath(href, false);
+    if (shell::IsAddress(href)) desktop_actions::OpenPath(href, false);
     else event.Skip();
   });
   startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NavigateToIndex(false); });
@@ -63,9 +64,8 @@ void CDynamicHelpDockingViewDlg::NavigateToIndex(bool force) {
 }
 
 void CDynamicHelpDockingViewDlg::ShowPage(const char* topic) {
-  CAppUtilities utilities;
   const std::string helpFile = helpFilePath_();
-  if (utilities.FileExists(helpFile)) page_->LoadPage(CChmFileSystemHandler::Location(helpFile, topic));
+  if (file_facts::FileExists(helpFile)) page_->LoadPage(CChmFileSystemHandler::Location(helpFile, topic));
   else
     page_->SetPage(ToWx(FormatTextOf("<html><body><p>The help file is missing: it was looked for as "
                                      "<b>%s</b>.</p><p>Installing the suite again puts it back.</p>"

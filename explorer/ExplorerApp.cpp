@@ -2,11 +2,11 @@
 
 #include <wx/cmdline.h>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "CloseOnTerminate.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FileFacts.h"
 #include "HelpViewerFrame.h"
 #include "InstallInfo.h"
 #include "MainFrame.h"
@@ -34,17 +34,16 @@ bool CExplorerApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool CExplorerApp::CheckRequiredLibraries(const std::string& folder) {
-  const CAppUtilities utilities;
   // The RAR library is looked for first; without it the LHA one is not.
-  return utilities.FileExists(folder + "libUnRar32Dll.so") &&
-         utilities.FileExists(folder + "libUnLha32Dll.so");
+  return file_facts::FileExists(folder + "libUnRar32Dll.so") &&
+         file_facts::FileExists(folder + "libUnLha32Dll.so");
 }
 
 bool CExplorerApp::LoadEngineLibrary() {
   const std::string folder = EngineLoader::ProgramFolder();
   const bool loaded = engineLoader_.Load(EngineLoader::DefaultLibraryPath());
   // A library that is there but is not the engine is a fatal fault of the installation.
-  if (!loaded && CAppUtilities().FileExists(EngineLoader::DefaultLibraryPath()))
+  if (!loaded && file_facts::FileExists(EngineLoader::DefaultLibraryPath()))
     ShowMessageBox(nullptr, LoadString(441), LoadString(277), MB_OK);
   g_engine = engineLoader_.engine();
   if (loaded && CheckRequiredLibraries(folder)) return true;

@@ -5,9 +5,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "FileAssociations.h"
+#include "PathTexts.h"
 
 CGeneralSettingsPage::CGeneralSettingsPage(CProgramSettings& working) : CSettingsPage(272, working) {}
 
@@ -77,7 +77,7 @@ void CGeneralSettingsPage::OnSetActive() {
 void CGeneralSettingsPage::OnKillActive() { working_.SetStartUpCheckShowDlg(model_.noStartUpDialog ? 1 : 0); }
 
 void CGeneralSettingsPage::OnOK(CProgramSettings& record) {
-  failures_ = model_.ApplyShortcuts(CAppUtilities().GetModulePath());
+  failures_ = model_.ApplyShortcuts(path_text::GetModulePath());
   model_.Store(record);
   for (std::string& failure : model_.ApplyFileTypes()) failures_.push_back(std::move(failure));
   for (std::string& failure : model_.ApplyWarningReset(record)) failures_.push_back(std::move(failure));

@@ -13,9 +13,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "ArchiveComment.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
 #include "OperationOptions.h"
 #include "ProgramProfile.h"
@@ -129,7 +129,7 @@ void CGetArcInfoCommentPanel::CommentChanged(unsigned labelId) {
 }
 
 bool CGetArcInfoCommentPanel::LoadCommentFromFile(const std::string& path) {
-  const int check = CheckCommentFileSize(CAppUtilities().GetFileSize(path));
+  const int check = CheckCommentFileSize(file_facts::GetFileSize(path));
   if (check > 0) {
     ShowMessageBox(this, LoadString(static_cast<unsigned>(check)), LoadString(6012), MB_OK | MB_ICONERROR);
     return false;

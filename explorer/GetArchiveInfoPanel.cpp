@@ -1,6 +1,7 @@
 #include "GetArchiveInfoPanel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/artprov.h>
 #include <wx/image.h>
@@ -10,9 +11,11 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "ArchiveFacts.h"
+#include "FileFacts.h"
 #include "GradientProgressCtrl.h"
+#include "NumberTexts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "WxText.h"
 
@@ -20,7 +23,7 @@ namespace {
 
 // The icon the desktop shows for the archive's type.
 wxBitmap ArchiveIcon(const std::string& path) {
-  const std::string extension = CAppUtilities().GetFileExtension(path);
+  const std::string extension = path_text::GetFileExtension(path);
   if (!extension.empty()) {
     std::unique_ptr<wxFileType> type(
         wxTheMimeTypesManager->GetFileTypeFromExtension(ToWx(extension.substr(1))));
@@ -47,8 +50,7 @@ CGetArchiveInfoPanel::CGetArchiveInfoPanel(const ArchiveTotals* totals)
 
 std::string CGetArchiveInfoPanel::ValueText(int id) const {
   if (totals_ == nullptr) return {};
-  CAppUtilities utilities;
-  const auto number = [&](int64_t n) { return utilities.FormatNumberWithSeparators(n); };
+  const auto number = [&](int64_t n) { return number_text::FormatNumberWithSeparators(n); };
   switch (id) {
     case kTitle: {
       const ArchiveTypeRow* row = FindArchiveTypeByCode(totals_->type);
@@ -57,8 +59,8 @@ std::string CGetArchiveInfoPanel::ValueText(int id) const {
     case kVersion: return VersionNeededText(*totals_);
     case kPath: return totals_->path;
     case kFileSize:
-      return totals_->path.empty() ? "N/A" : number(utilities.GetFileSize(totals_->path));
-    case kModified: return utilities.FormatFileModifiedDate(totals_->path);
+      return totals_->path.empty() ? "N/A" : number(file_facts::GetFileSize(totals_->path));
+    case kModified: return number_text::FormatFileModifiedDate(totals_->path);
     case kFiles: return number(totals_->files);
     case kFolders: return number(totals_->folders);
     case kOriginal: return number(totals_->originalTotal);

@@ -19,14 +19,16 @@
 
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
+#include "DesktopActions.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
 #include "FileAssociations.h"
+#include "FileFacts.h"
+#include "PathTexts.h"
 #include "ProgramSettings.h"
 #include "SettingsSheet.h"
 #include "MessageBox.h"
@@ -107,7 +109,7 @@ CMainFrame::CMainFrame()
                               .CloseButton(false).Floatable(false));
   aui_.AddPane(listView_, wxAuiPaneInfo().Name("list").CenterPane().PaneBorder(false));
   helpPane_ = new CDynamicHelpDockingViewDlg(this, [] {
-    return CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM");
+    return path_text::GetFileBesideModule("BrontalExplorerHlp.CHM");
   });
   aui_.AddPane(helpPane_, wxAuiPaneInfo().Name("helpPane").Caption("Brontal Explorer Help Window").Right()
                               .Layer(1).BestSize(FromDIP(wxSize(300, -1))).Hide());
@@ -312,8 +314,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
                             bool* warningAccepted) {
   archiveLoaded_ = false;
   if (warningAccepted != nullptr) *warningAccepted = false;
-  const CAppUtilities utilities;
-  const std::string path = utilities.StripQuotes(rawPath);
+  const std::string path = path_text::StripQuotes(rawPath);
   if (listView_ == nullptr || path.empty()) return 1;
   // Never a second operation inside a running one (events run while it reports progress).
   if (IsBusy()) {
@@ -325,7 +326,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   const int rc = listView_->OpenArchive(path, folder);
   if (rc == 0) {
     if (!folder.empty()) listView_->ShowFolderAndSyncTree(folder, true);
-    SetTitle(ToWx(utilities.GetFileNamePart(path)) + " - " + kTitle);
+    SetTitle(ToWx(path_text::GetFileNamePart(path)) + " - " + kTitle);
     captionView_->AddRecentArchive(path);
     recentFiles_.AddFileToHistory(ToWx(path));
     SetCommentIndicator(listView_->ArchiveHasComment());
@@ -350,7 +351,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   }
   ShowStatusText(LoadString(568));
   CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
-                               utilities.GetFileNamePart(path), false);
+                               path_text::GetFileNamePart(path), false);
   const bool accepted = warning.DoModal() == IDOK;
   if (warningAccepted != nullptr) *warningAccepted = accepted;
   return rc == 0 ? 1 : rc;
@@ -594,8 +595,7 @@ class PaneTipProvider : public wxTipProvider {
 void CMainFrame::ShowTipOfTheDay() {
   // A tips file of the user's own when none was installed beside the program.
   const std::string path = CScrollingTipInfoDockingView::TipsFilePath();
-  CAppUtilities utilities;
-  if (!utilities.FileExists(path)) {
+  if (!file_facts::FileExists(path)) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::ofstream out(path);
@@ -615,18 +615,17 @@ void CMainFrame::ShowTipOfTheDay() {
 
 bool CMainFrame::LaunchCompanionProgram(const char* program, const char* parameters,
                                         const std::string& archivePath, unsigned successId, unsigned failureId) {
-  CAppUtilities utilities;
-  const std::string path = utilities.GetFileBesideModule(program);
+  const std::string path = path_text::GetFileBesideModule(program);
   bool started = false;
-  if (!utilities.FileExists(path))
+  if (!file_facts::FileExists(path))
     ShowMessageBox(this, "The specified file was not found.", "", MB_OK | MB_ICONERROR);
   else
-    started = utilities.OpenWithParameters(path, parameters, archivePath);
+    started = desktop_actions::OpenWithParameters(path, parameters, archivePath);
   SetStatusText(started ? successId : failureId, nullptr, -1);
   return started;
 }
 
-void CMainFrame::ShowHelpPage(const char* topic) { CAppUtilities().ShowHelpTopic(topic); }
+void CMainFrame::ShowHelpPage(const char* topic) { desktop_actions::ShowHelpTopic(topic); }
 
 void CMainFrame::ShowArchiveInfoTip(const wxRect&) {
   std::string title, text;
@@ -750,7 +749,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
     case ID_ABOUT:
       CAboutBoxGenericModule("Brontal Explorer v2.5",
-                             CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
+                             path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
           .DoModal();
       return;
     case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
@@ -820,7 +819,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
         // The label names where the files go.
         std::string folder = listView_->FastExtractFolderOf(id == ID_FAST_TO_DESKTOP);
         if (folder.size() > 1) folder.pop_back();
-        const std::string name = CAppUtilities().GetFileNamePart(listView_->GetArchivePath(), false);
+        const std::string name = path_text::GetFileNamePart(listView_->GetArchivePath(), false);
         event.SetText(Label(id == ID_FAST_TO_CURRENT ? FormatString(661, folder).c_str()
                                                      : FormatString(662, name).c_str(), id));
       }

@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AppUtilities.h"
 #include "ArchiveFavoritesDlg.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
+#include "DesktopActions.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "RenameArchiveDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
@@ -26,7 +27,6 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
   if (!QueryStopBeforeAction()) return 0;
   // A copy: the commands below may close or reopen the archive.
   const std::string path = listView_->GetArchivePath();
-  CAppUtilities utilities;
   switch (operation) {
     case kMoveArchive:
     case kCopyArchive: {
@@ -38,14 +38,14 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
       break;
     }
     case kMailArchive:
-      if (utilities.SendFileByMail(this, path, LoadString(1413), LoadString(1414), LoadString(1415)) != 0)
+      if (desktop_actions::SendFileByMail(this, path, LoadString(1413), LoadString(1414), LoadString(1415)) != 0)
         ShowMessageBox(this, LoadString(465), LoadString(6012), MB_OK | MB_ICONERROR);
       break;
     case kDeleteArchive: {
       CWarnMessageBoxOnOff question(6012, 421, "AreYouSureOnZipDelete", this, path, false);
       if (question.DoModal() != IDOK) break;
       if (::unlink(path.c_str()) != 0) {
-        ShowMessageBox(this, FormatString(8143, utilities.GetFileNamePart(path), std::strerror(errno)),
+        ShowMessageBox(this, FormatString(8143, path_text::GetFileNamePart(path), std::strerror(errno)),
                        LoadString(6012), MB_OK | MB_ICONERROR);
         break;
       }

@@ -11,8 +11,8 @@
 #include <wx/statline.h>
 
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "BitmapDrawing.h"
+#include "FileFacts.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
@@ -166,8 +166,7 @@ void CMyFormCaption::ClearRecentSelection() {
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
   if (path.empty() || !frame_->AdmitCommand()) return;
-  const CAppUtilities utilities;
-  if (utilities.FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
+  if (file_facts::FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
   // A file that is gone or no archive leaves the box; the archive chosen
   // before it stays selected.
   RemoveRecentArchive(path);

@@ -8,9 +8,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "MyHistoryComboBoxExtended.h"
+#include "PathTexts.h"
 #include "ProgramSettings.h"
 #include "Shell.h"
 #include "StringTable.h"
@@ -19,7 +19,6 @@
 CPromptForViewFileDlg::CPromptForViewFileDlg(const std::string& file, wxWindow* parent,
                                              CProgramSettings* settings)
     : wxDialog(parent, wxID_ANY, "View User Prompt Dialog"), file_(file), settings_(settings) {
-  CAppUtilities utilities;
   associated_ = shell::FindAssociatedProgram(file);
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "View User Prompt");
@@ -27,14 +26,14 @@ CPromptForViewFileDlg::CPromptForViewFileDlg(const std::string& file, wxWindow* 
   bold.MakeBold();
   group->GetStaticBox()->SetFont(bold);
   wxWindow* box = group->GetStaticBox();
-  auto* text = new wxStaticText(box, kText, ToWx(FormatString(458, utilities.GetFileNamePart(file, true))));
+  auto* text = new wxStaticText(box, kText, ToWx(FormatString(458, path_text::GetFileNamePart(file, true))));
   text->Wrap(420);
   group->Add(text, 0, wxALL, 6);
   associatedRadio_ = new wxRadioButton(box, kAssociated, "&Associated Program", wxDefaultPosition,
                                        wxDefaultSize, wxRB_GROUP);
   group->Add(associatedRadio_, 0, wxALL, 4);
   program_ = new wxStaticText(box, kProgram,
-                              associated_.empty() ? wxString("N/A") : ToWx(utilities.GetFileNamePart(associated_, true)));
+                              associated_.empty() ? wxString("N/A") : ToWx(path_text::GetFileNamePart(associated_, true)));
   program_->SetToolTip(ToWx(associated_));
   program_->SetFont(bold);
   group->Add(program_, 0, wxLEFT | wxBOTTOM, 28);

@@ -5,11 +5,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
 #include "ArchiveFileOperations.h"
 #include "DialogLayout.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBox.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "WxText.h"
 
@@ -18,7 +18,7 @@ CRenameArchiveDlg::CRenameArchiveDlg(wxWindow* parent, const std::string& archiv
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       archivePath_(archivePath),
       rename_(rename) {
-  const std::string fileName = CAppUtilities().GetFileNamePart(archivePath);
+  const std::string fileName = path_text::GetFileNamePart(archivePath);
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this);
   auto* heading = new wxStaticText(group->GetStaticBox(), kHeading,
                                    fileName.empty() ? wxString() : ToWx(FormatString(463, fileName)));
@@ -52,7 +52,7 @@ void CRenameArchiveDlg::OnOk() {
   if (rename_ && path != archivePath_) {
     const FileOperationResult renamed = archive_file::RenameNoReplace(archivePath_, path);
     if (!renamed.ok()) {
-      ShowMessageBox(this, FormatString(8142, CAppUtilities().GetFileNamePart(archivePath_), renamed.reason),
+      ShowMessageBox(this, FormatString(8142, path_text::GetFileNamePart(archivePath_), renamed.reason),
                      LoadString(6012), MB_OK | MB_ICONERROR);
       return;
     }

@@ -6,7 +6,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
+#include "FileFacts.h"
+#include "PathTexts.h"
 #include "Shell.h"
 #include "StringTable.h"
 #include "TipScrollWnd.h"
@@ -33,9 +35,8 @@ const std::vector<std::string>& CScrollingTipInfoDockingView::Tips() {
 }
 
 std::string CScrollingTipInfoDockingView::TipsFilePath() {
-  CAppUtilities utilities;
-  const std::string beside = utilities.GetFileBesideModule(kTipsFileName);
-  if (utilities.FileExists(beside)) return beside;
+  const std::string beside = path_text::GetFileBesideModule(kTipsFileName);
+  if (file_facts::FileExists(beside)) return beside;
   return shell::DataHome() + "/brontal/" + kTipsFileName;
 }
 
@@ -71,8 +72,7 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
       case kNextTipId: OnNextTip(); break;
       case kMoreId: {
         // The help's start page; nothing without the help file.
-        CAppUtilities utilities;
-        utilities.ShowHelpTopic(utilities.GetFileBesideModule(kHelpFileName), "index.html", false);
+        desktop_actions::ShowHelpTopic(path_text::GetFileBesideModule(kHelpFileName), "index.html", false);
         break;
       }
       default: break;

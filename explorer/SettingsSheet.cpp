@@ -8,7 +8,6 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 
-#include "AppUtilities.h"
 #include "CompressionOptionsPage.h"
 #include "ContextMenuOptions.h"
 #include "DirectorieSettingsPage.h"
@@ -17,6 +16,7 @@
 #include "MessageBox.h"
 #include "MultiVolumeSettingsPage.h"
 #include "MyResizePropSheet.h"
+#include "PathTexts.h"
 #include "ProgramSettings.h"
 #include "SheetState.h"
 #include "ShellIntegrationPanel.h"
@@ -111,7 +111,7 @@ SettingsSheetResult RunSettingsSheet(wxWindow* parent, int startPage, CProgramSe
                                      CBrontalExplorerListView* list) {
   const std::vector<PageRow> rows = PageRows(list);
   CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, startPage,
-                           0, parent, CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"));
+                           0, parent, path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"));
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
 
   // The pages edit a copy; Cancel then leaves the record as it was.
@@ -139,7 +139,7 @@ SettingsSheetResult RunSettingsSheet(wxWindow* parent, int startPage, CProgramSe
 }
 
 std::vector<std::string> RegisterContextMenuActions() {
-  const std::string launcherPath = CAppUtilities().GetFileBesideModule(kCntxMenuLauncherFile);
+  const std::string launcherPath = path_text::GetFileBesideModule(kCntxMenuLauncherFile);
   // Actions that call a missing program would fail at every click.
   if (launcherPath.empty() || ::access(launcherPath.c_str(), X_OK) != 0)
     return {"the context menu was not registered again: its program " + launcherPath + " is missing"};

@@ -10,14 +10,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AppUtilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "NewFolderDlg.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
+#include "PathTexts.h"
 #include "ProgramProfile.h"
 #include "ProgramSettings.h"
 #include "SettingsBridge.h"
@@ -48,7 +49,7 @@ CUnZipToPropertyPg::CUnZipToPropertyPg(wxWindow* parent, CProgramSettings* setti
   unzipDetails_ = ProgramProfile().GetInt("Settings", "UnZIPDetails", 0);
   BuildControls();
   ShowModel();
-  if (CAppUtilities().FolderExists(defaultFolder)) tree_->SelectPath(defaultFolder);
+  if (file_facts::FolderExists(defaultFolder)) tree_->SelectPath(defaultFolder);
   RestoreDialogPlacement(this, kPlacementSection);
 }
 
@@ -179,7 +180,7 @@ void CUnZipToPropertyPg::SyncTreeWithPath() {
 
 bool CUnZipToPropertyPg::CommitChoices() {
   ReadControls();
-  std::string destination = CAppUtilities().ExpandEnvironmentPath(model_.GetDestinationFolder());
+  std::string destination = path_text::ExpandEnvironmentPath(model_.GetDestinationFolder());
   unsigned refusal = model_.Validate();
   if (refusal == 0) {
     // The typed path counts; a missing one is created only when the user agrees.

@@ -9,10 +9,10 @@
 #include <wx/stattext.h>
 
 #include "ExplorerAddFilesBrowser.h"
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ProgramProfile.h"
@@ -122,7 +122,7 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     const std::string folder = FromWx(recent_->GetValue());
-    if (CAppUtilities().FolderExists(folder)) browser_->SetCurrentFolder(folder);
+    if (file_facts::FolderExists(folder)) browser_->SetCurrentFolder(folder);
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (CommitChoices()) EndModal(wxID_OK);

@@ -3,7 +3,6 @@
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 
-#include "AppUtilities.h"
 #include "MessageBox.h"
 #include "OperationTexts.h"
 #include "ProgramProfile.h"

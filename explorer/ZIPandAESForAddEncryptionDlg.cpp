@@ -11,7 +11,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "DialogLayout.h"
 #include "OperationOptions.h"

@@ -2,8 +2,8 @@
 
 #include <wx/utils.h>
 
-#include "AppUtilities.h"
 #include "CloseOnTerminate.h"
+#include "DesktopActions.h"
 #include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
 #include "ItemFailures.h"
@@ -76,7 +76,7 @@ InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
     case InPlaceDialog::kNothing:
       break;
   }
-  CAppUtilities().MessageBoxFromIds(IDS_INPLACE_APP, IDS_NOTHING_TO_DO, MB_OK);
+  desktop_actions::MessageBoxFromIds(IDS_INPLACE_APP, IDS_NOTHING_TO_DO, MB_OK);
   return InPlaceOutcome::kFailed;
 }
 
@@ -108,7 +108,7 @@ std::string CInPlaceApp::WithFailedItems(const std::string& message) {
 
 void CInPlaceApp::ShowHelp() {
   // The in-place program's own section of the companion programs' page.
-  CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
+  desktop_actions::ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
 }
 
 int InPlaceHostCallback(int code, const char* text, int percent, void*,

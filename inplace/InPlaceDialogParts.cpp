@@ -5,9 +5,9 @@
 #include <wx/dialog.h>
 
 #include "AboutBoxGenericModule.h"
-#include "AppUtilities.h"
 #include "InPlaceApp.h"
 #include "InPlaceStrings.h"
+#include "PathTexts.h"
 #include "WxText.h"
 
 void SetProgramIcon(wxDialog* dialog) {
@@ -43,7 +43,7 @@ wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, i
   });
   dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) {
     CAboutBoxGenericModule(kInPlaceTitle,
-                           CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), dialog, 0)
+                           path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"), dialog, 0)
         .DoModal();
   }, kAboutButtonId);
   return row;

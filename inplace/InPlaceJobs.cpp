@@ -9,7 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 
 namespace {
 
@@ -66,10 +66,9 @@ std::optional<uint32_t> FileCrc(const std::string& path, uint64_t* size) {
 }  // namespace
 
 std::string UnzipDestination(const std::string& archive, int number) {
-  const CAppUtilities utilities;
-  if (number == 1) return utilities.GetFolderPart(archive);
+  if (number == 1) return path_text::GetFolderPart(archive);
   if (number == 2)
-    return utilities.GetFolderPart(archive) + utilities.GetFileNamePart(archive, false) + "/";
+    return path_text::GetFolderPart(archive) + path_text::GetFileNamePart(archive, false) + "/";
   return {};
 }
 
@@ -88,12 +87,12 @@ ExtractArgs MakeUnzipArgs(const std::string& archive, const std::string& destina
 
 std::string ArchiveNameForItem(const std::string& path) {
   std::string name = WithoutTrailingSlash(path);
-  CAppUtilities().ChangeExtension(name, ".zip");
+  path_text::ChangeExtension(name, ".zip");
   return name;
 }
 
 std::string FolderOf(const std::string& path) {
-  return CAppUtilities().GetFolderPart(WithoutTrailingSlash(path));
+  return path_text::GetFolderPart(WithoutTrailingSlash(path));
 }
 
 ListNames NamesForList(const std::vector<std::string>& paths) {

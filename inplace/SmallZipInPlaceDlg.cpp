@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "AppUtilities.h"
 #include "DialogPlacement.h"
 #include "InPlaceDialogParts.h"
 #include "InPlaceStrings.h"

@@ -8,13 +8,14 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
 #include "DialogPlacement.h"
 #include "InPlaceDialogParts.h"
 #include "InPlaceJobs.h"
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
+#include "PathTexts.h"
 #include "ProgramProfile.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -54,12 +55,11 @@ void CTesselSmallUnZipMfcDlg::Build() {
   Create(nullptr, wxID_ANY, "Brontal Explorer v2.5 - UnZIP In-Place Module", wxDefaultPosition,
          wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   SetProgramIcon(this);
-  const CAppUtilities utilities;
   auto* group = new wxStaticBoxSizer(
       new wxStaticBox(this, kGroupId,
                       archivePath_.empty()
                           ? wxString("UnZIP To")
-                          : ToWx(FormatString(IDS_UNZIP_TO, utilities.GetFileNamePart(archivePath_)))),
+                          : ToWx(FormatString(IDS_UNZIP_TO, path_text::GetFileNamePart(archivePath_)))),
       wxVERTICAL);
   wxStaticBox* box = group->GetStaticBox();
   destination_ = new CMyHistoryComboBoxExtended(box, kDestinationId, wxEmptyString,
@@ -86,7 +86,7 @@ void CTesselSmallUnZipMfcDlg::Build() {
   char* cwd = getcwd(nullptr, 0);
   std::string current = cwd != nullptr ? cwd : "";
   free(cwd);
-  utilities.EnsureTrailingBackslash(current);
+  path_text::EnsureTrailingBackslash(current);
   destination_->SetValue(ToWx(current));
   deleteBox_->SetValue(options_.deleteArchive);
   recreateBox_->SetValue(options_.recreateFolders);
@@ -104,7 +104,7 @@ void CTesselSmallUnZipMfcDlg::OnBrowse() {
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (picker.ShowModal() != wxID_OK) return;
   std::string folder = FromWx(picker.GetPath());
-  CAppUtilities().EnsureTrailingBackslash(folder);
+  path_text::EnsureTrailingBackslash(folder);
   destination_->AddToHistory(folder, false);
   destination_->SetSelection(0);
   destination_->SetValue(ToWx(folder));
@@ -128,7 +128,6 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
   const int rc = dispatcher.Extract(
       MakeUnzipArgs(archivePath_, destination, recreateFolders, overwrite));
   CInPlaceApp::HideProgress();
-  CAppUtilities utilities;
   if (rc != 0) {
     ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(LoadString(IDS_UNZIP_FAILED)),
                    LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
@@ -139,6 +138,6 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
                                   archivePath_, true);
     if (question.DoModal() == IDOK) unlink(archivePath_.c_str());
   }
-  utilities.OpenPath(destination);
+  desktop_actions::OpenPath(destination);
   return 0;
 }

@@ -7,7 +7,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
+#include "PathTexts.h"
 #include "RegistryKey.h"
 #include "SearchZIPFilesListCtrl.h"
 #include "SearchZipsStrings.h"
@@ -92,18 +93,17 @@ std::string CBrontalSearchFormViewPanel::GetInstallationFolder() {
 
 std::string CBrontalSearchFormViewPanel::ExplorerProgramPath() {
   std::string folder = GetInstallationFolder();
-  if (folder.empty()) return CAppUtilities().GetFileBesideModule("BrontalExplorer");
+  if (folder.empty()) return path_text::GetFileBesideModule("BrontalExplorer");
   if (folder.back() != '/') folder += '/';
   return folder + "BrontalExplorer";
 }
 
 void CBrontalSearchFormViewPanel::OpenSelected() {
-  CAppUtilities utilities;
   for (long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
        row = list_->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
     list_->RefreshItem(row);
     // The path goes as one argument of its own; a failure is shown and the next row follows.
-    utilities.OpenWithParameters(ExplorerProgramPath(), {}, list_->RowPath(row));
+    desktop_actions::OpenWithParameters(ExplorerProgramPath(), {}, list_->RowPath(row));
   }
 }
 

@@ -13,9 +13,9 @@
 #include <wx/stattext.h>
 #include <wx/wrapsizer.h>
 
-#include "AppUtilities.h"
 #include "BalloonHelp.h"
 #include "BrontalSearchFormViewPanel.h"
+#include "FileFacts.h"
 #include "MyHistoryComboBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OpenZipSearchPrjDlg.h"
@@ -274,7 +274,7 @@ void CBrontalSearchZipsPane::OnSearchNow() {
   if (criteria.startFolder.empty() || criteria.namePattern.empty()) return;
   results_->ClearResults();
   if (criteria.startFolder.back() != '/') criteria.startFolder += '/';
-  if (CAppUtilities().ClassifyPath(criteria.startFolder) != PATH_FOLDER) {
+  if (file_facts::ClassifyPath(criteria.startFolder) != PATH_FOLDER) {
     CWarnMessageBoxOnOff warning(149, 150, "LookInFolderNotValid", this, criteria.startFolder, true);
     if (warning.DoModal() == IDOK) OnClearForm();
     return;

@@ -7,9 +7,9 @@
 #include <wx/toolbar.h>
 
 #include "AboutBoxGenericModule.h"
-#include "AppUtilities.h"
 #include "BrontalSearchFormViewPanel.h"
 #include "BrontalSearchZipsPane.h"
+#include "DesktopActions.h"
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "MySystemInfoDlg.h"
@@ -188,7 +188,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case kOptionsView: ToggleOptionsView(); break;
     case kHelpTopics:
-      CAppUtilities().ShowHelpTopic("explorer tools and_modules.html#explorer_searchzips_details");
+      desktop_actions::ShowHelpTopic("explorer tools and_modules.html#explorer_searchzips_details");
       break;
     case kSystemInfo: CMySystemInfoDlg(this).DoModal(); break;
     case kAbout: CAboutBoxGenericModule("Brontal Explorer v2.5", "", this, 1).DoModal(); break;

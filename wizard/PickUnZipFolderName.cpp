@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "PickZipFileName.h"
 #include "ProgramProfile.h"
@@ -64,7 +64,7 @@ bool CPickUnZipFolderName::OnInitDialog() {
 
 bool CPickUnZipFolderName::CheckFolder(const std::string& text) {
   folder_ = text;
-  status_ = CheckUnzipFolder(text, CAppUtilities().ClassifyPathWithRoot(text));
+  status_ = CheckUnzipFolder(text, file_facts::ClassifyPathWithRoot(text));
   statusLine_->SetLabel(ToWx(status_.text));
   statusLine_->Wrap(std::max(FromDIP(300), GetClientSize().x - FromDIP(40)));
   picture_->SetPicture(status_.picture);

@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ProgramProfile.h"
 #include "StatusPicture.h"
@@ -22,7 +22,7 @@ constexpr unsigned kFileFlags = 0x81004;
 
 std::string DesktopFolder() {
   std::string desktop;
-  CAppUtilities().GetDesktopFile(std::string(), &desktop);
+  desktop_actions::GetDesktopFile(std::string(), &desktop);
   return desktop;
 }
 }  // namespace

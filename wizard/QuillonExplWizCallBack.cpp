@@ -10,6 +10,7 @@
 #include "EngineLoader.h"
 #include "MessageBox.h"
 #include "MyHyperLinkText.h"
+#include "PathTexts.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "ScheduledTask.h"
@@ -309,6 +310,6 @@ void CQuillonExplWizCallBack::OpenArchiveInExplorer() {
 
 void CQuillonExplWizCallBack::MailArchive() {
   if (record_->mode != WIZARD_MODE_EXTRACT)
-    shell::SendMailWithAttachment(record_->archivePath, CAppUtilities().GetFileNamePart(record_->archivePath));
+    shell::SendMailWithAttachment(record_->archivePath, path_text::GetFileNamePart(record_->archivePath));
   GetSheet()->PressFinish();
 }

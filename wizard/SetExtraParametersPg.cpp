@@ -8,9 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AppUtilities.h"
 #include "BitmapDrawing.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WizardSettings.h"
@@ -109,10 +109,9 @@ bool CSetExtraParametersPg::OnSetActive() {
 }
 
 void CSetExtraParametersPg::BrowseLogFile() {
-  CAppUtilities utilities;
   CXTendedFileDlg dialog(true, "txt", std::string(), 0x81004, kLogFilter, this);
   dialog.SetApplication(GetSheet(), nullptr);
-  dialog.SetStartFolder(utilities.GetFolderPart(record_->logFileName));
+  dialog.SetStartFolder(path_text::GetFolderPart(record_->logFileName));
   std::string chosen = record_->logFileName;
   if (dialog.PromptFileName(this, chosen, kLogFilter, 0, 146, false)) logFile_->SetValue(ToWx(chosen));
 }

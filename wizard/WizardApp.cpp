@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "CloseOnTerminate.h"
+#include "DesktopActions.h"
 #include "HelpViewerFrame.h"
 #include "MessageBox.h"
 #include "OperationPage.h"
+#include "PathTexts.h"
 #include "PickUnZipFolderName.h"
 #include "PickZipFileName.h"
 #include "QuillonExplWizCallBack.h"
@@ -22,9 +23,8 @@ namespace {
 constexpr char kHelpTopic[] = "explorer tools and_modules.html#explorer_wizard_details";
 
 std::string HelpFilePath() {
-  CAppUtilities utilities;
-  const std::string beside = utilities.GetFileBesideModule(kHelpFileName);
-  return beside.empty() ? utilities.GetModulePath() : beside;
+  const std::string beside = path_text::GetFileBesideModule(kHelpFileName);
+  return beside.empty() ? path_text::GetModulePath() : beside;
 }
 
 int RunScheduledSheet(TaskInfoRecord* record) {
@@ -68,7 +68,7 @@ CWizardSheet* BuildWizardSheet(TaskInfoRecord* record, CReportLog* log) {
   pages.push_back(new CPickUnZipFolderName(record));
   pages.push_back(new CSetExtraParametersPg(record));
   // The task it registers starts this program again.
-  pages.push_back(new CBrontalExplorerMorvikSchedulerPage(record, CAppUtilities().GetModulePath()));
+  pages.push_back(new CBrontalExplorerMorvikSchedulerPage(record, path_text::GetModulePath()));
   pages.push_back(new CQuillonExplWizCallBack(record, log));
   for (CWizardPage* page : pages) {
     page->SetHelpTopic(kHelpTopic);

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "HtmlTableWriter.h"
 #include "ReportLog.h"
 #include "StringTable.h"
@@ -51,7 +52,7 @@ class HtmlListing : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterProgramStringTable(&kListingTable);
-    folder = utilities.CreateTempFolder();
+    folder = folder_tree::CreateTempFolder(temps);
     // Hostile in the folder name too: it reaches the heading and the summary row.
     archive = folder + "a<b>&\"c\".zip";
     for (int id : {167, 175, 180, 186, 192, 403, 404, 597, 631, 406, 600}) log.AddColumn(id);
@@ -68,7 +69,7 @@ class HtmlListing : public ::testing::Test {
     return text;
   }
 
-  CAppUtilities utilities;
+  CTempFileList temps;
   CReportLog log;
   std::string folder, archive;
   std::vector<std::string> opened;
@@ -103,9 +104,9 @@ TEST_F(HtmlListing, AFailedExportNeverOpensAnOlderListing) {
   ::chmod(folder.c_str(), 0700);
   // The listing's name taken by a folder: the finished file cannot be put there.
   const std::string blocked = folder + "b.zip";
-  ASSERT_TRUE(utilities.CreateFolderTree(blocked + "_list.html/keep"));
+  ASSERT_TRUE(folder_tree::CreateFolderTree(blocked + "_list.html/keep"));
   EXPECT_EQ(log.ExportHtmlListing(blocked), 1);
-  EXPECT_TRUE(utilities.FolderExists(blocked + "_list.html/keep"));
+  EXPECT_TRUE(file_facts::FolderExists(blocked + "_list.html/keep"));
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     EXPECT_EQ(entry.path().filename().string().rfind("b.zip_list.html.", 0), std::string::npos)
         << "no private file left behind";
@@ -115,8 +116,8 @@ TEST_F(HtmlListing, AFailedExportNeverOpensAnOlderListing) {
 }
 
 TEST(HtmlTableWriter, RowsColoursAndRefusals) {
-  CAppUtilities utilities;
-  const std::string file = utilities.CreateTempFolder() + "t.html";
+  CTempFileList temps;
+  const std::string file = folder_tree::CreateTempFolder(temps) + "t.html";
   CHtmlTableWriter writer;
   EXPECT_EQ(writer.BeginTable(2, nullptr, 1, 100, HTML_LEFT, 0), 0) << "no document yet";
   EXPECT_EQ(writer.OpenDocument(file, 0, 2, nullptr, 0xFFFFFF, 0), 0);

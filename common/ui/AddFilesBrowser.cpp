@@ -8,9 +8,10 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
-#include "AppUtilities.h"
 #include "DriveComboBox.h"
+#include "FileFacts.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "ShellFileListCtrl.h"
 #include "StringTable.h"
 #include "WxText.h"
@@ -85,9 +86,8 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
     tools_->EnableTool(setup_.deleteTool, list_->GetSelectedItemCount() > 0);
   });
 
-  CAppUtilities utilities;
   const char* home = std::getenv("HOME");
-  Show(utilities.FolderExists(folder) ? folder : home != nullptr ? home : "/");
+  Show(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/");
 }
 
 void CAddFilesBrowser::Show(const std::string& folder) {
@@ -95,7 +95,7 @@ void CAddFilesBrowser::Show(const std::string& folder) {
 }
 
 void CAddFilesBrowser::SetCurrentFolder(const std::string& folder) {
-  if (CAppUtilities().ClassifyPath(folder) == PATH_FILE) return;
+  if (file_facts::ClassifyPath(folder) == PATH_FILE) return;
   Show(folder);
 }
 
@@ -104,8 +104,7 @@ std::string CAddFilesBrowser::GetCurrentFolder() const { return list_->currentFo
 std::vector<std::string> CAddFilesBrowser::GetSelectedPaths() const { return list_->GetSelectedPaths(); }
 
 void CAddFilesBrowser::Preselect(const std::vector<std::string>& paths) {
-  CAppUtilities utilities;
-  for (const auto& path : paths) list_->SelectItemByPath(utilities.StripQuotes(path));
+  for (const auto& path : paths) list_->SelectItemByPath(path_text::StripQuotes(path));
 }
 
 void CAddFilesBrowser::GoBack() {

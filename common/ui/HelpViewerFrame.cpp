@@ -14,8 +14,8 @@
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
-#include "AppUtilities.h"
 #include "ChmFileSystemHandler.h"
+#include "DesktopActions.h"
 #include "HelpContents.h"
 #include "HelpViewer.h"
 #include "Shell.h"
@@ -95,7 +95,7 @@ CHelpViewerFrame::CHelpViewerFrame()
   // The pages show no web: addresses go to the browser.
   page_->Bind(wxEVT_HTML_LINK_CLICKED, [](wxHtmlLinkEvent& event) {
     const std::string href = FromWx(event.GetLinkInfo().GetHref());
-    if (shell::IsAddress(href)) CAppUtilities().OpenPath(href, false);
+    if (shell::IsAddress(href)) desktop_actions::OpenPath(href, false);
     else event.Skip();
   });
 }

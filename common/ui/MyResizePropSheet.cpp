@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "DesktopActions.h"
 #include "MyResizePropPage.h"
 #include "WxText.h"
 
@@ -102,5 +103,5 @@ int CMyResizePropSheet::DoModal() {
 
 void CMyResizePropSheet::OnHelp(wxCommandEvent&) {
   const CMyResizePropPage* page = GetActivePropPage();
-  utilities_.ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), true);
+  desktop_actions::ShowHelpTopic(helpFile_, page ? page->GetHelpTopic() : std::string(), true);
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <wx/propdlg.h>
 
-#include "AppUtilities.h"
 #include "SheetState.h"
 
 class CMyResizePropPage;
@@ -51,7 +50,6 @@ class CMyResizePropSheet : public wxPropertySheetDialog {
   void SaveState();
   void OnHelp(wxCommandEvent& event);
 
-  CAppUtilities utilities_;
   CSheetState state_;
   int modalResult_ = 0;
   int pageIndex_ = 0;

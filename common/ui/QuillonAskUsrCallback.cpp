@@ -7,8 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AppUtilities.h"
 #include "EngineHostCallback.h"
+#include "PathTexts.h"
 #include "WxText.h"
 
 enum { ID_RENAME = 1134, ID_NAME = 1329, ID_YES = 1365, ID_NO = 1366, ID_ALL = 1367 };
@@ -17,11 +17,10 @@ CQuillonAskUsrCallback::CQuillonAskUsrCallback(int, int, const char* targetPath,
                                                const char* proposedName, wxWindow* parent,
                                                const wxBitmapBundle& icon)
     : wxDialog(parent, wxID_ANY, "Replace/Overwrite file?") {
-  const CAppUtilities utilities;
   std::string target = targetPath != nullptr ? targetPath : "";
-  if (!target.empty()) shownName_ = utilities.GetFileNamePart(target);
+  if (!target.empty()) shownName_ = path_text::GetFileNamePart(target);
   if (shownName_.empty() && proposedName != nullptr && *proposedName != '\0')
-    shownName_ = utilities.GetFileNamePart(proposedName);
+    shownName_ = path_text::GetFileNamePart(proposedName);
   initialName_ = shownName_;
 
   auto* question = new wxStaticText(

@@ -16,8 +16,10 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "MessageBox.h"
+#include "NumberTexts.h"
 #include "Shell.h"
 #include "StringTable.h"
 #include "WxText.h"
@@ -128,11 +130,10 @@ void CShellFileListCtrl::DeleteSelectedItems() {
   if (paths.empty()) return;
   const std::string question = FormatTextOf(deleteText_, static_cast<int>(paths.size()));
   if (ShowMessageBox(this, question, deleteTitle_, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  CAppUtilities utilities;
   std::string failed;
   for (const auto& path : paths) {
     // Folders go with everything in them; links are removed, never followed.
-    if (utilities.ClassifyPath(path) == PATH_FOLDER) utilities.DeleteFolderTree(path, true);
+    if (file_facts::ClassifyPath(path) == PATH_FOLDER) folder_tree::DeleteFolderTree(path, true);
     else std::remove(path.c_str());
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
@@ -167,7 +168,6 @@ bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
     AppendColumn("Size", wxLIST_FORMAT_RIGHT, 90);
     AppendColumn("Modified", wxLIST_FORMAT_LEFT, 140);
   }
-  CAppUtilities utilities;
   for (size_t i = 0; i < items_.size(); ++i) {
     const std::string path = folder_ + items_[i].name;
     struct stat st {};
@@ -176,7 +176,7 @@ bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
     const long row = InsertItem(static_cast<long>(i), ToWx(items_[i].name), icon);
     if (!details) continue;
     if (!items_[i].folder)
-      SetItem(row, 1, ToWx(utilities.FormatNumberWithSeparators(st.st_size)));
+      SetItem(row, 1, ToWx(number_text::FormatNumberWithSeparators(st.st_size)));
     char date[32];
     std::tm tm{};
     ::localtime_r(&st.st_mtime, &tm);
@@ -247,7 +247,7 @@ int CShellFileListCtrl::GetViewStyle() const {
 void CShellFileListCtrl::ActivateItem(long index) {
   const std::string path = GetItemPath(index);
   if (path.empty()) return;
-  if (CAppUtilities().ClassifyPath(path) == PATH_FOLDER) {
+  if (file_facts::ClassifyPath(path) == PATH_FOLDER) {
     if (enterFolder_) enterFolder_(index, path);
     FillFromFolder(path);
   } else {

@@ -10,7 +10,8 @@
 #include <wx/artprov.h>
 #include <wx/imaglist.h>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "MessageBox.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -121,7 +122,7 @@ wxTreeItemId CShellFolderTreeCtrl::FindChild(const wxTreeItemId& parent, const s
   }
   // A hidden folder is not listed, but can be named.
   const std::string path = PathOf(parent) + name + "/";
-  if (name.empty() || !CAppUtilities().FolderExists(path)) return {};
+  if (name.empty() || !file_facts::FolderExists(path)) return {};
   const wxTreeItemId child = AppendItem(parent, ToWx(name), 0, 1, new FolderData(path));
   SetItemHasChildren(child, HasSubfolder(path));
   return child;
@@ -135,14 +136,13 @@ void CShellFolderTreeCtrl::Report(const wxTreeItemId& item) {
 }
 
 bool CShellFolderTreeCtrl::SelectPath(const std::string& requested) {
-  CAppUtilities utilities;
   if (requested.empty() || requested.front() != '/') return false;
   std::string path = WithSlash(requested);
-  if (!utilities.FolderExists(path)) {
+  if (!file_facts::FolderExists(path)) {
     const bool agreed =
         confirm_ ? confirm_(path)
                  : CWarnMessageBoxOnOff(6012, 420, "FolderPathNotFound", this, path, false).DoModal() == IDOK;
-    if (!agreed || !utilities.CreateFolderTree(path) || !utilities.FolderExists(path)) {
+    if (!agreed || !folder_tree::CreateFolderTree(path) || !file_facts::FolderExists(path)) {
       // The user did not choose any folder now.
       selecting_ = true;
       UnselectAll();

@@ -10,7 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "WxText.h"
@@ -100,11 +100,10 @@ int CZipProgressDlg::HandleCallback(int code, const char* text, int percent,
   bool now = false;
   switch (code) {
     case EHC_QUERY_RENAME: {
-      const CAppUtilities utilities;
       // Nothing to ask when the target named is not (or no longer) there.
-      if (strA != nullptr && !strA->empty() && !utilities.FileExists(*strA)) break;
+      if (strA != nullptr && !strA->empty() && !file_facts::FileExists(*strA)) break;
       if (itemInfo != nullptr && itemInfo->targetPath != nullptr &&
-          !utilities.FileExists(*itemInfo->targetPath))
+          !file_facts::FileExists(*itemInfo->targetPath))
         break;
       AskOverwrite(text, itemInfo, itemPercent, totalPercent, strA, strB, reply);
       now = true;

@@ -8,6 +8,7 @@
 #include "ArjArchive.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
+#include "NumberTexts.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 
@@ -132,7 +133,7 @@ ArchiveItem CArjReader::MakeItem(const ArjEntry& e) const {
   item.packedSize = e.packedSize;
   item.isFolder = e.fileType == ARJ_TYPE_DIRECTORY;
   item.date = DateText(e);
-  const int64_t ratio = utilities_.ComputeRatioPerMille(e.packedSize, e.originalSize);
+  const int64_t ratio = number_text::ComputeRatioPerMille(e.packedSize, e.originalSize);
   item.ratio = Format("%" PRId64 ".%" PRId64 "%%", ratio / 10, ratio % 10);
   item.attributes = AttributeText(e);
   item.crc = Format("0x%08X", e.crc);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "AppUtilities.h"
 #include "FormatHandler.h"
 
 struct ArjEntry;
@@ -23,6 +22,4 @@ class CArjReader : public IFormatHandler {
  private:
   // The listing record of one entry, with its texts.
   ArchiveItem MakeItem(const ArjEntry& entry) const;
-
-  CAppUtilities utilities_;
 };

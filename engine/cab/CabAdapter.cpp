@@ -8,10 +8,10 @@
 #include <ctime>
 #include <set>
 
-#include "AppUtilities.h"
 #include "CabHandler.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
+#include "NumberTexts.h"
 #include "SafeExtract.h"
 #include "TextCodec.h"
 
@@ -176,7 +176,6 @@ struct CCabAdapter::Walk {
   SafeExtractor* extractor = nullptr;
   ExtractedFile file;
   CabOutput output;
-  CAppUtilities utilities;
 
   int Percent() const {
     const unsigned count = fileCount == 0 ? 1 : fileCount;
@@ -214,7 +213,7 @@ FdiHandle CCabAdapter::Walk::ListFile(const FdiNotification& n, const std::strin
   if (n.folderUnpackedSize > 0)
     item.packedSize = static_cast<uint64_t>(static_cast<unsigned __int128>(n.folderPackedSize) *
                                             n.size / n.folderUnpackedSize);
-  int64_t ratio = utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
+  int64_t ratio = number_text::ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
                                                  static_cast<int64_t>(item.originalSize));
   if (ratio > 1000) ratio = 1000;
   char text[32];

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "AppUtilities.h"
+#include "NumberTexts.h"
+#include "PathTexts.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -41,9 +42,8 @@ std::string Hex32(uint32_t value) {
 }
 
 std::string RatioText(uint64_t packed, uint64_t unpacked) {
-  CAppUtilities utilities;
   int64_t r =
-      utilities.ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(unpacked));
+      number_text::ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(unpacked));
   if (r > 1000) r = 1000;
   if (r < 0) r = 0;
   char buf[16];
@@ -300,12 +300,11 @@ int GzipTarHandler::Add(const AddRequest& request) {
 int GzipTarHandler::Delete(const DeleteRequest& request) {
   if (IsGzip()) return AR_UNSUPPORTED;
   callback_ = request.callback;
-  CAppUtilities utilities;
   gtkit::CompressCommand command;
   command.function = gtkit::kTarDelete;
   command.archivePath = request.archivePath;
   command.fileSpec = request.itemList;
-  if (utilities.EndsWithChar(command.fileSpec, ' ')) command.fileSpec.pop_back();
+  if (path_text::EndsWithChar(command.fileSpec, ' ')) command.fileSpec.pop_back();
   command.selection = SelectionPaths(request.selection);
   command.recurse = request.recurse;
   return RunLocked(command);
@@ -329,7 +328,7 @@ int GzipTarHandler::Info(const std::string& path, ArchiveTotals& info, std::stri
 int GzipTarHandler::ItemStatus(const char* text, int percent, int, void* handler) {
   auto* self = static_cast<GzipTarHandler*>(handler);
   std::string name = text != nullptr ? text : "";
-  if (name.empty()) name = CAppUtilities().StripQuotes(LastSpecification());
+  if (name.empty()) name = path_text::StripQuotes(LastSpecification());
   if (self->callback_ == nullptr) return 0;
   std::string message = text != nullptr ? text : "";
   switch (self->kitOperation_) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AppUtilities.h"
 #include "ArchiveWriteLock.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
+#include "NumberTexts.h"
+#include "PathTexts.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 
@@ -33,7 +34,7 @@ bool Report(EngineHostCallback callback, int code, const std::string& text, int 
 // Packed against original size, as every other kind shows it.
 std::string RatioText(uint64_t packed, uint64_t original) {
   const int64_t r = std::min<int64_t>(
-      CAppUtilities().ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(original)), 1000);
+      number_text::ComputeRatioPerMille(static_cast<int64_t>(packed), static_cast<int64_t>(original)), 1000);
   char text[32];
   std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(r / 10), static_cast<int>(r % 10));
   return text;
@@ -114,7 +115,6 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   if (archive == nullptr) return AR_UNEXPECTED;
   lastCount_ = static_cast<unsigned>(std::max(0, library_.getFileCount(path.c_str())));
 
-  CAppUtilities utilities;
   INDIVIDUALINFO info{};
   int rc = library_.findFirst(archive, "", &info);
   int result = AR_OK;
@@ -257,11 +257,10 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
 
   const EntrySelection selection(request != nullptr ? request->selection
                                                     : std::vector<ArchiveSelectionItem>{});
-  CAppUtilities utilities;
   auto selected = [&](const Entry& entry) {
     if (request == nullptr || selection.Contains(entry.item.name)) return true;
     for (const ArchiveSelectionItem& s : request->selection)
-      if (utilities.MatchPathSpec(entry.item.name, s.path, 0, request->recurse)) return true;
+      if (path_text::MatchPathSpec(entry.item.name, s.path, request->recurse)) return true;
     return false;
   };
 
@@ -363,8 +362,7 @@ std::unique_ptr<IFormatHandler> MakeLhaHandler(const std::string& libraryPath) {
 }
 
 std::unique_ptr<IFormatHandler> MakeLhaHandler() {
-  CAppUtilities utilities;
   const auto self = reinterpret_cast<const void*>(
       static_cast<std::unique_ptr<IFormatHandler> (*)()>(&MakeLhaHandler));
-  return MakeLhaHandler(utilities.GetFileBesideModule(kLibraryFileName, self));
+  return MakeLhaHandler(path_text::GetFileBesideModule(kLibraryFileName, self));
 }

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "AppUtilities.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
+#include "NumberTexts.h"
 #include "RarHandler.h"
 
 namespace {
@@ -188,7 +188,6 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
   void* handle = Open(path, UNRAR_OPEN_LIST, &walk, &comment, &result);
   if (handle == nullptr) return result;
 
-  CAppUtilities utilities;
   auto h = std::make_unique<RARHeaderDataEx>();
   const size_t before = items.size();
   int rc;
@@ -201,7 +200,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
     }
     item.originalSize = Join(h->UnpSize, h->UnpSizeHigh);
     item.packedSize = Join(h->PackSize, h->PackSizeHigh);
-    int64_t ratio = utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
+    int64_t ratio = number_text::ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
                                                    static_cast<int64_t>(item.originalSize));
     if (ratio > 1000) ratio = 1000;
     char text[32];

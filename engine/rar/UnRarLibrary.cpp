@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 
 CUnRarLibrary::CUnRarLibrary(std::string path) : path_(std::move(path)) {}
 
@@ -37,7 +37,6 @@ void CUnRarLibrary::Unload() {
 }
 
 std::string UnRarLibraryBesideEngine() {
-  const CAppUtilities utilities;
-  return utilities.GetFileBesideModule("libUnRar32Dll.so",
+  return path_text::GetFileBesideModule("libUnRar32Dll.so",
                                        reinterpret_cast<const void*>(&UnRarLibraryBesideEngine));
 }

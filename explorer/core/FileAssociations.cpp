@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "AppUtilities.h"
 #include "DesktopEntry.h"
+#include "PathTexts.h"
 #include "XdgFolders.h"
 #include "StringTable.h"
 
@@ -27,7 +27,7 @@ shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const
 }
 
 shell::FileTypeClaim OwnFileTypeClaim() {
-  return ExplorerFileTypeClaim(CAppUtilities().GetModulePath(), LoadString(451));
+  return ExplorerFileTypeClaim(path_text::GetModulePath(), LoadString(451));
 }
 
 bool OwnFileTypesTakenByOthers() {

@@ -1,6 +1,6 @@
 #include "ListColumns.h"
 
-#include "AppUtilities.h"
+#include "NumberTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +46,7 @@ int CompareLowered(std::string_view a, std::string_view b) {
 }
 
 std::string Grouped(int64_t value) {
-  static const CAppUtilities utilities;
-  return utilities.FormatNumberWithSeparators(value);
+  return number_text::FormatNumberWithSeparators(value);
 }
 
 }  // namespace

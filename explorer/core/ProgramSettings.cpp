@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AppUtilities.h"
 #include "DesktopEntry.h"
+#include "PathTexts.h"
 #include "XdgFolders.h"
 
 const SettingsChoice kWritableArchiveKinds[] = {
@@ -219,7 +219,7 @@ bool CProgramSettings::UpdateAutostartEntry() const {
     std::filesystem::remove(userFile, ignored);
     return true;
   }
-  const std::string program = programPath_.empty() ? CAppUtilities().GetModulePath() : programPath_;
+  const std::string program = programPath_.empty() ? path_text::GetModulePath() : programPath_;
   if (program.empty()) return false;
   std::error_code error;
   std::filesystem::create_directories(userFolder, error);

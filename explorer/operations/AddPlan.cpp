@@ -2,26 +2,26 @@
 
 #include <cstdio>
 
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "ArchiveRecords.h"
+#include "FileFacts.h"
 #include "NewArchivePlan.h"
+#include "PathTexts.h"
 #include "ResultCodes.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 
 AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::string>& chosen,
                                const std::function<bool(const std::string&)>& isFolder) {
-  CAppUtilities utilities;
   AddSelection selection;
   selection.folder = std::string(folder);
-  if (!selection.folder.empty()) utilities.EnsureTrailingBackslash(selection.folder);
+  if (!selection.folder.empty()) path_text::EnsureTrailingBackslash(selection.folder);
   for (std::string path : chosen) {
     if (path.empty()) continue;
-    const bool folderItem = isFolder ? isFolder(path) : utilities.FolderExists(path);
+    const bool folderItem = isFolder ? isFolder(path) : file_facts::FolderExists(path);
     while (folderItem && path.size() > 1 && path.back() == '/') path.pop_back();
-    std::string relative = utilities.GetRelativePath(path, selection.folder);
-    if (relative.empty()) relative = utilities.GetFileNamePart(path, true);
+    std::string relative = path_text::GetRelativePath(path, selection.folder);
+    if (relative.empty()) relative = path_text::GetFileNamePart(path, true);
     if (folderItem) {
       ++selection.folderCount;
       path += path.back() == '/' ? "*.*" : "/*.*";
@@ -64,10 +64,9 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
       args.password = encryption->password;
     }
   }
-  CAppUtilities utilities;
   const bool relativeMode = !selection.relativeFiles.empty() && options.pathMode == 0 &&
                             !selection.folder.empty() &&
-                            utilities.ClassifyPathWithRoot(selection.folder) != PATH_DRIVE_ROOT;
+                            file_facts::ClassifyPathWithRoot(selection.folder) != PATH_DRIVE_ROOT;
   if (ArchiveCapabilitiesOf(type).holdsOneFile) {
     args.baseFolder = selection.folder;
     args.files = selection.files;
@@ -93,7 +92,7 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
     // The zip kit replaces by itself; the engine's writers add to what is there.
     const bool aside = args.replaceArchive && !ArchiveOperationDispatcher::ReplacesByItself(args.type) &&
                        !ArchiveCapabilitiesOf(args.type).holdsOneFile &&
-                       CAppUtilities().FileExists(args.archivePath);
+                       file_facts::FileExists(args.archivePath);
     if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
     host.BeginOperation();
     result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
@@ -104,10 +103,9 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
       if (result != 0) std::remove(args.archivePath.c_str());
     }
   }
-  CAppUtilities utilities;
   if (result == 0) {
-    host.ShowStatus(TXT_ADD_DONE, utilities.GetFileNamePart(plan.args.archivePath, true));
-    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) host.OpenInShell(utilities.GetFolderPart(plan.args.archivePath));
+    host.ShowStatus(TXT_ADD_DONE, path_text::GetFileNamePart(plan.args.archivePath, true));
+    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) host.OpenInShell(path_text::GetFolderPart(plan.args.archivePath));
   } else if (host.StopRequested()) {
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {

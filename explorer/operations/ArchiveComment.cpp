@@ -1,7 +1,7 @@
 #include "ArchiveComment.h"
 
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
+#include "NumberTexts.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 
@@ -17,7 +17,7 @@ std::string CommentLengthText(std::string_view comment, std::string_view emptyTe
   int64_t characters = 0;
   for (const char c : comment)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  return CAppUtilities().FormatNumberWithSeparators(characters);
+  return number_text::FormatNumberWithSeparators(characters);
 }
 
 int RunCommentUpdate(OperationHost& host, int type, const std::string& comment,

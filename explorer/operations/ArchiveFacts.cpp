@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "AppUtilities.h"
+#include "NumberTexts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "TextFormat.h"
 
 int RatioPerMille(const ArchiveTotals& totals) {
-  const int64_t ratio = CAppUtilities().ComputeRatioPerMille(totals.packedTotal, totals.originalTotal);
+  const int64_t ratio = number_text::ComputeRatioPerMille(totals.packedTotal, totals.originalTotal);
   return static_cast<int>(std::clamp<int64_t>(ratio, 0, 1000));
 }
 
@@ -26,10 +27,9 @@ bool HasEncryptedEntries(const ArchiveTotals& totals) { return totals.encrypted 
 std::string NoArchiveSummaryTitle() { return LoadString(552) + "  "; }
 
 ArchiveSummary SummarizeArchive(const ArchiveTotals& totals, const std::string& archivePath) {
-  CAppUtilities utilities;
   ArchiveSummary summary;
-  summary.title = FormatString(680, utilities.GetFileNamePart(archivePath, true)) + "  ";
-  const auto number = [&](int64_t n) { return utilities.FormatNumberWithSeparators(n); };
+  summary.title = FormatString(680, path_text::GetFileNamePart(archivePath, true)) + "  ";
+  const auto number = [&](int64_t n) { return number_text::FormatNumberWithSeparators(n); };
   std::string& body = summary.body;
   body += FormatTextOf("Files in ZIP: %s\n", number(totals.files));
   body += FormatTextOf("Folders in ZIP: %s\n", number(totals.folders));

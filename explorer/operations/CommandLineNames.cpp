@@ -1,6 +1,6 @@
 #include "CommandLineNames.h"
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 
 std::string ProposedArchiveName(const std::string& path) {
   if (path.empty() || path.find(".zip") != std::string::npos) return {};
@@ -17,16 +17,15 @@ std::string ProposedArchiveName(const std::string& path) {
 ListedPathNames NamesForListedPaths(const std::string& lastPath) {
   std::string trimmed = lastPath;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const CAppUtilities utilities;
   ListedPathNames names;
-  names.baseFolder = utilities.GetFolderPart(trimmed);
+  names.baseFolder = path_text::GetFolderPart(trimmed);
   if (names.baseFolder.empty()) names.baseFolder = "/";
   std::string folder = names.baseFolder;
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   if (folder.empty()) {
     names.archivePath = "/NewZIP.zip";
   } else {
-    names.archivePath = folder + "/" + utilities.GetFileNamePart(folder, true) + ".zip";
+    names.archivePath = folder + "/" + path_text::GetFileNamePart(folder, true) + ".zip";
   }
   return names;
 }

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "AppUtilities.h"
 #include "ArchiveCapabilities.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 
 namespace {
@@ -109,7 +109,7 @@ int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int t
     host.EndOperation();
   }
   if (result == 0) {
-    host.ShowStatus(TXT_DELETE_DONE, CAppUtilities().GetFileNamePart(archivePath, true));
+    host.ShowStatus(TXT_DELETE_DONE, path_text::GetFileNamePart(archivePath, true));
     if (reopen) reopen();
   } else {
     host.ShowStatus(TXT_DELETE_FAILED);

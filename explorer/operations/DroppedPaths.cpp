@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 
 int AcceptDroppedPath(const std::string& path) {
   struct stat own{};
@@ -27,10 +27,9 @@ void AddPathToAddLists(std::vector<DroppedPath>& droppedPaths, const std::string
 
 std::string CommonParentFolder(const std::vector<DroppedPath>& droppedPaths) {
   if (droppedPaths.empty()) return {};
-  const CAppUtilities utilities;
-  std::string common = utilities.GetFolderPart(droppedPaths.front().path);
+  std::string common = path_text::GetFolderPart(droppedPaths.front().path);
   for (const DroppedPath& dropped : droppedPaths) {
-    const std::string folder = utilities.GetFolderPart(dropped.path);
+    const std::string folder = path_text::GetFolderPart(dropped.path);
     // Shorten to the longest shared prefix that ends at a separator.
     size_t shared = 0;
     while (shared < common.size() && shared < folder.size() && common[shared] == folder[shared]) ++shared;

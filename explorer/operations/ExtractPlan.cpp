@@ -1,8 +1,8 @@
 #include "ExtractPlan.h"
 
-#include "AppUtilities.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
+#include "PathTexts.h"
 
 ExtractToModel::ExtractToModel(const ExtractSettings& settings, int selectedCount,
                                std::string destination)
@@ -80,9 +80,8 @@ ExtractArgs BuildExtractArgs(int type, const std::string& archivePath,
 }
 
 std::string FastExtractFolder(std::string_view parent, std::string_view archivePath) {
-  CAppUtilities utilities;
-  std::string folder = utilities.CombinePath(parent, utilities.GetFileNamePart(archivePath, false));
-  utilities.EnsureTrailingBackslash(folder);
+  std::string folder = path_text::CombinePath(parent, path_text::GetFileNamePart(archivePath, false));
+  path_text::EnsureTrailingBackslash(folder);
   return folder;
 }
 
@@ -131,9 +130,8 @@ int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
       sessionPassword.clear();
     }
   }
-  CAppUtilities utilities;
   if (result == 0)
-    host.ShowStatus(TXT_TEST_OK, utilities.GetFileNamePart(archivePath, true));
+    host.ShowStatus(TXT_TEST_OK, path_text::GetFileNamePart(archivePath, true));
   else
     host.ShowStatus(host.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED);
   return result;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 
 MultiFileList::MultiFileList(std::vector<std::string> files, std::string archivePath)
     : files_(std::move(files)), shown_(files_), archivePath_(std::move(archivePath)) {}
@@ -14,20 +14,18 @@ void MultiFileList::Remove(std::vector<int> positions) {
     if (p >= 0 && p < static_cast<int>(shown_.size())) shown_.erase(shown_.begin() + p);
 }
 
-std::string MultiFileList::TargetFolder() const { return CAppUtilities().GetFolderPart(archivePath_); }
+std::string MultiFileList::TargetFolder() const { return path_text::GetFolderPart(archivePath_); }
 
 void MultiFileList::ChangeTargetFolder(const std::string& folder) {
   if (folder.empty()) return;
-  CAppUtilities utilities;
   std::string path = folder;
-  utilities.EnsureTrailingBackslash(path);
-  archivePath_ = path + utilities.GetFileNamePart(archivePath_, true);
+  path_text::EnsureTrailingBackslash(path);
+  archivePath_ = path + path_text::GetFileNamePart(archivePath_, true);
 }
 
 std::vector<std::string> MultiFileList::ArchivePaths() const {
-  CAppUtilities utilities;
   std::vector<std::string> paths;
   for (const auto& file : shown_)
-    paths.push_back(utilities.CombinePath(TargetFolder(), utilities.GetFileNamePart(file, true) + ".gz"));
+    paths.push_back(path_text::CombinePath(TargetFolder(), path_text::GetFileNamePart(file, true) + ".gz"));
   return paths;
 }

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "AppUtilities.h"
 #include "ArchiveRecords.h"
+#include "FileFacts.h"
+#include "PathTexts.h"
 
 const std::vector<NewArchiveKind>& NewArchiveKinds() {
   static const std::vector<NewArchiveKind> kinds = {
@@ -30,17 +31,16 @@ NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex)
   const NewArchiveKind& kind =
       filterIndex >= 1 && filterIndex <= static_cast<int>(kinds.size()) ? kinds[filterIndex - 1]
                                                                         : kinds.front();
-  CAppUtilities utilities;
   NewArchiveChoice choice;
   choice.type = kind.type;
   if (typedPath.empty() || typedPath.back() == '/') return choice;
   choice.path = typedPath;
   // A typed name that already carries the kind's extension keeps it as typed.
-  std::string ext = utilities.GetFileExtension(typedPath);
+  std::string ext = path_text::GetFileExtension(typedPath);
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (ext != kind.extension) utilities.ChangeExtension(choice.path, kind.extension);
-  choice.exists = utilities.FileExists(choice.path);
+  if (ext != kind.extension) path_text::ChangeExtension(choice.path, kind.extension);
+  choice.exists = file_facts::FileExists(choice.path);
   return choice;
 }
 

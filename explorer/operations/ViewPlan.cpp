@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
 #include "OperationTexts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 
 namespace {
 
 std::string LowerExtension(const std::string& path) {
-  std::string ext = CAppUtilities().GetFileExtension(path);
+  std::string ext = path_text::GetFileExtension(path);
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
@@ -64,22 +65,20 @@ ViewedFileKind ClassifyViewedFile(const std::string& path) {
 }
 
 std::string ViewedFilePath(const std::string& folder, const EntrySpecification& spec) {
-  CAppUtilities utilities;
   for (const auto& item : spec.selection) {
-    const std::string name = utilities.GetFileNamePart(item.path, true);
+    const std::string name = path_text::GetFileNamePart(item.path, true);
     if (name.empty() || name == "*.*") continue;
-    return utilities.CombinePath(folder, name);
+    return path_text::CombinePath(folder, name);
   }
   return {};
 }
 
 ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file,
                               const ViewSettings& settings) {
-  CAppUtilities utilities;
   std::string target = file;
   if (ClassifyViewedFile(file) != ViewedFileKind::Document) {
     const std::string question =
-        FormatString(TXT_VIEW_RISKY, utilities.GetFileNamePart(file, true));
+        FormatString(TXT_VIEW_RISKY, path_text::GetFileNamePart(file, true));
     if (!host.AskYesNo(question.empty() ? "Open this program or script as text?" : question))
       return ViewOpenResult::Declined;
     target = TextCopyOf(file);
@@ -87,7 +86,7 @@ ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file,
   }
   bool opened;
   if (settings.openViewFileMode == 256 && !settings.viewerProgram.empty() &&
-      utilities.FileExists(settings.viewerProgram))
+      file_facts::FileExists(settings.viewerProgram))
     opened = host.StartViewer(settings.viewerProgram, target);
   else
     opened = host.OpenInShell(target);
@@ -122,7 +121,7 @@ int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
   RestrictFiles(privateFolder);
   const std::string file = ViewedFilePath(privateFolder, spec);
   ViewOpenResult opened = ViewOpenResult::Failed;
-  if (!file.empty() && CAppUtilities().FileExists(file))
+  if (!file.empty() && file_facts::FileExists(file))
     opened = prompt && !prompt(file, settings) ? ViewOpenResult::Declined
                                                : OpenViewedFile(host, file, settings);
   host.ShowStatus(opened == ViewOpenResult::Opened     ? TXT_VIEW_OK

@@ -13,7 +13,6 @@
 #include <wx/stattext.h>
 
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "ArchiveFavoritesDlg.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "../operations/tests/OperationsTestSupport.h"
-#include "AppUtilities.h"
 #include "ArchiveOperations.h"
+#include "FolderTrees.h"
 #include "OperationTexts.h"
 #include "ProgramSettings.h"
 #include "ReportLog.h"
@@ -78,8 +78,8 @@ TEST(ArchiveOperations, DeleteAFolderAndShowTheArchiveAgain) {
 
 TEST(ArchiveOperations, ListingOfTheWholeArchive) {
   OpenArchive open;
-  CAppUtilities utilities;
-  open.context.archivePath = utilities.CreateTempFolder() + "a.zip";
+  CTempFileList temps;
+  open.context.archivePath = folder_tree::CreateTempFolder(temps) + "a.zip";
   CReportLog log;
   std::string opened;
   log.SetOpener([&](const std::string& path) { return opened = path, true; });

@@ -11,7 +11,6 @@
 
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
-#include "AppUtilities.h"
 #include "ShellFileListCtrl.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"

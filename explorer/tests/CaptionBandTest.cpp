@@ -13,11 +13,11 @@
 
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyFormCaption.h"
@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 class CaptionBand : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = CAppUtilities().CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(work_);
     RegisterProgramStringTable(&kExplorerStringTable);
     InstallWxMessageBoxes();
@@ -73,6 +73,7 @@ class CaptionBand : public ::testing::Test {
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
   CMyFormCaption* band_ = nullptr;
+  CTempFileList temps_;
   std::string work_;
 };
 

@@ -12,10 +12,10 @@
 
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = CAppUtilities().CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(work_);  // the utility object took its folder away with it
     RegisterProgramStringTable(&kExplorerStringTable);
     InstallWxMessageBoxes();
@@ -76,6 +76,7 @@ class CommandLine : public ::testing::Test {
   wxGUIEventLoop loop_;
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
+  CTempFileList temps_;
   std::string work_, title_;
   std::vector<std::string> chosen_, boxes_, unexpected_;
 };

@@ -12,10 +12,10 @@
 
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -73,10 +73,10 @@ const char kPassword[] = "s3cret pass";
 }  // namespace
 
 TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSame) {
-  CAppUtilities utilities;
-  const std::string work = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
   const std::string source = work + "tree/";
-  utilities.CreateFolderTree(source + "sub/deeper");
+  folder_tree::CreateFolderTree(source + "sub/deeper");
   // Long enough for deflate to shrink it: the kit stores what deflate cannot.
   std::ofstream(source + "a.txt") << std::string(200, 'a') << "lpha\n";
   std::ofstream(source + "sub/b name.txt") << std::string(100000, 'b');

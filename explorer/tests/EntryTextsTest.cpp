@@ -6,7 +6,6 @@
 
 #include <wx/evtloop.h>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerSettings.h"
@@ -14,6 +13,7 @@
 #include "GuiTestMain.h"
 #include "ListColumns.h"
 #include "MainFrame.h"
+#include "NumberTexts.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
@@ -69,7 +69,6 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       "engine/cab/tests/fixtures/mszip.cab",         "tests/fixtures/outside/rar-rarfile/rar3-solid.rar",
   };
   const std::regex date(R"(\d\d/\d\d/\d{4}  \d\d:\d\d:\d\d)");
-  const CAppUtilities utilities;
   for (const char* archive : archives) {
     SCOPED_TRACE(archive);
     ASSERT_EQ(frame_->OpenArchive(std::string(BRONTAL_SOURCE_ROOT) + "/" + archive, ""), 0);
@@ -80,7 +79,7 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       const ArchiveItem& item = listing.Row(row);
       SCOPED_TRACE(item.name);
       const int64_t r = std::min<int64_t>(
-          utilities.ComputeRatioPerMille(static_cast<int64_t>(item.packedSize), static_cast<int64_t>(item.originalSize)),
+          number_text::ComputeRatioPerMille(static_cast<int64_t>(item.packedSize), static_cast<int64_t>(item.originalSize)),
           1000);
       EXPECT_EQ(listing.ColumnTextOf(row, COL_RATIO), std::to_string(r / 10) + "." + std::to_string(r % 10) + "%");
       EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_MODIFIED), date)) << listing.ColumnTextOf(row, COL_MODIFIED);

@@ -18,13 +18,14 @@
 #include "Accelerators.h"
 #include "AboutBoxGenericModule.h"
 #include "AddFilesSimpleDlg.h"
-#include "AppUtilities.h"
 #include "ArchiveOperations.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
+#include "PathTexts.h"
 #include "ScrollingTipInfoPane.h"
 #include "Shell.h"
 #include "GuiTestMain.h"
@@ -65,7 +66,7 @@ std::vector<wxMenuItem*> MenuItems(wxMenu* menu) {
 class FrameCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = CAppUtilities().CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     // The desktop's opener: records what it is asked to open.
     opened_ = work_ + "opened.txt";
     fs::create_directories(work_ + "bin");
@@ -129,6 +130,7 @@ class FrameCommands : public ::testing::Test {
   wxGUIEventLoop loop_;
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
+  CTempFileList temps_;
   std::string work_, opened_, archive_, oldPath_;
   std::vector<std::pair<std::string, std::string>> oldXdg_;
   // Runs the frame's events for a while (timers included).
@@ -472,7 +474,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   const std::string entry = work_ + "data/applications/BrontalExplorerFileType.desktop";
   EXPECT_EQ(shell::ReadDesktopEntryValue(entry, "Name"), "Open with Brontal Explorer");
   EXPECT_EQ(shell::ParseExecValue(shell::ReadDesktopEntryValue(entry, "Exec")).front(),
-            CAppUtilities().GetModulePath());
+            path_text::GetModulePath());
   frame_->StartStartUpTimers();
   Wait(300);
   EXPECT_EQ(asked, 1) << "the types are the explorer's: no question";
@@ -538,8 +540,8 @@ TEST_F(FrameCommands, AfterTheInstallerOrAFixTheStartAsksNothing) {
 // arguments apart: the archive's path is one argument, whatever it holds.
 TEST_F(FrameCommands, CompanionProgramsGetTheirArgumentsApart) {
   const std::string record = work_ + "companion.txt";
-  const std::vector<std::string> programs{CAppUtilities().GetFileBesideModule("BrontalExplorerWizard"),
-                                          CAppUtilities().GetFileBesideModule("BrontalSearchZips")};
+  const std::vector<std::string> programs{path_text::GetFileBesideModule("BrontalExplorerWizard"),
+                                          path_text::GetFileBesideModule("BrontalSearchZips")};
   for (const std::string& program : programs) {
     std::ofstream(program) << "#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a; do echo \"$a\"; done; } > '"
                            << record << ".tmp' && mv '" << record << ".tmp' '" << record << "'\n";

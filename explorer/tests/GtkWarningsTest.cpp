@@ -14,9 +14,9 @@
 #include <wx/propdlg.h>
 
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -68,7 +68,8 @@ void Wait(int milliseconds) {
 }  // namespace
 
 TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
-  const std::string work = CAppUtilities().CreateTempFolder();
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
   fs::create_directories(work);
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", work + "tour.zip");
   MemoryProfileStore profile;

@@ -12,7 +12,6 @@
 
 #include "Accelerators.h"
 #include "AddFilesSimpleDlg.h"
-#include "AppUtilities.h"
 #include "ArchiveFavoritesDlg.h"
 #include "ArchiveOperationDlg.h"
 #include "ExplorerSettings.h"

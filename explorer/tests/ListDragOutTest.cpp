@@ -9,10 +9,10 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "ProfileStore.h"
@@ -93,7 +93,8 @@ TEST(ListDragOut, RowsDraggedToAnotherWindowArriveAsExistingFiles) {
 #if !BRONTAL_HAVE_XTEST
   GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
 #else
-  const std::string work = CAppUtilities().CreateTempFolder();
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
   fs::create_directories(work);
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip",
                 work + "dragged.zip");

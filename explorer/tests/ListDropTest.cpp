@@ -7,12 +7,12 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 
-#include "AppUtilities.h"
 #include "BrontalExplorerListView.h"
 #include "CompressionOptionsPage.h"
 #include "DragAndDropPropertyPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrame.h"
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 class ListDrop : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = CAppUtilities().CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(work_);  // the utility object took its folder away with it
     const std::string fixture = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
     fs::copy_file(fixture, work_ + "first.zip");
@@ -77,6 +77,7 @@ class ListDrop : public ::testing::Test {
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
+  CTempFileList temps_;
   std::string work_;
 };
 

@@ -9,11 +9,11 @@
 #include <wx/evtloop.h>
 
 #include "Accelerators.h"
-#include "AppUtilities.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "HelpViewer.h"
 #include "ListColumns.h"
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 class ListKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = CAppUtilities().CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(work_ + "bin");
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
@@ -119,6 +119,7 @@ class ListKeys : public ::testing::Test {
   wxEventLoopActivator activate_{&loop_};
   CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
+  CTempFileList temps_;
   std::string work_, archive_, helpOpened_, oldPath_;
 };
 

@@ -6,8 +6,9 @@
 
 #include "../operations/tests/OperationsTestSupport.h"
 #include "AddPlan.h"
-#include "AppUtilities.h"
 #include "ExtractPlan.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationOptions.h"
 #include "ProgramSettings.h"
@@ -35,10 +36,10 @@ void Click(wxWindow* parent, int id) {
 }  // namespace
 
 TEST(ExtractToDialog, ChoicesReachTheExtractCall) {
-  CAppUtilities utilities;
-  const std::string remembered = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string remembered = folder_tree::CreateTempFolder(temps);
   const std::string typed = remembered + "typed here";
-  utilities.CreateFolderTree(typed);
+  folder_tree::CreateFolderTree(typed);
   CProgramSettings settings;
   settings.SetExtractFilesMode(EXTRACT_SELECTED);
   settings.SetExtractOverwriteMode(7);  // damaged
@@ -77,8 +78,8 @@ TEST(ExtractToDialog, ChoicesReachTheExtractCall) {
 }
 
 TEST(ExtractToDialog, RefusesAnEmptyFilterAndAFolderTheUserWouldNotCreate) {
-  CAppUtilities utilities;
-  const std::string folder = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string folder = folder_tree::CreateTempFolder(temps);
   CProgramSettings settings;
   settings.SetExtractFilesMode(EXTRACT_SELECTED);
   CUnZipToPropertyPg dialog(nullptr, &settings, folder, 0);
@@ -91,7 +92,7 @@ TEST(ExtractToDialog, RefusesAnEmptyFilterAndAFolderTheUserWouldNotCreate) {
   dialog.tree()->SetCreateConfirm([](const std::string&) { return false; });
   dialog.pathCombo()->SetValue(ToWx(folder + "not/there"));
   EXPECT_FALSE(dialog.CommitChoices());
-  EXPECT_FALSE(utilities.FolderExists(folder + "not"));
+  EXPECT_FALSE(file_facts::FolderExists(folder + "not"));
 }
 
 TEST(EncryptionDialog, MethodAndPasswordReachTheAdd) {

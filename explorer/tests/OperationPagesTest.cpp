@@ -9,7 +9,7 @@
 
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
-#include "AppUtilities.h"
+#include "FolderTrees.h"
 #include "StringTable.h"
 #include "ExplorerStrings.h"
 #include "GetArcInfoCommentPanel.h"
@@ -46,10 +46,10 @@ Page* OnDialog(wxDialog& host, Page* page) {
 }
 
 struct Folder {
-  CAppUtilities utilities;
-  std::string path = utilities.CreateTempFolder();
+  CTempFileList temps;
+  std::string path = folder_tree::CreateTempFolder(temps);
   Folder() {
-    utilities.CreateFolderTree(path + "pics");
+    folder_tree::CreateFolderTree(path + "pics");
     std::ofstream(path + "a.txt") << "a";
     std::ofstream(path + "b.txt") << "b";
   }

@@ -13,12 +13,12 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "AddPlan.h"
-#include "AppUtilities.h"
 #include "ArchiveOperationDispatcher.h"
 #include "BrontalExplorerListView.h"
 #include "CompressionOptionsPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MultiVolumeSettingsPage.h"
@@ -60,7 +60,8 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
   explorer_settings::SetSettingsRecord(&settings);
   wxGUIEventLoop loop;
   wxEventLoopActivator activate(&loop);
-  const std::string work = CAppUtilities().CreateTempFolder();
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
   fs::create_directories(work + "in");
   std::string noise(3 * 1024 * 1024, '\0');
   std::mt19937 random(22);

@@ -17,6 +17,7 @@
 #include "MyHistoryComboBox.h"
 #include "BrontalExplorerListView.h"
 #include "ListColumns.h"
+#include "PathTexts.h"
 #include "TreeViewAppearance.h"
 #include "ViewSettingsPage.h"
 #include "GeneralSettingsPage.h"
@@ -531,7 +532,7 @@ TEST_F(SettingsSheet, SystemIntegrationChangesRewriteTheFileManagerActions) {
   visit({{CShellIntegrationPanel::kEnableCheck, true}});
   const std::vector<std::string> all = actions();
   EXPECT_EQ(all.size(), 6u) << "three zip and three unzip commands";
-  const std::string launcher = CAppUtilities().GetFileBesideModule("BrontalInPlaceCntxMenu");
+  const std::string launcher = path_text::GetFileBesideModule("BrontalInPlaceCntxMenu");
   for (const std::string& name : all) {
     std::ifstream in(nemo / name);
     const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -11,12 +11,12 @@
 #include "../operations/tests/OperationsTestSupport.h"
 #include "Accelerators.h"
 #include "AddPlan.h"
-#include "AppUtilities.h"
 #include "ArchiveWriteLock.h"
 #include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerStrings.h"
+#include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -138,7 +138,7 @@ TEST_F(ZipWriteEndToEnd, DeleteFilesRemovesExactlyTheSelectedEntry) {
 
 TEST_F(ZipWriteEndToEnd, NewArchiveAnsweredYesReplacesTheFileWithOnlyTheNewFiles) {
   const std::string archive = MakeZip(work_, {"old.txt"});
-  CAppUtilities().CreateFolderTree(work_ + "new");
+  folder_tree::CreateFolderTree(work_ + "new");
   std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
   // The new-archive dialog's choice, with Yes to "'%s' exists already. Replace it?".
   SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) {
@@ -164,7 +164,7 @@ TEST_F(ZipWriteEndToEnd, NewArchiveAnsweredYesReplacesTheFileWithOnlyTheNewFiles
 
 TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   const std::string archive = MakeZip(work_, {"old.txt"});
-  CAppUtilities().CreateFolderTree(work_ + "new");
+  folder_tree::CreateFolderTree(work_ + "new");
   std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
   std::ofstream(work_ + "new/second.txt") << std::string(30000, 's');
   const std::string before = ReadAll(archive);

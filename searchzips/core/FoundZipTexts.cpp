@@ -4,10 +4,10 @@
 #include <ctime>
 #include <limits>
 
-#include "AppUtilities.h"
+#include "NumberTexts.h"
 
 std::string FormatFoundSize(uint64_t bytes) {
-  return CAppUtilities().FormatNumberWithSeparators(static_cast<int64_t>(bytes >> 10)) + "KB";
+  return number_text::FormatNumberWithSeparators(static_cast<int64_t>(bytes >> 10)) + "KB";
 }
 
 std::string FormatFoundTime(int64_t seconds) {

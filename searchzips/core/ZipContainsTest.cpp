@@ -1,6 +1,6 @@
 #include "ZipContainsTest.h"
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 #include "TextCodec.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
@@ -23,11 +23,10 @@ ZipContainsResult ZipContainsFile(const std::string& path, std::string_view patt
   ZipDirectory directory;
   if (ReadZipDirectory(volumes, &DecodeEntryName, &directory) != ZK_OK)
     return ZipContainsResult::NoMatch;
-  const CAppUtilities utilities;
   for (const ZipCentralEntry& entry : directory.entries) {
     const std::string& name = entry.info.name;
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder
-    if (utilities.MatchFileSpec(name, pattern)) return ZipContainsResult::Match;
+    if (path_text::MatchFileSpec(name, pattern)) return ZipContainsResult::Match;
   }
   return ZipContainsResult::NoMatch;
 }

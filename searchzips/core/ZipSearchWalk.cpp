@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "PathTexts.h"
 #include "ZipContainsTest.h"
 
 ZipSearchWalk::ZipSearchWalk(ZipSearchCriteria criteria) : criteria_(std::move(criteria)) {
@@ -87,7 +88,7 @@ void ZipSearchWalk::HandleEntry(const dirent& entry, std::vector<FoundZipRecord>
     return;
   }
   if (type != DT_REG && type != DT_LNK) return;
-  if (!utilities_.MatchFileSpec(name, criteria_.namePattern)) return;
+  if (!path_text::MatchFileSpec(name, criteria_.namePattern)) return;
   // A symlink counts as the file it leads to; one that leads to a folder is never entered.
   if (type == DT_LNK || !haveStat) {
     if (fstatat(dirFd, name, &st, 0) != 0) return;

@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "AppUtilities.h"
-
 struct ZipSearchCriteria {
   std::string startFolder;
   bool includeSubfolders = true;
@@ -63,7 +61,6 @@ class ZipSearchWalk {
                     std::vector<FoundZipRecord>* found);
 
   ZipSearchCriteria criteria_;
-  CAppUtilities utilities_;
   std::vector<std::string> pending_;  // folders still to list, each ending in "/"
   std::set<std::pair<dev_t, ino_t>> visited_;
   DIR* folder_ = nullptr;

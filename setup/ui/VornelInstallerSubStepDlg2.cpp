@@ -8,7 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "SetupApp.h"
 #include "SetupStrings.h"
@@ -56,7 +56,7 @@ CVornelInstallerSubStepDlg2::CVornelInstallerSubStepDlg2(CMyNewInstallerProperty
   SetSizerAndFit(column);
   list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelect(); });
   link_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
-    CAppUtilities().OpenPath(FromWx(path_->GetLabel()), true);
+    desktop_actions::OpenPath(FromWx(path_->GetLabel()), true);
   });
   // The found products stay ticked: all of them are removed.
   list_->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& event) {

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <new>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "TaskCalendar.h"
 #include "TaskFile.h"
@@ -30,7 +31,7 @@ bool TaskFileLock::Acquire(const std::string& path) {
 }
 
 std::string TaskFileFolder(const TaskInfoRecord& record) {
-  return CAppUtilities().GetFolderPart(record.commandLineTaskFile, true);
+  return path_text::GetFolderPart(record.commandLineTaskFile);
 }
 
 ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record) {
@@ -46,7 +47,7 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
                          std::time_t now) {
   const std::string path = record->commandLineTaskFile;
   if (path.empty()) return TASK_NO_FILE_NAMED;
-  if (!CAppUtilities().FileExists(path)) return TASK_FILE_MISSING;
+  if (!file_facts::FileExists(path)) return TASK_FILE_MISSING;
   if (!lock->Acquire(path)) return lock->busy() ? TASK_RUNNING_ELSEWHERE : TASK_FILE_REFUSED;
   try {
     if (!ReadEncryptedTaskFile(path, record) && !ReadTaskFile(path, record))

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include <openssl/crypto.h>
-
-#include "AppUtilities.h"
+#include <zlib.h>
 
 namespace {
 
@@ -22,11 +21,11 @@ uint32_t GetLe32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The low half of the text's CRC-32.
 uint16_t CheckValueOf(const std::string& ivText) {
-  CAppUtilities crc(1);
-  uint16_t value = 0;
-  crc.ComputeCrc32Low16(ivText.data(), ivText.size(), value);
-  return value;
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(ivText.data()),
+                          static_cast<uInt>(ivText.size()));
+  return static_cast<uint16_t>(crc & 0xFFFF);
 }
 
 // A text at the start of a 16-byte area that is otherwise zero.

@@ -1,6 +1,7 @@
 #include "TaskLog.h"
 
 #include "HtmlTableWriter.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "WizardStrings.h"
 
@@ -64,11 +65,10 @@ bool WritePage(const std::string& page, const CReportLog& log, int result, std::
 
 std::string TaskLogPagePath(const std::string& logFileName, std::time_t when,
                             const std::string& folderForBareName) {
-  CAppUtilities paths;
-  std::string folder = paths.GetFolderPart(logFileName, true);
+  std::string folder = path_text::GetFolderPart(logFileName);
   if (folder.empty()) folder = folderForBareName;
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + FormatTextOf("%s [%s].log.html", paths.GetFileNamePart(logFileName, false),
+  return folder + FormatTextOf("%s [%s].log.html", path_text::GetFileNamePart(logFileName, false),
                                TimeText(when, "%A, %B, %d at %H-%M-%S"));
 }
 
@@ -89,7 +89,7 @@ int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options,
   std::string where = page;
   bool ok = write(where);
   if (!ok && !options.fallbackFolder.empty()) {
-    where = TaskLogPagePath(CAppUtilities().GetFileNamePart(name, true), when, options.fallbackFolder);
+    where = TaskLogPagePath(path_text::GetFileNamePart(name, true), when, options.fallbackFolder);
     ok = where != page && write(where);
   }
   if (!ok) return 1;

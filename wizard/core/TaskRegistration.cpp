@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AppUtilities.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "TaskCalendar.h"
 #include "TaskFile.h"
@@ -30,7 +30,7 @@ bool MakePrivateFolder(const std::string& path) {
 }
 
 std::string AppParams(const std::string& taskFile) {
-  return "/scheduled " + CAppUtilities().QuoteText(taskFile) + " ";
+  return "/scheduled " + path_text::QuoteText(taskFile) + " ";
 }
 
 TaskRegistration Failed(std::string why) { return {false, std::move(why)}; }
@@ -62,7 +62,7 @@ std::string CurrentUserName() {
 std::string DefaultTaskName(int mode, const std::string& archivePath) {
   static constexpr unsigned kOperationWords[] = {133, 135, 139};
   const unsigned word = mode >= 0 && mode <= 2 ? kOperationWords[mode] : 133;
-  return FormatString(136, LoadString(word), CAppUtilities().GetFileNamePart(archivePath));
+  return FormatString(136, LoadString(word), path_text::GetFileNamePart(archivePath));
 }
 
 std::string DefaultTaskComment(const std::tm& now) {

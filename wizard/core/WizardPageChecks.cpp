@@ -8,7 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "PathTexts.h"
 #include "StringTable.h"
 #include "XdgFolders.h"
 
@@ -70,8 +71,7 @@ ArchiveFolder ExamineArchiveFolder(const std::string& archivePath) {
 
 PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathKind,
                             const ArchiveListing& listing, const ArchiveFolder& folder) {
-  CAppUtilities utilities;
-  const std::string name = utilities.GetFileNamePart(text);
+  const std::string name = path_text::GetFileNamePart(text);
   if (!text.empty() && pathKind == PATH_FILE) {
     if (listing.count > 0) {
       PageStatus status = Status(122, name, STATUS_ACCEPTED, true);
@@ -109,7 +109,7 @@ PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathK
 }
 
 PageStatus ArchiveNameChecker::Check(const std::string& text, bool extractMode) {
-  const int kind = text.empty() ? PATH_NOT_FOUND : CAppUtilities().ClassifyPath(text);
+  const int kind = text.empty() ? PATH_NOT_FOUND : file_facts::ClassifyPath(text);
   if (kind == PATH_FILE && text != listedPath_) {
     listedPath_ = text;
     listing_ = lister_ ? lister_(text) : ArchiveListing{1, 0};
@@ -121,7 +121,7 @@ PageStatus ArchiveNameChecker::Check(const std::string& text, bool extractMode) 
 
 PageStatus CheckUnzipFolder(const std::string& text, int pathKind) {
   const std::string shown = WithoutTrailingSlash(text);
-  std::string last = CAppUtilities().GetFileNamePart(shown);
+  std::string last = path_text::GetFileNamePart(shown);
   if (last.empty()) last = shown;
   if (text.empty()) return Status(162, last, STATUS_REFUSED, false);
   if (pathKind == PATH_FOLDER || pathKind == PATH_DRIVE_ROOT)
@@ -167,5 +167,5 @@ std::string WithNewZipExtension(const std::string& name, int filterIndex) {
 std::string DefaultUnzipFolder(const std::string& desktopFolder, const std::string& archivePath) {
   std::string folder = desktopFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + CAppUtilities().GetFileNamePart(archivePath, false) + "/";
+  return folder + path_text::GetFileNamePart(archivePath, false) + "/";
 }

@@ -12,7 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "MessageBox.h"
 #include "MyHyperLinkText.h"
 #include "ProgramProfile.h"
@@ -95,9 +96,9 @@ class ScheduledSheetTest : public ::testing::Test {
     SetProgramProfile(kWizardTitle);
     ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 0);
     WizardStopFlag() = 0;
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "docs/";
-    utilities_.CreateFolderTree(docs_);
+    folder_tree::CreateFolderTree(docs_);
     std::ofstream(docs_ + "a.txt") << "alpha";
   }
   void TearDown() override { SetMessageBoxHandler(nullptr); }
@@ -120,7 +121,7 @@ class ScheduledSheetTest : public ::testing::Test {
     return record;
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
 };
@@ -140,7 +141,7 @@ TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItsel
   EXPECT_TRUE(seen.resultBold);
   EXPECT_EQ(seen.finishLabel, "Done");
   EXPECT_GE(open, std::chrono::milliseconds(1900)) << "closes two seconds after the end";
-  EXPECT_TRUE(utilities_.FileExists(work_ + "out.zip"));
+  EXPECT_TRUE(file_facts::FileExists(work_ + "out.zip"));
 }
 
 TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
@@ -202,7 +203,7 @@ TEST_F(ScheduledSheetTest, ARefusedTaskFileShowsItsMessageAndOpensNoSheet) {
   EXPECT_EQ(RunWizardWindows(&record), 1);
   EXPECT_EQ(messages, std::vector<std::string>{LoadString(102)});
   EXPECT_EQ(seen.pages, 0u);
-  EXPECT_FALSE(utilities_.FileExists(work_ + "out.zip"));
+  EXPECT_FALSE(file_facts::FileExists(work_ + "out.zip"));
 }
 
 TEST_F(ScheduledSheetTest, ClosingWhileRunningAsksAndClosesOnlyAfterTheOperationReturned) {

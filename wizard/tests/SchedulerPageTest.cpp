@@ -19,11 +19,13 @@
 
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
-#include "AppUtilities.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "FakeSchedulerTools.h"
+#include "FirstFileMatching.h"
+#include "FolderTrees.h"
 #include "ModalDriver.h"
 #include "OperationPage.h"
+#include "PathTexts.h"
 #include "PickZipFileName.h"
 #include "ProgramLauncher.h"
 #include "ProgramProfile.h"
@@ -106,10 +108,10 @@ class SchedulerPageTest : public ::testing::Test {
     SetProgramProfile(kWizardTitle);
     ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
     WizardStopFlag() = 0;
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "docs/";
-    utilities_.CreateFolderTree(docs_);
-    utilities_.CreateFolderTree(work_ + "logs");
+    folder_tree::CreateFolderTree(docs_);
+    folder_tree::CreateFolderTree(work_ + "logs");
     record_.Reset();
     record_.mode = WIZARD_MODE_CREATE;
     record_.createNew = 1;
@@ -143,7 +145,7 @@ class SchedulerPageTest : public ::testing::Test {
     return items.size();
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
   TaskInfoRecord record_;
@@ -243,7 +245,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ArchiveEntries(), 3u);
   const std::string logPage =
-      utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_ + "logs/", 0);
+      FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
   ASSERT_FALSE(logPage.empty());
   EXPECT_NE(FakeSchedulerTools::Read(logPage).find(">Successful<"), std::string::npos);
 }
@@ -383,7 +385,7 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   EXPECT_TRUE(fs::exists(base + ".timer"));
   // The task starts this program again.
   EXPECT_NE(FakeSchedulerTools::Read(base + ".service")
-                .find("ExecStart=\"" + CAppUtilities().GetModulePath() + "\" \"/scheduled\" \"" +
+                .find("ExecStart=\"" + path_text::GetModulePath() + "\" \"/scheduled\" \"" +
                       taskFile + "\"\n"),
             std::string::npos);
   TaskInfoRecord task;

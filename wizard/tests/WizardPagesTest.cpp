@@ -21,7 +21,7 @@
 #include "AboutBoxGenericModule.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
-#include "AppUtilities.h"
+#include "FolderTrees.h"
 #include "HelpCoverage.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
@@ -140,15 +140,15 @@ class WizardPagesTest : public ::testing::Test {
                              "Morvik_AllowLog", "WizardTaskMonitoring", "WizardOperationRdButon"})
       ProgramProfile().WriteInt("Settings", flag, 0);
     WizardStopFlag() = 0;
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "docs/";
-    utilities_.CreateFolderTree(docs_ + "sub");
+    folder_tree::CreateFolderTree(docs_ + "sub");
     std::ofstream(docs_ + "a.txt") << "alpha";
     std::ofstream(docs_ + "b.txt") << "beta";
     std::ofstream(docs_ + "sub/c.txt") << "gamma";
     std::ofstream(docs_ + "left out.txt") << "not chosen";
     // Opening a folder goes through the desktop's opener: a stand-in records it.
-    utilities_.CreateFolderTree(work_ + "bin");
+    folder_tree::CreateFolderTree(work_ + "bin");
     std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << work_ << "opened.txt'\n";
     std::filesystem::permissions(work_ + "bin/xdg-open", std::filesystem::perms::owner_all);
     oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
@@ -171,7 +171,7 @@ class WizardPagesTest : public ::testing::Test {
     });
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
   std::string oldPath_;
@@ -184,10 +184,10 @@ class WizardPagesTest : public ::testing::Test {
 TEST_F(WizardPagesTest, CreateThroughEveryPage) {
   // Typed into folders that are not there yet: the job makes them.
   const std::string archive = work_ + "out/new/backup.zip";
-  utilities_.CreateFolderTree(work_ + "out");
+  folder_tree::CreateFolderTree(work_ + "out");
   // New archives are proposed in the documents folder of a home of the test's own.
   const std::string home = work_ + "home";
-  utilities_.CreateFolderTree(home + "/Documents");
+  folder_tree::CreateFolderTree(home + "/Documents");
   const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   setenv("HOME", home.c_str(), 1);
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);

@@ -17,9 +17,9 @@
 #include <wx/treectrl.h>
 #include <wx/notebook.h>
 
-#include "AppUtilities.h"
 #include "ChmArchive.h"
 #include "ChmFileSystemHandler.h"
+#include "DesktopActions.h"
 #include "HelpContents.h"
 #include "HelpViewer.h"
 #include "HelpViewerFrame.h"
@@ -120,7 +120,7 @@ TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
 TEST_F(HelpViewer, OpensATopicAtItsAnchorAndFollowsRelativeLinksAndPictures) {
   InstallChmHelpViewer();
   // As a dialog's Help button asks for its page.
-  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", false));
+  ASSERT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "explorer dialog_boxes.html#ViewFileDialog", false));
   CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->IsShown());
@@ -178,11 +178,11 @@ TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
   main->Show();
   wxTheApp->SetTopWindow(main);
   for (const bool openBefore : {false, true}) {
-    if (openBefore) ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+    if (openBefore) ASSERT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "index.html", true));
     ModalDriver driver;
     bool usable = false, ownGroup = false;
     driver.When<wxDialog>([&](wxDialog* dialog) {
-      EXPECT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "faq.html", true));
+      EXPECT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "faq.html", true));
       CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
       usable = viewer->IsShown() && viewer->IsEnabled() &&
                viewer->page()->GetOpenedPageTitle() == "Frequently asked questions";
@@ -205,7 +205,7 @@ TEST_F(HelpViewer, ClosesWithTheProgramsMainWindow) {
   auto* main = new wxFrame(nullptr, wxID_ANY, "Main");
   main->Show();
   wxTheApp->SetTopWindow(main);
-  ASSERT_TRUE(CAppUtilities().ShowHelpTopic(kHelpFile, "index.html", true));
+  ASSERT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "index.html", true));
   ASSERT_NE(CHelpViewerFrame::Current(), nullptr);
   main->Close(true);
   for (int i = 0; i < 20 && CHelpViewerFrame::Current() != nullptr; ++i) wxYield(), wxMilliSleep(10);

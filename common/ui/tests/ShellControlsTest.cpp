@@ -6,8 +6,9 @@
 
 #include <fstream>
 
-#include "AppUtilities.h"
 #include "DriveComboBox.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 #include "MessageBox.h"
 #include "ShellFileListCtrl.h"
 #include "ShellFolderTreeCtrl.h"
@@ -17,12 +18,12 @@
 namespace {
 
 struct Sandbox {
-  CAppUtilities utilities;
-  std::string root = utilities.CreateTempFolder();
+  CTempFileList temps;
+  std::string root = folder_tree::CreateTempFolder(temps);
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "controls");
   Sandbox() {
-    utilities.CreateFolderTree(root + "b-folder/inner");
-    utilities.CreateFolderTree(root + "A-folder");
+    folder_tree::CreateFolderTree(root + "b-folder/inner");
+    folder_tree::CreateFolderTree(root + "A-folder");
     std::ofstream(root + "z.txt") << "z";
     std::ofstream(root + "a.txt") << "a";
     std::ofstream(root + ".hidden") << "h";
@@ -71,10 +72,10 @@ TEST(ShellFolderTree, SelectsExactlyCreatesOnlyWhenAllowed) {
   EXPECT_FALSE(tree->SelectPath(box.root + "a-folder"));
   EXPECT_TRUE(asked);
   EXPECT_EQ(tree->GetSelectedPath(), "") << "a declined creation is no selection";
-  EXPECT_FALSE(box.utilities.FolderExists(box.root + "a-folder"));
+  EXPECT_FALSE(file_facts::FolderExists(box.root + "a-folder"));
   tree->SetCreateConfirm([](const std::string&) { return true; });
   ASSERT_TRUE(tree->SelectPath(box.root + "new/deeper"));
-  EXPECT_TRUE(box.utilities.FolderExists(box.root + "new/deeper"));
+  EXPECT_TRUE(file_facts::FolderExists(box.root + "new/deeper"));
   EXPECT_EQ(tree->GetSelectedPath(), box.root + "new/deeper/");
   EXPECT_FALSE(tree->SelectPath("relative/path"));
 }
@@ -135,16 +136,16 @@ TEST(ShellFileList, FollowsItsFolderRenamesWithinItAndDeletesAfterAsking) {
   const long z = list->FindItem(-1, "z.txt");
   EXPECT_FALSE(list->RenameItem(z, "../escaped.txt")) << "a name, never a path";
   EXPECT_FALSE(list->RenameItem(z, "a.txt")) << "an existing name is not overwritten";
-  EXPECT_TRUE(box.utilities.FileExists(box.root + "a.txt"));
+  EXPECT_TRUE(file_facts::FileExists(box.root + "a.txt"));
   EXPECT_TRUE(list->RenameItem(z, "y.txt"));
-  EXPECT_TRUE(box.utilities.FileExists(box.root + "y.txt"));
+  EXPECT_TRUE(file_facts::FileExists(box.root + "y.txt"));
   EXPECT_EQ(told.size(), 2u);
 
   told.clear();
   list->SetItemState(list->FindItem(-1, "b-folder"), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   list->DeleteSelectedItems();
   EXPECT_EQ(told.size(), 1u) << "asked first";
-  EXPECT_FALSE(box.utilities.FolderExists(box.root + "b-folder"));
+  EXPECT_FALSE(file_facts::FolderExists(box.root + "b-folder"));
   EXPECT_EQ(list->FindItem(-1, "b-folder"), -1);
   SetMessageBoxHandler(nullptr);
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AppUtilities.h"
 #include "DragOutList.h"
+#include "FolderTrees.h"
 
 namespace {
 
@@ -21,10 +21,11 @@ ArchiveItem Entry(const std::string& name, bool folder) {
 class DragOutListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = CAppUtilities().CreateTempFolder();
+    root_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
+  CTempFileList temps_;
   std::string NewFolder() {
     const std::string folder = root_ + "drag-" + std::to_string(++folders_) + "/";
     fs::create_directories(folder);

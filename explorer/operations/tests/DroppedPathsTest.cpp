@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AppUtilities.h"
 #include "CommandLineNames.h"
 #include "DroppedPaths.h"
+#include "FolderTrees.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class DroppedPathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = CAppUtilities().CreateTempFolder();
+    dir_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(dir_ + "a/sub");
     fs::create_directories(dir_ + "b");
     std::ofstream(dir_ + "a/one.txt") << "1";
@@ -26,6 +26,7 @@ class DroppedPathsTest : public ::testing::Test {
     fs::create_symlink(dir_ + "gone.txt", dir_ + "dead-link");
   }
   void TearDown() override { fs::remove_all(dir_); }
+  CTempFileList temps_;
   std::string dir_;
 };
 

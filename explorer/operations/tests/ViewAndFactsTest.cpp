@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "AppUtilities.h"
 #include "ArchiveComment.h"
 #include "ArchiveFacts.h"
 #include "EncryptionChoice.h"
+#include "FolderTrees.h"
 #include "MultiFileList.h"
 #include "NewArchivePlan.h"
 #include "OperationTexts.h"
@@ -30,8 +30,8 @@ mode_t ModeOf(const std::string& path) {
 }  // namespace
 
 TEST(ViewPlan, KindsByContentAndName) {
-  CAppUtilities utilities;
-  const std::string dir = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string dir = folder_tree::CreateTempFolder(temps);
   struct Case { const char* name; const char* bytes; mode_t mode; ViewedFileKind kind; } cases[] = {
       {"notes.txt", "hello", 0644, ViewedFileKind::Document},
       {"prog", "\x7f" "ELF....", 0644, ViewedFileKind::Executable},
@@ -48,8 +48,8 @@ TEST(ViewPlan, KindsByContentAndName) {
 }
 
 TEST(ViewPlan, ExtractsPrivatelyAndOpensADocument) {
-  CAppUtilities utilities;
-  const std::string dir = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string dir = folder_tree::CreateTempFolder(temps);
   RecordingZip zip;
   zip.onExtract = [](const ExtractArgs& a) { WriteFile(a.destination + "b.txt", "text", 0755); };
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
@@ -66,8 +66,8 @@ TEST(ViewPlan, ExtractsPrivatelyAndOpensADocument) {
 }
 
 TEST(ViewPlan, AScriptIsNeverRunOnlyOpenedAsTextAfterAsking) {
-  CAppUtilities utilities;
-  const std::string dir = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string dir = folder_tree::CreateTempFolder(temps);
   RecordingZip zip;
   zip.onExtract = [](const ExtractArgs& a) { WriteFile(a.destination + "go.desktop", "[Desktop Entry]"); };
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
@@ -87,8 +87,8 @@ TEST(ViewPlan, AScriptIsNeverRunOnlyOpenedAsTextAfterAsking) {
 }
 
 TEST(ViewPlan, FailuresAndACancelledPromptAreReported) {
-  CAppUtilities utilities;
-  const std::string dir = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string dir = folder_tree::CreateTempFolder(temps);
   RecordingZip zip;
   zip.result = 44;
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
@@ -185,8 +185,8 @@ TEST(EncryptionChoice, MaskedPasswordMustBeTypedTwice) {
 }
 
 TEST(NewArchivePlan, KindAndExtensionFromTheChosenType) {
-  CAppUtilities utilities;
-  const std::string dir = utilities.CreateTempFolder();
+  CTempFileList temps;
+  const std::string dir = folder_tree::CreateTempFolder(temps);
   struct Case { const char* typed; int index; const char* path; int type; } cases[] = {
       {"backup", 2, "backup.jar", ARCHIVE_JAR}, {"b.zip", 3, "b.tar", ARCHIVE_TAR},
       {"c.TAR", 3, "c.TAR", ARCHIVE_TAR},       {"d", 6, "d.gz", ARCHIVE_GZ},

@@ -17,8 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "AppUtilities.h"
 #include "ArchiveWriteLock.h"
+#include "FileFacts.h"
+#include "FirstFileMatching.h"
+#include "FolderTrees.h"
 #include "ProgramProfile.h"
 #include "ResultCodes.h"
 #include "TaskFile.h"
@@ -46,10 +48,10 @@ class HeadlessRunTest : public ::testing::Test {
   void SetUp() override {
     SetProgramProfile(kWizardTitle);
     ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "docs/";
-    utilities_.CreateFolderTree(docs_ + "sub");
-    utilities_.CreateFolderTree(work_ + "logs");
+    folder_tree::CreateFolderTree(docs_ + "sub");
+    folder_tree::CreateFolderTree(work_ + "logs");
     std::ofstream(docs_ + "a.txt") << "alpha";
     std::ofstream(docs_ + "sub/b.txt") << "beta";
   }
@@ -110,7 +112,7 @@ class HeadlessRunTest : public ::testing::Test {
   std::vector<std::string> LogPages() {
     std::vector<std::string> pages;
     const std::string page =
-        utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_ + "logs/", 0);
+        FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
     if (!page.empty()) pages.push_back(page);
     return pages;
   }
@@ -126,7 +128,7 @@ class HeadlessRunTest : public ::testing::Test {
     return names;
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
 };
@@ -179,7 +181,7 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.stderrText.rfind(c.line, 0), 0u) << run.stderrText;
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
-    EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+    EXPECT_FALSE(file_facts::FileExists(task.archivePath));
     EXPECT_TRUE(LogPages().empty());
   }
 }
@@ -193,7 +195,7 @@ TEST_F(HeadlessRunTest, ASecondRunOfTheSameTaskEndsAtOnce) {
   ::close(fd);
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.stderrText.find("already running"), std::string::npos) << run.stderrText;
-  EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+  EXPECT_FALSE(file_facts::FileExists(task.archivePath));
 }
 
 TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
@@ -256,7 +258,7 @@ TEST_F(HeadlessRunTest, ARunOutsideTheTasksDaysEndsQuietlyWithSuccess) {
     const RunResult run = Run({"/scheduled", task.taskFilePath});
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(run.stderrText, "") << c.name;
-    EXPECT_FALSE(utilities_.FileExists(task.archivePath)) << c.name;
+    EXPECT_FALSE(file_facts::FileExists(task.archivePath)) << c.name;
     EXPECT_TRUE(LogPages().empty()) << c.name;
   }
   // Within its days the same task runs.
@@ -265,7 +267,7 @@ TEST_F(HeadlessRunTest, ARunOutsideTheTasksDaysEndsQuietlyWithSuccess) {
   task.taskEnd = day(now);
   ASSERT_EQ(WriteTaskFile(&task), 1);
   EXPECT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
-  EXPECT_TRUE(utilities_.FileExists(task.archivePath));
+  EXPECT_TRUE(file_facts::FileExists(task.archivePath));
 }
 
 TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
@@ -275,7 +277,7 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   ASSERT_EQ(other->Acquire(task.archivePath, nullptr), AR_OK);
   const pid_t pid = Start({"/scheduled", task.taskFilePath});
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_FALSE(utilities_.FileExists(task.archivePath));
+  EXPECT_FALSE(file_facts::FileExists(task.archivePath));
   other.reset();
   RunResult run = Wait(pid);
   EXPECT_EQ(run.status, 0) << run.stderrText;
@@ -294,7 +296,7 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   const std::string reason = ExtractionErrorText(AR_ARCHIVE_BUSY);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.stderrText.find(reason), std::string::npos) << run.stderrText;
-  EXPECT_FALSE(utilities_.FileExists(kept.archivePath));
+  EXPECT_FALSE(file_facts::FileExists(kept.archivePath));
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find(reason), std::string::npos);
@@ -317,7 +319,7 @@ TEST_F(HeadlessRunTest, AFailedRunSaysWhyOnStderrAndStillLeavesItsLog) {
   for (size_t start = 0, end; (end = run.stderrText.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(run.stderrText[start])))
         << "each message is one numbered line: " << run.stderrText;
-  const std::string page = utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_, 0);
+  const std::string page = FirstFileMatching("MorvikInfo [*].log.html", work_);
   ASSERT_FALSE(page.empty()) << "no log page beside the task file";
   const std::string html = ReadAll(page);
   EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);

@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "AddFilesChoice.h"
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
+#include "PathTexts.h"
 #include "WizardListCallback.h"
 #include "WizardPageChecks.h"
 #include "WizardStrings.h"
@@ -18,7 +20,7 @@ namespace {
 class PageChecks : public ::testing::Test {
  protected:
   void SetUp() override { RegisterProgramStringTable(&kWizardStringTable); }
-  CAppUtilities utilities_;
+  CTempFileList temps_;
 };
 
 }  // namespace
@@ -58,7 +60,7 @@ TEST_F(PageChecks, ArchiveNameByKindModeAndListing) {
 }
 
 TEST_F(PageChecks, AnArchiveIsListedOncePerPath) {
-  const std::string work = utilities_.CreateTempFolder();
+  const std::string work = folder_tree::CreateTempFolder(temps_);
   std::ofstream(work + "a.zip") << "x";
   std::ofstream(work + "b.zip") << "x";
   std::vector<std::string> listed;
@@ -72,7 +74,7 @@ TEST_F(PageChecks, AnArchiveIsListedOncePerPath) {
 }
 
 TEST_F(PageChecks, ListingThroughTheDispatcherTellsArchivesFromOtherFiles) {
-  const std::string work = utilities_.CreateTempFolder();
+  const std::string work = folder_tree::CreateTempFolder(temps_);
   std::ofstream(work + "a.txt") << "alpha";
   std::ofstream(work + "b.txt") << "beta";
   ASSERT_EQ(ZipAddFiles(nullptr, nullptr, (work + "two.zip").c_str(), {work + "a.txt", work + "b.txt"}, {},
@@ -119,7 +121,7 @@ TEST_F(PageChecks, ListCallbackCollectsWhileATargetIsSet) {
 }
 
 TEST_F(PageChecks, UnzipFolderByKind) {
-  const std::string work = utilities_.CreateTempFolder();
+  const std::string work = folder_tree::CreateTempFolder(temps_);
   struct Case {
     std::string text;
     int textId;
@@ -128,14 +130,14 @@ TEST_F(PageChecks, UnzipFolderByKind) {
     std::string shown;
   };
   const Case cases[] = {
-      {work, 127, STATUS_ACCEPTED, true, utilities_.GetFileNamePart(work.substr(0, work.size() - 1))},
+      {work, 127, STATUS_ACCEPTED, true, path_text::GetFileNamePart(work.substr(0, work.size() - 1))},
       {"/", 127, STATUS_ACCEPTED, true, "/"},
       {work + "new/", 161, STATUS_INFORMATION, true, "new"},
       {"", 162, STATUS_REFUSED, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const PageStatus status = CheckUnzipFolder(c.text, utilities_.ClassifyPathWithRoot(c.text));
+    const PageStatus status = CheckUnzipFolder(c.text, file_facts::ClassifyPathWithRoot(c.text));
     EXPECT_EQ(status.textId, c.textId);
     EXPECT_EQ(status.picture, c.picture);
     EXPECT_EQ(status.accepted, c.accepted);
@@ -144,7 +146,7 @@ TEST_F(PageChecks, UnzipFolderByKind) {
 }
 
 TEST_F(PageChecks, ANewArchivesFolderIsMadeWhenTheJobStartsOrTheNameIsRefusedWithTheReason) {
-  const std::string work = utilities_.CreateTempFolder();
+  const std::string work = folder_tree::CreateTempFolder(temps_);
   std::ofstream(work + "plain.txt") << "x";
   struct Case {
     std::string name;
@@ -176,7 +178,7 @@ TEST_F(PageChecks, ANewArchivesFolderIsMadeWhenTheJobStartsOrTheNameIsRefusedWit
 }
 
 TEST_F(PageChecks, ProposedNames) {
-  const std::string documents = utilities_.CreateTempFolder();
+  const std::string documents = folder_tree::CreateTempFolder(temps_);
   EXPECT_EQ(ProposedArchiveName("/home/u/Docs", documents), documents + "Docs.ZIP");
   EXPECT_EQ(ProposedArchiveName("/home/u/Docs/", documents + "/"), documents + "Docs.ZIP");
   // A proposal never names a file that is there: the user's archive would be replaced.
@@ -199,7 +201,7 @@ TEST_F(PageChecks, ProposedNames) {
 }
 
 TEST_F(PageChecks, ChosenItemsAndTheirListForm) {
-  const std::string work = utilities_.CreateTempFolder();
+  const std::string work = folder_tree::CreateTempFolder(temps_);
   std::ofstream(work + "a.txt") << "a";
   std::ofstream(work + "b c.txt") << "b";
   std::filesystem::create_directory(work + "Pics");

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppUtilities.h"
+#include "FolderTrees.h"
 #include "RijndaelCipher.h"
 #include "TaskFile.h"
 
@@ -87,10 +87,10 @@ std::string PlainFile(const std::vector<std::string>& records) {
 
 class TaskFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = utilities_.CreateTempFolder(); }
+  void SetUp() override { folder_ = folder_tree::CreateTempFolder(temps_); }
   std::string Path(const char* name) const { return folder_ + name; }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string folder_;
 };
 
@@ -288,7 +288,7 @@ TEST_F(TaskFileTest, RefusedFiles) {
 
   // A file that is fine but lies in a folder others may write.
   const std::string shared = folder_ + "shared/";
-  ASSERT_TRUE(utilities_.CreateFolderTree(shared));
+  ASSERT_TRUE(folder_tree::CreateFolderTree(shared));
   ::chmod(shared.c_str(), 0777);
   WriteBytes(shared + "t.task_info.txt", goodPlain("ZIP_CREATE_NEW = 1"));
   TaskInfoRecord read;

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppUtilities.h"
+#include "FirstFileMatching.h"
+#include "FolderTrees.h"
 #include "TaskLog.h"
 #include "WizardStrings.h"
 
@@ -46,7 +47,7 @@ class TaskLogTest : public ::testing::Test {
   void SetUp() override {
     std::setlocale(LC_ALL, "C");
     RegisterProgramStringTable(&kWizardStringTable);
-    folder_ = utilities_.CreateTempFolder();
+    folder_ = folder_tree::CreateTempFolder(temps_);
   }
 
   ReportTaskInfo Info(int allow, const std::string& name) {
@@ -58,7 +59,7 @@ class TaskLogTest : public ::testing::Test {
     return info;
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string folder_;
 };
 
@@ -116,7 +117,7 @@ TEST_F(TaskLogTest, NothingWrittenOrOpenedWithoutLoggingOrName) {
     EXPECT_EQ(WriteTaskLog(log, 0, options), expected);
     EXPECT_EQ(opened, 0);
   }
-  EXPECT_TRUE(utilities_.FindFirstFileWithAttributes("*", folder_, 0).empty());
+  EXPECT_TRUE(FirstFileMatching("*", folder_).empty());
 }
 
 TEST_F(TaskLogTest, OnlyThePageThisRunWroteIsOpened) {
@@ -127,7 +128,7 @@ TEST_F(TaskLogTest, OnlyThePageThisRunWroteIsOpened) {
   TaskLogOptions options;
   options.now = MondayFifthOfMay();
   const std::string page = TaskLogPagePath(info.logFileName, options.now, {});
-  ASSERT_TRUE(utilities_.CreateFolderTree(page));
+  ASSERT_TRUE(folder_tree::CreateFolderTree(page));
   int opened = 0;
   options.opener = [&](const std::string&) { return ++opened > 0; };
   std::string written;

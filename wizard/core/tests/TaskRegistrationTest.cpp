@@ -10,8 +10,9 @@
 #include <fstream>
 
 #include "CronCommand.h"
-#include "AppUtilities.h"
 #include "FakeSchedulerTools.h"
+#include "FirstFileMatching.h"
+#include "FolderTrees.h"
 #include "ProgramLauncher.h"
 #include "ProgramProfile.h"
 #include "StringTable.h"
@@ -79,10 +80,10 @@ class TaskRegistrationTest : public ::testing::Test {
     RegisterProgramStringTable(&kWizardStringTable);
     SetProgramProfile(kWizardTitle);
     ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "my docs/";
-    utilities_.CreateFolderTree(docs_);
-    utilities_.CreateFolderTree(work_ + "logs");
+    folder_tree::CreateFolderTree(docs_);
+    folder_tree::CreateFolderTree(work_ + "logs");
     std::ofstream(docs_ + "a.txt") << "alpha";
     std::ofstream(docs_ + "b 50%.txt") << "beta";
     record_.Reset();
@@ -116,14 +117,14 @@ class TaskRegistrationTest : public ::testing::Test {
     ASSERT_EQ(ZipListEntries(nullptr, nullptr, record_.archivePath.c_str(), &items, &count, nullptr), 0);
     EXPECT_EQ(items.size(), 2u);
     const std::string page =
-        utilities_.FindFirstFileWithAttributes("MorvikInfo [*].log.html", work_ + "logs/", 0);
+        FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
     ASSERT_FALSE(page.empty());
     EXPECT_NE(FakeSchedulerTools::Read(page).find(">Successful<"), std::string::npos);
     ::unlink(page.c_str());
     ::unlink(record_.archivePath.c_str());
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
   TaskInfoRecord record_;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppUtilities.h"
+#include "FolderTrees.h"
 #include "ResultCodes.h"
 #include "WizardRunner.h"
 #include "WizardStrings.h"
@@ -80,12 +80,12 @@ class WizardRunnerTest : public ::testing::Test {
   void SetUp() override {
     RegisterProgramStringTable(&kWizardStringTable);
     WizardStopFlag() = 0;
-    work_ = utilities_.CreateTempFolder();
+    work_ = folder_tree::CreateTempFolder(temps_);
     char* real = ::realpath(work_.c_str(), nullptr);
     work_ = std::string(real) + "/";
     std::free(real);
     docs_ = work_ + "docs/";
-    utilities_.CreateFolderTree(docs_ + "sub");
+    folder_tree::CreateFolderTree(docs_ + "sub");
     Write(docs_ + "a.txt", "alpha");
     Write(docs_ + "b.txt", std::string(5000, 'b'));
     Write(docs_ + "sub/c.txt", "gamma");
@@ -107,7 +107,7 @@ class WizardRunnerTest : public ::testing::Test {
     return r;
   }
 
-  CAppUtilities utilities_;
+  CTempFileList temps_;
   std::string work_;
   std::string docs_;
 };

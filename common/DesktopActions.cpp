@@ -1,21 +1,21 @@
-// Shell, help, mail and message-box operations of the utility object.
+// Opening documents and programs, help, mail and message boxes.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include "AppUtilities.h"
+#include "DesktopActions.h"
+#include "FileFacts.h"
 #include "HelpViewer.h"
 #include "MessageBox.h"
+#include "PathTexts.h"
 #include "Shell.h"
 #include "StringTable.h"
 
 const char* const kHelpFileName = "BrontalExplorerHlp.CHM";
 
 namespace {
-
-constexpr long kShellLinkFailed = static_cast<long>(0x80004005L);  // E_FAIL
 
 const char* StartErrorText(int code) {
   switch (code) {
@@ -91,25 +91,22 @@ void SetHelpViewer(std::function<bool(const std::string& address)> viewer) {
   HelpViewer() = std::move(viewer);
 }
 
-int CAppUtilities::ShellExecuteWithMessages(std::string_view, std::string_view file,
-                                            std::string_view parameters) {
-  return ReportStart(StartOrOpen(file, shell::SplitCommandLine(parameters), GetModulePath()));
+namespace desktop_actions {
+
+bool OpenPath(std::string_view path, bool) {
+  return ReportStart(StartOrOpen(path, {}, path_text::GetModulePath())) > 32;
 }
 
-bool CAppUtilities::OpenPath(std::string_view path, bool explore) {
-  return ShellExecuteWithMessages(explore ? "explore" : "open", path, {}) > 32;
-}
-
-bool CAppUtilities::OpenWithParameters(std::string_view program, std::string_view parameters,
-                                       std::string_view extraArgument) {
+bool OpenWithParameters(std::string_view program, std::string_view parameters,
+                        std::string_view extraArgument) {
   return ReportStart(StartOrOpen(program, shell::BuildProgramArguments(parameters, extraArgument),
-                                 GetModulePath())) > 32;
+                                 path_text::GetModulePath())) > 32;
 }
 
-bool CAppUtilities::ShowHelpTopic(std::string_view helpFile, std::string_view topic,
-                                  bool reportMissing) {
+bool ShowHelpTopic(std::string_view helpFile, std::string_view topic,
+                   bool reportMissing) {
   if (helpFile.empty()) return false;
-  if (!FileExists(helpFile)) {
+  if (!file_facts::FileExists(helpFile)) {
     // The product has no web site to fall back to: say what is wrong instead.
     if (reportMissing) {
       ShowMessageBox(nullptr,
@@ -123,13 +120,13 @@ bool CAppUtilities::ShowHelpTopic(std::string_view helpFile, std::string_view to
   return HelpViewer() && HelpViewer()(shell::HelpTopicAddress(helpFile, topic));
 }
 
-bool CAppUtilities::ShowHelpTopic(std::string_view topic) {
-  return ShowHelpTopic(GetFileBesideModule(kHelpFileName), topic, true);
+bool ShowHelpTopic(std::string_view topic) {
+  return ShowHelpTopic(path_text::GetFileBesideModule(kHelpFileName), topic, true);
 }
 
-int CAppUtilities::SendFileByMail(wxWindow* owner, std::string_view filePath,
-                                  std::string_view subject, std::string_view missingText,
-                                  std::string_view missingCaption) {
+int SendFileByMail(wxWindow* owner, std::string_view filePath,
+                   std::string_view subject, std::string_view missingText,
+                   std::string_view missingCaption) {
   if (filePath.empty()) return 1;
   const int result = shell::SendMailWithAttachment(filePath, subject);
   if (result == -1) {
@@ -141,62 +138,15 @@ int CAppUtilities::SendFileByMail(wxWindow* owner, std::string_view filePath,
   return result;
 }
 
-long CAppUtilities::CreateShellLink(std::string_view target, std::string_view linkFile,
-                                    std::string_view description) {
-  return shell::WriteDesktopEntry(std::string(linkFile), std::string(target), {},
-                                  description.empty() ? GetFileNamePart(target) : description,
-                                  {}) == 0
-             ? 0
-             : kShellLinkFailed;
-}
-
-namespace {
-
-bool SpecialFolderFile(shell::SpecialFolder which, std::string_view name, std::string* out,
-                       const CAppUtilities& utils) {
-  const std::string folder = shell::SpecialFolderPath(which);
-  const std::string path = folder.empty() ? std::string() : utils.CombinePath(folder, name);
+bool GetDesktopFile(std::string_view name, std::string* out) {
+  const std::string folder = shell::SpecialFolderPath(shell::SpecialFolder::Desktop);
+  const std::string path = folder.empty() ? std::string() : path_text::CombinePath(folder, name);
   if (out != nullptr) *out = path;
-  return utils.FileExists(path);
+  return file_facts::FileExists(path);
 }
 
-}  // namespace
-
-bool CAppUtilities::GetWindowsFolderFile(std::string_view name, std::string* out) const {
-  return SpecialFolderFile(shell::SpecialFolder::SystemPrograms, name, out, *this);
+int MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type) {
+  return ShowMessageBox(nullptr, LoadString(textId), LoadString(titleId), type);
 }
 
-bool CAppUtilities::GetDesktopFile(std::string_view name, std::string* out) const {
-  return SpecialFolderFile(shell::SpecialFolder::Desktop, name, out, *this);
-}
-
-bool CAppUtilities::GetStartMenuFile(std::string_view name, std::string* out) const {
-  return SpecialFolderFile(shell::SpecialFolder::StartMenu, name, out, *this);
-}
-
-bool CAppUtilities::GetQuickLaunchFile(std::string_view name, std::string* out) const {
-  return SpecialFolderFile(shell::SpecialFolder::QuickLaunch, name, out, *this);
-}
-
-std::string CAppUtilities::LoadResourceString(unsigned id) const {
-  return resourceModule != nullptr ? resourceModule->Load(id) : LoadString(id);
-}
-
-int CAppUtilities::MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type) {
-  return MessageBoxFromIdsOwned(nullptr, titleId, textId, type);
-}
-
-int CAppUtilities::MessageBoxFromIdsOwned(wxWindow* owner, unsigned titleId, unsigned textId,
-                                          unsigned type) {
-  return ShowMessageBox(owner, LoadResourceString(textId), LoadResourceString(titleId), type);
-}
-
-int CAppUtilities::MessageBoxFormatText(wxWindow* owner, std::string_view text, unsigned titleId,
-                                        unsigned formatId, unsigned type) {
-  return ShowMessageBox(owner, FormatString(formatId, text), LoadString(titleId), type);
-}
-
-int CAppUtilities::MessageBoxFormatNumber(wxWindow* owner, int64_t number, unsigned titleId,
-                                          unsigned formatId, unsigned type) {
-  return ShowMessageBox(owner, FormatString(formatId, number), LoadString(titleId), type);
-}
+}  // namespace desktop_actions

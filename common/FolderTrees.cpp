@@ -1,4 +1,4 @@
-// Temporary files and folders, path kinds and folder trees of the utility object.
+// Temporary folders and folder trees.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "AppUtilities.h"
+#include "FileFacts.h"
+#include "FolderTrees.h"
 
 namespace {
 
@@ -88,70 +89,17 @@ bool EmptyFolder(int dirFd, bool subFolders) {
 
 }  // namespace
 
-void CAppUtilities::RecordTemp(const std::string& path, int kind) { TempFiles().Add(path, kind, 1); }
+namespace folder_tree {
 
-std::string CAppUtilities::CreateTempFolder(bool) {
+std::string CreateTempFolder(CTempFileList& temps) {
   std::string pattern = SystemTempFolder() + "brontal-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   pattern += '/';
-  RecordTemp(pattern, CTempFileList::kFolder);
+  temps.Add(pattern, CTempFileList::kFolder, 1);
   return pattern;
 }
 
-std::string CAppUtilities::MakeTempFileName(std::string_view folder, std::string_view suffix) {
-  std::string base(folder);
-  if (base.empty()) {
-    base = CreateTempFolder(true);
-    if (base.empty()) return {};
-  }
-  std::string pattern = CombinePath(base, "tmpXXXXXX") + std::string(suffix);
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) return {};
-  ::close(fd);
-  RecordTemp(pattern, CTempFileList::kFile);
-  return pattern;
-}
-
-std::string CAppUtilities::StripWildcardName(std::string_view path) const {
-  if (!HasWildcardName(path)) return std::string(path);
-  return SplitPath(path).folder;
-}
-
-bool CAppUtilities::HasWildcardName(std::string_view path) const {
-  const PathParts parts = SplitPath(path);
-  return (parts.baseName + parts.extension).find_first_of("*?") != std::string::npos;
-}
-
-int CAppUtilities::ClassifyPath(std::string_view path) const {
-  if (path.empty()) return PATH_NOT_FOUND;
-  const std::string reduced = StripWildcardName(path);
-  if (FolderExists(reduced)) return PATH_FOLDER;
-  if (FileExists(reduced)) return PATH_FILE;
-  return PATH_NOT_FOUND;
-}
-
-int CAppUtilities::ClassifyPathWithRoot(std::string_view path) const {
-  return path == "/" ? PATH_DRIVE_ROOT : ClassifyPath(path);
-}
-
-bool CAppUtilities::FileExists(std::string_view path) const {
-  return !path.empty() && ::access(std::string(path).c_str(), F_OK) == 0;
-}
-
-// A folder we could change into: it exists and may be searched.
-bool CAppUtilities::FolderExists(std::string_view path) const {
-  if (path.empty()) return false;
-  const std::string name(path);
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(name.c_str(), X_OK) == 0;
-}
-
-bool CAppUtilities::FileExistsInCurrentDir(std::string_view path) const {
-  if (path.empty()) return false;
-  return FileExists(path.front() == '/' ? std::string(path) : "/" + std::string(path));
-}
-
-bool CAppUtilities::CreateFolderTree(std::string_view path) const {
+bool CreateFolderTree(std::string_view path) {
   if (path.empty()) return false;
   std::string walked;
   size_t start = 0;
@@ -159,16 +107,16 @@ bool CAppUtilities::CreateFolderTree(std::string_view path) const {
     size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     walked.assign(path.substr(0, end));
-    if (end > start && !FolderExists(walked) && ::mkdir(walked.c_str(), 0777) != 0 &&
+    if (end > start && !file_facts::FolderExists(walked) && ::mkdir(walked.c_str(), 0777) != 0 &&
         errno != EEXIST) {
       return false;
     }
     start = end + 1;
   }
-  return FolderExists(path);
+  return file_facts::FolderExists(path);
 }
 
-bool CAppUtilities::DeleteFolderTree(std::string_view folder, bool subFolders) const {
+bool DeleteFolderTree(std::string_view folder, bool subFolders) {
   if (folder.empty()) return false;
   std::string path(folder);
   if (path.size() >= 3 && path.compare(path.size() - 3, 3, "*.*") == 0) path.resize(path.size() - 3);
@@ -182,3 +130,5 @@ bool CAppUtilities::DeleteFolderTree(std::string_view folder, bool subFolders) c
   ::rmdir(path.c_str());
   return true;
 }
+
+}  // namespace folder_tree

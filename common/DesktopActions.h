@@ -1,0 +1,41 @@
+// What a program asks of the desktop: opening documents, folders and addresses,
+// starting the suite's programs, showing help, mailing a file and message boxes
+// from the string table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class wxWindow;
+
+// The suite's compiled help, installed beside the programs.
+extern const char* const kHelpFileName;
+
+namespace desktop_actions {
+
+// Opens a document, folder or address with its program; a failure is shown in
+// a message box.
+bool OpenPath(std::string_view path, bool explore = false);
+// Starts `program` with the blank-separated parameters and the extra argument as
+// one more argument of its own; a document or folder is opened with its program.
+// Without arguments an executable file is run only when it lies beside this
+// program; any other file is opened as a document, never run.
+bool OpenWithParameters(std::string_view program, std::string_view parameters = {},
+                        std::string_view extraArgument = {});
+// Opens `topic` ("page.html#anchor", or the start page when empty) of the
+// compiled help file in the help viewer. Without the file nothing opens; with
+// `reportMissing` the user is told it is missing and where it was looked for.
+// False without a help file name or when the topic could not be shown.
+bool ShowHelpTopic(std::string_view helpFile, std::string_view topic, bool reportMissing);
+// The same for the suite's help file beside this program.
+bool ShowHelpTopic(std::string_view topic);
+// 0 when the mail program took the message, 1 without a file, another value
+// when it failed; 0 also when no mail program exists (after telling the user).
+int SendFileByMail(wxWindow* owner, std::string_view filePath, std::string_view subject,
+                   std::string_view missingText, std::string_view missingCaption);
+// `name` in the user's desktop folder into `out`; true when that file exists.
+bool GetDesktopFile(std::string_view name, std::string* out);
+// A message box with the title and text of the program's string table.
+int MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type);
+
+}  // namespace desktop_actions
