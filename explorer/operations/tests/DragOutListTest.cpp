@@ -25,12 +25,12 @@ class DragOutListTest : public ::testing::Test {
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
-  CTempFileList temps_;
   std::string NewFolder() {
     const std::string folder = root_ + "drag-" + std::to_string(++folders_) + "/";
     fs::create_directories(folder);
     return folder;
   }
+  CTempFileList temps_;
   std::string root_;
   int folders_ = 0;
 };
