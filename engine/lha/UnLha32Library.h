@@ -1,23 +1,13 @@
-// The UnLha32Dll entry points, bound with dlopen by explicit path. Nothing is
-// searched for on the library path, so only the library beside the engine loads.
+// The UnLha32Dll entry points, bound by explicit path: only the library beside
+// the engine loads.
 #pragma once
 
 #include <string>
 
+#include "SharedLibrary.h"
 #include "UnLha32.h"
 
-class CUnLha32Library {
- public:
-  explicit CUnLha32Library(std::string path) : path_(std::move(path)) {}
-  ~CUnLha32Library();
-  CUnLha32Library(const CUnLha32Library&) = delete;
-  CUnLha32Library& operator=(const CUnLha32Library&) = delete;
-
-  // Loads the library when it is not loaded yet; false when it is missing or lacks
-  // the listing calls.
-  bool Load();
-  bool loaded() const { return handle_ != nullptr; }
-
+struct UnLha32EntryPoints {
   using OpenArchiveFn = HARC (*)(const void*, const char*, uint32_t);
   using CloseArchiveFn = int (*)(HARC);
   using FindFirstFn = int (*)(HARC, const char*, INDIVIDUALINFO*);
@@ -34,8 +24,17 @@ class CUnLha32Library {
   GetFileCountFn getFileCount = nullptr;
   CommandVFn commandV = nullptr;        // add and delete
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
+};
+
+class CUnLha32Library : public UnLha32EntryPoints {
+ public:
+  explicit CUnLha32Library(std::string path) : library_(std::move(path)) {}
+
+  // Loads the library when it is not loaded yet; false when it is missing or lacks
+  // the listing calls.
+  bool Load();
+  bool loaded() const { return library_.IsOpen(); }
 
  private:
-  std::string path_;
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
 };

@@ -4,29 +4,27 @@
 
 #include <string>
 
+#include "SharedLibrary.h"
 #include "UnRar32.h"
 
-class CUnRarLibrary {
- public:
-  explicit CUnRarLibrary(std::string path);
-  ~CUnRarLibrary();
-  CUnRarLibrary(const CUnRarLibrary&) = delete;
-  CUnRarLibrary& operator=(const CUnRarLibrary&) = delete;
-
-  // True when the library is loaded and its four required entry points bound.
-  bool Load();
-  const std::string& path() const { return path_; }
-
+struct UnRarEntryPoints {
   decltype(&RAROpenArchiveEx) openArchive = nullptr;
   decltype(&RARCloseArchive) closeArchive = nullptr;
   decltype(&RARReadHeaderEx) readHeader = nullptr;
   decltype(&RARProcessFile) processFile = nullptr;
   decltype(&RARSetCallback) setCallback = nullptr;  // optional
+};
+
+class CUnRarLibrary : public UnRarEntryPoints {
+ public:
+  explicit CUnRarLibrary(std::string path) : library_(std::move(path)) {}
+
+  // True when the library is loaded and its four required entry points bound.
+  bool Load();
+  const std::string& path() const { return library_.path(); }
 
  private:
-  void Unload();
-  std::string path_;
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
 };
 
 // libUnRar32Dll.so in the folder of the library (or program) that holds this code.
