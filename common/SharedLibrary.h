@@ -3,33 +3,43 @@
 // named can stand in.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
 class CSharedLibrary {
  public:
+  // Where one entry point goes once bound; the library is of no use without a
+  // required one.
+  class EntryPoint {
+   public:
+    template <typename Fn>
+    EntryPoint(const char* name, Fn& slot, bool required = true)
+        : name_(name), slot_(&slot), required_(required), set_([](void* to, void* symbol) {
+            *static_cast<Fn*>(to) = reinterpret_cast<Fn>(symbol);
+          }) {}
+
+   private:
+    friend class CSharedLibrary;
+    const char* name_;
+    void* slot_;
+    bool required_;
+    void (*set_)(void* slot, void* symbol);
+  };
+  static constexpr bool kOptional = false;
+
   explicit CSharedLibrary(std::string path) : path_(std::move(path)) {}
-  ~CSharedLibrary() { Close(); }
+  ~CSharedLibrary();
   CSharedLibrary(const CSharedLibrary&) = delete;
   CSharedLibrary& operator=(const CSharedLibrary&) = delete;
 
-  // True when the library is open, now or already; false for a path that is
-  // not absolute or a file that does not load.
-  bool Open();
-  // Entry points bound before stay dangling: their holder resets them.
-  void Close();
-  bool IsOpen() const { return handle_ != nullptr; }
-  const std::string& path() const { return path_; }
-
-  // The entry point `name`, or nullptr when the library lacks it or is closed.
-  template <typename Fn>
-  void Bind(const char* name, Fn& entry) const {
-    entry = reinterpret_cast<Fn>(Symbol(name));
-  }
+  // Opens the library and binds `entries`; true when it is open, now or already.
+  // A path that is not absolute, a file that does not load or a missing required
+  // entry point leaves every entry nullptr and the library closed, to be tried
+  // again on the next call.
+  bool Load(std::initializer_list<EntryPoint> entries);
 
  private:
-  void* Symbol(const char* name) const;
-
   std::string path_;
   void* handle_ = nullptr;
 };

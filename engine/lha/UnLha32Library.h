@@ -7,7 +7,14 @@
 #include "SharedLibrary.h"
 #include "UnLha32.h"
 
-struct UnLha32EntryPoints {
+class CUnLha32Library {
+ public:
+  explicit CUnLha32Library(std::string path) : library_(std::move(path)) {}
+
+  // Loads the library when it is not loaded yet; false when it is missing or lacks
+  // the listing calls.
+  bool Load();
+
   using OpenArchiveFn = HARC (*)(const void*, const char*, uint32_t);
   using CloseArchiveFn = int (*)(HARC);
   using FindFirstFn = int (*)(HARC, const char*, INDIVIDUALINFO*);
@@ -24,16 +31,6 @@ struct UnLha32EntryPoints {
   GetFileCountFn getFileCount = nullptr;
   CommandVFn commandV = nullptr;        // add and delete
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
-};
-
-class CUnLha32Library : public UnLha32EntryPoints {
- public:
-  explicit CUnLha32Library(std::string path) : library_(std::move(path)) {}
-
-  // Loads the library when it is not loaded yet; false when it is missing or lacks
-  // the listing calls.
-  bool Load();
-  bool loaded() const { return library_.IsOpen(); }
 
  private:
   CSharedLibrary library_;

@@ -3,17 +3,9 @@
 #include "AppUtilities.h"
 
 bool CUnRarLibrary::Load() {
-  if (library_.IsOpen()) return true;
-  if (!library_.Open()) return false;
-  library_.Bind("RAROpenArchiveEx", openArchive);
-  library_.Bind("RARCloseArchive", closeArchive);
-  library_.Bind("RARReadHeaderEx", readHeader);
-  library_.Bind("RARProcessFile", processFile);
-  library_.Bind("RARSetCallback", setCallback);
-  if (openArchive && closeArchive && readHeader && processFile) return true;
-  library_.Close();
-  static_cast<UnRarEntryPoints&>(*this) = {};
-  return false;
+  return library_.Load({{"RAROpenArchiveEx", openArchive}, {"RARCloseArchive", closeArchive},
+                        {"RARReadHeaderEx", readHeader}, {"RARProcessFile", processFile},
+                        {"RARSetCallback", setCallback, CSharedLibrary::kOptional}});
 }
 
 std::string UnRarLibraryBesideEngine() {

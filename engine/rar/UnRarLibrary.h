@@ -7,21 +7,18 @@
 #include "SharedLibrary.h"
 #include "UnRar32.h"
 
-struct UnRarEntryPoints {
-  decltype(&RAROpenArchiveEx) openArchive = nullptr;
-  decltype(&RARCloseArchive) closeArchive = nullptr;
-  decltype(&RARReadHeaderEx) readHeader = nullptr;
-  decltype(&RARProcessFile) processFile = nullptr;
-  decltype(&RARSetCallback) setCallback = nullptr;  // optional
-};
-
-class CUnRarLibrary : public UnRarEntryPoints {
+class CUnRarLibrary {
  public:
   explicit CUnRarLibrary(std::string path) : library_(std::move(path)) {}
 
   // True when the library is loaded and its four required entry points bound.
   bool Load();
-  const std::string& path() const { return library_.path(); }
+
+  decltype(&RAROpenArchiveEx) openArchive = nullptr;
+  decltype(&RARCloseArchive) closeArchive = nullptr;
+  decltype(&RARReadHeaderEx) readHeader = nullptr;
+  decltype(&RARProcessFile) processFile = nullptr;
+  decltype(&RARSetCallback) setCallback = nullptr;  // optional
 
  private:
   CSharedLibrary library_;
