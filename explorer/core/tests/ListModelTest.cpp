@@ -164,11 +164,13 @@ TEST(ListColumns, SelectionSummary) {
 }
 
 // The compact table gives every entry back as it was listed: long names (a
-// length past one byte), empty texts, texts shared between entries, 64-bit sizes.
+// length past one byte, one longer than a page of text), empty texts, texts
+// shared between entries, 64-bit sizes, entries over several pages of records.
 TEST(EntryTable, EveryItemComesBackAsListed) {
   std::vector<ArchiveItem> items;
-  for (int i = 0; i < 300; ++i) {
-    ArchiveItem item = Entry(std::string(static_cast<size_t>(i), 'n') + "/f" + std::to_string(i) + ".txt",
+  for (int i = 0; i < 9000; ++i) {
+    const size_t length = i == 5000 ? 200000 : static_cast<size_t>(i % 300);
+    ArchiveItem item = Entry(std::string(length, 'n') + "/f" + std::to_string(i) + ".txt",
                              5000000000ull + static_cast<uint64_t>(i), i % 7 == 0);
     item.crc = i % 3 == 0 ? "" : "0x" + std::to_string(10000000 + i);
     item.method = i % 2 ? "Deflated" : "Stored";
