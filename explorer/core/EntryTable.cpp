@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -37,6 +41,18 @@ std::string_view TakeText(const char*& at) {
 
 }  // namespace
 
+void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
+
+template <typename T>
+EntryTable::Page<T> EntryTable::MapPage(size_t count) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const size_t size = count * sizeof(T);
+  void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                    -1, 0);
+  if (page == MAP_FAILED) throw std::bad_alloc();
+  return Page<T>(static_cast<T*>(page), PageUnmap{size});
+}
+
 EntryTable::EntryTable(const std::vector<ArchiveItem>& items) {
   Reserve(items.size());
   for (const ArchiveItem& item : items) Add(item);
@@ -47,9 +63,9 @@ void EntryTable::Reserve(size_t count) {
 }
 
 void EntryTable::Clear() {
-  std::vector<std::unique_ptr<Record[]>>().swap(recordPages_);
+  std::vector<Page<Record>>().swap(recordPages_);
   size_ = 0;
-  std::vector<std::unique_ptr<char[]>>().swap(textPages_);
+  std::vector<Page<char>>().swap(textPages_);
   textUsed_ = textRoom_ = 0;
   sharedIds_.clear();
   shared_.clear();
@@ -69,7 +85,7 @@ uint64_t EntryTable::PutTexts(const ArchiveItem& item) {
   const size_t needed = StoredSize(item.name) + StoredSize(item.date) + StoredSize(item.crc);
   if (textPages_.empty() || textRoom_ - textUsed_ < needed) {
     textRoom_ = std::max(kTextPage, needed);
-    textPages_.push_back(std::make_unique_for_overwrite<char[]>(textRoom_));
+    textPages_.push_back(MapPage<char>(textRoom_));
     textUsed_ = 0;
   }
   const uint64_t at = (static_cast<uint64_t>(textPages_.size() - 1) << 32) | textUsed_;
@@ -101,7 +117,7 @@ uint32_t EntryTable::StyleOf(const ArchiveItem& item) {
 
 void EntryTable::Add(const ArchiveItem& item) {
   if (size_ % kRecordsPerPage == 0)
-    recordPages_.push_back(std::make_unique_for_overwrite<Record[]>(kRecordsPerPage));
+    recordPages_.push_back(MapPage<Record>(kRecordsPerPage));
   Record& r = recordPages_.back()[size_ % kRecordsPerPage];
   r.texts = PutTexts(item);
   r.originalSize = item.originalSize;

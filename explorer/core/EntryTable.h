@@ -65,7 +65,7 @@ class EntryTable {
   };
   static constexpr uint32_t kFolderBit = 0x80000000u;
   static constexpr size_t kRecordsPerPage = 4096;
-  static constexpr size_t kTextPage = 64 * 1024;
+  static constexpr size_t kTextPage = 256 * 1024;
 
   const Record& RecordAt(size_t i) const {
     return recordPages_[i / kRecordsPerPage][i % kRecordsPerPage];
@@ -76,11 +76,22 @@ class EntryTable {
   uint32_t StyleOf(const ArchiveItem& item);
   void Fill(const Record& r, EntryView* view) const;
 
-  std::vector<std::unique_ptr<Record[]>> recordPages_;
+  // Pages are mapped with their memory in place: a fault for every 4 KiB of a
+  // long listing cost more than filling it.
+  struct PageUnmap {
+    size_t size;
+    void operator()(void* page) const;
+  };
+  template <typename T>
+  using Page = std::unique_ptr<T[], PageUnmap>;
+  template <typename T>
+  static Page<T> MapPage(size_t count);
+
+  std::vector<Page<Record>> recordPages_;
   size_t size_ = 0;
   // Each text: its length (7 bits a byte), then its bytes. A page holds whole
   // entries; an entry longer than a page has a page of its own.
-  std::vector<std::unique_ptr<char[]>> textPages_;
+  std::vector<Page<char>> textPages_;
   size_t textUsed_ = 0;  // in the last page
   size_t textRoom_ = 0;  // size of the last page
   std::unordered_map<std::string, uint32_t> sharedIds_;
