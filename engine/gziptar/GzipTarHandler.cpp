@@ -157,13 +157,13 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
     rc = gtkit::RunExtractCommand(command);
     if (entryCount != nullptr) *entryCount = 1;
   } else {
+    // A sound first header makes a tar: what follows, damage included, is for the
+    // listing and the test to read and report. Counting here would read the whole
+    // archive once more before it is listed.
     command.function = gtkit::kTarInformation;
+    command.firstEntryOnly = true;
     rc = gtkit::RunExtractCommand(command);
-    // A tar with damaged headers between sound entries, or cut short, is still a
-    // tar: its listing and test report the damage.
-    if ((rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && command.returnedCount > 0) rc = AR_OK;
-    lastEntryCount_ = rc == AR_OK ? command.returnedCount : -1;
-    if (entryCount != nullptr) *entryCount = static_cast<unsigned>(lastEntryCount_);
+    if (entryCount != nullptr) *entryCount = rc == AR_OK ? static_cast<unsigned>(command.returnedCount) : 0;
   }
   return rc == AR_OK;
 }
