@@ -115,9 +115,6 @@ struct ExtractCommand {
   bool recurse = true;
   GzipInfo* gzipInfo = nullptr;
   std::vector<TarInfo>* tarEntries = nullptr;
-  // kTarInformation: stop at the first entry (returnedCount 1), or at the end of
-  // a sound empty archive (0); a probe that reads one header, not the archive.
-  bool firstEntryOnly = false;
   std::string* comment = nullptr;
   int64_t returnedCount = 0;  // out
   Callbacks callbacks;

@@ -44,11 +44,16 @@ RawInflater::Status RawInflater::Step(const uint8_t* in, size_t inSize, std::ptr
   s.next_out = out;
   s.avail_out = Capped(outSize);
   const int ret = isal_inflate(&s);
-  // At the end the decoder hands back the bytes it had read ahead.
   *used = s.next_in - in;
   *produced = static_cast<size_t>(s.next_out - out);
   if (ret < 0) return kBadData;
-  return s.block_state == ISAL_BLOCK_FINISH ? kEnd : kMore;
+  if (s.block_state != ISAL_BLOCK_FINISH) return kMore;
+  // Whole bytes the decoder read ahead past the end of the data (the trailer's
+  // first ones) are not used; they may come from an earlier step's input.
+  *used -= static_cast<std::ptrdiff_t>(s.read_in_length / 8);
+  s.read_in_length = 0;
+  s.read_in = 0;
+  return kEnd;
 }
 
 uint32_t RawInflater::crc() const { return state_->stream.crc; }

@@ -107,10 +107,6 @@ int TarInformation(ExtractCommand& command) {
   archive_entry* entry = nullptr;
   while ((rc = reader.Next(&entry)) == AR_OK) {
     ++count;
-    if (command.firstEntryOnly) {
-      command.returnedCount = count;
-      return AR_OK;
-    }
     if (command.tarEntries == nullptr) continue;
     TarInfo info;
     info.name = TarReader::EntryName(entry);

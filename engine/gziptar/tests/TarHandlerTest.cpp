@@ -111,6 +111,33 @@ TEST(TarHandler, ProbeAndInformationCountEveryEntryAsAFile) {
   EXPECT_EQ(info.packedTotal, info.originalTotal);
 }
 
+// The probe's reading serves the listing that follows it, but only while the
+// file is the one probed.
+TEST(TarHandler, ListingAfterTheProbeSeesTheFileAsItIsNow) {
+  ScratchFolder scratch;
+  const fs::path tar = scratch / "changing.tar";
+  fs::copy_file(Fixture("tar_gnu.tar"), tar);
+  auto handler = MakeTarHandler();
+  unsigned count = 0;
+  ASSERT_TRUE(handler->Identify(tar, &count));
+  std::vector<ArchiveItem> probed, fresh;
+  ASSERT_EQ(handler->List(tar, probed, FreshHost()), AR_OK);
+  ASSERT_EQ(MakeTarHandler()->List(tar, fresh, FreshHost()), AR_OK);
+  ASSERT_EQ(probed.size(), count);
+  ASSERT_EQ(probed.size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    EXPECT_EQ(probed[i].name, fresh[i].name);
+    EXPECT_EQ(probed[i].crc, fresh[i].crc);
+    EXPECT_EQ(probed[i].date, fresh[i].date);
+  }
+
+  ASSERT_TRUE(handler->Identify(tar, &count));
+  fs::copy_file(Fixture("tar_ustar.tar"), tar, fs::copy_options::overwrite_existing);
+  std::vector<ArchiveItem> changed;
+  ASSERT_EQ(handler->List(tar, changed, FreshHost()), AR_OK);
+  EXPECT_EQ(changed.size(), 7u);
+}
+
 TEST(TarHandler, ListStopsWhenTheHostSaysSo) {
   std::vector<ArchiveItem> items;
   EngineHostCallback callback = FreshHost();
