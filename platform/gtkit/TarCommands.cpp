@@ -101,7 +101,7 @@ class TarExtraction {
 
 int TarInformation(ExtractCommand& command) {
   TarReader reader;
-  int rc = reader.Open(command.archivePath);
+  int rc = reader.Open(command.archivePath, TarReader::Reading::HeadersOnly);
   if (rc != AR_OK) return rc;
   int64_t count = 0;
   archive_entry* entry = nullptr;
