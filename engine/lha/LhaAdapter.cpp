@@ -11,7 +11,7 @@
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
-#include "MemberWorkers.h"
+#include "WorkerThreads.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 
@@ -301,7 +301,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     std::future<int> done;
   };
   std::deque<Pending> pending;
-  MemberWorkers workers;
+  WorkerThreads workers;
   auto retireFirst = [&] {
     Pending first = std::move(pending.front());
     pending.pop_front();

@@ -334,6 +334,15 @@ int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {
   return ErrorCode();
 }
 
+bool TarReader::DataRun(archive_entry* entry, uint64_t* offset, uint64_t* size) {
+  const la_int64_t stored = archive_entry_size(entry);
+  if (!entryOpen_ || stored < 0 || archive_entry_sparse_count(entry) > 0) return false;
+  // Nothing of the data is taken yet: it starts where reading stands.
+  *offset = position();
+  *size = static_cast<uint64_t>(stored);
+  return *offset % 512 == 0 && *offset <= fileSize_ && *size <= fileSize_ - *offset;
+}
+
 uint64_t TarReader::position() {
   const la_int64_t n = archive_filter_bytes(archive_, -1);
   return base_ + (n > 0 ? static_cast<uint64_t>(n) : 0);

@@ -30,6 +30,11 @@ class TarReader {
   // Reads the current entry's data in blocks; AR_OK at its end.
   int ReadData(const void** data, size_t* size, int64_t* offset);
 
+  // Where the current entry's data lies as one run of the file, when it does (not
+  // sparse, wholly inside the file): it can then be copied without reading it here.
+  bool DataRun(archive_entry* entry, uint64_t* offset, uint64_t* size);
+  int fd() const { return fd_; }
+
   struct archive* handle() {
     return archive_;
   }

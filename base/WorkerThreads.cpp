@@ -1,4 +1,4 @@
-#include "MemberWorkers.h"
+#include "WorkerThreads.h"
 
 #include <sched.h>
 
@@ -17,13 +17,13 @@ unsigned UsableCores() {
 
 }  // namespace
 
-MemberWorkers::MemberWorkers() {
+WorkerThreads::WorkerThreads() {
   const unsigned cores = UsableCores();
   if (cores < 2) return;
   for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-MemberWorkers::~MemberWorkers() {
+WorkerThreads::~WorkerThreads() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
@@ -32,7 +32,7 @@ MemberWorkers::~MemberWorkers() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::future<int> MemberWorkers::Submit(std::function<int()> job) {
+std::future<int> WorkerThreads::Submit(std::function<int()> job) {
   std::packaged_task<int()> task(std::move(job));
   std::future<int> done = task.get_future();
   if (threads_.empty()) {
@@ -47,7 +47,7 @@ std::future<int> MemberWorkers::Submit(std::function<int()> job) {
   return done;
 }
 
-void MemberWorkers::Work() {
+void WorkerThreads::Work() {
   while (true) {
     std::packaged_task<int()> task;
     {

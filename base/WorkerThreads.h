@@ -1,6 +1,6 @@
-// A few threads that decode members while the calling thread keeps every
-// conversation with the host in entry order. With one usable core the jobs run
-// at once on the calling thread.
+// A few threads for the work of an archive run that may go on apart from the
+// thread that keeps every conversation with the host in entry order (decoding
+// and writing files). With one usable core the jobs run at once on the caller.
 #pragma once
 
 #include <condition_variable>
@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-class MemberWorkers {
+class WorkerThreads {
  public:
-  MemberWorkers();
-  ~MemberWorkers();  // finishes the queued jobs, then joins
-  MemberWorkers(const MemberWorkers&) = delete;
-  MemberWorkers& operator=(const MemberWorkers&) = delete;
+  WorkerThreads();
+  ~WorkerThreads();  // finishes the queued jobs, then joins
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
 
   std::future<int> Submit(std::function<int()> job);
   // Jobs worth keeping in flight so no worker waits for the next one.
