@@ -11,9 +11,9 @@
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
-#include "WorkerThreads.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "WorkerThreads.h"
 
 namespace {
 
