@@ -17,7 +17,6 @@ namespace {
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
 constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
-constexpr uint64_t kWindow = 32 * 1024;         // deflate's reach back
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -65,7 +64,7 @@ ZipEntryPacker::ZipEntryPacker(std::string folder) : folder_(std::move(folder)) 
 
 ZipEntryPacker::~ZipEntryPacker() {
   if (zlibReady_) deflateEnd(&zlib_);
-  for (libdeflate_compressor* compressor : whole_)
+  for (libdeflate_compressor* compressor : compressors_)
     if (compressor != nullptr) libdeflate_free_compressor(compressor);
   if (spillFd_ >= 0) close(spillFd_);
 }
@@ -106,7 +105,7 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  libdeflate_compressor*& compressor = whole_[WholeFileLevel(level)];
+  libdeflate_compressor*& compressor = compressors_[WholeFileLevel(level)];
   if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   input_.resize(static_cast<size_t>(size));
@@ -302,33 +301,29 @@ bool ZipEntryPacker::PacksInPieces(uint64_t size, const PackSettings& settings) 
   return !settings.deflate64 && settings.encryption == ZIP_EM_NONE && size > kWholeFileLimit;
 }
 
-// zlib, not libdeflate: only a stream primed with the bytes before and left
-// open at its end can be joined to the next piece.
+// A piece is its own deflate stream, which libdeflate makes faster and smaller
+// than zlib; the joint lets the next piece follow it.
 int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
                               PackedPiece* piece) {
   *piece = PackedPiece();
   if (int rc = OpenSpill(); rc != ZK_OK) return rc;
-  if (int rc = ResetZlib(level); rc != ZK_OK) return rc;
+  const int pieceLevel = std::clamp(level, 1, 9);
+  libdeflate_compressor*& compressor = compressors_[pieceLevel];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(pieceLevel);
+  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
-  const size_t window = static_cast<size_t>(std::min(from, kWindow));
-  input_.resize(window + static_cast<size_t>(length));
-  const ssize_t got = PreadSome(fd, input_.data(), input_.size(), from - window);
+  input_.resize(static_cast<size_t>(length));
+  const ssize_t got = PreadSome(fd, input_.data(), input_.size(), from);
   close(fd);
   if (got < 0) return ZK_CANNOT_OPEN;
-  if (static_cast<size_t>(got) < input_.size()) {
-    // The file shrank: its pieces no longer join, the caller packs it anew.
-    piece->size = static_cast<size_t>(got) > window ? static_cast<size_t>(got) - window : 0;
-    return ZK_OK;
-  }
-  piece->size = length;
-  piece->crc = Crc32(0, input_.data() + window, static_cast<size_t>(length));
-  if (window > 0 && deflateSetDictionary(&zlib_, input_.data(), static_cast<uInt>(window)) != Z_OK)
-    return ZK_UNEXPECTED;
-  zlib_.next_in = input_.data() + window;
-  zlib_.avail_in = static_cast<uInt>(length);
-  packed_.clear();
-  Deflate(last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece->size = static_cast<uint64_t>(got);
+  // A file that shrank: its pieces no longer join, the caller packs it anew.
+  if (piece->size < length) return ZK_OK;
+  piece->crc = Crc32(0, input_.data(), input_.size());
+  packed_.resize(libdeflate_deflate_compress_bound(compressor, input_.size()));
+  packed_.resize(libdeflate_deflate_compress(compressor, input_.data(), input_.size(), packed_.data(), packed_.size()));
+  if (packed_.empty() || (!last && !joint_.LeaveOpen(&packed_))) return ZK_UNEXPECTED;
   piece->offset = spillSize_ + pending_.size();
   piece->packedSize = packed_.size();
   return Spill(packed_.data(), packed_.size());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Deflate64Encoder.h"
+#include "ZipDeflateJoint.h"
 
 struct libdeflate_compressor;
 
@@ -76,9 +77,8 @@ class ZipEntryPacker {
            PackProgress progress, void* userData, PackedEntry* entry);
 
   // Deflates the `length` bytes at `from` of the file at `path` as one part of
-  // the file's single deflate stream: the 32 KB before `from` prime the
-  // window, and a piece other than the `last` ends on a byte boundary (a sync
-  // flush), so the pieces joined in order are the stream. Kit codes; a file
+  // the file's single deflate stream: a piece other than the `last` is left
+  // open and on a byte boundary, so the pieces joined in order are the stream. Kit codes; a file
   // that ended early gives `piece->size` < `length`. The piece's `packer` is
   // left to the caller.
   int PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
@@ -113,6 +113,7 @@ class ZipEntryPacker {
   std::unique_ptr<Deflate64Encoder> deflate64_;
   z_stream zlib_{};
   bool zlibReady_ = false;
-  std::array<libdeflate_compressor*, 13> whole_{};  // by libdeflate level
+  std::array<libdeflate_compressor*, 13> compressors_{};  // by libdeflate level
+  ZipDeflateJoint joint_;
   bool notSmaller_ = false;  // the last whole-file compression gained nothing
 };
