@@ -120,7 +120,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
     if (at < input_.size() && progress != nullptr && !progress(at, userData)) return ZK_APP_CANCELLED;
   }
   *done = static_cast<uint64_t>(n);
-  *crc = static_cast<uint32_t>(Crc32(0, input_.data(), static_cast<size_t>(n)));
+  *crc = Crc32(0, input_.data(), static_cast<size_t>(n));
   // Only a smaller result is kept: one byte less room than the file.
   packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
   const size_t packedSize = n > 1 ? libdeflate_deflate_compress(compressor, input_.data(), static_cast<size_t>(n),
@@ -132,30 +132,6 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   return rc;
 }
 
-int ZipEntryPacker::ResetZlib(int level) {
-  if (!zlibReady_) {
-    if (deflateInit2(&zlib_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return ZK_OUT_OF_MEMORY;
-    zlibReady_ = true;
-  } else {
-    deflateReset(&zlib_);
-    deflateParams(&zlib_, level, Z_DEFAULT_STRATEGY);
-  }
-  return ZK_OK;
-}
-
-// Appends what zlib gives for its input to `packed_`, until `flush` is done.
-void ZipEntryPacker::Deflate(int flush) {
-  int z;
-  do {
-    const size_t at = packed_.size();
-    packed_.resize(at + kReadSize);
-    zlib_.next_out = packed_.data() + at;
-    zlib_.avail_out = static_cast<uInt>(kReadSize);
-    z = deflate(&zlib_, flush);
-    packed_.resize(at + kReadSize - zlib_.avail_out);
-  } while (zlib_.avail_out == 0 || (flush == Z_FINISH && z != Z_STREAM_END));
-}
-
 int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
                              void* userData, uint64_t* done, uint32_t* crc) {
   if (!settings.deflate64 && size <= kWholeFileLimit)
@@ -163,8 +139,13 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
   if (settings.deflate64) {
     if (deflate64_ == nullptr) deflate64_ = std::make_unique<Deflate64Encoder>(settings.level);
     else deflate64_->Reset(settings.level);
-  } else if (int rc = ResetZlib(settings.level); rc != ZK_OK) {
-    return rc;
+  } else if (!zlibReady_) {
+    if (deflateInit2(&zlib_, settings.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      return ZK_OUT_OF_MEMORY;
+    zlibReady_ = true;
+  } else {
+    deflateReset(&zlib_);
+    deflateParams(&zlib_, settings.level, Z_DEFAULT_STRATEGY);
   }
 
   input_.resize(kReadSize);
@@ -185,7 +166,15 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
     } else {
       zlib_.next_in = input_.data();
       zlib_.avail_in = static_cast<uInt>(n);
-      Deflate(last ? Z_FINISH : Z_NO_FLUSH);
+      int z;
+      do {
+        const size_t at = packed_.size();
+        packed_.resize(at + kReadSize);
+        zlib_.next_out = packed_.data() + at;
+        zlib_.avail_out = static_cast<uInt>(kReadSize);
+        z = deflate(&zlib_, last ? Z_FINISH : Z_NO_FLUSH);
+        packed_.resize(at + kReadSize - zlib_.avail_out);
+      } while (zlib_.avail_out == 0 || (last && z != Z_STREAM_END));
     }
     rc = Spill(packed_.data(), packed_.size());
     if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;

@@ -78,9 +78,9 @@ class ZipEntryPacker {
 
   // Deflates the `length` bytes at `from` of the file at `path` as one part of
   // the file's single deflate stream: a piece other than the `last` is left
-  // open and on a byte boundary, so the pieces joined in order are the stream. Kit codes; a file
-  // that ended early gives `piece->size` < `length`. The piece's `packer` is
-  // left to the caller.
+  // open and on a byte boundary, so the pieces joined in order are the stream.
+  // Kit codes; a file that ended early gives `piece->size` < `length`. The
+  // piece's `packer` is left to the caller.
   int PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
                 PackedPiece* piece);
 
@@ -94,8 +94,6 @@ class ZipEntryPacker {
  private:
   int OpenSpill();
   int Spill(const uint8_t* data, size_t size);
-  int ResetZlib(int level);
-  void Deflate(int flush);
   int Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
                void* userData, uint64_t* done, uint32_t* crc);
   int CompressWhole(int fd, uint64_t size, int level, PackProgress progress, void* userData,
