@@ -1,0 +1,239 @@
+#include "ArchiveKinds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kAllZipEncryption = (1u << ARCHIVE_ENC_TRADITIONAL) | (1u << ARCHIVE_ENC_AES128) |
+                                       (1u << ARCHIVE_ENC_AES192) | (1u << ARCHIVE_ENC_AES256);
+
+ArchiveCapabilities ReadOnly() {
+  ArchiveCapabilities caps;
+  caps.canList = caps.canTest = caps.canExtract = true;
+  return caps;
+}
+
+ArchiveCapabilities Zip() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canAdd = caps.canDelete = true;
+  caps.canEditComment = caps.canReadComment = true;
+  caps.encryptKinds = kAllZipEncryption;
+  caps.readsEncrypted = true;
+  caps.writesSplit = true;
+  caps.storesFolders = true;
+  caps.methods = {"Store", "Deflate", "Deflate64"};
+  // The end-of-central-directory record alone.
+  caps.emptyHead = "PK\x05\x06";
+  caps.emptySize = 22;
+  return caps;
+}
+
+ArchiveCapabilities Tar() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canAdd = caps.canDelete = true;
+  caps.storesFolders = true;
+  caps.methods = {"Store"};
+  // One empty record of twenty blocks.
+  caps.emptySize = 10240;
+  // A TAR header holds no version; the suite always showed this one.
+  caps.shownVersion = 32;
+  return caps;
+}
+
+// One member per file; a new member replaces the archive, nothing is deleted.
+ArchiveCapabilities Gzip() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canAdd = true;
+  caps.holdsOneFile = true;
+  caps.canReadComment = true;
+  caps.methods = {"Deflate"};
+  return caps;
+}
+
+ArchiveCapabilities Lha() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canAdd = caps.canDelete = true;
+  caps.methods = {"-lh0-", "-lh5-"};
+  return caps;
+}
+
+ArchiveCapabilities Arj() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canReadComment = true;
+  return caps;
+}
+
+ArchiveCapabilities Rar() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.canReadComment = true;
+  caps.readsEncrypted = true;
+  caps.readsSplit = true;
+  return caps;
+}
+
+// A cabinet set is read forward from the part that is opened.
+ArchiveCapabilities Cab() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.readsSplit = true;
+  return caps;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
+  // Columns: code, extension, desktop types, short name, description, zip adapter,
+  // also read as, signature, known by extension, open dialog entry, place in the
+  // new-archive dialog, in the archive filter, capabilities.
+  static const std::vector<ArchiveTypeRow> table = {
+      {ARCHIVE_ZIP, ".zip", "application/zip", "ZIP", "ZIP Archive", true, nullptr, nullptr, true,
+       "ZIP Files", 1, true, Zip()},
+      {ARCHIVE_JAR, ".jar", "application/x-java-archive", "JAR", "Java Archive", true, nullptr, nullptr,
+       true, "JAR Files", 2, true, Zip()},
+      {ARCHIVE_GZ, ".gz", "application/gzip", "GZ", "GZip Archive", false, nullptr, nullptr, true,
+       "GZ Files", 6, true, Gzip()},
+      {ARCHIVE_LZH, ".lzh", "application/x-lha;application/x-lzh-compressed", "LZH", "LZHarc Archive",
+       false, ".lhz", nullptr, true, "LZH/LHA Files", 5, true, Lha()},
+      {ARCHIVE_LHA, ".lha", "application/x-lha;application/x-lzh-compressed", "LHA", "LHArc Archive",
+       false, nullptr, nullptr, true, "LZH/LHA Files", 4, true, Lha()},
+      {ARCHIVE_TAR, ".tar", "application/x-tar", "TAR", "Tape Archiver", false, nullptr, nullptr, true,
+       "TAR Files", 3, true, Tar()},
+      // Known by name only: no reader here, so the desktop keeps them with the user's program.
+      {ARCHIVE_TAZ, ".taz", "", "TAZ", "TarZ Archive", false, nullptr, nullptr, true, nullptr, 0, false,
+       {}},
+      // Read as GZIP data, by content.
+      {ARCHIVE_TGZ, ".tgz", "application/x-compressed-tar", "TGZ", "TarGZip Archive", false, nullptr,
+       nullptr, true, "GZ Files", 0, true, {}},
+      {ARCHIVE_ARJ, ".arj", "application/x-arj", "ARJ", "Arj Archive", false, nullptr, nullptr, true,
+       "ARJ Files", 0, false, Arj()},
+      {ARCHIVE_Z, ".z", "", "Z", "Z Archive", false, nullptr, nullptr, true, nullptr, 0, false, {}},
+      {ARCHIVE_ARC, ".arc", "", "ARC", "Arc Archive", false, nullptr, nullptr, true, nullptr, 0, false, {}},
+      {ARCHIVE_CAB, ".cab", "application/vnd.ms-cab-compressed", "CAB", "Cab Archive", false, nullptr,
+       nullptr, true, "CAB Files", 0, false, Cab()},
+      {ARCHIVE_RAR, ".rar", "application/vnd.rar;application/x-rar", "RAR", "Rar Archive", false,
+       nullptr, nullptr, true, "RAR Files", 0, false, Rar()},
+      // Opened when asked to; a help file that merely ends in .chm is not one.
+      {ARCHIVE_CHM, ".chm", "", "CHM", "Compiled Help", false, nullptr, "ITSF", false, "CHM Files", 0,
+       false, ReadOnly()},
+  };
+  return table;
+}
+
+const ArchiveCapabilities& ArchiveCapabilitiesOf(int typeCode) {
+  static const ArchiveCapabilities none;
+  for (const auto& row : ArchiveTypeTable())
+    if (row.code == typeCode) return row.capabilities;
+  return none;
+}
+
+bool IsKnownArchiveType(int code) {
+  return std::any_of(ArchiveTypeTable().begin(), ArchiveTypeTable().end(),
+                     [&](const ArchiveTypeRow& row) { return row.code == code; });
+}
+
+const ArchiveTypeRow* FindArchiveTypeByCode(int code) {
+  for (const auto& row : ArchiveTypeTable())
+    if (row.code == code && row.knownByExtension) return &row;
+  return nullptr;
+}
+
+const ArchiveTypeRow* FindArchiveTypeByExtension(std::string_view extensionWithDot) {
+  const std::string ext = Lower(extensionWithDot);
+  for (const auto& row : ArchiveTypeTable())
+    if (row.knownByExtension && ext == row.extension) return &row;
+  return nullptr;
+}
+
+const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot) {
+  const std::string ext = Lower(extensionWithDot);
+  for (const auto& row : ArchiveTypeTable())
+    if (ext == row.extension || (row.alsoReadAs != nullptr && ext == row.alsoReadAs)) return &row;
+  return nullptr;
+}
+
+bool IsSupportedArchiveExtension(std::string_view path) {
+  const auto ext = ExtensionOf(path);
+  return !ext.empty() && FindArchiveTypeByExtension(ext) != nullptr;
+}
+
+bool IsZipAdapterType(int code) {
+  for (const auto& row : ArchiveTypeTable())
+    if (row.code == code) return row.zipAdapter;
+  return false;
+}
+
+int ZipAdapterTypeOfName(std::string_view path) {
+  const ArchiveTypeRow* row = FindArchiveTypeByExtension(ExtensionOf(path));
+  return row != nullptr && row->zipAdapter ? row->code : ARCHIVE_ZIP;
+}
+
+std::string ArchiveFilterTitle(const ArchiveTypeRow& row) {
+  return std::string(row.shortName) + " Files (*" + row.extension + ")";
+}
+
+std::string ArchiveFilterText(const std::vector<const ArchiveTypeRow*>& kinds) {
+  std::string text;
+  for (const ArchiveTypeRow* row : kinds) text += ArchiveFilterTitle(*row) + "|*" + row->extension + "|";
+  return text + "|";
+}
+
+std::vector<const ArchiveTypeRow*> ArchiveFilterKinds() {
+  return ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.inArchiveFilter; });
+}
+
+std::string ArchiveFilterText() { return ArchiveFilterText(ArchiveFilterKinds()); }
+
+const ArchiveTypeRow* FindArchiveTypeByFilterIndex(int oneBasedIndex) {
+  const auto kinds = ArchiveFilterKinds();
+  if (oneBasedIndex < 1 || oneBasedIndex > static_cast<int>(kinds.size())) return nullptr;
+  return kinds[oneBasedIndex - 1];
+}
+
+std::string OpenArchiveFilterText() {
+  // The entries in the order their first kind has in the table.
+  std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    if (row.openGroup == nullptr) continue;
+    auto entry = std::find_if(entries.begin(), entries.end(),
+                              [&](const auto& e) { return e.first == row.openGroup; });
+    if (entry == entries.end()) entry = entries.insert(entries.end(), {row.openGroup, {}});
+    entry->second.push_back(row.extension);
+    if (row.alsoReadAs != nullptr) entry->second.push_back(row.alsoReadAs);
+  }
+  auto patterns = [](const std::vector<std::string>& extensions) {
+    std::string out;
+    for (const std::string& extension : extensions)
+      out += (out.empty() ? "*" : ";*") + extension + ";*" + Upper(extension);
+    return out;
+  };
+  std::vector<std::string> all;
+  std::string each;
+  for (const auto& [title, extensions] : entries) {
+    all.insert(all.end(), extensions.begin(), extensions.end());
+    each += title + "|" + patterns(extensions) + "|";
+  }
+  return "All Archives|" + patterns(all) + "|" + each + "All Files|*||";
+}
