@@ -105,39 +105,41 @@ std::string_view ExtensionOf(std::string_view path) {
 }  // namespace
 
 const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
-  // Columns: code, extension, desktop types, short name, description, zip adapter,
-  // also read as, signature, known by extension, open dialog entry, place in the
-  // new-archive dialog, in the archive filter, capabilities.
   static const std::vector<ArchiveTypeRow> table = {
-      {ARCHIVE_ZIP, ".zip", "application/zip", "ZIP", "ZIP Archive", true, nullptr, nullptr, true,
-       "ZIP Files", 1, true, Zip()},
-      {ARCHIVE_JAR, ".jar", "application/x-java-archive", "JAR", "Java Archive", true, nullptr, nullptr,
-       true, "JAR Files", 2, true, Zip()},
-      {ARCHIVE_GZ, ".gz", "application/gzip", "GZ", "GZip Archive", false, nullptr, nullptr, true,
-       "GZ Files", 6, true, Gzip()},
-      {ARCHIVE_LZH, ".lzh", "application/x-lha;application/x-lzh-compressed", "LZH", "LZHarc Archive",
-       false, ".lhz", nullptr, true, "LZH/LHA Files", 5, true, Lha()},
-      {ARCHIVE_LHA, ".lha", "application/x-lha;application/x-lzh-compressed", "LHA", "LHArc Archive",
-       false, nullptr, nullptr, true, "LZH/LHA Files", 4, true, Lha()},
-      {ARCHIVE_TAR, ".tar", "application/x-tar", "TAR", "Tape Archiver", false, nullptr, nullptr, true,
-       "TAR Files", 3, true, Tar()},
+      {.code = ARCHIVE_ZIP, .extension = ".zip", .desktopTypes = "application/zip", .shortName = "ZIP",
+       .description = "ZIP Archive", .zipAdapter = true, .openGroup = "ZIP Files", .newArchivePlace = 1,
+       .inArchiveFilter = true, .capabilities = Zip()},
+      {.code = ARCHIVE_JAR, .extension = ".jar", .desktopTypes = "application/x-java-archive", .shortName = "JAR",
+       .description = "Java Archive", .zipAdapter = true, .openGroup = "JAR Files", .newArchivePlace = 2,
+       .inArchiveFilter = true, .capabilities = Zip()},
+      {.code = ARCHIVE_GZ, .extension = ".gz", .desktopTypes = "application/gzip", .shortName = "GZ",
+       .description = "GZip Archive", .openGroup = "GZ Files", .newArchivePlace = 6, .inArchiveFilter = true,
+       .capabilities = Gzip()},
+      {.code = ARCHIVE_LZH, .extension = ".lzh", .desktopTypes = "application/x-lha;application/x-lzh-compressed",
+       .shortName = "LZH", .description = "LZHarc Archive", .alsoReadAs = ".lhz", .openGroup = "LZH/LHA Files",
+       .newArchivePlace = 5, .inArchiveFilter = true, .capabilities = Lha()},
+      {.code = ARCHIVE_LHA, .extension = ".lha", .desktopTypes = "application/x-lha;application/x-lzh-compressed",
+       .shortName = "LHA", .description = "LHArc Archive", .openGroup = "LZH/LHA Files", .newArchivePlace = 4,
+       .inArchiveFilter = true, .capabilities = Lha()},
+      {.code = ARCHIVE_TAR, .extension = ".tar", .desktopTypes = "application/x-tar", .shortName = "TAR",
+       .description = "Tape Archiver", .openGroup = "TAR Files", .newArchivePlace = 3, .inArchiveFilter = true,
+       .capabilities = Tar()},
       // Known by name only: no reader here, so the desktop keeps them with the user's program.
-      {ARCHIVE_TAZ, ".taz", "", "TAZ", "TarZ Archive", false, nullptr, nullptr, true, nullptr, 0, false,
-       {}},
+      {.code = ARCHIVE_TAZ, .extension = ".taz", .shortName = "TAZ", .description = "TarZ Archive"},
       // Read as GZIP data, by content.
-      {ARCHIVE_TGZ, ".tgz", "application/x-compressed-tar", "TGZ", "TarGZip Archive", false, nullptr,
-       nullptr, true, "GZ Files", 0, true, {}},
-      {ARCHIVE_ARJ, ".arj", "application/x-arj", "ARJ", "Arj Archive", false, nullptr, nullptr, true,
-       "ARJ Files", 0, false, Arj()},
-      {ARCHIVE_Z, ".z", "", "Z", "Z Archive", false, nullptr, nullptr, true, nullptr, 0, false, {}},
-      {ARCHIVE_ARC, ".arc", "", "ARC", "Arc Archive", false, nullptr, nullptr, true, nullptr, 0, false, {}},
-      {ARCHIVE_CAB, ".cab", "application/vnd.ms-cab-compressed", "CAB", "Cab Archive", false, nullptr,
-       nullptr, true, "CAB Files", 0, false, Cab()},
-      {ARCHIVE_RAR, ".rar", "application/vnd.rar;application/x-rar", "RAR", "Rar Archive", false,
-       nullptr, nullptr, true, "RAR Files", 0, false, Rar()},
-      // Opened when asked to; a help file that merely ends in .chm is not one.
-      {ARCHIVE_CHM, ".chm", "", "CHM", "Compiled Help", false, nullptr, "ITSF", false, "CHM Files", 0,
-       false, ReadOnly()},
+      {.code = ARCHIVE_TGZ, .extension = ".tgz", .desktopTypes = "application/x-compressed-tar", .shortName = "TGZ",
+       .description = "TarGZip Archive", .openGroup = "GZ Files", .inArchiveFilter = true},
+      {.code = ARCHIVE_ARJ, .extension = ".arj", .desktopTypes = "application/x-arj", .shortName = "ARJ",
+       .description = "Arj Archive", .openGroup = "ARJ Files", .capabilities = Arj()},
+      {.code = ARCHIVE_Z, .extension = ".z", .shortName = "Z", .description = "Z Archive"},
+      {.code = ARCHIVE_ARC, .extension = ".arc", .shortName = "ARC", .description = "Arc Archive"},
+      {.code = ARCHIVE_CAB, .extension = ".cab", .desktopTypes = "application/vnd.ms-cab-compressed",
+       .shortName = "CAB", .description = "Cab Archive", .openGroup = "CAB Files", .capabilities = Cab()},
+      {.code = ARCHIVE_RAR, .extension = ".rar", .desktopTypes = "application/vnd.rar;application/x-rar",
+       .shortName = "RAR", .description = "Rar Archive", .openGroup = "RAR Files", .capabilities = Rar()},
+      // Opened when asked to; a file that merely ends in .chm is not taken for one.
+      {.code = ARCHIVE_CHM, .extension = ".chm", .shortName = "CHM", .description = "Compiled Help",
+       .signature = "ITSF", .knownByExtension = false, .openGroup = "CHM Files", .capabilities = ReadOnly()},
   };
   return table;
 }

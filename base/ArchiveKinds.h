@@ -29,21 +29,21 @@ enum ArchiveTypeCode : int {
 };
 
 struct ArchiveTypeRow {
-  int code;
-  const char* extension;    // its own, lower case, with its dot
-  const char* desktopTypes;  // its shared-mime-info names, ';' between them; "" when none is claimed
-  const char* shortName;    // "ZIP"; dialogs show it as "ZIP Files (*.zip)"
-  const char* description;
-  bool zipAdapter;          // read and written by the zip adapter, not the engine
-  const char* alsoReadAs;   // one more extension read as this kind (".lhz"), or null
-  const char* signature;    // what the file must start with where the name is not enough, or null
+  int code = ARCHIVE_NONE;
+  const char* extension = "";       // its own, lower case, with its dot
+  const char* desktopTypes = "";    // its shared-mime-info names, ';' between them; "" claims none
+  const char* shortName = "";       // "ZIP"; dialogs show it as "ZIP Files (*.zip)"
+  const char* description = "";
+  bool zipAdapter = false;          // read and written by the zip adapter, not the engine
+  const char* alsoReadAs = nullptr; // one more extension read as this kind (".lhz")
+  const char* signature = nullptr;  // what the file must start with where the name is not enough
   // False for CHM: a help file is opened as an archive only when asked to, and
   // the suite does not claim the type on the desktop.
-  bool knownByExtension;
-  const char* openGroup;    // the open dialog's entry it shows under, null when not offered
-  int newArchivePlace;      // 1-based place in the new-archive dialog, 0 when not offered
-  bool inArchiveFilter;     // offered where a dialog picks an existing archive by kind
-  ArchiveCapabilities capabilities;
+  bool knownByExtension = true;
+  const char* openGroup = nullptr;  // the open dialog's entry it shows under; null: not offered
+  int newArchivePlace = 0;          // 1-based place in the new-archive dialog; 0: not offered
+  bool inArchiveFilter = false;     // offered where a dialog picks an existing archive by kind
+  ArchiveCapabilities capabilities{};  // the empty record: no reader
 };
 
 // Every kind, in table order.
