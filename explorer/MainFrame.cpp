@@ -17,10 +17,8 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 
-#include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AppUtilities.h"
-#include "ArchiveCapabilities.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
@@ -31,7 +29,6 @@
 #include "SettingsSheet.h"
 #include "MessageBox.h"
 #include "MyFormCaption.h"
-#include "MySystemInfoDlg.h"
 #include "OperationTexts.h"
 #include "ProfileStore.h"
 #include "ScrollingTipInfoPane.h"
@@ -74,8 +71,6 @@ wxAcceleratorTable MakeAcceleratorTable() {
   }
   return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }
-
-wxString Label(const char* text, int command) { return ToWx(MenuLabel(text, command)); }
 
 }  // namespace
 
@@ -667,175 +662,4 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     trayIcon_ = nullptr;
   }
   Destroy();
-}
-
-void CMainFrame::OnCommand(wxCommandEvent& event) {
-  const int id = ClassicCommandId(event.GetId());
-  if (id >= wxID_FILE1 && id <= wxID_FILE9) {
-    const wxString path = recentFiles_.GetHistoryFile(static_cast<size_t>(id - wxID_FILE1));
-    if (AdmitCommand() && OpenArchive(FromWx(path), "") != 0)
-      recentFiles_.RemoveFileFromHistory(static_cast<size_t>(id - wxID_FILE1));
-    return;
-  }
-  switch (id) {
-    case ID_OPEN_ARCHIVE:
-    case ID_TOOLBAR_OPEN: PromptOpenArchive(); return;
-    case ID_NEW_ARCHIVE:
-    case ID_TOOLBAR_NEW: if (AdmitCommand()) PromptNewArchive(); return;
-    case ID_EXTRACT: if (AdmitCommand()) listView_->ExtractSelected(); return;
-    case ID_FAST_TO_CURRENT:
-    case ID_FAST_TO_DESKTOP:
-      if (AdmitCommand() &&
-          CWarnMessageBoxOnOff(6012, TXT_FAST_EXTRACTION, "FastExtraction", this, {}, true).DoModal() == IDOK)
-        listView_->FastExtract(id == ID_FAST_TO_DESKTOP);
-      return;
-    case ID_ADD_FILES: if (AdmitCommand()) listView_->AddFiles({}, 0); return;
-    case ID_USE_BASIC_ADD:
-    case ID_USE_EXTENDED_ADD:
-      if (!listView_->HasArchivePath() || !AdmitCommand()) return;
-      SetUseSimpleAdd(id == ID_USE_BASIC_ADD);
-      listView_->AddFiles({}, 0);
-      return;
-    case ID_TEST: if (AdmitCommand()) listView_->TestArchive(); return;
-    case ID_VIEW_FILE: if (AdmitCommand()) listView_->ViewFile(std::nullopt); return;
-    case ID_DELETE: if (AdmitCommand()) listView_->DeleteSelected(); return;
-    case ID_ARCHIVE_INFO: if (AdmitCommand()) listView_->ShowArchiveInformation(-1); return;
-    case ID_SETTINGS: if (AdmitCommand()) ShowSettings(-1); return;
-    case ID_EXPORT_LISTING: if (AdmitCommand()) listView_->ExportListingToHtml(); return;
-    case ID_CLOSE_ARCHIVE: if (AdmitCommand()) CloseArchive(); return;
-    case ID_MOVE_ARCHIVE: DoArchiveFileOperation(kMoveArchive); return;
-    case ID_COPY_ARCHIVE: DoArchiveFileOperation(kCopyArchive); return;
-    case ID_EMAIL_ARCHIVE: DoArchiveFileOperation(kMailArchive); return;
-    case ID_DELETE_ARCHIVE: DoArchiveFileOperation(kDeleteArchive); return;
-    case ID_RENAME_ARCHIVE: DoArchiveFileOperation(kRenameArchive); return;
-    case ID_TOOLBAR_FAVORITES: if (AdmitCommand()) ShowFavorites(true); return;
-    case ID_QUIT:
-      quitting_ = true;
-      Close();
-      return;
-    case ID_TOGGLE_TRAY: ToggleTray(); return;
-    case ID_QUICK_START: RunStartSelection(true); return;
-    case ID_SYSTEM_INFORMATION: CMySystemInfoDlg(nullptr).DoModal(); return;
-    case ID_ABOUT:
-      CAboutBoxGenericModule("Brontal Explorer v2.5",
-                             CAppUtilities().GetFileBesideModule("BrontalExplorerHlp.CHM"), this, 1)
-          .DoModal();
-      return;
-    case ID_SELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(true); return;
-    case ID_DESELECT_ALL: if (AdmitCommand()) listView_->SelectAllItems(false); return;
-    case ID_FLAT_VIEW: if (AdmitCommand()) listView_->SetFolderView(listView_->IsFlatView()); return;
-    case ID_TREE_PANE:
-      if (IsTreePaneShown()) EnterBasicListMode();
-      else EnterExplorerMode();
-      return;
-    case ID_BASIC_LIST_MODE: EnterBasicListMode(); return;
-    case ID_EXPLORER_MODE: EnterExplorerMode(); return;
-    case ID_MAIN_TOOLBAR: ToggleBar("mainToolbar"); return;
-    case ID_OPERATIONS_TOOLBAR: ToggleBar("operationsToolbar"); return;
-    case ID_ALWAYS_ON_TOP: SetAlwaysOnTop(!alwaysOnTop_); return;
-    case ID_SAVE_SETTINGS_ON_EXIT: {
-      CProgramSettings& settings = explorer_settings::Record();
-      settings.SetSaveSettingsOnExit(!settings.GetSaveSettingsOnExit());
-      return;
-    }
-    case ID_RESET_DEFAULTS: ResetSettingsToDefaults(); return;
-    case ID_FIX_ASSOCIATIONS: RegisterFileAssociations(); return;
-    case ID_TIP_OF_THE_DAY: ShowTipOfTheDay(); return;
-    case ID_WIZARD_NEW: LaunchCompanionProgram("BrontalExplorerWizard", "-new", {}, 435, 436); return;
-    case ID_WIZARD_UPDATE:
-    case ID_WIZARD_EXTRACT:
-      LaunchCompanionProgram("BrontalExplorerWizard", id == ID_WIZARD_UPDATE ? "-update" : "-extract",
-                             archiveLoaded_ ? listView_->GetArchivePath() : std::string(), 435, 436);
-      return;
-    case ID_TOOLBAR_WIZARD: LaunchCompanionProgram("BrontalExplorerWizard", "", {}, 435, 436); return;
-    case ID_SEARCH_ZIPS:
-    case ID_TOOLBAR_SEARCH: LaunchCompanionProgram("BrontalSearchZips", "", {}, 625, 626); return;
-    case ID_HELP_PANE:
-      TogglePane(helpPane_);
-      helpPane_->NavigateToIndex(false);
-      return;
-    case ID_TIPS_PANE: TogglePane(tipsPane_); return;
-    case ID_HELP_TOPICS:
-    case ID_HELP_INDEX:
-    case ID_TOOLBAR_HELP: ShowHelpPage("index.html"); return;
-    case ID_TUTORIALS: ShowHelpPage("tutorials and_more.html"); return;
-    case ID_FREQUENT_QUESTIONS: ShowHelpPage("faq.html"); return;
-    case ID_OSTREL_PAGE: ShowHelpPage("brontal ostrel.html"); return;
-    case ID_STATUS_BAR:
-      GetStatusBar()->Show(!GetStatusBar()->IsShown());
-      SendSizeEvent();
-      return;
-    default:
-      if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {
-        listView_->ToggleColumn(id);
-        return;
-      }
-      event.Skip();
-  }
-}
-
-void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
-  const int id = ClassicCommandId(event.GetId());
-  // Commands the open archive's type cannot carry out stay greyed.
-  const auto OpenArchiveCapabilities = [this]() -> const ArchiveCapabilities& {
-    return ArchiveCapabilitiesOf(listView_->listing().archiveType());
-  };
-  switch (id) {
-    case ID_FAST_TO_CURRENT:
-    case ID_FAST_TO_DESKTOP:
-      event.Enable(listView_->HasArchivePath());
-      if (listView_->HasArchivePath()) {
-        // The label names where the files go.
-        std::string folder = listView_->FastExtractFolderOf(id == ID_FAST_TO_DESKTOP);
-        if (folder.size() > 1) folder.pop_back();
-        const std::string name = CAppUtilities().GetFileNamePart(listView_->GetArchivePath(), false);
-        event.SetText(Label(id == ID_FAST_TO_CURRENT ? FormatString(661, folder).c_str()
-                                                     : FormatString(662, name).c_str(), id));
-      }
-      return;
-    case ID_EXTRACT: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canExtract); return;
-    case ID_ADD_FILES: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canAdd); return;
-    case ID_TEST: event.Enable(listView_->HasArchivePath() && OpenArchiveCapabilities().canTest); return;
-    case ID_COPY_ARCHIVE:
-    case ID_MOVE_ARCHIVE:
-    case ID_RENAME_ARCHIVE:
-    case ID_EMAIL_ARCHIVE:
-    case ID_DELETE_ARCHIVE: event.Enable(archiveLoaded_); return;
-    case ID_CLOSE_ARCHIVE:
-    case ID_ARCHIVE_INFO:
-    case ID_EXPORT_LISTING: event.Enable(listView_->HasArchivePath()); return;
-    case ID_USE_BASIC_ADD:
-    case ID_USE_EXTENDED_ADD:
-      event.Enable(listView_->HasArchivePath());
-      event.Check(useSimpleAdd_ == (id == ID_USE_BASIC_ADD));
-      return;
-    case ID_VIEW_FILE: event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty()); return;
-    case ID_DELETE:
-      event.Enable(listView_->HasArchivePath() && !listView_->SelectedRows().empty() &&
-                   OpenArchiveCapabilities().canDelete);
-      return;
-    case ID_SELECT_ALL:
-    case ID_DESELECT_ALL: event.Enable(listView_->listing().RowCount() > 0); return;
-    case ID_FLAT_VIEW: event.Check(listView_->IsFlatView()); return;
-    case ID_TREE_PANE: event.Check(IsTreePaneShown()); return;
-    case ID_BASIC_LIST_MODE: event.Check(!leftPaneShown_ && !IsTreePaneShown()); return;
-    case ID_EXPLORER_MODE: event.Check(!leftPaneShown_ && IsTreePaneShown()); return;
-    case ID_MAIN_TOOLBAR: event.Check(IsToolBarShown()); return;
-    case ID_OPERATIONS_TOOLBAR: event.Check(IsBarShown("operationsToolbar")); return;
-    case ID_ALWAYS_ON_TOP: event.Check(alwaysOnTop_); return;
-    case ID_HELP_PANE: event.Check(IsPaneShown(helpPane_)); return;
-    case ID_TIPS_PANE: event.Check(IsPaneShown(tipsPane_)); return;
-    case ID_SAVE_SETTINGS_ON_EXIT: event.Check(explorer_settings::Record().GetSaveSettingsOnExit() != 0); return;
-    case ID_STATUS_BAR: event.Check(GetStatusBar()->IsShown()); return;
-    default:
-      if (id >= ID_COLUMN_FIRST && id <= ID_COLUMN_LAST) {
-        for (const ListColumn& row : ListViewColumnTable())
-          if (row.commandId == id) {
-            event.Check(listView_->IsColumnShown(row.position));
-            event.Enable(row.position != COL_NAME);
-          }
-        return;
-      }
-      event.Skip();
-  }
 }

@@ -154,6 +154,10 @@ class CMainFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
+  // One row of the frame's command table (MainFrameCommandTable.cpp).
+  struct FrameCommand;
+  // The first row answering `id` (with an enable rule, when asked for one), or null.
+  static const FrameCommand* FindCommand(int id, bool withEnableRule);
 
   wxAuiManager aui_;
   wxFileHistory recentFiles_{4};

@@ -19,6 +19,7 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -47,7 +48,7 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ArchiveFileCommands : public ::testing::Test {
+class ArchiveFileCommands : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/brontal-filecmd-XXXXXX";
@@ -58,24 +59,12 @@ class ArchiveFileCommands : public ::testing::Test {
     bytes_ = Read(archive_);
     fs::create_directory(work_ + "dest");
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->Show();
-    wxYield();
+    OpenFrame();
     ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
   }
   void TearDown() override {
-    if (frame_ != nullptr) frame_->Close(true);
-    wxYield();
+    CloseFrame();
     setenv("PATH", oldPath_.c_str(), 1);
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-    SetMessageBoxHandler(nullptr);
     std::error_code ignored;
     fs::remove_all(work_, ignored);
   }
@@ -87,11 +76,6 @@ class ArchiveFileCommands : public ::testing::Test {
   std::string OpenPath() const { return frame_->GetListView()->GetArchivePath(); }
 
   TemporaryHive hive_;
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   std::string work_, archive_, bytes_, oldPath_;
 };
 

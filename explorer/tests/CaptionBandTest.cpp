@@ -18,6 +18,7 @@
 #include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyFormCaption.h"
@@ -32,46 +33,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CaptionBand : public ::testing::Test {
+class CaptionBand : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
     fs::create_directories(work_);
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->SetSize(100, 100, 800, 560);
-    frame_->Show();
+    OpenFrame(wxRect(100, 100, 800, 560));
     Wait(300);
     band_ = frame_->GetCaptionView();
   }
   void TearDown() override {
-    frame_->Close(true);
-    Wait(50);
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CloseFrame(50);
     std::error_code ignored;
     fs::remove_all(work_, ignored);
-  }
-  void Wait(int milliseconds) {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-    while (wxGetLocalTimeMillis() < end) {
-      wxYield();
-      wxMilliSleep(5);
-    }
   }
   // A point of the band itself, away from its controls (left of the name).
   wxPoint BandPoint() const { return band_->ClientToScreen(wxPoint(band_->FromDIP(3), band_->GetClientSize().y - 3)); }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   CMyFormCaption* band_ = nullptr;
   std::string work_;
 };

@@ -16,6 +16,7 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
@@ -31,31 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
     fs::create_directories(work_);  // the utility object took its folder away with it
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
-      boxes_.push_back(text);
-      return IDOK;
-    });
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->Show();
-    wxYield();
+    CatchMessageBoxes();
+    OpenFrame();
   }
   void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-    SetMessageBoxHandler(nullptr);
+    CloseFrame();
     fs::remove_all(work_);
   }
 
@@ -71,13 +57,8 @@ class CommandLine : public ::testing::Test {
     unexpected_ = user.unexpected();
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   std::string work_, title_;
-  std::vector<std::string> chosen_, boxes_, unexpected_;
+  std::vector<std::string> chosen_, unexpected_;
 };
 
 }  // namespace

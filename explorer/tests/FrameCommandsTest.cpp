@@ -27,6 +27,7 @@
 #include "ExplorerStrings.h"
 #include "ScrollingTipInfoPane.h"
 #include "Shell.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "HelpCoverage.h"
 #include "MainFrame.h"
@@ -62,7 +63,7 @@ std::vector<wxMenuItem*> MenuItems(wxMenu* menu) {
   return items;
 }
 
-class FrameCommands : public ::testing::Test {
+class FrameCommands : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
@@ -82,22 +83,10 @@ class FrameCommands : public ::testing::Test {
 
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->Show();
-    wxYield();
+    OpenFrame();
   }
   void TearDown() override {
-    if (frame_ != nullptr) frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-    SetMessageBoxHandler(nullptr);
+    CloseFrame();
     setenv("PATH", oldPath_.c_str(), 1);
     for (const auto& [name, value] : oldXdg_) setenv(name.c_str(), value.c_str(), 1);
   }
@@ -124,21 +113,8 @@ class FrameCommands : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   std::string work_, opened_, archive_, oldPath_;
   std::vector<std::pair<std::string, std::string>> oldXdg_;
-  // Runs the frame's events for a while (timers included).
-  void Wait(int milliseconds) {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-    while (wxGetLocalTimeMillis() < end) {
-      wxYield();
-      wxMilliSleep(10);
-    }
-  }
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "DragAndDropPropertyPage.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrame.h"
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ListDrop : public ::testing::Test {
+class ListDrop : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
@@ -40,23 +41,11 @@ class ListDrop : public ::testing::Test {
     fs::copy_file(fixture, work_ + "first.zip");
     fs::copy_file(fixture, work_ + "second.zip");
     std::ofstream(work_ + "note.txt") << "dropped note, dropped note, dropped note";
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->Show();
+    OpenFrame();
     list_ = frame_->GetListView();
-    wxYield();
   }
   void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-    SetMessageBoxHandler(nullptr);
+    CloseFrame();
     fs::remove_all(work_);
   }
   // A drop as the desktop delivers it; the list handles it once the drag is over.
@@ -71,11 +60,6 @@ class ListDrop : public ::testing::Test {
     return false;
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
   std::string work_;
 };

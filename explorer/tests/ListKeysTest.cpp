@@ -14,6 +14,7 @@
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "HelpViewer.h"
 #include "ListColumns.h"
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ListKeys : public ::testing::Test {
+class ListKeys : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     work_ = CAppUtilities().CreateTempFolder();
@@ -48,37 +49,18 @@ class ListKeys : public ::testing::Test {
       std::ofstream(helpOpened_, std::ios::app) << address << "\n";
       return true;
     });
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->SetSize(0, 0, 800, 560);
-    frame_->Show();
+    OpenFrame(wxRect(0, 0, 800, 560));
     list_ = frame_->GetListView();
     Wait(200);
     ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
     list_->SetFolderView(true);
   }
   void TearDown() override {
-    frame_->Close(true);
-    Wait(50);
+    CloseFrame(50);
     SetHelpViewer(nullptr);
-    SetMessageBoxHandler(nullptr);
     setenv("PATH", oldPath_.c_str(), 1);
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
     std::error_code ignored;
     fs::remove_all(work_, ignored);
-  }
-  void Wait(int milliseconds) {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-    while (wxGetLocalTimeMillis() < end) {
-      wxYield();
-      wxMilliSleep(5);
-    }
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -113,11 +95,6 @@ class ListKeys : public ::testing::Test {
     return text;
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
   std::string work_, archive_, helpOpened_, oldPath_;
 };

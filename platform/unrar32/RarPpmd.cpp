@@ -605,184 +605,196 @@ bool RarPpmd::StartBlock(RarBitInput& in, int* escapeChar) {
   return !in.overrun() && model_->minContext != 0;
 }
 
+void RarPpmd::Normalize(RarBitInput& in) {
+  for (;;) {
+    if ((low_ ^ (low_ + range_)) >= kTop) {
+      if (range_ >= kBottom) break;
+      range_ = (0u - low_) & (kBottom - 1);
+    }
+    code_ = code_ << 8 | in.Bits(8);
+    range_ <<= 8;
+    low_ <<= 8;
+  }
+}
+
+void RarPpmd::Decode(const Model& m) {
+  low_ += range_ * m.lowCount;
+  range_ *= m.highCount - m.lowCount;
+}
+
+int64_t RarPpmd::CurrentCount(const Model& m) {
+  if (m.scale == 0) return -1;
+  range_ /= m.scale;
+  if (range_ == 0) return -1;
+  return (code_ - low_) / range_;
+}
+
+bool RarPpmd::DecodeInContext(Model& m) {
+  const uint32_t ctx = m.minContext;
+  uint32_t p = m.Stats(ctx);
+  const unsigned ns = m.NumStats(ctx);
+  if (p <= m.text || p + ns * kState > m.heapEnd || ns > 256) return false;
+  m.scale = m.SummFreq(ctx);
+  const int64_t count = CurrentCount(m);
+  if (count < 0 || count >= m.scale) return false;
+  unsigned hiCnt = m.Freq(p);
+  if (count < hiCnt) {
+    m.highCount = hiCnt;
+    m.prevSuccess = 2 * hiCnt > m.scale;
+    m.runLength += static_cast<int>(m.prevSuccess);
+    m.foundState = p;
+    hiCnt += 4;
+    m.Freq(p) = static_cast<uint8_t>(hiCnt);
+    m.SetSummFreq(ctx, m.SummFreq(ctx) + 4);
+    if (hiCnt > kMaxFreq) m.Rescale();
+    m.lowCount = 0;
+    return true;
+  }
+  if (m.foundState == 0) return false;
+  m.prevSuccess = 0;
+  unsigned i = ns - 1;
+  while ((hiCnt += m.Freq(p += kState)) <= count) {
+    if (--i == 0) {
+      // An escape: every symbol of the context is masked for the shorter ones.
+      m.hiBitsFlag = m.hb2Flag[m.Symbol(m.foundState)];
+      m.lowCount = hiCnt;
+      m.charMask[m.Symbol(p)] = m.escCount;
+      m.numMasked = ns;
+      i = ns - 1;
+      m.foundState = 0;
+      do {
+        p -= kState;
+        m.charMask[m.Symbol(p)] = m.escCount;
+      } while (--i);
+      m.highCount = m.scale;
+      return true;
+    }
+  }
+  m.highCount = hiCnt;
+  m.lowCount = hiCnt - m.Freq(p);
+  // The symbol moves up past a less frequent neighbour.
+  m.foundState = p;
+  m.Freq(p) = static_cast<uint8_t>(m.Freq(p) + 4);
+  m.SetSummFreq(ctx, m.SummFreq(ctx) + 4);
+  if (m.Freq(p) > m.Freq(p - kState)) {
+    m.SwapStates(p, p - kState);
+    m.foundState = p -= kState;
+    if (m.Freq(p) > kMaxFreq) m.Rescale();
+  }
+  return true;
+}
+
+bool RarPpmd::DecodeBinary(Model& m) {
+  const uint32_t ctx = m.minContext;
+  const uint32_t rs = Model::OneState(ctx);
+  const uint32_t suffix = m.Suffix(ctx);
+  if (!m.ValidContext(suffix) || m.foundState == 0) return false;
+  m.hiBitsFlag = m.hb2Flag[m.Symbol(m.foundState)];
+  const unsigned freq = m.Freq(rs);
+  if (freq == 0 || freq > 128) return false;
+  uint16_t& bs = m.binSumm[freq - 1][m.prevSuccess + m.ns2BsIndex[m.NumStats(suffix) - 1] +
+                                     m.hiBitsFlag + 2 * m.hb2Flag[m.Symbol(rs)] +
+                                     ((m.runLength >> 26) & 0x20)];
+  range_ >>= kTotBits;
+  if (range_ == 0) return false;
+  if ((code_ - low_) / range_ < bs) {
+    m.foundState = rs;
+    m.Freq(rs) = static_cast<uint8_t>(freq + (freq < 128));
+    m.lowCount = 0;
+    m.highCount = bs;
+    bs = static_cast<uint16_t>(bs + kInterval - ((bs + 32) >> 7));
+    m.prevSuccess = 1;
+    ++m.runLength;
+  } else {
+    m.lowCount = bs;
+    bs = static_cast<uint16_t>(bs - ((bs + 32) >> 7));
+    m.highCount = kBinScale;
+    m.initEsc = kExpEscape[bs >> 10];
+    m.numMasked = 1;
+    m.charMask[m.Symbol(rs)] = m.escCount;
+    m.prevSuccess = 0;
+    m.foundState = 0;
+  }
+  return true;
+}
+
+bool RarPpmd::DecodeMasked(Model& m) {
+  uint32_t c = m.minContext;
+  do {
+    ++m.orderFall;
+    c = m.Suffix(c);
+    if (!m.ValidContext(c)) return false;
+  } while (m.NumStats(c) == m.numMasked);
+  m.minContext = c;
+  const unsigned ns = m.NumStats(c);
+  if (ns < m.numMasked || ns > 256) return false;
+  const unsigned diff = ns - m.numMasked;
+  const uint32_t stats = m.Stats(c);
+  if (stats <= m.text || stats + ns * kState > m.heapEnd) return false;
+  See* see;
+  if (ns != 256) {
+    const uint32_t suffix = m.Suffix(c);
+    if (!m.ValidContext(suffix)) return false;
+    see = &m.see[m.ns2Index[diff - 1]][(diff < m.NumStats(suffix) - ns) +
+                                       2 * (m.SummFreq(c) < 11 * ns) + 4 * (m.numMasked > diff) +
+                                       m.hiBitsFlag];
+    m.scale = see->Mean();
+  } else {
+    see = &m.dummySee;
+    m.scale = 1;
+  }
+  uint32_t found[256];
+  unsigned n = 0, hiCnt = 0;
+  uint32_t p = stats;
+  const uint32_t end = stats + ns * kState;
+  for (unsigned left = diff; left > 0; --left) {
+    while (p < end && m.charMask[m.Symbol(p)] == m.escCount) p += kState;
+    if (p >= end) return false;
+    hiCnt += m.Freq(p);
+    found[n++] = p;
+    p += kState;
+  }
+  m.scale += hiCnt;
+  const int64_t count = CurrentCount(m);
+  if (count < 0 || count >= m.scale) return false;
+  if (count < hiCnt) {
+    unsigned k = 0;
+    hiCnt = 0;
+    while ((hiCnt += m.Freq(found[k])) <= count) {
+      if (++k >= n) return false;
+    }
+    p = found[k];
+    m.highCount = hiCnt;
+    m.lowCount = hiCnt - m.Freq(p);
+    see->Update();
+    m.foundState = p;
+    m.Freq(p) = static_cast<uint8_t>(m.Freq(p) + 4);
+    m.SetSummFreq(c, m.SummFreq(c) + 4);
+    if (m.Freq(p) > kMaxFreq) m.Rescale();
+    ++m.escCount;
+    m.runLength = m.initRL;
+  } else {
+    m.lowCount = hiCnt;
+    m.highCount = m.scale;
+    for (unsigned k = 0; k < n; ++k) m.charMask[m.Symbol(found[k])] = m.escCount;
+    see->summ = static_cast<uint16_t>(see->summ + m.scale);
+    m.numMasked = ns;
+  }
+  return true;
+}
+
 int RarPpmd::DecodeChar(RarBitInput& in) {
   if (!model_ || model_->minContext == 0) return -1;
   Model& m = *model_;
-  const auto normalize = [&] {
-    for (;;) {
-      if ((low_ ^ (low_ + range_)) >= kTop) {
-        if (range_ >= kBottom) break;
-        range_ = (0u - low_) & (kBottom - 1);
-      }
-      code_ = code_ << 8 | in.Bits(8);
-      range_ <<= 8;
-      low_ <<= 8;
-    }
-  };
-  const auto decode = [&] {
-    low_ += range_ * m.lowCount;
-    range_ *= m.highCount - m.lowCount;
-  };
-  const auto currentCount = [&]() -> int64_t {
-    if (m.scale == 0) return -1;
-    range_ /= m.scale;
-    if (range_ == 0) return -1;
-    return (code_ - low_) / range_;
-  };
-
   if (!m.ValidContext(m.minContext)) return -1;
-  const uint32_t ctx = m.minContext;
-  if (m.NumStats(ctx) != 1) {
-    uint32_t p = m.Stats(ctx);
-    const unsigned ns = m.NumStats(ctx);
-    if (p <= m.text || p + ns * kState > m.heapEnd || ns > 256) return -1;
-    m.scale = m.SummFreq(ctx);
-    const int64_t count = currentCount();
-    if (count < 0 || count >= m.scale) return -1;
-    unsigned hiCnt = m.Freq(p);
-    if (count < hiCnt) {
-      m.highCount = hiCnt;
-      m.prevSuccess = 2 * hiCnt > m.scale;
-      m.runLength += static_cast<int>(m.prevSuccess);
-      m.foundState = p;
-      hiCnt += 4;
-      m.Freq(p) = static_cast<uint8_t>(hiCnt);
-      m.SetSummFreq(ctx, m.SummFreq(ctx) + 4);
-      if (hiCnt > kMaxFreq) m.Rescale();
-      m.lowCount = 0;
-    } else {
-      if (m.foundState == 0) return -1;
-      m.prevSuccess = 0;
-      unsigned i = ns - 1;
-      bool escaped = false;
-      while ((hiCnt += m.Freq(p += kState)) <= count) {
-        if (--i == 0) {
-          m.hiBitsFlag = m.hb2Flag[m.Symbol(m.foundState)];
-          m.lowCount = hiCnt;
-          m.charMask[m.Symbol(p)] = m.escCount;
-          m.numMasked = ns;
-          i = ns - 1;
-          m.foundState = 0;
-          do {
-            p -= kState;
-            m.charMask[m.Symbol(p)] = m.escCount;
-          } while (--i);
-          m.highCount = m.scale;
-          escaped = true;
-          break;
-        }
-      }
-      if (!escaped) {
-        m.highCount = hiCnt;
-        m.lowCount = hiCnt - m.Freq(p);
-        // The symbol moves up past a less frequent neighbour.
-        m.foundState = p;
-        m.Freq(p) = static_cast<uint8_t>(m.Freq(p) + 4);
-        m.SetSummFreq(ctx, m.SummFreq(ctx) + 4);
-        if (m.Freq(p) > m.Freq(p - kState)) {
-          m.SwapStates(p, p - kState);
-          m.foundState = p -= kState;
-          if (m.Freq(p) > kMaxFreq) m.Rescale();
-        }
-      }
-    }
-  } else {
-    const uint32_t rs = Model::OneState(ctx);
-    const uint32_t suffix = m.Suffix(ctx);
-    if (!m.ValidContext(suffix) || m.foundState == 0) return -1;
-    m.hiBitsFlag = m.hb2Flag[m.Symbol(m.foundState)];
-    const unsigned freq = m.Freq(rs);
-    if (freq == 0 || freq > 128) return -1;
-    uint16_t& bs = m.binSumm[freq - 1][m.prevSuccess + m.ns2BsIndex[m.NumStats(suffix) - 1] +
-                                       m.hiBitsFlag + 2 * m.hb2Flag[m.Symbol(rs)] +
-                                       ((m.runLength >> 26) & 0x20)];
-    range_ >>= kTotBits;
-    if (range_ == 0) return -1;
-    if ((code_ - low_) / range_ < bs) {
-      m.foundState = rs;
-      m.Freq(rs) = static_cast<uint8_t>(freq + (freq < 128));
-      m.lowCount = 0;
-      m.highCount = bs;
-      bs = static_cast<uint16_t>(bs + kInterval - ((bs + 32) >> 7));
-      m.prevSuccess = 1;
-      ++m.runLength;
-    } else {
-      m.lowCount = bs;
-      bs = static_cast<uint16_t>(bs - ((bs + 32) >> 7));
-      m.highCount = kBinScale;
-      m.initEsc = kExpEscape[bs >> 10];
-      m.numMasked = 1;
-      m.charMask[m.Symbol(rs)] = m.escCount;
-      m.prevSuccess = 0;
-      m.foundState = 0;
-    }
-  }
-  decode();
-
+  const bool decoded = m.NumStats(m.minContext) != 1 ? DecodeInContext(m) : DecodeBinary(m);
+  if (!decoded) return -1;
+  Decode(m);
+  // An escape: shorter contexts are tried with the symbols already ruled out masked.
   while (m.foundState == 0) {
-    normalize();
-    uint32_t c = m.minContext;
-    do {
-      ++m.orderFall;
-      c = m.Suffix(c);
-      if (!m.ValidContext(c)) return -1;
-    } while (m.NumStats(c) == m.numMasked);
-    m.minContext = c;
-    const unsigned ns = m.NumStats(c);
-    if (ns < m.numMasked || ns > 256) return -1;
-    const unsigned diff = ns - m.numMasked;
-    const uint32_t stats = m.Stats(c);
-    if (stats <= m.text || stats + ns * kState > m.heapEnd) return -1;
-    See* see;
-    if (ns != 256) {
-      const uint32_t suffix = m.Suffix(c);
-      if (!m.ValidContext(suffix)) return -1;
-      see = &m.see[m.ns2Index[diff - 1]][(diff < m.NumStats(suffix) - ns) +
-                                         2 * (m.SummFreq(c) < 11 * ns) + 4 * (m.numMasked > diff) +
-                                         m.hiBitsFlag];
-      m.scale = see->Mean();
-    } else {
-      see = &m.dummySee;
-      m.scale = 1;
-    }
-    uint32_t found[256];
-    unsigned n = 0, hiCnt = 0;
-    uint32_t p = stats;
-    const uint32_t end = stats + ns * kState;
-    for (unsigned left = diff; left > 0; --left) {
-      while (p < end && m.charMask[m.Symbol(p)] == m.escCount) p += kState;
-      if (p >= end) return -1;
-      hiCnt += m.Freq(p);
-      found[n++] = p;
-      p += kState;
-    }
-    m.scale += hiCnt;
-    const int64_t count = currentCount();
-    if (count < 0 || count >= m.scale) return -1;
-    if (count < hiCnt) {
-      unsigned k = 0;
-      hiCnt = 0;
-      while ((hiCnt += m.Freq(found[k])) <= count) {
-        if (++k >= n) return -1;
-      }
-      p = found[k];
-      m.highCount = hiCnt;
-      m.lowCount = hiCnt - m.Freq(p);
-      see->Update();
-      m.foundState = p;
-      m.Freq(p) = static_cast<uint8_t>(m.Freq(p) + 4);
-      m.SetSummFreq(c, m.SummFreq(c) + 4);
-      if (m.Freq(p) > kMaxFreq) m.Rescale();
-      ++m.escCount;
-      m.runLength = m.initRL;
-    } else {
-      m.lowCount = hiCnt;
-      m.highCount = m.scale;
-      for (unsigned k = 0; k < n; ++k) m.charMask[m.Symbol(found[k])] = m.escCount;
-      see->summ = static_cast<uint16_t>(see->summ + m.scale);
-      m.numMasked = ns;
-    }
-    decode();
+    Normalize(in);
+    if (!DecodeMasked(m)) return -1;
+    Decode(m);
   }
   const int symbol = m.Symbol(m.foundState);
   const uint32_t successor = m.Successor(m.foundState);
@@ -792,7 +804,7 @@ int RarPpmd::DecodeChar(RarBitInput& in) {
     m.UpdateModel();
     if (m.escCount == 0) m.ClearMask();
   }
-  normalize();
+  Normalize(in);
   if (in.overrun()) return -1;
   return symbol;
 }

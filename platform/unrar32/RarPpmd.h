@@ -25,6 +25,17 @@ class RarPpmd {
 
  private:
   struct Model;
+  // The range coder.
+  void Normalize(RarBitInput& in);
+  void Decode(const Model& m);
+  int64_t CurrentCount(const Model& m);  // -1 when the data is damaged
+  // A symbol in a context of several, or the escape from it.
+  bool DecodeInContext(Model& m);
+  // A symbol in a context of one, or the escape from it.
+  bool DecodeBinary(Model& m);
+  // After an escape: the next shorter context, its seen symbols masked.
+  bool DecodeMasked(Model& m);
+
   std::unique_ptr<Model> model_;
   uint32_t low_ = 0, code_ = 0, range_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "PayloadMaker.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
+#include "TemporaryHome.h"
 
 namespace fs = std::filesystem;
 using namespace install_names;
@@ -51,34 +52,15 @@ std::string HiveString(HKEY root, const std::string& key, const std::string& nam
 
 class InstallOperationsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("install-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    for (const char* sub : {"config", "data", "hive", "cache"}) fs::create_directories(home_ / sub);
-    Set("HOME", home_);
-    Set("XDG_CONFIG_HOME", home_ / "config");
-    Set("XDG_DATA_HOME", home_ / "data");
-    Set("XDG_CACHE_HOME", home_ / "cache");
-    Set("BRONTAL_HIVE_DIR", home_ / "hive");
-    folder_ = (home_ / ".local/lib/brontal/").string();
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    fs::remove_all(home_);
-  }
-  void Set(const std::string& name, const fs::path& value) {
-    const char* old = getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  InstallOperationsTest()
+      : home_("install-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+              TemporaryHome::Layout::Flat),
+        folder_((Home() / ".local/lib/brontal/").string()) {}
+
+  fs::path Home() const { return home_.path(); }
 
   std::string WritePayload(std::vector<uint8_t> bytes) {
-    const fs::path path = home_ / "BrontalInstaller";
+    const fs::path path = Home() / "BrontalInstaller";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path.string();
@@ -102,15 +84,14 @@ class InstallOperationsTest : public ::testing::Test {
     return c;
   }
 
-  fs::path home_;
+  TemporaryHome home_;
   std::string folder_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   // A default from before, which the manifest must keep for the uninstall.
-  fs::create_directories(home_ / "config");
-  std::ofstream(home_ / "config/mimeapps.list")
+  fs::create_directories(Home() / "config");
+  std::ofstream(Home() / "config/mimeapps.list")
       << "[Added Associations]\ntext/plain=other.desktop;\n\n[Default Applications]\n"
          "application/zip=previous-archiver.desktop;\n";
 
@@ -136,7 +117,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(HiveString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
             "\"" + folder_ + kSetupProgram + "\" -uninstall");
 
-  const fs::path applications = home_ / "data/applications";
+  const fs::path applications = Home() / "data/applications";
   const fs::path fileType = applications / "BrontalExplorerFileType.desktop";
   const std::string entry = ReadText(fileType);
   EXPECT_NE(entry.find("Name=Brontal Explorer v2.5\n"), std::string::npos);
@@ -146,14 +127,14 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
 
   std::vector<fs::path> launchers = {fileType, applications / "BrontalSetupUninstall.desktop",
                                      applications / "Brontal Explorer v2.5.desktop",
-                                     home_ / "Desktop/Brontal Explorer v2.5.desktop",
-                                     home_ / "data/desktop-directories/brontal-explorer-v2.5.directory"};
+                                     Home() / "Desktop/Brontal Explorer v2.5.desktop",
+                                     Home() / "data/desktop-directories/brontal-explorer-v2.5.directory"};
   for (const char* program : {kExplorer, kSearchZips, kWizard})
     launchers.push_back(applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"));
-  EXPECT_TRUE(fs::exists(home_ / "config/menus/applications-merged/brontal-explorer-v2.5.menu"));
+  EXPECT_TRUE(fs::exists(Home() / "config/menus/applications-merged/brontal-explorer-v2.5.menu"));
   // The explorer's icon went into the icon theme and its launchers name it; the
   // payload had no icon for the others, so their launchers name none.
-  EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
+  EXPECT_TRUE(fs::exists(Home() / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
   EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5.desktop").find("Icon=brontal-explorer\n"),
             std::string::npos);
   EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
@@ -168,7 +149,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   }
   if (validate.empty()) GTEST_LOG_(WARNING) << "desktop-file-validate missing (desktop-file-utils)";
 
-  const std::string mimeapps = ReadText(home_ / "config/mimeapps.list");
+  const std::string mimeapps = ReadText(Home() / "config/mimeapps.list");
   EXPECT_NE(mimeapps.find("text/plain=other.desktop;"), std::string::npos) << "merged, not replaced";
   EXPECT_NE(mimeapps.find("application/zip=BrontalExplorerFileType.desktop;"), std::string::npos);
   if (!shell::FindProgramInPath("xdg-mime").empty())
@@ -209,8 +190,8 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_LT(folderAt(folder_.substr(0, folder_.size() - 1)), folderAt(folder_ + "help"))
       << "outer folders first";
   EXPECT_LT(folderAt(folder_ + "help"), folderCount) << "a folder the payload made";
-  EXPECT_LT(folderAt((home_ / "config/menus").string()), folderCount) << "a folder a menu file needed";
-  EXPECT_LT(folderAt((home_ / "data/icons/hicolor/scalable/apps").string()), folderCount)
+  EXPECT_LT(folderAt((Home() / "config/menus").string()), folderCount) << "a folder a menu file needed";
+  EXPECT_LT(folderAt((Home() / "data/icons/hicolor/scalable/apps").string()), folderCount)
       << "the icon theme's folders";
   for (const auto& launcher : launchers)
     EXPECT_NE(std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher.string()),
@@ -236,11 +217,11 @@ TEST_F(InstallOperationsTest, WithAllBoxesOffNoShortcutsOrDefaults) {
   choices.defaultZipProgram = false;
   CInstallOperations install(choices);
   ASSERT_EQ(install.RunInstallation(), 0) << install.FailureReason();
-  EXPECT_FALSE(fs::exists(home_ / "Desktop/Brontal Explorer v2.5.desktop"));
-  EXPECT_FALSE(fs::exists(home_ / "data/applications/Brontal Explorer v2.5.desktop"));
-  EXPECT_FALSE(fs::exists(home_ / "config/menus"));
-  EXPECT_FALSE(fs::exists(home_ / "config/mimeapps.list"));
-  EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
+  EXPECT_FALSE(fs::exists(Home() / "Desktop/Brontal Explorer v2.5.desktop"));
+  EXPECT_FALSE(fs::exists(Home() / "data/applications/Brontal Explorer v2.5.desktop"));
+  EXPECT_FALSE(fs::exists(Home() / "config/menus"));
+  EXPECT_FALSE(fs::exists(Home() / "config/mimeapps.list"));
+  EXPECT_TRUE(fs::exists(Home() / "data/applications/BrontalExplorerFileType.desktop"));
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
 }
 
@@ -284,7 +265,7 @@ TEST_F(InstallOperationsTest, ADamagedPayloadWritesNothingAndNamesTheStep) {
   EXPECT_FALSE(install.FailureReason().empty());
   EXPECT_FALSE(fs::exists(folder_)) << "nothing of the damaged payload";
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "");
-  EXPECT_FALSE(fs::exists(home_ / "data/applications"));
+  EXPECT_FALSE(fs::exists(Home() / "data/applications"));
 }
 
 TEST_F(InstallOperationsTest, RegistrationNeedsItsInstalledLauncher) {
@@ -296,7 +277,7 @@ TEST_F(InstallOperationsTest, RegistrationNeedsItsInstalledLauncher) {
 }
 
 TEST_F(InstallOperationsTest, FolderNamesAreCheckedAndNormalized) {
-  const std::string home = home_.string();
+  const std::string home = Home().string();
   struct Case {
     std::string typed;
     std::string expected;  // empty: refused

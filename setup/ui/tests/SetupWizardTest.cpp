@@ -40,6 +40,7 @@
 #include "VornelInstallerSubStepDlg2.h"
 #include "VornelInstallerSubStepDlg4.h"
 #include "VornelInstallerSubStepDlg6.h"
+#include "TemporaryHome.h"
 #include "WxText.h"
 
 namespace fs = std::filesystem;
@@ -112,18 +113,13 @@ void Screenshot(const char* name) {
 
 class SetupWizardTest : public ::testing::Test {
  protected:
+  SetupWizardTest()
+      : home_("setup-ui-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+              TemporaryHome::Layout::Flat) {}
+
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("setup-ui-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    for (const char* sub : {"config", "data", "hive", "cache", "Desktop"}) fs::create_directories(home_ / sub);
-    Set("HOME", home_);
-    Set("XDG_CONFIG_HOME", home_ / "config");
-    Set("XDG_DATA_HOME", home_ / "data");
-    Set("XDG_CACHE_HOME", home_ / "cache");
-    Set("XDG_DESKTOP_DIR", home_ / "Desktop");
-    Set("BRONTAL_HIVE_DIR", home_ / "hive");
+    fs::create_directories(Home() / "Desktop");
+    home_.Set("XDG_DESKTOP_DIR", Home() / "Desktop");
     CSetupApp& app = App();
     app.choices = SetupChoices();
     app.outcome = InstallOutcome();
@@ -135,19 +131,8 @@ class SetupWizardTest : public ::testing::Test {
       return IDOK;
     });
   }
-  void TearDown() override {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
-    }
-    fs::remove_all(home_);
-  }
-  void Set(const std::string& name, const fs::path& value) {
-    const char* old = getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::string Folder() const { return (home_ / "apps/brontal").string() + "/"; }
+  fs::path Home() const { return home_.path(); }
+  std::string Folder() const { return (Home() / "apps/brontal").string() + "/"; }
 
   // Licence accepted, detection passed by itself, the folder typed, launch off,
   // and Next pressed on the options page.
@@ -169,7 +154,7 @@ class SetupWizardTest : public ::testing::Test {
          [=] {
            auto* folder = dynamic_cast<wxTextCtrl*>(
                sheet->ActivePage()->FindWindow(CVornelInstallerSubStepDlg4::kFolderId));
-           EXPECT_EQ(FromWx(folder->GetValue()), (home_ / ".local/lib/brontal").string() + "/");
+           EXPECT_EQ(FromWx(folder->GetValue()), (Home() / ".local/lib/brontal").string() + "/");
            EXPECT_TRUE(sheet->BackButton()->IsEnabled());
            Click(sheet->BackButton());
            EXPECT_EQ(ActiveId(sheet), 125) << "Back leads to the detection page";
@@ -187,7 +172,7 @@ class SetupWizardTest : public ::testing::Test {
            EXPECT_FALSE(page->FindWindow(CVornelInstallerSubStepDlg4::kQuickLaunchId)->IsShown());
            folder->SetValue(wxString());
            EXPECT_FALSE(sheet->NextButton()->IsEnabled()) << "an empty folder";
-           folder->SetValue(ToWx((home_ / "apps/brontal").string()));  // no trailing "/"
+           folder->SetValue(ToWx((Home() / "apps/brontal").string()));  // no trailing "/"
            EXPECT_TRUE(sheet->NextButton()->IsEnabled());
            auto* launchBox = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelInstallerSubStepDlg4::kLaunchId));
            EXPECT_TRUE(launchBox->GetValue());
@@ -203,8 +188,7 @@ class SetupWizardTest : public ::testing::Test {
     };
   }
 
-  fs::path home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  TemporaryHome home_;
   std::vector<std::string> boxes_;
   std::chrono::steady_clock::time_point stayUntil_;
 };
@@ -268,17 +252,17 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   InstallManifest manifest;
   ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
   EXPECT_FALSE(manifest.contextMenuFiles.empty());
-  EXPECT_TRUE(fs::exists(home_ / "data/applications/BrontalExplorerFileType.desktop"));
+  EXPECT_TRUE(fs::exists(Home() / "data/applications/BrontalExplorerFileType.desktop"));
   for (const char* icon : {"brontal-explorer", "brontal-searchzips", "brontal-wizard"})
-    EXPECT_TRUE(fs::exists(home_ / "data/icons/hicolor/scalable/apps" / (std::string(icon) + ".svg"))) << icon;
-  const fs::path launcher = home_ / "data/applications/Brontal Explorer v2.5.desktop";
+    EXPECT_TRUE(fs::exists(Home() / "data/icons/hicolor/scalable/apps" / (std::string(icon) + ".svg"))) << icon;
+  const fs::path launcher = Home() / "data/applications/Brontal Explorer v2.5.desktop";
   std::ifstream launcherFile(launcher);
   const std::string launcherText((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
   if (shell::FindProgramInPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
-  const std::string archive = (home_ / "sample.zip").string();
+  const std::string archive = (Home() / "sample.zip").string();
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/cp437.zip", archive);
   pid_t pid = 0;
   {
@@ -336,17 +320,17 @@ TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
   app.AfterWizard();
   EXPECT_TRUE(boxes_.empty()) << "the licence page asks nothing before cancelling";
   EXPECT_FALSE(app.outcome.started);
-  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "no settings";
-  EXPECT_TRUE(fs::is_empty(home_ / "data"));
-  EXPECT_TRUE(fs::is_empty(home_ / "config"));
-  EXPECT_FALSE(fs::exists(home_ / ".local"));
+  EXPECT_TRUE(fs::is_empty(Home() / "hive")) << "no settings";
+  EXPECT_TRUE(fs::is_empty(Home() / "data"));
+  EXPECT_TRUE(fs::is_empty(Home() / "config"));
+  EXPECT_FALSE(fs::exists(Home() / ".local"));
 }
 
 // A cut installer is found out before the licence page: one message naming it
 // by its path, the status 1, nothing written.
 TEST_F(SetupWizardTest, ADamagedInstallerShowsNoPage) {
   CSetupApp& app = App();
-  const fs::path cut = home_ / "BrontalInstaller";
+  const fs::path cut = Home() / "BrontalInstaller";
   fs::copy_file(SETUP_INSTALLER, cut);
   fs::resize_file(cut, fs::file_size(cut) - 4096);
   app.payloadPath = cut.string();
@@ -366,13 +350,13 @@ TEST_F(SetupWizardTest, ADamagedInstallerShowsNoPage) {
   EXPECT_FALSE(pageShown);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("The installer " + cut.string() + " is damaged"), std::string::npos) << boxes_[0];
-  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "no settings";
+  EXPECT_TRUE(fs::is_empty(Home() / "hive")) << "no settings";
   EXPECT_FALSE(fs::exists(Folder()));
 }
 
 TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
   CSetupApp& app = App();
-  const fs::path damaged = home_ / "BrontalInstaller";
+  const fs::path damaged = Home() / "BrontalInstaller";
   std::ofstream(damaged) << "not a setup program with a payload";
   app.payloadPath = damaged.string();
   app.setupProgramPath = damaged.string();
@@ -417,7 +401,7 @@ TEST_F(SetupWizardTest, AFailedInstallationNamesItsStepAndWritesNoSettings) {
 // version and folder on selection, stays, and Next leads to the removal page.
 TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
   CSetupApp& app = App();
-  const fs::path earlier = home_ / "old/brontal";
+  const fs::path earlier = Home() / "old/brontal";
   fs::create_directories(earlier);
   app.SetProductDetector([&] {
     return std::vector<FoundProduct>{{"Brontal Explorer v2.4", "2.4.100", earlier.string() + "/"}};
@@ -471,7 +455,7 @@ TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
   EXPECT_EQ(validity, "Folder present on disk,");
   EXPECT_TRUE(linkShown);
   app.AfterWizard();
-  EXPECT_TRUE(fs::is_empty(home_ / "hive")) << "cancelled: no settings";
+  EXPECT_TRUE(fs::is_empty(Home() / "hive")) << "cancelled: no settings";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // For tests: a private home folder with its own XDG folders and hives for the
 // lifetime of the object; the environment is put back afterwards.
+// `Flat`: the XDG folders (and the cache) as plain subfolders that exist from
+// the start (config, data, cache, hive), for tests that look into each.
 #pragma once
 
 #include <unistd.h>
@@ -15,13 +17,22 @@
 
 class TemporaryHome {
  public:
-  explicit TemporaryHome(const std::string& name) {
+  enum class Layout { Standard, Flat };
+
+  explicit TemporaryHome(const std::string& name, Layout layout = Layout::Standard) {
     home_ = std::filesystem::temp_directory_path() / ("home-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_ / "hive");
     Set("HOME", home_);
-    Set("XDG_CONFIG_HOME", home_ / ".config");
-    Set("XDG_DATA_HOME", home_ / ".local/share");
+    if (layout == Layout::Flat) {
+      for (const char* sub : {"config", "data", "cache"}) std::filesystem::create_directories(home_ / sub);
+      Set("XDG_CONFIG_HOME", home_ / "config");
+      Set("XDG_DATA_HOME", home_ / "data");
+      Set("XDG_CACHE_HOME", home_ / "cache");
+    } else {
+      Set("XDG_CONFIG_HOME", home_ / ".config");
+      Set("XDG_DATA_HOME", home_ / ".local/share");
+    }
     Set("BRONTAL_HIVE_DIR", home_ / "hive");
   }
   ~TemporaryHome() {
@@ -38,13 +49,14 @@ class TemporaryHome {
 
   const std::filesystem::path& path() const { return home_; }
 
- private:
+  // An environment variable for the home's lifetime.
   void Set(const std::string& name, const std::filesystem::path& value) {
     const char* old = getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name.c_str(), value.c_str(), 1);
   }
 
+ private:
   std::filesystem::path home_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
