@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -453,6 +454,36 @@ int ExtractedFile::Write(const void* data, size_t size) {
     }
     p += n;
     size -= static_cast<size_t>(n);
+  }
+  return AR_OK;
+}
+
+int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size) {
+  if (const int rc = Create(); rc != AR_OK) return rc;
+  off_t from = static_cast<off_t>(offset);
+  while (size > 0) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, 1 << 30));
+    const ssize_t n = copy_file_range(source, &from, fd_, nullptr, step, 0);
+    if (n > 0) {
+      size -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return AR_UNEXPECTED_EOF;
+    if (errno == EINTR) continue;
+    // Not between these files here: copied through a buffer instead.
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+    return WriteErrorCode(errno);
+  }
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, 256 * 1024)));
+  while (size > 0) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    const ssize_t n = pread(source, buffer.data(), step, from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return AR_CANNOT_OPEN_ARCHIVE;
+    if (n == 0) return AR_UNEXPECTED_EOF;
+    if (const int rc = Write(buffer.data(), static_cast<size_t>(n)); rc != AR_OK) return rc;
+    from += n;
+    size -= static_cast<uint64_t>(n);
   }
   return AR_OK;
 }

@@ -123,6 +123,10 @@ class ExtractedFile {
   int Create();
   // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
   int Write(const void* data, size_t size);
+  // `size` bytes of the file `source` from `offset` on, copied by the kernel where
+  // it can (not through this process). Same results as Write; AR_UNEXPECTED_EOF
+  // when `source` ends first.
+  int CopyFrom(int source, uint64_t offset, uint64_t size);
   // `size` zero bytes left as a hole: they take no disk space where the file
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);

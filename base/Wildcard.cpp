@@ -6,19 +6,25 @@ char Fold(char c, bool ignoreCase) {
   return (ignoreCase && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+}  // namespace
+
 // Iterative glob with single-star backtracking: linear in practice, no recursion.
-bool Glob(std::string_view name, std::string_view pattern, bool ignoreCase) {
+bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions options) {
+  const auto oneChar = [&](char p, char n) {
+    if (p == '?') return !(options.folderAware && n == '/');
+    return Fold(p, options.ignoreCase) == Fold(n, options.ignoreCase);
+  };
   size_t n = 0, p = 0;
   size_t starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || Fold(pattern[p], ignoreCase) == Fold(name[n], ignoreCase))) {
+    } else if (p < pattern.size() && oneChar(pattern[p], name[n])) {
       ++p;
       ++n;
-    } else if (starP != std::string_view::npos) {
+    } else if (starP != std::string_view::npos &&
+               (!options.folderAware || options.starCrossesFolders || name[starN] != '/')) {
       p = starP + 1;
       n = ++starN;
     } else {
@@ -29,13 +35,12 @@ bool Glob(std::string_view name, std::string_view pattern, bool ignoreCase) {
   return p == pattern.size();
 }
 
-}  // namespace
-
 bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase) {
   if (pattern == "*.*") return true;
-  if (Glob(name, pattern, ignoreCase)) return true;
+  const GlobOptions options{.ignoreCase = ignoreCase};
+  if (GlobMatch(name, pattern, options)) return true;
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*") {
-    return Glob(name, pattern.substr(0, pattern.size() - 2), ignoreCase);
+    return GlobMatch(name, pattern.substr(0, pattern.size() - 2), options);
   }
   return false;
 }

@@ -6,3 +6,14 @@
 #include <string_view>
 
 bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase);
+
+// The glob under every matcher of the suite: "*" any run, "?" one character,
+// nothing else special.
+struct GlobOptions {
+  bool ignoreCase = false;
+  // Names are paths: "?" never matches "/", and "*" matches "/" only when
+  // starCrossesFolders.
+  bool folderAware = false;
+  bool starCrossesFolders = true;
+};
+bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions options);

@@ -25,11 +25,16 @@
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ResultCodes.h"
+#include "ToolkitEnvironment.h"
 #include "ZipBackend.h"
 
 namespace {
 
 const auto kProcessStart = std::chrono::steady_clock::now();
+
+double SecondsSinceStart() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -98,16 +103,17 @@ class BenchApp : public wxApp {
   }
 
   void Run() {
+    // Start-up ends here: the window is shown and the first events are handled.
+    const double windowSeconds = SecondsSinceStart();
     const long before = ResidentKiB();
     const int rc = frame_->OpenArchive(path_, "");
     wxTheApp->Yield(true);  // the filled list is painted
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+    const double seconds = SecondsSinceStart();
     const long after = ResidentKiB();
     const size_t entries = frame_->GetListView()->listing().EntryCount();
-    std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  rss %ld KiB  "
-                "growth %ld KiB  %.0f bytes/entry\n",
-                entries, rc, seconds, after, after - before,
+    std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  (window shown %.3f s)  "
+                "rss %ld KiB  growth %ld KiB  %.0f bytes/entry\n",
+                entries, rc, seconds, windowSeconds, after, after - before,
                 entries ? (after - before) * 1024.0 / static_cast<double>(entries) : 0.0);
     // Then the flat view, as View > Flat View shows it: every file in one sorted list.
     const auto flatStart = std::chrono::steady_clock::now();
@@ -154,4 +160,9 @@ class BenchApp : public wxApp {
 
 }  // namespace
 
-wxIMPLEMENT_APP(BenchApp);
+// Started as the explorer starts.
+int main(int argc, char** argv) {
+  PrepareToolkitEnvironment();
+  wxApp::SetInstance(new BenchApp());
+  return wxEntry(argc, argv);
+}

@@ -10,8 +10,8 @@ seven=$(command -v 7z || command -v 7zz)
 work="$(mktemp -d "${TMPDIR:-/tmp}/chm-speed.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-cp -r "$root/engine/chm/tests/fixtures/project" "$work/in"
-python3 "$root/engine/chm/tests/fixtures/generate-pages.py" "$work/in/gen" "$pages" varied
+cp -r "$root/platform/chm/tests/fixtures/project" "$work/in"
+python3 "$root/platform/chm/tests/fixtures/generate-pages.py" "$work/in/gen" "$pages" varied
 {
   printf '[OPTIONS]\nCompiled file=bench.chm\nDefault topic=index.html\nTitle=Bench\n\n[FILES]\n'
   printf 'index.html\nsub/page.html\n'

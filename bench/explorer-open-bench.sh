@@ -1,16 +1,40 @@
-#!/bin/sh
-# Start-to-filled-list time and memory of the explorer for an archive of many
-# entries, beside the standard listing tools on the same archive.
-#   bench/explorer-open-bench.sh [BUILD_DIR] [ENTRIES]   (or BRONTAL_BIN=<bin folder>)
-set -eu
+#!/bin/bash
+# Start-to-filled-list time and memory of the explorer for archives of many
+# entries (ZIP and TAR), beside the standard listing tool on the same archive.
+#   bench/explorer-open-bench.sh [BUILD_DIR] [ENTRIES...]   (or BRONTAL_BIN=<bin folder>)
+#   taskset -c 0,1 bench/explorer-open-bench.sh             (two cores)
+# ENTRIES defaults to "100000 1000000". Each archive is opened RUNS times
+# (default 5), each run paired with one run of its tool; the medians are printed.
+# The tools (`unzip -Z1`, `tar tf`) only print names: they are the floor a
+# listing cannot go under, not a window's work.
+set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bin=${BRONTAL_BIN:-$build/bin}
-count=${2:-100000}
+shift || true
+counts=${*:-100000 1000000}
+runs=${RUNS:-5}
+bench="$bin/explorer-open-bench"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brontal-open-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" "$count" <<'PY'
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# seconds CMD... : wall seconds of one run
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
+  end=$(date +%s%N)
+  echo "scale=3; ($end - $start) / 1000000000" | bc
+}
+
+# field NAME LINE : the number after NAME in the bench's line
+field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" <<< "$2"; }
+
+echo "# $(nproc) cores usable, $runs paired runs each, medians"
+for count in $counts; do
+  python3 - "$work" "$count" <<'PY'
 import sys, tarfile, zipfile, io
 work, count = sys.argv[1], int(sys.argv[2])
 names = ["dir%03d/sub%02d/file%06d.txt" % (i // 1000, i // 100 % 10, i) for i in range(count)]
@@ -21,18 +45,29 @@ with tarfile.open(work + "/many.tar", "w") as t:
         info = tarfile.TarInfo(n); info.size = 1
         t.addfile(info, io.BytesIO(b"x"))
 PY
-
-bench="$bin/explorer-open-bench"
-run() { # label, command...
-  label=$1; shift
-  /usr/bin/time -f "$label  %e s  max rss %M KiB" "$@" > /dev/null
-}
-echo "== $count entries"
-xvfb-run -a /usr/bin/time -f "explorer (synthetic back end)  %e s  max rss %M KiB" \
-  "$bench" --synthetic "$count"
-for archive in many.zip many.tar; do
-  xvfb-run -a /usr/bin/time -f "explorer $archive  %e s  max rss %M KiB" "$bench" "$work/$archive" || true
+  echo "== $count entries"
+  for archive in many.zip many.tar; do
+    case $archive in
+      *.zip) tool=(unzip -Z1 "$work/$archive"); toolName="unzip -Z1" ;;
+      *) tool=(tar tf "$work/$archive"); toolName="tar tf" ;;
+    esac
+    filled=() window=() perEntry=() toolTimes=()
+    for _ in $(seq "$runs"); do
+      line=$(xvfb-run -a "$bench" "$work/$archive" | grep '^explorer ') ||
+        { echo "explorer $archive: failed"; continue 2; }
+      filled+=("$(field start-to-filled-list "$line")")
+      window+=("$(field "window shown" "$line")")
+      perEntry+=("$(sed -n 's/.* \([0-9]*\) bytes\/entry.*/\1/p' <<< "$line")")
+      toolTimes+=("$(seconds "${tool[@]}")")
+    done
+    f=$(printf '%s\n' "${filled[@]}" | median)
+    w=$(printf '%s\n' "${window[@]}" | median)
+    b=$(printf '%s\n' "${perEntry[@]}" | median)
+    t=$(printf '%s\n' "${toolTimes[@]}" | median)
+    printf 'explorer %-9s start-to-filled-list %6.3f s (window shown %.3f s)  %4s bytes/entry   %-9s %6.3f s\n' \
+      "$archive" "$f" "$w" "$b" "$toolName" "$t"
+  done
+  rm -f "$work/many.zip" "$work/many.tar"
 done
-run "unzip -l many.zip" unzip -l "$work/many.zip"
-run "tar -tvf many.tar" tar -tvf "$work/many.tar"
-run "7zz l many.zip" 7zz l "$work/many.zip"
+# The list alone, without reading an archive: a stand-in back end of 100,000 entries.
+xvfb-run -a "$bench" --synthetic 100000 | sed 's/^/synthetic: /'

@@ -1,10 +1,8 @@
-#include <cstdlib>
-
 #include "ExplorerApp.h"
+#include "ToolkitEnvironment.h"
 
 int main(int argc, char** argv) {
-  // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
-  if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
+  PrepareToolkitEnvironment();
   wxApp::SetInstance(new CExplorerApp());
   return wxEntry(argc, argv);
 }

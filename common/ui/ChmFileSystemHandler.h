@@ -1,5 +1,5 @@
 // Serves the pages, pictures and contents of a compiled help file to wx's HTML
-// windows through the engine's own CHM reader. A location is
+// windows through our own CHM reader (platform/chm). A location is
 // "file:/path/Help.CHM#brontalchm:/page.html", so relative links, pictures and
 // #anchors resolve inside the help file as they do in a folder.
 #pragma once

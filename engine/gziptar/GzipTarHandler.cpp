@@ -171,13 +171,21 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
     rc = gtkit::RunExtractCommand(command);
     if (entryCount != nullptr) *entryCount = 1;
   } else {
+    probed_.reset();
+    ProbedTar probed;
+    probed.path = path;
+    const bool stamped = stat(path.c_str(), &probed.stamp) == 0;
     command.function = gtkit::kTarInformation;
+    command.tarEntries = &probed.entries;
     rc = gtkit::RunExtractCommand(command);
+    probed.result = rc;
+    probed.count = command.returnedCount;
     // A tar with damaged headers between sound entries, or cut short, is still a
     // tar: its listing and test report the damage.
     if ((rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && command.returnedCount > 0) rc = AR_OK;
     lastEntryCount_ = rc == AR_OK ? command.returnedCount : -1;
     if (entryCount != nullptr) *entryCount = static_cast<unsigned>(lastEntryCount_);
+    if (rc == AR_OK && stamped) probed_ = std::move(probed);
   }
   return rc == AR_OK;
 }
@@ -222,12 +230,7 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
   totals.madeByVersion = 10;
   totals.neededVersion = 10;
   std::vector<gtkit::TarInfo> entries;
-  gtkit::ExtractCommand command;
-  command.function = gtkit::kTarInformation;
-  command.archivePath = path;
-  command.tarEntries = &entries;
-  const int rc = gtkit::RunExtractCommand(command);
-  lastEntryCount_ = command.returnedCount;
+  const int rc = TarEntries(path, entries, &lastEntryCount_);
   // Damaged headers were passed over: the sound entries are listed, then the damage reported.
   if (rc != AR_OK && rc != AR_BAD_STRUCTURE && rc != AR_UNEXPECTED_EOF) return rc;
   const size_t count = entries.size();
@@ -263,7 +266,33 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
   return rc;
 }
 
+int GzipTarHandler::TarEntries(const std::string& path, std::vector<gtkit::TarInfo>& entries,
+                               int64_t* count) {
+  std::optional<ProbedTar> probed = std::move(probed_);
+  probed_.reset();
+  struct stat now {};
+  if (probed && probed->path == path && stat(path.c_str(), &now) == 0 &&
+      now.st_dev == probed->stamp.st_dev && now.st_ino == probed->stamp.st_ino &&
+      now.st_size == probed->stamp.st_size &&
+      now.st_mtim.tv_sec == probed->stamp.st_mtim.tv_sec &&
+      now.st_mtim.tv_nsec == probed->stamp.st_mtim.tv_nsec &&
+      now.st_ctim.tv_sec == probed->stamp.st_ctim.tv_sec &&
+      now.st_ctim.tv_nsec == probed->stamp.st_ctim.tv_nsec) {
+    entries = std::move(probed->entries);
+    *count = probed->count;
+    return probed->result;
+  }
+  gtkit::ExtractCommand command;
+  command.function = gtkit::kTarInformation;
+  command.archivePath = path;
+  command.tarEntries = &entries;
+  const int rc = gtkit::RunExtractCommand(command);
+  *count = command.returnedCount;
+  return rc;
+}
+
 int GzipTarHandler::Test(const std::string& path, EngineHostCallback callback) {
+  probed_.reset();  // only a listing takes it
   callback_ = callback;
   gtkit::ExtractCommand command;
   command.function = IsGzip() ? gtkit::kGzipExtract : gtkit::kTarExtract;
@@ -275,6 +304,7 @@ int GzipTarHandler::Test(const std::string& path, EngineHostCallback callback) {
 }
 
 int GzipTarHandler::Extract(const ExtractRequest& request) {
+  probed_.reset();  // only a listing takes it
   callback_ = request.callback;
   overwriteMode_ = request.overwriteMode;
   gtkit::ExtractCommand command;
@@ -289,6 +319,7 @@ int GzipTarHandler::Extract(const ExtractRequest& request) {
 }
 
 int GzipTarHandler::Add(const AddRequest& request) {
+  probed_.reset();  // only a listing takes it
   callback_ = request.callback;
   gtkit::CompressCommand command;
   command.items = request.files;
@@ -313,6 +344,7 @@ int GzipTarHandler::Add(const AddRequest& request) {
 }
 
 int GzipTarHandler::Delete(const DeleteRequest& request) {
+  probed_.reset();  // only a listing takes it
   if (IsGzip()) return AR_UNSUPPORTED;
   callback_ = request.callback;
   CAppUtilities utilities;

@@ -4,8 +4,12 @@
 // host callback calls.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "FormatHandler.h"
 #include "GtKit.h"
@@ -31,6 +35,9 @@ class GzipTarHandler final : public IFormatHandler {
   int RunLocked(gtkit::ExtractCommand& command, int kitOperation);
   int RunLocked(gtkit::CompressCommand& command);
   int ListTar(const std::string& path, std::vector<ArchiveItem>* items, ArchiveTotals& totals);
+  // The kit's tar information run, or what the last probe of the same unchanged
+  // file read (taken, so it is held no longer than until its listing).
+  int TarEntries(const std::string& path, std::vector<gtkit::TarInfo>& entries, int64_t* count);
 
   static int ItemStatus(const char* text, int percent, int reserved, void* handler);
   static int OverallStatus(const char* text, int percent, int reserved, void* handler);
@@ -42,6 +49,16 @@ class GzipTarHandler final : public IFormatHandler {
   int64_t lastEntryCount_ = 0;
   int overwriteMode_ = 0;  // 0 ask, 2 skip all, 3 overwrite all
   int overwriteReply_ = 0;
+  // The probe reads every tar header to count them; the listing that follows
+  // takes what it read instead of reading the archive again.
+  struct ProbedTar {
+    std::string path;
+    struct stat stamp {};
+    int result = 0;
+    int64_t count = 0;
+    std::vector<gtkit::TarInfo> entries;
+  };
+  std::optional<ProbedTar> probed_;
 };
 
 std::unique_ptr<IFormatHandler> MakeGzipHandler();

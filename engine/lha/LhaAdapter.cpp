@@ -1,7 +1,10 @@
 #include "LhaAdapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <future>
 
 #include "AppUtilities.h"
 #include "ArchiveWriteLock.h"
@@ -10,6 +13,7 @@
 #include "LhaHandler.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -195,8 +199,9 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
                                                           &written));
 }
 
-int CLhaAdapter::TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
-                           std::string* reason) {
+int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
+                            SafeExtractor* extractor, std::string* reason,
+                            std::function<int()>* job) {
   auto failed = [&](int rc) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
     return rc;
@@ -225,25 +230,33 @@ int CLhaAdapter::TakeEntry(const std::string& archive, const Entry& entry, SafeE
     }
     return failed(rc);
   }
-  if (extractor == nullptr)
-    return failed(TakeOut(archive, entry, [](const void*, size_t) { return true; }));
+  if (extractor == nullptr) {
+    *job = [this, &archive, &entry] {
+      return TakeOut(archive, entry, [](const void*, size_t) { return true; });
+    };
+    return AR_OK;
+  }
 
   // The data goes to a private file that replaces the target only once its CRC is sound.
-  ExtractedFile file;
-  int rc = extractor->BeginFile(entry.item.name, file, entry.item.originalSize, entry.modified);
+  auto file = std::make_shared<ExtractedFile>();
+  const int rc = extractor->BeginFile(entry.item.name, *file, entry.item.originalSize,
+                                      entry.modified, SafeExtractor::Creation::OnFirstUse);
   if (rc != AR_OK) return failed(rc);
-  int writeError = AR_OK;
-  rc = TakeOut(archive, entry, [&](const void* data, size_t size) {
-    writeError = file.Write(data, size);
-    return writeError == AR_OK;
-  });
-  if (writeError != AR_OK) rc = writeError;
-  if (rc == AR_OK) {
-    std::optional<mode_t> mode;
-    if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
-    rc = file.Commit(entry.modified, mode);
-  }
-  return failed(rc);
+  *job = [this, &archive, &entry, file] {
+    int writeError = AR_OK;
+    int result = TakeOut(archive, entry, [&](const void* data, size_t size) {
+      writeError = file->Write(data, size);
+      return writeError == AR_OK;
+    });
+    if (writeError != AR_OK) result = writeError;
+    if (result == AR_OK) {
+      std::optional<mode_t> mode;
+      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+      result = file->Commit(entry.modified, mode);
+    }
+    return result;
+  };
+  return AR_OK;
 }
 
 int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
@@ -273,21 +286,80 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   }
 
   int result = AR_OK;
+  // The status line names the entry and what went wrong with it.
+  auto finish = [&](const Entry& entry, int rc, std::string reason) {
+    if (reason.empty() && rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
+      reason = ExtractionErrorText(rc);
+    if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
+    ReportItemFailed(callback, entry.item.name, rc);
+    result = WorseResult(result, rc);
+  };
+  // Files' data is decoded and written on workers; their results are told in entry order.
+  struct Pending {
+    const Entry* entry;
+    std::string target;
+    std::future<int> done;
+  };
+  std::deque<Pending> pending;
+  WorkerThreads workers;
+  auto retireFirst = [&] {
+    Pending first = std::move(pending.front());
+    pending.pop_front();
+    finish(*first.entry, first.done.get(), {});
+  };
+  auto retireAll = [&] {
+    while (!pending.empty()) retireFirst();
+  };
+  auto retireReady = [&] {
+    while (!pending.empty() &&
+           pending.front().done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      retireFirst();
+  };
+  // A target still being written, or a folder or file on its way, must be
+  // finished before the same place is asked about again.
+  auto inFlight = [&](const std::string& target) {
+    auto under = [](const std::string& a, const std::string& b) {
+      return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/';
+    };
+    return std::any_of(pending.begin(), pending.end(), [&](const Pending& p) {
+      return p.target == target || under(target, p.target) || under(p.target, target);
+    });
+  };
+
   bool any = false;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (!selected(entry)) continue;
     any = true;
-    if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_)))
+    retireReady();
+    if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_))) {
+      retireAll();
       return AR_CANCELLED;
+    }
+    std::string target;
+    if (entry.kind != UNLHA_KIND_FILE) {
+      // Folders get their times once what lies in them is written.
+      retireAll();
+    } else if (extractor != nullptr) {
+      target = extractor->RelativeTarget(entry.item.name);
+      while (inFlight(target)) retireFirst();
+    }
     std::string reason;
-    const int rc = TakeEntry(path, entry, extractor.get(), &reason);
-    if (rc == AR_CANCELLED) return AR_CANCELLED;
-    // The status line names the entry and what went wrong with it.
-    if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
-    ReportItemFailed(callback, entry.item.name, rc);
-    result = WorseResult(result, rc);
+    std::function<int()> job;
+    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job);
+    if (rc == AR_CANCELLED) {
+      retireAll();
+      return AR_CANCELLED;
+    }
+    if (job) {
+      pending.push_back({&entry, std::move(target), workers.Submit(std::move(job))});
+      if (pending.size() >= workers.window()) retireFirst();
+      continue;
+    }
+    retireAll();
+    finish(entry, rc, std::move(reason));
   }
+  retireAll();
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;
   // A listing cut short by a broken header hides members: the whole archive is not sound.
   if (lastDamaged_ && (request == nullptr || request->selection.empty()))

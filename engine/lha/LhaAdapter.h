@@ -46,9 +46,11 @@ class CLhaAdapter : public IFormatHandler {
   // Streams one member into `write` (false stops); an ArchiveResult code.
   int TakeOut(const std::string& archive, const Entry& entry,
               const std::function<bool(const void* data, size_t size)>& write);
-  // Tests or extracts one entry; `reason` gets what went wrong, for the status line.
-  int TakeEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
-                std::string* reason);
+  // Tests or extracts one entry as far as must stay in entry order (questions,
+  // folders, links); `reason` gets what went wrong, for the status line. A file's
+  // data is left to `*job`, which may run on another thread.
+  int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
+                 std::string* reason, std::function<int()>* job);
   int RunCommand(std::vector<std::string> args);
 
   CUnLha32Library library_;

@@ -1,22 +1,19 @@
-// The UnLha32Dll entry points, bound with dlopen by explicit path. Nothing is
-// searched for on the library path, so only the library beside the engine loads.
+// The UnLha32Dll entry points, bound by explicit path: only the library beside
+// the engine loads.
 #pragma once
 
 #include <string>
 
+#include "SharedLibrary.h"
 #include "UnLha32.h"
 
 class CUnLha32Library {
  public:
-  explicit CUnLha32Library(std::string path) : path_(std::move(path)) {}
-  ~CUnLha32Library();
-  CUnLha32Library(const CUnLha32Library&) = delete;
-  CUnLha32Library& operator=(const CUnLha32Library&) = delete;
+  explicit CUnLha32Library(std::string path) : library_(std::move(path)) {}
 
   // Loads the library when it is not loaded yet; false when it is missing or lacks
   // the listing calls.
   bool Load();
-  bool loaded() const { return handle_ != nullptr; }
 
   using OpenArchiveFn = HARC (*)(const void*, const char*, uint32_t);
   using CloseArchiveFn = int (*)(HARC);
@@ -36,6 +33,5 @@ class CUnLha32Library {
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
 
  private:
-  std::string path_;
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
 };

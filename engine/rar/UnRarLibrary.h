@@ -4,18 +4,15 @@
 
 #include <string>
 
+#include "SharedLibrary.h"
 #include "UnRar32.h"
 
 class CUnRarLibrary {
  public:
-  explicit CUnRarLibrary(std::string path);
-  ~CUnRarLibrary();
-  CUnRarLibrary(const CUnRarLibrary&) = delete;
-  CUnRarLibrary& operator=(const CUnRarLibrary&) = delete;
+  explicit CUnRarLibrary(std::string path) : library_(std::move(path)) {}
 
   // True when the library is loaded and its four required entry points bound.
   bool Load();
-  const std::string& path() const { return path_; }
 
   decltype(&RAROpenArchiveEx) openArchive = nullptr;
   decltype(&RARCloseArchive) closeArchive = nullptr;
@@ -24,9 +21,7 @@ class CUnRarLibrary {
   decltype(&RARSetCallback) setCallback = nullptr;  // optional
 
  private:
-  void Unload();
-  std::string path_;
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
 };
 
 // libUnRar32Dll.so in the folder of the library (or program) that holds this code.

@@ -92,9 +92,7 @@ void ArchiveListing::RebuildRows() {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (!entries_.isFolder(i)) flatRows_.push_back(static_cast<uint32_t>(i));
   flatRows_.shrink_to_fit();
-  std::sort(flatRows_.begin(), flatRows_.end(), [&](uint32_t a, uint32_t b) {
-    return CompareEntries(entries_.View(a), entries_.View(b), sort, columns, typeName_);
-  });
+  SortFileRows(flatRows_, entries_, sort, columns, typeName_);
 }
 
 std::string ArchiveListing::ColumnTextOf(size_t row, int kind) const {

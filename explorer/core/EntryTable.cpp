@@ -1,40 +1,104 @@
 #include "EntryTable.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Writes `text` with its length in front; returns the byte after it.
+char* PutText(char* out, std::string_view text) {
+  for (uint64_t size = text.size();; size >>= 7) {
+    *out++ = static_cast<char>((size & 0x7F) | (size >= 0x80 ? 0x80 : 0));
+    if (size < 0x80) break;
+  }
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+size_t StoredSize(std::string_view text) {
+  size_t bytes = 1;
+  for (uint64_t size = text.size(); size >= 0x80; size >>= 7) ++bytes;
+  return bytes + text.size();
+}
+
+// Reads the text at `at` and moves `at` past it.
+std::string_view TakeText(const char*& at) {
+  uint64_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<uint8_t>(*at++);
+    size |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  const std::string_view text(at, static_cast<size_t>(size));
+  at += size;
+  return text;
+}
+
+}  // namespace
+
+void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
+
+template <typename T>
+EntryTable::Page<T> EntryTable::MapPage(size_t count) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const size_t size = count * sizeof(T);
+  void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                    -1, 0);
+  if (page == MAP_FAILED) throw std::bad_alloc();
+  return Page<T>(static_cast<T*>(page), PageUnmap{size});
+}
+
 EntryTable::EntryTable(const std::vector<ArchiveItem>& items) {
   Reserve(items.size());
   for (const ArchiveItem& item : items) Add(item);
 }
 
 void EntryTable::Reserve(size_t count) {
-  records_.reserve(count);
-  texts_.reserve(count * 64);  // a typical name, date and CRC
+  recordPages_.reserve((count + kRecordsPerPage - 1) / kRecordsPerPage);
 }
 
 void EntryTable::Clear() {
-  std::vector<char>().swap(texts_);
-  std::vector<Record>().swap(records_);
+  std::vector<Page<Record>>().swap(recordPages_);
+  size_ = 0;
+  std::vector<Page<char>>().swap(textPages_);
+  textUsed_ = textRoom_ = 0;
   sharedIds_.clear();
   shared_.clear();
+  styleIds_.clear();
+  styles_.clear();
 }
 
-uint64_t EntryTable::Put(std::string_view text) {
-  const uint64_t at = texts_.size();
-  for (uint64_t size = text.size();; size >>= 7) {
-    texts_.push_back(static_cast<char>((size & 0x7F) | (size >= 0x80 ? 0x80 : 0)));
-    if (size < 0x80) break;
+size_t EntryTable::StyleHash::operator()(const Style& s) const {
+  uint64_t h = s.method;
+  for (const uint64_t part : {uint64_t{s.ratio}, uint64_t{s.attributes}, uint64_t{s.encryption},
+                              uint64_t{static_cast<uint32_t>(s.reserved)}, uint64_t{s.strippedFlag}})
+    h = h * 0x9E3779B97F4A7C15ull + part;
+  return std::hash<uint64_t>()(h);
+}
+
+uint64_t EntryTable::PutTexts(const ArchiveItem& item) {
+  const size_t needed = StoredSize(item.name) + StoredSize(item.date) + StoredSize(item.crc);
+  if (textPages_.empty() || textRoom_ - textUsed_ < needed) {
+    textRoom_ = std::max(kTextPage, needed);
+    textPages_.push_back(MapPage<char>(textRoom_));
+    textUsed_ = 0;
   }
-  texts_.insert(texts_.end(), text.begin(), text.end());
+  const uint64_t at = (static_cast<uint64_t>(textPages_.size() - 1) << 32) | textUsed_;
+  char* out = textPages_.back().get() + textUsed_;
+  out = PutText(out, item.name);
+  out = PutText(out, item.date);
+  PutText(out, item.crc);
+  textUsed_ += needed;
   return at;
 }
 
-std::string_view EntryTable::TextAt(uint64_t at) const {
-  uint64_t size = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<uint8_t>(texts_[at++]);
-    size |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
-  return {texts_.data() + at, static_cast<size_t>(size)};
+const char* EntryTable::TextsAt(uint64_t at) const {
+  return textPages_[at >> 32].get() + (at & 0xFFFFFFFFu);
 }
 
 uint32_t EntryTable::Share(const std::string& text) {
@@ -43,40 +107,66 @@ uint32_t EntryTable::Share(const std::string& text) {
   return it->second;
 }
 
+uint32_t EntryTable::StyleOf(const ArchiveItem& item) {
+  const Style style{Share(item.method), Share(item.ratio), Share(item.attributes),
+                    Share(item.encryption), item.reserved, item.strippedFlag};
+  const auto [it, added] = styleIds_.try_emplace(style, static_cast<uint32_t>(styles_.size()));
+  if (added) styles_.push_back(style);
+  return it->second;
+}
+
 void EntryTable::Add(const ArchiveItem& item) {
-  Record r{};
-  r.name = Put(item.name);
-  r.date = Put(item.date);
-  r.crc = Put(item.crc);
-  r.method = Share(item.method);
-  r.ratio = Share(item.ratio);
-  r.attributes = Share(item.attributes);
-  r.encryption = Share(item.encryption);
+  if (size_ % kRecordsPerPage == 0)
+    recordPages_.push_back(MapPage<Record>(kRecordsPerPage));
+  Record& r = recordPages_.back()[size_ % kRecordsPerPage];
+  r.texts = PutTexts(item);
   r.originalSize = item.originalSize;
   r.packedSize = item.packedSize;
   r.index = item.index;
-  r.reserved = item.reserved;
-  r.strippedFlag = item.strippedFlag;
-  r.isFolder = item.isFolder;
-  records_.push_back(r);
+  r.style = StyleOf(item) | (item.isFolder ? kFolderBit : 0);
+  ++size_;
+}
+
+std::string_view EntryTable::name(size_t i) const {
+  const char* at = TextsAt(RecordAt(i).texts);
+  return TakeText(at);
+}
+
+void EntryTable::Fill(const Record& r, EntryView* v) const {
+  const char* at = TextsAt(r.texts);
+  v->name = TakeText(at);
+  v->date = TakeText(at);
+  v->crc = TakeText(at);
+  const Style& style = styles_[r.style & ~kFolderBit];
+  v->method = *shared_[style.method];
+  v->ratio = *shared_[style.ratio];
+  v->attributes = *shared_[style.attributes];
+  v->encryption = *shared_[style.encryption];
+  v->originalSize = r.originalSize;
+  v->packedSize = r.packedSize;
+  v->index = r.index;
+  v->isFolder = (r.style & kFolderBit) != 0;
 }
 
 ArchiveItem EntryTable::Item(size_t i) const {
-  const Record& r = records_[i];
+  const Record& r = RecordAt(i);
+  EntryView v;
+  Fill(r, &v);
+  const Style& style = styles_[r.style & ~kFolderBit];
   ArchiveItem item;
-  item.name = TextAt(r.name);
-  item.date = TextAt(r.date);
-  item.crc = TextAt(r.crc);
-  item.method = *shared_[r.method];
-  item.ratio = *shared_[r.ratio];
-  item.attributes = *shared_[r.attributes];
-  item.encryption = *shared_[r.encryption];
-  item.originalSize = r.originalSize;
-  item.packedSize = r.packedSize;
-  item.index = r.index;
-  item.reserved = r.reserved;
-  item.strippedFlag = r.strippedFlag;
-  item.isFolder = r.isFolder;
+  item.name = v.name;
+  item.date = v.date;
+  item.crc = v.crc;
+  item.method = v.method;
+  item.ratio = v.ratio;
+  item.attributes = v.attributes;
+  item.encryption = v.encryption;
+  item.originalSize = v.originalSize;
+  item.packedSize = v.packedSize;
+  item.index = v.index;
+  item.reserved = style.reserved;
+  item.strippedFlag = style.strippedFlag;
+  item.isFolder = v.isFolder ? 1 : 0;
   return item;
 }
 
@@ -98,19 +188,8 @@ EntryView ViewOf(const ArchiveItem& item) {
 }
 
 EntryView EntryTable::View(size_t i) const {
-  const Record& r = records_[i];
   EntryView v;
-  v.name = TextAt(r.name);
-  v.date = TextAt(r.date);
-  v.crc = TextAt(r.crc);
-  v.method = *shared_[r.method];
-  v.ratio = *shared_[r.ratio];
-  v.attributes = *shared_[r.attributes];
-  v.encryption = *shared_[r.encryption];
-  v.originalSize = r.originalSize;
-  v.packedSize = r.packedSize;
-  v.index = r.index;
-  v.isFolder = r.isFolder != 0;
+  Fill(RecordAt(i), &v);
   return v;
 }
 

@@ -1,10 +1,12 @@
 // The listing of an open archive, kept compactly: one fixed record per entry,
-// its texts in one shared buffer, and the short texts that repeat from entry to
-// entry (method, ratio, attributes, encryption) stored once. An entry's item is
-// rebuilt when asked for, so a million entries stay cheap to hold.
+// its own texts (name, date, CRC) side by side in pages of text, and the fields
+// that repeat from entry to entry (method, ratio, attributes, encryption) stored
+// once. An entry's item is rebuilt when asked for, so a million entries stay
+// cheap to hold.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,37 +35,67 @@ class EntryTable {
   void Add(const ArchiveItem& item);
   void Clear();
 
-  size_t size() const { return records_.size(); }
-  bool empty() const { return records_.empty(); }
-  std::string_view name(size_t i) const { return TextAt(records_[i].name); }
-  bool isFolder(size_t i) const { return records_[i].isFolder != 0; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view name(size_t i) const;
+  bool isFolder(size_t i) const { return (RecordAt(i).style & kFolderBit) != 0; }
   ArchiveItem Item(size_t i) const;
   EntryView View(size_t i) const;
   std::vector<ArchiveItem> Items() const;
 
  private:
+  // 32 bytes an entry. Records and texts are kept in pages that never move, so
+  // the table grows without copying and without the slack of a doubling buffer.
   struct Record {
-    uint64_t name;  // offsets into texts_
-    uint64_t date;
-    uint64_t crc;
-    uint32_t method;  // ids into shared_
-    uint32_t ratio;
-    uint32_t attributes;
-    uint32_t encryption;
+    uint64_t texts;  // page and offset of the name, date and CRC, one after another
     uint64_t originalSize;
     uint64_t packedSize;
     int32_t index;
+    uint32_t style;  // id into styles_; kFolderBit marks a folder
+  };
+  // The fields that repeat from entry to entry, stored once for all that share them.
+  struct Style {
+    uint32_t method, ratio, attributes, encryption;  // ids into shared_
     int32_t reserved;
     uint8_t strippedFlag;
-    uint8_t isFolder;
+    bool operator==(const Style&) const = default;
   };
+  struct StyleHash {
+    size_t operator()(const Style& s) const;
+  };
+  static constexpr uint32_t kFolderBit = 0x80000000u;
+  static constexpr size_t kRecordsPerPage = 4096;
+  static constexpr size_t kTextPage = 256 * 1024;
 
-  uint64_t Put(std::string_view text);
+  const Record& RecordAt(size_t i) const {
+    return recordPages_[i / kRecordsPerPage][i % kRecordsPerPage];
+  }
+  uint64_t PutTexts(const ArchiveItem& item);
+  const char* TextsAt(uint64_t at) const;
   uint32_t Share(const std::string& text);
-  std::string_view TextAt(uint64_t at) const;
+  uint32_t StyleOf(const ArchiveItem& item);
+  void Fill(const Record& r, EntryView* view) const;
 
-  std::vector<char> texts_;  // each text: its length (7 bits a byte), then its bytes
-  std::vector<Record> records_;
+  // Pages are mapped with their memory in place: a fault for every 4 KiB of a
+  // long listing cost more than filling it.
+  struct PageUnmap {
+    size_t size;
+    void operator()(void* page) const;
+  };
+  template <typename T>
+  using Page = std::unique_ptr<T[], PageUnmap>;
+  template <typename T>
+  static Page<T> MapPage(size_t count);
+
+  std::vector<Page<Record>> recordPages_;
+  size_t size_ = 0;
+  // Each text: its length (7 bits a byte), then its bytes. A page holds whole
+  // entries; an entry longer than a page has a page of its own.
+  std::vector<Page<char>> textPages_;
+  size_t textUsed_ = 0;  // in the last page
+  size_t textRoom_ = 0;  // size of the last page
   std::unordered_map<std::string, uint32_t> sharedIds_;
   std::vector<const std::string*> shared_;  // the map's keys, which never move
+  std::unordered_map<Style, uint32_t, StyleHash> styleIds_;
+  std::vector<Style> styles_;
 };

@@ -161,6 +161,44 @@ bool CompareEntries(const EntryView& a, const EntryView& b, const SortState& sor
   }
 }
 
+void SortFileRows(std::vector<uint32_t>& rows, const EntryTable& entries, const SortState& sort,
+                  const ColumnTable& columns, const TypeNameFn& typeName) {
+  const int column = sort.column;
+  // An unknown or hidden column gives no order: the rows stay as listed.
+  if (column < 0 || column >= COL_COUNT || !columns[column].visible) return;
+  // Each key with its row; the row breaks ties, so equal keys keep their order.
+  auto sortBy = [&](auto keyOf, auto compare) {
+    using Key = decltype(keyOf(entries.View(0)));
+    std::vector<std::pair<Key, uint32_t>> keyed;
+    keyed.reserve(rows.size());
+    for (const uint32_t row : rows) keyed.emplace_back(keyOf(entries.View(row)), row);
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      const int c = compare(a.first, b.first);
+      if (c != 0) return sort.ascending ? c < 0 : c > 0;
+      return a.second < b.second;
+    });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  };
+  auto plain = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+  auto text = [](const auto& a, const auto& b) { return a.compare(b); };
+  switch (column) {
+    case COL_NAME: return sortBy([](const EntryView& e) { return FileNamePart(e.name); }, CompareLowered);
+    case COL_ORIGINAL: return sortBy([](const EntryView& e) { return e.originalSize; }, plain);
+    case COL_COMPRESSED: return sortBy([](const EntryView& e) { return e.packedSize; }, plain);
+    case COL_MODIFIED: return sortBy([](const EntryView& e) { return e.date; }, text);
+    case COL_TYPE:
+      return sortBy([&](const EntryView& e) { return typeName ? typeName(Lower(e.name)) : std::string(); },
+                    text);
+    case COL_RATIO: return sortBy([](const EntryView& e) { return RatioKey(e.ratio); }, plain);
+    case COL_CRC: return sortBy([](const EntryView& e) { return e.crc; }, text);
+    case COL_METHOD: return sortBy([](const EntryView& e) { return e.method; }, text);
+    case COL_ENCRYPTION: return sortBy([](const EntryView& e) { return e.encryption; }, text);
+    case COL_ATTRIBUTE: return sortBy([](const EntryView& e) { return e.attributes; }, text);
+    case COL_PATH: return sortBy([](const EntryView& e) { return FolderPart(e.name); }, CompareLowered);
+    default: return;
+  }
+}
+
 std::optional<std::array<int32_t, 4>> DecodeColumnRecord(const std::vector<uint8_t>& bytes) {
   if (bytes.size() != 16) return std::nullopt;
   std::array<int32_t, 4> out{};

@@ -57,6 +57,12 @@ inline bool CompareArchiveItems(const ArchiveItem& a, const ArchiveItem& b, cons
   return CompareEntries(ViewOf(a), ViewOf(b), sort, columns, typeName);
 }
 
+// Sorts rows of file entries (no folders, no up item) as CompareEntries orders
+// them, each row's key taken once rather than at every comparison; rows that
+// compare equal keep their order.
+void SortFileRows(std::vector<uint32_t>& rows, const EntryTable& entries, const SortState& sort,
+                  const ColumnTable& columns, const TypeNameFn& typeName);
+
 // A stored column record: alignment, title id, width, command id, as four
 // little-endian 32-bit integers. Anything but 16 bytes is no record.
 std::optional<std::array<int32_t, 4>> DecodeColumnRecord(const std::vector<uint8_t>& bytes);

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "DiskWalk.h"
@@ -16,6 +17,7 @@ namespace gtkit {
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kOutputSize = 1024 * 1024;
 constexpr size_t kMaxNameSize = 4096;
 
 enum GzipFlags : uint8_t {
@@ -48,10 +50,12 @@ int GzipReader::Open(const std::string& path) {
 bool GzipReader::Ensure(size_t count) {
   if (end_ - pos_ >= count) return true;
   if (fd_ < 0) return false;
-  std::memmove(in_.data(), in_.data() + pos_, end_ - pos_);
-  end_ -= pos_;
-  pos_ = 0;
-  while (end_ < count) {
+  // The inflater may hand back a few bytes it had read ahead.
+  const size_t keep = std::min(pos_, RawInflater::kRewind);
+  std::memmove(in_.data(), in_.data() + pos_ - keep, end_ - pos_ + keep);
+  end_ -= pos_ - keep;
+  pos_ = keep;
+  while (end_ - pos_ < count) {
     const ssize_t n = read(fd_, in_.data() + end_, in_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -131,30 +135,29 @@ bool GzipReader::ReadTrailer(uint32_t* crc, uint32_t* size) {
   return true;
 }
 
-int GzipReader::InflateMember(z_stream_s& stream,
+int GzipReader::InflateMember(RawInflater& inflater,
                               const std::function<int(const uint8_t*, size_t)>& sink) {
-  if (inflateReset(&stream) != Z_OK) return AR_UNEXPECTED;
-  uLong crc = crc32(0, nullptr, 0);
+  inflater.Reset();
   uint64_t size = 0;
   while (true) {
-    if (pos_ == end_ && !Ensure(1)) return AR_UNEXPECTED_EOF;
-    stream.next_in = in_.data() + pos_;
-    stream.avail_in = static_cast<uInt>(end_ - pos_);
-    stream.next_out = out_.data();
-    stream.avail_out = static_cast<uInt>(out_.size());
-    const int ret = inflate(&stream, Z_NO_FLUSH);
-    pos_ = end_ - stream.avail_in;
-    const size_t produced = out_.size() - stream.avail_out;
+    // A full output buffer may leave output to make from input already taken.
+    const bool atEnd = pos_ == end_ && !Ensure(1);
+    std::ptrdiff_t used = 0;
+    size_t produced = 0;
+    const RawInflater::Status status =
+        inflater.Step(in_.data() + pos_, end_ - pos_, &used, out_.data(), out_.size(), &produced);
+    pos_ = static_cast<size_t>(static_cast<std::ptrdiff_t>(pos_) + used);
     if (produced > 0) {
-      crc = crc32(crc, out_.data(), static_cast<uInt>(produced));
       size += produced;
       const int rc = sink(out_.data(), produced);
       if (rc != AR_OK) return rc;
     }
-    if (ret == Z_STREAM_END) break;
-    if (ret == Z_MEM_ERROR) return AR_OUT_OF_MEMORY;
-    if (ret != Z_OK && ret != Z_BUF_ERROR) return AR_BAD_STRUCTURE;
+    if (status == RawInflater::kEnd) break;
+    if (status == RawInflater::kNoMemory) return AR_OUT_OF_MEMORY;
+    if (status == RawInflater::kBadData) return AR_BAD_STRUCTURE;
+    if (atEnd && produced == 0) return AR_UNEXPECTED_EOF;
   }
+  const uint32_t crc = inflater.crc();
   uint8_t trailer[8];
   for (uint8_t& b : trailer) {
     const int c = Byte();
@@ -168,15 +171,14 @@ int GzipReader::InflateMember(z_stream_s& stream,
 
 bool GzipReader::DataStartsSound(uint64_t outputLimit) {
   out_.resize(kBufferSize);
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  RawInflater inflater;
+  if (!inflater.ready()) return false;
   constexpr int kEnough = -100;
   uint64_t produced = 0;
-  const int rc = InflateMember(stream, [&](const uint8_t*, size_t size) {
+  const int rc = InflateMember(inflater, [&](const uint8_t*, size_t size) {
     produced += size;
     return produced >= outputLimit ? kEnough : static_cast<int>(AR_OK);
   });
-  inflateEnd(&stream);
   return rc == AR_OK || rc == kEnough;
 }
 
@@ -185,17 +187,16 @@ bool GzipReader::NextMemberFollows() {
 }
 
 int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
-  out_.resize(kBufferSize);
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return AR_OUT_OF_MEMORY;
+  out_.resize(kOutputSize);
+  RawInflater inflater;
+  if (!inflater.ready()) return AR_OUT_OF_MEMORY;
   int rc = AR_OK;
   do {
     GzipHeader header;
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
-    rc = InflateMember(stream, sink);
+    rc = InflateMember(inflater, sink);
   } while (rc == AR_OK && NextMemberFollows());
-  inflateEnd(&stream);
   return rc;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct z_stream_s;
+#include "RawInflater.h"
 
 namespace gtkit {
 
@@ -55,7 +55,8 @@ class GzipReader {
   // Makes at least `count` bytes available unless the file ends first.
   bool Ensure(size_t count);
   int Byte();  // -1 at the end of the file
-  int InflateMember(z_stream_s& stream, const std::function<int(const uint8_t*, size_t)>& sink);
+  int InflateMember(RawInflater& inflater,
+                    const std::function<int(const uint8_t*, size_t)>& sink);
   bool NextMemberFollows();
 
   int fd_ = -1;

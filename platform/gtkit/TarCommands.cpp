@@ -2,6 +2,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <chrono>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +16,7 @@
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "TarReader.h"
+#include "WorkerThreads.h"
 
 namespace gtkit {
 namespace {
@@ -43,15 +47,100 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
   return size > 0 ? skipTo(static_cast<uint64_t>(size)) : static_cast<int>(AR_OK);
 }
 
+// Files whose data lies as one run of the archive are copied on workers; the
+// calling thread asks the questions and makes folders and links, and files are
+// put in place in entry order, so a stop leaves what it left one entry at a time.
 class TarExtraction {
  public:
   TarExtraction(TarReader& reader, SafeExtractor* extractor)
       : reader_(reader), extractor_(extractor) {}
+  ~TarExtraction() { Finish(); }
 
+  // An entry's result, or AR_OK when its file was handed on (its result comes later).
   int Entry(archive_entry* entry, const std::string& name) {
     if (extractor_ == nullptr) return CopyEntryData(reader_, entry, nullptr);
     const std::optional<int64_t> mtime = archive_entry_mtime(entry);
     const mode_t mode = archive_entry_perm(entry);
+    uint64_t offset = 0, length = 0;
+    const bool hardlink =
+        archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0;
+    const bool handOn = !hardlink && archive_entry_filetype(entry) == AE_IFREG &&
+                        reader_.DataRun(entry, &offset, &length);
+    if (!handOn) {
+      Finish();  // what came before is in place first
+      if (broken_) return stopCode_;
+      return Now(entry, name, mtime, mode);
+    }
+    const std::string target = extractor_->RelativeTarget(name);
+    while (InFlight(target)) RetireFirst();
+    if (broken_) return stopCode_;
+    auto file = std::make_shared<ExtractedFile>();
+    const int rc = extractor_->BeginFile(name, *file, length, mtime.value_or(0),
+                                         SafeExtractor::Creation::OnFirstUse);
+    if (rc != AR_OK) return rc;
+    const int fd = reader_.fd();  // the reader passes over the data next
+    std::future<int> done = workers_.Submit([file, fd, offset, length, mtime, mode] {
+      const int copied = file->CopyFrom(fd, offset, length);
+      return copied != AR_OK ? copied : file->Close(mtime, mode);
+    });
+    pending_.push_back({name, target, std::move(file), std::move(done)});
+    while (!pending_.empty() && (pending_.size() >= workers_.window() || Ready(pending_.front())))
+      RetireFirst();
+    return AR_OK;
+  }
+
+  // Waits for every file handed on and puts them in place.
+  void Finish() {
+    while (!pending_.empty()) RetireFirst();
+  }
+
+  // A read or write error ends the run (the rest of the archive may be unreachable).
+  bool broken() const { return broken_; }
+  int stopCode() const { return stopCode_; }
+  // The worst result of the files handed on and put in place.
+  int result() const { return result_; }
+
+ private:
+  struct Pending {
+    std::string name;
+    std::string target;
+    std::shared_ptr<ExtractedFile> file;
+    std::future<int> done;
+  };
+
+  static bool Ready(Pending& p) {
+    return p.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
+  // A place still being written, or one on its way, is finished before it is used again.
+  bool InFlight(const std::string& target) const {
+    auto under = [](const std::string& a, const std::string& b) {
+      return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/';
+    };
+    for (const Pending& p : pending_)
+      if (p.target == target || under(target, p.target) || under(p.target, target)) return true;
+    return false;
+  }
+
+  void RetireFirst() {
+    Pending first = std::move(pending_.front());
+    pending_.pop_front();
+    int rc = first.done.get();
+    if (broken_) {
+      first.file->Discard();  // after the entry that ended the run
+      return;
+    }
+    if (rc != AR_OK) {
+      broken_ = true;
+      stopCode_ = rc;
+      return;
+    }
+    rc = Remember(first.name, first.file->Commit());
+    result_ = WorseResult(result_, rc);
+  }
+
+  int Now(archive_entry* entry, const std::string& name, std::optional<int64_t> mtime,
+          mode_t mode) {
     if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
       // Only to a file of this run: an older file of that name may be anything.
       const std::string target = TarReader::HardlinkTarget(entry);
@@ -77,15 +166,12 @@ class TarExtraction {
     if (rc != AR_OK) return rc;
     if ((rc = CopyEntryData(reader_, entry, &file)) != AR_OK) {
       broken_ = true;
+      stopCode_ = rc;
       return rc;
     }
     return Remember(name, file.Commit(mtime, mode));
   }
 
-  // A read error leaves the rest of the archive unreachable.
-  bool broken() const { return broken_; }
-
- private:
   int Remember(const std::string& name, int rc) {
     if (rc == AR_OK) extracted_.insert(SanitizeEntryPath(name));
     return rc;
@@ -95,13 +181,17 @@ class TarExtraction {
   SafeExtractor* extractor_;
   std::set<std::string> extracted_;
   bool broken_ = false;
+  int stopCode_ = AR_OK;
+  int result_ = AR_OK;
+  std::deque<Pending> pending_;
+  WorkerThreads workers_;
 };
 
 }  // namespace
 
 int TarInformation(ExtractCommand& command) {
   TarReader reader;
-  int rc = reader.Open(command.archivePath);
+  int rc = reader.Open(command.archivePath, TarReader::Reading::HeadersOnly);
   if (rc != AR_OK) return rc;
   int64_t count = 0;
   archive_entry* entry = nullptr;
@@ -127,7 +217,9 @@ int TarInformation(ExtractCommand& command) {
 int TarExtract(ExtractCommand& command) {
   KitRun run(command.callbacks);
   TarReader reader;
-  int rc = reader.Open(command.archivePath);
+  // Files' data is copied from the archive by the kernel: the reader sees headers.
+  int rc = reader.Open(command.archivePath,
+                       command.test ? TarReader::Reading::Data : TarReader::Reading::HeadersOnly);
   if (rc != AR_OK) return rc;
   std::unique_ptr<SafeExtractor> extractor;
   if (!command.test) {
@@ -146,7 +238,8 @@ int TarExtract(ExtractCommand& command) {
     ++matched;
     if ((rc = run.Item(name, 0)) != AR_OK) return rc;
     rc = extraction.Entry(entry, name);
-    if (rc == AR_CANCELLED || extraction.broken()) return rc;
+    if (extraction.broken()) return extraction.stopCode();
+    if (rc == AR_CANCELLED) return rc;
     if (extractor == nullptr && rc != AR_OK) return rc;
     result = WorseResult(result, rc);
     if ((rc = run.Item(name, 100)) != AR_OK) return rc;
@@ -155,6 +248,9 @@ int TarExtract(ExtractCommand& command) {
       return rc;
   }
   if (rc != TarReader::kEnd) return rc;
+  extraction.Finish();
+  if (extraction.broken()) return extraction.stopCode();
+  result = WorseResult(result, extraction.result());
   command.returnedCount = matched;
   // Headers passed over hide entries: the run goes on, and then reports it.
   if (reader.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);

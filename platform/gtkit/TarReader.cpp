@@ -22,7 +22,9 @@ TarReader::~TarReader() {
   if (fd_ >= 0) close(fd_);
 }
 
-int TarReader::Open(const std::string& path) {
+int TarReader::Open(const std::string& path, Reading reading) {
+  // tar's own record size: a header and what little follows it.
+  if (reading == Reading::HeadersOnly) blockSize_ = 10 * 1024;
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
   firstHeader_ = FirstHeaderOffset();
@@ -39,7 +41,7 @@ int TarReader::StartAt(uint64_t offset) {
   base_ = offset;
   entryOpen_ = false;
   if (lseek(fd_, static_cast<off_t>(base_), SEEK_SET) < 0) return AR_CANNOT_OPEN_ARCHIVE;
-  if (archive_read_open_fd(archive_, fd_, 64 * 1024) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
+  if (archive_read_open_fd(archive_, fd_, blockSize_) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
   return AR_OK;
 }
 
@@ -332,6 +334,15 @@ int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {
   return ErrorCode();
 }
 
+bool TarReader::DataRun(archive_entry* entry, uint64_t* offset, uint64_t* size) {
+  const la_int64_t stored = archive_entry_size(entry);
+  if (!entryOpen_ || stored < 0 || archive_entry_sparse_count(entry) > 0) return false;
+  // Nothing of the data is taken yet: it starts where reading stands.
+  *offset = position();
+  *size = static_cast<uint64_t>(stored);
+  return *offset % 512 == 0 && *offset <= fileSize_ && *size <= fileSize_ - *offset;
+}
+
 uint64_t TarReader::position() {
   const la_int64_t n = archive_filter_bytes(archive_, -1);
   return base_ + (n > 0 ? static_cast<uint64_t>(n) : 0);
@@ -339,8 +350,12 @@ uint64_t TarReader::position() {
 
 bool TarReader::ReadBlock(uint64_t offset, unsigned char* block) {
   if (offset < aheadAt_ || offset + 512 > aheadAt_ + ahead_.size()) {
-    ahead_.resize(kAhead);
-    const ssize_t n = pread(fd_, ahead_.data(), kAhead, static_cast<off_t>(offset));
+    // Headers close together (small entries) are read many at a time; after a
+    // big entry's data only the next header chain is.
+    const bool near = offset >= aheadAt_ && offset < aheadAt_ + 2 * kAhead;
+    const size_t want = near ? kAhead : kAheadAfterJump;
+    ahead_.resize(want);
+    const ssize_t n = pread(fd_, ahead_.data(), want, static_cast<off_t>(offset));
     ahead_.resize(n > 0 ? static_cast<size_t>(n) : 0);
     aheadAt_ = offset;
     if (ahead_.size() < 512) return false;

@@ -17,8 +17,10 @@ class TarReader {
   TarReader(const TarReader&) = delete;
   TarReader& operator=(const TarReader&) = delete;
 
-  // AR_OK or AR_CANNOT_OPEN_ARCHIVE.
-  int Open(const std::string& path);
+  // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads in smaller
+  // blocks: the data between headers is passed over, not read.
+  enum class Reading { Data, HeadersOnly };
+  int Open(const std::string& path, Reading reading = Reading::Data);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
   // A damaged header is passed over to the next sound one and remembered.
   static constexpr int kEnd = -2;
@@ -27,6 +29,11 @@ class TarReader {
   bool damaged() const { return damaged_; }
   // Reads the current entry's data in blocks; AR_OK at its end.
   int ReadData(const void** data, size_t* size, int64_t* offset);
+
+  // Where the current entry's data lies as one run of the file, when it does (not
+  // sparse, wholly inside the file): it can then be copied without reading it here.
+  bool DataRun(archive_entry* entry, uint64_t* offset, uint64_t* size);
+  int fd() const { return fd_; }
 
   struct archive* handle() {
     return archive_;
@@ -67,6 +74,8 @@ class TarReader {
   // read one after another, and a read per header would cost a system call each.
   bool ReadBlock(uint64_t offset, unsigned char* block);
   static constexpr size_t kAhead = 64 * 1024;
+  // After a jump past the window (big entries) a read-ahead this small suffices.
+  static constexpr size_t kAheadAfterJump = 4 * 1024;
 
   struct archive* archive_ = nullptr;
   int fd_ = -1;
@@ -78,6 +87,7 @@ class TarReader {
   uint64_t entryEnd_ = 0;  // where the current sparse member's data ends, when known
   bool damaged_ = false;
   bool anyEntry_ = false;
+  size_t blockSize_ = 64 * 1024;  // libarchive's reads
   // The checksum field of the header block the size check read last, and where
   // that block starts (libarchive's header position): one read serves both.
   std::vector<unsigned char> ahead_;

@@ -13,21 +13,6 @@ namespace {
 
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 
-// Escapes of the "string" value type: backslash, newline, tab, return.
-std::string EscapeStringValue(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string UnescapeStringValue(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -59,6 +44,20 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+std::string EscapeKeyFileString(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string QuoteExecArgument(std::string_view argument) {
   std::string out;
   const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
@@ -78,7 +77,7 @@ std::string BuildExecValue(const std::vector<std::string>& command) {
     if (!line.empty()) line += ' ';
     line += QuoteExecArgument(argument);
   }
-  return EscapeStringValue(line);
+  return EscapeKeyFileString(line);
 }
 
 std::vector<std::string> ParseExecValue(std::string_view value) {
@@ -117,8 +116,8 @@ int WriteDesktopEntry(const std::string& file, const std::string& target,
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   const std::string shownName(name.empty() ? std::string_view(target) : name);
-  text += "Name=" + EscapeStringValue(shownName) + "\n";
-  if (!comment.empty()) text += "Comment=" + EscapeStringValue(comment) + "\n";
+  text += "Name=" + EscapeKeyFileString(shownName) + "\n";
+  if (!comment.empty()) text += "Comment=" + EscapeKeyFileString(comment) + "\n";
   text += "Exec=" + BuildExecValue(command) + "\nTerminal=false\n";
 
   std::string temporary = file + ".XXXXXX";

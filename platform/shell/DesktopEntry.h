@@ -7,6 +7,9 @@
 
 namespace shell {
 
+// A value of the "string" type in a key file: backslash, newline, tab and
+// return escaped.
+std::string EscapeKeyFileString(std::string_view text);
 // One argument of an Exec= line: quoted when it holds a reserved character, with
 // '"', '`', '$' and '\' escaped inside the quotes; '%' doubled so it is never a
 // field code.

@@ -227,6 +227,7 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   info.packedSize = ZipGet32(p + 20);
   info.unpackedSize = ZipGet32(p + 24);
   entry.diskStart = ZipGet16(p + 34);
+  info.internalAttributes = ZipGet16(p + 36);
   info.externalAttributes = ZipGet32(p + 38);
   entry.localOffset = ZipGet32(p + 42);
   entry.recordOffset = pos;
@@ -271,6 +272,16 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
 
 }  // namespace
 
+
+ZipRecordTexts RecordTextsOf(const ZipDirectory& directory, const ZipCentralEntry& entry) {
+  const uint8_t* p = directory.raw.data() + entry.recordOffset;
+  const size_t nameLength = ZipGet16(p + 28);
+  const size_t extraLength = ZipGet16(p + 30);
+  const std::string_view texts(reinterpret_cast<const char*>(p + kCentralSize),
+                               entry.recordSize - kCentralSize);
+  return {texts.substr(0, nameLength), texts.substr(nameLength, extraLength),
+          texts.substr(nameLength + extraLength)};
+}
 
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
   struct tm t = {};

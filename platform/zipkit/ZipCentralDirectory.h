@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZipKit.h"
@@ -77,6 +78,15 @@ class ZipRecordReader {
   size_t filled_ = 0;
   size_t pos_ = 0;
 };
+
+// The stored name, extra field and comment of an entry's record; the record must
+// be in `directory.raw` (a full reading).
+struct ZipRecordTexts {
+  std::string_view name;
+  std::string_view extra;
+  std::string_view comment;
+};
+ZipRecordTexts RecordTextsOf(const ZipDirectory& directory, const ZipCentralEntry& entry);
 
 // Local DOS date and time to seconds since 1970; 0 when invalid.
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime);

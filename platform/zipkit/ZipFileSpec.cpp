@@ -1,5 +1,7 @@
 #include "ZipFileSpec.h"
 
+#include "Wildcard.h"
+
 std::string ZipFileSpec::Normalise(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
@@ -57,22 +59,8 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
     return starCrossesFolders || rest.find('/') == std::string_view::npos ||
            rest.find('/') == rest.size() - 1;
   }
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' ? name[n] != '/' : pattern[p] == name[n])) {
-      ++p, ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos && (starCrossesFolders || name[starN] != '/')) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return GlobMatch(name, pattern,
+                   {.folderAware = true, .starCrossesFolders = starCrossesFolders});
 }
 
 bool ZipFileSpec::Matches(std::string_view entryName) const {

@@ -81,6 +81,7 @@ struct ZipEntryInfo {
   uint16_t generalFlags = 0;
   uint32_t externalAttributes = 0;
   bool hasUnixMode = false;
+  uint16_t internalAttributes = 0;
   uint32_t unixMode = 0;
   int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
 };

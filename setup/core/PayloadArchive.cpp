@@ -18,35 +18,32 @@ namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr size_t kLocalSize = 30;
-constexpr size_t kCentralSize = 46;
 constexpr int kPasswordAsks = 3;
 constexpr uint16_t kStrongCipherFlags = 0x0040 | 0x0380;
 
-// The fields of a raw central record; the directory reader has already checked
-// that each record lies inside the directory.
-CEntryHeader HeaderOfRecord(const uint8_t* p) {
+// The header of an entry as zipkit's directory reader parsed it, with the
+// record's texts as stored.
+CEntryHeader HeaderOfEntry(const ZipDirectory& directory, const ZipCentralEntry& entry) {
+  const ZipEntryInfo& info = entry.info;
   CEntryHeader h;
-  h.signature = ZipGet32(p);
-  h.versionMadeBy = ZipGet16(p + 4);
-  h.versionNeeded = ZipGet16(p + 6);
-  h.flags = ZipGet16(p + 8);
-  h.method = ZipGet16(p + 10);
-  h.modTime = ZipGet16(p + 12);
-  h.modDate = ZipGet16(p + 14);
-  h.crc = ZipGet32(p + 16);
-  h.compressedSize = ZipGet32(p + 20);
-  h.uncompressedSize = ZipGet32(p + 24);
-  const size_t nameLength = ZipGet16(p + 28);
-  const size_t extraLength = ZipGet16(p + 30);
-  const size_t commentLength = ZipGet16(p + 32);
-  h.diskStart = ZipGet16(p + 34);
-  h.internalAttributes = ZipGet16(p + 36);
-  h.externalAttributes = ZipGet32(p + 38);
-  h.localHeaderOffset = ZipGet32(p + 42);
-  const char* text = reinterpret_cast<const char*>(p + kCentralSize);
-  h.fileName.assign(text, nameLength);
-  h.extraField.assign(text + nameLength, extraLength);
-  h.comment.assign(text + nameLength + extraLength, commentLength);
+  h.versionMadeBy = static_cast<uint16_t>(info.hostSystem << 8 | info.versionMadeBy);
+  h.versionNeeded = info.versionNeeded;
+  h.flags = info.generalFlags;
+  h.method = entry.storedMethod;
+  h.modTime = info.dosTime;
+  h.modDate = info.dosDate;
+  h.crc = info.crc;
+  // Wider values only come from a ZIP64 field, which Open refuses.
+  h.compressedSize = static_cast<uint32_t>(info.packedSize);
+  h.uncompressedSize = static_cast<uint32_t>(info.unpackedSize);
+  h.diskStart = static_cast<uint16_t>(entry.diskStart);
+  h.internalAttributes = info.internalAttributes;
+  h.externalAttributes = info.externalAttributes;
+  h.localHeaderOffset = static_cast<uint32_t>(entry.localOffset);
+  const ZipRecordTexts texts = RecordTextsOf(directory, entry);
+  h.fileName = texts.name;
+  h.extraField = texts.extra;
+  h.comment = texts.comment;
   return h;
 }
 
@@ -128,7 +125,7 @@ int CPayloadArchive::Open(const std::string& path, int mode, int /*volumeSize*/)
   }
   state->headers.reserve(dir.entries.size());
   for (size_t i = 0; i < dir.entries.size(); ++i) {
-    CEntryHeader header = HeaderOfRecord(dir.raw.data() + dir.entries[i].recordOffset);
+    CEntryHeader header = HeaderOfEntry(dir, dir.entries[i]);
     if (NeedsZip64(header)) {
       Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is a ZIP64 archive.");
       return 1;

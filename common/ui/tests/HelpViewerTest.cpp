@@ -1,4 +1,4 @@
-// The compiled help built beside the programs, read through the engine's CHM
+// The compiled help built beside the programs, read through our CHM
 // reader and shown in the shared viewer: topics, anchors, relative links,
 // pictures, contents and index; web links go to the browser.
 #include <gtest/gtest.h>

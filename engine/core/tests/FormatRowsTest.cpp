@@ -77,7 +77,7 @@ const FormatCase kFormats[] = {
     {ARCHIVE_ARJ, "engine/arj/tests/fixtures/text.arj", ".arj"},
     {ARCHIVE_CAB, "engine/cab/tests/fixtures/stored.cab", ".cab"},
     {ARCHIVE_RAR, "tests/fixtures/outside/rar-rarfile/rar5-psw.rar", ".rar"},
-    {ARCHIVE_CHM, "engine/chm/tests/fixtures/small.chm", ".chm"},
+    {ARCHIVE_CHM, "platform/chm/tests/fixtures/small.chm", ".chm"},
 };
 
 TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {

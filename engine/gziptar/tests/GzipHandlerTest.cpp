@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -174,6 +175,71 @@ TEST(GzipHandler, DamagedDataFailsAndLeavesNothing) {
   for (const char* good : {"gzip_named.gz", "gzip_multi.gz", "gzip_empty.gz", "tar_small.tgz"}) {
     EXPECT_EQ(MakeGzipHandler()->Test(Fixture(good), FreshHost()), AR_OK) << good;
     EXPECT_EQ(TheHost().calls.front().text.rfind("Testing '", 0), 0u) << good;
+  }
+}
+
+// One gzip member of `data` at `level`, as gzip writes it (no name).
+std::string GzipMember(const std::string& data, int level) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Members whose data ends on either side of the reader's 256 KiB input edge: the
+// bytes the inflater read ahead into the trailer count wherever they lie, so the
+// trailer, the next member and the codes of a bad CRC or size come out right.
+TEST(GzipHandler, MembersEndingAroundTheInputEdgeReadWhole) {
+  constexpr size_t kEdge = 256 * 1024;
+  std::string letters;
+  uint32_t seed = 48;
+  while (letters.size() < 2 * kEdge) {
+    seed = seed * 1103515245 + 12345;
+    letters += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  const std::string tail = FoxText();
+  const std::string second = GzipMember(tail, 6);
+  // The data of the first member ends `DataEnd(n)` bytes into the file.
+  auto dataEnd = [&](size_t n) { return GzipMember(letters.substr(0, n), 6).size() - 8; };
+  size_t low = 1, high = letters.size();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (dataEnd(mid) + 12 < kEdge) low = mid + 1; else high = mid;
+  }
+  ScratchFolder scratch;
+  int cases = 0;
+  for (size_t n = low; dataEnd(n) <= kEdge + 4; ++n) {
+    const std::string first = GzipMember(letters.substr(0, n), 6);
+    SCOPED_TRACE(first.size());
+    ++cases;
+    WriteFile(scratch / "edge.gz", first + second);
+    EXPECT_EQ(MakeGzipHandler()->Test(scratch / "edge.gz", nullptr), AR_OK);
+    ExtractRequest request;
+    request.archivePath = scratch / "edge.gz";
+    request.destination = scratch / "out";
+    ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
+    EXPECT_TRUE(ReadFile(fs::path(scratch / "out") / "edge") == letters.substr(0, n) + tail);
+    fs::remove_all(scratch / "out");
+  }
+  EXPECT_GE(cases, 8);
+
+  struct Damage {
+    size_t fromEnd;  // the byte of the first member's trailer changed
+    int result;
+  } damages[] = {{8, AR_BAD_CRC}, {1, AR_BAD_STRUCTURE}};
+  const std::string first = GzipMember(letters.substr(0, low), 6);
+  for (const Damage& d : damages) {
+    std::string bad = first;
+    bad[bad.size() - d.fromEnd] ^= 0x5a;
+    WriteFile(scratch / "bad.gz", bad + second);
+    EXPECT_EQ(MakeGzipHandler()->Test(scratch / "bad.gz", nullptr), d.result) << d.fromEnd;
   }
 }
 

@@ -111,6 +111,33 @@ TEST(TarHandler, ProbeAndInformationCountEveryEntryAsAFile) {
   EXPECT_EQ(info.packedTotal, info.originalTotal);
 }
 
+// The probe's reading serves the listing that follows it, but only while the
+// file is the one probed.
+TEST(TarHandler, ListingAfterTheProbeSeesTheFileAsItIsNow) {
+  ScratchFolder scratch;
+  const fs::path tar = scratch / "changing.tar";
+  fs::copy_file(Fixture("tar_gnu.tar"), tar);
+  auto handler = MakeTarHandler();
+  unsigned count = 0;
+  ASSERT_TRUE(handler->Identify(tar, &count));
+  std::vector<ArchiveItem> probed, fresh;
+  ASSERT_EQ(handler->List(tar, probed, FreshHost()), AR_OK);
+  ASSERT_EQ(MakeTarHandler()->List(tar, fresh, FreshHost()), AR_OK);
+  ASSERT_EQ(probed.size(), count);
+  ASSERT_EQ(probed.size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    EXPECT_EQ(probed[i].name, fresh[i].name);
+    EXPECT_EQ(probed[i].crc, fresh[i].crc);
+    EXPECT_EQ(probed[i].date, fresh[i].date);
+  }
+
+  ASSERT_TRUE(handler->Identify(tar, &count));
+  fs::copy_file(Fixture("tar_ustar.tar"), tar, fs::copy_options::overwrite_existing);
+  std::vector<ArchiveItem> changed;
+  ASSERT_EQ(handler->List(tar, changed, FreshHost()), AR_OK);
+  EXPECT_EQ(changed.size(), 7u);
+}
+
 TEST(TarHandler, ListStopsWhenTheHostSaysSo) {
   std::vector<ArchiveItem> items;
   EngineHostCallback callback = FreshHost();
@@ -200,6 +227,66 @@ TEST(TarHandler, HostileTarsNeverWriteOutsideTheDestination) {
       EXPECT_EQ(ReadFile(scratch / "a/b/out/escaped.txt"), "dotdot\n");
     }
   }
+}
+
+// One ustar member: its header block, then `data` padded to whole blocks.
+std::string TarMember(const std::string& name, char type, const std::string& data,
+                      const std::string& link = "") {
+  std::string header(512, '\0');
+  auto put = [&](size_t at, const std::string& text) { header.replace(at, text.size(), text); };
+  auto octal = [](uint64_t value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llo", digits, static_cast<unsigned long long>(value));
+    return std::string(text);
+  };
+  put(0, name);
+  put(100, octal(0644, 7));
+  put(108, octal(0, 7));
+  put(116, octal(0, 7));
+  put(124, octal(data.size(), 11));
+  put(136, octal(1700000000, 11));
+  put(148, "        ");
+  header[156] = type;
+  put(157, link);
+  put(257, std::string("ustar\0" "00", 8));
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  put(148, octal(sum, 6));
+  header[154] = '\0';
+  return header + data + std::string((512 - data.size() % 512) % 512, '\0');
+}
+
+// Files are written on workers: a name met again is asked about once the earlier
+// file of that name is in place, a hard link finds its target whole, and a stop
+// leaves exactly the entries before it.
+TEST(TarHandler, RepeatedNamesLinksAndStopsKeepEntryOrder) {
+  const std::string big(300000, 'x');
+  ScratchFolder scratch;
+  WriteFile(scratch / "order.tar",
+            TarMember("a.txt", '0', big) + TarMember("same.txt", '0', big + "first") +
+                TarMember("same.txt", '0', "second") + TarMember("link.txt", '1', "", "same.txt") +
+                TarMember("dir/", '5', "") + TarMember("dir/b.txt", '0', big) +
+                std::string(1024, '\0'));
+  FreshHost();
+  TheHost().reply272 = EHR_YES;
+  ASSERT_EQ(ExtractTar(scratch / "order.tar", scratch / "whole"), AR_OK);
+  EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
+  EXPECT_EQ(ReadFile(scratch / "whole/same.txt"), "second");
+  EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
+  EXPECT_TRUE(ReadFile(scratch / "whole/dir/b.txt") == big);
+  int stopAt = -1;
+  for (size_t i = 0; i < TheHost().calls.size() && stopAt < 0; ++i)
+    if (TheHost().calls[i].text == "Extracting 'dir/b.txt'...") stopAt = static_cast<int>(i);
+  ASSERT_GE(stopAt, 0);
+
+  FreshHost();
+  TheHost().reply272 = EHR_YES;
+  TheHost().stopAtCall = stopAt;
+  EXPECT_EQ(ExtractTar(scratch / "order.tar", scratch / "stopped"), AR_CANCELLED);
+  EXPECT_TRUE(ReadFile(scratch / "stopped/a.txt") == big);
+  EXPECT_EQ(ReadFile(scratch / "stopped/same.txt"), "second");
+  EXPECT_TRUE(fs::is_directory(fs::path(scratch / "stopped/dir")));
+  EXPECT_FALSE(fs::exists(fs::path(scratch / "stopped/dir/b.txt")));
 }
 
 TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {

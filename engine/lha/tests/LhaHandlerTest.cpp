@@ -322,6 +322,49 @@ TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
   EXPECT_TRUE(items.empty());
 }
 
+// Members are decoded on workers: a name met again is asked about only once the
+// earlier member of that name is in place, and failures are told in entry order.
+TEST_F(LhaHandlerTest, RepeatedNamesAndFailuresKeepTheirEntryOrder) {
+  auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  const std::string big = ReadText(src_ / "text.txt");
+  std::string archive;
+  auto add = [&](const std::string& name, const std::string& text, bool store, bool damage) {
+    std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, bytesOf(text), 0, 0644, store);
+    if (damage) member.back() ^= 0x20;
+    archive.append(member.begin(), member.end());
+  };
+  add("a.txt", big, false, false);
+  add("same.txt", big + "first", false, false);
+  add("same.txt", "second", false, false);
+  add("bad1.txt", "stored and damaged", true, true);
+  add("b.txt", big, false, false);
+  add("bad2.txt", "stored and damaged too", true, true);
+  archive += '\0';
+  WriteFile(archive_, archive);
+  List();
+
+  auto failures = [&] {
+    std::vector<std::string> names;
+    for (const auto& m : host_.messages)
+      if (m.code == EHC_ITEM_FAILED) names.push_back(m.text);
+    return names;
+  };
+  const std::vector<std::string> expected = {"bad1.txt", "bad2.txt"};
+  host_.messages.clear();
+  EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_BAD_CRC);
+  EXPECT_EQ(failures(), expected);
+
+  const fs::path out = scratch_.path() / "out";
+  host_.messages.clear();
+  EXPECT_EQ(Extract(out), AR_BAD_CRC);
+  EXPECT_EQ(failures(), expected);
+  EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
+  EXPECT_EQ(ReadText(out / "same.txt"), "second");
+  EXPECT_EQ(ReadText(out / "b.txt"), big);
+  EXPECT_FALSE(fs::exists(out / "bad1.txt"));
+  EXPECT_FALSE(fs::exists(out / "bad2.txt"));
+}
+
 TEST_F(LhaHandlerTest, MissingLibraryFailsCleanly) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   auto handler = MakeLhaHandler((scratch_.path() / "libUnLha32Dll.so").string());

@@ -100,6 +100,45 @@ TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
                                    nullptr));
 }
 
+// The flat view's sort gives the order the comparison gives, on every column and
+// in both directions; rows with equal keys stay in listed order, and a hidden
+// sort column leaves the rows as listed.
+TEST(ListColumns, FileRowSortMatchesTheComparison) {
+  std::vector<ArchiveItem> items;
+  for (int i = 0; i < 60; ++i) {
+    ArchiveItem item = Entry((i % 3 ? "Dir" : "dir") + std::to_string(i % 4) + "/" +
+                                 (i % 2 ? "File" : "file") + std::to_string(i % 7) + ".t" + std::to_string(i % 2),
+                             static_cast<uint64_t>(i % 9) * 1000);
+    item.ratio = std::to_string(i % 5 * 25) + ".0%";
+    item.date = "2026-12-1" + std::to_string(i % 3);
+    item.crc = "0x0000000" + std::to_string(i % 6);
+    item.method = i % 2 ? "Stored" : "Deflated";
+    item.encryption = i % 4 ? "" : "AES-256";
+    item.attributes = i % 3 ? "-rw-r--r--" : "-rwxr-xr-x";
+    items.push_back(item);
+  }
+  const EntryTable table(items);
+  const TypeNameFn typeName = [](const std::string& name) { return name.back() == '1' ? "B type" : "A type"; };
+  ColumnTable columns = DefaultColumnTable();
+  for (int column = 0; column < COL_COUNT; ++column) {
+    for (const bool ascending : {true, false}) {
+      const SortState sort{column, ascending};
+      std::vector<uint32_t> rows(items.size());
+      for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+      std::vector<uint32_t> expected = rows;
+      std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+        return CompareEntries(table.View(a), table.View(b), sort, columns, typeName);
+      });
+      SortFileRows(rows, table, sort, columns, typeName);
+      EXPECT_EQ(rows, expected) << "column " << column << (ascending ? " ascending" : " descending");
+    }
+  }
+  columns[COL_CRC].visible = 0;
+  std::vector<uint32_t> rows = {5, 3, 9};
+  SortFileRows(rows, table, {COL_CRC, true}, columns, typeName);
+  EXPECT_EQ(rows, (std::vector<uint32_t>{5, 3, 9}));
+}
+
 TEST(ListColumns, ColumnTexts) {
   const ArchiveItem big = Entry("dir/big.iso", 5'000'000'000ULL);
   EXPECT_EQ(ColumnText(COL_ORIGINAL, big, nullptr, nullptr), "5000000000");
@@ -164,11 +203,13 @@ TEST(ListColumns, SelectionSummary) {
 }
 
 // The compact table gives every entry back as it was listed: long names (a
-// length past one byte), empty texts, texts shared between entries, 64-bit sizes.
+// length past one byte, one longer than a page of text), empty texts, texts
+// shared between entries, 64-bit sizes, entries over several pages of records.
 TEST(EntryTable, EveryItemComesBackAsListed) {
   std::vector<ArchiveItem> items;
-  for (int i = 0; i < 300; ++i) {
-    ArchiveItem item = Entry(std::string(static_cast<size_t>(i), 'n') + "/f" + std::to_string(i) + ".txt",
+  for (int i = 0; i < 9000; ++i) {
+    const size_t length = i == 5000 ? 200000 : static_cast<size_t>(i % 300);
+    ArchiveItem item = Entry(std::string(length, 'n') + "/f" + std::to_string(i) + ".txt",
                              5000000000ull + static_cast<uint64_t>(i), i % 7 == 0);
     item.crc = i % 3 == 0 ? "" : "0x" + std::to_string(10000000 + i);
     item.method = i % 2 ? "Deflated" : "Stored";

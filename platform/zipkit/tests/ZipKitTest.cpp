@@ -34,6 +34,8 @@ TEST(ZipFileSpec, MatchesLikeDos) {
       {" \"docs\\a.txt\" \"empty.txt\"", false, "empty.txt", true},
       {"\"with blank.txt\"", false, "with blank.txt", true},
       {"?.txt", false, "ab.txt", false},
+      {"docs?a.txt", true, "docs/a.txt", false},  // "?" never stands for a separator
+      {"a*", false, "a*b", true},  // a star in the name is still matched by the pattern's star
       {"", false, "anything/at/all", true},
   };
   for (const auto& c : cases)

@@ -26,7 +26,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extensi
   return files;
 }
 
-const fs::path kChm = fs::path(BRONTAL_SOURCE_ROOT) / "engine/chm";
+const fs::path kChm = fs::path(BRONTAL_SOURCE_ROOT) / "platform/chm";
 
 TEST(FuzzReplay, ArchiveInputs) {
   auto files = FilesIn(kChm / "fuzz/corpus/FuzzChmArchive");

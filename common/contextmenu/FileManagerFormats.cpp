@@ -5,20 +5,7 @@
 
 namespace {
 
-// Escapes of a key file's string values.
-std::string KeyFileText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using shell::EscapeKeyFileString;
 
 std::string ActionName(const ContextMenuCommand& command) {
   return std::string(MenuModeWord(command.mode)) + std::to_string(command.commandNumber);
@@ -43,8 +30,8 @@ void AppendDolphinActions(std::string* text, const std::vector<ContextMenuComman
                           const RegistrationContext& context) {
   for (const ContextMenuCommand& command : commands) {
     *text += "\n[Desktop Action " + ActionName(command) + "]\n";
-    *text += "Name=" + KeyFileText(command.label) + "\n";
-    if (!context.iconFile.empty()) *text += "Icon=" + KeyFileText(context.iconFile) + "\n";
+    *text += "Name=" + EscapeKeyFileString(command.label) + "\n";
+    if (!context.iconFile.empty()) *text += "Icon=" + EscapeKeyFileString(context.iconFile) + "\n";
     *text += "Exec=" + shell::BuildExecValue(LauncherCommand(context.launcherPath, command)) +
              " %F\n";
   }
@@ -58,7 +45,8 @@ GeneratedFile DolphinFile(const std::string& name, const std::vector<ContextMenu
   text += "Actions=";
   for (const ContextMenuCommand& command : commands) text += ActionName(command) + ";";
   text += "\n";
-  if (options.cascade) text += "X-KDE-Submenu=" + KeyFileText(SubmenuCaption(commands[0].mode)) + "\n";
+  if (options.cascade)
+    text += "X-KDE-Submenu=" + EscapeKeyFileString(SubmenuCaption(commands[0].mode)) + "\n";
   AppendDolphinActions(&text, commands, context);
   // KIO runs service menus in the user's folder only when they are executable.
   return {DolphinFolder() + "/" + kOwnActionPrefix + name + ".desktop", text, 0755};
@@ -137,10 +125,11 @@ std::vector<GeneratedFile> NemoActions(const ContextMenuOptions& options,
   for (const ContextMenuCommand& command : StaticCommands(options)) {
     const bool unzip = command.mode == MenuMode::kUnzip;
     std::string text = "[Nemo Action]\n";
-    text += "Name=" + KeyFileText(command.label) + "\n";
-    text += "Comment=" + KeyFileText(command.helpText) + "\n";
-    text += "Exec=" + KeyFileText(ShellCommandLine(context, command, false)) + "\n";
-    if (!context.iconFile.empty()) text += "Icon-Name=" + KeyFileText(context.iconFile) + "\n";
+    text += "Name=" + EscapeKeyFileString(command.label) + "\n";
+    text += "Comment=" + EscapeKeyFileString(command.helpText) + "\n";
+    text += "Exec=" + EscapeKeyFileString(ShellCommandLine(context, command, false)) + "\n";
+    if (!context.iconFile.empty())
+      text += "Icon-Name=" + EscapeKeyFileString(context.iconFile) + "\n";
     text += unzip ? "Selection=s\nExtensions=zip;zipx;\n" : "Selection=notnone\nExtensions=any;\n";
     text += "Quote=double\n";
     files.push_back({NemoFolder() + "/" + kOwnActionPrefix + ActionName(command) + ".nemo_action",

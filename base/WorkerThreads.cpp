@@ -1,0 +1,62 @@
+#include "WorkerThreads.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+namespace {
+
+// The cores this process may run on (taskset, containers), not all the machine's.
+unsigned UsableCores() {
+  cpu_set_t set;
+  unsigned cores = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 8u);
+}
+
+}  // namespace
+
+WorkerThreads::WorkerThreads() {
+  const unsigned cores = UsableCores();
+  if (cores < 2) return;
+  for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+WorkerThreads::~WorkerThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+std::future<int> WorkerThreads::Submit(std::function<int()> job) {
+  std::packaged_task<int()> task(std::move(job));
+  std::future<int> done = task.get_future();
+  if (threads_.empty()) {
+    task();
+    return done;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+  return done;
+}
+
+void WorkerThreads::Work() {
+  while (true) {
+    std::packaged_task<int()> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}

@@ -1,0 +1,33 @@
+// A few threads for the work of an archive run that may go on apart from the
+// thread that keeps every conversation with the host in entry order (decoding
+// and writing files). With one usable core the jobs run at once on the caller.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerThreads {
+ public:
+  WorkerThreads();
+  ~WorkerThreads();  // finishes the queued jobs, then joins
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+  std::future<int> Submit(std::function<int()> job);
+  // Jobs worth keeping in flight so no worker waits for the next one.
+  size_t window() const { return threads_.empty() ? 1 : 2 * threads_.size(); }
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::packaged_task<int()>> queue_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};

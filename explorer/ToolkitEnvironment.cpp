@@ -1,0 +1,11 @@
+#include "ToolkitEnvironment.h"
+
+#include <cstdlib>
+
+void PrepareToolkitEnvironment() {
+  // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
+  if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
+  // The windows draw with cairo only. Without this, opening the X display loads
+  // the OpenGL driver to pick a visual, a third of the time to the first window.
+  setenv("GDK_GL", "disable", 0);
+}

@@ -1,0 +1,6 @@
+// What the desktop toolkit is told before it starts: the explorer and its
+// benchmark start the same way.
+#pragma once
+
+// Sets toolkit variables the user has not set; call before wxEntry.
+void PrepareToolkitEnvironment();
