@@ -55,7 +55,7 @@ const std::map<std::string, std::string>& Samples() {
       {".arj", "engine/arj/tests/fixtures/method4.arj"},
       {".cab", "engine/cab/tests/fixtures/mszip.cab"},
       {".rar", "tests/fixtures/outside/rar-rarfile/rar15-comment.rar"},
-      {".chm", "engine/chm/tests/fixtures/small.chm"},
+      {".chm", "platform/chm/tests/fixtures/small.chm"},
   };
   return samples;
 }
