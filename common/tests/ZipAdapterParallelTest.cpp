@@ -227,14 +227,17 @@ void WriteTree(const fs::path& tree) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << Content(i);
   }
-  // One file streamed rather than packed whole, one that deflate cannot shrink.
+  // One file packed in pieces (or streamed, when encrypted) rather than whole,
+  // and files that deflate cannot shrink, small and in pieces.
   std::string big;
-  for (size_t i = 0; big.size() < (6u << 20); ++i) big += Content(i % 500);
+  for (size_t i = 0; big.size() < (6u << 20) + 12345; ++i) big += Content(i % 500);
   std::ofstream(tree / "big.txt", std::ios::binary) << big;
-  std::string noise(300000, '\0');
-  uint32_t x = 11;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
-  std::ofstream(tree / "noise.bin", std::ios::binary) << noise;
+  for (const auto& [name, size] : {std::pair<const char*, size_t>{"noise.bin", 300000}, {"noise-big.bin", 3u << 20}}) {
+    std::string noise(size, '\0');
+    uint32_t x = 11;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+    std::ofstream(tree / name, std::ios::binary) << noise;
+  }
 }
 
 int AddTree(const fs::path& archive, const fs::path& tree, int encryption, const char* password,
@@ -279,7 +282,11 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
       ASSERT_EQ(AddTree(eight, tree, encryption, password), 0);
     }
     const auto rows = Listing(eight);
-    EXPECT_EQ(rows.size(), 602u);
+    EXPECT_EQ(rows.size(), 603u);
+    for (const auto& row : rows) {
+      if (row.find("/noise-big.bin ") != std::string::npos) EXPECT_NE(row.find(" Store "), std::string::npos) << row;
+      if (row.find("/big.txt ") != std::string::npos) EXPECT_EQ(row.find(" Store "), std::string::npos) << row;
+    }
     EXPECT_EQ(rows, Listing(one));
     if (encryption == 0) {
       EXPECT_EQ(ReadFile(one), ReadFile(eight));
@@ -315,10 +322,12 @@ TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
   WriteArchive(archive, {{"old.txt", "the archive before"}});
   const std::string before = ReadFile(archive);
   Workers eight("8");
-  for (const int stopAfter : {0, 50, 400}) {
-    g_itemsLeft = stopAfter;
-    EXPECT_EQ(AddTree(archive, tree, 4, "pw", &StopAfterItems), AR_APP_CANCELLED) << stopAfter;
-    EXPECT_EQ(ReadFile(archive), before) << stopAfter;
+  for (const int encryption : {0, 4}) {
+    for (const int stopAfter : {0, 50, 400}) {
+      g_itemsLeft = stopAfter;
+      EXPECT_EQ(AddTree(archive, tree, encryption, "pw", &StopAfterItems), AR_APP_CANCELLED) << stopAfter;
+      EXPECT_EQ(ReadFile(archive), before) << stopAfter;
+    }
   }
   size_t left = 0;
   for (const auto& e : fs::directory_iterator(box.root)) left += e.is_regular_file();

@@ -1,6 +1,7 @@
 #include "ZipEntryPacker.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <libdeflate.h>
@@ -32,6 +33,23 @@ ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
   return static_cast<ssize_t>(got);
 }
 
+// Reads up to `want` bytes at `at`, fewer only at the file's end.
+ssize_t PreadSome(int fd, uint8_t* buffer, size_t want, uint64_t at) {
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = pread(fd, buffer + got, want - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+  return libdeflate_crc32(crc, data, size);
+}
+
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
 // smallest output. Files up to 2 MB take that from the middle levels on: it
 // costs little per file and the files are spread over every core.
@@ -42,94 +60,11 @@ int WholeFileLevel(int level) {
 
 }  // namespace
 
-// The compressed bytes of one packed entry, read back from the spill file.
-class ZipEntryPacker::Source {
- public:
-  Source(int fd, const PackedEntry& entry) : fd_(fd), entry_(entry) { zip_error_init(&error_); }
-  ~Source() { zip_error_fini(&error_); }
-
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<Source*>(state)->Handle(data, length, cmd);
-  }
-
- private:
-  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
-        if (st == nullptr) return -1;
-        zip_stat_init(st);
-        st->size = entry_.size;
-        st->comp_size = entry_.packedSize;
-        st->crc = entry_.crc;
-        st->comp_method = entry_.method;
-        st->mtime = entry_.mtime;
-        st->encryption_method = entry_.encryption;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                     ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
-        if (attributes == nullptr) return -1;
-        // Deflate64 needs version 2.1; bits 1 and 2 tell how hard deflate worked.
-        if (entry_.method == ZIP_CM_DEFLATE64) {
-          attributes->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED;
-          attributes->version_needed = 21;
-        }
-        attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-        attributes->general_purpose_bit_mask = 0x0006;
-        attributes->general_purpose_bit_flags =
-            entry_.level >= 9 ? 2 : entry_.level == 2 ? 4 : entry_.level == 1 ? 6 : 0;
-        return sizeof(zip_file_attributes_t);
-      }
-      case ZIP_SOURCE_OPEN:
-        done_ = 0;
-        return 0;
-      case ZIP_SOURCE_READ: {
-        const uint64_t left = entry_.packedSize - done_;
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(length, left));
-        if (want == 0) return 0;
-        ssize_t n;
-        do n = pread(fd_, data, want, static_cast<off_t>(entry_.offset + done_));
-        while (n < 0 && errno == EINTR);
-        if (n < 0) {
-          zip_error_set(&error_, ZIP_ER_READ, errno);
-          return -1;
-        }
-        if (n == 0) {
-          zip_error_set(&error_, ZIP_ER_EOF, 0);
-          return -1;
-        }
-        done_ += static_cast<uint64_t>(n);
-        return n;
-      }
-      case ZIP_SOURCE_CLOSE:
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  int fd_;
-  PackedEntry entry_;
-  uint64_t done_ = 0;
-  zip_error_t error_;
-};
-
 ZipEntryPacker::ZipEntryPacker(std::string folder) : folder_(std::move(folder)) {}
 
 ZipEntryPacker::~ZipEntryPacker() {
   if (zlibReady_) deflateEnd(&zlib_);
-  for (libdeflate_compressor* compressor : whole_)
+  for (libdeflate_compressor* compressor : compressors_)
     if (compressor != nullptr) libdeflate_free_compressor(compressor);
   if (spillFd_ >= 0) close(spillFd_);
 }
@@ -170,7 +105,7 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  libdeflate_compressor*& compressor = whole_[WholeFileLevel(level)];
+  libdeflate_compressor*& compressor = compressors_[WholeFileLevel(level)];
   if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   input_.resize(static_cast<size_t>(size));
@@ -185,7 +120,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
     if (at < input_.size() && progress != nullptr && !progress(at, userData)) return ZK_APP_CANCELLED;
   }
   *done = static_cast<uint64_t>(n);
-  *crc = static_cast<uint32_t>(crc32(0, input_.data(), static_cast<uInt>(n)));
+  *crc = Crc32(0, input_.data(), static_cast<size_t>(n));
   // Only a smaller result is kept: one byte less room than the file.
   packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
   const size_t packedSize = n > 1 ? libdeflate_deflate_compress(compressor, input_.data(), static_cast<size_t>(n),
@@ -214,7 +149,7 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
   }
 
   input_.resize(kReadSize);
-  *crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  *crc = 0;
   int rc = ZK_OK;
   for (bool last = false; !last && rc == ZK_OK;) {
     const ssize_t n = ReadSome(fd, input_.data(), static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
@@ -224,7 +159,7 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
     }
     *done += static_cast<uint64_t>(n);
     last = n == 0 || *done == size;
-    *crc = static_cast<uint32_t>(crc32(*crc, input_.data(), static_cast<uInt>(n)));
+    *crc = Crc32(*crc, input_.data(), static_cast<size_t>(n));
     packed_.clear();
     if (settings.deflate64) {
       deflate64_->Compress({input_.data(), static_cast<size_t>(n)}, last, &packed_);
@@ -351,12 +286,41 @@ int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, c
   return ZK_OK;
 }
 
-zip_source_t* ZipEntryPacker::CreateSource(const PackedEntry& entry, zip_error_t* error) {
-  // Everything packed is on disk before libzip reads any of it.
-  if (FlushSpill() != ZK_OK) {
-    zip_error_set(error, ZIP_ER_WRITE, errno);
-    return nullptr;
-  }
-  sources_.push_back(std::make_unique<Source>(spillFd_, entry));
-  return zip_source_function_create(&Source::Callback, sources_.back().get(), error);
+bool ZipEntryPacker::PacksInPieces(uint64_t size, const PackSettings& settings) {
+  return !settings.deflate64 && settings.encryption == ZIP_EM_NONE && size > kWholeFileLimit;
+}
+
+// A piece is its own deflate stream, which libdeflate makes faster and smaller
+// than zlib; the joint lets the next piece follow it.
+int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
+                              PackedPiece* piece) {
+  *piece = PackedPiece();
+  if (int rc = OpenSpill(); rc != ZK_OK) return rc;
+  const int pieceLevel = std::clamp(level, 1, 9);
+  libdeflate_compressor*& compressor = compressors_[pieceLevel];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(pieceLevel);
+  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+  input_.resize(static_cast<size_t>(length));
+  const ssize_t got = PreadSome(fd, input_.data(), input_.size(), from);
+  close(fd);
+  if (got < 0) return ZK_CANNOT_OPEN;
+  piece->size = static_cast<uint64_t>(got);
+  // A file that shrank: its pieces no longer join, the caller packs it anew.
+  if (piece->size < length) return ZK_OK;
+  piece->crc = Crc32(0, input_.data(), input_.size());
+  packed_.resize(libdeflate_deflate_compress_bound(compressor, input_.size()));
+  packed_.resize(libdeflate_deflate_compress(compressor, input_.data(), input_.size(), packed_.data(), packed_.size()));
+  if (packed_.empty() || (!last && !joint_.LeaveOpen(&packed_))) return ZK_UNEXPECTED;
+  piece->offset = spillSize_ + pending_.size();
+  piece->packedSize = packed_.size();
+  return Spill(packed_.data(), packed_.size());
+}
+
+void ZipEntryPacker::Discard(uint64_t offset, uint64_t size) {
+  if (FlushSpill() != ZK_OK) return;
+  // Only room is at stake: a file system without holes keeps the bytes.
+  fallocate(spillFd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+            static_cast<off_t>(size));
 }

@@ -2,10 +2,10 @@
 // chooses each entry's method knowing the result: deflate or Deflate64 when it
 // is smaller than the file, stored when it is not. A packed entry is encrypted
 // here too. Only files up to 2 MB are held whole; larger ones stream in
-// chunks, so a packer's memory stays the same whatever the file's size. The
-// packed bytes go to a nameless temporary file beside the archive and reach
-// libzip through a source that gives them as they are to be stored. One packer
-// serves one thread.
+// chunks or, for deflate without encryption, in pieces that several packers
+// compress at once, so a packer's memory stays the same whatever the file's
+// size. The packed bytes go to a nameless temporary file beside the archive and
+// reach libzip through a ZipPackedSource. One packer serves one thread.
 #pragma once
 
 #include <zip.h>
@@ -19,8 +19,18 @@
 #include <vector>
 
 #include "Deflate64Encoder.h"
+#include "ZipDeflateJoint.h"
 
 struct libdeflate_compressor;
+
+// One piece of a file packed in pieces: its bytes in one packer's spill file.
+struct PackedPiece {
+  unsigned packer = 0;
+  uint64_t offset = 0;
+  uint64_t packedSize = 0;
+  uint64_t size = 0;  // bytes of the file read
+  uint32_t crc = 0;
+};
 
 // One file as packed: where its compressed bytes lie, or stored.
 struct PackedEntry {
@@ -33,6 +43,7 @@ struct PackedEntry {
   int level = 0;
   uint16_t encryption = ZIP_EM_NONE;  // already applied to the packed bytes
   unsigned packer = 0;                // which of a pool's packers holds the bytes
+  std::vector<PackedPiece> pieces;    // in file order, for a file packed in pieces
 };
 
 // How every entry of one run is packed.
@@ -48,6 +59,12 @@ using PackProgress = bool (*)(uint64_t done, void* userData);
 
 class ZipEntryPacker {
  public:
+  // Input bytes of one piece of a file packed in pieces.
+  static constexpr uint64_t kPieceSize = 1 << 20;
+  // Large files deflated without encryption are packed in pieces; encryption
+  // and Deflate64 run through the file in one stream.
+  static bool PacksInPieces(uint64_t size, const PackSettings& settings);
+
   // `folder`: where the nameless spill file is made (the archive's folder).
   explicit ZipEntryPacker(std::string folder);
   ~ZipEntryPacker();
@@ -59,15 +76,24 @@ class ZipEntryPacker {
   int Pack(const std::string& path, uint64_t size, time_t mtime, const PackSettings& settings,
            PackProgress progress, void* userData, PackedEntry* entry);
 
-  // A libzip source giving a packed entry's compressed bytes; the packer must
-  // outlive it.
-  zip_source_t* CreateSource(const PackedEntry& entry, zip_error_t* error);
+  // Deflates the `length` bytes at `from` of the file at `path` as one part of
+  // the file's single deflate stream: a piece other than the `last` is left
+  // open and on a byte boundary, so the pieces joined in order are the stream.
+  // Kit codes; a file that ended early gives `piece->size` < `length`. The
+  // piece's `packer` is left to the caller.
+  int PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
+                PackedPiece* piece);
+
+  // Gives back the disk room of packed bytes no longer needed.
+  void Discard(uint64_t offset, uint64_t size);
+
+  // Writes out what is pending; after that the spill file holds every packed byte.
+  int FlushSpill();
+  int spillFd() const { return spillFd_; }
 
  private:
-  class Source;
   int OpenSpill();
   int Spill(const uint8_t* data, size_t size);
-  int FlushSpill();
   int Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
                void* userData, uint64_t* done, uint32_t* crc);
   int CompressWhole(int fd, uint64_t size, int level, PackProgress progress, void* userData,
@@ -85,7 +111,7 @@ class ZipEntryPacker {
   std::unique_ptr<Deflate64Encoder> deflate64_;
   z_stream zlib_{};
   bool zlibReady_ = false;
-  std::array<libdeflate_compressor*, 13> whole_{};  // by libdeflate level
+  std::array<libdeflate_compressor*, 13> compressors_{};  // by libdeflate level
+  ZipDeflateJoint joint_;
   bool notSmaller_ = false;  // the last whole-file compression gained nothing
-  std::vector<std::unique_ptr<Source>> sources_;
 };

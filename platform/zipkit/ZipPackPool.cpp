@@ -1,5 +1,7 @@
 #include "ZipPackPool.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,10 +10,18 @@
 #include <thread>
 
 #include "ZipKit.h"
+#include "ZipPackedSource.h"
 
 namespace {
 
 constexpr auto kHeartbeat = std::chrono::milliseconds(100);
+
+// One piece of work: a file packed whole (or streamed), or one piece of a file
+// packed in pieces.
+struct Task {
+  size_t job;
+  size_t piece;  // SIZE_MAX: the whole file
+};
 
 // One job's state as a worker leaves it for the calling thread.
 struct Slot {
@@ -19,7 +29,50 @@ struct Slot {
   std::atomic<bool> finished{false};
   int rc = ZK_OK;  // written before `finished`
   PackedEntry entry;
+  // A file packed in pieces: each piece written by the worker that packed it,
+  // read by the one that packs the last.
+  std::vector<PackedPiece> pieces;
+  std::vector<int> pieceRc;
+  std::atomic<size_t> piecesLeft{0};
+  bool discard = false;  // its pieces are not used: their room is given back
 };
+
+size_t PieceCount(const ZipPackJob& job, const PackSettings& settings) {
+  if (!ZipEntryPacker::PacksInPieces(job.size, settings)) return 0;
+  return static_cast<size_t>((job.size + ZipEntryPacker::kPieceSize - 1) / ZipEntryPacker::kPieceSize);
+}
+
+uint64_t PieceFrom(size_t piece) { return static_cast<uint64_t>(piece) * ZipEntryPacker::kPieceSize; }
+
+uint64_t PieceLength(const ZipPackJob& job, size_t piece) {
+  return std::min(ZipEntryPacker::kPieceSize, job.size - PieceFrom(piece));
+}
+
+// The entry of a file whose pieces are all packed. False when the file shrank
+// while it was read: it is then packed anew in one stream.
+bool JoinPieces(const ZipPackJob& job, const PackSettings& settings, std::vector<PackedPiece>& pieces,
+                PackedEntry* entry, bool* discard) {
+  *entry = PackedEntry();
+  entry->mtime = job.mtime;
+  entry->level = settings.level;
+  *discard = true;
+  uint64_t packedSize = 0;
+  uint32_t crc = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].size != PieceLength(job, i)) return false;
+    packedSize += pieces[i].packedSize;
+    crc = static_cast<uint32_t>(crc32_combine(crc, pieces[i].crc, static_cast<z_off_t>(pieces[i].size)));
+  }
+  // Not smaller: stored, as a file packed whole would be.
+  if (packedSize >= job.size) return true;
+  *discard = false;
+  entry->method = ZIP_CM_DEFLATE;
+  entry->packedSize = packedSize;
+  entry->size = job.size;
+  entry->crc = crc;
+  entry->pieces = std::move(pieces);
+  return true;
+}
 
 }  // namespace
 
@@ -27,13 +80,26 @@ struct ZipPackPool::Run {
   const std::vector<ZipPackJob>& jobs;
   const PackSettings& settings;
   std::vector<Slot> slots;
+  std::vector<Task> tasks;
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
   uint64_t generation = 0;  // counts changes, under `mutex`
 
-  Run(const std::vector<ZipPackJob>& j, const PackSettings& s) : jobs(j), settings(s), slots(j.size()) {}
+  Run(const std::vector<ZipPackJob>& j, const PackSettings& s) : jobs(j), settings(s), slots(j.size()) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      const size_t pieces = PieceCount(jobs[i], settings);
+      if (pieces == 0) {
+        tasks.push_back({i, SIZE_MAX});
+        continue;
+      }
+      slots[i].pieces.resize(pieces);
+      slots[i].pieceRc.assign(pieces, ZK_OK);
+      slots[i].piecesLeft.store(pieces);
+      for (size_t p = 0; p < pieces; ++p) tasks.push_back({i, p});
+    }
+  }
 
   void Notify() {
     {
@@ -54,17 +120,53 @@ struct ZipPackPool::Run {
     }
   };
 
+  void Finish(Slot& slot) {
+    slot.finished.store(true, std::memory_order_release);
+    Notify();
+  }
+
+  void PackWhole(ZipEntryPacker& packer, unsigned id, size_t i) {
+    Slot& slot = slots[i];
+    Progress progress{this, &slot};
+    slot.rc = packer.Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Progress::Callback, &progress,
+                          &slot.entry);
+    slot.entry.packer = id;
+  }
+
+  void PackPiece(ZipEntryPacker& packer, unsigned id, const Task& task) {
+    Slot& slot = slots[task.job];
+    const ZipPackJob& job = jobs[task.job];
+    PackedPiece& piece = slot.pieces[task.piece];
+    slot.pieceRc[task.piece] = packer.PackPiece(job.path, PieceFrom(task.piece), PieceLength(job, task.piece),
+                                                task.piece + 1 == slot.pieces.size(), settings.level, &piece);
+    piece.packer = id;
+    slot.done.fetch_add(piece.size, std::memory_order_relaxed);
+    // The worker that packs the last piece makes the entry.
+    if (slot.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+      Notify();
+      return;
+    }
+    const auto failed = std::find_if(slot.pieceRc.begin(), slot.pieceRc.end(), [](int rc) { return rc != ZK_OK; });
+    if (failed != slot.pieceRc.end()) {
+      slot.rc = *failed;
+    } else if (!JoinPieces(job, settings, slot.pieces, &slot.entry, &slot.discard)) {
+      slot.done.store(0, std::memory_order_relaxed);
+      PackWhole(packer, id, task.job);
+    }
+    Finish(slot);
+  }
+
   void Work(ZipEntryPacker& packer, unsigned id) {
     for (;;) {
-      const size_t i = next.fetch_add(1);
-      if (i >= jobs.size() || stop.load()) break;
-      Slot& slot = slots[i];
-      Progress progress{this, &slot};
-      slot.rc = packer.Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Progress::Callback,
-                            &progress, &slot.entry);
-      slot.entry.packer = id;
-      slot.finished.store(true, std::memory_order_release);
-      Notify();
+      const size_t t = next.fetch_add(1);
+      if (t >= tasks.size() || stop.load()) break;
+      const Task& task = tasks[t];
+      if (task.piece != SIZE_MAX) {
+        PackPiece(packer, id, task);
+      } else {
+        PackWhole(packer, id, task.job);
+        Finish(slots[task.job]);
+      }
     }
   }
 };
@@ -77,6 +179,7 @@ ZipPackPool::~ZipPackPool() = default;
 int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const PackSettings& settings,
                                      Relay relay, void* userData, std::vector<PackedEntry>* packed) {
   if (packers_.empty()) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
+  ZipEntryPacker& packer = *packers_[0];
   struct Direct {
     Relay relay;
     void* userData;
@@ -88,9 +191,26 @@ int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const 
   };
   for (size_t i = 0; i < jobs.size(); ++i) {
     Direct direct{relay, userData, i};
-    const int rc = packers_[0]->Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Direct::Callback,
-                                     &direct, &(*packed)[i]);
-    if (rc != ZK_OK) return rc;
+    const ZipPackJob& job = jobs[i];
+    // The same pieces as on several workers, so the archive is the same.
+    std::vector<PackedPiece> pieces(PieceCount(job, settings));
+    uint64_t done = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      if (int rc = packer.PackPiece(job.path, PieceFrom(p), PieceLength(job, p), p + 1 == pieces.size(),
+                                    settings.level, &pieces[p]);
+          rc != ZK_OK)
+        return rc;
+      done += pieces[p].size;
+      if (!relay(i, done, userData)) return ZK_APP_CANCELLED;
+    }
+    bool discard = false;
+    const bool joined = !pieces.empty() && JoinPieces(job, settings, pieces, &(*packed)[i], &discard);
+    if (discard)
+      for (const PackedPiece& piece : pieces) packer.Discard(piece.offset, piece.packedSize);
+    if (joined) continue;
+    if (int rc = packer.Pack(job.path, job.size, job.mtime, settings, &Direct::Callback, &direct, &(*packed)[i]);
+        rc != ZK_OK)
+      return rc;
   }
   return ZK_OK;
 }
@@ -98,12 +218,12 @@ int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const 
 int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
                          void* userData, std::vector<PackedEntry>* packed) {
   packed->assign(jobs.size(), PackedEntry());
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, jobs.size()));
+  Run run(jobs, settings);
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, run.tasks.size()));
   if (threads <= 1) return PackOnCallingThread(jobs, settings, relay, userData, packed);
 
   const size_t base = packers_.size();
   for (unsigned t = 0; t < threads; ++t) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
-  Run run(jobs, settings);
   std::vector<std::thread> pool;
   pool.reserve(threads);
   for (unsigned t = 0; t < threads; ++t)
@@ -140,10 +260,30 @@ int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings
   run.stop.store(true);
   for (auto& thread : pool) thread.join();
   if (rc != ZK_OK) return rc;
-  for (size_t i = 0; i < jobs.size(); ++i) (*packed)[i] = run.slots[i].entry;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Slot& slot = run.slots[i];
+    if (slot.discard)
+      for (const PackedPiece& piece : slot.pieces) packers_[piece.packer]->Discard(piece.offset, piece.packedSize);
+    (*packed)[i] = std::move(slot.entry);
+  }
   return ZK_OK;
 }
 
 zip_source_t* ZipPackPool::CreateSource(const PackedEntry& entry, zip_error_t* error) {
-  return packers_[entry.packer]->CreateSource(entry, error);
+  std::vector<ZipPackedSource::Range> ranges;
+  auto add = [&](unsigned packer, uint64_t offset, uint64_t size) {
+    // Everything packed is on disk before libzip reads any of it.
+    if (packers_[packer]->FlushSpill() != ZK_OK) return false;
+    ranges.push_back({packers_[packer]->spillFd(), offset, size});
+    return true;
+  };
+  bool flushed = true;
+  if (entry.pieces.empty()) flushed = add(entry.packer, entry.offset, entry.packedSize);
+  for (const PackedPiece& piece : entry.pieces) flushed = flushed && add(piece.packer, piece.offset, piece.packedSize);
+  if (!flushed) {
+    zip_error_set(error, ZIP_ER_WRITE, errno);
+    return nullptr;
+  }
+  sources_.push_back(std::make_unique<ZipPackedSource>(entry, std::move(ranges)));
+  return sources_.back()->Create(error);
 }

@@ -1,7 +1,8 @@
 // Files packed for an add on worker threads, each with its own packer, while
 // the calling thread keeps every conversation with the host: it relays each
 // file's progress in the order the files are added, and a stop answered there
-// reaches every worker at its next block.
+// reaches every worker at its next block. A large file is cut into pieces that
+// any worker packs, so one big file does not leave the others idle.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "ZipEntryPacker.h"
+
+class ZipPackedSource;
 
 struct ZipPackJob {
   std::string path;
@@ -42,4 +45,5 @@ class ZipPackPool {
   std::string folder_;
   unsigned workers_;
   std::vector<std::unique_ptr<ZipEntryPacker>> packers_;
+  std::vector<std::unique_ptr<ZipPackedSource>> sources_;
 };

@@ -1,0 +1,40 @@
+// A libzip source giving a packed entry's compressed bytes as they are to be
+// stored, read back from the spill files of the packers that made them: one
+// range for a file packed whole or streamed, one per piece for a file split
+// across workers.
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ZipEntryPacker.h"
+
+class ZipPackedSource {
+ public:
+  struct Range {
+    int fd;
+    uint64_t offset;
+    uint64_t size;
+  };
+
+  ZipPackedSource(const PackedEntry& entry, std::vector<Range> ranges);
+  ~ZipPackedSource();
+  ZipPackedSource(const ZipPackedSource&) = delete;
+  ZipPackedSource& operator=(const ZipPackedSource&) = delete;
+
+  // The libzip source over this object, which must outlive it.
+  zip_source_t* Create(zip_error_t* error);
+
+ private:
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
+  zip_int64_t Read(uint8_t* data, uint64_t length);
+
+  PackedEntry entry_;
+  std::vector<Range> ranges_;
+  size_t range_ = 0;        // the range being read
+  uint64_t inRange_ = 0;    // bytes of it given so far
+  zip_error_t error_;
+};
