@@ -3,6 +3,8 @@
 // choices from the same row, so the two cannot disagree. Display-free.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 // Bits of ArchiveCapabilities::encryptKinds; the values match the add dialog's
@@ -30,13 +32,28 @@ struct ArchiveCapabilities {
   bool holdsOneFile = false;  // one file per archive: several files make several archives
   // Names of the compression methods it writes, for the new-archive and add dialogs.
   std::vector<const char*> methods;
+  // An archive with no entries: `emptyHead` followed by zeros up to `emptySize`
+  // bytes; a size of 0 means the kind cannot be empty (it comes into being with
+  // its first files).
+  const char* emptyHead = "";
+  size_t emptySize = 0;
+  // The version shown for every archive of the kind, in tenths, where its files
+  // record none (TAR); 0 shows what the archive says.
+  int shownVersion = 0;
 
   bool CanEncrypt() const { return encryptKinds != 0; }
   bool CanEncryptWith(int kind) const {
     return kind >= ARCHIVE_ENC_TRADITIONAL && kind <= ARCHIVE_ENC_AES256 &&
            (encryptKinds & (1u << kind)) != 0;
   }
+  bool CanBeEmpty() const { return emptySize != 0; }
+  std::string EmptyArchiveBytes() const {
+    std::string bytes(emptyHead);
+    bytes.resize(emptySize, '\0');
+    return bytes;
+  }
 };
 
-// The row of a type code; a code without a reader gets the empty record.
+// The record in the row of a type code (base/ArchiveKinds); a code without a
+// reader gets the empty record.
 const ArchiveCapabilities& ArchiveCapabilitiesOf(int typeCode);

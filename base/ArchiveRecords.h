@@ -9,40 +9,7 @@
 #include <string_view>
 #include <vector>
 
-enum ArchiveTypeCode : int {
-  ARCHIVE_NONE = 0,
-  ARCHIVE_ZIP = 0x1000,
-  ARCHIVE_ARJ = 0x1001,
-  ARCHIVE_JAR = 0x1002,
-  ARCHIVE_LHA = 0x1003,
-  ARCHIVE_LZH = 0x1004,
-  ARCHIVE_TAR = 0x1005,
-  ARCHIVE_TGZ = 0x1006,
-  ARCHIVE_TAZ = 0x1007,
-  ARCHIVE_GZ = 0x1008,
-  ARCHIVE_Z = 0x1009,
-  ARCHIVE_ARC = 0x1010,
-  ARCHIVE_CAB = 0x1011,
-  ARCHIVE_RAR = 0x1012,
-  ARCHIVE_CHM = 0x1013,
-};
-
-struct ArchiveTypeRow {
-  int code;
-  const char* extension;    // lower case, with its dot
-  const char* mimeType;
-  const char* shortName;
-  const char* description;
-};
-
-// The kinds known by extension, in table order (CHM is the engine's alone).
-const std::vector<ArchiveTypeRow>& ArchiveTypeTable();
-const ArchiveTypeRow* FindArchiveTypeByCode(int code);
-const ArchiveTypeRow* FindArchiveTypeByExtension(std::string_view extensionWithDot);
-const ArchiveTypeRow* FindArchiveTypeByFilterIndex(int oneBasedIndex);
-bool IsSupportedArchiveExtension(std::string_view path);
-bool IsZipAdapterType(int code);  // ZIP and JAR go to the zip adapter
-extern const char* const kArchiveFilterText;
+#include "ArchiveKinds.h"
 
 struct ArchiveItem {
   std::string name;        // path inside the archive as stored

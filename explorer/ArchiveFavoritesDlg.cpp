@@ -9,6 +9,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "DialogLayout.h"
 #include "FavoritesStore.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr char kSettings[] = "Settings";
 constexpr char kColumnWidthValue[] = "FavColumnSize";
-constexpr char kArchiveFilter[] =
-    "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar|GZ Files (*.gz)|*.gz|LZH Files (*.lzh)|*.lzh|"
-    "LHA Files (*.lha)|*.lha|TAR Files (*.tar)|*.tar|TGZ Files (*.tgz)|*.tgz||";
-
 FavoritesStore& Store() {
   static RegistryFavoriteValues values;
   static FavoritesStore store(values);
@@ -223,13 +220,14 @@ void CBrontalArchiveFavoritesDlg::OnRemove() {
 
 void CBrontalArchiveFavoritesDlg::OnBrowse() {
   CMainFrame* frame = GetMainFrame();
-  CXTendedFileDlg dialog(true, "Zip", "", CXTendedFileDlg::kExplorer, kArchiveFilter, this);
+  const std::string filter = ArchiveFilterText();
+  CXTendedFileDlg dialog(true, "Zip", "", CXTendedFileDlg::kExplorer, filter, this);
   dialog.SetApplication(frame != nullptr ? static_cast<wxWindow*>(frame) : this,
                         frame != nullptr ? frame->GetRecentFiles() : nullptr);
   dialog.SetFilterIndex(1);
   std::string path;
   const unsigned flags = CXTendedFileDlg::kHideReadOnly | CXTendedFileDlg::kFileMustExist | CXTendedFileDlg::kExplorer;
-  if (!dialog.PromptFileName(this, path, kArchiveFilter, flags, 155, true) || path.empty()) return;
+  if (!dialog.PromptFileName(this, path, filter, flags, 155, true) || path.empty()) return;
   if (list_->GetItemCount() >= FavoritesStore::kCapacity) {
     ShowMessageBox(this, LoadString(8146), LoadString(409), MB_OK | MB_ICONWARNING);
     return;

@@ -366,38 +366,6 @@ void CMainFrame::PromptNewArchive() {
   listView_->AddFiles(choice.path, choice.type, choice.exists);
 }
 
-namespace {
-
-// Every kind the explorer opens, all at once first, then one by one. Names on
-// the desktop may be in capitals.
-std::string OpenArchiveFilter() {
-  const std::pair<const char*, std::vector<const char*>> kinds[] = {
-      {"ZIP Files", {".zip"}},         {"JAR Files", {".jar"}},
-      {"GZ Files", {".gz", ".tgz"}},   {"LZH/LHA Files", {".lzh", ".lha", ".lhz"}},
-      {"TAR Files", {".tar"}},         {"ARJ Files", {".arj"}},
-      {"CAB Files", {".cab"}},         {"RAR Files", {".rar"}},
-      {"CHM Files", {".chm"}},
-  };
-  auto patterns = [](const std::vector<const char*>& extensions) {
-    std::string out;
-    for (const char* extension : extensions) {
-      std::string upper = extension;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      out += (out.empty() ? "*" : ";*") + std::string(extension) + ";*" + upper;
-    }
-    return out;
-  };
-  std::vector<const char*> all;
-  std::string each;
-  for (const auto& [title, extensions] : kinds) {
-    all.insert(all.end(), extensions.begin(), extensions.end());
-    each += std::string(title) + "|" + patterns(extensions) + "|";
-  }
-  return "All Archives|" + patterns(all) + "|" + each + "All Files|*||";
-}
-
-}  // namespace
-
 bool CMainFrame::PromptOpenArchive() {
   if (!AdmitCommand()) return false;
   SetStatusText(196, nullptr, -1);
@@ -407,7 +375,7 @@ bool CMainFrame::PromptOpenArchive() {
   settings.GetDefaultFolder(0, &useLastUsed, &folder);
   SetStatusText(useLastUsed ? 355 : 356, folder.c_str(), -1);
   if (!useLastUsed) folder = settings.GetLastOpenZipFolder();
-  const std::string filter = OpenArchiveFilter();
+  const std::string filter = OpenArchiveFilterText();
   CXTendedFileDlg dialog(true, "zip", "", CXTendedFileDlg::kExplorer | CXTendedFileDlg::kEnableSizing |
                          CXTendedFileDlg::kOverwritePrompt, filter, this);
   dialog.SetApplication(this, &recentFiles_);

@@ -168,10 +168,11 @@ void CPickZipFileName::Browse() {
 }
 
 void CPickZipFileName::NewZip() {
-  CXTendedFileDlg dialog(false, std::string(), std::string(), kFileFlags, kNewZipFilter, this);
+  const std::string filter = NewZipFilter();
+  CXTendedFileDlg dialog(false, std::string(), std::string(), kFileFlags, filter, this);
   dialog.SetApplication(GetSheet(), nullptr);
   std::string chosen;
-  if (!dialog.PromptFileName(this, chosen, kNewZipFilter, 0, 196, false)) return;
+  if (!dialog.PromptFileName(this, chosen, filter, 0, 196, false)) return;
   chosen = WithNewZipExtension(chosen, dialog.GetFilterIndex());
   name_->ChangeValue(ToWx(chosen));
   EnableForward(CheckName(chosen));

@@ -1,7 +1,6 @@
 #include "ArchiveEngine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "ResultCodes.h"
@@ -18,13 +17,13 @@ std::string UpperExtension(std::string_view path) {
   return ext;
 }
 
-bool StartsWith(const char* path, const char* magic, size_t size) {
+bool StartsWith(const char* path, std::string_view magic) {
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return false;
-  char buf[8] = {};
-  const size_t n = std::fread(buf, 1, size, f);
+  std::string head(magic.size(), '\0');
+  const size_t n = std::fread(head.data(), 1, head.size(), f);
   std::fclose(f);
-  return n == size && std::memcmp(buf, magic, size) == 0;
+  return n == magic.size() && head == magic;
 }
 
 }  // namespace
@@ -103,18 +102,12 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
     // GZIP is known by content whatever the name; a later match by extension wins.
     if (probe(ARCHIVE_GZ)) *typeOut = ARCHIVE_GZ;
     const unsigned gzipCount = *entryCount;
-    if (ext == ".TAR" && probe(ARCHIVE_TAR)) {
-      *typeOut = ARCHIVE_TAR;
-    } else if (ext == ".ARJ" && probe(ARCHIVE_ARJ)) {
-      *typeOut = ARCHIVE_ARJ;
-    } else if (ext == ".CAB" && probe(ARCHIVE_CAB)) {
-      *typeOut = ARCHIVE_CAB;
-    } else if (ext == ".RAR" && probe(ARCHIVE_RAR)) {
-      *typeOut = ARCHIVE_RAR;
-    } else if ((ext == ".LHA" || ext == ".LZH" || ext == ".LHZ") && probe(ARCHIVE_LHA)) {
-      *typeOut = ext == ".LHA" ? ARCHIVE_LHA : ARCHIVE_LZH;
-    } else if (ext == ".CHM" && StartsWith(path, "ITSF", 4) && probe(ARCHIVE_CHM)) {
-      *typeOut = ARCHIVE_CHM;
+    // The kind the name gives, where this engine has a handler for it.
+    const ArchiveTypeRow* named = FindArchiveTypeReadAs(ext);
+    if (named != nullptr && named->code != ARCHIVE_GZ &&
+        (named->signature == nullptr || StartsWith(path, named->signature)) &&
+        probe(named->code)) {
+      *typeOut = named->code;
     } else if (*typeOut == ARCHIVE_GZ) {
       // A failed probe by extension must not leave its count behind.
       *entryCount = gzipCount;

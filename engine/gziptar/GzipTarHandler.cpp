@@ -108,6 +108,20 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The items of a TAR add. A relative add may name the whole base folder
+// ("base/*.*") with the chosen entries in its relative list; then only those are
+// taken, each found in the base folder, as the LHA writer takes them.
+std::vector<std::string> TarAddItems(const AddRequest& request) {
+  std::string base = request.baseFolder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (request.pathMode != 0 || base.empty() || request.relativeFiles.empty() || request.files.size() != 1 ||
+      request.files[0] != base + "/*.*")
+    return request.files;
+  std::vector<std::string> items;
+  for (const std::string& name : request.relativeFiles) items.push_back(base + "/" + name);
+  return items;
+}
+
 }  // namespace
 
 GzipTarHandler::GzipTarHandler(int type) : type_(type) {}
@@ -319,6 +333,7 @@ int GzipTarHandler::Add(const AddRequest& request) {
     command.recurse = true;
   } else {
     command.function = gtkit::kTarAdd;
+    command.items = TarAddItems(request);
     command.archivePath = request.archivePath;
     command.relativeNames = request.relativeFiles;
     command.baseFolder = request.baseFolder;

@@ -5,14 +5,13 @@
 
 namespace {
 
-std::string UpperExtension(const std::string& path) {
+// The zip adapter's kind a file's name gives it, or null when its name is not one.
+const ArchiveTypeRow* ZipAdapterKindNamed(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+  const ArchiveTypeRow* row = FindArchiveTypeReadAs(std::string_view(path).substr(dot));
+  return row != nullptr && row->zipAdapter ? row : nullptr;
 }
 
 const char* OrNull(const std::string& text) { return text.c_str(); }
@@ -27,12 +26,12 @@ ArchiveOperationDispatcher::ArchiveOperationDispatcher(ZipEntryPoints zip,
 int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigned* entryCount,
                                                 int* typeCode, EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
-  const std::string ext = UpperExtension(path);
+  const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   int zipResult = AR_OK;
-  if ((ext == ".ZIP" || ext == ".JAR") && zip_.countEntries) {
+  if (named != nullptr && zip_.countEntries) {
     zipResult = zip_.countEntries(path, entryCount);
     if (zipResult == AR_OK) {
-      *typeCode = ext == ".JAR" ? ARCHIVE_JAR : ARCHIVE_ZIP;
+      *typeCode = named->code;
       return AR_OK;
     }
     // A ZIP-named file the zip side cannot read may still be GZIP data.
@@ -83,12 +82,12 @@ int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const A
                                                 unsigned* entryCount, int* typeCode,
                                                 EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
-  const std::string ext = UpperExtension(path);
-  if ((ext == ".ZIP" || ext == ".JAR") && zip_.listEntriesTo) {
+  const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
+  if (named != nullptr && zip_.listEntriesTo) {
     unsigned count = 0;
     const int rc = zip_.listEntriesTo(path, sink, &count, callback);
     if (rc == AR_OK || rc == AR_APP_CANCELLED || rc == AR_CANCELLED) {
-      *typeCode = ext == ".JAR" ? ARCHIVE_JAR : ARCHIVE_ZIP;
+      *typeCode = named->code;
       *entryCount = count;
       return rc;
     }

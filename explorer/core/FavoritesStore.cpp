@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sys/stat.h>
 
+#include "ArchiveRecords.h"
 #include "ProgramProfile.h"
 
 namespace {
@@ -72,11 +73,8 @@ FavoritesStore::SaveResult FavoritesStore::Save(const std::vector<std::string>& 
 }
 
 std::string FavoritesStore::WithFilterExtension(const std::string& path, int filterIndex) {
-  static const char* const kExtensions[] = {".ZIP", ".JAR", ".GZ", ".LZH", ".LHA", ".TAR", ".TGZ"};
-  if (filterIndex < 1 || filterIndex > 7) return path;
-  const std::string extension = kExtensions[filterIndex - 1];
-  if (Upper(path).find(extension) != std::string::npos) return path;
-  std::string lower = extension;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return path + lower;
+  const ArchiveTypeRow* kind = FindArchiveTypeByFilterIndex(filterIndex);
+  if (kind == nullptr) return path;
+  if (Upper(path).find(Upper(kind->extension)) != std::string::npos) return path;
+  return path + kind->extension;
 }

@@ -49,7 +49,7 @@ class FavoritesStore {
   // The value name of a row number.
   static std::string ValueName(int number);
   // A browsed path with the chosen filter's extension added when the path does
-  // not hold it (filter 1 to 7: zip, jar, gz, lzh, lha, tar, tgz; in any case).
+  // not hold it in any case (the filter's kinds: ArchiveFilterKinds()).
   static std::string WithFilterExtension(const std::string& path, int filterIndex);
 
  private:

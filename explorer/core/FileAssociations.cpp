@@ -1,7 +1,9 @@
 #include "FileAssociations.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "ArchiveRecords.h"
 #include "DesktopEntry.h"
 #include "PathTexts.h"
 #include "XdgFolders.h"
@@ -9,21 +11,15 @@
 
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText) {
   // The desktop's names for the kinds the explorer reads (shared-mime-info);
-  // .taz, .z and .arc have no reader here and stay with the user's program.
-  static const char* const kTypes[] = {
-      "application/zip",            // .zip
-      "application/x-java-archive", // .jar
-      "application/gzip",           // .gz
-      "application/x-lha",          // .lzh, .lha
-      "application/x-lzh-compressed",
-      "application/x-tar",          // .tar
-      "application/x-compressed-tar",  // .tgz
-      "application/x-arj",          // .arj
-      "application/vnd.ms-cab-compressed",  // .cab
-      "application/vnd.rar",        // .rar, and its older name
-      "application/x-rar",
-  };
-  return {kExplorerFileTypeId, openText, programPath, {std::begin(kTypes), std::end(kTypes)}};
+  // kinds without a reader here name none and stay with the user's program.
+  std::vector<std::string> types;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    if (!row.knownByExtension) continue;
+    std::stringstream names(row.desktopTypes);
+    for (std::string type; std::getline(names, type, ';');)
+      if (!type.empty() && std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+  }
+  return {kExplorerFileTypeId, openText, programPath, types};
 }
 
 shell::FileTypeClaim OwnFileTypeClaim() {

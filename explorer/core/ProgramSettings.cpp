@@ -10,8 +10,6 @@
 #include "PathTexts.h"
 #include "XdgFolders.h"
 
-const SettingsChoice kWritableArchiveKinds[] = {
-    {".ZIP", 4096}, {".JAR", 4098}, {".LZH", 4099}, {".TAR", 4101}, {".GZ", 4104}, {nullptr, 0}};
 const SettingsChoice kPathModeChoices[] = {
     {"Use Relative Paths", 0}, {"Add Files w/Full Path", 1}, {"Add Only File Names", 2}, {nullptr, 0}};
 const SettingsChoice kAddActionChoices[] = {{"Add", 4}, {"Update", 3}, {"Freshen", 1}, {nullptr, 0}};

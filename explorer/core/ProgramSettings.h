@@ -16,7 +16,6 @@ struct SettingsChoice {
   const char* text;  // null in the row that ends a table
   int value;
 };
-extern const SettingsChoice kWritableArchiveKinds[];
 extern const SettingsChoice kPathModeChoices[];
 extern const SettingsChoice kAddActionChoices[];
 extern const SettingsChoice kCompressionLevelChoices[];

@@ -37,7 +37,7 @@ AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::s
 
 int NormalizeAddType(int archiveType, int givenType) {
   const int type = givenType > 0 ? givenType : archiveType;
-  return type >= ARCHIVE_ZIP && type <= ARCHIVE_CHM ? type : ARCHIVE_ZIP;
+  return IsKnownArchiveType(type) ? type : ARCHIVE_ZIP;
 }
 
 AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,

@@ -50,7 +50,7 @@ struct AddEncryption {
 };
 
 // The type an add works with: the open archive's, replaced by a given code above
-// 0; anything outside the known codes is ZIP.
+// 0; anything outside the table of kinds is ZIP.
 int NormalizeAddType(int archiveType, int givenType);
 
 struct AddPlan {

@@ -17,7 +17,8 @@ std::string RatioText(int perMille) {
 }
 
 std::string VersionNeededText(const ArchiveTotals& totals) {
-  const int version = totals.type == ARCHIVE_TAR ? 32 : std::max(0, totals.neededVersion);
+  const int shown = ArchiveCapabilitiesOf(totals.type).shownVersion;
+  const int version = shown != 0 ? shown : std::max(0, totals.neededVersion);
   return FormatTextOf("%d.%d", version / 10, version % 10);
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,29 +11,22 @@
 #include "FileFacts.h"
 #include "PathTexts.h"
 
-const std::vector<NewArchiveKind>& NewArchiveKinds() {
-  static const std::vector<NewArchiveKind> kinds = {
-      {ARCHIVE_ZIP, ".zip", "ZIP Files (*.zip)"}, {ARCHIVE_JAR, ".jar", "JAR Files (*.jar)"},
-      {ARCHIVE_TAR, ".tar", "TAR Files (*.tar)"}, {ARCHIVE_LHA, ".lha", "LHA Files (*.lha)"},
-      {ARCHIVE_LZH, ".lzh", "LZH Files (*.lzh)"}, {ARCHIVE_GZ, ".gz", "GZ Files (*.gz)"},
-  };
+std::vector<const ArchiveTypeRow*> NewArchiveKinds() {
+  auto kinds = ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.newArchivePlace != 0; });
+  std::sort(kinds.begin(), kinds.end(),
+            [](const ArchiveTypeRow* a, const ArchiveTypeRow* b) { return a->newArchivePlace < b->newArchivePlace; });
   return kinds;
 }
 
-std::string NewArchiveFilterText() {
-  std::string text;
-  for (const auto& kind : NewArchiveKinds())
-    text += std::string(kind.filterText) + "|*" + kind.extension + "|";
-  return text + "|";
-}
+std::string NewArchiveFilterText() { return ArchiveFilterText(NewArchiveKinds()); }
 
 NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex) {
-  const auto& kinds = NewArchiveKinds();
-  const NewArchiveKind& kind =
-      filterIndex >= 1 && filterIndex <= static_cast<int>(kinds.size()) ? kinds[filterIndex - 1]
-                                                                        : kinds.front();
+  const auto kinds = NewArchiveKinds();
+  const ArchiveTypeRow& kind =
+      filterIndex >= 1 && filterIndex <= static_cast<int>(kinds.size()) ? *kinds[filterIndex - 1]
+                                                                        : *kinds.front();
   NewArchiveChoice choice;
-  choice.type = kind.type;
+  choice.type = kind.code;
   if (typedPath.empty() || typedPath.back() == '/') return choice;
   choice.path = typedPath;
   // A typed name that already carries the kind's extension keeps it as typed.
@@ -45,15 +39,9 @@ NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex)
 }
 
 bool CreateEmptyArchive(const std::string& path, int type) {
-  std::string bytes;
-  if (IsZipAdapterType(type)) {
-    bytes.assign(22, '\0');
-    bytes.replace(0, 4, "PK\x05\x06", 4);
-  } else if (type == ARCHIVE_TAR) {
-    bytes.assign(10240, '\0');
-  } else {
-    return false;
-  }
+  const ArchiveCapabilities& caps = ArchiveCapabilitiesOf(type);
+  if (!caps.CanBeEmpty()) return false;
+  const std::string bytes = caps.EmptyArchiveBytes();
   const std::string temp = ReplacementPathFor(path);
   if (temp.empty()) return false;
   std::ofstream out(temp, std::ios::binary | std::ios::trunc);

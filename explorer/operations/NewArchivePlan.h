@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
-struct NewArchiveKind {
-  int type;
-  const char* extension;  // with its dot
-  const char* filterText; // "ZIP Files (*.zip)"
-};
-// ZIP, JAR, TAR, LHA, LZH, GZ, in the order the dialog offers them.
-const std::vector<NewArchiveKind>& NewArchiveKinds();
+#include "ArchiveRecords.h"
+
+// The kinds the dialog offers, in its order (the table's new-archive places).
+std::vector<const ArchiveTypeRow*> NewArchiveKinds();
 // "ZIP Files (*.zip)|*.zip|...||" for the file dialog.
 std::string NewArchiveFilterText();
 
@@ -23,10 +20,9 @@ struct NewArchiveChoice {
 // `filterIndex` is 1-based; an index outside the list means ZIP.
 NewArchiveChoice ChooseNewArchive(const std::string& typedPath, int filterIndex);
 
-// Writes an archive with no entries (ZIP, JAR: the end record alone; TAR: one
-// empty record) beside `path`, then puts it in place, so an existing file is
-// replaced whole or not at all. False for kinds that cannot be empty or when it
-// cannot be written.
+// Writes an archive with no entries (the kind's empty bytes from its record)
+// beside `path`, then puts it in place, so an existing file is replaced whole or
+// not at all. False for kinds that cannot be empty or when it cannot be written.
 bool CreateEmptyArchive(const std::string& path, int type);
 
 // A free name beside `path`, hidden and with the same extension, where a new

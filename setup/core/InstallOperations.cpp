@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ArchiveRecords.h"
 #include "DesktopEntry.h"
 #include "ExtensionRegistration.h"
 #include "FileText.h"
@@ -64,9 +65,12 @@ long SetString(HKEY root, const std::string& key, const std::string& name, const
 }  // namespace
 
 const std::vector<std::string>& ArchiveExtensions() {
-  static const std::vector<std::string> kExtensions = {".zip", ".jar", ".gz",  ".lzh", ".lha",
-                                                       ".tar", ".taz", ".tgz", ".arj", ".z",
-                                                       ".arc", ".cab", ".rar"};
+  static const std::vector<std::string> kExtensions = [] {
+    std::vector<std::string> extensions;
+    for (const ArchiveTypeRow* row : ArchiveKindsWhere([](const ArchiveTypeRow& r) { return r.knownByExtension; }))
+      extensions.push_back(row->extension);
+    return extensions;
+  }();
   return kExtensions;
 }
 

@@ -34,7 +34,7 @@ inline constexpr char kWizardLauncher[] = "Brontal Explorer Wizard v2.5";
 inline constexpr char kProgramGroup[] = "Brontal Explorer v2.5";
 }  // namespace install_names
 
-// The 13 extensions the file type covers.
+// The extensions the file type covers: those of every kind known by extension.
 const std::vector<std::string>& ArchiveExtensions();
 
 struct InstallChoices {

@@ -1,20 +1,12 @@
 #include "WizardListCallback.h"
 
-#include <cctype>
-
 #include "ArchiveOperationDispatcher.h"
+#include "ArchiveRecords.h"
 #include "ZipBackend.h"
 
 namespace {
 
 std::vector<std::string>* collecting = nullptr;
-
-bool EndsWithJar(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".jar";
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ ArchiveListing ListArchiveForWizard(const std::string& path, std::vector<Archive
   entries->clear();
   WizardListTarget target(names);
   ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &WizardListCallback, nullptr);
-  const int type = EndsWithJar(path) ? ARCHIVE_JAR : ARCHIVE_ZIP;
+  const int type = ZipAdapterTypeOfName(path);
   ArchiveListing listing;
   listing.result = dispatcher.ListEntries(path, entries, &listing.count, &type, &WizardListCallback);
   if (listing.result != 0) listing.count = 0;

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "ArchiveRecords.h"
 #include "FileFacts.h"
 #include "PathTexts.h"
 #include "StringTable.h"
@@ -159,8 +161,19 @@ bool CreateArchiveFolder(const std::string& archivePath, std::string* reason) {
   return false;
 }
 
+std::vector<const ArchiveTypeRow*> NewZipKinds() {
+  return ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.zipAdapter; });
+}
+
+std::string NewZipFilter() { return ArchiveFilterText(NewZipKinds()); }
+
 std::string WithNewZipExtension(const std::string& name, int filterIndex) {
-  const std::string extension = filterIndex == 2 ? ".JAR" : ".ZIP";
+  const auto kinds = NewZipKinds();
+  const ArchiveTypeRow* kind = filterIndex >= 1 && filterIndex <= static_cast<int>(kinds.size())
+                                   ? kinds[filterIndex - 1]
+                                   : FindArchiveTypeByCode(ARCHIVE_ZIP);
+  std::string extension = kind->extension;
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name.empty() || EndsWithNoCase(name, extension) ? name : name + extension;
 }
 

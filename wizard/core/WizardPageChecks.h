@@ -73,10 +73,10 @@ std::string ProposalFolder();
 // Makes the missing folders of the archive's folder; false with the reason.
 bool CreateArchiveFolder(const std::string& archivePath, std::string* reason);
 
-// The New ZIP dialog offers only what the wizard writes.
-inline constexpr char kNewZipFilter[] = "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar||";
-// `name` with the extension of the chosen filter (1 ZIP, 2 JAR) unless it ends
-// with it already (in any case).
+// The New ZIP dialog offers only what the wizard writes: the zip adapter's kinds.
+std::string NewZipFilter();
+// `name` with the extension (in capitals) of the chosen filter's kind, ZIP
+// outside the filter, unless it ends with it already (in any case).
 std::string WithNewZipExtension(const std::string& name, int filterIndex);
 
 // Where an archive is unzipped when no folder is picked: a folder named after

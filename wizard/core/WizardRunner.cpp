@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 
+#include "ArchiveRecords.h"
 #include "ResultCodes.h"
 #include "StringTable.h"
 #include "TextFormat.h"
@@ -25,14 +25,6 @@ bool Unchanged(const struct stat& then, const struct stat& now) {
   return S_ISREG(now.st_mode) && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
          now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
          now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-  if (text.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -65,7 +57,7 @@ int CWizardRunner::ResultTextId(int result) {
 }
 
 int CWizardRunner::ArchiveType() const {
-  return EndsWithNoCase(record_->archivePath, ".jar") ? ARCHIVE_JAR : ARCHIVE_ZIP;
+  return ZipAdapterTypeOfName(record_->archivePath);
 }
 
 int CWizardRunner::Begin() {

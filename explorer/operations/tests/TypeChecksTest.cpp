@@ -17,10 +17,6 @@ const std::set<std::string> kAllowed = {
     // The dispatcher: ZIP and JAR go to the zip adapter, every other type to the engine.
     "explorer/core/ArchiveOperationDispatcher.h",
     "explorer/core/ArchiveOperationDispatcher.cpp",
-    // Writes the bytes of an empty archive, which are the format's own.
-    "explorer/operations/NewArchivePlan.cpp",
-    // A TAR header holds no version; the information page shows the one the suite always showed.
-    "explorer/operations/ArchiveFacts.cpp",
 };
 
 const std::regex& TypeComparison() {

@@ -200,6 +200,12 @@ TEST_F(PageChecks, ProposedNames) {
   EXPECT_EQ(DefaultUnzipFolder("/home/u/Desktop/", "/data/a.b.jar"), "/home/u/Desktop/a.b/");
 }
 
+// The New ZIP dialog offers the zip adapter's kinds, whose names its extension follows.
+TEST(NewZipFilter, OffersTheZipAdapterKinds) {
+  EXPECT_EQ(NewZipFilter(), "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar||");
+  EXPECT_EQ(WithNewZipExtension("/d/b", 3), "/d/b.ZIP") << "outside the filter means ZIP";
+}
+
 TEST_F(PageChecks, ChosenItemsAndTheirListForm) {
   const std::string work = folder_tree::CreateTempFolder(temps_);
   std::ofstream(work + "a.txt") << "a";

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ArchiveRecords.h"
+
+// Names decide kinds in three ways: what a file is taken for (drops, the command
+// line, the desktop's file types), what a reader tries, and the zip adapter's kind.
+TEST(ArchiveKinds, ExtensionsDecideKindsAsBefore) {
+  const struct {
+    const char* extension;
+    int byExtension;  // 0: not taken for an archive by its name
+    int readAs;
+  } cases[] = {
+      {".zip", ARCHIVE_ZIP, ARCHIVE_ZIP}, {".JAR", ARCHIVE_JAR, ARCHIVE_JAR}, {".Lzh", ARCHIVE_LZH, ARCHIVE_LZH},
+      {".lhz", 0, ARCHIVE_LZH},           {".chm", 0, ARCHIVE_CHM},           {".taz", ARCHIVE_TAZ, ARCHIVE_TAZ},
+      {".txt", 0, 0},                     {"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const ArchiveTypeRow* byExtension = FindArchiveTypeByExtension(c.extension);
+    const ArchiveTypeRow* readAs = FindArchiveTypeReadAs(c.extension);
+    EXPECT_EQ(byExtension ? byExtension->code : 0, c.byExtension) << c.extension;
+    EXPECT_EQ(readAs ? readAs->code : 0, c.readAs) << c.extension;
+  }
+  EXPECT_TRUE(IsSupportedArchiveExtension("/a/b.TGZ"));
+  EXPECT_FALSE(IsSupportedArchiveExtension("/a.zip/b"));
+  EXPECT_FALSE(IsSupportedArchiveExtension("/help/manual.chm"));
+  EXPECT_EQ(FindArchiveTypeByCode(ARCHIVE_CHM), nullptr) << "CHM is the engine's alone";
+  EXPECT_EQ(ZipAdapterTypeOfName("/d/lib.Jar"), ARCHIVE_JAR);
+  EXPECT_EQ(ZipAdapterTypeOfName("/d/x.jar.zip"), ARCHIVE_ZIP);
+  EXPECT_EQ(ZipAdapterTypeOfName("/d.jar/notes"), ARCHIVE_ZIP);
+  EXPECT_EQ(ZipAdapterTypeOfName("/d/data.tar"), ARCHIVE_ZIP) << "only the zip adapter's kinds";
+  EXPECT_TRUE(IsZipAdapterType(ARCHIVE_JAR));
+  EXPECT_FALSE(IsZipAdapterType(ARCHIVE_TAR));
+  EXPECT_FALSE(IsZipAdapterType(0x1020));
+}
+
+TEST(ArchiveKinds, RowsAreConsistent) {
+  std::set<int> codes, places;
+  std::set<std::string> extensions;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    EXPECT_TRUE(codes.insert(row.code).second) << row.shortName;
+    EXPECT_TRUE(extensions.insert(row.extension).second) << row.extension;
+    if (row.alsoReadAs != nullptr) {
+      EXPECT_TRUE(extensions.insert(row.alsoReadAs).second) << row.alsoReadAs;
+    }
+    if (row.newArchivePlace != 0) {
+      EXPECT_TRUE(places.insert(row.newArchivePlace).second) << row.shortName;
+      EXPECT_TRUE(row.capabilities.canAdd) << row.shortName << " is offered for new archives but cannot be written";
+    }
+    if (row.capabilities.CanBeEmpty()) {
+      EXPECT_NE(row.newArchivePlace, 0) << row.shortName;
+    }
+    EXPECT_EQ(&ArchiveCapabilitiesOf(row.code), &row.capabilities);
+  }
+  EXPECT_FALSE(ArchiveCapabilitiesOf(0x1020).canList);
+  EXPECT_EQ(*places.rbegin(), static_cast<int>(places.size())) << "places run 1, 2, ... without gaps";
+}
+
+TEST(ArchiveKinds, RecordsSayWhatAnEmptyArchiveIs) {
+  EXPECT_EQ(ArchiveCapabilitiesOf(ARCHIVE_JAR).EmptyArchiveBytes(), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_EQ(ArchiveCapabilitiesOf(ARCHIVE_TAR).EmptyArchiveBytes(), std::string(10240, '\0'));
+  EXPECT_FALSE(ArchiveCapabilitiesOf(ARCHIVE_GZ).CanBeEmpty()) << "a GZIP file holds one file";
+  EXPECT_EQ(ArchiveCapabilitiesOf(ARCHIVE_TAR).shownVersion, 32);
+  EXPECT_EQ(ArchiveCapabilitiesOf(ARCHIVE_ZIP).shownVersion, 0);
+}
+
+TEST(ArchiveKinds, FiltersListTheTableKinds) {
+  EXPECT_EQ(ArchiveFilterText(),
+            "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar|GZ Files (*.gz)|*.gz|LZH Files (*.lzh)|*.lzh|"
+            "LHA Files (*.lha)|*.lha|TAR Files (*.tar)|*.tar|TGZ Files (*.tgz)|*.tgz||");
+  ASSERT_NE(FindArchiveTypeByFilterIndex(7), nullptr);
+  EXPECT_EQ(FindArchiveTypeByFilterIndex(7)->code, ARCHIVE_TGZ);
+  EXPECT_EQ(FindArchiveTypeByFilterIndex(8), nullptr);
+  EXPECT_EQ(FindArchiveTypeByFilterIndex(0), nullptr);
+  EXPECT_EQ(OpenArchiveFilterText(),
+            "All Archives|*.zip;*.ZIP;*.jar;*.JAR;*.gz;*.GZ;*.tgz;*.TGZ;*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA;"
+            "*.tar;*.TAR;*.arj;*.ARJ;*.cab;*.CAB;*.rar;*.RAR;*.chm;*.CHM|"
+            "ZIP Files|*.zip;*.ZIP|JAR Files|*.jar;*.JAR|GZ Files|*.gz;*.GZ;*.tgz;*.TGZ|"
+            "LZH/LHA Files|*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA|TAR Files|*.tar;*.TAR|ARJ Files|*.arj;*.ARJ|"
+            "CAB Files|*.cab;*.CAB|RAR Files|*.rar;*.RAR|CHM Files|*.chm;*.CHM|All Files|*||");
+}
