@@ -19,8 +19,11 @@ using namespace install_names;
 
 namespace {
 
-// Whether the process has a handler for SIGTERM yet.
-bool CatchesTerm(pid_t pid) {
+// Whether the process runs `program` and has a handler for SIGTERM yet. Until
+// its exec the forked child is a copy of this test, whose handlers say nothing.
+bool CatchesTerm(pid_t pid, const std::string& program) {
+  std::error_code error;
+  if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) != fs::path(program)) return false;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("SigCgt:", 0) == 0)
@@ -81,11 +84,12 @@ class InstalledSuite {
     return pid;
   }
 
-  // Whether `pid` ended with a clean status, waiting for it.
-  static bool EndedCleanly(pid_t pid) {
+  // How `pid` ended, waiting for it: empty when it exited with status 0.
+  static std::string HowItEnded(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waitpid(pid, &status, 0) != pid) return "not a child";
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exit " + std::to_string(WEXITSTATUS(status));
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "unknown";
   }
 
  private:
@@ -99,10 +103,12 @@ TEST(UninstallCloseTest, TheSuitesRunningProgramsEndAndTheirFilesGo) {
   InstalledSuite suite;
   ASSERT_TRUE(suite.installed()) << suite.failure();
   std::vector<pid_t> pids;
-  for (const char* name : {kExplorer, kWizard, kSearchZips}) pids.push_back(suite.Start(suite.folder() + name));
-  for (const pid_t pid : pids) {
-    for (int i = 0; i < 1200 && !CatchesTerm(pid); ++i) usleep(25000);
-    ASSERT_TRUE(CatchesTerm(pid)) << "a program did not start up";
+  const std::vector<std::string> programs = {suite.folder() + kExplorer, suite.folder() + kWizard,
+                                             suite.folder() + kSearchZips};
+  for (const std::string& program : programs) pids.push_back(suite.Start(program));
+  for (size_t p = 0; p < pids.size(); ++p) {
+    for (int i = 0; i < 1200 && !CatchesTerm(pids[p], programs[p]); ++i) usleep(25000);
+    ASSERT_TRUE(CatchesTerm(pids[p], programs[p])) << programs[p] << " did not start up";
   }
 
   CInstalledProducts products;
@@ -113,7 +119,8 @@ TEST(UninstallCloseTest, TheSuitesRunningProgramsEndAndTheirFilesGo) {
   EXPECT_EQ(RemoveFoundProducts(page, products.records(), {}, closer), 0) << page.details;
   EXPECT_EQ(warnings, 1);
   EXPECT_TRUE(page.asked.empty()) << "nothing stayed running";
-  for (const pid_t pid : pids) EXPECT_TRUE(InstalledSuite::EndedCleanly(pid)) << "ended by closing, not killed";
+  for (size_t i = 0; i < pids.size(); ++i)
+    EXPECT_EQ(InstalledSuite::HowItEnded(pids[i]), "") << programs[i] << " ended by closing, not killed";
   for (const char* name : {kExplorer, kWizard, kSearchZips}) EXPECT_FALSE(fs::exists(suite.folder() + name));
 }
 
