@@ -2,10 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 #include "ArjArchive.h"
+#include "DosTime.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "NumberTexts.h"
@@ -70,15 +70,7 @@ std::string DateText(const ArjEntry& e) {
 int64_t ModifiedTime(const ArjEntry& e) {
   const uint32_t stamp = e.timeStamp;
   if (HasUnixTimeStamp(e)) return stamp;
-  struct tm local {};
-  local.tm_year = static_cast<int>(stamp >> 25) + 80;
-  local.tm_mon = static_cast<int>((stamp >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((stamp >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((stamp >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((stamp >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(stamp & 0x1F) * 2;
-  local.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&local));
+  return DosStampToUnixTime(stamp);
 }
 
 std::string AttributeText(const ArjEntry& e) {

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <set>
 
 #include "CabHandler.h"
+#include "DosTime.h"
 #include "EntryDateText.h"
 #include "EntrySelection.h"
 #include "NumberTexts.h"
@@ -87,19 +87,6 @@ std::string CabNameToUtf8(const char* raw, uint16_t attributes) {
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
-}
-
-// DOS date and time are local time; a shared helper for this has not landed yet.
-int64_t DosToUnixTime(uint16_t date, uint16_t time) {
-  std::tm tm{};
-  tm.tm_year = (date >> 9) + 80;
-  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-  tm.tm_mday = date & 0x1F;
-  tm.tm_hour = time >> 11;
-  tm.tm_min = (time >> 5) & 0x3F;
-  tm.tm_sec = (time & 0x1F) * 2;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
 }
 
 std::string MethodText(int method) {
@@ -259,7 +246,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
   // A name with nothing usable left is a fault of the cabinet, not of the destination.
   const int rc = SanitizeEntryPath(name).empty()
                      ? AR_BAD_STRUCTURE
-                     : extractor->BeginFile(name, file, n.size, DosToUnixTime(n.date, n.time));
+                     : extractor->BeginFile(name, file, n.size, DosStampToUnixTime(n.date, n.time));
   if (rc == AR_CANCELLED) {
     cancelled = true;
     return -1;
@@ -279,7 +266,7 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
   if (mode == Mode::Extract) {
     if (rc == AR_OK) {
       const mode_t permissions = (n.attributes & kAttrReadOnly) ? 0444 : 0666;
-      rc = file.Commit(DosToUnixTime(n.date, n.time), permissions);
+      rc = file.Commit(DosStampToUnixTime(n.date, n.time), permissions);
     } else {
       file.Discard();
     }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "DosTime.h"
 #include "EntrySelection.h"
 #include "TextCodec.h"
 #include "UnLha32.h"
@@ -112,18 +113,6 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   return m;
 }
 
-int64_t FromDosDateTime(uint32_t dos) {
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(dos >> 25) + 80;
-  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
-  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
-  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
-  tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
-  tm.tm_sec = static_cast<int>((dos & 0x1F) * 2);
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
-}
-
 // Some Amiga tools stored a folder as an empty -lh0- file whose name ends in a
 // separator, and MacLHA writes level-0 folders as -lhd- with 0xFF separators;
 // liblhasa refuses both and would end the walk there, hiding every member after
@@ -181,7 +170,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.headerLevel = level;
   out.dosAttributes = h[19];
   out.dosDateTime = ReadLe32(h + 15);
-  out.modified = FromDosDateTime(out.dosDateTime);
+  out.modified = DosStampToUnixTime(out.dosDateTime);
   return true;
 }
 
@@ -235,7 +224,7 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
   out.dosDateTime = level <= 1 ? ReadLe32(h + 15) : ToDosDateTime(static_cast<int32_t>(ReadLe32(h + 15)));
-  out.modified = level <= 1 ? FromDosDateTime(out.dosDateTime) : static_cast<int32_t>(ReadLe32(h + 15));
+  out.modified = level <= 1 ? DosStampToUnixTime(out.dosDateTime) : static_cast<int32_t>(ReadLe32(h + 15));
   out.brokenHeader = true;
   return true;
 }

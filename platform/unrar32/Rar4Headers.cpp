@@ -1,11 +1,11 @@
 // RAR 1.5 to 4: blocks with fixed little-endian fields, file names in the
 // local code page or packed UTF-16, headers encrypted with the RAR 3 key.
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "DosTime.h"
 #include "RarHeaderWalk.h"
 #include "TextCodec.h"
 
@@ -16,18 +16,6 @@ std::string SlashName(std::string name) {
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
-}
-
-int64_t DosToUnix(uint32_t dos) {
-  std::tm tm{};
-  tm.tm_year = static_cast<int>((dos >> 25) & 0x7F) + 80;
-  tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
-  tm.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
-  tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
-  tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
-  tm.tm_sec = static_cast<int>((dos & 0x1F) * 2);
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm));
 }
 
 void AppendUtf8(std::string* out, uint32_t cp) {
@@ -229,7 +217,7 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       e.crc = Le32(h.data() + 16);
       e.hasCrc = true;
       e.dosTime = Le32(h.data() + 20);
-      e.mtime = DosToUnix(e.dosTime);
+      e.mtime = DosStampToUnixTime(e.dosTime);
       e.version = h[24];
       e.method = h[25] >= 0x30 && h[25] <= 0x35 ? h[25] - 0x30 : 6;
       e.attributes = Le32(h.data() + 28);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
+#include "DosTime.h"
 #include "EntryDateText.h"
 #include "ZipBytes.h"
 #include "ZipVolumeSet.h"
@@ -284,17 +284,10 @@ ZipRecordTexts RecordTextsOf(const ZipDirectory& directory, const ZipCentralEntr
 }
 
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
-  struct tm t = {};
-  t.tm_year = 80 + (dosDate >> 9);
-  t.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
-  t.tm_mday = dosDate & 0x1F;
-  t.tm_hour = dosTime >> 11;
-  t.tm_min = (dosTime >> 5) & 0x3F;
-  t.tm_sec = (dosTime & 0x1F) * 2;
-  t.tm_isdst = -1;
-  if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday == 0) return 0;
-  const time_t value = mktime(&t);
-  return value == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(value);
+  const int month = (dosDate >> 5) & 0x0F;
+  if (month < 1 || month > 12 || (dosDate & 0x1F) == 0) return 0;
+  const int64_t value = DosStampToUnixTime(dosDate, dosTime);
+  return value == -1 ? 0 : value;
 }
 
 ZipRecordReader::ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory& directory)
