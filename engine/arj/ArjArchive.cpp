@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +26,9 @@ uint32_t Le32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// libdeflate's CRC uses the processor's carry-less multiply where it has one.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+  return libdeflate_crc32(crc, data, size);
 }
 
 // The zero-terminated text at `from`, ending at `end` when the terminator is missing.

@@ -13,6 +13,7 @@ constexpr int kShortTableBits = 8;
 constexpr int kMaxCodeLength = 16;
 constexpr int kTreeNodes = 2 * kCharCodes - 1;
 constexpr uint32_t kThreshold = 3;
+constexpr uint32_t kMaxMatch = 256;  // the longest match a char code gives
 constexpr size_t kWindow = ArjDecoder::kWindowSize;
 // A damaged stream may read a little past its packed data before it is caught.
 constexpr uint64_t kPaddingSlackBits = 16;
@@ -234,6 +235,9 @@ ArjDecoder::Status ArjDecoder::RunHuffman() {
       blockLeft_ = static_cast<uint16_t>(Get(16));
       if (!ReadBlockTables()) return Status::BadData;
     }
+    const Stretch stretch = RunHuffmanStretch();
+    if (stretch == Stretch::Bad) return Status::BadData;
+    if (stretch == Stretch::Some) continue;
     --blockLeft_;
     const int c = DecodeChar();
     if (c < 0) return Status::BadData;
@@ -247,6 +251,94 @@ ArjDecoder::Status ArjDecoder::RunHuffman() {
     const uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + Get(p - 1);
     if (!StartMatch(length, distance)) return Status::BadData;
   }
+}
+
+// The bulk of methods 1-3: symbols for as long as no stop can come near (a full
+// window, the end of the entry, of the block or of the input at hand), so none
+// needs checking per symbol. The state lives in locals, which stores into the
+// window cannot alias. Bits per symbol: at most 16 + 16 + 15, within one refill.
+ArjDecoder::Stretch ArjDecoder::RunHuffmanStretch() {
+  const size_t inputKept = inputEnds_ ? sizeof(uint64_t) : kInputMargin;
+  if (static_cast<size_t>(inEnd_ - in_) < inputKept) return Stretch::None;
+  const uint8_t* const inStop = inEnd_ - inputKept;
+  const Tables& t = *tables_;
+  uint8_t* const window = window_.get();
+  const uint8_t* in = in_;
+  uint64_t acc = acc_;
+  int bits = bits_;
+  size_t pos = pos_;
+  uint32_t blockLeft = blockLeft_;
+  uint64_t left = originalSize_ - produced_;
+  Stretch result = Stretch::None;
+
+  while (blockLeft > 0 && pos <= kWindow - kMaxMatch && left >= kMaxMatch && in <= inStop) {
+    if (bits <= 56) {  // the slow refill may leave 64
+      uint64_t word;
+      std::memcpy(&word, in, sizeof word);
+      acc |= __builtin_bswap64(word) >> bits;
+      const int take = (63 - bits) >> 3;
+      in += take;
+      bits += take * 8;
+    }
+
+    uint32_t peek = static_cast<uint32_t>(acc >> 48);
+    int c = t.charTable[peek >> (16 - kCharTableBits)];
+    for (uint32_t bit = 1u << (15 - kCharTableBits); c >= kCharCodes; bit >>= 1) {
+      if (bit == 0) return Stretch::Bad;
+      c = (peek & bit) ? t.right[c] : t.left[c];
+    }
+    acc <<= t.charLength[c];
+    bits -= t.charLength[c];
+    --blockLeft;
+    result = Stretch::Some;
+    if (c < 256) {
+      window[pos++] = static_cast<uint8_t>(c);
+      --left;
+      continue;
+    }
+    const uint32_t length = static_cast<uint32_t>(c) - (256 - kThreshold);
+    peek = static_cast<uint32_t>(acc >> 48);
+    int p = t.shortTable[peek >> (16 - kShortTableBits)];
+    for (uint32_t bit = 1u << (15 - kShortTableBits); p >= kPositionCodes; bit >>= 1) {
+      if (bit == 0 || p >= kTreeNodes) return Stretch::Bad;
+      p = (peek & bit) ? t.right[p] : t.left[p];
+    }
+    acc <<= t.shortLength[p];
+    bits -= t.shortLength[p];
+    uint32_t distance = 0;
+    if (p > 0) {
+      const int extra = p - 1;
+      // Shifted twice so that no extra bits is no shift by 64.
+      distance = (1u << extra) + static_cast<uint32_t>((acc >> 1) >> (63 - extra));
+      acc <<= extra;
+      bits -= extra;
+    }
+    if (distance >= kWindow) return Stretch::Bad;
+    left -= length;
+    if (pos > distance) {
+      uint8_t* out = window + pos;
+      const uint8_t* from = out - distance - 1;
+      uint32_t k = 0;
+      // Eight bytes at a time when each chunk reads only bytes written before it.
+      if (distance >= 7)
+        for (; k + 8 <= length; k += 8) std::memcpy(out + k, from + k, 8);
+      for (; k < length; ++k) out[k] = from[k];
+      pos += length;
+    } else {
+      size_t from = pos + kWindow - distance - 1;
+      for (uint32_t k = 0; k < length; ++k) {
+        window[pos++] = window[from++];
+        if (from == kWindow) from = 0;
+      }
+    }
+  }
+  produced_ = originalSize_ - left;
+  in_ = in;
+  acc_ = acc;
+  bits_ = bits;
+  pos_ = pos;
+  blockLeft_ = static_cast<uint16_t>(blockLeft);
+  return result;
 }
 
 bool ArjDecoder::ReadBlockTables() {

@@ -51,6 +51,8 @@ class ArjDecoder {
 
   // Methods 1-3.
   Status RunHuffman();
+  enum class Stretch { None, Some, Bad };
+  Stretch RunHuffmanStretch();
   bool ReadBlockTables();
   bool ReadShortLengths(int count, int countBits, int special);
   bool ReadCharLengths();

@@ -1,7 +1,10 @@
 #include "ArjReader.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <optional>
 
 #include "ArjArchive.h"
@@ -11,6 +14,7 @@
 #include "NumberTexts.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -160,14 +164,35 @@ int CArjReader::Test(const std::string& path, EngineHostCallback callback) {
   if (const int rc = archive.Open(path); rc != AR_OK) return rc;
   const auto& entries = archive.entries();
   if (entries.empty() && archive.walkResult() == AR_OK) return AR_UNSUPPORTED;
+  // Entries are independent: workers unpack them while this thread tells the host
+  // of each one in entry order. A stop makes the unpacking still in flight give up.
+  std::atomic<bool> stopped = false;
+  std::deque<std::future<int>> pending;
+  WorkerThreads workers;
   int result = AR_OK;
+  size_t told = 0;
   BytePercent percent(entries);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const int rc = archive.Unpack(entries[i], [](std::span<const uint8_t>) { return 0; });
-    ReportItemFailed(callback, entries[i].name, rc);
+  auto tellFirst = [&] {
+    const int rc = pending.front().get();
+    pending.pop_front();
+    const ArjEntry& entry = entries[told];
+    ReportItemFailed(callback, entry.name, rc);
     result = WorseResult(result, rc);
-    if (Report(callback, EHC_ITEM_DONE, WithName("Testing ", entries[i].name), percent.After(i), 0) != 0)
+    return Report(callback, EHC_ITEM_DONE, WithName("Testing ", entry.name), percent.After(told++), 0);
+  };
+  for (size_t i = 0; i < entries.size() || !pending.empty();) {
+    if (i < entries.size() && pending.size() < workers.window()) {
+      pending.push_back(workers.Submit([&archive, &entry = entries[i++], &stopped] {
+        return archive.Unpack(entry, [&stopped](std::span<const uint8_t>) {
+          return stopped.load(std::memory_order_relaxed) ? AR_CANCELLED : AR_OK;
+        });
+      }));
+      continue;
+    }
+    if (tellFirst() != 0) {
+      stopped = true;
       return AR_CANCELLED;
+    }
   }
   return WorseResult(result, archive.walkResult());
 }

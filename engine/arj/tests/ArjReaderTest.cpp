@@ -171,6 +171,37 @@ TEST_F(ArjReaderTest, FlippedByteFailsItsEntryAndSparesTheOthers) {
   EXPECT_EQ(FilesBelow(dir_ / "out"), expected);
 }
 
+// Entries are tested on workers, several at a time: the host still hears of each
+// entry in archive order, and a damaged one names itself alone, between the
+// entries around it. More entries than can be in flight at once, of mixed sizes.
+TEST_F(ArjReaderTest, TestReportsEveryEntryInOrderWithOnlyTheDamagedOneFailed) {
+  constexpr int kEntries = 40;
+  constexpr int kDamaged = 23;
+  ArjTestArchive builder;
+  std::vector<std::string> names;
+  for (int i = 0; i < kEntries; ++i) {
+    names.push_back("f" + std::to_string(i) + ".txt");
+    ArjTestEntry entry = ArjTestEntry::Stored(names.back(), std::string(1 + i * 997 % 5000, 'a' + i % 26));
+    if (i == kDamaged) entry.crc ^= 1;
+    builder.Add(entry);
+  }
+  const std::string archive = Write("many.arj", builder.Finish());
+  EXPECT_EQ(handler_->Test(archive, &Host::Callback), AR_BAD_CRC);
+
+  std::vector<std::string> told;
+  for (const auto& m : host_.messages) {
+    if (m.code == EHC_ITEM_FAILED) told.push_back("failed " + m.text);
+    if (m.code == EHC_ITEM_DONE) told.push_back(m.text);
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < kEntries; ++i) {
+    if (i == kDamaged) expected.push_back("failed " + names[i]);
+    expected.push_back("Testing '" + names[i] + "'...");
+  }
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(host_.messages.back().percent, 100);
+}
+
 TEST_F(ArjReaderTest, GarbledEntryIsListedButFailsTestAndExtract) {
   const std::string archive = kFixtures + "garbled.arj";
   const auto items = List(archive);
