@@ -133,8 +133,7 @@ int GzipExtract(ExtractCommand& command) {
   reader.ReadTrailer(&trailerCrc, &trailerSize);
 
   // The member is inflated again from the start of the file.
-  GzipReader data;
-  if ((rc = data.Open(command.archivePath)) != AR_OK) return rc;
+  reader.Rewind();
   if ((rc = run.Item(name, 0)) != AR_OK) return rc;
 
   std::unique_ptr<SafeExtractor> extractor;
@@ -146,12 +145,12 @@ int GzipExtract(ExtractCommand& command) {
     if (rc != AR_OK) return rc;
   }
   int lastPercent = 0;
-  rc = data.InflateAll([&](const uint8_t* bytes, size_t size) {
+  rc = reader.InflateAll([&](const uint8_t* bytes, size_t size) {
     if (file.isOpen()) {
       const int written = file.Write(bytes, size);
       if (written != AR_OK) return written;
     }
-    const int percent = Percent(data.position(), data.fileSize());
+    const int percent = Percent(reader.position(), reader.fileSize());
     if (percent == lastPercent) return static_cast<int>(AR_OK);
     lastPercent = percent;
     const int stop = run.Item(name, percent);

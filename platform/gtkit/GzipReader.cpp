@@ -16,8 +16,10 @@
 namespace gtkit {
 namespace {
 
+// Buffers that stay in a core's cache, and fresh pages are few (touching one
+// costs more than its bytes).
 constexpr size_t kBufferSize = 256 * 1024;
-constexpr size_t kOutputSize = 1024 * 1024;
+constexpr size_t kOutputSize = 256 * 1024;
 constexpr size_t kMaxNameSize = 4096;
 
 enum GzipFlags : uint8_t {
@@ -32,9 +34,12 @@ uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// Not zeroed: every byte is written before it is read.
+std::unique_ptr<uint8_t[]> Bytes(size_t size) { return std::unique_ptr<uint8_t[]>(new uint8_t[size]); }
+
 }  // namespace
 
-GzipReader::GzipReader() : in_(kBufferSize) {}
+GzipReader::GzipReader() : in_(Bytes(kBufferSize)) {}
 
 GzipReader::~GzipReader() {
   if (fd_ >= 0) close(fd_);
@@ -47,16 +52,21 @@ int GzipReader::Open(const std::string& path) {
   return AR_OK;
 }
 
+void GzipReader::Rewind() {
+  if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
+  consumed_ = pos_ = end_ = 0;
+}
+
 bool GzipReader::Ensure(size_t count) {
   if (end_ - pos_ >= count) return true;
   if (fd_ < 0) return false;
   // The inflater may hand back a few bytes it had read ahead.
   const size_t keep = std::min(pos_, RawInflater::kRewind);
-  std::memmove(in_.data(), in_.data() + pos_ - keep, end_ - pos_ + keep);
+  std::memmove(in_.get(), in_.get() + pos_ - keep, end_ - pos_ + keep);
   end_ -= pos_ - keep;
   pos_ = keep;
   while (end_ - pos_ < count) {
-    const ssize_t n = read(fd_, in_.data() + end_, in_.size() - end_);
+    const ssize_t n = read(fd_, in_.get() + end_, kBufferSize - end_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     end_ += static_cast<size_t>(n);
@@ -145,11 +155,11 @@ int GzipReader::InflateMember(RawInflater& inflater,
     std::ptrdiff_t used = 0;
     size_t produced = 0;
     const RawInflater::Status status =
-        inflater.Step(in_.data() + pos_, end_ - pos_, &used, out_.data(), out_.size(), &produced);
+        inflater.Step(in_.get() + pos_, end_ - pos_, &used, out_.get(), kOutputSize, &produced);
     pos_ = static_cast<size_t>(static_cast<std::ptrdiff_t>(pos_) + used);
     if (produced > 0) {
       size += produced;
-      const int rc = sink(out_.data(), produced);
+      const int rc = sink(out_.get(), produced);
       if (rc != AR_OK) return rc;
     }
     if (status == RawInflater::kEnd) break;
@@ -170,7 +180,7 @@ int GzipReader::InflateMember(RawInflater& inflater,
 }
 
 bool GzipReader::DataStartsSound(uint64_t outputLimit) {
-  out_.resize(kBufferSize);
+  if (out_ == nullptr) out_ = Bytes(kOutputSize);
   RawInflater inflater;
   if (!inflater.ready()) return false;
   constexpr int kEnough = -100;
@@ -187,7 +197,7 @@ bool GzipReader::NextMemberFollows() {
 }
 
 int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
-  out_.resize(kOutputSize);
+  if (out_ == nullptr) out_ = Bytes(kOutputSize);
   RawInflater inflater;
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
   int rc = AR_OK;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "RawInflater.h"
 
@@ -30,6 +30,8 @@ class GzipReader {
 
   // AR_OK or AR_CANNOT_OPEN_ARCHIVE.
   int Open(const std::string& path);
+  // Goes back to the start of the file, to read it again from its first member.
+  void Rewind();
   uint64_t fileSize() const { return fileSize_; }
   // Bytes of the file consumed so far.
   uint64_t position() const { return consumed_ - (end_ - pos_); }
@@ -62,10 +64,10 @@ class GzipReader {
   int fd_ = -1;
   uint64_t fileSize_ = 0;
   uint64_t consumed_ = 0;
-  std::vector<uint8_t> in_;
+  std::unique_ptr<uint8_t[]> in_;
   size_t pos_ = 0;
   size_t end_ = 0;
-  std::vector<uint8_t> out_;
+  std::unique_ptr<uint8_t[]> out_;
 };
 
 }  // namespace gtkit
