@@ -5,7 +5,6 @@
 
 #include <wx/artprov.h>
 #include <wx/image.h>
-#include <wx/mimetype.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -16,6 +15,7 @@
 #include "GradientProgressCtrl.h"
 #include "NumberTexts.h"
 #include "PathTexts.h"
+#include "ShellTypeCache.h"
 #include "StringTable.h"
 #include "WxText.h"
 
@@ -23,19 +23,14 @@ namespace {
 
 // The icon the desktop shows for the archive's type.
 wxBitmap ArchiveIcon(const std::string& path) {
-  const std::string extension = path_text::GetFileExtension(path);
-  if (!extension.empty()) {
-    std::unique_ptr<wxFileType> type(
-        wxTheMimeTypesManager->GetFileTypeFromExtension(ToWx(extension.substr(1))));
-    wxIconLocation location;
-    if (type && type->GetIcon(&location) && location.IsOk()) {
-      wxIcon icon(location);
-      if (icon.IsOk()) {
-        wxBitmap bitmap(icon);
-        if (bitmap.GetWidth() != 48)
-          bitmap = wxBitmap(bitmap.ConvertToImage().Rescale(48, 48, wxIMAGE_QUALITY_HIGH));
-        return bitmap;
-      }
+  const std::string iconFile = TypeIconFile(path_text::GetFileExtension(path));
+  if (!iconFile.empty()) {
+    wxIcon icon(wxIconLocation(ToWx(iconFile)));
+    if (icon.IsOk()) {
+      wxBitmap bitmap(icon);
+      if (bitmap.GetWidth() != 48)
+        bitmap = wxBitmap(bitmap.ConvertToImage().Rescale(48, 48, wxIMAGE_QUALITY_HIGH));
+      return bitmap;
     }
   }
   return wxArtProvider::GetBitmap("package-x-generic", wxART_OTHER, wxSize(48, 48)).IsOk()

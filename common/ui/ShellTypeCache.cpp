@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/mimetype.h>
+#include <wx/unix/mimetype.h>
 
 #include "MimeComment.h"
 #include "WxText.h"
@@ -18,11 +20,51 @@ wxBitmapBundle ThemeIcon(const wxString& name) {
   return wxArtProvider::GetBitmapBundle(name, wxART_LIST, kIconSize);
 }
 
-wxBitmapBundle IconOfFileType(wxFileType* type) {
+// wx's toolkit MIME table looks up the icon of every type it reads, though a
+// listing needs a few; read without them, the first lookup costs half as much.
+class TypesWithoutIcons : public wxMimeTypesManagerImpl {
+ protected:
+  wxString GetIconFromMimeType(const wxString&) override { return {}; }
+};
+
+class TypesWithoutIconsFactory : public wxMimeTypesManagerFactory {
+ public:
+  wxMimeTypesManagerImpl* CreateMimeTypesManagerImpl() override { return new TypesWithoutIcons; }
+};
+
+// The type's icon as the toolkit's table would have held it: the theme's file
+// for the type's icon, looked up at its large size, SVG left out.
+std::string ToolkitIconFile(const std::string& mimeType) {
+  gchar* contentType = g_content_type_from_mime_type(mimeType.c_str());
+  if (contentType == nullptr) return {};
+  GIcon* icon = g_content_type_get_icon(contentType);
+  g_free(contentType);
+  if (icon == nullptr) return {};
+  std::string file;
+  if (GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, 256,
+                                                         GTK_ICON_LOOKUP_NO_SVG)) {
+    if (const char* name = gtk_icon_info_get_filename(info)) file = name;
+    g_object_unref(info);
+  }
+  g_object_unref(icon);
+  return file;
+}
+
+std::string IconFileOfType(wxFileType* type) {
+  wxString mimeType;
+  if (type == nullptr || !type->GetMimeType(&mimeType)) return {};
+  std::string file = ToolkitIconFile(FromWx(mimeType));
+  // Without a theme icon the table holds the one a desktop file names.
   wxIconLocation location;
-  if (type == nullptr || !type->GetIcon(&location) || !location.IsOk()) return {};
+  if (file.empty() && type->GetIcon(&location) && location.IsOk()) file = FromWx(location.GetFileName());
+  return file;
+}
+
+wxBitmapBundle IconOfFileType(wxFileType* type) {
+  const std::string iconFile = IconFileOfType(type);
+  if (iconFile.empty()) return {};
   // The theme knows the icon by its file's stem and has it in the small size.
-  const wxFileName file(location.GetFileName());
+  const wxFileName file(ToWx(iconFile));
   wxBitmapBundle icon = ThemeIcon(file.GetName());
   if (icon.IsOk()) return icon;
   wxImage image;
@@ -31,6 +73,22 @@ wxBitmapBundle IconOfFileType(wxFileType* type) {
 }
 
 }  // namespace
+
+wxMimeTypesManager& DesktopFileTypes() {
+  static const bool withoutIcons = [] {
+    wxMimeTypesManagerFactory::Set(new TypesWithoutIconsFactory);
+    return true;
+  }();
+  (void)withoutIcons;
+  return *wxTheMimeTypesManager;
+}
+
+std::string TypeIconFile(const std::string& extension) {
+  if (extension.size() < 2) return {};
+  const std::unique_ptr<wxFileType> type(
+      DesktopFileTypes().GetFileTypeFromExtension(ToWx(extension.substr(1))));
+  return IconFileOfType(type.get());
+}
 
 std::string CShellTypeCache::ExtensionOf(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
@@ -47,7 +105,7 @@ const CShellTypeCache::TypeInfo& CShellTypeCache::Lookup(const std::string& exte
   wxString mimeType;
   std::unique_ptr<wxFileType> type;
   if (extension.size() > 1)
-    type.reset(wxTheMimeTypesManager->GetFileTypeFromExtension(ToWx(extension.substr(1))));
+    type.reset(DesktopFileTypes().GetFileTypeFromExtension(ToWx(extension.substr(1))));
   if (type && type->GetMimeType(&mimeType)) {
     info.typeName = MimeTypeComment(FromWx(mimeType));
     info.icon = IconOfFileType(type.get());

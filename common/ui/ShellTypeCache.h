@@ -7,6 +7,13 @@
 
 #include <wx/bmpbndl.h>
 
+class wxMimeTypesManager;
+
+// The desktop's MIME table of file types, for every lookup of the programs.
+wxMimeTypesManager& DesktopFileTypes();
+// The file of the desktop's icon for an extension (".zip"); "" when it has none.
+std::string TypeIconFile(const std::string& extension);
+
 class CShellTypeCache {
  public:
   // The extension of an entry's file-name part, dot included, as spelt ("" when none).

@@ -1,6 +1,7 @@
 #include "EntryTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -43,10 +44,36 @@ std::string_view TakeText(const char*& at) {
 
 void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
 
+char* EntryTable::TakeFromRegion(size_t size) {
+  if (!regionRest_ || regionRest_.get_deleter().size < size) {
+    regionRest_.reset();
+    // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.
+    void* map = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t region = (start + kRegion - 1) & ~uintptr_t{kRegion - 1};
+    if (region > start) munmap(map, region - start);
+    munmap(reinterpret_cast<void*>(region + kRegion), start + kRegion - region);
+    auto* at = reinterpret_cast<char*>(region);
+    madvise(at, kRegion, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // In place at once, as the other pages are; a kernel without it faults them in as they fill.
+    madvise(at, kRegion, MADV_POPULATE_WRITE);
+#endif
+    regionRest_ = Page<char>(at, PageUnmap{kRegion});
+  }
+  const size_t rest = regionRest_.get_deleter().size - size;
+  char* page = regionRest_.release();
+  if (rest > 0) regionRest_ = Page<char>(page + size, PageUnmap{rest});
+  return page;
+}
+
 template <typename T>
 EntryTable::Page<T> EntryTable::MapPage(size_t count) {
   static_assert(std::is_trivially_copyable_v<T>);
   const size_t size = count * sizeof(T);
+  if (size_ >= kRegionsFrom && size <= kRegion)
+    return Page<T>(reinterpret_cast<T*>(TakeFromRegion(size)), PageUnmap{size});
   void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
                     -1, 0);
   if (page == MAP_FAILED) throw std::bad_alloc();
@@ -63,6 +90,7 @@ void EntryTable::Reserve(size_t count) {
 }
 
 void EntryTable::Clear() {
+  regionRest_.reset();
   std::vector<Page<Record>>().swap(recordPages_);
   size_ = 0;
   std::vector<Page<char>>().swap(textPages_);

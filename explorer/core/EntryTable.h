@@ -66,6 +66,11 @@ class EntryTable {
   static constexpr uint32_t kFolderBit = 0x80000000u;
   static constexpr size_t kRecordsPerPage = 4096;
   static constexpr size_t kTextPage = 256 * 1024;
+  // A long table takes its pages from 2 MiB regions backed by huge pages:
+  // mapped 4 KiB at a time, a million entries cost more to map than to fill,
+  // and beside such a table the unused end of one region is nothing.
+  static constexpr size_t kRegion = 2 * 1024 * 1024;
+  static constexpr size_t kRegionsFrom = 128 * 1024;  // entries
 
   const Record& RecordAt(size_t i) const {
     return recordPages_[i / kRecordsPerPage][i % kRecordsPerPage];
@@ -85,8 +90,10 @@ class EntryTable {
   template <typename T>
   using Page = std::unique_ptr<T[], PageUnmap>;
   template <typename T>
-  static Page<T> MapPage(size_t count);
+  Page<T> MapPage(size_t count);
+  char* TakeFromRegion(size_t size);
 
+  Page<char> regionRest_;  // the part of the last region no page has taken yet
   std::vector<Page<Record>> recordPages_;
   size_t size_ = 0;
   // Each text: its length (7 bits a byte), then its bytes. A page holds whole

@@ -7,16 +7,27 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// `path` with "\\" for either separator and without leading or doubled ones,
+// into `out`: a walk over every entry reuses one buffer.
+void NormalizePath(std::string_view path, std::string& out) {
+  out.clear();
+  for (const char ch : path) {
+    const char c = ch == '/' ? '\\' : ch;
+    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+    out += c;
+  }
+}
+
+void NormalizeFolderInto(std::string_view folder, std::string& out) {
+  NormalizePath(folder, out);
+  if (!out.empty() && out.back() != '\\') out += '\\';
+}
+
 }  // namespace
 
 std::string NormalizeFolder(std::string_view folder) {
   std::string out;
-  for (const char ch : folder) {
-    const char c = ch == '/' ? '\\' : ch;
-    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;  // leading and doubled
-    out += c;
-  }
-  if (!out.empty() && out.back() != '\\') out += '\\';
+  NormalizeFolderInto(folder, out);
   return out;
 }
 
@@ -45,12 +56,7 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
   for (size_t i = 0; i < allEntries.size(); ++i) {
     const std::string_view name = allEntries.name(i);
     // Leading separators and doubled ones carry no folder of their own.
-    normalized.clear();
-    for (const char ch : name) {
-      const char c = ch == '/' ? '\\' : ch;
-      if (c == '\\' && (normalized.empty() || normalized.back() == '\\')) continue;
-      normalized += c;
-    }
+    NormalizePath(name, normalized);
     if (normalized.compare(0, prefix.size(), prefix) != 0) continue;
     const size_t start = prefix.size();
     size_t end = start;
@@ -92,7 +98,7 @@ std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries) {
   std::string path, lastPath = "\n";  // no folder is named so
   for (size_t i = 0; i < allEntries.size(); ++i) {
     const std::string_view name = allEntries.name(i);
-    path = NormalizeFolder(name);
+    NormalizeFolderInto(name, path);
     // A file's last component is no folder.
     if (!allEntries.isFolder(i) && !name.empty() && !IsSeparator(name.back())) {
       path.pop_back();

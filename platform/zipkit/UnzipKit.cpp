@@ -38,6 +38,7 @@ class UnzipKitState {
 
   ZipNameDecoder decoder_;
   std::unique_ptr<ZipVolumeSet> volumes_;
+  Reading read_ = Reading::Located;  // how volumes_ were read
   std::unique_ptr<ZipArchiveData> data_;
   ZipDirectory directory_;
   std::unique_ptr<ZipRecordReader> listing_;  // over volumes_, from the first next-entry run
@@ -65,6 +66,7 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     }
   }
   if (rc != ZK_OK) volumes_.reset();
+  read_ = reading;
   return rc;
 }
 
@@ -104,7 +106,11 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
     case UNZIP_COMMENT_LENGTH:
     case UNZIP_COMMENT_TEXT: {
       // The comment is the end record's, given only for an archive whose records check out.
-      const int rc = Load(request.zipFile, Reading::Checked);
+      // Its length and then its text are asked one after the other: the check
+      // made for the first answers the second.
+      const bool checked = volumes_ != nullptr && volumes_->path() == request.zipFile &&
+                           read_ == Reading::Checked;
+      const int rc = checked ? ZK_OK : Load(request.zipFile, Reading::Checked);
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) {
         reply->returnCount = static_cast<int64_t>(directory_.comment.size());

@@ -234,3 +234,29 @@ TEST(EntryTable, EveryItemComesBackAsListed) {
               std::tie(was.originalSize, was.packedSize, was.index, was.reserved, was.strippedFlag, was.isFolder));
   }
 }
+
+// A long table takes its pages from large regions: entries on both sides of
+// that point, a text longer than a page and one longer than a region, and the
+// table cleared and filled again all come back as listed.
+TEST(EntryTable, LongTablesComeBackAsListed) {
+  auto entryAt = [](size_t i) {
+    const size_t length = i == 140000 ? 300000 : i == 150000 ? 3000000 : i % 40;
+    ArchiveItem item = Entry(std::string(length, 'd') + "/f" + std::to_string(i), i * 7, i % 5 == 0);
+    item.crc = "0x" + std::to_string(10000000 + i);
+    item.date = std::to_string(i);
+    return item;
+  };
+  EntryTable table;
+  for (const size_t count : {300000u, 200000u}) {
+    table.Clear();
+    for (size_t i = 0; i < count; ++i) table.Add(entryAt(i));
+    ASSERT_EQ(table.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const ArchiveItem was = entryAt(i);
+      const ArchiveItem back = table.Item(i);
+      ASSERT_EQ(std::tie(back.name, back.crc, back.date, back.originalSize, back.packedSize, back.isFolder),
+                std::tie(was.name, was.crc, was.date, was.originalSize, was.packedSize, was.isFolder))
+          << "entry " << i << " of " << count;
+    }
+  }
+}
