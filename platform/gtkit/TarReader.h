@@ -1,11 +1,12 @@
 // Reads a plain tar file (ustar, GNU, pax, v7) entry by entry through libarchive.
 #pragma once
 
+#include <archive.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct archive;
 struct archive_entry;
 
 namespace gtkit {
@@ -77,6 +78,11 @@ class TarReader {
   // After a jump past the window (big entries) a read-ahead this small suffices.
   static constexpr size_t kAheadAfterJump = 4 * 1024;
 
+  // libarchive reads the file through these, by offset: our buffer is the file
+  // from bufferAt_, so header blocks are taken from it, and a skip is no system call.
+  static la_ssize_t ReadCallback(struct archive* archive, void* self, const void** buffer);
+  static la_int64_t SkipCallback(struct archive* archive, void* self, la_int64_t request);
+
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
@@ -88,6 +94,10 @@ class TarReader {
   bool damaged_ = false;
   bool anyEntry_ = false;
   size_t blockSize_ = 64 * 1024;  // libarchive's reads
+  std::vector<unsigned char> buffer_;
+  uint64_t bufferAt_ = 0;
+  size_t filled_ = 0;
+  uint64_t readAt_ = 0;  // where libarchive's next read starts
   // The checksum field of the header block the size check read last, and where
   // that block starts (libarchive's header position): one read serves both.
   std::vector<unsigned char> ahead_;
