@@ -255,7 +255,8 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
     totals.originalTotal += static_cast<int64_t>(entry.size);
     totals.packedTotal += static_cast<int64_t>(entry.size);
     if (items == nullptr) continue;
-    if (!FoundItem(entry.name, static_cast<int>(100 * i / count), &lastPercent)) return AR_CANCELLED;
+    if (!FoundItem(entry.name, static_cast<int>(100 * i / count), &lastPercent))
+      return AR_CANCELLED;
     ArchiveItem item;
     FillTarItem(entry, static_cast<int32_t>(i), item);
     items->push_back(std::move(item));
@@ -300,8 +301,8 @@ int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSi
   *entryCount = static_cast<unsigned>(command.returnedCount);
   if (rc == AR_CANCELLED) return rc;
   // As Identify decides: damage behind sound entries still makes a tar.
-  const bool isTar =
-      rc == AR_OK || ((rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && command.returnedCount > 0);
+  const bool damagedPart = rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF;
+  const bool isTar = rc == AR_OK || (damagedPart && command.returnedCount > 0);
   if (!isTar) return kNotListedWhileIdentifying;
   lastEntryCount_ = command.returnedCount;
   return rc;

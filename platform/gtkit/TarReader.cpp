@@ -74,11 +74,12 @@ la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const vo
 }
 
 la_int64_t TarReader::SkipCallback(struct archive*, void* self, la_int64_t request) {
-  // Reading is by offset: passing over data costs no system call.
-  // Never past the end: data cut short is then read for, and found missing.
+  // Reading is by offset: passing over data costs no system call. Never past the
+  // end: data cut short is then read for and found missing, wherever the cut falls.
   auto* reader = static_cast<TarReader*>(self);
   if (request <= 0 || reader->readAt_ >= reader->fileSize_) return 0;
-  const uint64_t skipped = std::min(static_cast<uint64_t>(request), reader->fileSize_ - reader->readAt_);
+  const uint64_t skipped =
+      std::min(static_cast<uint64_t>(request), reader->fileSize_ - reader->readAt_);
   reader->readAt_ += skipped;
   return static_cast<la_int64_t>(skipped);
 }

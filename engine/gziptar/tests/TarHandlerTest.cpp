@@ -334,8 +334,8 @@ TEST(TarHandler, CutTarReportsTheCutWhereverItFalls) {
   constexpr size_t kBig = 79 * 512 - 100;
   const std::string big = UstarHeader("big.bin", kBig) + std::string(kBig, 'b') +
                           std::string(512 - kBig % 512, '\0');
-  const std::string whole =
-      big + UstarHeader("after.txt", 6) + "after\n" + std::string(506, '\0') + std::string(1024, '\0');
+  const std::string whole = big + UstarHeader("after.txt", 6) + "after\n" +
+                            std::string(506, '\0') + std::string(1024, '\0');
   ScratchFolder scratch;
   const std::string path = scratch / "cut.tar";
   for (size_t cut = 512; cut <= big.size(); cut += 512) {
