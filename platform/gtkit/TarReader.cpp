@@ -24,8 +24,7 @@ TarReader::~TarReader() {
 }
 
 int TarReader::Open(const std::string& path, Reading reading) {
-  // tar's own record size: a header and what little follows it.
-  if (reading == Reading::HeadersOnly) blockSize_ = 10 * 1024;
+  headersOnly_ = reading == Reading::HeadersOnly;
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
   firstHeader_ = FirstHeaderOffset();
@@ -52,12 +51,11 @@ int TarReader::StartAt(uint64_t offset) {
 
 la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const void** buffer) {
   auto* reader = static_cast<TarReader*>(self);
-  // A read straight on from the last takes a whole block; the first after a skip
-  // over entry data mostly needs the next header chain only.
+  // A read straight on from the last takes a whole block; for headers, the first
+  // read after passing over entry data mostly needs the next header chain only.
   const bool onward = reader->readAt_ == reader->bufferAt_ + reader->filled_;
-  const size_t want =
-      onward || reader->blockSize_ <= kAheadAfterJump ? reader->blockSize_ : kAheadAfterJump;
-  if (reader->buffer_.size() < reader->blockSize_) reader->buffer_.resize(reader->blockSize_);
+  const size_t want = onward || !reader->headersOnly_ ? kBlockSize : kAheadAfterJump;
+  if (reader->buffer_.size() < kBlockSize) reader->buffer_.resize(kBlockSize);
   ssize_t n;
   do {
     n = pread(reader->fd_, reader->buffer_.data(), want, static_cast<off_t>(reader->readAt_));

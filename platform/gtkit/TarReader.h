@@ -18,8 +18,8 @@ class TarReader {
   TarReader(const TarReader&) = delete;
   TarReader& operator=(const TarReader&) = delete;
 
-  // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads in smaller
-  // blocks: the data between headers is passed over, not read.
+  // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads little after
+  // entry data it passed over: the data between headers is not read.
   enum class Reading { Data, HeadersOnly };
   int Open(const std::string& path, Reading reading = Reading::Data);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
@@ -93,7 +93,8 @@ class TarReader {
   uint64_t entryEnd_ = 0;  // where the current sparse member's data ends, when known
   bool damaged_ = false;
   bool anyEntry_ = false;
-  size_t blockSize_ = 64 * 1024;  // libarchive's reads
+  static constexpr size_t kBlockSize = 64 * 1024;  // libarchive's reads
+  bool headersOnly_ = false;
   std::vector<unsigned char> buffer_;
   uint64_t bufferAt_ = 0;
   size_t filled_ = 0;
