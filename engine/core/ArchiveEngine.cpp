@@ -132,11 +132,11 @@ int CArchiveEngine::IdentifyAndListEntries(const char* path, const ArchiveItemSi
   IFormatHandler* handler = named != nullptr ? HandlerFor(named->code) : nullptr;
   if (handler == nullptr || (named->signature != nullptr && !StartsWith(path, named->signature)))
     return kNotStreamed;
-  identifyCalled_ = true;
   try {
     unsigned count = 0;
     const int rc = handler->IdentifyAndList(path, *sink, &count, callback_);
     if (rc == IFormatHandler::kNotListedWhileIdentifying) return kNotStreamed;
+    identifyCalled_ = true;
     *typeOut = named->code;
     *entryCount = count;
     return rc;
