@@ -84,8 +84,14 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     const auto readAgain = [&bench] {
       if (!bench.engineTried) bench.LoadEngine();
     };
-    const int rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
+    int rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
     if (rc == 0 || type > 0) return rc;
+    // Any other kind is the engine's, which lists what it can while identifying it.
+    if (!bench.engineTried) {
+      bench.LoadEngine();
+      rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
+      if (rc == 0 || type > 0) return rc;
+    }
     // Not identified: as every other command finds out why.
     type = bench.Begin(archive, cb);
     if (type == 0) return bench.unreadable;

@@ -62,6 +62,15 @@ class IFormatHandler {
   // Appends one record per entry; results are ArchiveResult codes.
   virtual int List(const std::string& path, std::vector<ArchiveItem>& items,
                    EngineHostCallback callback) = 0;
+  // Identify and List in one reading, each entry handed to `sink` as it is read:
+  // the listing's result, or kNotListedWhileIdentifying when the file is not of
+  // this format or the format is not listed this way (entries handed over then do
+  // not stand).
+  static constexpr int kNotListedWhileIdentifying = -1;
+  virtual int IdentifyAndList(const std::string&, const ArchiveItemSink&, unsigned*,
+                              EngineHostCallback) {
+    return kNotListedWhileIdentifying;
+  }
   virtual int Test(const std::string& path, EngineHostCallback callback) = 0;
   virtual int Extract(const ExtractRequest& request) = 0;
   virtual int Add(const AddRequest&) { return AR_UNSUPPORTED; }

@@ -61,6 +61,29 @@ class IArchiveEngine {
   ~IArchiveEngine() = default;  // only Release destroys the object
 };
 
+// {5C2E8A41-7D3B-4F96-B0E2-9A4D1C6F3E87}
+inline constexpr BrontalIID IID_IArchiveEntryStream = {
+    0x5C2E8A41, 0x7D3B, 0x4F96, {0xB0, 0xE2, 0x9A, 0x4D, 0x1C, 0x6F, 0x3E, 0x87}};
+
+// A second face of the engine object, reached through QueryInterface: an archive
+// identified and listed in one reading, each entry handed over as it is read, so
+// a long listing is neither read twice nor held whole on the way.
+class IArchiveEntryStream {
+ public:
+  virtual HRESULT QueryInterface(const BrontalIID* riid, void** ppv) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+  // The listing's result with the type set, or kNotStreamed when the file's kind
+  // is not listed this way or the file is not of the kind its name gives: then
+  // entries already handed to `sink` do not stand, and IdentifyArchive decides.
+  static constexpr int kNotStreamed = -1;
+  virtual int IdentifyAndListEntries(const char* path, const ArchiveItemSink* sink,
+                                     unsigned* entryCount, int* typeOut) = 0;
+
+ protected:
+  ~IArchiveEntryStream() = default;
+};
+
 extern "C" {
 using InstantiateEngineFn = HRESULT (*)(const BrontalIID* riid, void* hostInstance, void** ppv);
 // The engine library's one export.

@@ -35,6 +35,11 @@ CArchiveEngine::~CArchiveEngine() = default;
 
 HRESULT CArchiveEngine::QueryInterface(const BrontalIID* riid, void** ppv) {
   if (ppv == nullptr) return E_INVALIDARG;
+  if (riid != nullptr && *riid == IID_IArchiveEntryStream) {
+    *ppv = static_cast<IArchiveEntryStream*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (riid == nullptr || !(*riid == IID_IArchiveEngine || *riid == IID_IUnknown))
     return E_NOINTERFACE;
   *ppv = static_cast<IArchiveEngine*>(this);
@@ -116,6 +121,28 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
     // A throwing probe means "not this format"; what was found so far stands.
   }
   return *typeOut == -1 ? -1 : 0;
+}
+
+int CArchiveEngine::IdentifyAndListEntries(const char* path, const ArchiveItemSink* sink,
+                                           unsigned* entryCount, int* typeOut) {
+  if (path == nullptr || sink == nullptr || entryCount == nullptr || typeOut == nullptr) return 1;
+  // Only a kind its name gives is listed this way. IdentifyArchive lets that kind
+  // win over GZIP content, so trying it first decides the same.
+  const ArchiveTypeRow* named = FindArchiveTypeReadAs(UpperExtension(path));
+  IFormatHandler* handler = named != nullptr ? HandlerFor(named->code) : nullptr;
+  if (handler == nullptr || (named->signature != nullptr && !StartsWith(path, named->signature)))
+    return kNotStreamed;
+  try {
+    unsigned count = 0;
+    const int rc = handler->IdentifyAndList(path, *sink, &count, callback_);
+    if (rc == IFormatHandler::kNotListedWhileIdentifying) return kNotStreamed;
+    identifyCalled_ = true;
+    *typeOut = named->code;
+    *entryCount = count;
+    return rc;
+  } catch (...) {
+    return kNotStreamed;
+  }
 }
 
 int CArchiveEngine::ListEntries(const char* path, std::vector<ArchiveItem>* items,

@@ -10,7 +10,7 @@
 #include "FormatTable.h"
 #include "IArchiveEngine.h"
 
-class CArchiveEngine final : public IArchiveEngine {
+class CArchiveEngine final : public IArchiveEngine, public IArchiveEntryStream {
  public:
   explicit CArchiveEngine(std::unique_ptr<FormatTable> formats);
   virtual ~CArchiveEngine();
@@ -37,6 +37,8 @@ class CArchiveEngine final : public IArchiveEngine {
                const char* password, const char* baseFolder2, const char* splitSize,
                int addAction, int pathMode, int level, int recurse) override;
   int GetArchiveInfo(int type, const char* path, ArchiveTotals* out) override;
+  int IdentifyAndListEntries(const char* path, const ArchiveItemSink* sink, unsigned* entryCount,
+                             int* typeOut) override;
 
  private:
   IFormatHandler* HandlerFor(int type) const;

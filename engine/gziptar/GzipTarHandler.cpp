@@ -122,6 +122,20 @@ std::vector<std::string> TarAddItems(const AddRequest& request) {
   return items;
 }
 
+// One tar entry as a listing row.
+void FillTarItem(const gtkit::TarInfo& entry, int32_t index, ArchiveItem& item) {
+  item.name = entry.name;
+  item.attributes = TarModeText(entry.mode);
+  item.ratio = RatioText(entry.size, entry.size);
+  item.date = entry.dateText;
+  item.crc = Hex32(entry.checksum);
+  item.method = "Stored";
+  item.originalSize = entry.size;
+  item.packedSize = entry.size;
+  item.isFolder = entry.isFolder ? 1 : 0;
+  item.index = index;
+}
+
 }  // namespace
 
 GzipTarHandler::GzipTarHandler(int type) : type_(type) {}
@@ -241,28 +255,56 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
     totals.originalTotal += static_cast<int64_t>(entry.size);
     totals.packedTotal += static_cast<int64_t>(entry.size);
     if (items == nullptr) continue;
+    if (!FoundItem(entry.name, static_cast<int>(100 * i / count), &lastPercent))
+      return AR_CANCELLED;
     ArchiveItem item;
-    item.name = entry.name;
-    item.attributes = TarModeText(entry.mode);
-    item.ratio = RatioText(entry.size, entry.size);
-    item.date = entry.dateText;
-    item.crc = Hex32(entry.checksum);
-    item.method = "Stored";
-    item.originalSize = entry.size;
-    item.packedSize = entry.size;
-    item.isFolder = entry.isFolder ? 1 : 0;
-    item.index = static_cast<int32_t>(i);
-    const int percent = static_cast<int>(100 * i / count);
-    if (percent != lastPercent && callback_ != nullptr) {
-      lastPercent = percent;
-      std::string name = item.name, other;
-      int reply = 0;
-      if (callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, item.name).c_str(), percent, nullptr,
-                    nullptr, 0, 0, &name, &other, &reply) != 0)
-        return AR_CANCELLED;
-    }
+    FillTarItem(entry, static_cast<int32_t>(i), item);
     items->push_back(std::move(item));
   }
+  return rc;
+}
+
+bool GzipTarHandler::FoundItem(const std::string& name, int percent, int* lastPercent) {
+  if (percent == *lastPercent || callback_ == nullptr) return true;
+  *lastPercent = percent;
+  std::string shown = name, other;
+  int reply = 0;
+  return callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, name).c_str(), percent, nullptr, nullptr,
+                   0, 0, &shown, &other, &reply) == 0;
+}
+
+int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
+                                    unsigned* entryCount, EngineHostCallback callback) {
+  if (IsGzip()) return kNotListedWhileIdentifying;
+  probed_.reset();
+  callback_ = callback;
+  // One item carries every entry: its texts keep their room from entry to entry.
+  struct Streaming {
+    GzipTarHandler* handler;
+    const ArchiveItemSink* sink;
+    ArchiveItem item;
+    int32_t index = 0;
+    int lastPercent = -1;
+  } streaming{this, &sink, {}, 0, -1};
+  gtkit::ExtractCommand command;
+  command.function = gtkit::kTarInformation;
+  command.archivePath = path;
+  command.tarEntryData = &streaming;
+  command.tarEntry = [](const gtkit::TarInfo& info, int percent, void* data) {
+    auto* s = static_cast<Streaming*>(data);
+    if (!s->handler->FoundItem(info.name, percent, &s->lastPercent)) return 1;
+    FillTarItem(info, s->index++, s->item);
+    (*s->sink)(std::move(s->item));
+    return 0;
+  };
+  const int rc = gtkit::RunExtractCommand(command);
+  *entryCount = static_cast<unsigned>(command.returnedCount);
+  if (rc == AR_CANCELLED) return rc;
+  // As Identify decides: damage behind sound entries still makes a tar.
+  const bool damagedPart = rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF;
+  const bool isTar = rc == AR_OK || (damagedPart && command.returnedCount > 0);
+  if (!isTar) return kNotListedWhileIdentifying;
+  lastEntryCount_ = command.returnedCount;
   return rc;
 }
 

@@ -22,6 +22,8 @@ class GzipTarHandler final : public IFormatHandler {
   bool Identify(const std::string& path, unsigned* entryCount) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;
+  int IdentifyAndList(const std::string& path, const ArchiveItemSink& sink, unsigned* entryCount,
+                      EngineHostCallback callback) override;
   int Test(const std::string& path, EngineHostCallback callback) override;
   int Extract(const ExtractRequest& request) override;
   int Add(const AddRequest& request) override;
@@ -39,6 +41,8 @@ class GzipTarHandler final : public IFormatHandler {
   // file read (taken, so it is held no longer than until its listing).
   int TarEntries(const std::string& path, std::vector<gtkit::TarInfo>& entries, int64_t* count);
 
+  // The host hears of the entry when the listing's percent moves on; false when it says stop.
+  bool FoundItem(const std::string& name, int percent, int* lastPercent);
   static int ItemStatus(const char* text, int percent, int reserved, void* handler);
   static int OverallStatus(const char* text, int percent, int reserved, void* handler);
   static int Overwrite(gtkit::FileRecord* record, void* handler);

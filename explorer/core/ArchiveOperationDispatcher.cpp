@@ -93,9 +93,39 @@ int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const A
     }
     if (restart) restart();
   }
+  const int streamed = IdentifyAndListByEngine(path, sink, restart, entryCount, typeCode, callback);
+  if (streamed != IArchiveEntryStream::kNotStreamed) return streamed;
   const int rc = IdentifyArchive(path, entryCount, typeCode, callback);
   if (rc != AR_OK) return rc;
   return ListEntriesTo(path, sink, entryCount, typeCode, callback);
+}
+
+int ArchiveOperationDispatcher::IdentifyAndListByEngine(const std::string& path,
+                                                        const ArchiveItemSink& sink,
+                                                        const std::function<void()>& restart,
+                                                        unsigned* entryCount, int* typeCode,
+                                                        EngineHostCallback callback) {
+  void* face = nullptr;
+  if (engine_ == nullptr || engine_->QueryInterface(&IID_IArchiveEntryStream, &face) != S_OK)
+    return IArchiveEntryStream::kNotStreamed;
+  auto* stream = static_cast<IArchiveEntryStream*>(face);
+  bool handed = false;
+  const ArchiveItemSink counted = [&](ArchiveItem&& item) {
+    handed = true;
+    sink(std::move(item));
+  };
+  engine_->SetHostCallback(callback);
+  unsigned count = 0;
+  int type = ARCHIVE_NONE;
+  const int rc = stream->IdentifyAndListEntries(path.c_str(), &counted, &count, &type);
+  stream->Release();
+  if (rc == IArchiveEntryStream::kNotStreamed) {
+    if (handed && restart) restart();
+    return rc;
+  }
+  *entryCount = count;
+  *typeCode = type;
+  return rc;
 }
 
 int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {

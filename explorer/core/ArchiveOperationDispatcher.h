@@ -87,7 +87,8 @@ class ArchiveOperationDispatcher {
                     const int* typeCode, EngineHostCallback callback);
   // IdentifyArchive and ListEntriesTo in one reading where it can be done: a ZIP-
   // or JAR-named file is listed at once, since the listing refuses exactly what
-  // identifying refuses. Only when that listing fails (not when it is stopped) is
+  // identifying refuses; a file the engine lists while identifying it (a TAR) is
+  // read once the same way. Only when that listing fails (not when it is stopped) is
   // the file identified the usual way, after `restart` has told the caller to
   // drop the entries it was handed. Sets the type; returns the listing's result.
   int IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
@@ -110,6 +111,12 @@ class ArchiveOperationDispatcher {
   void setEngine(IArchiveEngine* engine) { engine_ = engine; }
 
  private:
+  // The engine's one-reading identify and list, where it offers one for the file;
+  // IArchiveEntryStream::kNotStreamed otherwise, after `restart` when entries were handed over.
+  int IdentifyAndListByEngine(const std::string& path, const ArchiveItemSink& sink,
+                              const std::function<void()>& restart, unsigned* entryCount,
+                              int* typeCode, EngineHostCallback callback);
+
   ZipEntryPoints zip_;
   EngineHostCallback callback_;
   IArchiveEngine* engine_;  // not owned

@@ -98,8 +98,12 @@ enum ExtractFunction : int {
   kGzipCommentSize = 8,   // returnedCount := the comment's length
   kGzipComment = 9,       // *comment := the comment text
   kGzipInformation = 10,  // *gzipInfo
-  kTarInformation = 11,   // returnedCount := entries; *tarEntries filled when given
+  kTarInformation = 11,   // returnedCount := entries; *tarEntries or tarEntry fed when given
 };
+
+// One entry of a tar information run as it is read, with how far into the file
+// reading stands; `info` is reused for the next entry. A non-zero result stops the run.
+using TarEntryCallback = int (*)(const TarInfo& info, int percent, void* userData);
 
 // Comments this long or longer are not read.
 constexpr uint64_t kMaxCommentSize = 0x20000;
@@ -115,6 +119,8 @@ struct ExtractCommand {
   bool recurse = true;
   GzipInfo* gzipInfo = nullptr;
   std::vector<TarInfo>* tarEntries = nullptr;
+  TarEntryCallback tarEntry = nullptr;  // instead of tarEntries: nothing is held
+  void* tarEntryData = nullptr;
   std::string* comment = nullptr;
   int64_t returnedCount = 0;  // out
   Callbacks callbacks;

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,7 @@ TarReader::~TarReader() {
 }
 
 int TarReader::Open(const std::string& path, Reading reading) {
-  // tar's own record size: a header and what little follows it.
-  if (reading == Reading::HeadersOnly) blockSize_ = 10 * 1024;
+  headersOnly_ = reading == Reading::HeadersOnly;
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
   firstHeader_ = FirstHeaderOffset();
@@ -39,10 +39,47 @@ int TarReader::StartAt(uint64_t offset) {
   // Plain tar only: a compressed tar is a gzip file with one member.
   archive_read_support_format_tar(archive_);
   base_ = offset;
+  readAt_ = offset;
+  filled_ = 0;
   entryOpen_ = false;
-  if (lseek(fd_, static_cast<off_t>(base_), SEEK_SET) < 0) return AR_CANNOT_OPEN_ARCHIVE;
-  if (archive_read_open_fd(archive_, fd_, blockSize_) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
+  archive_read_set_read_callback(archive_, &TarReader::ReadCallback);
+  archive_read_set_skip_callback(archive_, &TarReader::SkipCallback);
+  archive_read_set_callback_data(archive_, this);
+  if (archive_read_open1(archive_) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
   return AR_OK;
+}
+
+la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const void** buffer) {
+  auto* reader = static_cast<TarReader*>(self);
+  // A read straight on from the last takes a whole block; for headers, the first
+  // read after passing over entry data mostly needs the next header chain only.
+  const bool onward = reader->readAt_ == reader->bufferAt_ + reader->filled_;
+  const size_t want = onward || !reader->headersOnly_ ? kBlockSize : kAheadAfterJump;
+  if (reader->buffer_.size() < kBlockSize) reader->buffer_.resize(kBlockSize);
+  ssize_t n;
+  do {
+    n = pread(reader->fd_, reader->buffer_.data(), want, static_cast<off_t>(reader->readAt_));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    archive_set_error(archive, errno, "Read error");
+    return -1;
+  }
+  reader->bufferAt_ = reader->readAt_;
+  reader->filled_ = static_cast<size_t>(n);
+  reader->readAt_ += static_cast<uint64_t>(n);
+  *buffer = reader->buffer_.data();
+  return n;
+}
+
+la_int64_t TarReader::SkipCallback(struct archive*, void* self, la_int64_t request) {
+  // Reading is by offset: passing over data costs no system call. Never past the
+  // end: data cut short is then read for and found missing, wherever the cut falls.
+  auto* reader = static_cast<TarReader*>(self);
+  if (request <= 0 || reader->readAt_ >= reader->fileSize_) return 0;
+  const uint64_t skipped =
+      std::min(static_cast<uint64_t>(request), reader->fileSize_ - reader->readAt_);
+  reader->readAt_ += skipped;
+  return static_cast<la_int64_t>(skipped);
 }
 
 namespace {
@@ -349,6 +386,11 @@ uint64_t TarReader::position() {
 }
 
 bool TarReader::ReadBlock(uint64_t offset, unsigned char* block) {
+  // Mostly the header was just read into libarchive's view of the file: no read at all.
+  if (offset >= bufferAt_ && offset + 512 <= bufferAt_ + filled_) {
+    std::memcpy(block, buffer_.data() + (offset - bufferAt_), 512);
+    return true;
+  }
   if (offset < aheadAt_ || offset + 512 > aheadAt_ + ahead_.size()) {
     // Headers close together (small entries) are read many at a time; after a
     // big entry's data only the next header chain is.

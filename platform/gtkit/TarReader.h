@@ -1,11 +1,12 @@
 // Reads a plain tar file (ustar, GNU, pax, v7) entry by entry through libarchive.
 #pragma once
 
+#include <archive.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct archive;
 struct archive_entry;
 
 namespace gtkit {
@@ -17,8 +18,8 @@ class TarReader {
   TarReader(const TarReader&) = delete;
   TarReader& operator=(const TarReader&) = delete;
 
-  // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads in smaller
-  // blocks: the data between headers is passed over, not read.
+  // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads little after
+  // entry data it passed over: the data between headers is not read.
   enum class Reading { Data, HeadersOnly };
   int Open(const std::string& path, Reading reading = Reading::Data);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
@@ -77,6 +78,11 @@ class TarReader {
   // After a jump past the window (big entries) a read-ahead this small suffices.
   static constexpr size_t kAheadAfterJump = 4 * 1024;
 
+  // libarchive reads the file through these, by offset: our buffer is the file
+  // from bufferAt_, so header blocks are taken from it, and a skip is no system call.
+  static la_ssize_t ReadCallback(struct archive* archive, void* self, const void** buffer);
+  static la_int64_t SkipCallback(struct archive* archive, void* self, la_int64_t request);
+
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
@@ -87,7 +93,12 @@ class TarReader {
   uint64_t entryEnd_ = 0;  // where the current sparse member's data ends, when known
   bool damaged_ = false;
   bool anyEntry_ = false;
-  size_t blockSize_ = 64 * 1024;  // libarchive's reads
+  static constexpr size_t kBlockSize = 64 * 1024;  // libarchive's reads
+  bool headersOnly_ = false;
+  std::vector<unsigned char> buffer_;
+  uint64_t bufferAt_ = 0;
+  size_t filled_ = 0;
+  uint64_t readAt_ = 0;  // where libarchive's next read starts
   // The checksum field of the header block the size check read last, and where
   // that block starts (libarchive's header position): one read serves both.
   std::vector<unsigned char> ahead_;

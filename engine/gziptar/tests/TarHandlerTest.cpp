@@ -305,6 +305,50 @@ TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {
   EXPECT_EQ(ReadFile(scratch / "out/run.sh"), "#!/bin/sh\n");
 }
 
+// A ustar header block of a regular file, its checksum filled in.
+std::string UstarHeader(const std::string& name, size_t size) {
+  std::string block(512, '\0');
+  block.replace(0, name.size(), name);
+  auto octal = [&](size_t at, size_t width, uint64_t value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%0*llo", static_cast<int>(width - 1),
+                  static_cast<unsigned long long>(value));
+    block.replace(at, width - 1, digits);
+  };
+  octal(100, 8, 0644);
+  octal(124, 12, size);
+  octal(136, 12, 1700000000);
+  block[156] = '0';
+  block.replace(257, 8, std::string("ustar\0" "00", 8));
+  block.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (const char c : block) sum += static_cast<unsigned char>(c);
+  octal(148, 7, sum);
+  return block;
+}
+
+// A tar cut inside a member's data is cut short wherever the cut falls, and the
+// entries before it are listed; one cut between members simply ends there.
+TEST(TarHandler, CutTarReportsTheCutWhereverItFalls) {
+  // Data that ends exactly where whole 10 KiB records after the first one end.
+  constexpr size_t kBig = 79 * 512 - 100;
+  const std::string big = UstarHeader("big.bin", kBig) + std::string(kBig, 'b') +
+                          std::string(512 - kBig % 512, '\0');
+  const std::string whole = big + UstarHeader("after.txt", 6) + "after\n" +
+                            std::string(506, '\0') + std::string(1024, '\0');
+  ScratchFolder scratch;
+  const std::string path = scratch / "cut.tar";
+  for (size_t cut = 512; cut <= big.size(); cut += 512) {
+    SCOPED_TRACE(cut);
+    WriteFile(path, whole.substr(0, cut));
+    std::vector<ArchiveItem> items;
+    const int rc = MakeTarHandler()->List(path, items, nullptr);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "big.bin");
+    EXPECT_EQ(rc, cut < big.size() ? AR_UNEXPECTED_EOF : AR_OK);
+  }
+}
+
 class TarEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
