@@ -194,13 +194,19 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 // here in entry order; a file's data is decoded and written by the pool.
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
                               ZipExtractPool& pool) {
-  // Local DOS time is turned into a calendar time only for what is written.
-  ZipEntryInfo info = entry.info;
-  if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
   pool.ReportTotal(entry.info.name.c_str(), true);
   if (pool.stopped()) return ZK_APP_CANCELLED;
 
   ZipOutput* out = request.testFlag ? nullptr : request.output;
+  // Local DOS time is turned into a calendar time only for what is written: a
+  // test reads the directory's own record, copying nothing.
+  std::optional<ZipEntryInfo> written;
+  if (out != nullptr) {
+    written = entry.info;
+    if (written->modifiedTime == 0)
+      written->modifiedTime = DosDateTimeToUnix(written->dosDate, written->dosTime);
+  }
+  const ZipEntryInfo& info = out != nullptr ? *written : entry.info;
   if (IsFolder(info)) {
     if (out == nullptr || request.noDirectoryNames) return ZK_OK;
     pool.WaitFor(out->TargetKey(info));

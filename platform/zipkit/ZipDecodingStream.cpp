@@ -188,14 +188,21 @@ class DecodingStream : public ZipEntryStream {
       return;
     libdeflate_decompressor* decompressor = ThreadDecompressor();
     if (decompressor == nullptr) return;
+    // Read straight into place: a tiny entry then costs no 64 KiB input buffer.
+    // The byte past the stored size is room for the read that finds the end.
     std::vector<uint8_t> input;
-    input.reserve(spec_.wholeInput);
+    input.reserve(spec_.wholeInput + 1);
     int end = ZK_OK;
     for (;;) {
+      const size_t have = input.size();
+      const size_t room = have < spec_.wholeInput
+                              ? std::min<size_t>(kInputSize, static_cast<size_t>(spec_.wholeInput) - have)
+                              : have == spec_.wholeInput ? 1 : kInputSize;
+      input.resize(have + room);
       size_t n = 0;
-      end = raw_->Read(Input(), kInputSize, &n);
+      end = raw_->Read(input.data() + have, room, &n);
+      input.resize(have + n);
       if (end != ZK_OK || n == 0) break;
-      input.insert(input.end(), Input(), Input() + n);
     }
     if (end == ZK_OK) {
       std::vector<uint8_t> output(size_);
