@@ -1,5 +1,8 @@
 #include "ZipCentralDirectory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +16,20 @@
 #include "ZipVolumeSet.h"
 
 namespace {
+
+// Large buffers written front to back take their pages in one call rather than
+// a fault each, which costs far more on a virtual machine.
+void PrefaultForWriting(void* data, size_t size) {
+  constexpr size_t kWorthIt = 256 * 1024;
+  if (size < kWorthIt) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  // An older kernel refuses the advice: the pages then come one fault at a time.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
 
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
@@ -357,7 +374,10 @@ namespace {
 int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipNameDecoder decoder,
                 std::vector<ZipCentralEntry>* entries) {
   ZipRecordReader reader(volumes, directory);
-  if (entries != nullptr) entries->reserve(static_cast<size_t>(directory.count));
+  if (entries != nullptr) {
+    entries->reserve(static_cast<size_t>(directory.count));
+    PrefaultForWriting(entries->data(), entries->capacity() * sizeof(ZipCentralEntry));
+  }
   ZipCentralEntry entry;
   for (uint64_t i = 0; i < directory.count; ++i) {
     const int rc = reader.Next(decoder, entries != nullptr, &entry);
@@ -429,6 +449,8 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   if (depth == Depth::Entries) {
     // Every entry is wanted: the records are read whole, and kept.
     if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
+    out->raw.reserve(static_cast<size_t>(end.directorySize));
+    PrefaultForWriting(out->raw.data(), out->raw.capacity());
     out->raw.resize(static_cast<size_t>(end.directorySize));
     if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   }
