@@ -138,7 +138,11 @@ class DecodingStream : public ZipEntryStream {
     if (size == 0) return ZK_OK;
     if (!triedWhole_) {
       triedWhole_ = true;
-      DecodeWhole();
+      // A caller's buffer that holds the whole entry is decoded into at once.
+      if (size >= size_ && DecodeWhole(static_cast<uint8_t*>(buffer))) {
+        *got = static_cast<size_t>(size_);
+        return ZK_OK;
+      }
     }
     if (wholeDone_) {
       *got = std::min(size, whole_.size() - served_);
@@ -182,12 +186,14 @@ class DecodingStream : public ZipEntryStream {
   // faster than by stream. Anything not plainly right (damage, a size or CRC
   // that disagrees, a read that failed) is left to the stream, over the same
   // bytes read in the same steps, so it ends with the error it always gave.
-  void DecodeWhole() {
+  // With `into`, the data goes there (true when it was whole and right), else
+  // into whole_ to be served from.
+  bool DecodeWhole(uint8_t* into = nullptr) {
     if (spec_.method != kDeflate || spec_.wholeInput == 0 || spec_.wholeInput > kWholeLimit ||
         size_ == 0 || size_ > kWholeLimit || decoder_)
-      return;
+      return false;
     libdeflate_decompressor* decompressor = ThreadDecompressor();
-    if (decompressor == nullptr) return;
+    if (decompressor == nullptr) return false;
     // Read straight into place: a tiny entry then costs no 64 KiB input buffer.
     // The byte past the stored size is room for the read that finds the end.
     std::vector<uint8_t> input;
@@ -205,18 +211,22 @@ class DecodingStream : public ZipEntryStream {
       if (end != ZK_OK || n == 0) break;
     }
     if (end == ZK_OK) {
-      std::vector<uint8_t> output(size_);
+      std::vector<uint8_t> output;
+      if (into == nullptr) output.resize(size_);
+      uint8_t* const out = into != nullptr ? into : output.data();
+      const size_t outSize = static_cast<size_t>(size_);
       size_t produced = 0;
       const libdeflate_result result = libdeflate_deflate_decompress_ex(
-          decompressor, input.data(), input.size(), output.data(), output.size(), nullptr, &produced);
+          decompressor, input.data(), input.size(), out, outSize, nullptr, &produced);
       if (result == LIBDEFLATE_SUCCESS && produced == size_ &&
-          (!checkCrc_ || libdeflate_crc32(0, output.data(), output.size()) == crc_)) {
+          (!checkCrc_ || libdeflate_crc32(0, out, outSize) == crc_)) {
         whole_ = std::move(output);
         wholeDone_ = true;
-        return;
+        return into != nullptr;
       }
     }
     raw_ = std::make_unique<ReplayStream>(std::move(input), end);
+    return false;
   }
 
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
