@@ -61,7 +61,8 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     switch (reading) {
       case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
       case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
-      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_); break;
+      // Every entry is read to be extracted or tested: no date is shown.
+      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_, false); break;
     }
   }
   if (rc != ZK_OK) volumes_.reset();
@@ -128,6 +129,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
 
   const ZipFileSpec spec(request.fileSpec, request.recurse);
   std::vector<size_t> chosen;
+  chosen.reserve(directory_.entries.size());
   uint64_t total = 0;
   for (size_t i = 0; i < directory_.entries.size(); ++i) {
     if (!spec.Matches(directory_.entries[i].info.name)) continue;

@@ -212,7 +212,7 @@ struct Placement {
 // Reads and checks the record at `pos`; its name and texts only with `withTexts`,
 // so a check of every record costs no allocation.
 int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
-                const Placement& placement, bool withTexts, ZipCentralEntry* out) {
+                const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
   if (pos > size || size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature)
     return ZK_BAD_STRUCTURE;
   const uint8_t* p = data + pos;
@@ -283,7 +283,10 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   }
   const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
   info.attributes = AttributesOf(info, nameIsFolder);
-  info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
+  if (withDate)
+    info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
+  else
+    info.dateText.clear();
   return ZK_OK;
 }
 
@@ -339,7 +342,8 @@ bool ZipRecordReader::Fill(size_t needed) {
   return true;
 }
 
-int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry) {
+int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry,
+                          bool withDate) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
   if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
   if (filled_ - pos_ >= kCentralSize) {
@@ -348,7 +352,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
       return ZK_UNEXPECTED_EOF;
   }
   int rc = ParseRecord(data_, filled_, pos_, decoder, Placement{volumes_, start_, shift_},
-                       withTexts, entry);
+                       withTexts, withDate, entry);
   if (rc != ZK_OK) return rc;
   entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
   pos_ += entry->recordSize;
@@ -372,7 +376,7 @@ namespace {
 
 // Reads every record; with `entries` each entry is kept with its texts.
 int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipNameDecoder decoder,
-                std::vector<ZipCentralEntry>* entries) {
+                std::vector<ZipCentralEntry>* entries, bool withDates) {
   ZipRecordReader reader(volumes, directory);
   if (entries != nullptr) {
     entries->reserve(static_cast<size_t>(directory.count));
@@ -380,7 +384,7 @@ int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipN
   }
   ZipCentralEntry entry;
   for (uint64_t i = 0; i < directory.count; ++i) {
-    const int rc = reader.Next(decoder, entries != nullptr, &entry);
+    const int rc = reader.Next(decoder, entries != nullptr, &entry, withDates);
     if (rc != ZK_OK) return rc;
     if (entries != nullptr) entries->push_back(std::move(entry));
   }
@@ -391,7 +395,8 @@ int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipN
 // entry with the records' bytes.
 enum class Depth { Located, Records, Entries };
 
-int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out) {
+int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out,
+                  bool withDates = true) {
   EndRecord end;
   int rc = FindEnd(volumes, &end);
   if (rc != ZK_OK) return rc;
@@ -454,15 +459,17 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
     out->raw.resize(static_cast<size_t>(end.directorySize));
     if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   }
-  rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr);
+  rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr,
+                   withDates);
   if (rc != ZK_OK) out->count = 0;
   return rc;
 }
 
 }  // namespace
 
-int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out) {
-  return ReadDirectory(volumes, decoder, Depth::Entries, out);
+int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
+                     bool withDates) {
+  return ReadDirectory(volumes, decoder, Depth::Entries, out, withDates);
 }
 
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
