@@ -132,14 +132,19 @@ class DecodingStream : public ZipEntryStream {
                  const ZipMethodSpec& spec, uint32_t crc, bool checkCrc)
       : raw_(std::move(raw)), decoder_(std::move(decoder)), spec_(spec), size_(spec.unpackedSize),
         crc_(crc), checkCrc_(checkCrc) {}
+  DecodingStream(std::shared_ptr<const uint8_t> stored, size_t storedSize, const ZipMethodSpec& spec,
+                 uint32_t crc, bool checkCrc)
+      : stored_(std::move(stored)), storedLeft_(storedSize), spec_(spec), size_(spec.unpackedSize),
+        crc_(crc), checkCrc_(checkCrc) {}
 
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
     if (size == 0) return ZK_OK;
     if (!triedWhole_) {
       triedWhole_ = true;
-      // A caller's buffer that holds the whole entry is decoded into at once.
-      if (size >= size_ && DecodeWhole(static_cast<uint8_t*>(buffer))) {
+      // A caller's buffer that holds the whole entry is decoded into at once;
+      // otherwise whole_ holds the data until it is read.
+      if (DecodeWhole(size >= size_ ? static_cast<uint8_t*>(buffer) : nullptr)) {
         *got = static_cast<size_t>(size_);
         return ZK_OK;
       }
@@ -172,7 +177,7 @@ class DecodingStream : public ZipEntryStream {
       // authentication code checked.
       while (!rawDone_) {
         size_t n = 0;
-        const int rc = raw_->Read(Input(), kInputSize, &n);
+        const int rc = ReadRaw(Input(), kInputSize, &n);
         if (rc != ZK_OK) return rc;
         rawDone_ = n == 0;
       }
@@ -194,6 +199,7 @@ class DecodingStream : public ZipEntryStream {
       return false;
     libdeflate_decompressor* decompressor = ThreadDecompressor();
     if (decompressor == nullptr) return false;
+    if (stored_) return Inflate(decompressor, stored_.get(), storedLeft_, into) && into != nullptr;
     // Read straight into place: a tiny entry then costs no 64 KiB input buffer.
     // The byte past the stored size is room for the read that finds the end.
     std::vector<uint8_t> input;
@@ -210,23 +216,38 @@ class DecodingStream : public ZipEntryStream {
       input.resize(have + n);
       if (end != ZK_OK || n == 0) break;
     }
-    if (end == ZK_OK) {
-      std::vector<uint8_t> output;
-      if (into == nullptr) output.resize(size_);
-      uint8_t* const out = into != nullptr ? into : output.data();
-      const size_t outSize = static_cast<size_t>(size_);
-      size_t produced = 0;
-      const libdeflate_result result = libdeflate_deflate_decompress_ex(
-          decompressor, input.data(), input.size(), out, outSize, nullptr, &produced);
-      if (result == LIBDEFLATE_SUCCESS && produced == size_ &&
-          (!checkCrc_ || libdeflate_crc32(0, out, outSize) == crc_)) {
-        whole_ = std::move(output);
-        wholeDone_ = true;
-        return into != nullptr;
-      }
-    }
+    if (end == ZK_OK && Inflate(decompressor, input.data(), input.size(), into)) return into != nullptr;
     raw_ = std::make_unique<ReplayStream>(std::move(input), end);
     return false;
+  }
+
+  // True when `input` decoded whole and right, into `into` or else whole_; the
+  // bytes the stream reads are left as they were.
+  bool Inflate(libdeflate_decompressor* decompressor, const uint8_t* input, size_t inputSize,
+               uint8_t* into) {
+    std::vector<uint8_t> output;
+    if (into == nullptr) output.resize(size_);
+    uint8_t* const out = into != nullptr ? into : output.data();
+    const size_t outSize = static_cast<size_t>(size_);
+    size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor, input, inputSize, out, outSize, nullptr, &produced);
+    if (result != LIBDEFLATE_SUCCESS || produced != size_ ||
+        (checkCrc_ && libdeflate_crc32(0, out, outSize) != crc_))
+      return false;
+    whole_ = std::move(output);
+    wholeDone_ = true;
+    return true;
+  }
+
+  // The stored bytes: from the raw stream, or from memory already read.
+  int ReadRaw(void* buffer, size_t size, size_t* got) {
+    if (!stored_) return raw_->Read(buffer, size, got);
+    *got = std::min(size, storedLeft_);
+    std::memcpy(buffer, stored_.get() + storedAt_, *got);
+    storedAt_ += *got;
+    storedLeft_ -= *got;
+    return ZK_OK;
   }
 
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
@@ -236,7 +257,7 @@ class DecodingStream : public ZipEntryStream {
     }
     if (next_ == end_ && !rawDone_) {
       size_t n = 0;
-      const int rc = raw_->Read(Input(), kInputSize, &n);
+      const int rc = ReadRaw(Input(), kInputSize, &n);
       if (rc != ZK_OK) return rc;
       next_ = Input();
       end_ = next_ + n;
@@ -252,7 +273,10 @@ class DecodingStream : public ZipEntryStream {
     return ZK_OK;
   }
 
-  std::unique_ptr<ZipEntryStream> raw_;
+  std::unique_ptr<ZipEntryStream> raw_;  // unless the stored bytes are in memory:
+  std::shared_ptr<const uint8_t> stored_;
+  size_t storedAt_ = 0;
+  size_t storedLeft_ = 0;
   std::unique_ptr<ZipRawDecoder> decoder_;  // made from spec_ when null
   ZipMethodSpec spec_;
   uint64_t size_;
@@ -318,4 +342,10 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
                                                      const ZipMethodSpec& spec, uint32_t crc,
                                                      bool checkCrc) {
   return std::make_unique<DecodingStream>(std::move(raw), nullptr, spec, crc, checkCrc);
+}
+
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8_t> stored,
+                                                     size_t storedSize, const ZipMethodSpec& spec,
+                                                     uint32_t crc, bool checkCrc) {
+  return std::make_unique<DecodingStream>(std::move(stored), storedSize, spec, crc, checkCrc);
 }
