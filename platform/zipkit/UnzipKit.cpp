@@ -62,7 +62,8 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     switch (reading) {
       case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
       case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
-      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_); break;
+      // Every entry is read to be extracted or tested: no date is shown.
+      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_, false); break;
     }
   }
   if (rc != ZK_OK) volumes_.reset();
@@ -134,6 +135,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
 
   const ZipFileSpec spec(request.fileSpec, request.recurse);
   std::vector<size_t> chosen;
+  chosen.reserve(directory_.entries.size());
   uint64_t total = 0;
   for (size_t i = 0; i < directory_.entries.size(); ++i) {
     if (!spec.Matches(directory_.entries[i].info.name)) continue;
@@ -200,13 +202,19 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 // here in entry order; a file's data is decoded and written by the pool.
 int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
                               ZipExtractPool& pool) {
-  // Local DOS time is turned into a calendar time only for what is written.
-  ZipEntryInfo info = entry.info;
-  if (info.modifiedTime == 0) info.modifiedTime = DosDateTimeToUnix(info.dosDate, info.dosTime);
   pool.ReportTotal(entry.info.name.c_str(), true);
   if (pool.stopped()) return ZK_APP_CANCELLED;
 
   ZipOutput* out = request.testFlag ? nullptr : request.output;
+  // Local DOS time is turned into a calendar time only for what is written: a
+  // test reads the directory's own record, copying nothing.
+  std::optional<ZipEntryInfo> written;
+  if (out != nullptr) {
+    written = entry.info;
+    if (written->modifiedTime == 0)
+      written->modifiedTime = DosDateTimeToUnix(written->dosDate, written->dosTime);
+  }
+  const ZipEntryInfo& info = out != nullptr ? *written : entry.info;
   if (IsFolder(info)) {
     if (out == nullptr || request.noDirectoryNames) return ZK_OK;
     pool.WaitFor(out->TargetKey(info));

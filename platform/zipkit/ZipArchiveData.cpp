@@ -42,23 +42,23 @@ class RangeStream : public ZipEntryStream {
   uint64_t left_;
 };
 
-// The stored bytes of a small entry, taken from the read of the bytes around its
-// local header: the window stays alive while a stream of it is read.
+// The stored bytes of a small encrypted entry, taken from the read of the bytes
+// around its local header: `stored` points at them and keeps the window alive.
 class WindowStream : public ZipEntryStream {
  public:
-  WindowStream(std::shared_ptr<const std::vector<uint8_t>> window, size_t start, size_t size)
-      : window_(std::move(window)), pos_(start), left_(size) {}
+  WindowStream(std::shared_ptr<const uint8_t> stored, size_t size)
+      : stored_(std::move(stored)), left_(size) {}
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = std::min(size, left_);
-    std::memcpy(buffer, window_->data() + pos_, *got);
+    std::memcpy(buffer, stored_.get() + pos_, *got);
     pos_ += *got;
     left_ -= *got;
     return ZK_OK;
   }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> window_;
-  size_t pos_;
+  std::shared_ptr<const uint8_t> stored_;
+  size_t pos_ = 0;
   size_t left_;
 };
 
@@ -102,26 +102,27 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
 }
 
 bool ZipArchiveData::InWindow(uint64_t offset, uint64_t size) const {
-  return window_ && offset >= windowStart_ && size <= window_->size() &&
-         offset - windowStart_ <= window_->size() - size;
+  return window_ && offset >= windowStart_ && size <= window_->size &&
+         offset - windowStart_ <= window_->size - size;
 }
 
 bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
   if (InWindow(offset, kLocalSize)) {
-    std::memcpy(header, window_->data() + (offset - windowStart_), kLocalSize);
+    std::memcpy(header, window_->bytes.get() + (offset - windowStart_), kLocalSize);
     return true;
   }
   // Streams given out may still read the old window: a new one is made.
   window_.reset();
   const uint64_t total = volumes_.size();
   if (offset > total || total - offset <= kLocalSize) return volumes_.ReadAt(offset, header, kLocalSize);
-  auto window = std::make_shared<std::vector<uint8_t>>(
-      static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset)));
-  if (!volumes_.ReadAt(offset, window->data(), window->size()))
+  auto window = std::make_shared<Window>();
+  window->size = static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset));
+  window->bytes.reset(new uint8_t[window->size]);
+  if (!volumes_.ReadAt(offset, window->bytes.get(), window->size))
     return volumes_.ReadAt(offset, header, kLocalSize);
   window_ = std::move(window);
   windowStart_ = offset;
-  std::memcpy(header, window_->data(), kLocalSize);
+  std::memcpy(header, window_->bytes.get(), kLocalSize);
   return true;
 }
 
@@ -142,12 +143,26 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
   const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
+  ZipMethodSpec spec;
+  spec.method = info.method;
+  spec.generalFlags = info.generalFlags;
+  spec.unpackedSize = info.unpackedSize;
+  if (!encrypted) spec.wholeInput = info.packedSize;
+
+  // Bytes in the window are read from there by whoever reads the entry, the
+  // window kept alive as long.
   std::unique_ptr<ZipEntryStream> data;
-  if (InWindow(start, info.packedSize))
-    data = std::make_unique<WindowStream>(window_, static_cast<size_t>(start - windowStart_),
-                                          static_cast<size_t>(info.packedSize));
-  else
+  if (InWindow(start, info.packedSize)) {
+    std::shared_ptr<const uint8_t> stored(window_, window_->bytes.get() + (start - windowStart_));
+    const auto size = static_cast<size_t>(info.packedSize);
+    if (!encrypted) {
+      *stream = CreateDecodingStream(std::move(stored), size, spec, info.crc, true);
+      return ZK_OK;
+    }
+    data = std::make_unique<WindowStream>(std::move(stored), size);
+  } else {
     data = std::make_unique<RangeStream>(volumes_, start, info.packedSize);
+  }
 
   // AES version 2 entries carry no CRC: the authentication code vouches for them.
   bool checkCrc = true;
@@ -160,11 +175,6 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     const int rc = OpenTraditionalDecryption(std::move(data), password, info.crc, info.dosTime, &data);
     if (rc != ZK_OK) return rc;
   }
-  ZipMethodSpec spec;
-  spec.method = info.method;
-  spec.generalFlags = info.generalFlags;
-  spec.unpackedSize = info.unpackedSize;
-  if (!encrypted) spec.wholeInput = info.packedSize;
   *stream = CreateDecodingStream(std::move(data), spec, info.crc, checkCrc);
   return ZK_OK;
 }

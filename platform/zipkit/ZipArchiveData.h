@@ -38,7 +38,12 @@ class ZipArchiveData {
   // are taken from one read of the bytes around them instead of a read each. The
   // streams of entries still in flight keep their window (at most one window
   // each, so memory stays bounded by the entries handed on).
-  mutable std::shared_ptr<const std::vector<uint8_t>> window_;
+  // Not zero-filled first: every byte is read from the archive.
+  struct Window {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+  mutable std::shared_ptr<const Window> window_;
   mutable uint64_t windowStart_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "ZipCentralDirectory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +16,20 @@
 #include "ZipVolumeSet.h"
 
 namespace {
+
+// Large buffers written front to back take their pages in one call rather than
+// a fault each, which costs far more on a virtual machine.
+void PrefaultForWriting(void* data, size_t size) {
+  constexpr size_t kWorthIt = 256 * 1024;
+  if (size < kWorthIt) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  // An older kernel refuses the advice: the pages then come one fault at a time.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
 
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
@@ -195,7 +212,7 @@ struct Placement {
 // Reads and checks the record at `pos`; its name and texts only with `withTexts`,
 // so a check of every record costs no allocation.
 int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
-                const Placement& placement, bool withTexts, ZipCentralEntry* out) {
+                const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
   if (pos > size || size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature)
     return ZK_BAD_STRUCTURE;
   const uint8_t* p = data + pos;
@@ -266,7 +283,10 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   }
   const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
   info.attributes = AttributesOf(info, nameIsFolder);
-  info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
+  if (withDate)
+    info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
+  else
+    info.dateText.clear();
   return ZK_OK;
 }
 
@@ -322,7 +342,8 @@ bool ZipRecordReader::Fill(size_t needed) {
   return true;
 }
 
-int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry) {
+int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry,
+                          bool withDate) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
   if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
   if (filled_ - pos_ >= kCentralSize) {
@@ -331,7 +352,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
       return ZK_UNEXPECTED_EOF;
   }
   int rc = ParseRecord(data_, filled_, pos_, decoder, Placement{volumes_, start_, shift_},
-                       withTexts, entry);
+                       withTexts, withDate, entry);
   if (rc != ZK_OK) return rc;
   entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
   pos_ += entry->recordSize;
@@ -355,12 +376,15 @@ namespace {
 
 // Reads every record; with `entries` each entry is kept with its texts.
 int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipNameDecoder decoder,
-                std::vector<ZipCentralEntry>* entries) {
+                std::vector<ZipCentralEntry>* entries, bool withDates) {
   ZipRecordReader reader(volumes, directory);
-  if (entries != nullptr) entries->reserve(static_cast<size_t>(directory.count));
+  if (entries != nullptr) {
+    entries->reserve(static_cast<size_t>(directory.count));
+    PrefaultForWriting(entries->data(), entries->capacity() * sizeof(ZipCentralEntry));
+  }
   ZipCentralEntry entry;
   for (uint64_t i = 0; i < directory.count; ++i) {
-    const int rc = reader.Next(decoder, entries != nullptr, &entry);
+    const int rc = reader.Next(decoder, entries != nullptr, &entry, withDates);
     if (rc != ZK_OK) return rc;
     if (entries != nullptr) entries->push_back(std::move(entry));
   }
@@ -371,7 +395,8 @@ int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipN
 // entry with the records' bytes.
 enum class Depth { Located, Records, Entries };
 
-int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out) {
+int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out,
+                  bool withDates = true) {
   EndRecord end;
   int rc = FindEnd(volumes, &end);
   if (rc != ZK_OK) return rc;
@@ -429,18 +454,22 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   if (depth == Depth::Entries) {
     // Every entry is wanted: the records are read whole, and kept.
     if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
+    out->raw.reserve(static_cast<size_t>(end.directorySize));
+    PrefaultForWriting(out->raw.data(), out->raw.capacity());
     out->raw.resize(static_cast<size_t>(end.directorySize));
     if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   }
-  rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr);
+  rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr,
+                   withDates);
   if (rc != ZK_OK) out->count = 0;
   return rc;
 }
 
 }  // namespace
 
-int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out) {
-  return ReadDirectory(volumes, decoder, Depth::Entries, out);
+int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
+                     bool withDates) {
+  return ReadDirectory(volumes, decoder, Depth::Entries, out, withDates);
 }
 
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {

@@ -37,7 +37,9 @@ struct ZipDirectory {
 
 // Reads the end records and the directory. Kit codes: ZK_BAD_STRUCTURE for a file
 // that is no archive or whose directory is damaged.
-int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out);
+// Without `withDates` the entries' date texts stay empty: an extraction shows none.
+int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
+                     bool withDates = true);
 // The same checks, keeping only where the records lie (`count`, `directoryOffset`,
 // `directorySize`, `shift`), for a ZipRecordReader to read them again one at a time.
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
@@ -57,8 +59,9 @@ class ZipRecordReader {
   ZipRecordReader(const ZipRecordReader&) = delete;
   ZipRecordReader& operator=(const ZipRecordReader&) = delete;
 
-  // The next record; its name and texts only `withTexts`. ZK_NOTHING_TO_DO after the last.
-  int Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry);
+  // The next record; its name and texts only `withTexts`, its date text then
+  // only `withDate`. ZK_NOTHING_TO_DO after the last.
+  int Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry, bool withDate = true);
 
  private:
   // Holds the largest possible record; small enough to stay in the core's cache.

@@ -132,13 +132,22 @@ class DecodingStream : public ZipEntryStream {
                  const ZipMethodSpec& spec, uint32_t crc, bool checkCrc)
       : raw_(std::move(raw)), decoder_(std::move(decoder)), spec_(spec), size_(spec.unpackedSize),
         crc_(crc), checkCrc_(checkCrc) {}
+  DecodingStream(std::shared_ptr<const uint8_t> stored, size_t storedSize, const ZipMethodSpec& spec,
+                 uint32_t crc, bool checkCrc)
+      : stored_(std::move(stored)), storedLeft_(storedSize), spec_(spec), size_(spec.unpackedSize),
+        crc_(crc), checkCrc_(checkCrc) {}
 
   int Read(void* buffer, size_t size, size_t* got) override {
     *got = 0;
     if (size == 0) return ZK_OK;
     if (!triedWhole_) {
       triedWhole_ = true;
-      DecodeWhole();
+      // A caller's buffer that holds the whole entry is decoded into at once;
+      // otherwise whole_ holds the data until it is read.
+      if (DecodeWhole(size >= size_ ? static_cast<uint8_t*>(buffer) : nullptr)) {
+        *got = static_cast<size_t>(size_);
+        return ZK_OK;
+      }
     }
     if (wholeDone_) {
       *got = std::min(size, whole_.size() - served_);
@@ -168,7 +177,7 @@ class DecodingStream : public ZipEntryStream {
       // authentication code checked.
       while (!rawDone_) {
         size_t n = 0;
-        const int rc = raw_->Read(Input(), kInputSize, &n);
+        const int rc = ReadRaw(Input(), kInputSize, &n);
         if (rc != ZK_OK) return rc;
         rawDone_ = n == 0;
       }
@@ -182,34 +191,63 @@ class DecodingStream : public ZipEntryStream {
   // faster than by stream. Anything not plainly right (damage, a size or CRC
   // that disagrees, a read that failed) is left to the stream, over the same
   // bytes read in the same steps, so it ends with the error it always gave.
-  void DecodeWhole() {
+  // With `into`, the data goes there (true when it was whole and right), else
+  // into whole_ to be served from.
+  bool DecodeWhole(uint8_t* into = nullptr) {
     if (spec_.method != kDeflate || spec_.wholeInput == 0 || spec_.wholeInput > kWholeLimit ||
         size_ == 0 || size_ > kWholeLimit || decoder_)
-      return;
+      return false;
     libdeflate_decompressor* decompressor = ThreadDecompressor();
-    if (decompressor == nullptr) return;
+    if (decompressor == nullptr) return false;
+    if (stored_) return Inflate(decompressor, stored_.get(), storedLeft_, into) && into != nullptr;
+    // Read straight into place: a tiny entry then costs no 64 KiB input buffer.
+    // The byte past the stored size is room for the read that finds the end.
     std::vector<uint8_t> input;
-    input.reserve(spec_.wholeInput);
+    input.reserve(spec_.wholeInput + 1);
     int end = ZK_OK;
     for (;;) {
+      const size_t have = input.size();
+      const size_t room = have < spec_.wholeInput
+                              ? std::min<size_t>(kInputSize, static_cast<size_t>(spec_.wholeInput) - have)
+                              : have == spec_.wholeInput ? 1 : kInputSize;
+      input.resize(have + room);
       size_t n = 0;
-      end = raw_->Read(Input(), kInputSize, &n);
+      end = raw_->Read(input.data() + have, room, &n);
+      input.resize(have + n);
       if (end != ZK_OK || n == 0) break;
-      input.insert(input.end(), Input(), Input() + n);
     }
-    if (end == ZK_OK) {
-      std::vector<uint8_t> output(size_);
-      size_t produced = 0;
-      const libdeflate_result result = libdeflate_deflate_decompress_ex(
-          decompressor, input.data(), input.size(), output.data(), output.size(), nullptr, &produced);
-      if (result == LIBDEFLATE_SUCCESS && produced == size_ &&
-          (!checkCrc_ || libdeflate_crc32(0, output.data(), output.size()) == crc_)) {
-        whole_ = std::move(output);
-        wholeDone_ = true;
-        return;
-      }
-    }
+    if (end == ZK_OK && Inflate(decompressor, input.data(), input.size(), into)) return into != nullptr;
     raw_ = std::make_unique<ReplayStream>(std::move(input), end);
+    return false;
+  }
+
+  // True when `input` decoded whole and right, into `into` or else whole_; the
+  // bytes the stream reads are left as they were.
+  bool Inflate(libdeflate_decompressor* decompressor, const uint8_t* input, size_t inputSize,
+               uint8_t* into) {
+    std::vector<uint8_t> output;
+    if (into == nullptr) output.resize(size_);
+    uint8_t* const out = into != nullptr ? into : output.data();
+    const size_t outSize = static_cast<size_t>(size_);
+    size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor, input, inputSize, out, outSize, nullptr, &produced);
+    if (result != LIBDEFLATE_SUCCESS || produced != size_ ||
+        (checkCrc_ && libdeflate_crc32(0, out, outSize) != crc_))
+      return false;
+    whole_ = std::move(output);
+    wholeDone_ = true;
+    return true;
+  }
+
+  // The stored bytes: from the raw stream, or from memory already read.
+  int ReadRaw(void* buffer, size_t size, size_t* got) {
+    if (!stored_) return raw_->Read(buffer, size, got);
+    *got = std::min(size, storedLeft_);
+    std::memcpy(buffer, stored_.get() + storedAt_, *got);
+    storedAt_ += *got;
+    storedLeft_ -= *got;
+    return ZK_OK;
   }
 
   int Step(uint8_t* out, size_t outSize, size_t* produced) {
@@ -219,7 +257,7 @@ class DecodingStream : public ZipEntryStream {
     }
     if (next_ == end_ && !rawDone_) {
       size_t n = 0;
-      const int rc = raw_->Read(Input(), kInputSize, &n);
+      const int rc = ReadRaw(Input(), kInputSize, &n);
       if (rc != ZK_OK) return rc;
       next_ = Input();
       end_ = next_ + n;
@@ -235,7 +273,10 @@ class DecodingStream : public ZipEntryStream {
     return ZK_OK;
   }
 
-  std::unique_ptr<ZipEntryStream> raw_;
+  std::unique_ptr<ZipEntryStream> raw_;  // unless the stored bytes are in memory:
+  std::shared_ptr<const uint8_t> stored_;
+  size_t storedAt_ = 0;
+  size_t storedLeft_ = 0;
   std::unique_ptr<ZipRawDecoder> decoder_;  // made from spec_ when null
   ZipMethodSpec spec_;
   uint64_t size_;
@@ -301,4 +342,10 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
                                                      const ZipMethodSpec& spec, uint32_t crc,
                                                      bool checkCrc) {
   return std::make_unique<DecodingStream>(std::move(raw), nullptr, spec, crc, checkCrc);
+}
+
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8_t> stored,
+                                                     size_t storedSize, const ZipMethodSpec& spec,
+                                                     uint32_t crc, bool checkCrc) {
+  return std::make_unique<DecodingStream>(std::move(stored), storedSize, spec, crc, checkCrc);
 }

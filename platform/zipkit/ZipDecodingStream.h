@@ -54,3 +54,8 @@ std::unique_ptr<ZipRawDecoder> CreateZipDecoder(const ZipMethodSpec& spec);
 std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStream> raw,
                                                      const ZipMethodSpec& spec, uint32_t crc,
                                                      bool checkCrc);
+// The same over stored bytes already in memory (plain, not encrypted), which
+// `stored` keeps alive: the entry's stream then takes no stream of its own.
+std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8_t> stored,
+                                                     size_t storedSize, const ZipMethodSpec& spec,
+                                                     uint32_t crc, bool checkCrc);

@@ -97,21 +97,29 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
 // Reads the whole entry into its sink, reporting each new percentage: at once
 // for a big entry, with its batch's end (in `later`) for a small one, which
 // saves a lock and the host a wake-up per entry.
-int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later) {
+int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+                           std::unique_ptr<char[]>* scratch) {
+  // A worker keeps one full-size buffer for all its entries; the calling thread
+  // takes one fitting each entry.
   const size_t bufferSize =
-      static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
+      scratch != nullptr
+          ? kReadChunk
+          : static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
   if (stop_) return ZK_APP_CANCELLED;
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
   }
-  std::unique_ptr<char[]> buffer(new char[bufferSize]);
+  std::unique_ptr<char[]> own;
+  if (scratch != nullptr && !*scratch) scratch->reset(new char[kReadChunk]);
+  if (scratch == nullptr) own.reset(new char[bufferSize]);
+  char* const buffer = scratch != nullptr ? scratch->get() : own.get();
   uint64_t done = 0;
   int lastPercent = -1;
   for (;;) {
     if (stop_) return ZK_APP_CANCELLED;
     size_t got = 0;
-    int rc = job.stream->Read(buffer.get(), bufferSize, &got);
-    if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer.get(), got);
+    int rc = job.stream->Read(buffer, bufferSize, &got);
+    if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer, got);
     if (rc != ZK_OK) return rc;
     done += got;
     bytesDone_.fetch_add(got, std::memory_order_relaxed);
@@ -156,6 +164,7 @@ bool ZipExtractPool::AwaitRelease(uint64_t order, std::vector<Progress>* later) 
 void ZipExtractPool::Work() {
   std::vector<Progress> later;
   std::vector<int> results;
+  std::unique_ptr<char[]> scratch;
   for (;;) {
     Batch batch;
     {
@@ -170,7 +179,7 @@ void ZipExtractPool::Work() {
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
-      results[i] = Decode(job, batch.order, &later);
+      results[i] = Decode(job, batch.order, &later, &scratch);
       job.stream.reset();
       // Closed at once, a file waiting for its turn holds no descriptor.
       if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
@@ -265,7 +274,7 @@ void ZipExtractPool::Forget(uint64_t order) {
 void ZipExtractPool::Submit(ZipExtractJob job) {
   submittedBytes_ += job.size;
   if (threads_.empty()) {
-    int rc = Decode(job, 0, nullptr);
+    int rc = Decode(job, 0, nullptr, nullptr);
     job.stream.reset();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();

@@ -81,7 +81,8 @@ class ZipExtractPool {
     std::vector<std::string> keys;
     bool finished = false;
   };
-  int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later);
+  int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+             std::unique_ptr<char[]>* scratch);
   void MarkDone(uint64_t order, std::vector<Progress>* later);
   bool AwaitRelease(uint64_t order, std::vector<Progress>* later);
   void Flush();

@@ -39,12 +39,18 @@ std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
 ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive)
     : recurse_(recurse), caseSensitive_(caseSensitive) {
   for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part));
+  NoteMatchAll();
 }
 
 ZipFileSpec::ZipFileSpec(const std::vector<std::string>& patterns, bool recurse, bool caseSensitive)
     : recurse_(recurse), caseSensitive_(caseSensitive) {
   for (const auto& pattern : patterns)
     if (!pattern.empty()) patterns_.push_back(Normalise(pattern));
+  NoteMatchAll();
+}
+
+void ZipFileSpec::NoteMatchAll() {
+  for (const auto& pattern : patterns_) matchesAll_ |= recurse_ && pattern == "*.*";
 }
 
 bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
@@ -64,7 +70,7 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
 }
 
 bool ZipFileSpec::Matches(std::string_view entryName) const {
-  if (patterns_.empty()) return true;
+  if (patterns_.empty() || matchesAll_) return true;
   const std::string name = Normalise(entryName);
   std::string_view trimmed = name;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);

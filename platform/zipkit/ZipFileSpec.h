@@ -26,7 +26,12 @@ class ZipFileSpec {
  private:
   std::string Normalise(std::string_view text) const;
 
+  void NoteMatchAll();
+
   std::vector<std::string> patterns_;  // normalised: "/" separators, lower case unless exact
   bool recurse_;
   bool caseSensitive_;
+  // "*.*" with recurse takes every name: a whole archive is chosen without
+  // normalising each name.
+  bool matchesAll_ = false;
 };

@@ -114,23 +114,36 @@ std::vector<uint8_t> RawDeflate(const std::string& text) {
   return out;
 }
 
-// whole: the stored bytes may be decoded in one call, as for an unencrypted entry.
-int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string* text,
-              bool whole) {
+// How an entry's stored bytes reach its decoder: streamed through zlib, from a
+// stream that may be decoded in one call (an unencrypted entry), or already in
+// memory (a small entry inside the bytes read around its local header).
+enum class Feed { Streamed, Whole, InMemory };
+
+// Read in steps of `step` bytes: a step as large as the entry lets it be decoded
+// straight into the reader's buffer.
+int DecodeAll(std::vector<uint8_t> raw, uint64_t size, uint32_t crc, std::string* text, Feed feed,
+              size_t step) {
   ZipMethodSpec spec;
   spec.method = 8;
   spec.unpackedSize = size;
   spec.wholeInput = raw.size();
-  auto source = std::make_unique<MemoryStream>(std::move(raw));
-  auto stream = whole ? CreateDecodingStream(std::move(source), spec, crc, true)
-                      : CreateDecodingStream(std::move(source), CreateInflateDecoder(), size, crc, true);
-  char buf[5];
+  std::unique_ptr<ZipEntryStream> stream;
+  if (feed == Feed::InMemory) {
+    const size_t stored = raw.size();
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(raw));
+    stream = CreateDecodingStream(std::shared_ptr<const uint8_t>(bytes, bytes->data()), stored, spec, crc, true);
+  } else {
+    auto source = std::make_unique<MemoryStream>(std::move(raw));
+    stream = feed == Feed::Whole ? CreateDecodingStream(std::move(source), spec, crc, true)
+                                 : CreateDecodingStream(std::move(source), CreateInflateDecoder(), size, crc, true);
+  }
+  std::vector<char> buf(step);
   for (;;) {
     size_t got = 0;
-    const int rc = stream->Read(buf, sizeof buf, &got);
+    const int rc = stream->Read(buf.data(), buf.size(), &got);
     if (rc != ZK_OK) return rc;
     if (got == 0) return ZK_OK;
-    text->append(buf, got);
+    text->append(buf.data(), got);
   }
 }
 
@@ -157,10 +170,16 @@ TEST(ZipDecodingStream, ChecksSizeCrcAndTruncation) {
       {"damaged", damaged, text.size(), crc, -1, ""},
   };
   for (const auto& c : cases) {
-    std::string streamed, whole;
-    const int streamedRc = DecodeAll(c.raw, c.size, c.crc, &streamed, false);
-    EXPECT_EQ(DecodeAll(c.raw, c.size, c.crc, &whole, true), streamedRc) << c.what;
-    EXPECT_EQ(whole, streamed) << c.what;
+    std::string streamed;
+    const int streamedRc = DecodeAll(c.raw, c.size, c.crc, &streamed, Feed::Streamed, 5);
+    for (const Feed feed : {Feed::Whole, Feed::InMemory}) {
+      for (const size_t step : {size_t{5}, size_t{4096}}) {
+        std::string other;
+        EXPECT_EQ(DecodeAll(c.raw, c.size, c.crc, &other, feed, step), streamedRc)
+            << c.what << " feed " << static_cast<int>(feed) << " step " << step;
+        EXPECT_EQ(other, streamed) << c.what << " feed " << static_cast<int>(feed) << " step " << step;
+      }
+    }
     if (c.result >= 0) {
       EXPECT_EQ(streamedRc, c.result) << c.what;
     }
