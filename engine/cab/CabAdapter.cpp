@@ -253,6 +253,21 @@ struct CCabAdapter::Walk {
     return false;
   }
 
+  // Local time conversions look at the zone file each time; cabinets mostly
+  // repeat one stamp.
+  uint16_t lastDate = 0, lastTime = 0;
+  int64_t lastStamp = 0;
+  bool stampKnown = false;
+  int64_t StampOf(uint16_t date, uint16_t time) {
+    if (!stampKnown || date != lastDate || time != lastTime) {
+      lastDate = date;
+      lastTime = time;
+      lastStamp = DosStampToUnixTime(date, time);
+      stampKnown = true;
+    }
+    return lastStamp;
+  }
+
   // The status line names the entry and what went wrong with it.
   void ReportFailure(int rc, const std::string& name) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
@@ -318,7 +333,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
   // A name with nothing usable left is a fault of the cabinet, not of the destination.
   const int rc = SanitizeEntryPath(name).empty()
                      ? AR_BAD_STRUCTURE
-                     : extractor->BeginFile(name, file, n.size, DosStampToUnixTime(n.date, n.time));
+                     : extractor->BeginFile(name, file, n.size, StampOf(n.date, n.time));
   if (rc == AR_CANCELLED) {
     cancelled = true;
     return -1;
@@ -338,7 +353,7 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
   if (mode == Mode::Extract) {
     if (rc == AR_OK) {
       const mode_t permissions = (n.attributes & kAttrReadOnly) ? 0444 : 0666;
-      rc = file.Commit(DosStampToUnixTime(n.date, n.time), permissions);
+      rc = file.Commit(StampOf(n.date, n.time), permissions);
     } else {
       file.Discard();
     }
