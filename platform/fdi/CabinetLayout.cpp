@@ -11,6 +11,7 @@ constexpr uint16_t kFlagPrevious = 0x01;
 constexpr uint16_t kFlagNext = 0x02;
 constexpr uint16_t kFlagReserve = 0x04;
 constexpr uint16_t kContinuedFromPrevious = 0xFFFD;
+constexpr uint16_t kContinuedToNext = 0xFFFE;
 constexpr uint16_t kContinuedBothWays = 0xFFFF;
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -123,6 +124,7 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
     const uint16_t folder = Le16(e + 8);
     if (folder == kContinuedFromPrevious || folder == kContinuedBothWays)
       layout->continuesPreviousFolder = true;
+    if (folder >= kContinuedFromPrevious && folder <= kContinuedBothWays) layout->spansCabinets = true;
     fileOffset += sizeof e;
     if (!reader.ReadName(fileOffset, nullptr)) break;
   }

@@ -24,6 +24,8 @@ struct CabinetLayout {
   std::vector<CabinetFolderLayout> folders;
   // Its first folder goes on with the previous cabinet's last one.
   bool continuesPreviousFolder = false;
+  // A file of it goes on from or into another cabinet.
+  bool spansCabinets = false;
   unsigned dataReserve = 0;  // bytes after each data block's header
 };
 

@@ -222,7 +222,7 @@ class CabinetSet {
     if (ReadLayout(context_, path, &layout)) {
       AddFolders(layout, folders_);
       dataReserve_ = layout.dataReserve;
-      alone_ = !layout.info.hasPrevious && !layout.info.hasNext;
+      alone_ = !layout.info.hasPrevious && !layout.info.hasNext && !layout.spansCabinets;
     }
     std::set<std::string> seen{name};
     if (Notify(notify, FdiNotificationType::CabinetInfo, name, folder, *cab, userData) == -1)
