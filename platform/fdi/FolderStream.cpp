@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -12,7 +11,7 @@ constexpr size_t kFrame = 32768;
 // The largest block the general decompressor takes (a frame plus its worst growth).
 constexpr size_t kBlockInputMax = kFrame + 6144;
 constexpr size_t kBlockHeader = 8;
-constexpr size_t kReadSize = 1024 * 1024;
+constexpr size_t kReadSize = 256 * 1024;
 // More than the general decompressor reads ahead of the frame it decodes (its
 // input pieces are 4 KB, and its bit reader looks a few bytes further).
 constexpr uint64_t kDecompressorReadAhead = 64 * 1024;
@@ -42,10 +41,7 @@ uint32_t BlockChecksum(const uint8_t* data, size_t size, const uint8_t* sizeWord
 }  // namespace
 
 FolderStream::FolderStream(const FdiFunctions& io, FdiHandle cabinet)
-    : io_(io), cabinet_(cabinet), input_(kReadSize), frame_(kFrame), previous_(kFrame) {
-  workers_ = std::make_unique<WorkerThreads>();
-  if (workers_->window() < 2) workers_.reset();
-}
+    : io_(io), cabinet_(cabinet), input_(kReadSize), frame_(kFrame), previous_(kFrame) {}
 
 void FolderStream::Start(const FolderPlace& place, size_t placeIndex) {
   place_ = place;
@@ -60,7 +56,6 @@ void FolderStream::Start(const FolderPlace& place, size_t placeIndex) {
   inputAt_ = keepFrom_ = place.dataOffset;
   inputSize_ = 0;
   frameSize_ = frameUsed_ = 0;
-  guessesMissed_ = guessesHit_ = 0;
 }
 
 bool FolderStream::Have(uint64_t at, size_t size) {
@@ -93,32 +88,10 @@ bool FolderStream::CheckNextBlock() {
   header = At(nextBlockAt_);
   if (storedSum != 0 && BlockChecksum(header + head, packed, header + 4) != storedSum) return false;
   streamEnd_ += packed;
-  checked_.push_back({nextBlockAt_ + head, packed, unpacked, streamEnd_, nullptr});
+  checked_.push_back({nextBlockAt_ + head, packed, unpacked, streamEnd_});
   nextBlockAt_ += head + packed;
   ++checkedCount_;
   return true;
-}
-
-void FolderStream::GuessAhead() {
-  // Blocks that keep reaching back are not guessed at any more.
-  if (workers_ == nullptr || place_.method != FdiMszip || guessesMissed_ > guessesHit_ + 8) return;
-  for (Block& block : checked_) {
-    if (block.guess != nullptr || block.packed < 2) continue;
-    auto guess = std::make_shared<Guess>();
-    const uint8_t* data = At(block.at);
-    guess->input.assign(data + 2, data + block.packed);
-    guess->output.resize(kFrame);
-    const size_t unpacked = block.unpacked;
-    // The job keeps its guess alive when the stream starts over without it.
-    guess->done = workers_->Submit([guess, unpacked] {
-      thread_local BlockInflater inflater;
-      return inflater.ready() && inflater.Inflate(guess->input.data(), guess->input.size(), nullptr, 0,
-                                                  guess->output.data(), unpacked)
-                 ? 1
-                 : 0;
-    });
-    block.guess = std::move(guess);
-  }
 }
 
 bool FolderStream::NextFrame() {
@@ -126,39 +99,24 @@ bool FolderStream::NextFrame() {
   // simply the frame before.
   if (blocksDecoded_ > 0 && frameSize_ != kFrame) return false;
   if (checked_.empty() && !CheckNextBlock()) return false;
-  keepFrom_ = checked_.front().at;
+  const Block block = checked_.front();
+  keepFrom_ = block.at;
   // The decompressor reads its input in pieces that run past the frame it
   // decodes, and a bad block fails the frame whose piece reached it. So the
   // blocks within reach are checked first: what fails there is trouble here.
-  const uint64_t reach = checked_.front().streamEnd + kDecompressorReadAhead;
-  while (checkedCount_ < place_.blockCount && streamEnd_ < reach)
+  while (checkedCount_ < place_.blockCount &&
+         streamEnd_ < block.streamEnd + kDecompressorReadAhead)
     if (!CheckNextBlock()) return false;
-  // Further blocks, for the workers, while the buffer has room for them.
-  const size_t ahead = workers_ != nullptr ? workers_->window() + 1 : 0;
-  while (checkedCount_ < place_.blockCount && checked_.size() < ahead &&
-         nextBlockAt_ + kBlockHeader + place_.dataReserve + kBlockInputMax <= keepFrom_ + input_.size())
-    if (!CheckNextBlock()) return false;
-  GuessAhead();
-  Block block = std::move(checked_.front());
-  checked_.pop_front();
+  checked_.erase(checked_.begin());
 
   const uint8_t* data = At(block.at);
   std::swap(frame_, previous_);
   const bool hasHistory = blocksDecoded_ > 0;
   if (place_.method == FdiMszip) {
-    if (block.packed < 2 || data[0] != 'C' || data[1] != 'K' || !inflater_.ready()) return false;
-    // A guess not yet made is not waited for: this thread decodes the block itself.
-    const bool guessed = block.guess != nullptr &&
-                         block.guess->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (guessed && block.guess->done.get() == 1) {
-      ++guessesHit_;
-      frame_.swap(block.guess->output);
-    } else {
-      if (guessed) ++guessesMissed_;
-      if (!inflater_.Inflate(data + 2, block.packed - 2, hasHistory ? previous_.data() : nullptr,
-                             hasHistory ? kFrame : 0, frame_.data(), block.unpacked))
-        return false;
-    }
+    if (block.packed < 2 || data[0] != 'C' || data[1] != 'K' || !inflater_.ready() ||
+        !inflater_.Inflate(data + 2, block.packed - 2, hasHistory ? previous_.data() : nullptr,
+                           hasHistory ? kFrame : 0, frame_.data(), block.unpacked))
+      return false;
   } else {
     if (block.packed != block.unpacked) return false;
     std::memcpy(frame_.data(), data, block.unpacked);

@@ -3,22 +3,15 @@
 // vouch for: well-formed blocks with sound checksums, every block but the last
 // a full frame. Anything else is "trouble", and the caller lets the general
 // decompressor settle it, so damaged cabinets keep their results.
-//
-// Blocks ahead are also inflated on workers as if nothing came before them:
-// most writers start each block afresh, and such a block decodes the same
-// either way. A block that reaches back is decoded again here, in order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <future>
 #include <memory>
 #include <vector>
 
 #include "BlockInflater.h"
 #include "Fdi.h"
-#include "WorkerThreads.h"
 
 struct FolderPlace {
   int method = 0;  // FdiMszip or FdiStored
@@ -46,19 +39,12 @@ class FolderStream {
   Outcome Pass(uint64_t count, FdiHandle output, uint64_t* written);
 
  private:
-  struct Guess {
-    std::vector<uint8_t> input;
-    std::vector<uint8_t> output;
-    std::future<int> done;  // 1 when the block stands alone
-  };
   struct Block {
     uint64_t at;  // its payload, in the cabinet
     size_t packed;
     size_t unpacked;
     uint64_t streamEnd;  // where its payload ends in the folder's compressed stream
-    std::shared_ptr<Guess> guess;
   };
-  void GuessAhead();
   bool NextFrame();
   // Checks the next block's header and checksum and queues it.
   bool CheckNextBlock();
@@ -73,7 +59,7 @@ class FolderStream {
   bool started_ = false;
   uint64_t position_ = 0;
   // Blocks checked but not yet decoded, and where the next one starts.
-  std::deque<Block> checked_;
+  std::vector<Block> checked_;
   size_t checkedCount_ = 0;
   uint64_t nextBlockAt_ = 0;
   uint64_t streamEnd_ = 0;
@@ -90,7 +76,4 @@ class FolderStream {
   size_t frameSize_ = 0;
   size_t frameUsed_ = 0;
   BlockInflater inflater_;
-  std::unique_ptr<WorkerThreads> workers_;  // none with one core
-  unsigned guessesMissed_ = 0;
-  unsigned guessesHit_ = 0;
 };
