@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <cstdlib>
 #include <set>
 
@@ -26,13 +29,82 @@ constexpr uint16_t kAttrUtf8Name = 0x80;
 
 void* CabAlloc(size_t size) { return std::malloc(size); }
 void CabFree(void* block) { std::free(block); }
-FdiHandle CabOpen(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
-long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
-  return static_cast<long>(::read(static_cast<int>(handle), buffer, count));
+
+// A cabinet read through a buffer: its headers come in many small reads and
+// seeks (a few per file), which the buffer answers without the kernel.
+struct CabinetFile {
+  static constexpr size_t kBufferSize = 64 * 1024;
+  int fd = -1;
+  int64_t position = 0;
+  int64_t bufferStart = 0;
+  size_t bufferLength = 0;
+  unsigned char buffer[kBufferSize];
+};
+
+FdiHandle CabOpen(const char* path, int flags, int mode) {
+  if ((flags & O_ACCMODE) != O_RDONLY) return -1;  // cabinets are only read
+  const int fd = ::open(path, flags | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  auto* file = new (std::nothrow) CabinetFile;
+  if (file == nullptr) {
+    ::close(fd);
+    return -1;
+  }
+  file->fd = fd;
+  return reinterpret_cast<FdiHandle>(file);
 }
-int CabClose(FdiHandle handle) { return ::close(static_cast<int>(handle)); }
+
+long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
+  auto* file = reinterpret_cast<CabinetFile*>(handle);
+  auto* out = static_cast<unsigned char*>(buffer);
+  unsigned long done = 0;
+  while (done < count) {
+    const int64_t inBuffer = file->position - file->bufferStart;
+    if (inBuffer >= 0 && inBuffer < static_cast<int64_t>(file->bufferLength)) {
+      const size_t take = std::min<size_t>(file->bufferLength - static_cast<size_t>(inBuffer), count - done);
+      std::memcpy(out + done, file->buffer + inBuffer, take);
+      done += take;
+      file->position += static_cast<int64_t>(take);
+      continue;
+    }
+    // Large reads go straight to the caller's memory.
+    if (count - done >= CabinetFile::kBufferSize) {
+      const ssize_t got = ::pread(file->fd, out + done, count - done, file->position);
+      if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+      if (got == 0) break;
+      done += static_cast<unsigned long>(got);
+      file->position += got;
+      continue;
+    }
+    const ssize_t got = ::pread(file->fd, file->buffer, CabinetFile::kBufferSize, file->position);
+    if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
+    file->bufferStart = file->position;
+    file->bufferLength = static_cast<size_t>(got);
+    if (got == 0) break;
+  }
+  return static_cast<long>(done);
+}
+
+int CabClose(FdiHandle handle) {
+  auto* file = reinterpret_cast<CabinetFile*>(handle);
+  const int rc = ::close(file->fd);
+  delete file;
+  return rc;
+}
+
 int64_t CabSeek(FdiHandle handle, int64_t offset, int origin) {
-  return ::lseek(static_cast<int>(handle), offset, origin);
+  auto* file = reinterpret_cast<CabinetFile*>(handle);
+  int64_t target = offset;
+  if (origin == SEEK_CUR) {
+    target = file->position + offset;
+  } else if (origin == SEEK_END) {
+    const off_t end = ::lseek(file->fd, 0, SEEK_END);
+    if (end < 0) return -1;
+    target = end + offset;
+  }
+  if (target < 0) return -1;
+  file->position = target;
+  return target;
 }
 long CabWrite(FdiHandle handle, const void* buffer, unsigned long count);
 
@@ -181,6 +253,21 @@ struct CCabAdapter::Walk {
     return false;
   }
 
+  // Local time conversions look at the zone file each time; cabinets mostly
+  // repeat one stamp.
+  uint16_t lastDate = 0, lastTime = 0;
+  int64_t lastStamp = 0;
+  bool stampKnown = false;
+  int64_t StampOf(uint16_t date, uint16_t time) {
+    if (!stampKnown || date != lastDate || time != lastTime) {
+      lastDate = date;
+      lastTime = time;
+      lastStamp = DosStampToUnixTime(date, time);
+      stampKnown = true;
+    }
+    return lastStamp;
+  }
+
   // The status line names the entry and what went wrong with it.
   void ReportFailure(int rc, const std::string& name) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
@@ -246,7 +333,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
   // A name with nothing usable left is a fault of the cabinet, not of the destination.
   const int rc = SanitizeEntryPath(name).empty()
                      ? AR_BAD_STRUCTURE
-                     : extractor->BeginFile(name, file, n.size, DosStampToUnixTime(n.date, n.time));
+                     : extractor->BeginFile(name, file, n.size, StampOf(n.date, n.time));
   if (rc == AR_CANCELLED) {
     cancelled = true;
     return -1;
@@ -266,7 +353,7 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
   if (mode == Mode::Extract) {
     if (rc == AR_OK) {
       const mode_t permissions = (n.attributes & kAttrReadOnly) ? 0444 : 0666;
-      rc = file.Commit(DosStampToUnixTime(n.date, n.time), permissions);
+      rc = file.Commit(StampOf(n.date, n.time), permissions);
     } else {
       file.Discard();
     }
@@ -289,11 +376,11 @@ FdiHandle CCabAdapter::OnCabinetNotify(FdiNotificationType type, FdiNotification
 bool CCabAdapter::Identify(const std::string& path, unsigned* entryCount) {
   FdiSession fdi;
   if (fdi.get() == nullptr) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const FdiHandle cabinet = CabOpen(path.c_str(), O_RDONLY, 0);
+  if (cabinet == -1) return false;
   FdiCabinetInfo info;
-  const bool isCabinet = FDIIsCabinet(fdi.get(), fd, &info);
-  ::close(fd);
+  const bool isCabinet = FDIIsCabinet(fdi.get(), cabinet, &info);
+  CabClose(cabinet);
   if (isCabinet && entryCount != nullptr) *entryCount = info.fileCount;
   return isCabinet;
 }
@@ -301,11 +388,11 @@ bool CCabAdapter::Identify(const std::string& path, unsigned* entryCount) {
 int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
   FdiSession fdi;
   if (fdi.get() == nullptr) return AR_OUT_OF_MEMORY;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  const FdiHandle cabinet = CabOpen(path.c_str(), O_RDONLY, 0);
+  if (cabinet == -1) return AR_CANNOT_OPEN_ARCHIVE;
   FdiCabinetInfo info;
-  const bool isCabinet = FDIIsCabinet(fdi.get(), fd, &info);
-  ::close(fd);
+  const bool isCabinet = FDIIsCabinet(fdi.get(), cabinet, &info);
+  CabClose(cabinet);
   if (!isCabinet) return AR_BAD_STRUCTURE;
   walk.fileCount = info.fileCount;
 

@@ -11,6 +11,7 @@ constexpr uint16_t kFlagPrevious = 0x01;
 constexpr uint16_t kFlagNext = 0x02;
 constexpr uint16_t kFlagReserve = 0x04;
 constexpr uint16_t kContinuedFromPrevious = 0xFFFD;
+constexpr uint16_t kContinuedToNext = 0xFFFE;
 constexpr uint16_t kContinuedBothWays = 0xFFFF;
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -107,17 +108,12 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
       !(reader.ReadName(offset, &layout->nextName) && reader.ReadName(offset, nullptr)))
     return false;
 
-  struct FolderPlace {
-    uint32_t dataOffset;
-    uint16_t blockCount;
-  };
-  std::vector<FolderPlace> places;
+  layout->dataReserve = dataReserve;
   for (unsigned i = 0; i < layout->info.folderCount; ++i) {
     unsigned char f[8];
     if (!reader.ReadAt(offset, f, sizeof f)) return false;
     offset += sizeof f + folderReserve;
-    places.push_back({Le32(f), Le16(f + 4)});
-    layout->folders.push_back({Le16(f + 6), 0, 0});
+    layout->folders.push_back({Le16(f + 6), 0, 0, Le32(f), Le16(f + 4)});
   }
 
   // Only the folder index of each file matters here: does the set go on from before?
@@ -128,6 +124,7 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
     const uint16_t folder = Le16(e + 8);
     if (folder == kContinuedFromPrevious || folder == kContinuedBothWays)
       layout->continuesPreviousFolder = true;
+    if (folder >= kContinuedFromPrevious && folder <= kContinuedBothWays) layout->spansCabinets = true;
     fileOffset += sizeof e;
     if (!reader.ReadName(fileOffset, nullptr)) break;
   }
@@ -136,13 +133,13 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
   // a hostile header that points every folder at the same blocks stops there.
   const int64_t fileSize = io.seek(handle, 0, SEEK_END);
   uint64_t budget = fileSize > 0 ? static_cast<uint64_t>(fileSize) / 8 : 0;
-  for (size_t i = 0; i < places.size(); ++i) {
-    uint64_t block = places[i].dataOffset;
-    for (unsigned b = 0; b < places[i].blockCount && budget > 0; ++b, --budget) {
+  for (CabinetFolderLayout& folder : layout->folders) {
+    uint64_t block = folder.dataOffset;
+    for (unsigned b = 0; b < folder.blockCount && budget > 0; ++b, --budget) {
       unsigned char d[8];
       if (!reader.ReadAt(block, d, sizeof d)) break;
-      layout->folders[i].packedSize += Le16(d + 4);
-      layout->folders[i].unpackedSize += Le16(d + 6);
+      folder.packedSize += Le16(d + 4);
+      folder.unpackedSize += Le16(d + 6);
       block += sizeof d + dataReserve + Le16(d + 4);
     }
   }

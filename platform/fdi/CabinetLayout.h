@@ -13,6 +13,8 @@ struct CabinetFolderLayout {
   int method = 0;
   uint64_t packedSize = 0;
   uint64_t unpackedSize = 0;
+  uint32_t dataOffset = 0;  // its first data block
+  uint16_t blockCount = 0;
 };
 
 struct CabinetLayout {
@@ -22,6 +24,9 @@ struct CabinetLayout {
   std::vector<CabinetFolderLayout> folders;
   // Its first folder goes on with the previous cabinet's last one.
   bool continuesPreviousFolder = false;
+  // A file of it goes on from or into another cabinet.
+  bool spansCabinets = false;
+  unsigned dataReserve = 0;  // bytes after each data block's header
 };
 
 // The fixed header only. False when the handle does not start with a cabinet.

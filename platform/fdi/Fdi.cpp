@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <mspack.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "CabinetLayout.h"
+#include "FolderStream.h"
 
 namespace {
 
@@ -33,6 +36,10 @@ struct FdiContext {
   FdiError lastError;
   mspack_system system;
   FdiHandle output = 0;
+  // When the decompressor takes over a file the fast road had begun: the bytes
+  // of the output it already holds, and whether its next write had failed.
+  uint64_t outputDrop = 0;
+  bool outputFailsAfterDrop = false;
 };
 
 namespace {
@@ -91,7 +98,17 @@ int BridgeRead(mspack_file* f, void* buffer, int bytes) {
 int BridgeWrite(mspack_file* f, void* buffer, int bytes) {
   auto* file = reinterpret_cast<BridgeFile*>(f);
   if (bytes < 0) return -1;
-  return static_cast<int>(file->context->io.write(file->handle, buffer, static_cast<unsigned long>(bytes)));
+  FdiContext* context = file->context;
+  if (context->outputDrop == 0 && !context->outputFailsAfterDrop)
+    return static_cast<int>(context->io.write(file->handle, buffer, static_cast<unsigned long>(bytes)));
+  const auto drop = static_cast<int>(std::min<uint64_t>(context->outputDrop, static_cast<uint64_t>(bytes)));
+  context->outputDrop -= static_cast<uint64_t>(drop);
+  const int rest = bytes - drop;
+  if (rest == 0) return bytes;
+  if (context->outputFailsAfterDrop) return -1;
+  const long wrote = context->io.write(file->handle, static_cast<char*>(buffer) + drop,
+                                       static_cast<unsigned long>(rest));
+  return wrote == rest ? bytes : -1;
 }
 
 int BridgeSeek(mspack_file* f, off_t offset, int mode) {
@@ -202,7 +219,11 @@ class CabinetSet {
     if (cab == nullptr) return OpenErrorCode(cabd_->last_error(cabd_));
     parts_.push_back(cab);
     CabinetLayout layout;
-    if (ReadLayout(context_, path, &layout)) AddFolders(layout, folders_);
+    if (ReadLayout(context_, path, &layout)) {
+      AddFolders(layout, folders_);
+      dataReserve_ = layout.dataReserve;
+      alone_ = !layout.info.hasPrevious && !layout.info.hasNext && !layout.spansCabinets;
+    }
     std::set<std::string> seen{name};
     if (Notify(notify, FdiNotificationType::CabinetInfo, name, folder, *cab, userData) == -1)
       return FdiErrorCode::UserAbort;
@@ -233,6 +254,24 @@ class CabinetSet {
   }
 
   mscabd_cabinet* first() const { return parts_.front(); }
+  const std::string& firstPath() const { return paths_.front(); }
+  // A cabinet that is not part of a set: its folders lie in it whole.
+  bool alone() const { return alone_ && parts_.size() == 1 && !folderIndex_.empty(); }
+
+  // Where the data of a file's folder lies, when the fast road can decode it.
+  bool FolderPlaceOf(const mscabd_file& file, FolderPlace* place, size_t* index) const {
+    if (!alone() || file.folder == nullptr) return false;
+    const auto it = folderIndex_.find(file.folder);
+    if (it == folderIndex_.end()) return false;
+    const CabinetFolderLayout& folder = folders_[it->second];
+    const int method = file.folder->comp_type & 0x0F;
+    if (!FolderStream::Handles(method) || method != (folder.method & 0x0F) ||
+        folder.blockCount != file.folder->num_blocks)
+      return false;
+    *place = {method, folder.dataOffset, folder.blockCount, dataReserve_};
+    *index = it->second;
+    return true;
+  }
 
   void DescribeFolder(const mscabd_file& file, FdiNotification* n) const {
     n->method = file.folder ? file.folder->comp_type : 0;
@@ -264,6 +303,77 @@ class CabinetSet {
   std::vector<mscabd_cabinet*> parts_;
   std::vector<CabinetFolderLayout> folders_;
   std::unordered_map<const mscabd_folder*, size_t> folderIndex_;
+  unsigned dataReserve_ = 0;
+  bool alone_ = false;
+};
+
+// Decodes the files of MSZIP and stored folders of a lone cabinet in one pass
+// per folder, writing to each output what the decompressor would, in the same
+// pieces (a frame's share at a time). At the first thing the stream cannot vouch
+// for, the decompressor takes over from the start of that file (dropping what
+// the output already holds) and keeps every later file, so it decides each
+// result as it always did.
+class FastRoad {
+ public:
+  FastRoad(FdiContext* context, const CabinetSet& set) : context_(context), set_(set) {
+    if (!set.alone()) return;
+    cabinet_ = context->io.open(set.firstPath().c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (cabinet_ != -1) stream_ = std::make_unique<FolderStream>(context->io, cabinet_);
+  }
+  ~FastRoad() {
+    if (cabinet_ != -1) context_->io.close(cabinet_);
+  }
+  FastRoad(const FastRoad&) = delete;
+  FastRoad& operator=(const FastRoad&) = delete;
+
+  // The decompressor has decoded something: from here on it decodes everything.
+  void Retire() { stream_.reset(); }
+
+  // False when the file is not for this road; else its result.
+  bool Extract(mscab_decompressor* cabd, mscabd_file* file, FdiHandle output,
+               FdiErrorCode* result) {
+    FolderPlace place;
+    size_t index = 0;
+    if (stream_ == nullptr || !set_.FolderPlaceOf(*file, &place, &index)) return false;
+    const uint64_t offset = file->offset;
+    const uint64_t length = file->length;
+    // What lies past the folder's blocks is the decompressor's to refuse.
+    if (offset + length > uint64_t{place.blockCount} * kFrameSize)
+      return HandOver(cabd, file, 0, false, result);
+    if (length == 0) {
+      *result = FdiErrorCode::None;
+      return true;
+    }
+    if (!stream_->started() || stream_->placeIndex() != index || stream_->position() > offset)
+      stream_->Start(place, index);
+    uint64_t written = 0;
+    FolderStream::Outcome outcome = stream_->Pass(offset - stream_->position(), 0, &written);
+    if (outcome == FolderStream::Outcome::Done) outcome = stream_->Pass(length, output, &written);
+    if (outcome == FolderStream::Outcome::Done) {
+      *result = FdiErrorCode::None;
+      return true;
+    }
+    return HandOver(cabd, file, written, outcome == FolderStream::Outcome::WriteFailed, result);
+  }
+
+ private:
+  static constexpr uint64_t kFrameSize = 32768;
+
+  bool HandOver(mscab_decompressor* cabd, mscabd_file* file, uint64_t written, bool writeFailed,
+                FdiErrorCode* result) {
+    Retire();
+    context_->outputDrop = written;
+    context_->outputFailsAfterDrop = writeFailed;
+    *result = ExtractErrorCode(cabd->extract(cabd, file, kOutputName));
+    context_->outputDrop = 0;
+    context_->outputFailsAfterDrop = false;
+    return true;
+  }
+
+  FdiContext* context_;
+  const CabinetSet& set_;
+  FdiHandle cabinet_ = -1;
+  std::unique_ptr<FolderStream> stream_;
 };
 
 bool Fail(FdiContext* context, FdiErrorCode code) {
@@ -277,6 +387,7 @@ FdiErrorCode CopyFiles(FdiContext* context, mscab_decompressor* cabd, const Cabi
                        FdiNotify notify, void* userData) {
   FdiErrorCode firstError = FdiErrorCode::None;
   const mscabd_cabinet* cab = set.first();
+  FastRoad road(context, set);
   for (mscabd_file* file = cab->files; file != nullptr; file = file->next) {
     FdiNotification n;
     n.userData = userData;
@@ -298,7 +409,10 @@ FdiErrorCode CopyFiles(FdiContext* context, mscab_decompressor* cabd, const Cabi
       n.dataError = FdiErrorCode::UnknownMethod;
     } else {
       context->output = handle;
-      n.dataError = ExtractErrorCode(cabd->extract(cabd, file, kOutputName));
+      if (!road.Extract(cabd, file, handle, &n.dataError)) {
+        road.Retire();
+        n.dataError = ExtractErrorCode(cabd->extract(cabd, file, kOutputName));
+      }
       context->output = 0;
     }
     n.handle = handle;
