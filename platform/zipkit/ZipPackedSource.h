@@ -24,17 +24,21 @@ class ZipPackedSource {
   ZipPackedSource(const ZipPackedSource&) = delete;
   ZipPackedSource& operator=(const ZipPackedSource&) = delete;
 
-  // The libzip source over this object, which must outlive it.
-  zip_source_t* Create(zip_error_t* error);
+  // libzip's source callback over this object, which must outlive the source.
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
 
  private:
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
+  bool Fill();
   zip_int64_t Read(uint8_t* data, uint64_t length);
+
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   PackedEntry entry_;
   std::vector<Range> ranges_;
   size_t range_ = 0;        // the range being read
-  uint64_t inRange_ = 0;    // bytes of it given so far
+  uint64_t inRange_ = 0;    // bytes of it read so far
+  std::vector<uint8_t> buffer_;  // read from the range, not yet given
+  size_t bufferAt_ = 0;
   zip_error_t error_;
 };
