@@ -438,6 +438,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
 
   // Freshen and update take only files newer than their entries.
   std::vector<const FileToAdd*> chosen;
+  bool replaces = false;  // some file takes the place of an entry of the archive
   for (const FileToAdd& file : files) {
     const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
     if (r.function != ZIP_ADD) {
@@ -449,6 +450,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
           continue;
       }
     }
+    replaces = replaces || existing >= 0;
     chosen.push_back(&file);
   }
 
@@ -474,6 +476,12 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   rc = packer.Start(std::move(jobs), settings, &PackReport::Callback, &report);
   if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
   run.packing = jobCount > 0;
+  // libzip gives a replaced entry a method of its own choosing unless it is
+  // set before the entry is added: then every file is packed first.
+  std::vector<PackedEntry> packedFirst(replaces ? jobCount : 0);
+  for (size_t j = 0; j < packedFirst.size(); ++j)
+    if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+  if (replaces) run.packing = false;
 
   for (size_t k = 0; k < chosen.size(); ++k) {
     const FileToAdd* file = chosen[k];
@@ -481,6 +489,9 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     zip_error_t error;
     zip_error_init(&error);
     PackedInput* packed = nullptr;
+    ZipPackedSource* packedFirstSource = nullptr;
+    if (replaces && jobOf[k] != SIZE_MAX && packedFirst[jobOf[k]].method != ZIP_CM_STORE)
+      packedFirstSource = packer.SourceOf(packedFirst[jobOf[k]]);
     if (S_ISLNK(file->st.st_mode)) {
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
@@ -489,7 +500,9 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
-    } else if (jobOf[k] != SIZE_MAX) {
+    } else if (packedFirstSource != nullptr) {
+      source = zip_source_function_create(&ZipPackedSource::Callback, packedFirstSource, &error);
+    } else if (jobOf[k] != SIZE_MAX && !replaces) {
       pending.push_back(
           std::make_unique<PackedInput>(run, packer, jobOf[k], jobOf[k] + 1 == jobCount, encryption, *file, za));
       packed = pending.back().get();
@@ -509,13 +522,13 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     // A file being packed brings its method along, or is set to store once it
     // proves not smaller; anything else is stored as it is.
     if (packed != nullptr) packed->SetIndex(i);
-    else zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
+    else if (packedFirstSource == nullptr) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                      static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16);
     if (S_ISLNK(file->st.st_mode)) zip_file_set_mtime(za, i, file->st.st_mtime, 0);
     // A packed entry is encrypted already: libzip is told the method without a
     // password, so it writes the headers and copies the bytes as they are.
-    const char* password = packed != nullptr ? nullptr : r.password.c_str();
+    const char* password = packed != nullptr || packedFirstSource != nullptr ? nullptr : r.password.c_str();
     if (encryption != ZIP_EM_NONE && zip_file_set_encryption(za, i, encryption, password) != 0)
       return ZK_SKIPPED_ENCRYPTED;
   }
