@@ -399,7 +399,8 @@ class PackedInput {
       packed_ = pool_.SourceOf(entry);
       return true;
     }
-    // Not smaller: stored, and encrypted by libzip with the password.
+    // Not smaller: stored, and encrypted by libzip with the password. A new
+    // entry (never a replaced one) takes the change in the record libzip holds.
     if (zip_set_file_compression(za_, index_, ZIP_CM_STORE, 0) != 0 ||
         (encryption_ != ZIP_EM_NONE &&
          zip_file_set_encryption(za_, index_, encryption_, run_.request->password.c_str()) != 0)) {
@@ -454,7 +455,8 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     chosen.push_back(&file);
   }
 
-  // Every file to compress is packed (and encrypted) first, on all workers.
+  // Every file to compress is packed (and encrypted) on all workers while libzip
+  // writes the ones packed already.
   std::vector<ZipPackJob> jobs;
   std::vector<size_t> jobOf(chosen.size(), SIZE_MAX);
   for (size_t i = 0; i < chosen.size(); ++i) {
