@@ -16,41 +16,29 @@ zip_int64_t ZipPackedSource::Callback(void* state, void* data, zip_uint64_t leng
   return static_cast<ZipPackedSource*>(state)->Handle(data, length, cmd);
 }
 
-// libzip asks for a few kilobytes at a time; the spill files are read in
-// larger blocks.
-bool ZipPackedSource::Fill() {
-  buffer_.clear();
-  bufferAt_ = 0;
-  while (range_ < ranges_.size() && inRange_ == ranges_[range_].size) {
-    ++range_;
-    inRange_ = 0;
-  }
-  if (range_ == ranges_.size()) return true;
-  const Range& range = ranges_[range_];
-  buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, range.size - inRange_)));
-  ssize_t n;
-  do n = pread(range.fd, buffer_.data(), buffer_.size(), static_cast<off_t>(range.offset + inRange_));
-  while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    zip_error_set(&error_, n < 0 ? ZIP_ER_READ : ZIP_ER_EOF, n < 0 ? errno : 0);
-    return false;
-  }
-  buffer_.resize(static_cast<size_t>(n));
-  inRange_ += static_cast<uint64_t>(n);
-  return true;
-}
-
 zip_int64_t ZipPackedSource::Read(uint8_t* data, uint64_t length) {
   uint64_t given = 0;
-  while (given < length) {
-    if (bufferAt_ == buffer_.size()) {
-      if (!Fill()) return -1;
-      if (buffer_.empty()) break;
+  while (given < length && range_ < ranges_.size()) {
+    const Range& range = ranges_[range_];
+    const size_t want = static_cast<size_t>(std::min(length - given, range.size - inRange_));
+    if (want == 0) {
+      ++range_;
+      inRange_ = 0;
+      continue;
     }
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(length - given, buffer_.size() - bufferAt_));
-    std::copy_n(buffer_.data() + bufferAt_, n, data + given);
-    bufferAt_ += n;
-    given += n;
+    ssize_t n;
+    do n = pread(range.fd, data + given, want, static_cast<off_t>(range.offset + inRange_));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      zip_error_set(&error_, ZIP_ER_READ, errno);
+      return -1;
+    }
+    if (n == 0) {
+      zip_error_set(&error_, ZIP_ER_EOF, 0);
+      return -1;
+    }
+    inRange_ += static_cast<uint64_t>(n);
+    given += static_cast<uint64_t>(n);
   }
   return static_cast<zip_int64_t>(given);
 }
@@ -92,15 +80,10 @@ zip_int64_t ZipPackedSource::Handle(void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_OPEN:
       range_ = 0;
       inRange_ = 0;
-      buffer_.clear();
-      bufferAt_ = 0;
       return 0;
     case ZIP_SOURCE_READ:
       return Read(static_cast<uint8_t*>(data), length);
     case ZIP_SOURCE_CLOSE:
-      buffer_ = {};
-      bufferAt_ = 0;
-      return 0;
     case ZIP_SOURCE_FREE:
       return 0;
     case ZIP_SOURCE_ERROR:

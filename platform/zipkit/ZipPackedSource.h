@@ -29,16 +29,11 @@ class ZipPackedSource {
 
  private:
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
-  bool Fill();
   zip_int64_t Read(uint8_t* data, uint64_t length);
-
-  static constexpr size_t kBlockSize = 256 * 1024;
 
   PackedEntry entry_;
   std::vector<Range> ranges_;
   size_t range_ = 0;        // the range being read
-  uint64_t inRange_ = 0;    // bytes of it read so far
-  std::vector<uint8_t> buffer_;  // read from the range, not yet given
-  size_t bufferAt_ = 0;
+  uint64_t inRange_ = 0;    // bytes of it given so far
   zip_error_t error_;
 };
