@@ -333,3 +333,30 @@ TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
   for (const auto& e : fs::directory_iterator(box.root)) left += e.is_regular_file();
   EXPECT_EQ(left, 1u) << "a temporary file was left beside the archive";
 }
+
+// The archive is written while later files are still being packed: a file that
+// cannot be read part-way fails the run alike on one and eight workers, and
+// what was written before it goes with the temporary file.
+TEST(ZipParallelAdd, AFileThatCannotBeReadFailsAlikeOnOneAndEightWorkers) {
+  Box box;
+  const fs::path tree = box.root / "tree";
+  WriteTree(tree);
+  const fs::path locked = tree / "d7" / "f307.txt";
+  chmod(locked.c_str(), 0);
+  const fs::path archive = box.root / "kept.zip";
+  WriteArchive(archive, {{"old.txt", "the archive before"}});
+  const std::string before = ReadFile(archive);
+  std::vector<int> results;
+  for (const char* count : {"1", "8"}) {
+    Workers workers(count);
+    NoDacOverride asUser;
+    results.push_back(AddTree(archive, tree, 0, ""));
+  }
+  chmod(locked.c_str(), 0644);
+  EXPECT_NE(results[0], 0);
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(ReadFile(archive), before);
+  size_t left = 0;
+  for (const auto& e : fs::directory_iterator(box.root)) left += e.is_regular_file();
+  EXPECT_EQ(left, 1u) << "a temporary file was left beside the archive";
+}

@@ -319,7 +319,6 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
 }
 
 void ZipEntryPacker::Discard(uint64_t offset, uint64_t size) {
-  if (FlushSpill() != ZK_OK) return;
   // Only room is at stake: a file system without holes keeps the bytes.
   fallocate(spillFd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
             static_cast<off_t>(size));

@@ -84,7 +84,7 @@ class ZipEntryPacker {
   int PackPiece(const std::string& path, uint64_t from, uint64_t length, bool last, int level,
                 PackedPiece* piece);
 
-  // Gives back the disk room of packed bytes no longer needed.
+  // Gives back the disk room of packed bytes no longer needed, once written out.
   void Discard(uint64_t offset, uint64_t size);
 
   // Writes out what is pending; after that the spill file holds every packed byte.

@@ -21,6 +21,7 @@
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipPackPool.h"
+#include "ZipPackedSource.h"
 #include "ZipVolumeSet.h"
 #include "ZipWriteTarget.h"
 
@@ -43,6 +44,8 @@ struct RunState {
   uint64_t packTotal = 0;  // bytes to compress
   uint64_t packDone = 0;
   int writeFrom = 0;       // where libzip's own progress starts in the overall percent
+  bool packing = false;    // files are still being packed: the overall percent is theirs
+  int packRc = 0;          // the packing failure that stopped libzip's write (kit code)
   std::chrono::steady_clock::time_point lastReport{};
 
   // A report is due when the percent moved, or when the host has not heard
@@ -337,11 +340,95 @@ struct PackReport {
   }
 };
 
+// A file being packed on the pool's workers, added before it is packed: when
+// libzip comes to it, it waits for the file and then gives the packed bytes, or
+// the file itself when packing did not make it smaller. The entry's method (and
+// password) is settled then, before libzip reads them.
+class PackedInput {
+ public:
+  // `last`: the last file packed; `encryption`: libzip's method for the run.
+  PackedInput(RunState& run, ZipPackPool& pool, size_t job, bool last, zip_uint16_t encryption,
+              const FileToAdd& file, zip_t* za)
+      : run_(run), pool_(pool), job_(job), last_(last), encryption_(encryption), file_(file), za_(za) {
+    zip_error_init(&error_);
+  }
+  ~PackedInput() { zip_error_fini(&error_); }
+  PackedInput(const PackedInput&) = delete;
+  PackedInput& operator=(const PackedInput&) = delete;
+
+  void SetIndex(zip_uint64_t index) { index_ = index; }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<PackedInput*>(state)->Handle(data, length, cmd);
+  }
+
+ private:
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_ERROR:
+        if (packed_ != nullptr) return ZipPackedSource::Callback(packed_, data, length, cmd);
+        if (stored_ != nullptr) return InputFile::Callback(stored_.get(), data, length, cmd);
+        return zip_error_to_data(&error_, data, length);
+      default:
+        break;
+    }
+    if (packed_ == nullptr && stored_ == nullptr && !Settle()) return -1;
+    if (packed_ != nullptr) return ZipPackedSource::Callback(packed_, data, length, cmd);
+    // The file itself: libzip sets no attributes of its own for it.
+    if (cmd == ZIP_SOURCE_GET_FILE_ATTRIBUTES) return sizeof(zip_file_attributes_t);
+    return InputFile::Callback(stored_.get(), data, length, cmd);
+  }
+
+  bool Settle() {
+    PackedEntry entry;
+    const int rc = pool_.Take(job_, &entry);
+    if (last_) run_.packing = false;
+    if (rc != ZK_OK) {
+      if (rc == ZK_APP_CANCELLED) run_.stopped = true;
+      else run_.packRc = rc;
+      zip_error_set(&error_, rc == ZK_APP_CANCELLED ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
+      return false;
+    }
+    if (entry.method != ZIP_CM_STORE) {
+      packed_ = pool_.SourceOf(entry);
+      return true;
+    }
+    // Not smaller: stored, and encrypted by libzip with the password. A new
+    // entry (never a replaced one) takes the change in the record libzip holds.
+    if (zip_set_file_compression(za_, index_, ZIP_CM_STORE, 0) != 0 ||
+        (encryption_ != ZIP_EM_NONE &&
+         zip_file_set_encryption(za_, index_, encryption_, run_.request->password.c_str()) != 0)) {
+      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+      return false;
+    }
+    stored_ = std::make_unique<InputFile>(run_, file_);
+    return true;
+  }
+
+  RunState& run_;
+  ZipPackPool& pool_;
+  size_t job_;
+  bool last_;
+  zip_uint16_t encryption_;
+  const FileToAdd& file_;
+  zip_t* za_;
+  zip_uint64_t index_ = 0;
+  ZipPackedSource* packed_ = nullptr;
+  std::unique_ptr<InputFile> stored_;
+  zip_error_t error_;
+};
+
 int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
-             std::vector<std::unique_ptr<InputFile>>& inputs) {
+             std::vector<std::unique_ptr<InputFile>>& inputs, std::vector<std::unique_ptr<PackedInput>>& pending,
+             std::vector<FileToAdd>& files, PackReport& report) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
-  std::vector<FileToAdd> files;
   FileCollector collector(r, archiveExists ? &archiveStat : nullptr);
   int rc = collector.Collect(&files);
   if (rc != ZK_OK) return rc;
@@ -352,6 +439,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
 
   // Freshen and update take only files newer than their entries.
   std::vector<const FileToAdd*> chosen;
+  bool replaces = false;  // some file takes the place of an entry of the archive
   for (const FileToAdd& file : files) {
     const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
     if (r.function != ZIP_ADD) {
@@ -363,11 +451,12 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
           continue;
       }
     }
+    replaces = replaces || existing >= 0;
     chosen.push_back(&file);
   }
 
-  // Every file to compress is packed (and encrypted) first, on all workers.
-  PackReport report{&run, {}, {}};
+  // Every file to compress is packed (and encrypted) on all workers while libzip
+  // writes the ones packed already.
   std::vector<ZipPackJob> jobs;
   std::vector<size_t> jobOf(chosen.size(), SIZE_MAX);
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -385,16 +474,26 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   settings.level = method.level;
   settings.encryption = encryption;
   settings.password = r.password;
-  std::vector<PackedEntry> packedEntries;
-  rc = packer.PackAll(jobs, settings, &PackReport::Callback, &report, &packedEntries);
+  const size_t jobCount = jobs.size();
+  rc = packer.Start(std::move(jobs), settings, &PackReport::Callback, &report);
   if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+  run.packing = jobCount > 0;
+  // libzip gives a replaced entry a method of its own choosing unless it is
+  // set before the entry is added: then every file is packed first.
+  std::vector<PackedEntry> packedFirst(replaces ? jobCount : 0);
+  for (size_t j = 0; j < packedFirst.size(); ++j)
+    if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+  if (replaces) run.packing = false;
 
   for (size_t k = 0; k < chosen.size(); ++k) {
     const FileToAdd* file = chosen[k];
     zip_source_t* source = nullptr;
     zip_error_t error;
     zip_error_init(&error);
-    const PackedEntry packed = jobOf[k] != SIZE_MAX ? packedEntries[jobOf[k]] : PackedEntry();
+    PackedInput* packed = nullptr;
+    ZipPackedSource* packedFirstSource = nullptr;
+    if (replaces && jobOf[k] != SIZE_MAX && packedFirst[jobOf[k]].method != ZIP_CM_STORE)
+      packedFirstSource = packer.SourceOf(packedFirst[jobOf[k]]);
     if (S_ISLNK(file->st.st_mode)) {
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
@@ -403,8 +502,13 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
-    } else if (packed.method != ZIP_CM_STORE) {
-      source = packer.CreateSource(packed, &error);
+    } else if (packedFirstSource != nullptr) {
+      source = zip_source_function_create(&ZipPackedSource::Callback, packedFirstSource, &error);
+    } else if (jobOf[k] != SIZE_MAX && !replaces) {
+      pending.push_back(
+          std::make_unique<PackedInput>(run, packer, jobOf[k], jobOf[k] + 1 == jobCount, encryption, *file, za));
+      packed = pending.back().get();
+      source = zip_source_function_create(&PackedInput::Callback, packed, &error);
     } else {
       inputs.push_back(std::make_unique<InputFile>(run, *file));
       source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
@@ -417,14 +521,16 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       return CodeOf(za);
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    // A packed entry brings its method along; anything else is stored as it is.
-    if (packed.method == ZIP_CM_STORE) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
+    // A file being packed brings its method along, or is set to store once it
+    // proves not smaller; anything else is stored as it is.
+    if (packed != nullptr) packed->SetIndex(i);
+    else if (packedFirstSource == nullptr) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                      static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16);
     if (S_ISLNK(file->st.st_mode)) zip_file_set_mtime(za, i, file->st.st_mtime, 0);
     // A packed entry is encrypted already: libzip is told the method without a
     // password, so it writes the headers and copies the bytes as they are.
-    const char* password = packed.encryption != ZIP_EM_NONE ? nullptr : r.password.c_str();
+    const char* password = packed != nullptr || packedFirstSource != nullptr ? nullptr : r.password.c_str();
     if (encryption != ZIP_EM_NONE && zip_file_set_encryption(za, i, encryption, password) != 0)
       return ZK_SKIPPED_ENCRYPTED;
   }
@@ -457,6 +563,7 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
 
 void OnProgress(zip_t*, double progress, void* state) {
   auto& run = *static_cast<RunState*>(state);
+  if (run.packing) return;
   run.Major(run.writeFrom + static_cast<int>(progress * (100 - run.writeFrom)));
 }
 
@@ -506,7 +613,11 @@ int ZipKit::Run(const ZipRequest& r) {
 
   RunState run;
   run.request = &r;
-  std::vector<std::unique_ptr<InputFile>> inputs;  // alive until libzip has written
+  // Alive until libzip has written; the pool's workers stop before the rest goes.
+  std::vector<FileToAdd> files;
+  std::vector<std::unique_ptr<InputFile>> inputs;
+  std::vector<std::unique_ptr<PackedInput>> pending;
+  PackReport report{&run, {}, {}};
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
   zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
@@ -515,7 +626,7 @@ int ZipKit::Run(const ZipRequest& r) {
   if (r.function == ZIP_DELETE) {
     rc = DeleteEntries(za, r);
   } else if (!r.items.empty()) {
-    rc = AddFiles(za, r, run, packer, inputs);
+    rc = AddFiles(za, r, run, packer, inputs, pending, files, report);
   }
   if (rc == ZK_OK && r.addComment &&
       zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),
@@ -526,7 +637,10 @@ int ZipKit::Run(const ZipRequest& r) {
     return rc;
   }
   if (zip_close(za) != 0) {
-    rc = run.stopped ? ZK_APP_CANCELLED : target.changedUnderneath() ? ZK_ARCHIVE_CHANGED : CodeOf(za);
+    rc = run.stopped                  ? ZK_APP_CANCELLED
+         : run.packRc != ZK_OK        ? run.packRc
+         : target.changedUnderneath() ? ZK_ARCHIVE_CHANGED
+                                      : CodeOf(za);
     zip_discard(za);
     return rc;
   }

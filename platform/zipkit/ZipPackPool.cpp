@@ -130,6 +130,8 @@ struct ZipPackPool::Run {
     Progress progress{this, &slot};
     slot.rc = packer.Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Progress::Callback, &progress,
                           &slot.entry);
+    // On disk before the calling thread reads it.
+    if (slot.rc == ZK_OK) slot.rc = packer.FlushSpill();
     slot.entry.packer = id;
   }
 
@@ -139,6 +141,7 @@ struct ZipPackPool::Run {
     PackedPiece& piece = slot.pieces[task.piece];
     slot.pieceRc[task.piece] = packer.PackPiece(job.path, PieceFrom(task.piece), PieceLength(job, task.piece),
                                                 task.piece + 1 == slot.pieces.size(), settings.level, &piece);
+    if (slot.pieceRc[task.piece] == ZK_OK) slot.pieceRc[task.piece] = packer.FlushSpill();
     piece.packer = id;
     slot.done.fetch_add(piece.size, std::memory_order_relaxed);
     // The worker that packs the last piece makes the entry.
@@ -174,10 +177,15 @@ struct ZipPackPool::Run {
 ZipPackPool::ZipPackPool(std::string folder, unsigned workers)
     : folder_(std::move(folder)), workers_(std::max(1u, workers)) {}
 
-ZipPackPool::~ZipPackPool() = default;
+ZipPackPool::~ZipPackPool() { StopWorkers(); }
 
-int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const PackSettings& settings,
-                                     Relay relay, void* userData, std::vector<PackedEntry>* packed) {
+void ZipPackPool::StopWorkers() {
+  if (run_ != nullptr) run_->stop.store(true);
+  for (auto& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
   if (packers_.empty()) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
   ZipEntryPacker& packer = *packers_[0];
   struct Direct {
@@ -189,101 +197,101 @@ int ZipPackPool::PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const 
       return d.relay(d.index, done, d.userData);
     }
   };
-  for (size_t i = 0; i < jobs.size(); ++i) {
+  packed_.assign(jobs_.size(), PackedEntry());
+  for (size_t i = 0; i < jobs_.size(); ++i) {
     Direct direct{relay, userData, i};
-    const ZipPackJob& job = jobs[i];
+    const ZipPackJob& job = jobs_[i];
     // The same pieces as on several workers, so the archive is the same.
-    std::vector<PackedPiece> pieces(PieceCount(job, settings));
+    std::vector<PackedPiece> pieces(PieceCount(job, settings_));
     uint64_t done = 0;
     for (size_t p = 0; p < pieces.size(); ++p) {
       if (int rc = packer.PackPiece(job.path, PieceFrom(p), PieceLength(job, p), p + 1 == pieces.size(),
-                                    settings.level, &pieces[p]);
+                                    settings_.level, &pieces[p]);
           rc != ZK_OK)
         return rc;
       done += pieces[p].size;
       if (!relay(i, done, userData)) return ZK_APP_CANCELLED;
     }
     bool discard = false;
-    const bool joined = !pieces.empty() && JoinPieces(job, settings, pieces, &(*packed)[i], &discard);
-    if (discard)
+    const bool joined = !pieces.empty() && JoinPieces(job, settings_, pieces, &packed_[i], &discard);
+    if (discard) {
+      if (int rc = packer.FlushSpill(); rc != ZK_OK) return rc;
       for (const PackedPiece& piece : pieces) packer.Discard(piece.offset, piece.packedSize);
+    }
     if (joined) continue;
-    if (int rc = packer.Pack(job.path, job.size, job.mtime, settings, &Direct::Callback, &direct, &(*packed)[i]);
+    if (int rc = packer.Pack(job.path, job.size, job.mtime, settings_, &Direct::Callback, &direct, &packed_[i]);
         rc != ZK_OK)
       return rc;
   }
-  return ZK_OK;
+  return packer.FlushSpill();
 }
 
-int ZipPackPool::PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
-                         void* userData, std::vector<PackedEntry>* packed) {
-  packed->assign(jobs.size(), PackedEntry());
-  Run run(jobs, settings);
-  const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, run.tasks.size()));
-  if (threads <= 1) return PackOnCallingThread(jobs, settings, relay, userData, packed);
+int ZipPackPool::Start(std::vector<ZipPackJob> jobs, const PackSettings& settings, Relay relay, void* userData) {
+  jobs_ = std::move(jobs);
+  settings_ = settings;
+  relay_ = relay;
+  userData_ = userData;
+  auto run = std::make_unique<Run>(jobs_, settings_);
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers_, run->tasks.size()));
+  if (threads <= 1) return PackOnCallingThread(relay, userData);
 
+  run_ = std::move(run);
   const size_t base = packers_.size();
   for (unsigned t = 0; t < threads; ++t) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
-  std::vector<std::thread> pool;
-  pool.reserve(threads);
+  threads_.reserve(threads);
   for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&run, this, base, t] { run.Work(*packers_[base + t], static_cast<unsigned>(base + t)); });
-
-  // Progress reaches the host file by file in job order, as on one thread.
-  int rc = ZK_OK;
-  uint64_t seen = 0;
-  for (size_t i = 0; i < jobs.size() && rc == ZK_OK; ++i) {
-    Slot& slot = run.slots[i];
-    uint64_t relayed = 0;
-    bool quiet = false;
-    for (;;) {
-      const bool finished = slot.finished.load(std::memory_order_acquire);
-      const uint64_t done = slot.done.load(std::memory_order_relaxed);
-      // A quiet spell is relayed too, so the host's window stays alive while
-      // every worker is inside one long block.
-      if (done != relayed || quiet) {
-        relayed = done;
-        if (!relay(i, done, userData)) {
-          rc = ZK_APP_CANCELLED;
-          break;
-        }
-      }
-      if (finished) {
-        rc = slot.rc;
-        break;
-      }
-      std::unique_lock<std::mutex> lock(run.mutex);
-      quiet = !run.changed.wait_for(lock, kHeartbeat, [&] { return run.generation != seen; });
-      seen = run.generation;
-    }
-  }
-  run.stop.store(true);
-  for (auto& thread : pool) thread.join();
-  if (rc != ZK_OK) return rc;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    Slot& slot = run.slots[i];
-    if (slot.discard)
-      for (const PackedPiece& piece : slot.pieces) packers_[piece.packer]->Discard(piece.offset, piece.packedSize);
-    (*packed)[i] = std::move(slot.entry);
-  }
+    threads_.emplace_back([this, base, t] { run_->Work(*packers_[base + t], static_cast<unsigned>(base + t)); });
   return ZK_OK;
 }
 
-zip_source_t* ZipPackPool::CreateSource(const PackedEntry& entry, zip_error_t* error) {
-  std::vector<ZipPackedSource::Range> ranges;
-  auto add = [&](unsigned packer, uint64_t offset, uint64_t size) {
-    // Everything packed is on disk before libzip reads any of it.
-    if (packers_[packer]->FlushSpill() != ZK_OK) return false;
-    ranges.push_back({packers_[packer]->spillFd(), offset, size});
-    return true;
-  };
-  bool flushed = true;
-  if (entry.pieces.empty()) flushed = add(entry.packer, entry.offset, entry.packedSize);
-  for (const PackedPiece& piece : entry.pieces) flushed = flushed && add(piece.packer, piece.offset, piece.packedSize);
-  if (!flushed) {
-    zip_error_set(error, ZIP_ER_WRITE, errno);
-    return nullptr;
+int ZipPackPool::Take(size_t index, PackedEntry* entry) {
+  if (run_ == nullptr) {
+    *entry = std::move(packed_[index]);
+    return ZK_OK;
   }
+  // Progress reaches the host file by file in job order, as on one thread.
+  Run& run = *run_;
+  Slot& slot = run.slots[index];
+  int rc = ZK_OK;
+  uint64_t relayed = 0;
+  bool quiet = false;
+  for (;;) {
+    const bool finished = slot.finished.load(std::memory_order_acquire);
+    const uint64_t done = slot.done.load(std::memory_order_relaxed);
+    // A quiet spell is relayed too, so the host's window stays alive while
+    // every worker is inside one long block.
+    if (done != relayed || quiet) {
+      relayed = done;
+      if (!relay_(index, done, userData_)) {
+        rc = ZK_APP_CANCELLED;
+        break;
+      }
+    }
+    if (finished) {
+      rc = slot.rc;
+      break;
+    }
+    std::unique_lock<std::mutex> lock(run.mutex);
+    quiet = !run.changed.wait_for(lock, kHeartbeat, [&] { return run.generation != seen_; });
+    seen_ = run.generation;
+  }
+  if (rc != ZK_OK) {
+    StopWorkers();
+    return rc;
+  }
+  // Every worker writes out its packed bytes before it finishes a job.
+  if (slot.discard)
+    for (const PackedPiece& piece : slot.pieces) packers_[piece.packer]->Discard(piece.offset, piece.packedSize);
+  *entry = std::move(slot.entry);
+  if (index + 1 == jobs_.size()) StopWorkers();
+  return ZK_OK;
+}
+
+ZipPackedSource* ZipPackPool::SourceOf(const PackedEntry& entry) {
+  std::vector<ZipPackedSource::Range> ranges;
+  if (entry.pieces.empty()) ranges.push_back({packers_[entry.packer]->spillFd(), entry.offset, entry.packedSize});
+  for (const PackedPiece& piece : entry.pieces)
+    ranges.push_back({packers_[piece.packer]->spillFd(), piece.offset, piece.packedSize});
   sources_.push_back(std::make_unique<ZipPackedSource>(entry, std::move(ranges)));
-  return sources_.back()->Create(error);
+  return sources_.back().get();
 }

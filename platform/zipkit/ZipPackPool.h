@@ -2,11 +2,14 @@
 // the calling thread keeps every conversation with the host: it relays each
 // file's progress in the order the files are added, and a stop answered there
 // reaches every worker at its next block. A large file is cut into pieces that
-// any worker packs, so one big file does not leave the others idle.
+// any worker packs, so one big file does not leave the others idle. The calling
+// thread takes each file as soon as it is packed, so the archive is written
+// while the later files are still being packed.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZipEntryPacker.h"
@@ -30,20 +33,31 @@ class ZipPackPool {
   // Bytes of job `index` read so far, on the calling thread; false stops.
   using Relay = bool (*)(size_t index, uint64_t done, void* userData);
 
-  // Packs every job into `packed` (same order). The first failing job in job
-  // order gives the result, as if they had run one after another.
-  int PackAll(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
-              void* userData, std::vector<PackedEntry>* packed);
+  // Starts packing every job; Take gives the results in job order. With one
+  // worker the jobs are packed here, and the first failing one gives the result.
+  int Start(std::vector<ZipPackJob> jobs, const PackSettings& settings, Relay relay, void* userData);
 
-  // A libzip source over a packed entry; the pool must outlive it.
-  zip_source_t* CreateSource(const PackedEntry& entry, zip_error_t* error);
+  // Job `index` as packed, waiting for it on the calling thread and relaying
+  // its progress; jobs are taken in order. A failure stops every worker.
+  int Take(size_t index, PackedEntry* entry);
+
+  // A packed entry's bytes as a libzip source; the pool must outlive it.
+  ZipPackedSource* SourceOf(const PackedEntry& entry);
 
  private:
   struct Run;
-  int PackOnCallingThread(const std::vector<ZipPackJob>& jobs, const PackSettings& settings, Relay relay,
-                          void* userData, std::vector<PackedEntry>* packed);
+  int PackOnCallingThread(Relay relay, void* userData);
+  void StopWorkers();
   std::string folder_;
   unsigned workers_;
+  std::vector<ZipPackJob> jobs_;
+  PackSettings settings_;
+  Relay relay_ = nullptr;
+  void* userData_ = nullptr;
+  std::vector<PackedEntry> packed_;  // packed on the calling thread
+  std::unique_ptr<Run> run_;
+  std::vector<std::thread> threads_;
+  uint64_t seen_ = 0;  // the last change of the run the calling thread saw
   std::vector<std::unique_ptr<ZipEntryPacker>> packers_;
   std::vector<std::unique_ptr<ZipPackedSource>> sources_;
 };

@@ -12,10 +12,6 @@ ZipPackedSource::ZipPackedSource(const PackedEntry& entry, std::vector<Range> ra
 
 ZipPackedSource::~ZipPackedSource() { zip_error_fini(&error_); }
 
-zip_source_t* ZipPackedSource::Create(zip_error_t* error) {
-  return zip_source_function_create(&Callback, this, error);
-}
-
 zip_int64_t ZipPackedSource::Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
   return static_cast<ZipPackedSource*>(state)->Handle(data, length, cmd);
 }

@@ -24,11 +24,10 @@ class ZipPackedSource {
   ZipPackedSource(const ZipPackedSource&) = delete;
   ZipPackedSource& operator=(const ZipPackedSource&) = delete;
 
-  // The libzip source over this object, which must outlive it.
-  zip_source_t* Create(zip_error_t* error);
+  // libzip's source callback over this object, which must outlive the source.
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
 
  private:
-  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Read(uint8_t* data, uint64_t length);
 

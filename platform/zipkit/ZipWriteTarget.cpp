@@ -75,6 +75,7 @@ int ZipWriteTarget::BeginWrite() {
   tempPath_ = temp;
   pending_.clear();
   writePos_ = 0;
+  writebackFrom_ = 0;
   return 0;
 }
 
@@ -87,11 +88,23 @@ bool ZipWriteTarget::FlushWrites() {
 }
 
 bool ZipWriteTarget::BufferWrite(const void* data, size_t size) {
-  if (pending_.size() + size > kWriteBufferSize && !FlushWrites()) return false;
+  if (pending_.size() + size > kWriteBufferSize) {
+    if (!FlushWrites()) return false;
+    StartWriteback();
+  }
   if (size >= kWriteBufferSize) return WriteAll(writeFd_, data, size);
   const auto* bytes = static_cast<const char*>(data);
   pending_.insert(pending_.end(), bytes, bytes + size);
   return true;
+}
+
+// The disk takes what is written while the rest is still being made, so the
+// final fsync finds little left to do.
+void ZipWriteTarget::StartWriteback() {
+  if (writePos_ < writebackFrom_ + kWritebackStep) return;
+  sync_file_range(writeFd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(writePos_ - writebackFrom_),
+                  SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = writePos_;
 }
 
 void ZipWriteTarget::RollbackWrite() {

@@ -38,8 +38,10 @@ class ZipWriteTarget {
   int WriteEmptyArchive();
   bool BufferWrite(const void* data, size_t size);
   bool FlushWrites();
+  void StartWriteback();
 
   static constexpr size_t kWriteBufferSize = 256 * 1024;
+  static constexpr uint64_t kWritebackStep = 8 << 20;
 
   std::string path_;
   uint64_t volumeSize_;
@@ -51,6 +53,7 @@ class ZipWriteTarget {
   uint64_t readPos_ = 0;
   int writeFd_ = -1;
   uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
+  uint64_t writebackFrom_ = 0;  // the disk was asked to take everything before this
   std::vector<char> pending_;
   std::string tempPath_;
   const ArchiveWriteLock* lock_ = nullptr;
