@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +46,9 @@ std::string_view TakeText(const char*& at) {
 void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
 
 char* EntryTable::TakeFromRegion(size_t size) {
+  // Whole system pages: each taken page is unmapped on its own, and records need their alignment.
+  static const size_t systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size = (size + systemPage - 1) / systemPage * systemPage;
   if (!regionRest_ || regionRest_.get_deleter().size < size) {
     regionRest_.reset();
     // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.

@@ -151,7 +151,7 @@ class DecodingStream : public ZipEntryStream {
     }
     if (wholeDone_) {
       *got = std::min(size, whole_.size() - served_);
-      std::memcpy(buffer, whole_.data() + served_, *got);
+      if (*got != 0) std::memcpy(buffer, whole_.data() + served_, *got);
       served_ += *got;
       return ZK_OK;
     }
