@@ -86,9 +86,8 @@ int LhaResultToArchiveResult(int libraryResult) {
   }
 }
 
-CLhaAdapter::CLhaAdapter(std::string libraryPath) : library_(std::move(libraryPath)) {
-  library_.Load();  // a failure is retried on each use
-}
+// The library loads on first use: an engine that never meets an LHA archive skips its cost.
+CLhaAdapter::CLhaAdapter(std::string libraryPath) : library_(std::move(libraryPath)) {}
 
 bool CLhaAdapter::Identify(const std::string& path, unsigned* entryCount) {
   lastCount_ = 0;

@@ -28,45 +28,43 @@ bool EngineLoader::Load(const std::string& libraryPath) {
     error_ = "the engine library path is not explicit: " + libraryPath;
     return false;
   }
-  handle_ = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
+  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
     const char* why = dlerror();
     error_ = why ? why : "cannot load " + libraryPath;
     return false;
   }
-  auto factory = reinterpret_cast<InstantiateEngineFn>(
-      dlsym(handle_, "InstantiateBrontalDllEngineClass"));
-  if (factory == nullptr) {
-    error_ = "the engine library has no InstantiateBrontalDllEngineClass";
-    Unload();
+  // A library that gives no engine is closed again: nothing of it is in use.
+  const auto reject = [&](std::string why) {
+    error_ = std::move(why);
+    dlclose(handle);
     return false;
-  }
+  };
+  auto factory = reinterpret_cast<InstantiateEngineFn>(
+      dlsym(handle, "InstantiateBrontalDllEngineClass"));
+  if (factory == nullptr) return reject("the engine library has no InstantiateBrontalDllEngineClass");
   void* object = nullptr;
   const HRESULT hr = factory(&IID_IArchiveEngine, nullptr, &object);
   if (hr != S_OK || object == nullptr) {
     char text[64];
     std::snprintf(text, sizeof text, "the engine could not be created (0x%08X)",
                   static_cast<unsigned>(hr));
-    error_ = text;
-    Unload();
-    return false;
+    return reject(text);
   }
   auto* engine = static_cast<IArchiveEngine*>(object);
   void* referenced = nullptr;
   if (engine->QueryInterface(&IID_IArchiveEngine, &referenced) != S_OK) {
-    error_ = "the engine object does not offer IArchiveEngine";
     engine->AddRef();
     engine->Release();
-    Unload();
-    return false;
+    return reject("the engine object does not offer IArchiveEngine");
   }
   engine_ = static_cast<IArchiveEngine*>(referenced);
   return true;
 }
 
+// The library stays loaded once it gave an engine: unmapping it and its dependencies
+// cost a share of every short run, and the process exit unmaps them anyway.
 void EngineLoader::Unload() {
   if (engine_ != nullptr) engine_->Release();
   engine_ = nullptr;
-  if (handle_ != nullptr) dlclose(handle_);
-  handle_ = nullptr;
 }

@@ -15,7 +15,7 @@ class EngineLoader {
 
   // Loads `libraryPath`; on failure engine() stays null and error() says why.
   bool Load(const std::string& libraryPath);
-  // Releases the object and unloads the library.
+  // Releases the object; the library stays loaded until the process ends.
   void Unload();
 
   IArchiveEngine* engine() const { return engine_; }
@@ -27,7 +27,6 @@ class EngineLoader {
   static std::string ProgramFolder();
 
  private:
-  void* handle_ = nullptr;
   IArchiveEngine* engine_ = nullptr;
   std::string error_;
 };

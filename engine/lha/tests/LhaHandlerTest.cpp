@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -381,6 +382,23 @@ TEST_F(LhaHandlerTest, MissingLibraryFailsCleanly) {
   del.archivePath = archive_;
   del.selection = {{"src/a"}};
   EXPECT_EQ(handler->Delete(del), AR_UNEXPECTED);
+}
+
+// Every engine start pays for a library it loads, so the LHA one waits for an LHA archive.
+TEST_F(LhaHandlerTest, LibraryLoadsOnFirstUse) {
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  const fs::path library = scratch_.path() / "libUnLha32Dll.so";
+  fs::copy_file(fs::path(BRONTAL_BIN_DIR) / "libUnLha32Dll.so", library);
+  const auto loaded = [&] {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  auto handler = MakeLhaHandler(library.string());
+  EXPECT_FALSE(loaded());
+  unsigned count = 0;
+  EXPECT_TRUE(handler->Identify(archive_, &count));
+  EXPECT_TRUE(loaded());
 }
 
 }  // namespace
