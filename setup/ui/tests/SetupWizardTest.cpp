@@ -3,10 +3,12 @@
 // to the detection page, the progress page runs the installation of the built
 // installer's payload into a private home and moves on, and Finish reads
 // "Done!". Cancel writes nothing; a failed installation names its step.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -268,8 +270,11 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   {
     std::vector<char*> argv = {const_cast<char*>(kExplorer), const_cast<char*>(archive.c_str()), nullptr};
     const std::string program = Folder() + kExplorer;
+    const std::string errors = (Home() / "explorer.err").string();
     pid = fork();
     if (pid == 0) {
+      // What the explorer says goes to a file the failure message shows.
+      if (const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); err >= 0) dup2(err, 2);
       execv(program.c_str(), argv.data());
       _exit(127);
     }
@@ -290,8 +295,11 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
+  std::ifstream errorFile(Home() / "explorer.err");
+  const std::string errorText((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
-                      << RunOutput("xwininfo -root -tree 2>/dev/null");
+                      << RunOutput("xwininfo -root -tree 2>/dev/null") << "\nthe explorer's errors:\n"
+                      << errorText;
 }
 
 TEST_F(SetupWizardTest, CancelOnTheLicencePageWritesNothing) {
