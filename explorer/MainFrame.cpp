@@ -523,6 +523,12 @@ int CMainFrame::RegisterFileAssociations() {
 void CMainFrame::StartStartUpTimers() { startUpTimer_.StartOnce(70); }
 
 void CMainFrame::OnStartUpTimer() {
+  // An archive opening from the command line pumps events; a modal question
+  // shown from inside it would hold the listing until answered.
+  if (IsBusy()) {
+    startUpTimer_.StartOnce(70);
+    return;
+  }
   if (ExplorerProfile().ReadInt("Tip", "StartUp", 1) != 0) ShowTipOfTheDay();
   if (CheckFileAssociations() &&
       CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)

@@ -436,7 +436,13 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   std::ofstream(work_ + "config/mimeapps.list") << "[Default Applications]\napplication/zip=other.desktop;\n"
                                                    "text/plain=editor.desktop;\n";
   EXPECT_EQ(frame_->CheckFileAssociations(), 1);
+  // While an operation runs (an archive opening from the command line) the
+  // question waits for its end.
+  frame_->SetBusy(true);
   frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 0);
+  frame_->SetBusy(false);
   Wait(300);
   EXPECT_EQ(asked, 1);
 
