@@ -110,7 +110,7 @@ if sz=$(command -v 7z || command -v 7zz); then
   row "add the $mb MB tree at level 5" "7z a -tzip -mx5" \
     -- bash -c "rm -f ours.zip && '$ours' add ours.zip --level 5 tree" \
     -- bash -c "rm -f 7z.zip && '$sz' a -tzip -mx5 7z.zip tree"
-  printf '%-46s size ours / 7z %.3f\n' "" "$(echo "$(stat -c %s ours.zip) / $(stat -c %s 7z.zip)" | bc -l)"
+  printf '%-46s size ours / 7z %.4f\n' "" "$(echo "$(stat -c %s ours.zip) / $(stat -c %s 7z.zip)" | bc -l)"
 else
   missing 7z "add"
 fi

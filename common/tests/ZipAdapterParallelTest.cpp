@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,14 @@ void WriteTree(const fs::path& tree) {
   std::string big;
   for (size_t i = 0; big.size() < (6u << 20) + 12345; ++i) big += Content(i % 500);
   std::ofstream(tree / "big.txt", std::ios::binary) << big;
+  // Binary data that deflates well: packed at its own level.
+  std::string table;
+  for (uint32_t i = 0; table.size() < 200000; ++i) {
+    const uint32_t record[] = {i, i * 7 % 1000, 0};
+    table.append(reinterpret_cast<const char*>(record), sizeof record);
+    table += Content(i % 50).substr(0, 20);
+  }
+  std::ofstream(tree / "table.bin", std::ios::binary) << table;
   for (const auto& [name, size] : {std::pair<const char*, size_t>{"noise.bin", 300000}, {"noise-big.bin", 3u << 20}}) {
     std::string noise(size, '\0');
     uint32_t x = 11;
@@ -282,10 +291,11 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
       ASSERT_EQ(AddTree(eight, tree, encryption, password), 0);
     }
     const auto rows = Listing(eight);
-    EXPECT_EQ(rows.size(), 603u);
+    EXPECT_EQ(rows.size(), 604u);
     for (const auto& row : rows) {
       if (row.find("/noise-big.bin ") != std::string::npos) EXPECT_NE(row.find(" Store "), std::string::npos) << row;
-      if (row.find("/big.txt ") != std::string::npos) EXPECT_EQ(row.find(" Store "), std::string::npos) << row;
+      for (const char* packed : {"/d6/f36.txt ", "/table.bin ", "/big.txt "})
+        if (row.find(packed) != std::string::npos) EXPECT_EQ(row.find(" Store "), std::string::npos) << row;
     }
     EXPECT_EQ(rows, Listing(one));
     if (encryption == 0) {

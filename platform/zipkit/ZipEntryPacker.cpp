@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "ZipEntryEncryption.h"
 #include "ZipKit.h"
@@ -52,15 +53,39 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
 // smallest output. Files up to 2 MB take that from the middle levels on: it
-// costs little per file and the files are spread over every core.
-int WholeFileLevel(int level) {
-  static constexpr int kSmallFileLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
-  return kSmallFileLevels[std::clamp(level, 1, 9)];
+// costs little per file and the files are spread over every core. Binary data
+// (a zero byte near its start: programs, libraries, message catalogues) gains
+// less from it for the time than text does, so level 5 packs it at 7.
+int WholeFileLevel(int level, bool binary) {
+  static constexpr int kTextLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
+  static constexpr int kBinaryLevels[] = {0, 1, 2, 3, 6, 7, 10, 11, 12, 12};
+  const int at = std::clamp(level, 1, 9);
+  return binary ? kBinaryLevels[at] : kTextLevels[at];
+}
+
+// Pieces of a large file stay below the parsing levels, whose gain is not
+// worth their time there; 7 gains much on 5 for little.
+int PieceLevel(int level) {
+  static constexpr int kPieceLevels[] = {0, 1, 2, 3, 4, 7, 7, 7, 8, 9};
+  return kPieceLevels[std::clamp(level, 1, 9)];
+}
+
+bool LooksBinary(const uint8_t* data, size_t size) {
+  constexpr size_t kSniffSize = 4096;
+  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
 }
 
 }  // namespace
 
 ZipEntryPacker::ZipEntryPacker(std::string folder) : folder_(std::move(folder)) {}
+
+// Each worker keeps the compressors it made: allocating one per file costs
+// more than packing a small file.
+libdeflate_compressor* ZipEntryPacker::Compressor(int libdeflateLevel) {
+  libdeflate_compressor*& compressor = compressors_[static_cast<size_t>(libdeflateLevel)];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(libdeflateLevel);
+  return compressor;
+}
 
 ZipEntryPacker::~ZipEntryPacker() {
   if (zlibReady_) deflateEnd(&zlib_);
@@ -105,9 +130,6 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  libdeflate_compressor*& compressor = compressors_[WholeFileLevel(level)];
-  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(WholeFileLevel(level));
-  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   input_.resize(static_cast<size_t>(size));
   ssize_t n = 0;
   for (size_t at = 0; at < input_.size();) {
@@ -121,6 +143,9 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   }
   *done = static_cast<uint64_t>(n);
   *crc = Crc32(0, input_.data(), static_cast<size_t>(n));
+  const bool binary = LooksBinary(input_.data(), static_cast<size_t>(n));
+  libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, binary));
+  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   // Only a smaller result is kept: one byte less room than the file.
   packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
   const size_t packedSize = n > 1 ? libdeflate_deflate_compress(compressor, input_.data(), static_cast<size_t>(n),
@@ -296,9 +321,7 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
                               PackedPiece* piece) {
   *piece = PackedPiece();
   if (int rc = OpenSpill(); rc != ZK_OK) return rc;
-  const int pieceLevel = std::clamp(level, 1, 9);
-  libdeflate_compressor*& compressor = compressors_[pieceLevel];
-  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(pieceLevel);
+  libdeflate_compressor* compressor = Compressor(PieceLevel(level));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;

@@ -92,6 +92,7 @@ class ZipEntryPacker {
   int spillFd() const { return spillFd_; }
 
  private:
+  libdeflate_compressor* Compressor(int libdeflateLevel);
   int OpenSpill();
   int Spill(const uint8_t* data, size_t size);
   int Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
