@@ -34,13 +34,15 @@ bool ChecksumMatches(const unsigned char* block) {
   while (i < 156 && block[i] == ' ') ++i;
   int32_t stored = 0;
   for (; i < 156 && block[i] >= '0' && block[i] <= '7'; ++i) stored = stored * 8 + (block[i] - '0');
-  int32_t sum = 0, signedSum = 0;
-  for (size_t j = 0; j < kBlock; ++j) {
-    const unsigned char c = j >= 148 && j < 156 ? ' ' : block[j];
-    sum += c;
-    signedSum += static_cast<signed char>(c);
-  }
-  return stored == sum || stored == signedSum;
+  // Whole-block sums, then the checksum field counted as blanks: loops that vectorise.
+  int32_t sum = 0;
+  for (size_t j = 0; j < kBlock; ++j) sum += block[j];
+  for (int j = 148; j < 156; ++j) sum += ' ' - block[j];
+  if (stored == sum) return true;
+  int32_t signedSum = 0;
+  for (size_t j = 0; j < kBlock; ++j) signedSum += static_cast<signed char>(block[j]);
+  for (int j = 148; j < 156; ++j) signedSum += ' ' - static_cast<signed char>(block[j]);
+  return stored == signedSum;
 }
 
 // The value the listing shows for the checksum field.
