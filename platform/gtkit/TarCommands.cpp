@@ -13,6 +13,7 @@
 #include "EntryFilter.h"
 #include "KitCommands.h"
 #include "KitRun.h"
+#include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "TarReader.h"
