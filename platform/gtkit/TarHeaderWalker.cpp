@@ -179,7 +179,8 @@ bool TarHeaderWalker::ParsePax(const unsigned char* body, size_t size) {
 
 TarHeaderWalker::Step TarHeaderWalker::Next(TarListedEntry* entry) {
   const uint64_t at = next_;
-  if (at == fileSize_) return Step::End;
+  // libarchive takes no file without a first block for a tar.
+  if (at == fileSize_) return first_ ? Step::Unsure : Step::End;
   const unsigned char* block = View(at, kBlock);
   if (block == nullptr) return Step::Unsure;  // a cut block
   if (IsZeroBlock(block)) return Step::End;

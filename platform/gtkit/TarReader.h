@@ -27,8 +27,9 @@ class TarReader {
   enum class Reading { Data, HeadersOnly, Listing };
   int Open(const std::string& path, Reading reading = Reading::Data);
   // The next entry as a listing shows it: AR_OK, kEnd or the error's code, as Next.
-  // Our header walker reads the headers it fully knows; from the first it does not,
-  // libarchive reads the archive again and goes on past the entries already given.
+  // For a listing our header walker reads the headers it fully knows; from the first
+  // it does not, libarchive reads the archive again and goes on past the entries
+  // already given. Other readers list through libarchive alone.
   int NextListed(TarListedEntry* listed);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
   // A damaged header is passed over to the next sound one and remembered.

@@ -1,7 +1,6 @@
 // The listing's own header walker against libarchive on the same tars: every
 // entry, field, error and damage mark alike, whether the walker reads a tar
 // through or hands it to libarchive part way.
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,32 +22,13 @@ struct Listing {
   bool damaged = false;
 };
 
-Listing ByWalker(const std::string& path) {
+// A reader for headers only lists through libarchive alone.
+Listing Listed(const std::string& path, gtkit::TarReader::Reading reading) {
   Listing listing;
   gtkit::TarReader reader;
-  if ((listing.rc = reader.Open(path, gtkit::TarReader::Reading::Listing)) != AR_OK) return listing;
+  if ((listing.rc = reader.Open(path, reading)) != AR_OK) return listing;
   gtkit::TarListedEntry entry;
   while ((listing.rc = reader.NextListed(&entry)) == AR_OK) listing.entries.push_back(entry);
-  listing.damaged = reader.damaged();
-  return listing;
-}
-
-Listing ByLibarchive(const std::string& path) {
-  Listing listing;
-  gtkit::TarReader reader;
-  if ((listing.rc = reader.Open(path, gtkit::TarReader::Reading::HeadersOnly)) != AR_OK)
-    return listing;
-  archive_entry* entry = nullptr;
-  while ((listing.rc = reader.Next(&entry)) == AR_OK) {
-    gtkit::TarListedEntry listed;
-    listed.name = gtkit::TarReader::EntryName(entry);
-    listed.time = archive_entry_mtime(entry);
-    listed.mode = archive_entry_perm(entry);
-    listed.size = archive_entry_size(entry) > 0 ? archive_entry_size(entry) : 0;
-    listed.checksum = reader.HeaderChecksum();
-    listed.isFolder = gtkit::TarReader::IsFolder(entry);
-    listing.entries.push_back(listed);
-  }
   listing.damaged = reader.damaged();
   return listing;
 }
@@ -68,8 +48,8 @@ bool WalkerReadsItThrough(const std::string& path) {
 }
 
 void ExpectSameListing(const std::string& path) {
-  const Listing walked = ByWalker(path);
-  const Listing expected = ByLibarchive(path);
+  const Listing walked = Listed(path, gtkit::TarReader::Reading::Listing);
+  const Listing expected = Listed(path, gtkit::TarReader::Reading::HeadersOnly);
   EXPECT_EQ(walked.rc, expected.rc);
   EXPECT_EQ(walked.damaged, expected.damaged);
   ASSERT_EQ(walked.entries.size(), expected.entries.size());
@@ -182,6 +162,9 @@ TEST(TarWalker, ListsAsLibarchiveDoes) {
       {"a bad checksum is passed over",
        Member("a", '0', "1") + badChecksum + Member("b", '0', "2") + kEnd, true},
       {"no end blocks", Member("a", '0', "1") + Member("b", '0', "2"), true},
+      {"only end blocks", kEnd, true},
+      {"an empty file", "", false},
+      {"a file shorter than a block", "hello", false},
       {"a hard link with data", Member("a", '0', "1") + Header("h", '1', 5, Magic::Ustar, "a") +
                                     Padded("hello") + Member("c", '0', "3") + kEnd,
        false},
@@ -214,9 +197,9 @@ TEST(TarWalker, ListsAsLibarchiveDoes) {
   }
 }
 
+// Every fixture, tar or not: what is no tar must fail alike too.
 TEST(TarWalker, FixturesListAsLibarchiveDoes) {
   for (const auto& file : fs::directory_iterator(Fixture(""))) {
-    if (file.path().extension() != ".tar") continue;
     SCOPED_TRACE(file.path().filename().string());
     ExpectSameListing(file.path().string());
   }
