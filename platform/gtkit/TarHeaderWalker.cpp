@@ -34,9 +34,16 @@ bool ChecksumMatches(const unsigned char* block) {
   while (i < 156 && block[i] == ' ') ++i;
   int32_t stored = 0;
   for (; i < 156 && block[i] >= '0' && block[i] <= '7'; ++i) stored = stored * 8 + (block[i] - '0');
-  // Whole-block sums, then the checksum field counted as blanks: loops that vectorise.
-  int32_t sum = 0;
-  for (size_t j = 0; j < kBlock; ++j) sum += block[j];
+  // The whole block summed eight bytes at a time, in four 16-bit lanes (64 words
+  // of two bytes each stay under 65536), then the checksum field counted as blanks.
+  uint64_t lanes = 0;
+  for (size_t j = 0; j < kBlock; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, block + j, sizeof word);
+    lanes += (word & 0x00FF00FF00FF00FFu) + ((word >> 8) & 0x00FF00FF00FF00FFu);
+  }
+  int32_t sum = static_cast<int32_t>((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) +
+                                     (lanes >> 32 & 0xFFFF) + (lanes >> 48));
   for (int j = 148; j < 156; ++j) sum += ' ' - block[j];
   if (stored == sum) return true;
   int32_t signedSum = 0;
@@ -122,20 +129,20 @@ TarHeaderWalker::TarHeaderWalker(int fd, uint64_t fileSize, uint64_t start)
 
 const unsigned char* TarHeaderWalker::View(uint64_t offset, size_t length) {
   if (offset > fileSize_ || length > fileSize_ - offset) return nullptr;
-  if (offset >= windowAt_ && offset + length <= windowAt_ + window_.size())
+  if (offset >= windowAt_ && offset + length <= windowAt_ + filled_)
     return window_.data() + (offset - windowAt_);
   // Headers close together (small entries) are read many at a time; after a big
   // entry's data, only the next header chain is.
   const bool near = offset - lastChainAt_ < 32 * 1024;
   const size_t want = std::max<size_t>(length, near ? 16 * 1024 : 4 * 1024);
-  window_.resize(want);
+  if (window_.size() < want) window_.resize(want);
   ssize_t n;
   do {
     n = pread(fd_, window_.data(), want, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  window_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  filled_ = n > 0 ? static_cast<size_t>(n) : 0;
   windowAt_ = offset;
-  return window_.size() >= length ? window_.data() : nullptr;
+  return filled_ >= length ? window_.data() : nullptr;
 }
 
 bool TarHeaderWalker::ParsePax(const unsigned char* body, size_t size) {

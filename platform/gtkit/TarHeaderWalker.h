@@ -47,6 +47,7 @@ class TarHeaderWalker {
   bool first_ = true;  // libarchive first checks whether the file is a tar at all
   std::vector<unsigned char> window_;
   uint64_t windowAt_ = 0;
+  size_t filled_ = 0;  // bytes of the window read from the file
   uint64_t lastChainAt_ = 0;
 
   // What the current chain's pax header said.
