@@ -1,7 +1,8 @@
 // The gzip and tar kit the engine drives. Two halves, each run by one command
 // record: the compression half (gzip add, tar add, tar delete) and the extraction
 // half (gzip and tar extract and test, information queries). Gzip members go
-// through zlib, tar through libarchive; every file written lands through the
+// through zlib, tar through libarchive (a tar listing through our own header walker
+// where it knows every header); every file written lands through the
 // safe-extraction helper. Results are ArchiveResult codes.
 #pragma once
 

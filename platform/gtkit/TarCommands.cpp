@@ -13,6 +13,7 @@
 #include "EntryFilter.h"
 #include "KitCommands.h"
 #include "KitRun.h"
+#include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "TarReader.h"
@@ -191,7 +192,7 @@ class TarExtraction {
 
 int TarInformation(ExtractCommand& command) {
   TarReader reader;
-  int rc = reader.Open(command.archivePath, TarReader::Reading::HeadersOnly);
+  int rc = reader.Open(command.archivePath, TarReader::Reading::Listing);
   if (rc != AR_OK) return rc;
   const bool wanted = command.tarEntries != nullptr || command.tarEntry != nullptr;
   int64_t count = 0;
@@ -199,22 +200,21 @@ int TarInformation(ExtractCommand& command) {
   // Entries written together share a time: its text is made once.
   int64_t datedTime = 0;
   bool dated = false;
-  archive_entry* entry = nullptr;
-  while ((rc = reader.Next(&entry)) == AR_OK) {
+  TarListedEntry entry;
+  while ((rc = reader.NextListed(&entry)) == AR_OK) {
     ++count;
     if (!wanted) continue;
-    info.name = TarReader::EntryName(entry);
-    info.time = archive_entry_mtime(entry);
+    info.name = std::move(entry.name);
+    info.time = entry.time;
     if (!dated || info.time != datedTime) {
       info.dateText = FormatDateText(info.time);
       datedTime = info.time;
       dated = true;
     }
-    info.mode = archive_entry_perm(entry);
-    const la_int64_t size = archive_entry_size(entry);
-    info.size = size > 0 ? static_cast<uint64_t>(size) : 0;
-    info.checksum = reader.HeaderChecksum();
-    info.isFolder = TarReader::IsFolder(entry);
+    info.mode = entry.mode;
+    info.size = entry.size;
+    info.checksum = entry.checksum;
+    info.isFolder = entry.isFolder;
     if (command.tarEntries != nullptr) {
       command.tarEntries->push_back(info);
     } else if (command.tarEntry(info, Percent(reader.position(), reader.fileSize()),

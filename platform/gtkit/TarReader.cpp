@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DiskWalk.h"
+#include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
 
@@ -24,15 +25,62 @@ TarReader::~TarReader() {
 }
 
 int TarReader::Open(const std::string& path, Reading reading) {
-  headersOnly_ = reading == Reading::HeadersOnly;
+  headersOnly_ = reading != Reading::Data;
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
   firstHeader_ = FirstHeaderOffset();
   damaged_ = firstHeader_ != 0;
+  if (reading == Reading::Listing) {
+    walker_ = std::make_unique<TarHeaderWalker>(fd_, fileSize_, firstHeader_);
+    return AR_OK;
+  }
   return StartAt(firstHeader_);
 }
 
+int TarReader::NextListed(TarListedEntry* listed) {
+  if (walker_ != nullptr) {
+    while (true) {
+      const TarHeaderWalker::Step step = walker_->Next(listed);
+      if (step == TarHeaderWalker::Step::Entry) {
+        ++walked_;
+        anyEntry_ = true;
+        return AR_OK;
+      }
+      if (step == TarHeaderWalker::Step::End) return EndOfArchive();
+      if (step == TarHeaderWalker::Step::Unsure) break;
+      damaged_ = true;  // libarchive passes over a bad block the same way
+    }
+    const int rc = TakeOverFromWalker();
+    if (rc != AR_OK) return rc;
+  }
+  archive_entry* entry = nullptr;
+  const int rc = Next(&entry);
+  if (rc != AR_OK) return rc;
+  listed->name = EntryName(entry);
+  listed->time = archive_entry_mtime(entry);
+  listed->mode = archive_entry_perm(entry);
+  const la_int64_t size = archive_entry_size(entry);
+  listed->size = size > 0 ? static_cast<uint64_t>(size) : 0;
+  listed->checksum = HeaderChecksum();
+  listed->isFolder = IsFolder(entry);
+  return AR_OK;
+}
+
+int TarReader::TakeOverFromWalker() {
+  walker_.reset();
+  damaged_ = firstHeader_ != 0;
+  anyEntry_ = false;
+  atEnd_ = false;
+  entryEnd_ = 0;
+  int rc = StartAt(firstHeader_);
+  archive_entry* entry = nullptr;
+  for (uint64_t i = 0; i < walked_ && rc == AR_OK; ++i) rc = Next(&entry);
+  // The walker only gives entries libarchive reads alike.
+  return rc == kEnd ? AR_BAD_STRUCTURE : rc;
+}
+
 int TarReader::StartAt(uint64_t offset) {
+  if (!LoadLibarchive()) return AR_CANNOT_OPEN_ARCHIVE;
   if (archive_ != nullptr) archive_read_free(archive_);
   archive_ = archive_read_new();
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;
@@ -381,6 +429,7 @@ bool TarReader::DataRun(archive_entry* entry, uint64_t* offset, uint64_t* size) 
 }
 
 uint64_t TarReader::position() {
+  if (walker_ != nullptr) return walker_->position();
   const la_int64_t n = archive_filter_bytes(archive_, -1);
   return base_ + (n > 0 ? static_cast<uint64_t>(n) : 0);
 }

@@ -4,8 +4,11 @@
 #include <archive.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "TarHeaderWalker.h"
 
 struct archive_entry;
 
@@ -19,9 +22,15 @@ class TarReader {
   TarReader& operator=(const TarReader&) = delete;
 
   // AR_OK or AR_CANNOT_OPEN_ARCHIVE. A reader for headers only reads little after
-  // entry data it passed over: the data between headers is not read.
-  enum class Reading { Data, HeadersOnly };
+  // entry data it passed over: the data between headers is not read. A reader for a
+  // listing gives entries through NextListed alone.
+  enum class Reading { Data, HeadersOnly, Listing };
   int Open(const std::string& path, Reading reading = Reading::Data);
+  // The next entry as a listing shows it: AR_OK, kEnd or the error's code, as Next.
+  // For a listing our header walker reads the headers it fully knows; from the first
+  // it does not, libarchive reads the archive again and goes on past the entries
+  // already given. Other readers list through libarchive alone.
+  int NextListed(TarListedEntry* listed);
   // AR_OK with `entry` set, kEnd after the last entry, or the error's code.
   // A damaged header is passed over to the next sound one and remembered.
   static constexpr int kEnd = -2;
@@ -53,6 +62,8 @@ class TarReader {
 
  private:
   int ErrorCode();
+  // libarchive reads from the start and passes over the entries the walker gave.
+  int TakeOverFromWalker();
   // Reads on with a fresh libarchive reader from `offset` of the file.
   int StartAt(uint64_t offset);
   // Makes sure the next header is read where the last entry ends.
@@ -93,6 +104,8 @@ class TarReader {
   uint64_t entryEnd_ = 0;  // where the current sparse member's data ends, when known
   bool damaged_ = false;
   bool anyEntry_ = false;
+  std::unique_ptr<TarHeaderWalker> walker_;
+  uint64_t walked_ = 0;  // entries the walker gave
   static constexpr size_t kBlockSize = 64 * 1024;  // libarchive's reads
   bool headersOnly_ = false;
   std::vector<unsigned char> buffer_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KitRun.h"
+#include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 
 namespace gtkit {
@@ -87,6 +88,7 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     tempIno_ = st.st_ino;
   }
 
+  if (!LoadLibarchive()) return AR_CANNOT_CREATE_OUTPUT;
   writer_ = archive_write_new();
   disk_ = archive_read_disk_new();
   links_ = archive_entry_linkresolver_new();

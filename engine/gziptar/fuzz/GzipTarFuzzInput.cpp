@@ -9,6 +9,7 @@
 
 #include "GtKit.h"
 #include "ResultCodes.h"
+#include "TarReader.h"
 
 namespace {
 
@@ -28,6 +29,24 @@ int Run(const std::string& path, int function, bool test, std::vector<gtkit::Tar
   return gtkit::RunExtractCommand(command);
 }
 
+// The listing's header walker gives what libarchive gives, entry for entry, and
+// ends with the same code (an archive libarchive cannot open fails at the first entry).
+void RequireWalkerAgrees(const std::string& path) {
+  gtkit::TarReader walked, alone;
+  const int walkedOpen = walked.Open(path, gtkit::TarReader::Reading::Listing);
+  const int aloneOpen = alone.Open(path, gtkit::TarReader::Reading::HeadersOnly);
+  gtkit::TarListedEntry a, b;
+  while (true) {
+    const int walkedRc = walkedOpen != AR_OK ? walkedOpen : walked.NextListed(&a);
+    const int aloneRc = aloneOpen != AR_OK ? aloneOpen : alone.NextListed(&b);
+    Require(walkedRc == aloneRc);
+    if (walkedRc != AR_OK) break;
+    Require(a.name == b.name && a.time == b.time && a.mode == b.mode && a.size == b.size &&
+            a.checksum == b.checksum && a.isFolder == b.isFolder);
+  }
+  Require(walked.damaged() == alone.damaged());
+}
+
 }  // namespace
 
 void GzipTarFuzzOneInput(std::span<const uint8_t> data) {
@@ -44,6 +63,7 @@ void GzipTarFuzzOneInput(std::span<const uint8_t> data) {
   if (written == data.size()) {
     std::vector<gtkit::TarInfo> entries;
     Run(path, gtkit::kTarInformation, false, &entries, nullptr);
+    RequireWalkerAgrees(path);
     Run(path, gtkit::kTarExtract, true, nullptr, nullptr);
     gtkit::GzipInfo info;
     if (Run(path, gtkit::kGzipInformation, false, nullptr, &info) == AR_OK) {
