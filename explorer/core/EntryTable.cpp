@@ -103,6 +103,7 @@ void EntryTable::Clear() {
   shared_.clear();
   styleIds_.clear();
   styles_.clear();
+  lastStyle_ = 0;
 }
 
 size_t EntryTable::StyleHash::operator()(const Style& s) const {
@@ -140,11 +141,21 @@ uint32_t EntryTable::Share(const std::string& text) {
 }
 
 uint32_t EntryTable::StyleOf(const ArchiveItem& item) {
+  // Neighbouring entries mostly share their style: comparing with the last one
+  // spares hashing four texts an entry.
+  if (!styles_.empty()) {
+    const Style& last = styles_[lastStyle_];
+    if (item.reserved == last.reserved && item.strippedFlag == last.strippedFlag &&
+        item.method == *shared_[last.method] && item.ratio == *shared_[last.ratio] &&
+        item.attributes == *shared_[last.attributes] && item.encryption == *shared_[last.encryption])
+      return lastStyle_;
+  }
   const Style style{Share(item.method), Share(item.ratio), Share(item.attributes),
                     Share(item.encryption), item.reserved, item.strippedFlag};
   const auto [it, added] = styleIds_.try_emplace(style, static_cast<uint32_t>(styles_.size()));
   if (added) styles_.push_back(style);
-  return it->second;
+  lastStyle_ = it->second;
+  return lastStyle_;
 }
 
 void EntryTable::Add(const ArchiveItem& item) {

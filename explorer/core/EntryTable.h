@@ -105,4 +105,5 @@ class EntryTable {
   std::vector<const std::string*> shared_;  // the map's keys, which never move
   std::unordered_map<Style, uint32_t, StyleHash> styleIds_;
   std::vector<Style> styles_;
+  uint32_t lastStyle_ = 0;  // the style the last entry added took
 };
