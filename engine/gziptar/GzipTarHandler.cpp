@@ -294,16 +294,20 @@ int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSi
   probed_.reset();
   callback_ = callback;
   // The sink and the host are served here while the next headers are read.
-  TarListingThread reading(path, &FillTarItem);
+  TarListingThread reading(path);
   int lastPercent = -1;
   int64_t count = 0;
-  while (TarListingThread::Row* row = reading.Next()) {
-    if (!FoundItem(row->item.name, row->percent, &lastPercent)) {
-      *entryCount = static_cast<unsigned>(row->item.index + 1);
+  // One item carries every entry: its texts keep their room from entry to entry.
+  ArchiveItem item;
+  int32_t index = 0;
+  while (const TarListingThread::Row* row = reading.Next()) {
+    if (!FoundItem(row->entry.name, row->percent, &lastPercent)) {
+      *entryCount = static_cast<unsigned>(index + 1);
       reading.Finish(&count);
       return AR_CANCELLED;
     }
-    sink(std::move(row->item));
+    FillTarItem(row->entry, index++, item);
+    sink(std::move(item));
   }
   const int rc = reading.Finish(&count);
   *entryCount = static_cast<unsigned>(count);

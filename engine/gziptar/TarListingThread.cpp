@@ -2,8 +2,8 @@
 
 #include "ResultCodes.h"
 
-TarListingThread::TarListingThread(std::string path, FillRow fill)
-    : path_(std::move(path)), fill_(fill), thread_([this] { Read(); }) {}
+TarListingThread::TarListingThread(std::string path)
+    : path_(std::move(path)), thread_([this] { Read(); }) {}
 
 TarListingThread::~TarListingThread() {
   Stop();
@@ -39,7 +39,13 @@ int TarListingThread::TakeEntry(const gtkit::TarInfo& entry, int percent, void* 
   if (self->filling_ == nullptr && (self->filling_ = self->FreeBatch()) == nullptr) return 1;
   Batch& batch = *self->filling_;
   Row& row = batch.rows[batch.used++];
-  self->fill_(entry, self->index_++, row.item);
+  row.entry.name = entry.name;  // into the room the row's texts keep
+  row.entry.dateText = entry.dateText;
+  row.entry.time = entry.time;
+  row.entry.mode = entry.mode;
+  row.entry.size = entry.size;
+  row.entry.checksum = entry.checksum;
+  row.entry.isFolder = entry.isFolder;
   row.percent = percent;
   if (batch.used == kBatchRows) {
     self->Hand();

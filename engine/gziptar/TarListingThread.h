@@ -1,7 +1,7 @@
-// A tar's listing read on a thread of its own: rows come to the caller's thread
-// in entry order, a batch at a time, so the caller takes them (and talks to its
-// host) while the next headers are read. A few batches are ever held, whatever
-// the archive's size.
+// A tar's listing read on a thread of its own: entries come to the caller's
+// thread in order, a batch at a time, so the caller makes its rows (and talks to
+// its host) while the next headers are read. A few batches are ever held,
+// whatever the archive's size.
 #pragma once
 
 #include <condition_variable>
@@ -12,24 +12,21 @@
 #include <thread>
 #include <vector>
 
-#include "ArchiveRecords.h"
 #include "GtKit.h"
 
 class TarListingThread {
  public:
-  // Turns one entry into its row; runs on the reading thread.
-  using FillRow = void (*)(const gtkit::TarInfo& entry, int32_t index, ArchiveItem& row);
   struct Row {
-    ArchiveItem item;
+    gtkit::TarInfo entry;
     int percent = 0;  // how far into the file reading stood at this entry
   };
 
-  TarListingThread(std::string path, FillRow fill);
+  explicit TarListingThread(std::string path);
   ~TarListingThread();  // stops the reading and waits for it
   TarListingThread(const TarListingThread&) = delete;
   TarListingThread& operator=(const TarListingThread&) = delete;
 
-  // The next row, or null after the last: then Finish gives the run's result.
+  // The next entry, or null after the last: then Finish gives the run's result.
   // The row stays the caller's until the next call.
   Row* Next();
   // The kit's result of the information run and the entries it counted; stops
@@ -37,7 +34,7 @@ class TarListingThread {
   int Finish(int64_t* count);
 
  private:
-  static constexpr size_t kBatchRows = 512;
+  static constexpr size_t kBatchRows = 1024;
   static constexpr size_t kBatches = 4;
   struct Batch {
     std::vector<Row> rows = std::vector<Row>(kBatchRows);
@@ -52,7 +49,6 @@ class TarListingThread {
   void Stop();
 
   std::string path_;
-  FillRow fill_;
   Batch batches_[kBatches];
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -63,7 +59,6 @@ class TarListingThread {
   bool stop_ = false;
   bool ended_ = false;
   Batch* filling_ = nullptr;  // the reader's
-  int32_t index_ = 0;
   Batch* reading_ = nullptr;  // the caller's batch
   size_t readAt_ = 0;
   int result_ = 0;

@@ -57,6 +57,37 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(items[0].index, 1);
 }
 
+// Names are matched against the folder as stored, separators of either kind,
+// leading or doubled, and the same child is met again after another.
+TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
+  const std::vector<ArchiveItem> all = {
+      Entry("a//b\\c.txt"), Entry("\\a\\b/"), Entry("a/b//d/e.txt"), Entry("ab/x.txt"),
+      Entry("a/bc.txt"),    Entry("a/b/f.txt"), Entry("a/g/", 0, true), Entry("a/b//", 0, true),
+      Entry("a/h", 0, true), Entry("a///"),   Entry("a/b/d", 0, true)};
+  const struct {
+    const char* folder;
+    std::vector<std::string> names;
+    std::vector<int32_t> indices;
+  } cases[] = {
+      {"", {"a/", "ab/"}, {9, 3}},  // "a///" is the folder's own record
+      {"a", {"<..UP>/", "b/", "bc.txt", "g/", "h/"}, {0, 7, 4, 6, 8}},
+      {"a/b/", {"<..UP>/", "c.txt", "d/", "f.txt"}, {0, 0, 10, 5}},
+      {"a\\b\\d", {"<..UP>/", "e.txt"}, {0, 2}},
+      {"a/bc.txt", {"<..UP>/"}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::vector<ArchiveItem> items;
+    BuildFolderItems(all, c.folder, items);
+    EXPECT_EQ(Names(items), c.names);
+    std::vector<int32_t> indices;
+    for (const ArchiveItem& item : items) indices.push_back(item.isUpItem ? 0 : item.index);
+    EXPECT_EQ(indices, c.indices);
+  }
+  EXPECT_EQ(CollectFolderPaths(all),
+            (std::vector<std::string>{"a\\", "a\\b\\", "a\\b\\d\\", "ab\\", "a\\g\\", "a\\h\\"}));
+}
+
 TEST(FolderItems, TreePathsAndParents) {
   const std::vector<ArchiveItem> all = {Entry("docs/a.txt"), Entry("Docs/sub/b.txt"),
                                         Entry("docs/sub/"), Entry("x/y", 0, true),
