@@ -135,9 +135,11 @@ void PutHex32(uint32_t value, std::string& out) {
   out.assign(text, sizeof text);
 }
 
-// One tar entry as a listing row. A listing fills a million of them: the texts
-// are written into the row's strings in place, without formatting calls.
-void FillTarItem(const gtkit::TarInfo& entry, int32_t index, ArchiveItem& item) {
+// One tar entry (a gtkit::TarInfo, or a TarListingThread::Row: the same fields)
+// as a listing row. A listing fills a million of them: the texts are written
+// into the row's strings in place, without formatting calls.
+template <typename Entry>
+void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
   item.name = entry.name;
   PutTarModeText(entry.mode, item.attributes);
   // Stored as they are, packed and original sizes are one: RatioText(size, size).
@@ -279,12 +281,12 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
   return rc;
 }
 
-bool GzipTarHandler::FoundItem(const std::string& name, int percent, int* lastPercent) {
+bool GzipTarHandler::FoundItem(std::string_view name, int percent, int* lastPercent) {
   if (percent == *lastPercent || callback_ == nullptr) return true;
   *lastPercent = percent;
-  std::string shown = name, other;
+  std::string shown(name), other;
   int reply = 0;
-  return callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, name).c_str(), percent, nullptr, nullptr,
+  return callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, shown).c_str(), percent, nullptr, nullptr,
                    0, 0, &shown, &other, &reply) == 0;
 }
 
@@ -301,12 +303,12 @@ int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSi
   ArchiveItem item;
   int32_t index = 0;
   while (const TarListingThread::Row* row = reading.Next()) {
-    if (!FoundItem(row->entry.name, row->percent, &lastPercent)) {
+    if (!FoundItem(row->name, row->percent, &lastPercent)) {
       *entryCount = static_cast<unsigned>(index + 1);
       reading.Finish(&count);
       return AR_CANCELLED;
     }
-    FillTarItem(row->entry, index++, item);
+    FillTarItem(*row, index++, item);
     sink(std::move(item));
   }
   const int rc = reading.Finish(&count);

@@ -166,24 +166,34 @@ TEST_F(EngineBoundary, TarListedWhileIdentifiedMatchesIdentifyThenList) {
   stream->Release();
 }
 
-// A listing longer than the reading thread's batches: the rows come in entry
-// order across batches, the damage is reported where it was, and a stop from the
-// host part way leaves only the entries before it handed.
+// A listing longer than the reading thread's batches, with names long enough to
+// fill a batch's texts and one longer than a batch's room: the rows come in entry
+// order, the damage is reported where it was, and a stop from the host part way
+// leaves only the entries before it handed.
 TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
   void* face = nullptr;
   ASSERT_EQ(engine_->QueryInterface(&IID_IArchiveEntryStream, &face), S_OK);
   auto* stream = static_cast<IArchiveEntryStream*>(face);
-  constexpr int kEntries = 5000;
-  std::vector<std::string> entries;
+  constexpr int kEntries = 16000, kDamageAt = 13100;
+  std::vector<std::string> names, entries;
   unsigned firstChecksum = 0, checksum = 0;
   for (int i = 0; i < kEntries; ++i) {
     char name[48];
     if (i % 100 == 0) {
       std::snprintf(name, sizeof name, "dir%03d/", i / 100);
+      names.push_back(name);
       entries.push_back(TarEntry(name, 0755, 0, '5', &checksum));
     } else {
       std::snprintf(name, sizeof name, "dir%03d/file%05d.txt", i / 100, i);
-      entries.push_back(TarEntry(name, i % 2 ? 0644 : 0640, i % 3, '0', &checksum));
+      names.push_back(name);
+      if (i % 7 == 3) names.back().insert(7, std::string(i == 9005 ? 300000 : 2000, 'n'));
+      // A GNU long name record carries a name beyond the header's 100 bytes.
+      if (names.back().size() > 100)
+        entries.push_back(TarEntry("././@LongLink", 0644, names.back().size() + 1, 'L', &checksum)
+                              .replace(512, names.back().size() + 1, names.back() + '\0'));
+      else
+        entries.push_back("");
+      entries.back() += TarEntry(name, i % 2 ? 0644 : 0640, i % 3, '0', &checksum);
     }
     if (i == 1) firstChecksum = checksum;
   }
@@ -191,7 +201,7 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
   for (const std::string& e : entries) sound += e;
   std::string damaged = sound, cut = sound;
   size_t at = 0;
-  for (int i = 0; i < 3100; ++i) at += entries[i].size();
+  for (int i = 0; i < kDamageAt; ++i) at += entries[i].size();
   damaged[at] = 'D';  // the name no longer matches the checksum
   cut.resize(at + 100);
   sound += std::string(1024, '\0');
@@ -204,7 +214,7 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
     size_t rows;
   } cases[] = {{scratch / "sound.tar", &sound, AR_OK, kEntries},
                {scratch / "damaged.tar", &damaged, AR_BAD_STRUCTURE, kEntries - 1},
-               {scratch / "cut.tar", &cut, AR_UNEXPECTED_EOF, 3100}};
+               {scratch / "cut.tar", &cut, AR_UNEXPECTED_EOF, kDamageAt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     WriteFile(c.path, *c.data);
@@ -241,28 +251,26 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
     EXPECT_EQ(streamed[1].ratio, "100.0%");
     EXPECT_EQ(streamed[1].originalSize, 1u);
     EXPECT_EQ(streamed[1].packedSize, 1u);
-    if (c.result == AR_BAD_STRUCTURE) {
-      EXPECT_EQ(streamed[3100].name, "dir031/file03101.txt");
-    }
+    for (size_t i = 0; i < c.rows; ++i)
+      ASSERT_EQ(streamed[i].name, names[c.result == AR_BAD_STRUCTURE && i >= kDamageAt ? i + 1 : i]);
   }
 
   // Stopped by the host well past the first batches.
   std::vector<std::string> handed;
-  const ArchiveItemSink names = [&](ArchiveItem&& item) { handed.push_back(item.name); };
+  const ArchiveItemSink keep = [&](ArchiveItem&& item) { handed.push_back(item.name); };
   engine_->SetHostCallback(FreshHost());
-  TheHost().stopAtCall = 60;
+  TheHost().stopAtCall = 90;
   unsigned count = 0;
   int type = 0;
-  EXPECT_EQ(stream->IdentifyAndListEntries(cases[0].path.c_str(), &names, &count, &type),
+  EXPECT_EQ(stream->IdentifyAndListEntries(cases[0].path.c_str(), &keep, &count, &type),
             AR_CANCELLED);
-  ASSERT_EQ(TheHost().calls.size(), 61u);
-  ASSERT_GT(handed.size(), 2000u);
+  ASSERT_EQ(TheHost().calls.size(), 91u);
+  ASSERT_GT(handed.size(), 12288u);  // past the batches the reader holds at most
   EXPECT_LT(handed.size(), static_cast<size_t>(kEntries));
   EXPECT_EQ(count, handed.size() + 1);
   // The entry the host stopped at is not handed; every one before it is.
-  char stopped[48];
-  std::snprintf(stopped, sizeof stopped, "dir%03zu/file%05zu.txt", handed.size() / 100, handed.size());
-  EXPECT_EQ(TheHost().calls.back().text, std::string("Found Item '") + stopped + "'...");
+  EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + handed.size()));
+  EXPECT_EQ(TheHost().calls.back().text, "Found Item '" + names[handed.size()] + "'...");
   stream->Release();
 }
 
