@@ -17,6 +17,7 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   int rc = dispatcher.IdentifyAndList(
       path, [this](ArchiveItem&& item) { entries_.Add(item); }, [this] { entries_.Clear(); }, &count,
       &type, callback);
+  entries_.EndFilling();
   // Damaged headers or a cut end still leave the readable entries to the user.
   const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
   if (rc != AR_OK && !readablePart) {

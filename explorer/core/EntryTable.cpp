@@ -45,26 +45,58 @@ std::string_view TakeText(const char*& at) {
 
 void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
 
+char* EntryTable::MapRegion() {
+  // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.
+  void* map = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(map);
+  const uintptr_t region = (start + kRegion - 1) & ~uintptr_t{kRegion - 1};
+  if (region > start) munmap(map, region - start);
+  munmap(reinterpret_cast<void*>(region + kRegion), start + kRegion - region);
+  auto* at = reinterpret_cast<char*>(region);
+  madvise(at, kRegion, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  // In place at once, as the other pages are; a kernel without it faults them in as they fill.
+  madvise(at, kRegion, MADV_POPULATE_WRITE);
+#endif
+  return at;
+}
+
+EntryTable::RegionAhead& EntryTable::RegionAhead::operator=(RegionAhead&& other) noexcept {
+  Drop();
+  region_ = std::move(other.region_);
+  return *this;
+}
+
+void EntryTable::RegionAhead::Start() {
+  Drop();
+  region_ = std::async(std::launch::async, &EntryTable::MapRegion);
+}
+
+char* EntryTable::RegionAhead::Take() {
+  if (!region_.valid()) return MapRegion();
+  return region_.get();
+}
+
+void EntryTable::RegionAhead::Drop() noexcept {
+  if (!region_.valid()) return;
+  try {
+    munmap(region_.get(), kRegion);
+  } catch (const std::bad_alloc&) {
+    // It was never mapped.
+  }
+}
+
 char* EntryTable::TakeFromRegion(size_t size) {
   // Whole system pages: each taken page is unmapped on its own, and records need their alignment.
   static const size_t systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   size = (size + systemPage - 1) / systemPage * systemPage;
   if (!regionRest_ || regionRest_.get_deleter().size < size) {
     regionRest_.reset();
-    // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.
-    void* map = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(map);
-    const uintptr_t region = (start + kRegion - 1) & ~uintptr_t{kRegion - 1};
-    if (region > start) munmap(map, region - start);
-    munmap(reinterpret_cast<void*>(region + kRegion), start + kRegion - region);
-    auto* at = reinterpret_cast<char*>(region);
-    madvise(at, kRegion, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    // In place at once, as the other pages are; a kernel without it faults them in as they fill.
-    madvise(at, kRegion, MADV_POPULATE_WRITE);
-#endif
-    regionRest_ = Page<char>(at, PageUnmap{kRegion});
+    regionRest_ = Page<char>(regionAhead_.Take(), PageUnmap{kRegion});
+    // Putting a region's pages in place costs more than filling them: the next
+    // one is made ready while this one fills.
+    regionAhead_.Start();
   }
   const size_t rest = regionRest_.get_deleter().size - size;
   char* page = regionRest_.release();
@@ -93,7 +125,12 @@ void EntryTable::Reserve(size_t count) {
   recordPages_.reserve((count + kRecordsPerPage - 1) / kRecordsPerPage);
 }
 
+void EntryTable::EndFilling() {
+  regionAhead_.Drop();
+}
+
 void EntryTable::Clear() {
+  regionAhead_.Drop();
   regionRest_.reset();
   std::vector<Page<Record>>().swap(recordPages_);
   size_ = 0;

@@ -266,15 +266,19 @@ TEST(EntryTable, EveryItemComesBackAsListed) {
   }
 }
 
-// A long table takes its pages from large regions: entries on both sides of
-// that point, a text longer than a page and one longer than a region, and the
-// table cleared and filled again all come back as listed.
+// A long table takes its pages from large regions, each made ready while the one
+// before fills: entries on both sides of that point, a text longer than a page
+// and one longer than a region, and the table cleared and filled again all come
+// back as listed.
 TEST(EntryTable, LongTablesComeBackAsListed) {
   auto entryAt = [](size_t i) {
     const size_t length = i == 140000 ? 300000 : i == 150000 ? 3000000 : i % 40;
     ArchiveItem item = Entry(std::string(length, 'd') + "/f" + std::to_string(i), i * 7, i % 5 == 0);
     item.crc = "0x" + std::to_string(10000000 + i);
     item.date = std::to_string(i);
+    // Neighbours that differ in one shared text only.
+    item.method = i % 3 ? "Stored" : "Deflated";
+    item.attributes = i % 4 ? "RW" : "R-";
     return item;
   };
   EntryTable table;
@@ -285,8 +289,10 @@ TEST(EntryTable, LongTablesComeBackAsListed) {
     for (size_t i = 0; i < count; ++i) {
       const ArchiveItem was = entryAt(i);
       const ArchiveItem back = table.Item(i);
-      ASSERT_EQ(std::tie(back.name, back.crc, back.date, back.originalSize, back.packedSize, back.isFolder),
-                std::tie(was.name, was.crc, was.date, was.originalSize, was.packedSize, was.isFolder))
+      ASSERT_EQ(std::tie(back.name, back.crc, back.date, back.method, back.attributes, back.originalSize,
+                         back.packedSize, back.isFolder),
+                std::tie(was.name, was.crc, was.date, was.method, was.attributes, was.originalSize,
+                         was.packedSize, was.isFolder))
           << "entry " << i << " of " << count;
     }
   }
