@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <future>
 
 #include "FolderItems.h"
 #include "ResultCodes.h"
@@ -27,7 +28,11 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   damage_ = rc;
   archivePath_ = path;
   archiveType_ = type;
+  // The tree's folders are gathered from the whole listing on another thread
+  // while the rows of the folder shown are built from it here.
+  auto folders = std::async(std::launch::async, [this] { return CollectFolderPaths(entries_); });
   ShowFolder(folder);
+  folderPaths_ = folders.get();
   return AR_OK;
 }
 
@@ -42,6 +47,7 @@ void ArchiveListing::Close() {
   std::vector<uint32_t>().swap(flatRows_);
   flatItems_.clear();
   folderEntries_.clear();
+  std::vector<std::string>().swap(folderPaths_);
   entries_.Clear();
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
@@ -56,9 +62,7 @@ const ArchiveItem& ArchiveListing::Row(size_t row) const {
   return it->second;
 }
 
-std::vector<std::string> ArchiveListing::FolderPaths() const {
-  return CollectFolderPaths(entries_);
-}
+const std::vector<std::string>& ArchiveListing::FolderPaths() const { return folderPaths_; }
 
 void ArchiveListing::SetFolderView(bool folderView) {
   if (folderView == folderView_) return;
