@@ -28,9 +28,10 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   damage_ = rc;
   archivePath_ = path;
   archiveType_ = type;
-  // The tree's folders are gathered from the whole listing on another thread
-  // while the rows of the folder shown are built from it here.
-  auto folders = std::async(std::launch::async, [this] { return CollectFolderPaths(entries_); });
+  // The tree's folders are gathered from the whole listing on another thread (when
+  // one can be had) while the rows of the folder shown are built from it here.
+  auto folders = std::async(std::launch::async | std::launch::deferred,
+                            [this] { return CollectFolderPaths(entries_); });
   ShowFolder(folder);
   folderPaths_ = folders.get();
   return AR_OK;

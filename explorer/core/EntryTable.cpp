@@ -1,6 +1,7 @@
 #include "EntryTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -70,7 +71,8 @@ EntryTable::RegionAhead& EntryTable::RegionAhead::operator=(RegionAhead&& other)
 
 void EntryTable::RegionAhead::Start() {
   Drop();
-  region_ = std::async(std::launch::async, &EntryTable::MapRegion);
+  // Without a thread to spare it is mapped when taken.
+  region_ = std::async(std::launch::async | std::launch::deferred, &EntryTable::MapRegion);
 }
 
 char* EntryTable::RegionAhead::Take() {
@@ -80,6 +82,10 @@ char* EntryTable::RegionAhead::Take() {
 
 void EntryTable::RegionAhead::Drop() noexcept {
   if (!region_.valid()) return;
+  if (region_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+    region_ = {};  // never mapped
+    return;
+  }
   try {
     munmap(region_.get(), kRegion);
   } catch (const std::bad_alloc&) {
