@@ -6,6 +6,7 @@
 #include "NumberTexts.h"
 #include "PathTexts.h"
 #include "ResultCodes.h"
+#include "TarListingThread.h"
 
 namespace {
 
@@ -62,16 +63,11 @@ std::string GzipAttributeText(uint32_t bits) {
   return text;
 }
 
-std::string TarModeText(uint32_t mode) {
-  static const struct {
-    uint32_t bit;
-    const char* letters;
-  } kFields[] = {{0x100, "R"}, {0x80, "W"},  {0x40, "X"},  {0x20, "r"}, {0x10, "w"},
-                 {0x08, "x"},  {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
-  std::string text;
-  for (const auto& [bit, letters] : kFields) text += (mode & bit) ? letters : "-";
-  return text;
-}
+constexpr struct {
+  uint32_t bit;
+  const char* letters;
+} kTarModeFields[] = {{0x100, "R"}, {0x80, "W"},  {0x40, "X"},  {0x20, "r"}, {0x10, "w"},
+                      {0x08, "x"},  {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
 
 std::string MethodText(uint16_t method) {
   if (method == 0) return "Stored";
@@ -122,13 +118,34 @@ std::vector<std::string> TarAddItems(const AddRequest& request) {
   return items;
 }
 
-// One tar entry as a listing row.
-void FillTarItem(const gtkit::TarInfo& entry, int32_t index, ArchiveItem& item) {
+// The permission bits as letters ("-" for a bit not set), into `out`.
+void PutTarModeText(uint32_t mode, std::string& out) {
+  char text[16];
+  size_t length = 0;
+  for (const auto& [bit, letters] : kTarModeFields)
+    for (const char* at = (mode & bit) ? letters : "-"; *at != 0; ++at) text[length++] = *at;
+  out.assign(text, length);
+}
+
+// "0x%08X" into `out`.
+void PutHex32(uint32_t value, std::string& out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[10] = {'0', 'x'};
+  for (int i = 9; i >= 2; --i, value >>= 4) text[i] = kDigits[value & 0xF];
+  out.assign(text, sizeof text);
+}
+
+// One tar entry (a gtkit::TarInfo, or a TarListingThread::Row: the same fields)
+// as a listing row. A listing fills a million of them: the texts are written
+// into the row's strings in place, without formatting calls.
+template <typename Entry>
+void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
   item.name = entry.name;
-  item.attributes = TarModeText(entry.mode);
-  item.ratio = RatioText(entry.size, entry.size);
+  PutTarModeText(entry.mode, item.attributes);
+  // Stored as they are, packed and original sizes are one: RatioText(size, size).
+  item.ratio = entry.size == 0 ? "0.0%" : "100.0%";
   item.date = entry.dateText;
-  item.crc = Hex32(entry.checksum);
+  PutHex32(entry.checksum, item.crc);
   item.method = "Stored";
   item.originalSize = entry.size;
   item.packedSize = entry.size;
@@ -264,12 +281,12 @@ int GzipTarHandler::ListTar(const std::string& path, std::vector<ArchiveItem>* i
   return rc;
 }
 
-bool GzipTarHandler::FoundItem(const std::string& name, int percent, int* lastPercent) {
+bool GzipTarHandler::FoundItem(std::string_view name, int percent, int* lastPercent) {
   if (percent == *lastPercent || callback_ == nullptr) return true;
   *lastPercent = percent;
-  std::string shown = name, other;
+  std::string shown(name), other;
   int reply = 0;
-  return callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, name).c_str(), percent, nullptr, nullptr,
+  return callback_(EHC_FOUND_ITEM, Format(kTextFoundItem, shown).c_str(), percent, nullptr, nullptr,
                    0, 0, &shown, &other, &reply) == 0;
 }
 
@@ -278,33 +295,30 @@ int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSi
   if (IsGzip()) return kNotListedWhileIdentifying;
   probed_.reset();
   callback_ = callback;
+  // The sink and the host are served here while the next headers are read.
+  TarListingThread reading(path);
+  int lastPercent = -1;
+  int64_t count = 0;
   // One item carries every entry: its texts keep their room from entry to entry.
-  struct Streaming {
-    GzipTarHandler* handler;
-    const ArchiveItemSink* sink;
-    ArchiveItem item;
-    int32_t index = 0;
-    int lastPercent = -1;
-  } streaming{this, &sink, {}, 0, -1};
-  gtkit::ExtractCommand command;
-  command.function = gtkit::kTarInformation;
-  command.archivePath = path;
-  command.tarEntryData = &streaming;
-  command.tarEntry = [](const gtkit::TarInfo& info, int percent, void* data) {
-    auto* s = static_cast<Streaming*>(data);
-    if (!s->handler->FoundItem(info.name, percent, &s->lastPercent)) return 1;
-    FillTarItem(info, s->index++, s->item);
-    (*s->sink)(std::move(s->item));
-    return 0;
-  };
-  const int rc = gtkit::RunExtractCommand(command);
-  *entryCount = static_cast<unsigned>(command.returnedCount);
+  ArchiveItem item;
+  int32_t index = 0;
+  while (const TarListingThread::Row* row = reading.Next()) {
+    if (!FoundItem(row->name, row->percent, &lastPercent)) {
+      *entryCount = static_cast<unsigned>(index + 1);
+      reading.Finish(&count);
+      return AR_CANCELLED;
+    }
+    FillTarItem(*row, index++, item);
+    sink(std::move(item));
+  }
+  const int rc = reading.Finish(&count);
+  *entryCount = static_cast<unsigned>(count);
   if (rc == AR_CANCELLED) return rc;
   // As Identify decides: damage behind sound entries still makes a tar.
   const bool damagedPart = rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF;
-  const bool isTar = rc == AR_OK || (damagedPart && command.returnedCount > 0);
+  const bool isTar = rc == AR_OK || (damagedPart && count > 0);
   if (!isTar) return kNotListedWhileIdentifying;
-  lastEntryCount_ = command.returnedCount;
+  lastEntryCount_ = count;
   return rc;
 }
 

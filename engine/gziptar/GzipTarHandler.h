@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormatHandler.h"
@@ -42,7 +43,7 @@ class GzipTarHandler final : public IFormatHandler {
   int TarEntries(const std::string& path, std::vector<gtkit::TarInfo>& entries, int64_t* count);
 
   // The host hears of the entry when the listing's percent moves on; false when it says stop.
-  bool FoundItem(const std::string& name, int percent, int* lastPercent);
+  bool FoundItem(std::string_view name, int percent, int* lastPercent);
   static int ItemStatus(const char* text, int percent, int reserved, void* handler);
   static int OverallStatus(const char* text, int percent, int reserved, void* handler);
   static int Overwrite(gtkit::FileRecord* record, void* handler);

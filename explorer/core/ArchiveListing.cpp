@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <future>
 
 #include "FolderItems.h"
 #include "ResultCodes.h"
@@ -17,6 +18,7 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   int rc = dispatcher.IdentifyAndList(
       path, [this](ArchiveItem&& item) { entries_.Add(item); }, [this] { entries_.Clear(); }, &count,
       &type, callback);
+  entries_.EndFilling();
   // Damaged headers or a cut end still leave the readable entries to the user.
   const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
   if (rc != AR_OK && !readablePart) {
@@ -26,7 +28,12 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   damage_ = rc;
   archivePath_ = path;
   archiveType_ = type;
+  // The tree's folders are gathered from the whole listing on another thread (when
+  // one can be had) while the rows of the folder shown are built from it here.
+  auto folders = std::async(std::launch::async | std::launch::deferred,
+                            [this] { return CollectFolderPaths(entries_); });
   ShowFolder(folder);
+  folderPaths_ = folders.get();
   return AR_OK;
 }
 
@@ -41,6 +48,7 @@ void ArchiveListing::Close() {
   std::vector<uint32_t>().swap(flatRows_);
   flatItems_.clear();
   folderEntries_.clear();
+  std::vector<std::string>().swap(folderPaths_);
   entries_.Clear();
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
@@ -55,9 +63,7 @@ const ArchiveItem& ArchiveListing::Row(size_t row) const {
   return it->second;
 }
 
-std::vector<std::string> ArchiveListing::FolderPaths() const {
-  return CollectFolderPaths(entries_);
-}
+const std::vector<std::string>& ArchiveListing::FolderPaths() const { return folderPaths_; }
 
 void ArchiveListing::SetFolderView(bool folderView) {
   if (folderView == folderView_) return;

@@ -36,7 +36,7 @@ class ArchiveListing {
   // Every entry, compactly; an operation reads what it needs from it.
   const EntryTable& entries() const { return entries_; }
   // Folders the entries imply, parents before children ("a\", "a\b\").
-  std::vector<std::string> FolderPaths() const;
+  const std::vector<std::string>& FolderPaths() const;
 
   // The folder shown, normalised ("a\b\"; empty for the root).
   const std::string& currentFolder() const { return currentFolder_; }
@@ -69,6 +69,7 @@ class ArchiveListing {
   int archiveType_ = ARCHIVE_NONE;
   int damage_ = 0;
   EntryTable entries_;
+  std::vector<std::string> folderPaths_;  // gathered once, as the archive opens
   std::vector<ArchiveItem> folderEntries_;
   std::vector<const ArchiveItem*> rows_;  // folder view: into folderEntries_
   std::vector<uint32_t> flatRows_;        // flat view: indices into entries_

@@ -1,6 +1,7 @@
 #include "EntryTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -45,26 +46,63 @@ std::string_view TakeText(const char*& at) {
 
 void EntryTable::PageUnmap::operator()(void* page) const { munmap(page, size); }
 
+char* EntryTable::MapRegion() {
+  // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.
+  void* map = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(map);
+  const uintptr_t region = (start + kRegion - 1) & ~uintptr_t{kRegion - 1};
+  if (region > start) munmap(map, region - start);
+  munmap(reinterpret_cast<void*>(region + kRegion), start + kRegion - region);
+  auto* at = reinterpret_cast<char*>(region);
+  madvise(at, kRegion, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  // In place at once, as the other pages are; a kernel without it faults them in as they fill.
+  madvise(at, kRegion, MADV_POPULATE_WRITE);
+#endif
+  return at;
+}
+
+EntryTable::RegionAhead& EntryTable::RegionAhead::operator=(RegionAhead&& other) noexcept {
+  Drop();
+  region_ = std::move(other.region_);
+  return *this;
+}
+
+void EntryTable::RegionAhead::Start() {
+  Drop();
+  // Without a thread to spare it is mapped when taken.
+  region_ = std::async(std::launch::async | std::launch::deferred, &EntryTable::MapRegion);
+}
+
+char* EntryTable::RegionAhead::Take() {
+  if (!region_.valid()) return MapRegion();
+  return region_.get();
+}
+
+void EntryTable::RegionAhead::Drop() noexcept {
+  if (!region_.valid()) return;
+  if (region_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+    region_ = {};  // never mapped
+    return;
+  }
+  try {
+    munmap(region_.get(), kRegion);
+  } catch (const std::bad_alloc&) {
+    // It was never mapped.
+  }
+}
+
 char* EntryTable::TakeFromRegion(size_t size) {
   // Whole system pages: each taken page is unmapped on its own, and records need their alignment.
   static const size_t systemPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   size = (size + systemPage - 1) / systemPage * systemPage;
   if (!regionRest_ || regionRest_.get_deleter().size < size) {
     regionRest_.reset();
-    // Mapped twice as large, so that an aligned region lies inside, and trimmed to it.
-    void* map = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(map);
-    const uintptr_t region = (start + kRegion - 1) & ~uintptr_t{kRegion - 1};
-    if (region > start) munmap(map, region - start);
-    munmap(reinterpret_cast<void*>(region + kRegion), start + kRegion - region);
-    auto* at = reinterpret_cast<char*>(region);
-    madvise(at, kRegion, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    // In place at once, as the other pages are; a kernel without it faults them in as they fill.
-    madvise(at, kRegion, MADV_POPULATE_WRITE);
-#endif
-    regionRest_ = Page<char>(at, PageUnmap{kRegion});
+    regionRest_ = Page<char>(regionAhead_.Take(), PageUnmap{kRegion});
+    // Putting a region's pages in place costs more than filling them: the next
+    // one is made ready while this one fills.
+    regionAhead_.Start();
   }
   const size_t rest = regionRest_.get_deleter().size - size;
   char* page = regionRest_.release();
@@ -93,7 +131,12 @@ void EntryTable::Reserve(size_t count) {
   recordPages_.reserve((count + kRecordsPerPage - 1) / kRecordsPerPage);
 }
 
+void EntryTable::EndFilling() {
+  regionAhead_.Drop();
+}
+
 void EntryTable::Clear() {
+  regionAhead_.Drop();
   regionRest_.reset();
   std::vector<Page<Record>>().swap(recordPages_);
   size_ = 0;
@@ -103,6 +146,7 @@ void EntryTable::Clear() {
   shared_.clear();
   styleIds_.clear();
   styles_.clear();
+  lastStyle_ = 0;
 }
 
 size_t EntryTable::StyleHash::operator()(const Style& s) const {
@@ -140,11 +184,21 @@ uint32_t EntryTable::Share(const std::string& text) {
 }
 
 uint32_t EntryTable::StyleOf(const ArchiveItem& item) {
+  // Neighbouring entries mostly share their style: comparing with the last one
+  // spares hashing four texts an entry.
+  if (!styles_.empty()) {
+    const Style& last = styles_[lastStyle_];
+    if (item.reserved == last.reserved && item.strippedFlag == last.strippedFlag &&
+        item.method == *shared_[last.method] && item.ratio == *shared_[last.ratio] &&
+        item.attributes == *shared_[last.attributes] && item.encryption == *shared_[last.encryption])
+      return lastStyle_;
+  }
   const Style style{Share(item.method), Share(item.ratio), Share(item.attributes),
                     Share(item.encryption), item.reserved, item.strippedFlag};
   const auto [it, added] = styleIds_.try_emplace(style, static_cast<uint32_t>(styles_.size()));
   if (added) styles_.push_back(style);
-  return it->second;
+  lastStyle_ = it->second;
+  return lastStyle_;
 }
 
 void EntryTable::Add(const ArchiveItem& item) {

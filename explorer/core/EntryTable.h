@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class EntryTable {
 
   void Reserve(size_t count);
   void Add(const ArchiveItem& item);
+  // No more entries come: room prepared for them goes back.
+  void EndFilling();
   void Clear();
 
   size_t size() const { return size_; }
@@ -92,8 +95,27 @@ class EntryTable {
   template <typename T>
   Page<T> MapPage(size_t count);
   char* TakeFromRegion(size_t size);
+  static char* MapRegion();
+
+  // The region after the current one, mapped and put in place on another thread
+  // while the current one fills; unmapped when not taken.
+  class RegionAhead {
+   public:
+    RegionAhead() = default;
+    RegionAhead(RegionAhead&&) = default;
+    RegionAhead& operator=(RegionAhead&& other) noexcept;
+    ~RegionAhead() { Drop(); }
+    void Start();
+    // The region started, or one mapped now when none was.
+    char* Take();
+    void Drop() noexcept;
+
+   private:
+    std::future<char*> region_;
+  };
 
   Page<char> regionRest_;  // the part of the last region no page has taken yet
+  RegionAhead regionAhead_;
   std::vector<Page<Record>> recordPages_;
   size_t size_ = 0;
   // Each text: its length (7 bits a byte), then its bytes. A page holds whole
@@ -105,4 +127,5 @@ class EntryTable {
   std::vector<const std::string*> shared_;  // the map's keys, which never move
   std::unordered_map<Style, uint32_t, StyleHash> styleIds_;
   std::vector<Style> styles_;
+  uint32_t lastStyle_ = 0;  // the style the last entry added took
 };

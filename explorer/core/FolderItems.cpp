@@ -23,6 +23,39 @@ void NormalizeFolderInto(std::string_view folder, std::string& out) {
   if (!out.empty() && out.back() != '\\') out += '\\';
 }
 
+// The child of `folder` (normalised, empty or ending in "\\") that `name` lies
+// in or is, read from `name` as it is stored: the same as normalising `name` and
+// cutting `folder` off its front, without building the normalised path.
+struct ChildPart {
+  std::string_view name;  // the child's name, without separators
+  bool below = false;     // a separator follows the child's name
+  bool own = false;       // nothing but separators follows: the entry is the child itself
+};
+bool ChildOf(std::string_view name, std::string_view folder, ChildPart* child) {
+  size_t at = 0;
+  auto skipSeparators = [&] {
+    while (at < name.size() && IsSeparator(name[at])) ++at;
+  };
+  skipSeparators();
+  for (const char c : folder) {
+    if (at == name.size()) return false;
+    if (c == '\\') {
+      if (!IsSeparator(name[at])) return false;
+      skipSeparators();
+    } else if (name[at++] != c) {
+      return false;
+    }
+  }
+  const size_t start = at;
+  while (at < name.size() && !IsSeparator(name[at])) ++at;
+  if (at == start) return false;  // the folder's own entry
+  child->name = name.substr(start, at - start);
+  child->below = at < name.size();
+  skipSeparators();
+  child->own = at == name.size();
+  return true;
+}
+
 }  // namespace
 
 std::string NormalizeFolder(std::string_view folder) {
@@ -52,28 +85,27 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
   }
   // Child name (with "\\" for a folder) -> its row in `out`.
   std::unordered_map<std::string, size_t> rowOf;
-  std::string normalized, key;
+  std::string key, lastKey;
+  ChildPart child;
   for (size_t i = 0; i < allEntries.size(); ++i) {
-    const std::string_view name = allEntries.name(i);
     // Leading separators and doubled ones carry no folder of their own.
-    NormalizePath(name, normalized);
-    if (normalized.compare(0, prefix.size(), prefix) != 0) continue;
-    const size_t start = prefix.size();
-    size_t end = start;
-    while (end < normalized.size() && !IsSeparator(normalized[end])) ++end;
-    if (end == start) continue;  // the folder's own entry
-    // The entry itself (a file, or a folder's own record) or something below it.
-    const bool ownEntry = end == normalized.size() || end + 1 == normalized.size();
-    const bool childIsFolder = end < normalized.size() || allEntries.isFolder(i);
-    key.assign(normalized, start, end - start);
+    if (!ChildOf(allEntries.name(i), prefix, &child)) continue;
+    const bool childIsFolder = child.below || allEntries.isFolder(i);
+    key.assign(child.name);
     if (childIsFolder) key += '\\';
+    const bool ownFolder = child.own && childIsFolder;
+    // Entries come folder by folder: most lie below the child the last one did.
+    if (key == lastKey && !ownFolder) continue;
     auto at = rowOf.find(key);
     // Most entries lie below a child already seen: nothing to build for them.
-    if (at != rowOf.end() && !(ownEntry && childIsFolder)) continue;
+    if (at != rowOf.end() && !ownFolder) {
+      lastKey = key;
+      continue;
+    }
     // A folder the archive has no record of carries a folder's texts only,
     // never the sizes, CRC, method or date of the first file below it.
-    ArchiveItem item = ownEntry ? allEntries.Item(i) : ArchiveItem{};
-    item.name = normalized.substr(start, end - start);
+    ArchiveItem item = child.own ? allEntries.Item(i) : ArchiveItem{};
+    item.name = child.name;
     item.isFolder = childIsFolder ? 1 : 0;
     item.index = static_cast<int32_t>(i);
     item.isUpItem = false;
@@ -84,6 +116,7 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
       // The folder's own record, met after a file below it, takes the made-up row's place.
       out[at->second] = std::move(item);
     }
+    lastKey = key;
   }
 }
 
@@ -96,11 +129,23 @@ std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries) {
   std::vector<std::string> folders;
   std::unordered_set<std::string> seen;
   std::string path, lastPath = "\n";  // no folder is named so
+  std::string_view lastStored;
+  bool first = true;
   for (size_t i = 0; i < allEntries.size(); ++i) {
     const std::string_view name = allEntries.name(i);
+    const bool file = !allEntries.isFolder(i) && !name.empty() && !IsSeparator(name.back());
+    // The folder part as stored: the same again is the same folder, known without normalising.
+    std::string_view stored = name;
+    if (file) {
+      const size_t slash = name.find_last_of("/\\");
+      stored = name.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
+    }
+    if (!first && stored == lastStored) continue;
+    first = false;
+    lastStored = stored;
     NormalizeFolderInto(name, path);
     // A file's last component is no folder.
-    if (!allEntries.isFolder(i) && !name.empty() && !IsSeparator(name.back())) {
+    if (file) {
       path.pop_back();
       const size_t slash = path.rfind('\\');
       path.resize(slash == std::string::npos ? 0 : slash + 1);

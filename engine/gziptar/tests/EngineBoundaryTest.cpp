@@ -2,6 +2,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "GzipTarTestSupport.h"
 #include "IArchiveEngine.h"
 #include "ResultCodes.h"
@@ -9,6 +12,28 @@
 using namespace gztest;
 
 namespace {
+
+// One ustar entry: its header block, then `size` bytes of data padded to blocks.
+// The header's checksum is returned in `checksum`.
+std::string TarEntry(const std::string& name, unsigned mode, unsigned size, char type,
+                     unsigned* checksum) {
+  std::string block(512, '\0');
+  name.copy(&block[0], 100);
+  std::snprintf(&block[100], 8, "%07o", mode);
+  std::snprintf(&block[108], 8, "%07o", 0u);
+  std::snprintf(&block[116], 8, "%07o", 0u);
+  std::snprintf(&block[124], 12, "%011o", size);
+  std::snprintf(&block[136], 12, "%011o", 1700000000u + size);
+  std::memset(&block[148], ' ', 8);
+  block[156] = type;
+  std::memcpy(&block[257], "ustar\0" "00", 8);
+  unsigned sum = 0;
+  for (const char c : block) sum += static_cast<unsigned char>(c);
+  std::snprintf(&block[148], 8, "%06o", sum);
+  block[155] = ' ';
+  *checksum = sum;
+  return block + std::string((size + 511) / 512 * 512, 'x');
+}
 
 class EngineBoundary : public ::testing::Test {
  protected:
@@ -138,6 +163,114 @@ TEST_F(EngineBoundary, TarListedWhileIdentifiedMatchesIdentifyThenList) {
   EXPECT_EQ(stream->IdentifyAndListEntries(Fixture("tar_gnu.tar").c_str(), &counter, &count, &type),
             AR_CANCELLED);
   EXPECT_EQ(handed, 1u);
+  stream->Release();
+}
+
+// A listing longer than the reading thread's batches, with names long enough to
+// fill a batch's texts and one longer than a batch's room: the rows come in entry
+// order, the damage is reported where it was, and a stop from the host part way
+// leaves only the entries before it handed.
+TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
+  void* face = nullptr;
+  ASSERT_EQ(engine_->QueryInterface(&IID_IArchiveEntryStream, &face), S_OK);
+  auto* stream = static_cast<IArchiveEntryStream*>(face);
+  constexpr int kEntries = 16000, kDamageAt = 13100;
+  std::vector<std::string> names, entries;
+  unsigned firstChecksum = 0, checksum = 0;
+  for (int i = 0; i < kEntries; ++i) {
+    char name[48];
+    if (i % 100 == 0) {
+      std::snprintf(name, sizeof name, "dir%03d/", i / 100);
+      names.push_back(name);
+      entries.push_back(TarEntry(name, 0755, 0, '5', &checksum));
+    } else {
+      std::snprintf(name, sizeof name, "dir%03d/file%05d.txt", i / 100, i);
+      names.push_back(name);
+      if (i % 7 == 3) names.back().insert(7, std::string(i == 9005 ? 300000 : 2000, 'n'));
+      // A GNU long name record carries a name beyond the header's 100 bytes.
+      if (names.back().size() > 100)
+        entries.push_back(TarEntry("././@LongLink", 0644, names.back().size() + 1, 'L', &checksum)
+                              .replace(512, names.back().size() + 1, names.back() + '\0'));
+      else
+        entries.push_back("");
+      entries.back() += TarEntry(name, i % 2 ? 0644 : 0640, i % 3, '0', &checksum);
+    }
+    if (i == 1) firstChecksum = checksum;
+  }
+  std::string sound;
+  for (const std::string& e : entries) sound += e;
+  std::string damaged = sound, cut = sound;
+  size_t at = 0;
+  for (int i = 0; i < kDamageAt; ++i) at += entries[i].size();
+  damaged[at] = 'D';  // the name no longer matches the checksum
+  cut.resize(at + 100);
+  sound += std::string(1024, '\0');
+  damaged += std::string(1024, '\0');
+  ScratchFolder scratch;
+  const struct Case {
+    std::string path;
+    const std::string* data;
+    int result;
+    size_t rows;
+  } cases[] = {{scratch / "sound.tar", &sound, AR_OK, kEntries},
+               {scratch / "damaged.tar", &damaged, AR_BAD_STRUCTURE, kEntries - 1},
+               {scratch / "cut.tar", &cut, AR_UNEXPECTED_EOF, kDamageAt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteFile(c.path, *c.data);
+    std::vector<ArchiveItem> streamed;
+    const ArchiveItemSink sink = [&](ArchiveItem&& item) { streamed.push_back(std::move(item)); };
+    unsigned count = 0;
+    int type = 0;
+    EXPECT_EQ(stream->IdentifyAndListEntries(c.path.c_str(), &sink, &count, &type), c.result);
+    ASSERT_EQ(streamed.size(), c.rows);
+    EXPECT_EQ(count, c.rows);
+    std::vector<ArchiveItem> listed;
+    ASSERT_EQ(engine_->ListEntries(c.path.c_str(), &listed, &count, ARCHIVE_TAR), c.result);
+    ASSERT_EQ(listed.size(), c.rows);
+    for (size_t i = 0; i < c.rows; ++i) {
+      ASSERT_EQ(streamed[i].name, listed[i].name) << i;
+      EXPECT_EQ(streamed[i].index, static_cast<int32_t>(i));
+      EXPECT_EQ(streamed[i].date, listed[i].date) << i;
+      EXPECT_EQ(streamed[i].crc, listed[i].crc) << i;
+      EXPECT_EQ(streamed[i].attributes, listed[i].attributes) << i;
+      EXPECT_EQ(streamed[i].ratio, listed[i].ratio) << i;
+      EXPECT_EQ(streamed[i].originalSize, listed[i].originalSize) << i;
+      EXPECT_EQ(streamed[i].isFolder, listed[i].isFolder) << i;
+    }
+    // The row texts as the list shows them.
+    EXPECT_EQ(streamed[0].name, "dir000/");
+    EXPECT_EQ(streamed[0].attributes, "RWXr-xoR-oX");
+    EXPECT_EQ(streamed[0].ratio, "0.0%");
+    EXPECT_EQ(streamed[0].method, "Stored");
+    EXPECT_TRUE(streamed[0].isFolder);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", firstChecksum);
+    EXPECT_EQ(streamed[1].crc, crc);
+    EXPECT_EQ(streamed[1].attributes, "RW-r--oR--");
+    EXPECT_EQ(streamed[1].ratio, "100.0%");
+    EXPECT_EQ(streamed[1].originalSize, 1u);
+    EXPECT_EQ(streamed[1].packedSize, 1u);
+    for (size_t i = 0; i < c.rows; ++i)
+      ASSERT_EQ(streamed[i].name, names[c.result == AR_BAD_STRUCTURE && i >= kDamageAt ? i + 1 : i]);
+  }
+
+  // Stopped by the host well past the first batches.
+  std::vector<std::string> handed;
+  const ArchiveItemSink keep = [&](ArchiveItem&& item) { handed.push_back(item.name); };
+  engine_->SetHostCallback(FreshHost());
+  TheHost().stopAtCall = 90;
+  unsigned count = 0;
+  int type = 0;
+  EXPECT_EQ(stream->IdentifyAndListEntries(cases[0].path.c_str(), &keep, &count, &type),
+            AR_CANCELLED);
+  ASSERT_EQ(TheHost().calls.size(), 91u);
+  ASSERT_GT(handed.size(), 12288u);  // past the batches the reader holds at most
+  EXPECT_LT(handed.size(), static_cast<size_t>(kEntries));
+  EXPECT_EQ(count, handed.size() + 1);
+  // The entry the host stopped at is not handed; every one before it is.
+  EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + handed.size()));
+  EXPECT_EQ(TheHost().calls.back().text, "Found Item '" + names[handed.size()] + "'...");
   stream->Release();
 }
 

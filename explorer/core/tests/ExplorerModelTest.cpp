@@ -10,6 +10,7 @@
 #include "Tips.h"
 #include "TrayPolicy.h"
 #include "ArchiveListing.h"
+#include "FolderItems.h"
 #include "ColumnState.h"
 #include "MimeComment.h"
 #include "OperationGate.h"
@@ -118,6 +119,9 @@ TEST(ArchiveListing, FailedOpenAfterAGoodOneLeavesNothingBehind) {
   ArchiveListing listing;
   ASSERT_EQ(listing.Open(dispatcher, "good.zip", "docs", nullptr), AR_OK);
   EXPECT_EQ(listing.currentFolder(), "docs\\");
+  // The tree's folders, gathered as the archive opened.
+  EXPECT_FALSE(listing.FolderPaths().empty());
+  EXPECT_EQ(listing.FolderPaths(), CollectFolderPaths(listing.entries()));
   for (const char* bad : {"damaged.zip", ""}) {
     EXPECT_NE(listing.Open(dispatcher, bad, "", nullptr), AR_OK) << bad;
     EXPECT_FALSE(listing.HasArchive());

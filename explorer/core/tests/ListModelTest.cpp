@@ -57,6 +57,37 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(items[0].index, 1);
 }
 
+// Names are matched against the folder as stored, separators of either kind,
+// leading or doubled, and the same child is met again after another.
+TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
+  const std::vector<ArchiveItem> all = {
+      Entry("a//b\\c.txt"), Entry("\\a\\b/"), Entry("a/b//d/e.txt"), Entry("ab/x.txt"),
+      Entry("a/bc.txt"),    Entry("a/b/f.txt"), Entry("a/g/", 0, true), Entry("a/b//", 0, true),
+      Entry("a/h", 0, true), Entry("a///"),   Entry("a/b/d", 0, true)};
+  const struct {
+    const char* folder;
+    std::vector<std::string> names;
+    std::vector<int32_t> indices;
+  } cases[] = {
+      {"", {"a/", "ab/"}, {9, 3}},  // "a///" is the folder's own record
+      {"a", {"<..UP>/", "b/", "bc.txt", "g/", "h/"}, {0, 7, 4, 6, 8}},
+      {"a/b/", {"<..UP>/", "c.txt", "d/", "f.txt"}, {0, 0, 10, 5}},
+      {"a\\b\\d", {"<..UP>/", "e.txt"}, {0, 2}},
+      {"a/bc.txt", {"<..UP>/"}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::vector<ArchiveItem> items;
+    BuildFolderItems(all, c.folder, items);
+    EXPECT_EQ(Names(items), c.names);
+    std::vector<int32_t> indices;
+    for (const ArchiveItem& item : items) indices.push_back(item.isUpItem ? 0 : item.index);
+    EXPECT_EQ(indices, c.indices);
+  }
+  EXPECT_EQ(CollectFolderPaths(all),
+            (std::vector<std::string>{"a\\", "a\\b\\", "a\\b\\d\\", "ab\\", "a\\g\\", "a\\h\\"}));
+}
+
 TEST(FolderItems, TreePathsAndParents) {
   const std::vector<ArchiveItem> all = {Entry("docs/a.txt"), Entry("Docs/sub/b.txt"),
                                         Entry("docs/sub/"), Entry("x/y", 0, true),
@@ -235,15 +266,19 @@ TEST(EntryTable, EveryItemComesBackAsListed) {
   }
 }
 
-// A long table takes its pages from large regions: entries on both sides of
-// that point, a text longer than a page and one longer than a region, and the
-// table cleared and filled again all come back as listed.
+// A long table takes its pages from large regions, each made ready while the one
+// before fills: entries on both sides of that point, a text longer than a page
+// and one longer than a region, and the table cleared and filled again all come
+// back as listed.
 TEST(EntryTable, LongTablesComeBackAsListed) {
   auto entryAt = [](size_t i) {
     const size_t length = i == 140000 ? 300000 : i == 150000 ? 3000000 : i % 40;
     ArchiveItem item = Entry(std::string(length, 'd') + "/f" + std::to_string(i), i * 7, i % 5 == 0);
     item.crc = "0x" + std::to_string(10000000 + i);
     item.date = std::to_string(i);
+    // Neighbours that differ in one shared text only.
+    item.method = i % 3 ? "Stored" : "Deflated";
+    item.attributes = i % 4 ? "RW" : "R-";
     return item;
   };
   EntryTable table;
@@ -254,8 +289,10 @@ TEST(EntryTable, LongTablesComeBackAsListed) {
     for (size_t i = 0; i < count; ++i) {
       const ArchiveItem was = entryAt(i);
       const ArchiveItem back = table.Item(i);
-      ASSERT_EQ(std::tie(back.name, back.crc, back.date, back.originalSize, back.packedSize, back.isFolder),
-                std::tie(was.name, was.crc, was.date, was.originalSize, was.packedSize, was.isFolder))
+      ASSERT_EQ(std::tie(back.name, back.crc, back.date, back.method, back.attributes, back.originalSize,
+                         back.packedSize, back.isFolder),
+                std::tie(was.name, was.crc, was.date, was.method, was.attributes, was.originalSize,
+                         was.packedSize, was.isFolder))
           << "entry " << i << " of " << count;
     }
   }
