@@ -12,6 +12,7 @@
 #include "MainFrame.h"
 #include "MessageBox.h"
 #include "ProgramProfile.h"
+#include "ShellTypeCache.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
@@ -52,6 +53,7 @@ bool CExplorerApp::LoadEngineLibrary() {
 }
 
 bool CExplorerApp::OnInit() {
+  StartReadingDesktopFileTypes();
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
@@ -76,6 +78,7 @@ bool CExplorerApp::OnInit() {
     if (!commandLinePath_.empty()) frame->GetListView()->OpenCommandLinePath(commandLinePath_);
     else ShowStartSelection(false);
   });
+  WaitForDesktopFileTypes();
   return true;
 }
 

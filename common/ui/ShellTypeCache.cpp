@@ -1,6 +1,7 @@
 #include "ShellTypeCache.h"
 
 #include <memory>
+#include <thread>
 
 #include <gtk/gtk.h>
 #include <wx/artprov.h>
@@ -74,12 +75,45 @@ wxBitmapBundle IconOfFileType(wxFileType* type) {
 
 }  // namespace
 
-wxMimeTypesManager& DesktopFileTypes() {
+namespace {
+
+void ReadTypesWithoutIcons() {
   static const bool withoutIcons = [] {
     wxMimeTypesManagerFactory::Set(new TypesWithoutIconsFactory);
     return true;
   }();
   (void)withoutIcons;
+}
+
+// The thread reading the table; joined at the latest when the program ends.
+struct TableReader {
+  ~TableReader() { Wait(); }
+  void Wait() {
+    if (thread.joinable()) thread.join();
+  }
+  std::thread thread;
+};
+
+TableReader& Reader() {
+  static TableReader reader;
+  return reader;
+}
+
+}  // namespace
+
+void StartReadingDesktopFileTypes() {
+  ReadTypesWithoutIcons();
+  TableReader& reader = Reader();
+  if (reader.thread.joinable()) return;
+  // Any lookup reads the whole table.
+  reader.thread = std::thread([] { delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip"); });
+}
+
+void WaitForDesktopFileTypes() { Reader().Wait(); }
+
+wxMimeTypesManager& DesktopFileTypes() {
+  ReadTypesWithoutIcons();
+  WaitForDesktopFileTypes();
   return *wxTheMimeTypesManager;
 }
 

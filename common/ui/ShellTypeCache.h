@@ -11,6 +11,12 @@ class wxMimeTypesManager;
 
 // The desktop's MIME table of file types, for every lookup of the programs.
 wxMimeTypesManager& DesktopFileTypes();
+// Its first reading takes a noticeable part of a program's start: started early,
+// it is read on a thread of its own while the windows are made. Every lookup
+// waits for it; so must the program before its event loop runs, since the
+// toolkit's own lookups (the HTML windows') do not.
+void StartReadingDesktopFileTypes();
+void WaitForDesktopFileTypes();
 // The file of the desktop's icon for an extension (".zip"); "" when it has none.
 std::string TypeIconFile(const std::string& extension);
 
