@@ -98,7 +98,7 @@ ZipEntryPoints SyntheticZip(unsigned count) {
 class BenchApp : public wxApp {
  public:
   bool OnInit() override {
-    StartReadingDesktopFileTypes();
+    StartPreparingEntryIcons();
     RegisterProgramStringTable(&kExplorerStringTable);
     wxInitAllImageHandlers();
     if (argc < 2) {

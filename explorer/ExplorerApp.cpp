@@ -53,7 +53,7 @@ bool CExplorerApp::LoadEngineLibrary() {
 }
 
 bool CExplorerApp::OnInit() {
-  StartReadingDesktopFileTypes();
+  StartPreparingEntryIcons();
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();

@@ -1,5 +1,6 @@
 #include "ShellTypeCache.h"
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -85,31 +86,51 @@ void ReadTypesWithoutIcons() {
   (void)withoutIcons;
 }
 
-// The thread reading the table; joined at the latest when the program ends.
-struct TableReader {
-  ~TableReader() { Wait(); }
-  void Wait() {
+// The folder icon the list shows first is one of the icon theme's SVG pictures;
+// their decoder is a large library, loaded and set up by its first picture.
+void PrepareSvgDecoder() {
+  static const char kPicture[] = "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+  if (loader == nullptr) return;
+  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kPicture), sizeof kPicture - 1, nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  g_object_unref(loader);
+}
+
+// The thread preparing the icons; joined at the latest when the program ends.
+struct IconPreparation {
+  ~IconPreparation() {
     if (thread.joinable()) thread.join();
   }
   std::thread thread;
+  std::shared_future<void> table;  // ready once the type table is read
 };
 
-TableReader& Reader() {
-  static TableReader reader;
-  return reader;
+IconPreparation& Preparation() {
+  static IconPreparation preparation;
+  return preparation;
 }
 
 }  // namespace
 
-void StartReadingDesktopFileTypes() {
+void StartPreparingEntryIcons() {
   ReadTypesWithoutIcons();
-  TableReader& reader = Reader();
-  if (reader.thread.joinable()) return;
-  // Any lookup reads the whole table.
-  reader.thread = std::thread([] { delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip"); });
+  IconPreparation& preparation = Preparation();
+  if (preparation.table.valid()) return;
+  std::promise<void> tableRead;
+  preparation.table = tableRead.get_future().share();
+  preparation.thread = std::thread([tableRead = std::move(tableRead)]() mutable {
+    // Any lookup reads the whole table.
+    delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip");
+    tableRead.set_value();
+    // The picture decoders lock their own loading: no one waits for this.
+    PrepareSvgDecoder();
+  });
 }
 
-void WaitForDesktopFileTypes() { Reader().Wait(); }
+void WaitForDesktopFileTypes() {
+  if (Preparation().table.valid()) Preparation().table.wait();
+}
 
 wxMimeTypesManager& DesktopFileTypes() {
   ReadTypesWithoutIcons();

@@ -11,11 +11,12 @@ class wxMimeTypesManager;
 
 // The desktop's MIME table of file types, for every lookup of the programs.
 wxMimeTypesManager& DesktopFileTypes();
-// Its first reading takes a noticeable part of a program's start: started early,
-// it is read on a thread of its own while the windows are made. Every lookup
-// waits for it; so must the program before its event loop runs, since the
-// toolkit's own lookups (the HTML windows') do not.
-void StartReadingDesktopFileTypes();
+// The icons of entries take a noticeable part of a program's start the first
+// time: the type table is read and the icon theme's picture decoder loaded on a
+// thread of its own, started early, while the windows are made. Every lookup
+// waits for the table; so must the program before its event loop runs, since
+// the toolkit's own lookups (the HTML windows') do not.
+void StartPreparingEntryIcons();
 void WaitForDesktopFileTypes();
 // The file of the desktop's icon for an extension (".zip"); "" when it has none.
 std::string TypeIconFile(const std::string& extension);
