@@ -98,7 +98,7 @@ ZipEntryPoints SyntheticZip(unsigned count) {
 class BenchApp : public wxApp {
  public:
   bool OnInit() override {
-    StartPreparingEntryIcons();
+    const EntryIconPreparation icons = StartPreparingEntryIcons();
     RegisterProgramStringTable(&kExplorerStringTable);
     wxInitAllImageHandlers();
     if (argc < 2) {
@@ -119,7 +119,6 @@ class BenchApp : public wxApp {
           MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
     frame_->Show();
     CallAfter([this] { Run(); });
-    WaitForDesktopFileTypes();
     return true;
   }
 

@@ -53,7 +53,7 @@ bool CExplorerApp::LoadEngineLibrary() {
 }
 
 bool CExplorerApp::OnInit() {
-  StartPreparingEntryIcons();
+  const EntryIconPreparation icons = StartPreparingEntryIcons();
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
@@ -78,7 +78,6 @@ bool CExplorerApp::OnInit() {
     if (!commandLinePath_.empty()) frame->GetListView()->OpenCommandLinePath(commandLinePath_);
     else ShowStartSelection(false);
   });
-  WaitForDesktopFileTypes();
   return true;
 }
 

@@ -111,12 +111,18 @@ IconPreparation& Preparation() {
   return preparation;
 }
 
+void WaitForDesktopFileTypes() {
+  if (Preparation().table.valid()) Preparation().table.wait();
+}
+
 }  // namespace
 
-void StartPreparingEntryIcons() {
+EntryIconPreparation::~EntryIconPreparation() { WaitForDesktopFileTypes(); }
+
+EntryIconPreparation StartPreparingEntryIcons() {
   ReadTypesWithoutIcons();
   IconPreparation& preparation = Preparation();
-  if (preparation.table.valid()) return;
+  if (preparation.table.valid()) return {};
   std::promise<void> tableRead;
   preparation.table = tableRead.get_future().share();
   preparation.thread = std::thread([tableRead = std::move(tableRead)]() mutable {
@@ -126,10 +132,7 @@ void StartPreparingEntryIcons() {
     // The picture decoders lock their own loading: no one waits for this.
     PrepareSvgDecoder();
   });
-}
-
-void WaitForDesktopFileTypes() {
-  if (Preparation().table.valid()) Preparation().table.wait();
+  return {};
 }
 
 wxMimeTypesManager& DesktopFileTypes() {

@@ -37,8 +37,8 @@ TEST(ShellTypeCache, TypeIconsAreTheToolkitTablesIcons) {
 // Read on a thread of its own at a program's start, the table answers as one
 // read at the first lookup does.
 TEST(ShellTypeCache, TheTableReadAtTheStartAnswersAsOneReadAtTheFirstLookup) {
-  StartPreparingEntryIcons();
-  StartPreparingEntryIcons();  // a second start reads nothing again
+  { const EntryIconPreparation first = StartPreparingEntryIcons(); }
+  const EntryIconPreparation second = StartPreparingEntryIcons();  // reads nothing again
   wxGTKMimeTypesManagerImpl toolkitTable;
   for (const char* extension : {"zip", "txt", "html", "no-such-extension"})
     EXPECT_EQ(TypeIconFile(std::string(".") + extension), ToolkitTableIconFile(toolkitTable, extension))
