@@ -185,6 +185,8 @@ class BenchApp : public wxApp {
 
 // Started as the explorer starts.
 int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--synthetic") != 0)
+    EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
   PrepareToolkitEnvironment();
   wxApp::SetInstance(new BenchApp());
   return wxEntry(argc, argv);
