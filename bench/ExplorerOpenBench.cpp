@@ -3,7 +3,8 @@
 //   explorer-open-bench --synthetic N        N entries from a stand-in back end
 // A last "--hold SECONDS" keeps the window open afterwards, to look at it; with
 // BRONTAL_BENCH_SCREENSHOT=FILE.png the screen is saved when the hold ends.
-// Prints one line: entries, seconds to the filled list, resident memory growth.
+// Prints one line: entries, seconds to the filled list, resident memory growth;
+// with BRONTAL_BENCH_LAUNCHED also the seconds from the launch (see SecondsSinceLaunch).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ResultCodes.h"
+#include "ShellTypeCache.h"
 #include "ToolkitEnvironment.h"
 #include "ZipBackend.h"
 
@@ -34,6 +36,23 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 
 double SecondsSinceStart() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
+
+// Seconds since the launcher's clock read BRONTAL_BENCH_LAUNCHED (seconds since
+// the epoch, as bash's EPOCHREALTIME, with "." or ","), just before it started
+// this program: the libraries' loading, before any code of ours runs, counts
+// too. Negative without it.
+double SecondsSinceLaunch() {
+  const char* launched = std::getenv("BRONTAL_BENCH_LAUNCHED");
+  if (launched == nullptr || *launched == '\0') return -1;
+  char* end = nullptr;
+  double at = static_cast<double>(std::strtoll(launched, &end, 10));
+  if (*end == '.' || *end == ',') {
+    double scale = 0.1;
+    for (const char* digit = end + 1; *digit >= '0' && *digit <= '9'; ++digit, scale /= 10)
+      at += (*digit - '0') * scale;
+  }
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - at;
 }
 
 long ResidentKiB() {
@@ -79,6 +98,7 @@ ZipEntryPoints SyntheticZip(unsigned count) {
 class BenchApp : public wxApp {
  public:
   bool OnInit() override {
+    const EntryIconPreparation icons = StartPreparingEntryIcons();
     RegisterProgramStringTable(&kExplorerStringTable);
     wxInitAllImageHandlers();
     if (argc < 2) {
@@ -109,12 +129,15 @@ class BenchApp : public wxApp {
     const int rc = frame_->OpenArchive(path_, "");
     wxTheApp->Yield(true);  // the filled list is painted
     const double seconds = SecondsSinceStart();
+    const double sinceLaunch = SecondsSinceLaunch();
     const long after = ResidentKiB();
     const size_t entries = frame_->GetListView()->listing().EntryCount();
     std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  (window shown %.3f s)  "
-                "rss %ld KiB  growth %ld KiB  %.0f bytes/entry\n",
+                "rss %ld KiB  growth %ld KiB  %.0f bytes/entry",
                 entries, rc, seconds, windowSeconds, after, after - before,
                 entries ? (after - before) * 1024.0 / static_cast<double>(entries) : 0.0);
+    if (sinceLaunch >= 0) std::printf("  launch-to-filled-list %.3f s", sinceLaunch);
+    std::printf("\n");
     // Then the flat view, as View > Flat View shows it: every file in one sorted list.
     const auto flatStart = std::chrono::steady_clock::now();
     wxCommandEvent flat(wxEVT_MENU, WindowCommandId(ID_FLAT_VIEW));
@@ -162,6 +185,8 @@ class BenchApp : public wxApp {
 
 // Started as the explorer starts.
 int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--synthetic") != 0)
+    EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
   PrepareToolkitEnvironment();
   wxApp::SetInstance(new BenchApp());
   return wxEntry(argc, argv);

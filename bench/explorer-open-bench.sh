@@ -6,7 +6,8 @@
 # ENTRIES defaults to "100000 1000000". Each archive is opened RUNS times
 # (default 5), each run paired with one run of its tool; the medians are printed.
 # The tools (`unzip -Z1`, `tar tf`) only print names: they are the floor a
-# listing cannot go under, not a window's work.
+# listing cannot go under, not a window's work. "start" is the program's first
+# code; "from launch" adds the loading of the libraries before it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -51,21 +52,25 @@ PY
       *.zip) tool=(unzip -Z1 "$work/$archive"); toolName="unzip -Z1" ;;
       *) tool=(tar tf "$work/$archive"); toolName="tar tf" ;;
     esac
-    filled=() window=() perEntry=() toolTimes=()
+    filled=() launched=() window=() perEntry=() toolTimes=()
     for _ in $(seq "$runs"); do
-      line=$(xvfb-run -a "$bench" "$work/$archive" | grep '^explorer ') ||
+      # The launch time is read just before the bench replaces the shell.
+      line=$(xvfb-run -a bash -c 'BRONTAL_BENCH_LAUNCHED=$EPOCHREALTIME exec "$@"' launch \
+               "$bench" "$work/$archive" | grep '^explorer ') ||
         { echo "explorer $archive: failed"; continue 2; }
       filled+=("$(field start-to-filled-list "$line")")
+      launched+=("$(field launch-to-filled-list "$line")")
       window+=("$(field "window shown" "$line")")
       perEntry+=("$(sed -n 's/.* \([0-9]*\) bytes\/entry.*/\1/p' <<< "$line")")
       toolTimes+=("$(seconds "${tool[@]}")")
     done
     f=$(printf '%s\n' "${filled[@]}" | median)
+    l=$(printf '%s\n' "${launched[@]}" | median)
     w=$(printf '%s\n' "${window[@]}" | median)
     b=$(printf '%s\n' "${perEntry[@]}" | median)
     t=$(printf '%s\n' "${toolTimes[@]}" | median)
-    printf 'explorer %-9s start-to-filled-list %6.3f s (window shown %.3f s)  %4s bytes/entry   %-9s %6.3f s\n' \
-      "$archive" "$f" "$w" "$b" "$toolName" "$t"
+    printf 'explorer %-9s start-to-filled-list %6.3f s (window shown %.3f s, from launch %.3f s)  %4s bytes/entry   %-9s %6.3f s\n' \
+      "$archive" "$f" "$w" "$l" "$b" "$toolName" "$t"
   done
   rm -f "$work/many.zip" "$work/many.tar"
 done

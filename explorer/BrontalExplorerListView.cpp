@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <wx/menu.h>
+#include <wx/wupdlock.h>
 
 #include "NameColumnRenderer.h"
 #include "PathTexts.h"
@@ -426,6 +427,9 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   BeginOperationProgress();
   const int rc = listing_.Open(*dispatcher_, path, folder, &ExplorerHostCallback);
   EndOperationProgress();
+  // The tree, the list and the status line change together: painted once, after
+  // (each status text would repaint the whole window at once).
+  wxWindowUpdateLocker frozen(frame_);
   if (treeView_ != nullptr) {
     treeView_->SetArchivePath(listing_.archivePath());
     treeView_->ResetTree();

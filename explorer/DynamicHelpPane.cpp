@@ -16,8 +16,18 @@
 CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
                                                        std::function<std::string()> helpFilePath)
     : wxPanel(parent, wxID_ANY), helpFilePath_(std::move(helpFilePath)) {
-  CChmFileSystemHandler::Install();
   SetName("Dynamic Help Control Bar");
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) Build();
+  });
+  startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NavigateToIndex(false); });
+  startTimer_.StartOnce(16);
+}
+
+void CDynamicHelpDockingViewDlg::Build() {
+  if (page_ != nullptr) return;
+  CChmFileSystemHandler::Install();
   auto* bar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
   const wxSize size = FromDIP(wxSize(16, 16));
   auto add = [&](int id, const wxArtID& art, const char* tip) {
@@ -53,8 +63,7 @@ CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
     if (shell::IsAddress(href)) desktop_actions::OpenPath(href, false);
     else event.Skip();
   });
-  startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NavigateToIndex(false); });
-  startTimer_.StartOnce(16);
+  Layout();
 }
 
 void CDynamicHelpDockingViewDlg::NavigateToIndex(bool force) {
@@ -64,6 +73,7 @@ void CDynamicHelpDockingViewDlg::NavigateToIndex(bool force) {
 }
 
 void CDynamicHelpDockingViewDlg::ShowPage(const char* topic) {
+  Build();
   const std::string helpFile = helpFilePath_();
   if (file_facts::FileExists(helpFile)) page_->LoadPage(CChmFileSystemHandler::Location(helpFile, topic));
   else
@@ -73,6 +83,6 @@ void CDynamicHelpDockingViewDlg::ShowPage(const char* topic) {
                                      HtmlEscape(helpFile))));
 }
 
-void CDynamicHelpDockingViewDlg::OnNavigateBack() { page_->HistoryBack(); }
+void CDynamicHelpDockingViewDlg::OnNavigateBack() { page()->HistoryBack(); }
 
-void CDynamicHelpDockingViewDlg::OnNavigateForward() { page_->HistoryForward(); }
+void CDynamicHelpDockingViewDlg::OnNavigateForward() { page()->HistoryForward(); }

@@ -3,7 +3,8 @@
 // loaded once, when the pane first shows; afterwards the pane keeps the page the
 // user left. Without the help file the pane says where it was looked for; web
 // links open in the browser. The product has no web site, so the pane has no
-// home-page or online-help button.
+// home-page or online-help button. Its controls are made when it is first shown
+// (most starts never show it).
 #pragma once
 
 #include <functional>
@@ -23,6 +24,8 @@ class CDynamicHelpDockingViewDlg : public wxPanel {
   // `helpFilePath` names the compiled help file each time a page is chosen.
   CDynamicHelpDockingViewDlg(wxWindow* parent, std::function<std::string()> helpFilePath);
 
+  // Makes the controls, once; showing the pane does it by itself.
+  void Build();
   // Loads the index page once: when the pane is shown, or at once with `force`.
   void NavigateToIndex(bool force);
   void OnNavigateBack();
@@ -30,7 +33,10 @@ class CDynamicHelpDockingViewDlg : public wxPanel {
   void OnHelpIndex() { ShowPage("index.html"); }
   void OnHelpContents() { ShowPage("what_is.html"); }
   void OnSearch() { ShowPage("faq.html"); }
-  wxHtmlWindow* page() const { return page_; }
+  wxHtmlWindow* page() {
+    Build();
+    return page_;
+  }
   bool navigated() const { return navigated_; }
 
  private:

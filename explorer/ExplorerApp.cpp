@@ -12,6 +12,7 @@
 #include "MainFrame.h"
 #include "MessageBox.h"
 #include "ProgramProfile.h"
+#include "ShellTypeCache.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
@@ -52,6 +53,7 @@ bool CExplorerApp::LoadEngineLibrary() {
 }
 
 bool CExplorerApp::OnInit() {
+  const EntryIconPreparation icons = StartPreparingEntryIcons();
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();

@@ -16,6 +16,7 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
+#include <wx/wupdlock.h>
 
 #include "Accelerators.h"
 #include "BrontalArchiveTreeView.h"
@@ -122,6 +123,9 @@ CMainFrame::CMainFrame()
 
   const auto perspective = ExplorerProfile().ReadString(kSettings, "BrontalExplorerBarStates");
   if (perspective) aui_.LoadPerspective(ToWx(*perspective), false);
+  // A pane the last run left open is made now; the others when first shown.
+  if (aui_.GetPane(helpPane_).IsShown()) helpPane_->Build();
+  if (aui_.GetPane(tipsPane_).IsShown()) tipsPane_->Build();
   aui_.GetPane(treeView_).BestSize(treeColumnWidth_, -1);
   // The list's flat view has no folder tree beside it.
   if (listView_->IsFlatView() || !ExplorerProfile().ReadInt(kSettings, "bArcTrePnl", 1))
@@ -320,12 +324,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   if (path != listView_->GetArchivePath()) explorer_settings::Record().SetSessionPassword("");
   const int rc = listView_->OpenArchive(path, folder);
   if (rc == 0) {
-    if (!folder.empty()) listView_->ShowFolderAndSyncTree(folder, true);
-    SetTitle(ToWx(path_text::GetFileNamePart(path)) + " - " + kTitle);
-    captionView_->AddRecentArchive(path);
-    recentFiles_.AddFileToHistory(ToWx(path));
-    SetCommentIndicator(listView_->ArchiveHasComment());
-    archiveLoaded_ = true;
+    ShowOpenedArchive(path, folder);
     if (const int damage = listView_->listing().damage(); damage != 0) {
       // The readable entries are shown; the user must still know the file is damaged.
       const std::string text = FormatString(671, OperationResultText(damage));
@@ -350,6 +349,18 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   const bool accepted = warning.DoModal() == IDOK;
   if (warningAccepted != nullptr) *warningAccepted = accepted;
   return rc == 0 ? 1 : rc;
+}
+
+void CMainFrame::ShowOpenedArchive(const std::string& path, const std::string& folder) {
+  // Each of these would repaint the window at once (the status bar updates
+  // itself synchronously); the window is painted once, when all are in place.
+  wxWindowUpdateLocker frozen(this);
+  if (!folder.empty()) listView_->ShowFolderAndSyncTree(folder, true);
+  SetTitle(ToWx(path_text::GetFileNamePart(path)) + " - " + kTitle);
+  captionView_->AddRecentArchive(path);
+  recentFiles_.AddFileToHistory(ToWx(path));
+  SetCommentIndicator(listView_->ArchiveHasComment());
+  archiveLoaded_ = true;
 }
 
 void CMainFrame::PromptNewArchive() {

@@ -137,6 +137,8 @@ class CMainFrame : public wxFrame {
  private:
   void CreateMenus();
   void CreateToolBars();
+  // The window's parts after `path` opened: title, recent archives, comment icon.
+  void ShowOpenedArchive(const std::string& path, const std::string& folder);
   void ReadFrameValues();
   void WriteFrameValues();
   void ResetSettingsToDefaults();

@@ -43,6 +43,14 @@ std::string CScrollingTipInfoDockingView::TipsFilePath() {
 CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
     : wxPanel(parent, wxID_ANY) {
   SetBackgroundColour(*wxWHITE);
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) Build();
+  });
+}
+
+void CScrollingTipInfoDockingView::Build() {
+  if (scroll_ != nullptr) return;
   auto* heading = new wxStaticText(this, 1276, "Did you know...");
   heading->SetFont(heading->GetFont().Bold());
   auto* picture = new wxStaticBitmap(this, 1294, wxArtProvider::GetBitmapBundle(wxART_TIP, wxART_OTHER, wxSize(32, 32)));
@@ -95,6 +103,7 @@ CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
   top->Add(right, 1, wxEXPAND);
   SetSizer(top);
   LoadTips();
+  Layout();
 }
 
 void CScrollingTipInfoDockingView::LoadTips() {
@@ -103,12 +112,13 @@ void CScrollingTipInfoDockingView::LoadTips() {
 }
 
 void CScrollingTipInfoDockingView::OnNextTipMessage() {
+  Build();
   const std::vector<std::string>& tips = Tips();
   if (tips[g_nextTip % tips.size()].empty()) g_nextTip = 0;
   scroll_->SetText(tips[g_nextTip % tips.size()]);
   g_nextTip = (g_nextTip + 1) % tips.size();
 }
 
-void CScrollingTipInfoDockingView::OnPause() { scroll_->SetScrolling(false); }
+void CScrollingTipInfoDockingView::OnPause() { scrollWindow()->SetScrolling(false); }
 
-void CScrollingTipInfoDockingView::OnNextTip() { scroll_->SetScrolling(true); }
+void CScrollingTipInfoDockingView::OnNextTip() { scrollWindow()->SetScrolling(true); }

@@ -1,6 +1,8 @@
 #include "ShellTypeCache.h"
 
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <gtk/gtk.h>
 #include <wx/artprov.h>
@@ -74,12 +76,68 @@ wxBitmapBundle IconOfFileType(wxFileType* type) {
 
 }  // namespace
 
-wxMimeTypesManager& DesktopFileTypes() {
+namespace {
+
+void ReadTypesWithoutIcons() {
   static const bool withoutIcons = [] {
     wxMimeTypesManagerFactory::Set(new TypesWithoutIconsFactory);
     return true;
   }();
   (void)withoutIcons;
+}
+
+// The folder icon the list shows first is one of the icon theme's SVG pictures;
+// their decoder is a large library, loaded and set up by its first picture.
+void PrepareSvgDecoder() {
+  static const char kPicture[] = "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+  if (loader == nullptr) return;
+  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kPicture), sizeof kPicture - 1, nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  g_object_unref(loader);
+}
+
+// The thread preparing the icons; joined at the latest when the program ends.
+struct IconPreparation {
+  ~IconPreparation() {
+    if (thread.joinable()) thread.join();
+  }
+  std::thread thread;
+  std::shared_future<void> table;  // ready once the type table is read
+};
+
+IconPreparation& Preparation() {
+  static IconPreparation preparation;
+  return preparation;
+}
+
+void WaitForDesktopFileTypes() {
+  if (Preparation().table.valid()) Preparation().table.wait();
+}
+
+}  // namespace
+
+EntryIconPreparation::~EntryIconPreparation() { WaitForDesktopFileTypes(); }
+
+EntryIconPreparation StartPreparingEntryIcons() {
+  ReadTypesWithoutIcons();
+  IconPreparation& preparation = Preparation();
+  if (preparation.table.valid()) return {};
+  std::promise<void> tableRead;
+  preparation.table = tableRead.get_future().share();
+  preparation.thread = std::thread([tableRead = std::move(tableRead)]() mutable {
+    // Any lookup reads the whole table.
+    delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip");
+    tableRead.set_value();
+    // The picture decoders lock their own loading: no one waits for this.
+    PrepareSvgDecoder();
+  });
+  return {};
+}
+
+wxMimeTypesManager& DesktopFileTypes() {
+  ReadTypesWithoutIcons();
+  WaitForDesktopFileTypes();
   return *wxTheMimeTypesManager;
 }
 

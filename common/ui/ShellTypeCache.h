@@ -11,6 +11,21 @@ class wxMimeTypesManager;
 
 // The desktop's MIME table of file types, for every lookup of the programs.
 wxMimeTypesManager& DesktopFileTypes();
+
+// The icons of entries take a noticeable part of a program's start the first
+// time: the type table is read and the icon theme's picture decoder loaded on a
+// thread of its own, started early, while the windows are made. Every lookup
+// waits for the table; so does this object when it goes. A program's OnInit
+// keeps it, so the table is read before the event loop runs (the toolkit's own
+// lookups, the HTML windows', do not wait) or the toolkit is taken down.
+class EntryIconPreparation {
+ public:
+  EntryIconPreparation() = default;
+  EntryIconPreparation(const EntryIconPreparation&) = delete;
+  EntryIconPreparation& operator=(const EntryIconPreparation&) = delete;
+  ~EntryIconPreparation();
+};
+[[nodiscard]] EntryIconPreparation StartPreparingEntryIcons();
 // The file of the desktop's icon for an extension (".zip"); "" when it has none.
 std::string TypeIconFile(const std::string& extension);
 

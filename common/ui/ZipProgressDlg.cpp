@@ -70,6 +70,9 @@ void CZipProgressDlg::Start() {
   // stopped) would otherwise hold this one's bar back until it passed it.
   ProgressModel::ResetHighestTotalPercent();
   ShowDisplay();
+  // The window is shown as it is now; its first repaint waits its turn, so an
+  // operation shorter than that does not draw it twice.
+  lastPump_ = std::chrono::steady_clock::now();
 }
 
 void CZipProgressDlg::ShowDisplay() {

@@ -5,6 +5,32 @@
 
 #include <climits>
 #include <cstdio>
+#include <thread>
+
+namespace {
+
+// The loading StartLoading began; waited for by the next Load, at the latest at exit.
+struct EarlyLoading {
+  ~EarlyLoading() { Wait(); }
+  void Wait() {
+    if (thread.joinable()) thread.join();
+  }
+  std::thread thread;
+};
+
+EarlyLoading& Early() {
+  static EarlyLoading early;
+  return early;
+}
+
+}  // namespace
+
+void EngineLoader::StartLoading(const std::string& libraryPath) {
+  EarlyLoading& early = Early();
+  // Never the library search path; what fails here fails again, and is told, in Load.
+  if (early.thread.joinable() || libraryPath.find('/') == std::string::npos) return;
+  early.thread = std::thread([libraryPath] { dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL); });
+}
 
 EngineLoader::~EngineLoader() { Unload(); }
 
@@ -28,6 +54,7 @@ bool EngineLoader::Load(const std::string& libraryPath) {
     error_ = "the engine library path is not explicit: " + libraryPath;
     return false;
   }
+  Early().Wait();
   void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();

@@ -13,6 +13,10 @@ class EngineLoader {
   EngineLoader(const EngineLoader&) = delete;
   EngineLoader& operator=(const EngineLoader&) = delete;
 
+  // Begins loading `libraryPath` (an explicit path) on a thread of its own, so a
+  // program's start goes on meanwhile (the toolkit's above all); the next Load
+  // waits for it. The library stays loaded until the process ends.
+  static void StartLoading(const std::string& libraryPath);
   // Loads `libraryPath`; on failure engine() stays null and error() says why.
   bool Load(const std::string& libraryPath);
   // Releases the object; the library stays loaded until the process ends.

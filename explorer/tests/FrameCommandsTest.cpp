@@ -424,6 +424,26 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
 // Shortly after the start the explorer asks to take back its archive types when
 // another program has them; Help > Fix ZIP Associations takes them, and the next
 // start asks nothing.
+// The help and tips panes are made when first shown; two left open are made
+// with the window at the next start, the help pane showing its index.
+TEST_F(FrameCommands, PanesLeftOpenAreBuiltAtTheNextStart) {
+  EXPECT_TRUE(frame_->GetTipsPane()->GetChildren().empty()) << "hidden: nothing made";
+  user::Command(frame_, WindowCommandId(59560));
+  user::Command(frame_, WindowCommandId(59561));
+  user::Settle();
+  EXPECT_NE(frame_->GetTipsPane()->FindWindow(CScrollingTipInfoDockingView::kPauseId), nullptr);
+  frame_->Close(true);
+  wxYield();
+  frame_ = new CMainFrame();
+  frame_->Show();
+  EXPECT_TRUE(frame_->IsPaneShown(frame_->GetHelpPane()));
+  EXPECT_TRUE(frame_->IsPaneShown(frame_->GetTipsPane()));
+  EXPECT_FALSE(frame_->GetHelpPane()->GetChildren().empty());
+  EXPECT_NE(frame_->GetTipsPane()->FindWindow(CScrollingTipInfoDockingView::kPauseId), nullptr);
+  Wait(100);
+  EXPECT_TRUE(frame_->GetHelpPane()->navigated());
+}
+
 TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   UserScript user;
   int asked = 0;

@@ -92,6 +92,34 @@ TEST_F(Panes, HelpPaneLoadsItsIndexOnceAndKeepsThePageTheUserLeft) {
   EXPECT_EQ(pane->page()->GetOpenedPageTitle(), "Brontal Explorer Help");
 }
 
+// Both panes make their controls when first shown, whoever shows them.
+TEST_F(Panes, AHiddenPaneMakesItsControlsWhenFirstShown) {
+  auto* help = new CDynamicHelpDockingViewDlg(frame_, [] { return kHelpFile; });
+  auto* tips = new CScrollingTipInfoDockingView(frame_);
+  aui_.AddPane(help, wxAuiPaneInfo().Name("help").Right().Hide());
+  aui_.AddPane(tips, wxAuiPaneInfo().Name("tips").Bottom().BestSize(-1, 100).Hide());
+  aui_.AddPane(new wxWindow(frame_, wxID_ANY), wxAuiPaneInfo().CenterPane());
+  aui_.Update();
+  frame_->Show();
+  Wait(60);
+  EXPECT_TRUE(help->GetChildren().empty());
+  EXPECT_TRUE(tips->GetChildren().empty());
+
+  ShowPane(help, true);
+  ShowPane(tips, true);
+  Wait(60);
+  auto* bar = dynamic_cast<wxToolBar*>(help->GetChildren().GetFirst()->GetData());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(bar->FindById(CDynamicHelpDockingViewDlg::kContentsId), nullptr);
+  auto* scroll = dynamic_cast<CTipScrollWnd*>(tips->FindWindow(CScrollingTipInfoDockingView::kScrollId));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->GetText(), CScrollingTipInfoDockingView::Tips()[0]);
+  EXPECT_NE(tips->FindWindow(CScrollingTipInfoDockingView::kPauseId), nullptr);
+  // Laid out in the pane's space, not heaped in a corner.
+  EXPECT_GT(scroll->GetSize().x, 100);
+  EXPECT_GT(help->GetChildren().GetLast()->GetData()->GetSize().y, 100);
+}
+
 TEST_F(Panes, TipsPaneCyclesThroughTheTipsAndItsLinksPauseAndResume) {
   auto* pane = new CScrollingTipInfoDockingView(frame_);
   aui_.AddPane(pane, wxAuiPaneInfo().Name("tips").Bottom().BestSize(-1, 100));

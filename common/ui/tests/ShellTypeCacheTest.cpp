@@ -33,3 +33,14 @@ TEST(ShellTypeCache, TypeIconsAreTheToolkitTablesIcons) {
   EXPECT_EQ(TypeIconFile(""), "");
   EXPECT_EQ(TypeIconFile("."), "");
 }
+
+// Read on a thread of its own at a program's start, the table answers as one
+// read at the first lookup does.
+TEST(ShellTypeCache, TheTableReadAtTheStartAnswersAsOneReadAtTheFirstLookup) {
+  { const EntryIconPreparation first = StartPreparingEntryIcons(); }
+  const EntryIconPreparation second = StartPreparingEntryIcons();  // reads nothing again
+  wxGTKMimeTypesManagerImpl toolkitTable;
+  for (const char* extension : {"zip", "txt", "html", "no-such-extension"})
+    EXPECT_EQ(TypeIconFile(std::string(".") + extension), ToolkitTableIconFile(toolkitTable, extension))
+        << extension;
+}
