@@ -33,8 +33,7 @@ class UnzipKitState {
   void Unload();
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, ZipExtractPool& pool);
-  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
-                std::unique_ptr<ZipEntryStream>* stream);
+  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, ZipEntrySource* source);
 
   ZipNameDecoder decoder_;
   std::unique_ptr<ZipVolumeSet> volumes_;
@@ -62,8 +61,8 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     switch (reading) {
       case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
       case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
-      // Every entry is read to be extracted or tested: no date is shown.
-      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_, false); break;
+      // Every entry is read to be extracted or tested: no date is shown, no record copied.
+      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_, false, false); break;
     }
   }
   if (rc != ZK_OK) volumes_.reset();
@@ -177,7 +176,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
-                             std::unique_ptr<ZipEntryStream>* stream) {
+                             ZipEntrySource* source) {
   const bool encrypted = (entry.info.attributes & ZEA_ENCRYPTED) != 0;
   // A wrong password typed in answer to the question may be typed again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -191,7 +190,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
       password = answer;
       if (password.empty()) return ZK_BAD_PASSWORD;
     }
-    const int rc = data_->OpenEntry(entry, password, stream);
+    const int rc = data_->OpenEntry(entry, password, source);
     if (rc != ZK_BAD_PASSWORD || !askedPassword_ || request.passwordRequest == nullptr) return rc;
     askedPassword_ = std::string();  // ask again
   }
@@ -229,16 +228,17 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
     job.key = out->TargetKey(info);
     pool.WaitFor(job.key);
   }
-  int rc = OpenEntry(request, entry, &job.stream);
+  int rc = OpenEntry(request, entry, &job.source);
   if (rc != ZK_OK) return rc;
 
   if (IsLink(info) && out != nullptr) {
     pool.WaitAll();
+    const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
     std::string target;
     char buf[1024];
     for (;;) {
       size_t got = 0;
-      rc = job.stream->Read(buf, sizeof buf, &got);
+      rc = stream->Read(buf, sizeof buf, &got);
       if (rc != ZK_OK) return rc;
       if (got == 0) break;
       target.append(buf, got);

@@ -109,6 +109,7 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
   }
+  const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
   std::unique_ptr<char[]> own;
   if (scratch != nullptr && !*scratch) scratch->reset(new char[kReadChunk]);
   if (scratch == nullptr) own.reset(new char[bufferSize]);
@@ -118,7 +119,7 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
   for (;;) {
     if (stop_) return ZK_APP_CANCELLED;
     size_t got = 0;
-    int rc = job.stream->Read(buffer, bufferSize, &got);
+    int rc = stream->Read(buffer, bufferSize, &got);
     if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer, got);
     if (rc != ZK_OK) return rc;
     done += got;
@@ -180,7 +181,7 @@ void ZipExtractPool::Work() {
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
       results[i] = Decode(job, batch.order, &later, &scratch);
-      job.stream.reset();
+      job.source = ZipEntrySource();
       // Closed at once, a file waiting for its turn holds no descriptor.
       if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
       if (results[i] != ZK_OK) job.sink.reset();
@@ -275,7 +276,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
   submittedBytes_ += job.size;
   if (threads_.empty()) {
     int rc = Decode(job, 0, nullptr, nullptr);
-    job.stream.reset();
+    job.source = ZipEntrySource();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
     if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);

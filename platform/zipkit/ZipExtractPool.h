@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ZipArchiveData.h"
+#include "ZipDecodingStream.h"
 #include "ZipKit.h"
 #include "ZipPathsInFlight.h"
 
@@ -29,7 +30,7 @@ struct ZipExtractJob {
   const char* name = "";  // as reported in progress; lives as long as the pool
   uint64_t size = 0;      // unpacked, for the percentage
   std::string key;        // where it lands; empty when testing
-  std::unique_ptr<ZipEntryStream> stream;
+  ZipEntrySource source;  // opened where the entry is decoded
   std::unique_ptr<ZipFileSink> sink;  // null when testing
 };
 
