@@ -13,12 +13,15 @@ constexpr unsigned kMostWorkers = 64;
 // Consecutive entries mostly share a folder: batches this long keep the workers
 // apart, each creating and renaming in its own folder rather than all in one.
 constexpr size_t kBatchEntries = 64;
+// A test writes nothing: its batches are longer, so tiny entries cost fewer
+// hand-offs (each can wake a thread).
+constexpr size_t kTestBatchEntries = 256;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
-// Each entry handed on holds its folder open until it is done (and its file
-// while a worker writes it): this keeps the handles well below the usual limit
-// of 1024 however many workers.
-constexpr size_t kMostOpenEntries = 512;
+// Each file handed on holds its folder open until it is done (and itself while
+// a worker writes it): this keeps the handles well below the usual limit of
+// 1024 however many workers. A test holds none: its queue alone bounds it.
+constexpr size_t kMostOpenFiles = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -176,6 +179,8 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
+    const auto files = static_cast<uint64_t>(std::count_if(
+        batch.jobs.begin(), batch.jobs.end(), [](const ZipExtractJob& job) { return job.sink != nullptr; }));
     results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
@@ -202,7 +207,7 @@ void ZipExtractPool::Work() {
         result_ = ZipWorseResult(result_, results[i]);
         if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name, results[i]);
       }
-      entriesFinished_ += batch.jobs.size();
+      filesFinished_ += files;
       finished_.push_back(batch.order);
       batch.jobs.clear();
       spareJobs_.push_back(std::move(batch.jobs));
@@ -284,19 +289,21 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     return;
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });
-  if (EntriesOpen() >= kMostOpenEntries) {
+  const bool file = job.sink != nullptr;
+  if (file && FilesOpen() >= kMostOpenFiles) {
     Flush();
-    PumpUntil([this] { return EntriesOpen() < kMostOpenEntries; });
+    PumpUntil([this] { return FilesOpen() < kMostOpenFiles; });
   }
   if (!job.key.empty()) {
     paths_.Add(job.key);
     fillingKeys_.push_back(std::move(job.key));
   }
-  ++entriesSubmitted_;
+  if (file) ++filesSubmitted_;
   filling_.bytes += job.size;
-  if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(kBatchEntries);
+  const size_t longest = file ? kBatchEntries : kTestBatchEntries;
+  if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(longest);
   filling_.jobs.push_back(std::move(job));
-  if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) Flush();
+  if (filling_.jobs.size() >= longest || filling_.bytes >= kBatchBytes) Flush();
 }
 
 void ZipExtractPool::Flush() {

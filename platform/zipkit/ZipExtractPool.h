@@ -91,7 +91,7 @@ class ZipExtractPool {
   template <class Ready> void PumpUntil(Ready ready);
   void Forget(uint64_t order);
   void TellFailure(const char* name, int code);
-  uint64_t EntriesOpen() const { return entriesSubmitted_ - entriesFinished_.load(); }
+  uint64_t FilesOpen() const { return filesSubmitted_ - filesFinished_.load(); }
 
   ZipStatusProc minorStatus_;
   ZipStatusProc majorStatus_;
@@ -105,7 +105,7 @@ class ZipExtractPool {
   int lastTotal_ = -1;
   std::chrono::steady_clock::time_point lastTotalAt_{};
   std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> entriesFinished_{0};  // written under mutex_
+  std::atomic<uint64_t> filesFinished_{0};  // written under mutex_
   // Progress waits for the host (set and cleared under mutex_): the calling
   // thread relays it between entries, so no worker waits long for its release.
   std::atomic<bool> hostWanted_{false};
@@ -129,7 +129,7 @@ class ZipExtractPool {
   Batch filling_;  // not yet handed on
   std::vector<std::string> fillingKeys_;
   uint64_t submitted_ = 0;  // batches handed on
-  uint64_t entriesSubmitted_ = 0;
+  uint64_t filesSubmitted_ = 0;
   std::deque<Landing> landings_;  // from batch landingsBase_ on
   uint64_t landingsBase_ = 0;
   ZipPathsInFlight paths_;
