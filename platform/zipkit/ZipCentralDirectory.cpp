@@ -396,7 +396,7 @@ int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipN
 enum class Depth { Located, Records, Entries };
 
 int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, ZipDirectory* out,
-                  bool withDates = true, bool keepRecords = true) {
+                  bool withDates = true) {
   EndRecord end;
   int rc = FindEnd(volumes, &end);
   if (rc != ZK_OK) return rc;
@@ -451,9 +451,9 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
     return ZK_BAD_STRUCTURE;
   }
   if (depth == Depth::Located) return ZK_OK;
-  // Every entry is wanted: the records are read whole, and kept unless not asked for.
-  if (depth == Depth::Entries && end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
-  if (depth == Depth::Entries && keepRecords) {
+  if (depth == Depth::Entries) {
+    // Every entry is wanted: the records are read whole, and kept.
+    if (end.directorySize > (uint64_t{1} << 32)) return ZK_OUT_OF_MEMORY;
     out->raw.reserve(static_cast<size_t>(end.directorySize));
     PrefaultForWriting(out->raw.data(), out->raw.capacity());
     out->raw.resize(static_cast<size_t>(end.directorySize));
@@ -468,8 +468,8 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
 }  // namespace
 
 int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
-                     bool withDates, bool keepRecords) {
-  return ReadDirectory(volumes, decoder, Depth::Entries, out, withDates, keepRecords);
+                     bool withDates) {
+  return ReadDirectory(volumes, decoder, Depth::Entries, out, withDates);
 }
 
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {

@@ -37,11 +37,9 @@ struct ZipDirectory {
 
 // Reads the end records and the directory. Kit codes: ZK_BAD_STRUCTURE for a file
 // that is no archive or whose directory is damaged.
-// Without `withDates` the entries' date texts stay empty, and without
-// `keepRecords` the records are read through a small window and not kept
-// (`raw` stays empty): an extraction needs neither.
+// Without `withDates` the entries' date texts stay empty: an extraction shows none.
 int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
-                     bool withDates = true, bool keepRecords = true);
+                     bool withDates = true);
 // The same checks, keeping only where the records lie (`count`, `directoryOffset`,
 // `directorySize`, `shift`), for a ZipRecordReader to read them again one at a time.
 int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);

@@ -86,7 +86,7 @@ void ZipExtractPool::TellFailure(const char* name, int code) {
 }
 
 void ZipExtractPool::ReportTotal(const char* name, bool now) {
-  if (name != nullptr) totalName_ = name;
+  if (name != nullptr) totalName_.assign(name);
   if (majorStatus_ == nullptr || stop_) return;
   const uint64_t done = bytesDone_.load(std::memory_order_relaxed);
   const int percent = totalBytes_ == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, done * 100 / totalBytes_));
@@ -94,7 +94,7 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
   if (!now && percent == lastTotal_ && clock - lastTotalAt_ < kHeartbeat) return;
   lastTotal_ = percent;
   lastTotalAt_ = clock;
-  if (majorStatus_(totalName_, percent, userData_) != 0) Stop();
+  if (majorStatus_(totalName_.c_str(), percent, userData_) != 0) Stop();
 }
 
 // Reads the whole entry into its sink, reporting each new percentage: at once
@@ -132,13 +132,13 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
     if (minorStatus_ != nullptr && percent != lastPercent) {
       lastPercent = percent;
       if (threads_.empty()) {
-        if (minorStatus_(job.name, percent, userData_) != 0) Stop();
+        if (minorStatus_(job.name.c_str(), percent, userData_) != 0) Stop();
         ReportTotal(nullptr, false);
       } else if (job.size < kBatchBytes) {
-        later->push_back({job.name, percent, order, false});
+        later->push_back({job.name.c_str(), percent, order, false});
       } else {
         std::lock_guard<std::mutex> lock(mutex_);
-        progress_.push_back({job.name, percent, order, false});
+        progress_.push_back({job.name.c_str(), percent, order, false});
         hostWanted_ = true;
         hostWake_.notify_one();
       }
@@ -205,12 +205,11 @@ void ZipExtractPool::Work() {
       for (size_t i = 0; i < results.size(); ++i) {
         if (results[i] == ZK_APP_CANCELLED) continue;
         result_ = ZipWorseResult(result_, results[i]);
-        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name, results[i]);
+        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
       }
       filesFinished_ += files;
       finished_.push_back(batch.order);
-      batch.jobs.clear();
-      spareJobs_.push_back(std::move(batch.jobs));
+      finishedJobs_.push_back(std::move(batch.jobs));
       --pending_;
     }
     hostWake_.notify_one();
@@ -227,6 +226,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
     if (!progress_.empty() || !finished_.empty()) {
       relaying_.swap(progress_);
       forgetting_.swap(finished_);
+      freeing_.swap(finishedJobs_);
       failing_.swap(failures_);
       hostWanted_ = false;
       lock.unlock();
@@ -243,7 +243,10 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       ReportTotal(nullptr, false);
       for (const uint64_t order : forgetting_) Forget(order);
       forgetting_.clear();
+      for (auto& jobs : freeing_) jobs.clear();
       lock.lock();
+      for (auto& jobs : freeing_) spareJobs_.push_back(std::move(jobs));
+      freeing_.clear();
       if (!stop_) {
         doneAhead_.insert(doneNow_.begin(), doneNow_.end());
         const uint64_t before = releasedBelow_;
@@ -285,7 +288,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
     if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
-    TellFailure(job.name, rc);
+    TellFailure(job.name.c_str(), rc);
     return;
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });

@@ -27,7 +27,7 @@ int ZipWorseResult(int current, int next);
 unsigned ZipWorkerCount(int requested);
 
 struct ZipExtractJob {
-  const char* name = "";  // as reported in progress; lives as long as the pool
+  std::string name;       // as reported in progress
   uint64_t size = 0;      // unpacked, for the percentage
   std::string key;        // where it lands; empty when testing
   ZipEntrySource source;  // opened where the entry is decoded
@@ -54,8 +54,8 @@ class ZipExtractPool {
   bool stopped() const { return stop_.load(); }
   // The worst result of the finished jobs; a stop is not counted here.
   int result() const;
-  // Sends the overall status with `name` as the current one: always when
-  // `now`, else only when the percent moved or the host has waited a while.
+  // Sends the overall status with `name` (kept) as the current one: always
+  // when `now`, else only when the percent moved or the host has waited a while.
   void ReportTotal(const char* name, bool now);
   // Bytes of the jobs handed on so far; bytes of entries never handed on
   // (folders, skips, failures) are counted as done through CountDone.
@@ -100,7 +100,7 @@ class ZipExtractPool {
   void* userData_;
   std::atomic<uint64_t> bytesDone_{0};  // decoded by every worker together
   // The calling thread's own.
-  const char* totalName_ = "";
+  std::string totalName_;
   uint64_t submittedBytes_ = 0;
   int lastTotal_ = -1;
   std::chrono::steady_clock::time_point lastTotalAt_{};
@@ -118,7 +118,10 @@ class ZipExtractPool {
   std::vector<Progress> progress_;
   std::vector<std::pair<const char*, int>> failures_;  // entry and code, not yet told
   std::vector<uint64_t> finished_;  // batches done with, not yet seen by the calling thread
-  std::vector<std::vector<ZipExtractJob>> spareJobs_;  // emptied batches, reused
+  // Their jobs, which hold the names their progress and failures show: freed by
+  // the calling thread once it has told the host, and their vectors reused.
+  std::vector<std::vector<ZipExtractJob>> finishedJobs_;
+  std::vector<std::vector<ZipExtractJob>> spareJobs_;
   // Files are committed in entry order, each once the host has had its progress
   // without stopping: a stop leaves what it would have left one entry at a time.
   uint64_t releasedBelow_ = 0;
@@ -137,6 +140,7 @@ class ZipExtractPool {
   std::vector<Progress> relaying_;
   std::vector<std::pair<const char*, int>> failing_;
   std::vector<uint64_t> forgetting_;
+  std::vector<std::vector<ZipExtractJob>> freeing_;
   std::vector<uint64_t> doneNow_;
   size_t queueLimit_ = 0;
   std::vector<std::thread> threads_;
