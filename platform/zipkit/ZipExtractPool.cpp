@@ -81,6 +81,16 @@ int ZipExtractPool::result() const {
   return result_;
 }
 
+// The worst result; of results as bad, the earliest entry's, as when one thread
+// goes through the entries in order, whichever batch finishes first.
+void ZipExtractPool::Record(int code, uint64_t order) {
+  const bool worse = Severity(code) > Severity(result_);
+  const bool asBadButEarlier = Severity(code) == Severity(result_) && Severity(code) > 0 && order < resultOrder_;
+  if (!worse && !asBadButEarlier) return;
+  result_ = code;
+  resultOrder_ = order;
+}
+
 void ZipExtractPool::TellFailure(const char* name, int code) {
   if (itemFailed_ != nullptr && Severity(code) > 1 && code != ZK_APP_CANCELLED) itemFailed_(name, code, userData_);
 }
@@ -204,7 +214,7 @@ void ZipExtractPool::Work() {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < results.size(); ++i) {
         if (results[i] == ZK_APP_CANCELLED) continue;
-        result_ = ZipWorseResult(result_, results[i]);
+        Record(results[i], batch.order);
         if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
       }
       filesFinished_ += files;
@@ -287,7 +297,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     job.source = ZipEntrySource();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
-    if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
+    if (rc != ZK_APP_CANCELLED) Record(rc, 0);
     TellFailure(job.name.c_str(), rc);
     return;
   }

@@ -90,6 +90,7 @@ class ZipExtractPool {
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
   void Forget(uint64_t order);
+  void Record(int code, uint64_t order);  // under mutex_ (or with no workers)
   void TellFailure(const char* name, int code);
   uint64_t FilesOpen() const { return filesSubmitted_ - filesFinished_.load(); }
 
@@ -128,6 +129,7 @@ class ZipExtractPool {
   size_t pending_ = 0;  // batches handed on, not yet done
   bool quit_ = false;
   int result_ = ZK_OK;
+  uint64_t resultOrder_ = UINT64_MAX;  // the batch result_ came from
   // The calling thread's own.
   Batch filling_;  // not yet handed on
   std::vector<std::string> fillingKeys_;
