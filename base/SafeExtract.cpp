@@ -1,7 +1,11 @@
 #include "SafeExtract.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,6 +90,26 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// Whether names in the folder are told apart byte for byte: no case folding,
+// no normalising, no short aliases. Only there does a name this run never gave
+// out name nothing this run made.
+bool NamesCompareExactly(int folderFd) {
+  struct statfs fs;
+  if (fstatfs(folderFd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      break;
+    default:
+      return false;
+  }
+  // A folder made inside a case-folding one folds case too.
+  int flags = 0;
+  return ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
+}
+
 }  // namespace
 
 std::string SanitizeEntryPath(std::string_view entryName) {
@@ -159,7 +183,10 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
   // Each one costs a descriptor: past this many the cache starts over (those in
   // use by files being written stay open until the files are done).
   constexpr size_t kMostFolders = 128;
-  if (folders_.size() >= kMostFolders) folders_.clear();
+  if (folders_.size() >= kMostFolders) {
+    folders_.clear();
+    made_.clear();
+  }
 
   size_t start = path.size();  // where the part still to walk begins
   std::shared_ptr<const SafeFolder> at;
@@ -180,17 +207,30 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     const size_t end = path.find('/', start);
     const std::string part = path.substr(start, end - start);
     int next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool made = false;
     if (next < 0 && errno == ENOENT) {
-      if (mkdirat(at->fd, part.c_str(), 0777) != 0 && errno != EEXIST) return WriteErrorCode(errno);
+      made = mkdirat(at->fd, part.c_str(), 0777) == 0;
+      if (!made && errno != EEXIST) return WriteErrorCode(errno);
       next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
+    NoteMade(at.get(), part);
     at = std::make_shared<const SafeFolder>(next);
     start = end + 1;
     folders_.emplace(path.substr(0, start), at);
+    if (made && NamesCompareExactly(next)) made_.emplace(at.get(), std::unordered_set<std::string>());
   }
   *folder = std::move(at);
   return AR_OK;
+}
+
+std::unordered_set<std::string>* SafeExtractor::MadeNames(const SafeFolder* folder) {
+  const auto found = made_.find(folder);
+  return found != made_.end() ? &found->second : nullptr;
+}
+
+void SafeExtractor::NoteMade(const SafeFolder* folder, const std::string& leaf) {
+  if (auto* names = MadeNames(folder)) names->insert(leaf);
 }
 
 int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
@@ -285,6 +325,7 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
     const int fd = openat(folder->fd, leaf.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+      NoteMade(folder.get(), leaf);
       file.fd_ = fd;
       file.inPlace_ = true;
       file.fullPath_ = lastTarget_;
@@ -295,8 +336,14 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
     existed = true;  // or unknown: made under a temporary name
   }
 
-  rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime, &existed);
-  if (rc != AR_OK) return rc;
+  // In a folder this run made, only a name it gave out before can be there
+  // (a failed exclusive create above says otherwise: then it is looked at).
+  const auto* made = creation == Creation::OnFirstUse ? MadeNames(folder.get()) : nullptr;
+  if (made == nullptr || made->count(leaf) != 0) {
+    rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime, &existed);
+    if (rc != AR_OK) return rc;
+  }
+  NoteMade(folder.get(), leaf);
 
   // After a rename answer lastTarget_ already ends in the new name.
   file.fullPath_ = lastTarget_;
@@ -358,6 +405,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   lastTarget_ = destination_ + "/" + placed;
   rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
   if (rc == AR_OK) {
+    NoteMade(folder.get(), leaf);
     const std::string temp = RandomTempName();
     const std::string target(linkTarget);
     if (symlinkat(target.c_str(), parentFd, temp.c_str()) != 0) {
@@ -394,6 +442,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   lastTarget_ = destination_ + "/" + placed;
   rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
   if (rc == AR_OK) {
+    NoteMade(folder.get(), leaf);
     const std::string temp = RandomTempName();
     // flags 0: a symlink target is linked as the link itself, never followed.
     if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) != 0) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "EngineHostCallback.h"
 
@@ -93,6 +94,9 @@ class SafeExtractor {
   // *existed (when given) tells whether a file was found, asked about or not.
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime, bool* existed = nullptr);
+  // Names given out in `folder` when this run made it; null for any other folder.
+  std::unordered_set<std::string>* MadeNames(const SafeFolder* folder);
+  void NoteMade(const SafeFolder* folder, const std::string& leaf);
 
   std::string destination_;
   int overwriteMode_;
@@ -103,6 +107,11 @@ class SafeExtractor {
   // Folders reached (without links) so far, by relative path with each component
   // followed by "/", so a run walks each folder once.
   std::unordered_map<std::string, std::shared_ptr<const SafeFolder>> folders_;
+  // Of those, the ones this run made, with every name it gave out in them: a
+  // new target there needs no look, since nothing else was there to find (on
+  // file systems that compare names byte for byte). A folder that appears here
+  // no more is looked in again.
+  std::unordered_map<const SafeFolder*, std::unordered_set<std::string>> made_;
   std::string lastTarget_;
 };
 

@@ -269,6 +269,46 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
   EXPECT_FALSE(fs::exists(box.dest / "gone"));
 }
 
+TEST(SafeExtract, WhatTheRunPutInAFolderItMadeIsStillFound) {
+  // A folder the run made holds only what the run put there: a new name there
+  // is not looked for, but a name given out before is found as always.
+  Sandbox box;
+  Recorder rec;
+  rec.answers = {{EHR_NO, ""}, {EHR_NO, ""}, {EHR_NO, ""}};
+  g_recorder = &rec;
+  SafeExtractor x(box.dest, 0, RecordingHost, true, SafeExtractor::Question::Rename272);
+  const auto begin = [&x](const char* name, ExtractedFile& f) {
+    return x.BeginFile(name, f, 0, 0, SafeExtractor::Creation::OnFirstUse);
+  };
+  {
+    ExtractedFile first;
+    ASSERT_EQ(begin("made/twice", first), AR_OK);
+    ASSERT_EQ(first.Write("first", 5), AR_OK);
+    ASSERT_EQ(first.Commit(), AR_OK);
+  }
+  ASSERT_EQ(x.MakeSymlink("made/link", "twice"), AR_OK);
+  ASSERT_EQ(x.MakeFolder("made/sub/"), AR_OK);
+  const struct {
+    const char* name;
+    int result;
+  } cases[] = {
+      {"made/twice", AR_SKIPPED},  // asked, and answered no
+      {"made/link", AR_SKIPPED},
+      {"made/sub", AR_CANNOT_CREATE_OUTPUT},
+      {"made/new", AR_OK},
+  };
+  for (const auto& c : cases) {
+    ExtractedFile f;
+    EXPECT_EQ(begin(c.name, f), c.result) << c.name;
+  }
+  g_recorder = nullptr;
+  ASSERT_EQ(rec.calls.size(), 2u);
+  EXPECT_EQ(rec.calls[0].code, EHC_QUERY_RENAME);
+  EXPECT_EQ(rec.calls[1].code, EHC_QUERY_RENAME);
+  EXPECT_EQ(ReadFile(box.dest / "made" / "twice"), "first");
+  EXPECT_TRUE(fs::is_symlink(box.dest / "made" / "link"));
+}
+
 TEST(SafeExtract, FoldersKeptOpenStillRefuseLinks) {
   // A folder reached once is not walked again, but a path through a link put
   // where no folder was reached yet is still refused.

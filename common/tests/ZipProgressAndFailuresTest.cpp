@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <zip.h>
+
 #include "ItemFailures.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
@@ -101,6 +103,53 @@ TEST(ZipProgress, AFailedEntryIsNamedWithItsCode) {
     EXPECT_EQ(heard.failures.kept()[0].name, "docs/quote\"bad.txt");
     EXPECT_EQ(heard.failures.kept()[0].code, AR_BAD_CRC);
     EXPECT_EQ(heard.failures.Describe(), "'docs/quote\"bad.txt': Bad CRC");
+  }
+}
+
+TEST(ZipProgress, OfFailuresAsBadTheEarliestEntrysCodeIsTheResult) {
+  // A big stored entry whose CRC is wrong comes first, a tiny entry whose data
+  // is no deflate stream after it: the second is found to fail first, on
+  // another worker, but the result is the first entry's, as in order.
+  Scratch scratch;
+  const std::string archive = (scratch.root / "two.zip").string();
+  const std::string big(4 << 20, 'b');
+  const std::string tiny(1000, 't');
+  {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_file_add(z, "big", zip_source_buffer(z, big.data(), big.size(), 0), 0), 0);
+    ASSERT_EQ(zip_set_file_compression(z, 0, ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_file_add(z, "tiny", zip_source_buffer(z, tiny.data(), tiny.size(), 0), 0), 1);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  std::string bytes;
+  {
+    std::ifstream in(archive, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto get = [&bytes](size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  // The big entry's CRC, in its local header and its central record.
+  bytes[14] = static_cast<char>(bytes[14] ^ 0x5a);
+  const size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  bytes[central + 16] = static_cast<char>(bytes[central + 16] ^ 0x5a);
+  // The tiny entry's first byte of data: a last block of the reserved type.
+  const size_t second = 30 + get(26, 2) + get(28, 2) + get(18, 4);
+  ASSERT_EQ(get(second, 4), 0x04034b50u);
+  bytes[second + 30 + get(second + 26, 2) + get(second + 28, 2)] = 0x07;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+  for (int run = 0; run < 3; ++run) {
+    Heard heard;
+    g_heard = &heard;
+    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "", &Recorder), AR_BAD_CRC);
+    g_heard = nullptr;
+    EXPECT_EQ(heard.failures.count(), 2u);
   }
 }
 

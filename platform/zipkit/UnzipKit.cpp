@@ -25,16 +25,15 @@ class UnzipKitState {
   int Run(const UnzipRequest& request, UnzipReply* reply);
 
  private:
-  // How much of the directory a run reads: where the records lie (a listing then
-  // checks and reads them one by one), that too with every record checked, or
-  // every entry at once.
-  enum class Reading { Located, Checked, Entries };
-  int Load(const std::string& path, Reading reading = Reading::Entries);
+  // How much of the directory a run reads: where the records lie (a listing, an
+  // extraction or a test then checks and reads them one by one), or that too with
+  // every record checked.
+  enum class Reading { Located, Checked };
+  int Load(const std::string& path, Reading reading);
   void Unload();
   int Extract(const UnzipRequest& request);
   int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, ZipExtractPool& pool);
-  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
-                std::unique_ptr<ZipEntryStream>* stream);
+  int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, ZipEntrySource* source);
 
   ZipNameDecoder decoder_;
   std::unique_ptr<ZipVolumeSet> volumes_;
@@ -62,8 +61,6 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     switch (reading) {
       case Reading::Located: rc = LocateZipRecords(*volumes_, &directory_); break;
       case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
-      // Every entry is read to be extracted or tested: no date is shown.
-      case Reading::Entries: rc = ReadZipDirectory(*volumes_, decoder_, &directory_, false); break;
     }
   }
   if (rc != ZK_OK) volumes_.reset();
@@ -128,35 +125,53 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
 
 int UnzipKitState::Extract(const UnzipRequest& request) {
   if (!request.testFlag && request.output == nullptr) return ZK_SYNTAX;
-  int rc = Load(request.zipFile);
+  int rc = Load(request.zipFile, Reading::Located);
   if (rc != ZK_OK) return rc;
-  data_ = std::make_unique<ZipArchiveData>(*volumes_);
   askedPassword_.reset();
 
+  // Every record is checked and the chosen entries counted before anything is
+  // done; the records are then read again one at a time as their entries are
+  // handed on, so no list of the entries is held (on a large archive its
+  // memory would cost more than reading the records twice).
   const ZipFileSpec spec(request.fileSpec, request.recurse);
-  std::vector<size_t> chosen;
-  chosen.reserve(directory_.entries.size());
+  ZipCentralEntry entry;
+  uint64_t chosen = 0;
   uint64_t total = 0;
-  for (size_t i = 0; i < directory_.entries.size(); ++i) {
-    if (!spec.Matches(directory_.entries[i].info.name)) continue;
-    chosen.push_back(i);
-    total += directory_.entries[i].info.unpackedSize;
+  size_t files = 0;
+  {
+    ZipRecordReader records(*volumes_, directory_);
+    for (uint64_t i = 0; i < directory_.count; ++i) {
+      rc = records.Next(decoder_, true, &entry, false);
+      if (rc != ZK_OK) {
+        Unload();
+        return rc;
+      }
+      if (!spec.Matches(entry.info.name)) continue;
+      ++chosen;
+      total += entry.info.unpackedSize;
+      if ((entry.info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
+    }
   }
   // An empty archive tests and extracts cleanly; a specification that matches
   // nothing in a non-empty one is the caller's error.
-  if (chosen.empty()) return directory_.entries.empty() ? ZK_OK : ZK_NOTHING_TO_DO;
+  if (chosen == 0) return directory_.count == 0 ? ZK_OK : ZK_NOTHING_TO_DO;
 
-  size_t files = 0;
-  for (const size_t index : chosen)
-    if ((directory_.entries[index].info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
+  data_ = std::make_unique<ZipArchiveData>(*volumes_);
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
   ZipExtractPool pool(workers, request.minorStatus, request.majorStatus, request.itemFailed, total,
                       request.userData);
 
   int result = ZK_OK;
-  for (const size_t index : chosen) {
-    const ZipCentralEntry& entry = directory_.entries[index];
+  ZipRecordReader records(*volumes_, directory_);
+  for (uint64_t i = 0; i < directory_.count; ++i) {
+    rc = records.Next(decoder_, true, &entry, false);
+    if (rc != ZK_OK) {
+      // The archive changed since its records were checked: what was begun is finished.
+      pool.WaitAll();
+      return pool.stopped() ? ZK_APP_CANCELLED : rc;
+    }
+    if (!spec.Matches(entry.info.name)) continue;
     const uint64_t submitted = pool.submittedBytes();
     rc = ExtractOne(request, entry, pool);
     if (pool.submittedBytes() == submitted) pool.CountDone(entry.info.unpackedSize);
@@ -177,7 +192,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
-                             std::unique_ptr<ZipEntryStream>* stream) {
+                             ZipEntrySource* source) {
   const bool encrypted = (entry.info.attributes & ZEA_ENCRYPTED) != 0;
   // A wrong password typed in answer to the question may be typed again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -191,7 +206,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
       password = answer;
       if (password.empty()) return ZK_BAD_PASSWORD;
     }
-    const int rc = data_->OpenEntry(entry, password, stream);
+    const int rc = data_->OpenEntry(entry, password, source);
     if (rc != ZK_BAD_PASSWORD || !askedPassword_ || request.passwordRequest == nullptr) return rc;
     askedPassword_ = std::string();  // ask again
   }
@@ -223,22 +238,23 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
   ZipExtractJob job;
-  job.name = entry.info.name.c_str();  // the directory outlives the pool
+  job.name = entry.info.name;
   job.size = info.unpackedSize;
   if (out != nullptr) {
     job.key = out->TargetKey(info);
     pool.WaitFor(job.key);
   }
-  int rc = OpenEntry(request, entry, &job.stream);
+  int rc = OpenEntry(request, entry, &job.source);
   if (rc != ZK_OK) return rc;
 
   if (IsLink(info) && out != nullptr) {
     pool.WaitAll();
+    const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
     std::string target;
     char buf[1024];
     for (;;) {
       size_t got = 0;
-      rc = job.stream->Read(buf, sizeof buf, &got);
+      rc = stream->Read(buf, sizeof buf, &got);
       if (rc != ZK_OK) return rc;
       if (got == 0) break;
       target.append(buf, got);

@@ -128,6 +128,14 @@ bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
 
 int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                               std::unique_ptr<ZipEntryStream>* stream) const {
+  ZipEntrySource source;
+  const int rc = OpenEntry(entry, password, &source);
+  if (rc == ZK_OK) *stream = source.Open();
+  return rc;
+}
+
+int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
+                              ZipEntrySource* source) const {
   const ZipEntryInfo& info = entry.info;
   const bool encrypted = (info.attributes & ZEA_ENCRYPTED) != 0;
   const bool aes = encrypted && entry.storedMethod == 99;
@@ -156,7 +164,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     std::shared_ptr<const uint8_t> stored(window_, window_->bytes.get() + (start - windowStart_));
     const auto size = static_cast<size_t>(info.packedSize);
     if (!encrypted) {
-      *stream = CreateDecodingStream(std::move(stored), size, spec, info.crc, true);
+      *source = ZipEntrySource(std::move(stored), size, spec, info.crc);
       return ZK_OK;
     }
     data = std::make_unique<WindowStream>(std::move(stored), size);
@@ -175,6 +183,6 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     const int rc = OpenTraditionalDecryption(std::move(data), password, info.crc, info.dosTime, &data);
     if (rc != ZK_OK) return rc;
   }
-  *stream = CreateDecodingStream(std::move(data), spec, info.crc, checkCrc);
+  *source = ZipEntrySource(CreateDecodingStream(std::move(data), spec, info.crc, checkCrc));
   return ZK_OK;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class ZipEntrySource;
 class ZipVolumeSet;
 struct ZipCentralEntry;
 
@@ -28,6 +29,10 @@ class ZipArchiveData {
   // time; the streams it gives may be read on any.
   int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                 std::unique_ptr<ZipEntryStream>* stream) const;
+  // The same, leaving a small plain entry's decoding stream to be made by
+  // whoever opens the source.
+  int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
+                ZipEntrySource* source) const;
 
  private:
   bool ReadLocalHeader(uint64_t offset, uint8_t* header) const;

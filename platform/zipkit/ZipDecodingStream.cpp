@@ -349,3 +349,9 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8
                                                      uint32_t crc, bool checkCrc) {
   return std::make_unique<DecodingStream>(std::move(stored), storedSize, spec, crc, checkCrc);
 }
+
+std::unique_ptr<ZipEntryStream> ZipEntrySource::Open() {
+  if (stream_) return std::move(stream_);
+  if (!stored_) return nullptr;
+  return CreateDecodingStream(std::move(stored_), storedSize_, spec_, crc_, true);
+}

@@ -59,3 +59,25 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::unique_ptr<ZipEntryStr
 std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8_t> stored,
                                                      size_t storedSize, const ZipMethodSpec& spec,
                                                      uint32_t crc, bool checkCrc);
+
+// An opened entry's data: its stream, or a small plain entry's stored bytes in
+// memory, whose decoding stream is made only by Open. An entry handed to a
+// worker thus has its stream made and freed there: the opening thread
+// allocates nothing for it, and no thread frees what another allocated.
+class ZipEntrySource {
+ public:
+  ZipEntrySource() = default;
+  explicit ZipEntrySource(std::unique_ptr<ZipEntryStream> stream) : stream_(std::move(stream)) {}
+  ZipEntrySource(std::shared_ptr<const uint8_t> stored, size_t storedSize, const ZipMethodSpec& spec,
+                 uint32_t crc)
+      : stored_(std::move(stored)), storedSize_(storedSize), spec_(spec), crc_(crc) {}
+  // The entry's stream, once; null for a source never opened.
+  std::unique_ptr<ZipEntryStream> Open();
+
+ private:
+  std::unique_ptr<ZipEntryStream> stream_;
+  std::shared_ptr<const uint8_t> stored_;
+  size_t storedSize_ = 0;
+  ZipMethodSpec spec_;
+  uint32_t crc_ = 0;
+};

@@ -13,12 +13,15 @@ constexpr unsigned kMostWorkers = 64;
 // Consecutive entries mostly share a folder: batches this long keep the workers
 // apart, each creating and renaming in its own folder rather than all in one.
 constexpr size_t kBatchEntries = 64;
+// A test writes nothing: its batches are longer, so tiny entries cost fewer
+// hand-offs (each can wake a thread).
+constexpr size_t kTestBatchEntries = 256;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
-// Each entry handed on holds its folder open until it is done (and its file
-// while a worker writes it): this keeps the handles well below the usual limit
-// of 1024 however many workers.
-constexpr size_t kMostOpenEntries = 512;
+// Each file handed on holds its folder open until it is done (and itself while
+// a worker writes it): this keeps the handles well below the usual limit of
+// 1024 however many workers. A test holds none: its queue alone bounds it.
+constexpr size_t kMostOpenFiles = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -78,12 +81,22 @@ int ZipExtractPool::result() const {
   return result_;
 }
 
+// The worst result; of results as bad, the earliest entry's, as when one thread
+// goes through the entries in order, whichever batch finishes first.
+void ZipExtractPool::Record(int code, uint64_t order) {
+  const bool worse = Severity(code) > Severity(result_);
+  const bool asBadButEarlier = Severity(code) == Severity(result_) && Severity(code) > 0 && order < resultOrder_;
+  if (!worse && !asBadButEarlier) return;
+  result_ = code;
+  resultOrder_ = order;
+}
+
 void ZipExtractPool::TellFailure(const char* name, int code) {
   if (itemFailed_ != nullptr && Severity(code) > 1 && code != ZK_APP_CANCELLED) itemFailed_(name, code, userData_);
 }
 
 void ZipExtractPool::ReportTotal(const char* name, bool now) {
-  if (name != nullptr) totalName_ = name;
+  if (name != nullptr) totalName_.assign(name);
   if (majorStatus_ == nullptr || stop_) return;
   const uint64_t done = bytesDone_.load(std::memory_order_relaxed);
   const int percent = totalBytes_ == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, done * 100 / totalBytes_));
@@ -91,7 +104,7 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
   if (!now && percent == lastTotal_ && clock - lastTotalAt_ < kHeartbeat) return;
   lastTotal_ = percent;
   lastTotalAt_ = clock;
-  if (majorStatus_(totalName_, percent, userData_) != 0) Stop();
+  if (majorStatus_(totalName_.c_str(), percent, userData_) != 0) Stop();
 }
 
 // Reads the whole entry into its sink, reporting each new percentage: at once
@@ -109,6 +122,7 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
   }
+  const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
   std::unique_ptr<char[]> own;
   if (scratch != nullptr && !*scratch) scratch->reset(new char[kReadChunk]);
   if (scratch == nullptr) own.reset(new char[bufferSize]);
@@ -118,7 +132,7 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
   for (;;) {
     if (stop_) return ZK_APP_CANCELLED;
     size_t got = 0;
-    int rc = job.stream->Read(buffer, bufferSize, &got);
+    int rc = stream->Read(buffer, bufferSize, &got);
     if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer, got);
     if (rc != ZK_OK) return rc;
     done += got;
@@ -128,13 +142,13 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
     if (minorStatus_ != nullptr && percent != lastPercent) {
       lastPercent = percent;
       if (threads_.empty()) {
-        if (minorStatus_(job.name, percent, userData_) != 0) Stop();
+        if (minorStatus_(job.name.c_str(), percent, userData_) != 0) Stop();
         ReportTotal(nullptr, false);
       } else if (job.size < kBatchBytes) {
-        later->push_back({job.name, percent, order, false});
+        later->push_back({job.name.c_str(), percent, order, false});
       } else {
         std::lock_guard<std::mutex> lock(mutex_);
-        progress_.push_back({job.name, percent, order, false});
+        progress_.push_back({job.name.c_str(), percent, order, false});
         hostWanted_ = true;
         hostWake_.notify_one();
       }
@@ -175,12 +189,14 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
+    const auto files = static_cast<uint64_t>(std::count_if(
+        batch.jobs.begin(), batch.jobs.end(), [](const ZipExtractJob& job) { return job.sink != nullptr; }));
     results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
       results[i] = Decode(job, batch.order, &later, &scratch);
-      job.stream.reset();
+      job.source = ZipEntrySource();
       // Closed at once, a file waiting for its turn holds no descriptor.
       if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
       if (results[i] != ZK_OK) job.sink.reset();
@@ -198,13 +214,12 @@ void ZipExtractPool::Work() {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < results.size(); ++i) {
         if (results[i] == ZK_APP_CANCELLED) continue;
-        result_ = ZipWorseResult(result_, results[i]);
-        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name, results[i]);
+        Record(results[i], batch.order);
+        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
       }
-      entriesFinished_ += batch.jobs.size();
+      filesFinished_ += files;
       finished_.push_back(batch.order);
-      batch.jobs.clear();
-      spareJobs_.push_back(std::move(batch.jobs));
+      finishedJobs_.push_back(std::move(batch.jobs));
       --pending_;
     }
     hostWake_.notify_one();
@@ -221,6 +236,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
     if (!progress_.empty() || !finished_.empty()) {
       relaying_.swap(progress_);
       forgetting_.swap(finished_);
+      freeing_.swap(finishedJobs_);
       failing_.swap(failures_);
       hostWanted_ = false;
       lock.unlock();
@@ -237,7 +253,10 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       ReportTotal(nullptr, false);
       for (const uint64_t order : forgetting_) Forget(order);
       forgetting_.clear();
+      for (auto& jobs : freeing_) jobs.clear();
       lock.lock();
+      for (auto& jobs : freeing_) spareJobs_.push_back(std::move(jobs));
+      freeing_.clear();
       if (!stop_) {
         doneAhead_.insert(doneNow_.begin(), doneNow_.end());
         const uint64_t before = releasedBelow_;
@@ -275,27 +294,29 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
   submittedBytes_ += job.size;
   if (threads_.empty()) {
     int rc = Decode(job, 0, nullptr, nullptr);
-    job.stream.reset();
+    job.source = ZipEntrySource();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
-    if (rc != ZK_APP_CANCELLED) result_ = ZipWorseResult(result_, rc);
-    TellFailure(job.name, rc);
+    if (rc != ZK_APP_CANCELLED) Record(rc, 0);
+    TellFailure(job.name.c_str(), rc);
     return;
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });
-  if (EntriesOpen() >= kMostOpenEntries) {
+  const bool file = job.sink != nullptr;
+  if (file && FilesOpen() >= kMostOpenFiles) {
     Flush();
-    PumpUntil([this] { return EntriesOpen() < kMostOpenEntries; });
+    PumpUntil([this] { return FilesOpen() < kMostOpenFiles; });
   }
   if (!job.key.empty()) {
     paths_.Add(job.key);
     fillingKeys_.push_back(std::move(job.key));
   }
-  ++entriesSubmitted_;
+  if (file) ++filesSubmitted_;
   filling_.bytes += job.size;
-  if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(kBatchEntries);
+  const size_t longest = file ? kBatchEntries : kTestBatchEntries;
+  if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(longest);
   filling_.jobs.push_back(std::move(job));
-  if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) Flush();
+  if (filling_.jobs.size() >= longest || filling_.bytes >= kBatchBytes) Flush();
 }
 
 void ZipExtractPool::Flush() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ZipArchiveData.h"
+#include "ZipDecodingStream.h"
 #include "ZipKit.h"
 #include "ZipPathsInFlight.h"
 
@@ -26,10 +27,10 @@ int ZipWorseResult(int current, int next);
 unsigned ZipWorkerCount(int requested);
 
 struct ZipExtractJob {
-  const char* name = "";  // as reported in progress; lives as long as the pool
+  std::string name;       // as reported in progress
   uint64_t size = 0;      // unpacked, for the percentage
   std::string key;        // where it lands; empty when testing
-  std::unique_ptr<ZipEntryStream> stream;
+  ZipEntrySource source;  // opened where the entry is decoded
   std::unique_ptr<ZipFileSink> sink;  // null when testing
 };
 
@@ -53,8 +54,8 @@ class ZipExtractPool {
   bool stopped() const { return stop_.load(); }
   // The worst result of the finished jobs; a stop is not counted here.
   int result() const;
-  // Sends the overall status with `name` as the current one: always when
-  // `now`, else only when the percent moved or the host has waited a while.
+  // Sends the overall status with `name` (kept) as the current one: always
+  // when `now`, else only when the percent moved or the host has waited a while.
   void ReportTotal(const char* name, bool now);
   // Bytes of the jobs handed on so far; bytes of entries never handed on
   // (folders, skips, failures) are counted as done through CountDone.
@@ -89,8 +90,9 @@ class ZipExtractPool {
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
   void Forget(uint64_t order);
+  void Record(int code, uint64_t order);  // under mutex_ (or with no workers)
   void TellFailure(const char* name, int code);
-  uint64_t EntriesOpen() const { return entriesSubmitted_ - entriesFinished_.load(); }
+  uint64_t FilesOpen() const { return filesSubmitted_ - filesFinished_.load(); }
 
   ZipStatusProc minorStatus_;
   ZipStatusProc majorStatus_;
@@ -99,12 +101,12 @@ class ZipExtractPool {
   void* userData_;
   std::atomic<uint64_t> bytesDone_{0};  // decoded by every worker together
   // The calling thread's own.
-  const char* totalName_ = "";
+  std::string totalName_;
   uint64_t submittedBytes_ = 0;
   int lastTotal_ = -1;
   std::chrono::steady_clock::time_point lastTotalAt_{};
   std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> entriesFinished_{0};  // written under mutex_
+  std::atomic<uint64_t> filesFinished_{0};  // written under mutex_
   // Progress waits for the host (set and cleared under mutex_): the calling
   // thread relays it between entries, so no worker waits long for its release.
   std::atomic<bool> hostWanted_{false};
@@ -117,18 +119,22 @@ class ZipExtractPool {
   std::vector<Progress> progress_;
   std::vector<std::pair<const char*, int>> failures_;  // entry and code, not yet told
   std::vector<uint64_t> finished_;  // batches done with, not yet seen by the calling thread
-  std::vector<std::vector<ZipExtractJob>> spareJobs_;  // emptied batches, reused
+  // Their jobs, which hold the names their progress and failures show: freed by
+  // the calling thread once it has told the host, and their vectors reused.
+  std::vector<std::vector<ZipExtractJob>> finishedJobs_;
+  std::vector<std::vector<ZipExtractJob>> spareJobs_;
   // Files are committed in entry order, each once the host has had its progress
   // without stopping: a stop leaves what it would have left one entry at a time.
   uint64_t releasedBelow_ = 0;
   size_t pending_ = 0;  // batches handed on, not yet done
   bool quit_ = false;
   int result_ = ZK_OK;
+  uint64_t resultOrder_ = UINT64_MAX;  // the batch result_ came from
   // The calling thread's own.
   Batch filling_;  // not yet handed on
   std::vector<std::string> fillingKeys_;
   uint64_t submitted_ = 0;  // batches handed on
-  uint64_t entriesSubmitted_ = 0;
+  uint64_t filesSubmitted_ = 0;
   std::deque<Landing> landings_;  // from batch landingsBase_ on
   uint64_t landingsBase_ = 0;
   ZipPathsInFlight paths_;
@@ -136,6 +142,7 @@ class ZipExtractPool {
   std::vector<Progress> relaying_;
   std::vector<std::pair<const char*, int>> failing_;
   std::vector<uint64_t> forgetting_;
+  std::vector<std::vector<ZipExtractJob>> freeing_;
   std::vector<uint64_t> doneNow_;
   size_t queueLimit_ = 0;
   std::vector<std::thread> threads_;
