@@ -32,7 +32,8 @@ class UnzipKitState {
   int Load(const std::string& path, Reading reading);
   void Unload();
   int Extract(const UnzipRequest& request);
-  int ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry, ZipExtractPool& pool);
+  // Takes the entry's name for a job it hands on.
+  int ExtractOne(const UnzipRequest& request, ZipCentralEntry& entry, ZipExtractPool& pool);
   int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, ZipEntrySource* source);
 
   ZipNameDecoder decoder_;
@@ -139,17 +140,21 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   uint64_t total = 0;
   size_t files = 0;
   {
+    // When every entry is chosen, no name is needed here: the records are only
+    // checked and their sizes summed, and each one counts as a file (that
+    // number only bounds the workers).
+    const bool named = !spec.MatchesAll();
     ZipRecordReader records(*volumes_, directory_);
     for (uint64_t i = 0; i < directory_.count; ++i) {
-      rc = records.Next(decoder_, true, &entry, false);
+      rc = records.Next(decoder_, named, &entry, false);
       if (rc != ZK_OK) {
         Unload();
         return rc;
       }
-      if (!spec.Matches(entry.info.name)) continue;
+      if (named && !spec.Matches(entry.info.name)) continue;
       ++chosen;
       total += entry.info.unpackedSize;
-      if ((entry.info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
+      if (!named || (entry.info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
     }
   }
   // An empty archive tests and extracts cleanly; a specification that matches
@@ -215,7 +220,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 
 // Runs on the calling thread: status, questions, folders and links are handled
 // here in entry order; a file's data is decoded and written by the pool.
-int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry& entry,
+int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entry,
                               ZipExtractPool& pool) {
   pool.ReportTotal(entry.info.name.c_str(), true);
   if (pool.stopped()) return ZK_APP_CANCELLED;
@@ -238,7 +243,6 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
   ZipExtractJob job;
-  job.name = entry.info.name;
   job.size = info.unpackedSize;
   if (out != nullptr) {
     job.key = out->TargetKey(info);
@@ -267,6 +271,7 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, const ZipCentralEntry
     rc = out->BeginFile(info, &job.sink);
     if (rc != ZK_OK) return rc;
   }
+  job.name = std::move(entry.info.name);
   pool.Submit(std::move(job));
   return ZK_OK;
 }

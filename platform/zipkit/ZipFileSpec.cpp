@@ -70,7 +70,7 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
 }
 
 bool ZipFileSpec::Matches(std::string_view entryName) const {
-  if (patterns_.empty() || matchesAll_) return true;
+  if (MatchesAll()) return true;
   const std::string name = Normalise(entryName);
   std::string_view trimmed = name;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);

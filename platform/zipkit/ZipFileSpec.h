@@ -18,6 +18,8 @@ class ZipFileSpec {
   // With recurse "*" crosses folders; without it, "*" stays inside one folder.
   bool Matches(std::string_view entryName) const;
   bool empty() const { return patterns_.empty(); }
+  // Every name matches, whatever it is.
+  bool MatchesAll() const { return patterns_.empty() || matchesAll_; }
   const std::vector<std::string>& patterns() const { return patterns_; }
 
   static std::vector<std::string> Split(std::string_view spec);
