@@ -38,9 +38,16 @@ TEST(ZipFileSpec, MatchesLikeDos) {
       {"a*", false, "a*b", true},  // a star in the name is still matched by the pattern's star
       {"", false, "anything/at/all", true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ZipFileSpec(c.spec, c.recurse).Matches(c.name), c.matches)
-        << c.spec << " recurse " << c.recurse << " vs " << c.name;
+  for (const auto& c : cases) {
+    const ZipFileSpec spec(c.spec, c.recurse);
+    EXPECT_EQ(spec.Matches(c.name), c.matches) << c.spec << " recurse " << c.recurse << " vs " << c.name;
+    // Taking every name unread is only for a specification that leaves none out.
+    if (spec.MatchesAll()) EXPECT_TRUE(c.matches) << c.spec << " recurse " << c.recurse;
+  }
+  EXPECT_TRUE(ZipFileSpec("", false).MatchesAll());
+  EXPECT_TRUE(ZipFileSpec("*.*", true).MatchesAll());
+  EXPECT_FALSE(ZipFileSpec("*.*", false).MatchesAll());
+  EXPECT_FALSE(ZipFileSpec("*.txt", true).MatchesAll());
   EXPECT_FALSE(ZipFileSpec("docs/A.txt", false, true).Matches("docs/a.txt"));  // host names: exact
 }
 
