@@ -40,8 +40,9 @@ class RawInflater {
 
  private:
   // The core, one per decoder library (RawInflaterIsal.cpp, RawInflaterZlib.cpp).
-  // Begin starts a stream, keeping its CRC-32 or not; false when `history` is refused.
-  bool Begin(bool keepCrc, const uint8_t* history, uint32_t historySize);
+  // Begin starts a stream; false when `history` is refused.
+  enum class Crc { kSkip, kKeep };
+  bool Begin(Crc crc, const uint8_t* history, uint32_t historySize);
   // Both decoders count in 32 bits.
   Status Run(const uint8_t* in, uint32_t inSize, std::ptrdiff_t* used, uint8_t* out,
              uint32_t outSize, size_t* produced);

@@ -18,11 +18,11 @@ RawInflater::~RawInflater() = default;
 
 bool RawInflater::ready() const { return state_ != nullptr; }
 
-bool RawInflater::Begin(bool keepCrc, const uint8_t* history, uint32_t historySize) {
+bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
   inflate_state& s = state_->stream;
   isal_inflate_reset(&s);
   // Raw Deflate; the gzip wrapper, where there is one, is the caller's.
-  s.crc_flag = keepCrc ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
+  s.crc_flag = crc == Crc::kKeep ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
   return history == nullptr || historySize == 0 ||
          isal_inflate_set_dict(&s, const_cast<uint8_t*>(history), historySize) == COMP_OK;
 }

@@ -27,10 +27,10 @@ RawInflater::~RawInflater() = default;
 
 bool RawInflater::ready() const { return state_ != nullptr; }
 
-bool RawInflater::Begin(bool keepCrc, const uint8_t* history, uint32_t historySize) {
+bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
   z_stream& s = state_->stream;
   state_->crc = crc32(0, nullptr, 0);
-  state_->keepCrc = keepCrc;
+  state_->keepCrc = crc == Crc::kKeep;
   if (inflateReset(&s) != Z_OK) return false;
   return history == nullptr || historySize == 0 ||
          inflateSetDictionary(&s, history, historySize) == Z_OK;
