@@ -36,7 +36,9 @@ class SharedLibrary {
   enum class Lifetime { UntilDestroyed, UntilExit };
 
   // One of ours: `path` must be absolute.
-  static SharedLibrary Own(std::string path) { return SharedLibrary(std::move(path), false, Lifetime::UntilDestroyed); }
+  static SharedLibrary Own(std::string path) {
+    return SharedLibrary(std::move(path), false, Lifetime::UntilDestroyed);
+  }
   // The system's, by soname.
   static SharedLibrary System(std::string soname, Lifetime lifetime) {
     return SharedLibrary(std::move(soname), true, lifetime);
@@ -47,10 +49,11 @@ class SharedLibrary {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Opens the library and binds `entries`; true when it is open, now or already
-  // (then `entries` are left as the first success bound them). A library of
-  // ours named by a path that is not absolute, a file that does not load or a
-  // missing required entry point leaves every entry nullptr and the library
-  // closed, to be tried again on the next call, with the reason in failure().
+  // (then `entries` are left as the first success bound them). A name of the
+  // wrong kind (ours not absolute, the system's not a bare soname), a file that
+  // does not load or a missing required entry point leaves every entry nullptr
+  // and the library closed, to be tried again on the next call, with the reason
+  // in failure().
   // Safe to call from several threads.
   bool Load(std::initializer_list<EntryPoint> entries);
 

@@ -13,6 +13,7 @@
 #include <openssl/rand.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,8 @@ BoundLibrary<LibcryptoCalls>& Libcrypto() {
 }
 
 // Libraries a test named in place of the system's, tried by LoadZipLibrary alone.
+// Asked before every AES entry: the flag spares the lock when no test is on.
+std::atomic<bool> testing{false};
 std::mutex testMutex;
 std::unique_ptr<BoundLibrary<LibzipCalls>> testLibzip;
 std::unique_ptr<BoundLibrary<LibcryptoCalls>> testLibcrypto;
@@ -106,7 +109,7 @@ const Calls& CallsOf(BoundLibrary<Calls>& bound) {
 }  // namespace
 
 bool LoadZipLibrary(ZipLibrary library) {
-  {
+  if (testing.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(testMutex);
     if (library == ZipLibrary::Libzip && testLibzip) return LoadOrSay(*testLibzip);
     if (library == ZipLibrary::Libcrypto && testLibcrypto) return LoadOrSay(*testLibcrypto);
@@ -123,12 +126,14 @@ ZipLibrarySonameForTests::ZipLibrarySonameForTests(ZipLibrary library, const std
   std::lock_guard<std::mutex> lock(testMutex);
   if (library == ZipLibrary::Libzip) testLibzip = std::make_unique<BoundLibrary<LibzipCalls>>(soname);
   else testLibcrypto = std::make_unique<BoundLibrary<LibcryptoCalls>>(soname);
+  testing.store(true, std::memory_order_release);
 }
 
 ZipLibrarySonameForTests::~ZipLibrarySonameForTests() {
   std::lock_guard<std::mutex> lock(testMutex);
   if (library_ == ZipLibrary::Libzip) testLibzip.reset();
   else testLibcrypto.reset();
+  testing.store(testLibzip || testLibcrypto, std::memory_order_release);
 }
 
 #define BRONTAL_FORWARD(LIBRARY, RESULT, NAME, PARAMETERS, ARGUMENTS) \
