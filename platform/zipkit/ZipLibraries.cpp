@@ -3,8 +3,9 @@
 // neither (only an AES entry needs libcrypto), and mapping and relocating them
 // costs every start a few milliseconds. Each function the kit calls is defined
 // here with the library's own declaration and hands its call to the library's
-// function. These definitions are not exported: the engine library hides those
-// of the static libraries inside it, and programs export none.
+// function, bound with all the others when the operation loaded the library.
+// These definitions are not exported: the engine library hides those of the
+// static libraries inside it, and programs export none.
 #include "ZipLibraries.h"
 
 #include <openssl/crypto.h>
@@ -24,7 +25,8 @@
 
 namespace {
 
-// Every call into each library; adding one means adding it here and below.
+// Every call into each library; a forwarder below for a call not named here
+// does not compile.
 #define ZIPKIT_LIBZIP_CALLS(X) \
   X(zip_close) X(zip_delete) X(zip_discard) X(zip_error_code_system) X(zip_error_code_zip) \
   X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_to_data) X(zip_file_add) \

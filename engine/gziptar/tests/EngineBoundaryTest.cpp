@@ -1,9 +1,9 @@
 // The handlers as the explorer reaches them: through the engine library's export.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -299,7 +299,7 @@ void StartListPlainArchivesThenExtractATar() {
   auto instantiate = library == nullptr ? nullptr
       : reinterpret_cast<InstantiateEngineFn>(dlsym(library, "InstantiateBrontalDllEngineClass"));
   void* object = nullptr;
-  if (instantiate == nullptr || instantiate(&IID_IArchiveEngine, nullptr, &object) != S_OK) std::exit(2);
+  if (instantiate == nullptr || instantiate(&IID_IArchiveEngine, nullptr, &object) != S_OK) _exit(2);
   auto* engine = static_cast<IArchiveEngine*>(object);
   engine->AddRef();
   engine->SetHostCallback(FreshHost());
@@ -322,8 +322,9 @@ void StartListPlainArchivesThenExtractATar() {
   }
   if (ArchiveLibrariesMapped().find("/libarchive.so") == std::string::npos)
     faults += "extracting a tar did not map libarchive\n";
-  std::cerr << faults;
-  std::exit(faults.empty() ? 0 : 1);
+  // Ends without the exit handlers: what it loaded is left open on purpose.
+  std::cerr << faults << std::flush;
+  _exit(faults.empty() ? 0 : 1);
 }
 
 TEST(EngineLibraries, StartAndPlainListingsMapNoArchiveLibrary) {

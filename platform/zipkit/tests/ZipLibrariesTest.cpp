@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,8 +65,9 @@ void ReadPlainEntriesThenAnAesOne() {
   expect(TestArchive(kFixtures / "aes256.zip", "secret") == ZK_OK, "aes256.zip");
   expect(Mapped(ZipLibrary::Libcrypto), "an AES entry did not map libcrypto");
   expect(!Mapped(ZipLibrary::Libzip), "an AES read mapped libzip");
-  std::cerr << faults;
-  std::exit(faults.empty() ? 0 : 1);
+  // Ends without the exit handlers: what it loaded is left open on purpose.
+  std::cerr << faults << std::flush;
+  _exit(faults.empty() ? 0 : 1);
 }
 
 TEST(ZipLibraries, PlainReadsMapNeitherLibzipNorLibcrypto) {
