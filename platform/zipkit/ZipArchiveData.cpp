@@ -135,12 +135,6 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   return rc;
 }
 
-bool ZipEntryNeedsLibcrypto(const ZipCentralEntry& entry) {
-  const uint16_t flags = entry.info.generalFlags;
-  // Strong encryption is refused before any decryption.
-  return (flags & 1) != 0 && (flags & 0x40) == 0 && entry.storedMethod == 99;
-}
-
 int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                               ZipEntrySource* source) const {
   const ZipEntryInfo& info = entry.info;

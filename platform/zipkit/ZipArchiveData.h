@@ -54,7 +54,3 @@ class ZipArchiveData {
 
 // Kit code of a libzip error.
 int ZipKitCodeOfLibzipError(int zipError, int systemError);
-
-// A WinZip AES entry, which only libcrypto decrypts; told by its record alone,
-// without its name.
-bool ZipEntryNeedsLibcrypto(const ZipCentralEntry& entry);
