@@ -7,6 +7,7 @@
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
+#include "ZipLibraries.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -139,6 +140,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   uint64_t chosen = 0;
   uint64_t total = 0;
   size_t files = 0;
+  bool needsLibcrypto = false;
   {
     // When every entry is chosen, no name is needed here: the records are only
     // checked and their sizes summed, and each one counts as a file (that
@@ -154,12 +156,18 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
       if (named && !spec.Matches(entry.info.name)) continue;
       ++chosen;
       total += entry.info.unpackedSize;
+      needsLibcrypto = needsLibcrypto || ZipEntryNeedsLibcrypto(entry);
       if (!named || (entry.info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
     }
   }
   // An empty archive tests and extracts cleanly; a specification that matches
   // nothing in a non-empty one is the caller's error.
   if (chosen == 0) return directory_.count == 0 ? ZK_OK : ZK_NOTHING_TO_DO;
+  // Decrypting an AES entry needs libcrypto: without it nothing is begun.
+  if (needsLibcrypto && !LoadZipLibrary(ZipLibrary::Libcrypto)) {
+    Unload();
+    return ZK_CANNOT_OPEN;
+  }
 
   data_ = std::make_unique<ZipArchiveData>(*volumes_);
   const unsigned workers =

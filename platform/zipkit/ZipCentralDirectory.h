@@ -24,6 +24,13 @@ struct ZipCentralEntry {
   size_t recordSize = 0;
 };
 
+// A WinZip AES entry, which only libcrypto decrypts; told by its record alone,
+// without its name. Strong encryption is refused before any decryption.
+inline bool ZipEntryNeedsLibcrypto(const ZipCentralEntry& entry) {
+  const uint16_t flags = entry.info.generalFlags;
+  return (flags & 1) != 0 && (flags & 0x40) == 0 && entry.storedMethod == 99;
+}
+
 struct ZipDirectory {
   std::vector<ZipCentralEntry> entries;  // empty when only the records were read
   uint64_t count = 0;            // of entries, as checked

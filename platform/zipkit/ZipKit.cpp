@@ -20,6 +20,7 @@
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
+#include "ZipLibraries.h"
 #include "ZipPackPool.h"
 #include "ZipPackedSource.h"
 #include "ZipVolumeSet.h"
@@ -586,6 +587,12 @@ bool IsReadOnlyLayout(const std::string& path) {
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  // libzip writes every change, and our encryption draws on libcrypto: without
+  // them the archive cannot be opened, or made, to be changed.
+  if (!LoadZipLibrary(ZipLibrary::Libzip) || (r.encrypt && !LoadZipLibrary(ZipLibrary::Libcrypto))) {
+    const bool read = (r.function == ZIP_DELETE || !r.replaceArchive) && access(r.zipFile.c_str(), F_OK) == 0;
+    return read ? ZK_CANNOT_OPEN : ZK_CANNOT_CREATE;
+  }
   ArchiveWriteLock lock;
   if (const int rc = lock.Acquire(r.zipFile, [&r] {
         return r.minorStatus == nullptr || r.minorStatus(kArchiveLockWaitingText, 0, r.userData) == 0;
