@@ -619,6 +619,7 @@ int ZipKit::Run(const ZipRequest& r) {
   std::vector<std::unique_ptr<PackedInput>> pending;
   PackReport report{&run, {}, {}};
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
+  target.WhenWritten([&packer] { packer.Release(); });
   zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 

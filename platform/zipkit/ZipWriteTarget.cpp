@@ -116,6 +116,7 @@ void ZipWriteTarget::RollbackWrite() {
 }
 
 int ZipWriteTarget::CommitWrite() {
+  if (written_) written_();
   // The new archive reaches the disk before it replaces the old one.
   if (!FlushWrites() || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
     const int err = errno;

@@ -8,6 +8,7 @@
 #include "ArchiveWriteLock.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class ZipWriteTarget {
   // old one is still the one read.
   void GuardWith(const ArchiveWriteLock* lock) { lock_ = lock; }
   bool changedUnderneath() const { return changedUnderneath_; }
+  // Called once libzip has written the whole archive, before the new file is
+  // made to reach the disk: what the run kept for writing can go meanwhile.
+  void WhenWritten(std::function<void()> written) { written_ = std::move(written); }
 
  private:
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
@@ -58,6 +62,7 @@ class ZipWriteTarget {
   std::string tempPath_;
   const ArchiveWriteLock* lock_ = nullptr;
   bool changedUnderneath_ = false;
+  std::function<void()> written_;
   zip_error_t error_;
 };
 
