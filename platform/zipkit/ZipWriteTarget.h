@@ -56,9 +56,12 @@ class ZipWriteTarget {
   int readFd_ = -1;
   uint64_t readPos_ = 0;
   int writeFd_ = -1;
-  uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
+  uint64_t writePos_ = 0;     // where the next write lands
+  uint64_t endPos_ = 0;       // the new file's size, pending bytes included
+  uint64_t writtenEnd_ = 0;   // the end of what was written out
   uint64_t writebackFrom_ = 0;  // the disk was asked to take everything before this
-  std::vector<char> pending_;
+  std::vector<char> pending_;   // bytes gathered for the file from pendingAt_ on
+  uint64_t pendingAt_ = 0;
   std::string tempPath_;
   const ArchiveWriteLock* lock_ = nullptr;
   bool changedUnderneath_ = false;
