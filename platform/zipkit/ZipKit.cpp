@@ -227,8 +227,9 @@ class FileCollector {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string path = JoinPath(folder, name);
+      // Looked up beside the open folder: the kernel walks one name, not the path.
       struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
+      if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (r_.recurse) subfolders.push_back(path);
       } else if (ZipFileSpec::WildcardMatch(pattern, name, false) || pattern == "*.*") {
