@@ -70,8 +70,8 @@ int PieceLevel(int level) {
   return kPieceLevels[std::clamp(level, 1, 9)];
 }
 
-// `size` bytes of `buffer`, which only grows: filling it anew each time would
-// cost as much as a fast level's compression of a small file.
+// `size` bytes of `buffer`, which only grows: sized up and down from file to
+// file, it would be zeroed again each time it grew.
 uint8_t* Room(std::vector<uint8_t>& buffer, size_t size) {
   if (buffer.size() < size) buffer.resize(size);
   return buffer.data();
