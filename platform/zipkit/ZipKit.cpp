@@ -228,8 +228,9 @@ class FileCollector {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string path = JoinPath(folder, name);
+      // Looked up beside the open folder: the kernel walks one name, not the path.
       struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
+      if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (r_.recurse) subfolders.push_back(path);
       } else if (ZipFileSpec::WildcardMatch(pattern, name, false) || pattern == "*.*") {
@@ -626,6 +627,7 @@ int ZipKit::Run(const ZipRequest& r) {
   std::vector<std::unique_ptr<PackedInput>> pending;
   PackReport report{&run, {}, {}};
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
+  target.WhenWritten([&packer] { packer.Release(); });
   zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 
