@@ -2,5 +2,6 @@
 // benchmark start the same way.
 #pragma once
 
-// Sets toolkit variables the user has not set; call before wxEntry.
+// Sets toolkit variables the user has not set and begins reading the font
+// configuration; call before wxEntry.
 void PrepareToolkitEnvironment();
