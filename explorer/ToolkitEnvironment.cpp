@@ -1,9 +1,6 @@
 #include "ToolkitEnvironment.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdlib>
-#include <thread>
 
 void PrepareToolkitEnvironment() {
   // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
@@ -11,8 +8,4 @@ void PrepareToolkitEnvironment() {
   // The windows draw with cairo only. Without this, opening the X display loads
   // the OpenGL driver to pick a visual, a third of the time to the first window.
   setenv("GDK_GL", "disable", 0);
-  // The text library reads the font configuration on a thread once the first
-  // window needs a font, and that window waits for it; begun here, it is read
-  // while the toolkit starts, and the text library finds it ready.
-  std::thread([] { FcInit(); }).detach();
 }

@@ -2,6 +2,5 @@
 // benchmark start the same way.
 #pragma once
 
-// Sets toolkit variables the user has not set and begins reading the font
-// configuration; call before wxEntry.
+// Sets toolkit variables the user has not set; call before wxEntry.
 void PrepareToolkitEnvironment();
