@@ -187,13 +187,13 @@ class BenchApp : public wxApp {
 
 // Started as the explorer starts.
 int main(int argc, char** argv) {
+  PrepareToolkitEnvironment();
   if (argc < 2 || std::strcmp(argv[1], "--synthetic") != 0) {
     EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
     // BRONTAL_BENCH_LATE_LISTING=1: the archive is read once the window is up, for comparison.
     if (std::getenv("BRONTAL_BENCH_LATE_LISTING") == nullptr)
       early_listing::StartFromCommandLine(argc, argv);
   }
-  PrepareToolkitEnvironment();
   wxApp::SetInstance(new BenchApp());
   const int rc = wxEntry(argc, argv);
   early_listing::Drop();

@@ -4,10 +4,12 @@
 #include "ToolkitEnvironment.h"
 
 int main(int argc, char** argv) {
+  // The environment is set before any thread starts: a thread reading it while
+  // a variable is added can fault.
+  PrepareToolkitEnvironment();
   EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
   // Read while the toolkit starts and the window is built.
   early_listing::StartFromCommandLine(argc, argv);
-  PrepareToolkitEnvironment();
   wxApp::SetInstance(new CExplorerApp());
   const int rc = wxEntry(argc, argv);
   early_listing::Drop();

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+
 #include "ArchiveKinds.h"
 #include "EngineLoader.h"
 #include "FileFacts.h"
@@ -145,6 +147,10 @@ void StartFromCommandLine(int argc, char** argv, const std::string& engineLibrar
   if (early.thread.joinable()) return;
   early.path = path_text::StripQuotes(path);
   if (early.path.empty()) return;
+  // The entries' dates are local times. The time zone is read here, once: read
+  // on the thread, it would be read while the toolkit, starting, adds variables
+  // to the environment, and a read then can fault.
+  tzset();
   early.thread = std::thread(ListOnThread, early.path, engineLibrary);
 }
 
