@@ -7,7 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "ArchiveKinds.h"
 #include "EngineLoader.h"
@@ -83,6 +85,10 @@ int ReportFromThread(int code, const char* text, int percent, void*, OverwriteQu
 }
 
 void ListOnThread(const std::string& path, const std::string& engineLibrary) {
+  // The listing fills the time the toolkit's start leaves free: where cores are
+  // few, the window's own start goes first (the window waits for the listing
+  // only once it needs it, and then the listing has the core).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   Listing& early = Early();
   EngineLoader engine;
   // A ZIP is read by the zip side alone; any other kind needs the engine.
