@@ -3,7 +3,7 @@
 //   explorer-open-bench --synthetic N        N entries from a stand-in back end
 // A last "--hold SECONDS" keeps the window open afterwards, to look at it; with
 // BRONTAL_BENCH_SCREENSHOT=FILE.png the screen is saved when the hold ends.
-// Prints one line: entries, seconds to the filled list, resident memory growth;
+// Prints one line: entries, seconds to the filled list, resident memory;
 // with BRONTAL_BENCH_LAUNCHED also the seconds from the launch (see SecondsSinceLaunch).
 #include <chrono>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 
 #include "BrontalExplorerListView.h"
+#include "EarlyListing.h"
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
 #include "ExplorerStrings.h"
@@ -107,7 +108,7 @@ class BenchApp : public wxApp {
     }
     const std::string first = argv[1].utf8_string();
     synthetic_ = first == "--synthetic" && argc > 2 ? std::stoul(argv[2].utf8_string()) : 0;
-    path_ = synthetic_ > 0 ? "synthetic.zip" : first;
+    path_ = synthetic_ > 0 ? "synthetic.zip" : early_listing::CommandLinePath(first);
     if (argc > 2 && argv[argc - 2] == "--hold") holdSeconds_ = std::stoi(argv[argc - 1].utf8_string());
     if (synthetic_ == 0) engine_.Load(EngineLoader::DefaultLibraryPath());
     frame_ = new CMainFrame();
@@ -132,10 +133,11 @@ class BenchApp : public wxApp {
     const double sinceLaunch = SecondsSinceLaunch();
     const long after = ResidentKiB();
     const size_t entries = frame_->GetListView()->listing().EntryCount();
+    // The archive is read while the window is built: the growth from here is
+    // only the window's part; the bench script compares whole runs for the entries' cost.
     std::printf("explorer  entries %zu  rc %d  start-to-filled-list %.3f s  (window shown %.3f s)  "
-                "rss %ld KiB  growth %ld KiB  %.0f bytes/entry",
-                entries, rc, seconds, windowSeconds, after, after - before,
-                entries ? (after - before) * 1024.0 / static_cast<double>(entries) : 0.0);
+                "rss %ld KiB  growth after the window %ld KiB",
+                entries, rc, seconds, windowSeconds, after, after - before);
     if (sinceLaunch >= 0) std::printf("  launch-to-filled-list %.3f s", sinceLaunch);
     std::printf("\n");
     // Then the flat view, as View > Flat View shows it: every file in one sorted list.
@@ -185,9 +187,15 @@ class BenchApp : public wxApp {
 
 // Started as the explorer starts.
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--synthetic") != 0)
-    EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
   PrepareToolkitEnvironment();
+  if (argc < 2 || std::strcmp(argv[1], "--synthetic") != 0) {
+    EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
+    // BRONTAL_BENCH_LATE_LISTING=1: the archive is read once the window is up, for comparison.
+    if (std::getenv("BRONTAL_BENCH_LATE_LISTING") == nullptr)
+      early_listing::StartFromCommandLine(argc, argv);
+  }
   wxApp::SetInstance(new BenchApp());
-  return wxEntry(argc, argv);
+  const int rc = wxEntry(argc, argv);
+  early_listing::Drop();
+  return rc;
 }

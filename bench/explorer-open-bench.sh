@@ -33,9 +33,9 @@ seconds() {
 # field NAME LINE : the number after NAME in the bench's line
 field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" <<< "$2"; }
 
-echo "# $(nproc) cores usable, $runs paired runs each, medians"
-for count in $counts; do
-  python3 - "$work" "$count" <<'PY'
+# make COUNT : many.zip and many.tar of COUNT entries in $work
+make() {
+  python3 - "$work" "$1" <<'PY'
 import sys, tarfile, zipfile, io
 work, count = sys.argv[1], int(sys.argv[2])
 names = ["dir%03d/sub%02d/file%06d.txt" % (i // 1000, i // 100 % 10, i) for i in range(count)]
@@ -46,6 +46,34 @@ with tarfile.open(work + "/many.tar", "w") as t:
         info = tarfile.TarInfo(n); info.size = 1
         t.addfile(info, io.BytesIO(b"x"))
 PY
+}
+
+# explorer ARCHIVE : the bench's line for one start with ARCHIVE
+explorer() {
+  # The launch time is read just before the bench replaces the shell.
+  xvfb-run -a bash -c 'BRONTAL_BENCH_LAUNCHED=$EPOCHREALTIME exec "$@"' launch \
+    "$bench" "$1" | grep '^explorer '
+}
+
+# What an entry costs is told by resident memory with the list filled, less that
+# of a start with a screenful of entries (the program, the toolkit and the
+# window, whenever each was made), over the entries added: the archive is read
+# while the window is built, so growth after the window counts only part of it.
+baseCount=100
+make "$baseCount"
+declare -A baseRss
+for archive in many.zip many.tar; do
+  rss=()
+  for _ in $(seq "$runs"); do
+    line=$(explorer "$work/$archive") || { echo "explorer $archive ($baseCount entries): failed"; exit 1; }
+    rss+=("$(field rss "$line")")
+  done
+  baseRss[$archive]=$(printf '%s\n' "${rss[@]}" | median)
+done
+
+echo "# $(nproc) cores usable, $runs paired runs each, medians"
+for count in $counts; do
+  make "$count"
   echo "== $count entries"
   for archive in many.zip many.tar; do
     case $archive in
@@ -54,14 +82,11 @@ PY
     esac
     filled=() launched=() window=() perEntry=() toolTimes=()
     for _ in $(seq "$runs"); do
-      # The launch time is read just before the bench replaces the shell.
-      line=$(xvfb-run -a bash -c 'BRONTAL_BENCH_LAUNCHED=$EPOCHREALTIME exec "$@"' launch \
-               "$bench" "$work/$archive" | grep '^explorer ') ||
-        { echo "explorer $archive: failed"; continue 2; }
+      line=$(explorer "$work/$archive") || { echo "explorer $archive: failed"; continue 2; }
       filled+=("$(field start-to-filled-list "$line")")
       launched+=("$(field launch-to-filled-list "$line")")
       window+=("$(field "window shown" "$line")")
-      perEntry+=("$(sed -n 's/.* \([0-9]*\) bytes\/entry.*/\1/p' <<< "$line")")
+      perEntry+=("$(( ($(field rss "$line") - ${baseRss[$archive]}) * 1024 / (count - baseCount) ))")
       toolTimes+=("$(seconds "${tool[@]}")")
     done
     f=$(printf '%s\n' "${filled[@]}" | median)

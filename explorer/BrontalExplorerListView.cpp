@@ -12,6 +12,7 @@
 #include "Accelerators.h"
 #include "ArchiveListModel.h"
 #include "BrontalArchiveTreeView.h"
+#include "EarlyListing.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
 #include "ProgramSettings.h"
@@ -424,9 +425,17 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   if (path.empty()) return 1;
   if (dispatcher_ == nullptr) return AR_UNSUPPORTED;
   listFilled_ = false;
-  BeginOperationProgress();
+  // The command line's archive, listed while the window was built, is taken at
+  // once: no progress window comes and goes for it.
+  const bool listedAlready = early_listing::Ready(path, dispatcher_->engine() != nullptr);
+  if (listedAlready) {
+    stopRequested_ = false;
+    g_failures.Clear();
+  } else {
+    BeginOperationProgress();
+  }
   const int rc = listing_.Open(*dispatcher_, path, folder, &ExplorerHostCallback);
-  EndOperationProgress();
+  if (!listedAlready) EndOperationProgress();
   // The tree, the list and the status line change together: painted once, after
   // (each status text would repaint the whole window at once).
   wxWindowUpdateLocker frozen(frame_);

@@ -1,10 +1,9 @@
 // The path the explorer was started with: an archive to open, a list file of
 // paths from the context-menu launcher, or one file or folder to add.
-#include <filesystem>
-
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "CommandLineNames.h"
+#include "EarlyListing.h"
 #include "FileFacts.h"
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
@@ -22,12 +21,12 @@ void ShowUnableToProcess(wxWindow* owner, const std::string& path) {
 
 int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
   if (given.empty()) return 0;
-  // Taken as it stands: a name may hold quotes or blanks.
-  std::error_code error;
-  std::string path = given.front() == '/' ? given : std::filesystem::absolute(given, error).string();
-  if (path.empty()) path = given;
+  // An archive listed since the start is taken by the open below; on every other
+  // way that listing ends before anything else is done with the path.
+  const std::string path = early_listing::CommandLinePath(given);
 
   if (inplace_list::IsListFile(path)) {
+    early_listing::Drop();
     InPlaceList list;
     switch (inplace_list::ReadAndDelete(path, &list)) {
       case inplace_list::ReadResult::kRead: {
@@ -52,6 +51,7 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
     if (frame_->OpenArchive(path, "", &accepted) == 0 || accepted) return 0;
     ShowUnableToProcess(frame_, path);
   }
+  early_listing::Drop();
   AddPathToAddLists(droppedPaths_, path, 0);
   if (!droppedPaths_.empty()) dropBaseFolder_ = path_text::GetFolderPart(droppedPaths_.front().path);
   AddFilesWithPaths(dropBaseFolder_, PathsOf(droppedPaths_), proposed);

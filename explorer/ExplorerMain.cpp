@@ -1,10 +1,17 @@
+#include "EarlyListing.h"
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
 #include "ToolkitEnvironment.h"
 
 int main(int argc, char** argv) {
-  EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
+  // The environment is set before any thread starts: a thread reading it while
+  // a variable is added can fault.
   PrepareToolkitEnvironment();
+  EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
+  // Read while the toolkit starts and the window is built.
+  early_listing::StartFromCommandLine(argc, argv);
   wxApp::SetInstance(new CExplorerApp());
-  return wxEntry(argc, argv);
+  const int rc = wxEntry(argc, argv);
+  early_listing::Drop();
+  return rc;
 }

@@ -5,20 +5,37 @@
 #include <algorithm>
 #include <future>
 
+#include "EarlyListing.h"
 #include "FolderItems.h"
 #include "ResultCodes.h"
+
+ListedArchive ListArchive(ArchiveOperationDispatcher& dispatcher, const std::string& path,
+                          EngineHostCallback callback) {
+  ListedArchive listed;
+  EntryTable& entries = listed.entries;
+  unsigned count = 0;
+  entries.Reserve(3000);
+  listed.rc = dispatcher.IdentifyAndList(
+      path, [&entries](ArchiveItem&& item) { entries.Add(item); }, [&entries] { entries.Clear(); },
+      &count, &listed.type, callback);
+  entries.EndFilling();
+  return listed;
+}
 
 int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
                          const std::string& folder, EngineHostCallback callback) {
   Close();
   if (path.empty()) return AR_FILE_NOT_FOUND;
-  unsigned count = 0;
-  int type = ARCHIVE_NONE;
-  entries_.Reserve(3000);
-  int rc = dispatcher.IdentifyAndList(
-      path, [this](ArchiveItem&& item) { entries_.Add(item); }, [this] { entries_.Clear(); }, &count,
-      &type, callback);
-  entries_.EndFilling();
+  std::optional<ListedArchive> listed =
+      early_listing::Take(path, dispatcher.engine() != nullptr, callback);
+  if (!listed) listed = ListArchive(dispatcher, path, callback);
+  return Adopt(std::move(*listed), path, folder);
+}
+
+int ArchiveListing::Adopt(ListedArchive&& listed, const std::string& path,
+                          const std::string& folder) {
+  const int rc = listed.rc;
+  entries_ = std::move(listed.entries);
   // Damaged headers or a cut end still leave the readable entries to the user.
   const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
   if (rc != AR_OK && !readablePart) {
@@ -27,7 +44,7 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
   }
   damage_ = rc;
   archivePath_ = path;
-  archiveType_ = type;
+  archiveType_ = listed.type;
   // The tree's folders are gathered from the whole listing on another thread (when
   // one can be had) while the rows of the folder shown are built from it here.
   auto folders = std::async(std::launch::async | std::launch::deferred,

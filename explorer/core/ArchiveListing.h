@@ -13,6 +13,18 @@
 #include "ArchiveRecords.h"
 #include "EntryTable.h"
 #include "ListColumns.h"
+#include "ResultCodes.h"
+
+// What identifying and listing an archive gave: the result code, the type and
+// the entries (a damaged archive's readable ones with its error).
+struct ListedArchive {
+  int rc = AR_OK;
+  int type = ARCHIVE_NONE;
+  EntryTable entries;
+};
+// Identifies and lists `path` in one reading where the back end can.
+ListedArchive ListArchive(ArchiveOperationDispatcher& dispatcher, const std::string& path,
+                          EngineHostCallback callback);
 
 class ArchiveListing {
  public:
@@ -22,6 +34,8 @@ class ArchiveListing {
   // damage() keeps the reason.
   int Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
            const std::string& folder, EngineHostCallback callback);
+  // Open with a listing made beforehand: as Open from there on.
+  int Adopt(ListedArchive&& listed, const std::string& path, const std::string& folder);
   // Gives the pages freed since opening back to the system (once the list is shown).
   static void ReleaseFreedMemory();
   // Back to "no archive".

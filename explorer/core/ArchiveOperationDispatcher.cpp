@@ -5,18 +5,17 @@
 
 namespace {
 
-// The zip adapter's kind a file's name gives it, or null when its name is not one.
-const ArchiveTypeRow* ZipAdapterKindNamed(const std::string& path) {
+const char* OrNull(const std::string& text) { return text.c_str(); }
+
+}  // namespace
+
+const ArchiveTypeRow* ArchiveOperationDispatcher::ZipAdapterKindNamed(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
   const ArchiveTypeRow* row = FindArchiveTypeReadAs(std::string_view(path).substr(dot));
   return row != nullptr && row->zipAdapter ? row : nullptr;
 }
-
-const char* OrNull(const std::string& text) { return text.c_str(); }
-
-}  // namespace
 
 ArchiveOperationDispatcher::ArchiveOperationDispatcher(ZipEntryPoints zip,
                                                        EngineHostCallback callback,

@@ -72,6 +72,8 @@ class ArchiveOperationDispatcher {
   static bool ReplacesByItself(int type) { return IsZipAdapterType(type); }
   // The zip side deletes the entries named; the engine deletes by file specification.
   static bool DeletesByEntryName(int type) { return IsZipAdapterType(type); }
+  // The zip adapter's kind a file's name gives it, or null when its name is not one.
+  static const ArchiveTypeRow* ZipAdapterKindNamed(const std::string& path);
 
  public:
   ArchiveOperationDispatcher(ZipEntryPoints zip, EngineHostCallback callback,
@@ -109,6 +111,7 @@ class ArchiveOperationDispatcher {
 
   const std::vector<ArchiveSelectionItem>& selection() const { return selection_; }
   void setEngine(IArchiveEngine* engine) { engine_ = engine; }
+  IArchiveEngine* engine() const { return engine_; }
 
  private:
   // The engine's one-reading identify and list, where it offers one for the file;

@@ -5,16 +5,20 @@
 
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-// The loading StartLoading began; waited for by the next Load, at the latest at exit.
+// The loading StartLoading began; waited for by the next Load, at the latest at
+// exit. Loads may run on two threads (the command line's archive is listed on one).
 struct EarlyLoading {
   ~EarlyLoading() { Wait(); }
   void Wait() {
+    std::lock_guard<std::mutex> lock(mutex);
     if (thread.joinable()) thread.join();
   }
+  std::mutex mutex;
   std::thread thread;
 };
 
@@ -27,6 +31,7 @@ EarlyLoading& Early() {
 
 void EngineLoader::StartLoading(const std::string& libraryPath) {
   EarlyLoading& early = Early();
+  std::lock_guard<std::mutex> lock(early.mutex);
   // Never the library search path; what fails here fails again, and is told, in Load.
   if (early.thread.joinable() || libraryPath.find('/') == std::string::npos) return;
   early.thread = std::thread([libraryPath] { dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL); });

@@ -13,6 +13,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
+#include "EarlyListing.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
@@ -55,6 +56,14 @@ class CommandLine : public ExplorerFrameTest {
     });
     frame_->GetListView()->OpenCommandLinePath(path);
     unexpected_ = user.unexpected();
+  }
+
+  // As the explorer's start does, with the engine library the window uses.
+  static void StartListing(const std::string& path) {
+    char program[] = "BrontalExplorer";
+    std::string argument = path;
+    char* argv[] = {program, argument.data(), nullptr};
+    early_listing::StartFromCommandLine(2, argv, std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so");
   }
 
   CTempFileList temps_;
@@ -103,14 +112,46 @@ TEST_F(CommandLine, ADamagedListIsReportedAndNothingIsOffered) {
   EXPECT_NE(boxes_[0].find("Unable To Process"), std::string::npos);
 }
 
+// Whether the archive was listed while the window was built or is listed by the
+// window, the user sees the same.
 TEST_F(CommandLine, AZipThatCannotBeOpenedIsReportedWhenTheWarningIsDeclined) {
   std::ofstream(work_ + "broken.zip") << "not an archive";
-  UserScript user;
-  user.Then<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_NO); });
-  frame_->GetListView()->OpenCommandLinePath(work_ + "broken.zip");
-  EXPECT_TRUE(user.done());
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("Unable To Process " + work_ + "broken.zip"), std::string::npos);
-  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
-  EXPECT_TRUE(user.unexpected().empty()) << "with no archive open and none proposed, nothing to add to";
+  for (const bool listedAtStart : {false, true}) {
+    SCOPED_TRACE(listedAtStart);
+    boxes_.clear();
+    if (listedAtStart) StartListing(work_ + "broken.zip");
+    UserScript user;
+    user.Then<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_NO); });
+    frame_->GetListView()->OpenCommandLinePath(work_ + "broken.zip");
+    EXPECT_TRUE(user.done());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Unable To Process " + work_ + "broken.zip"), std::string::npos);
+    EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
+    EXPECT_TRUE(user.unexpected().empty()) << "with no archive open and none proposed, nothing to add to";
+  }
+}
+
+TEST_F(CommandLine, AnArchiveListedAtStartOpensAsTheWindowOpensIt) {
+  // The window here has no engine: a ZIP is what it opens.
+  for (const std::string& archive :
+       {std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip"}) {
+    SCOPED_TRACE(archive);
+    std::vector<std::string> seen[2];
+    wxString titles[2];
+    for (const bool listedAtStart : {false, true}) {
+      frame_->GetListView()->ClearList();
+      if (listedAtStart) StartListing(archive);
+      UserScript user;
+      frame_->GetListView()->OpenCommandLinePath(archive);
+      EXPECT_TRUE(user.unexpected().empty());
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_EQ(frame_->GetListView()->GetArchivePath(), archive);
+      const EntryTable& entries = frame_->GetListView()->listing().entries();
+      for (size_t i = 0; i < entries.size(); ++i) seen[listedAtStart].emplace_back(entries.name(i));
+      titles[listedAtStart] = frame_->GetTitle();
+    }
+    EXPECT_FALSE(seen[0].empty());
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(titles[1], titles[0]);
+  }
 }
