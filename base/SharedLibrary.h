@@ -36,8 +36,8 @@ class SharedLibrary {
   enum class Lifetime { UntilDestroyed, UntilExit };
 
   // One of ours: `path` must be absolute.
-  static SharedLibrary Own(std::string path) {
-    return SharedLibrary(std::move(path), false, Lifetime::UntilDestroyed);
+  static SharedLibrary Own(std::string path, Lifetime lifetime = Lifetime::UntilDestroyed) {
+    return SharedLibrary(std::move(path), false, lifetime);
   }
   // The system's, by soname.
   static SharedLibrary System(std::string soname, Lifetime lifetime) {

@@ -1,12 +1,13 @@
 #include "EngineLoader.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include "SharedLibrary.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ void EngineLoader::StartLoading(const std::string& libraryPath) {
   std::lock_guard<std::mutex> lock(early.mutex);
   // Never the library search path; what fails here fails again, and is told, in Load.
   if (early.thread.joinable() || libraryPath.find('/') == std::string::npos) return;
-  early.thread = std::thread([libraryPath] { dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL); });
+  early.thread = std::thread(
+      [libraryPath] { SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit).Load({}); });
 }
 
 EngineLoader::~EngineLoader() { Unload(); }
@@ -60,20 +62,18 @@ bool EngineLoader::Load(const std::string& libraryPath) {
     return false;
   }
   Early().Wait();
-  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    error_ = why ? why : "cannot load " + libraryPath;
+  // Kept loaded: unmapping it and its dependencies costs a share of every short
+  // run, and the process exit unmaps them anyway.
+  InstantiateEngineFn factory = nullptr;
+  SharedLibrary library = SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit);
+  if (!library.Load({{"InstantiateBrontalDllEngineClass", factory, SharedLibrary::kOptional}})) {
+    error_ = library.failure();
     return false;
   }
-  // A library that gives no engine is closed again: nothing of it is in use.
   const auto reject = [&](std::string why) {
     error_ = std::move(why);
-    dlclose(handle);
     return false;
   };
-  auto factory = reinterpret_cast<InstantiateEngineFn>(
-      dlsym(handle, "InstantiateBrontalDllEngineClass"));
   if (factory == nullptr) return reject("the engine library has no InstantiateBrontalDllEngineClass");
   void* object = nullptr;
   const HRESULT hr = factory(&IID_IArchiveEngine, nullptr, &object);
@@ -94,8 +94,6 @@ bool EngineLoader::Load(const std::string& libraryPath) {
   return true;
 }
 
-// The library stays loaded once it gave an engine: unmapping it and its dependencies
-// cost a share of every short run, and the process exit unmaps them anyway.
 void EngineLoader::Unload() {
   if (engine_ != nullptr) engine_->Release();
   engine_ = nullptr;
