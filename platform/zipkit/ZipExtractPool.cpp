@@ -10,9 +10,12 @@ namespace {
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr auto kHeartbeat = std::chrono::milliseconds(100);
 constexpr unsigned kMostWorkers = 64;
-// Consecutive entries mostly share a folder: batches this long keep the workers
-// apart, each creating and renaming in its own folder rather than all in one.
+// Consecutive entries mostly share a folder. Files made in one folder wait for
+// each other (the folder is locked while a name is added), so a batch takes a
+// folder's files whole, up to the longest batch, and the workers make files
+// each in its own folder; past the shortest batch a new folder starts a new one.
 constexpr size_t kBatchEntries = 64;
+constexpr size_t kLongestFileBatch = 256;
 // A test writes nothing: its batches are longer, so tiny entries cost fewer
 // hand-offs (each can wake a thread).
 constexpr size_t kTestBatchEntries = 256;
@@ -24,6 +27,13 @@ constexpr size_t kMostQueuedBatches = 12;
 constexpr size_t kMostOpenFiles = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
+
+// Whether two target paths (relative, "/"-separated) lie in one folder.
+bool SameFolder(const std::string& a, const std::string& b) {
+  const size_t slash = a.rfind('/');
+  const size_t length = slash == std::string::npos ? 0 : slash + 1;
+  return b.size() > length && b.compare(0, length, a, 0, length) == 0 && b.find('/', length) == std::string::npos;
+}
 
 }  // namespace
 
@@ -308,12 +318,15 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     PumpUntil([this] { return FilesOpen() < kMostOpenFiles; });
   }
   if (!job.key.empty()) {
+    if (filling_.jobs.size() >= kBatchEntries && !fillingKeys_.empty() &&
+        !SameFolder(fillingKeys_.back(), job.key))
+      Flush();
     paths_.Add(job.key);
     fillingKeys_.push_back(std::move(job.key));
   }
   if (file) ++filesSubmitted_;
   filling_.bytes += job.size;
-  const size_t longest = file ? kBatchEntries : kTestBatchEntries;
+  const size_t longest = file ? kLongestFileBatch : kTestBatchEntries;
   if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(longest);
   filling_.jobs.push_back(std::move(job));
   if (filling_.jobs.size() >= longest || filling_.bytes >= kBatchBytes) Flush();
