@@ -21,10 +21,13 @@ constexpr size_t kLongestFileBatch = 256;
 constexpr size_t kTestBatchEntries = 256;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
-// Each file handed on holds its folder open until it is done (and itself while
-// a worker writes it): this keeps the handles well below the usual limit of
-// 1024 however many workers. A test holds none: its queue alone bounds it.
-constexpr size_t kMostOpenFiles = 512;
+// Each file handed on holds its folder open until it is done (and itself only
+// while a worker writes it); consecutive files in one folder share the folder's
+// handle. Counting a handle for each run of files in one folder keeps the
+// handles well below the usual limit of 1024 however many workers, and lets
+// batches of whole folders keep every worker busy. A test holds none: its
+// queue alone bounds it.
+constexpr size_t kMostFolderHolds = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
 
@@ -199,8 +202,7 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
-    const auto files = static_cast<uint64_t>(std::count_if(
-        batch.jobs.begin(), batch.jobs.end(), [](const ZipExtractJob& job) { return job.sink != nullptr; }));
+    const uint64_t holds = batch.folderHolds;
     results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
@@ -227,7 +229,7 @@ void ZipExtractPool::Work() {
         Record(results[i], batch.order);
         if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
       }
-      filesFinished_ += files;
+      folderHoldsFinished_ += holds;
       finished_.push_back(batch.order);
       finishedJobs_.push_back(std::move(batch.jobs));
       --pending_;
@@ -313,18 +315,20 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });
   const bool file = job.sink != nullptr;
-  if (file && FilesOpen() >= kMostOpenFiles) {
+  if (file && FolderHolds() >= kMostFolderHolds) {
     Flush();
-    PumpUntil([this] { return FilesOpen() < kMostOpenFiles; });
+    PumpUntil([this] { return FolderHolds() < kMostFolderHolds; });
+  }
+  const bool newFolder = fillingKeys_.empty() || job.key.empty() || !SameFolder(fillingKeys_.back(), job.key);
+  if (newFolder && filling_.jobs.size() >= kBatchEntries && !job.key.empty()) Flush();
+  if (file && (newFolder || filling_.jobs.empty())) {
+    ++filling_.folderHolds;
+    ++folderHoldsSubmitted_;
   }
   if (!job.key.empty()) {
-    if (filling_.jobs.size() >= kBatchEntries && !fillingKeys_.empty() &&
-        !SameFolder(fillingKeys_.back(), job.key))
-      Flush();
     paths_.Add(job.key);
     fillingKeys_.push_back(std::move(job.key));
   }
-  if (file) ++filesSubmitted_;
   filling_.bytes += job.size;
   const size_t longest = file ? kLongestFileBatch : kTestBatchEntries;
   if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(longest);
