@@ -4,6 +4,6 @@ bool CUnLha32Library::Load() {
   return library_.Load({{"UnlhaOpenArchive", openArchive}, {"UnlhaCloseArchive", closeArchive},
                         {"UnlhaFindFirst", findFirst}, {"UnlhaFindNext", findNext},
                         {"UnlhaGetFileCount", getFileCount},
-                        {"UnlhaCommandV", commandV, CSharedLibrary::kOptional},
-                        {"UnlhaExtractStreamV", extractStreamV, CSharedLibrary::kOptional}});
+                        {"UnlhaCommandV", commandV, SharedLibrary::kOptional},
+                        {"UnlhaExtractStreamV", extractStreamV, SharedLibrary::kOptional}});
 }

@@ -9,7 +9,7 @@
 
 class CUnLha32Library {
  public:
-  explicit CUnLha32Library(std::string path) : library_(std::move(path)) {}
+  explicit CUnLha32Library(std::string path) : library_(SharedLibrary::Own(std::move(path))) {}
 
   // Loads the library when it is not loaded yet; false when it is missing or lacks
   // the listing calls.
@@ -33,5 +33,5 @@ class CUnLha32Library {
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
 
  private:
-  CSharedLibrary library_;
+  SharedLibrary library_;
 };

@@ -5,7 +5,7 @@
 bool CUnRarLibrary::Load() {
   return library_.Load({{"RAROpenArchiveEx", openArchive}, {"RARCloseArchive", closeArchive},
                         {"RARReadHeaderEx", readHeader}, {"RARProcessFile", processFile},
-                        {"RARSetCallback", setCallback, CSharedLibrary::kOptional}});
+                        {"RARSetCallback", setCallback, SharedLibrary::kOptional}});
 }
 
 std::string UnRarLibraryBesideEngine() {

@@ -9,7 +9,7 @@
 
 class CUnRarLibrary {
  public:
-  explicit CUnRarLibrary(std::string path) : library_(std::move(path)) {}
+  explicit CUnRarLibrary(std::string path) : library_(SharedLibrary::Own(std::move(path))) {}
 
   // True when the library is loaded and its four required entry points bound.
   bool Load();
@@ -21,7 +21,7 @@ class CUnRarLibrary {
   decltype(&RARSetCallback) setCallback = nullptr;  // optional
 
  private:
-  CSharedLibrary library_;
+  SharedLibrary library_;
 };
 
 // libUnRar32Dll.so in the folder of the library (or program) that holds this code.

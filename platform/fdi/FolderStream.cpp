@@ -114,8 +114,8 @@ bool FolderStream::NextFrame() {
   const bool hasHistory = blocksDecoded_ > 0;
   if (place_.method == FdiMszip) {
     if (block.packed < 2 || data[0] != 'C' || data[1] != 'K' || !inflater_.ready() ||
-        !inflater_.Inflate(data + 2, block.packed - 2, hasHistory ? previous_.data() : nullptr,
-                           hasHistory ? kFrame : 0, frame_.data(), block.unpacked))
+        !inflater_.InflateWhole(data + 2, block.packed - 2, hasHistory ? previous_.data() : nullptr,
+                                hasHistory ? kFrame : 0, frame_.data(), block.unpacked))
       return false;
   } else {
     if (block.packed != block.unpacked) return false;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "BlockInflater.h"
 #include "Fdi.h"
+#include "RawInflater.h"
 
 struct FolderPlace {
   int method = 0;  // FdiMszip or FdiStored
@@ -75,5 +75,5 @@ class FolderStream {
   std::vector<uint8_t> previous_;
   size_t frameSize_ = 0;
   size_t frameUsed_ = 0;
-  BlockInflater inflater_;
+  RawInflater inflater_;
 };

@@ -1,6 +1,6 @@
 #include "LibarchiveCalls.h"
 
-#include <dlfcn.h>
+#include "SharedLibrary.h"
 
 namespace gtkit {
 
@@ -14,24 +14,14 @@ namespace {
 static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000);
 constexpr const char* kLibarchive = "libarchive.so.13";
 
-bool Bind() {
-  void* library = dlopen(kLibarchive, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  bool bound = true;
-#define GTKIT_BIND_CALL(name)                                         \
-  name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  bound = bound && name != nullptr;
-  GTKIT_LIBARCHIVE_CALLS(GTKIT_BIND_CALL)
-#undef GTKIT_BIND_CALL
-  // Kept loaded until exit, like the engine itself: entries may outlive a reader.
-  return bound;
-}
-
 }  // namespace
 
 bool LoadLibarchive() {
-  static const bool loaded = Bind();
-  return loaded;
+  // Kept loaded until exit, like the engine itself: entries may outlive a reader.
+  static SharedLibrary library = SharedLibrary::System(kLibarchive, SharedLibrary::Lifetime::UntilExit);
+#define GTKIT_ENTRY(name) {#name, name},
+  return library.Load({GTKIT_LIBARCHIVE_CALLS(GTKIT_ENTRY)});
+#undef GTKIT_ENTRY
 }
 
 }  // namespace gtkit

@@ -9,7 +9,8 @@
 
 namespace gtkit {
 
-// Loads libarchive once; false when it cannot be loaded (then nothing may be called).
+// Loads libarchive when it is not loaded yet; false when it cannot be (then
+// nothing may be called).
 bool LoadLibarchive();
 
 // Every libarchive function the kit calls; adding a call means adding it here.

@@ -8,6 +8,7 @@
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
+#include "ZipLibraries.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -145,6 +146,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   uint64_t chosen = 0;
   uint64_t total = 0;
   size_t files = 0;
+  bool needsLibcrypto = false;
   // When every entry is chosen, no name is needed here: the records are only
   // checked and their sizes summed, and each one counts as a file (that
   // number only bounds the workers). That was done already when the file,
@@ -158,6 +160,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
     chosen = directory_.count;
     total = checked->unpackedTotal;
     files = static_cast<size_t>(directory_.count);
+    needsLibcrypto = checked->needsLibcrypto;
   } else {
     ZipRecordReader records(*volumes_, directory_);
     for (uint64_t i = 0; i < directory_.count; ++i) {
@@ -169,12 +172,18 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
       if (named && !spec.Matches(entry.info.name)) continue;
       ++chosen;
       total += entry.info.unpackedSize;
+      needsLibcrypto = needsLibcrypto || ZipEntryNeedsLibcrypto(entry);
       if (!named || (entry.info.attributes & (ZEA_FOLDER | ZEA_VOLUME)) == 0) ++files;
     }
   }
   // An empty archive tests and extracts cleanly; a specification that matches
   // nothing in a non-empty one is the caller's error.
   if (chosen == 0) return directory_.count == 0 ? ZK_OK : ZK_NOTHING_TO_DO;
+  // Decrypting an AES entry needs libcrypto: without it nothing is begun.
+  if (needsLibcrypto && !LoadZipLibrary(ZipLibrary::Libcrypto)) {
+    Unload();
+    return ZK_CANNOT_OPEN;
+  }
 
   data_ = std::make_unique<ZipArchiveData>(*volumes_);
   const unsigned workers =

@@ -11,6 +11,7 @@
 #include "ZipDecodingStream.h"
 #include "ZipEntryDecryption.h"
 #include "ZipKit.h"
+#include "ZipLibraries.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -138,11 +139,12 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
                               ZipEntrySource* source) const {
   const ZipEntryInfo& info = entry.info;
   const bool encrypted = (info.attributes & ZEA_ENCRYPTED) != 0;
-  const bool aes = encrypted && entry.storedMethod == 99;
   const bool strong = (info.generalFlags & 0x40) != 0;
+  const bool aes = ZipEntryNeedsLibcrypto(entry);
   if (encrypted && (strong || (info.encryptionAlgorithm != ZEN_TRADITIONAL && !aes)))
     return ZK_SKIPPED_ENCRYPTED;
   if (!ZipMethodKnown(info.method)) return ZK_UNKNOWN_METHOD;
+  if (aes && !LoadZipLibrary(ZipLibrary::Libcrypto)) return ZK_CANNOT_OPEN;
 
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.

@@ -385,13 +385,16 @@ int ReadRecords(const ZipVolumeSet& volumes, ZipDirectory& directory, ZipNameDec
   }
   ZipCentralEntry entry;
   uint64_t total = 0;
+  bool needsLibcrypto = false;
   for (uint64_t i = 0; i < directory.count; ++i) {
     const int rc = reader.Next(decoder, entries != nullptr, &entry, withDates);
     if (rc != ZK_OK) return rc;
     total += entry.info.unpackedSize;
+    needsLibcrypto = needsLibcrypto || ZipEntryNeedsLibcrypto(entry);
     if (entries != nullptr) entries->push_back(std::move(entry));
   }
   directory.unpackedTotal = total;
+  directory.needsLibcrypto = needsLibcrypto;
   return ZK_OK;
 }
 

@@ -24,6 +24,13 @@ struct ZipCentralEntry {
   size_t recordSize = 0;
 };
 
+// A WinZip AES entry, which only libcrypto decrypts; told by its record alone,
+// without its name. Strong encryption is refused before any decryption.
+inline bool ZipEntryNeedsLibcrypto(const ZipCentralEntry& entry) {
+  const uint16_t flags = entry.info.generalFlags;
+  return (flags & 1) != 0 && (flags & 0x40) == 0 && entry.storedMethod == 99;
+}
+
 struct ZipDirectory {
   std::vector<ZipCentralEntry> entries;  // empty when only the records were read
   uint64_t count = 0;            // of entries, as checked
@@ -33,6 +40,7 @@ struct ZipDirectory {
   uint64_t directorySize = 0;
   uint64_t shift = 0;            // bytes before the archive's own start (a stub)
   uint64_t unpackedTotal = 0;    // of every entry, once every record was read
+  bool needsLibcrypto = false;   // some entry does, once every record was read
   std::vector<uint8_t> raw;      // the central directory as stored (full reading only)
 };
 

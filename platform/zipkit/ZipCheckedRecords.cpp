@@ -19,8 +19,8 @@ std::optional<Remembered> remembered;
 
 void RememberCheckedRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory) {
   if (volumes.diskCount() != 1) return;
-  const ZipCheckedRecords records{directory.count, directory.unpackedTotal, directory.directoryOffset,
-                                  directory.directorySize};
+  const ZipCheckedRecords records{directory.count, directory.unpackedTotal, directory.needsLibcrypto,
+                                  directory.directoryOffset, directory.directorySize};
   std::lock_guard<std::mutex> lock(mutex);
   remembered = Remembered{volumes.stamp(), records};
 }

@@ -13,6 +13,7 @@ struct ZipDirectory;
 struct ZipCheckedRecords {
   uint64_t count = 0;
   uint64_t unpackedTotal = 0;
+  bool needsLibcrypto = false;  // some entry does
   // Where the records lay: a reading that finds them elsewhere takes nothing remembered.
   uint64_t directoryOffset = 0;
   uint64_t directorySize = 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "ZipLibraries.h"
 #include "ZipTraditionalKeys.h"
 
 namespace {
@@ -139,6 +140,8 @@ class AesEncryptor : public ZipEntryEncryptor {
 }  // namespace
 
 std::unique_ptr<ZipEntryEncryptor> ZipEntryEncryptor::Create(uint16_t method, const std::string& password) {
+  // Both methods draw their random bytes from libcrypto.
+  if (!LoadZipLibrary(ZipLibrary::Libcrypto)) return nullptr;
   if (method == ZIP_EM_TRAD_PKWARE) return std::make_unique<TraditionalEncryptor>(password);
   const size_t keySize = method == ZIP_EM_AES_128 ? 16 : method == ZIP_EM_AES_192 ? 24
                          : method == ZIP_EM_AES_256 ? 32 : 0;

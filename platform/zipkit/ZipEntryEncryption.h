@@ -12,7 +12,8 @@ class ZipEntryEncryptor {
  public:
   virtual ~ZipEntryEncryptor() = default;
   // `method`: libzip's ZIP_EM_TRAD_PKWARE or ZIP_EM_AES_128/192/256. Null when
-  // the method is not one of those or the system gives no random bytes.
+  // the method is not one of those, libcrypto cannot be loaded or the system
+  // gives no random bytes.
   static std::unique_ptr<ZipEntryEncryptor> Create(uint16_t method, const std::string& password);
 
   virtual size_t headerSize() const = 0;

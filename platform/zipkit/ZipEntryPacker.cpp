@@ -70,6 +70,13 @@ int PieceLevel(int level) {
   return kPieceLevels[std::clamp(level, 1, 9)];
 }
 
+// `size` bytes of `buffer`, which only grows: sized up and down from file to
+// file, it would be zeroed again each time it grew.
+uint8_t* Room(std::vector<uint8_t>& buffer, size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
 bool LooksBinary(const uint8_t* data, size_t size) {
   constexpr size_t kSniffSize = 4096;
   return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
@@ -92,6 +99,19 @@ ZipEntryPacker::~ZipEntryPacker() {
   for (libdeflate_compressor* compressor : compressors_)
     if (compressor != nullptr) libdeflate_free_compressor(compressor);
   if (spillFd_ >= 0) close(spillFd_);
+}
+
+void ZipEntryPacker::LetGoOfWorkingMemory() {
+  if (zlibReady_) deflateEnd(&zlib_);
+  zlibReady_ = false;
+  for (libdeflate_compressor*& compressor : compressors_) {
+    if (compressor != nullptr) libdeflate_free_compressor(compressor);
+    compressor = nullptr;
+  }
+  deflate64_.reset();
+  std::vector<uint8_t>().swap(input_);
+  std::vector<uint8_t>().swap(packed_);
+  if (pending_.empty()) std::vector<uint8_t>().swap(pending_);
 }
 
 int ZipEntryPacker::OpenSpill() {
@@ -130,29 +150,30 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
                                   void* userData, uint64_t* done, uint32_t* crc) {
-  input_.resize(static_cast<size_t>(size));
+  const size_t want = static_cast<size_t>(size);
+  uint8_t* input = Room(input_, want);
   ssize_t n = 0;
-  for (size_t at = 0; at < input_.size();) {
-    const ssize_t got = ReadSome(fd, input_.data() + at, std::min(kReadSize * 16, input_.size() - at));
+  for (size_t at = 0; at < want;) {
+    const ssize_t got = ReadSome(fd, input + at, std::min(kReadSize * 16, want - at));
     if (got < 0) return ZK_CANNOT_OPEN;
     at += static_cast<size_t>(got);
     n = static_cast<ssize_t>(at);
     if (got == 0) break;
     // Progress while reading lets a stop reach a large file early.
-    if (at < input_.size() && progress != nullptr && !progress(at, userData)) return ZK_APP_CANCELLED;
+    if (at < want && progress != nullptr && !progress(at, userData)) return ZK_APP_CANCELLED;
   }
   *done = static_cast<uint64_t>(n);
-  *crc = Crc32(0, input_.data(), static_cast<size_t>(n));
-  const bool binary = LooksBinary(input_.data(), static_cast<size_t>(n));
+  *crc = Crc32(0, input, static_cast<size_t>(n));
+  const bool binary = LooksBinary(input, static_cast<size_t>(n));
   libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, binary));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   // Only a smaller result is kept: one byte less room than the file.
-  packed_.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-  const size_t packedSize = n > 1 ? libdeflate_deflate_compress(compressor, input_.data(), static_cast<size_t>(n),
-                                                                packed_.data(), packed_.size())
-                                  : 0;
+  const size_t room = n > 0 ? static_cast<size_t>(n) - 1 : 0;
+  uint8_t* packed = Room(packed_, room);
+  const size_t packedSize =
+      n > 1 ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
   notSmaller_ = packedSize == 0;
-  int rc = notSmaller_ ? ZK_OK : Spill(packed_.data(), packedSize);
+  int rc = notSmaller_ ? ZK_OK : Spill(packed, packedSize);
   if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;
   return rc;
 }
@@ -173,23 +194,23 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
     deflateParams(&zlib_, settings.level, Z_DEFAULT_STRATEGY);
   }
 
-  input_.resize(kReadSize);
+  uint8_t* input = Room(input_, kReadSize);
   *crc = 0;
   int rc = ZK_OK;
   for (bool last = false; !last && rc == ZK_OK;) {
-    const ssize_t n = ReadSome(fd, input_.data(), static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
+    const ssize_t n = ReadSome(fd, input, static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
     if (n < 0) {
       rc = ZK_CANNOT_OPEN;
       break;
     }
     *done += static_cast<uint64_t>(n);
     last = n == 0 || *done == size;
-    *crc = Crc32(*crc, input_.data(), static_cast<size_t>(n));
+    *crc = Crc32(*crc, input, static_cast<size_t>(n));
     packed_.clear();
     if (settings.deflate64) {
-      deflate64_->Compress({input_.data(), static_cast<size_t>(n)}, last, &packed_);
+      deflate64_->Compress({input, static_cast<size_t>(n)}, last, &packed_);
     } else {
-      zlib_.next_in = input_.data();
+      zlib_.next_in = input;
       zlib_.avail_in = static_cast<uInt>(n);
       int z;
       do {
@@ -325,16 +346,17 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
-  input_.resize(static_cast<size_t>(length));
-  const ssize_t got = PreadSome(fd, input_.data(), input_.size(), from);
+  const size_t want = static_cast<size_t>(length);
+  uint8_t* input = Room(input_, want);
+  const ssize_t got = PreadSome(fd, input, want, from);
   close(fd);
   if (got < 0) return ZK_CANNOT_OPEN;
   piece->size = static_cast<uint64_t>(got);
   // A file that shrank: its pieces no longer join, the caller packs it anew.
   if (piece->size < length) return ZK_OK;
-  piece->crc = Crc32(0, input_.data(), input_.size());
-  packed_.resize(libdeflate_deflate_compress_bound(compressor, input_.size()));
-  packed_.resize(libdeflate_deflate_compress(compressor, input_.data(), input_.size(), packed_.data(), packed_.size()));
+  piece->crc = Crc32(0, input, want);
+  packed_.resize(libdeflate_deflate_compress_bound(compressor, want));
+  packed_.resize(libdeflate_deflate_compress(compressor, input, want, packed_.data(), packed_.size()));
   if (packed_.empty() || (!last && !joint_.LeaveOpen(&packed_))) return ZK_UNEXPECTED;
   piece->offset = spillSize_ + pending_.size();
   piece->packedSize = packed_.size();

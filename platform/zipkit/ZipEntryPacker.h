@@ -89,6 +89,9 @@ class ZipEntryPacker {
 
   // Writes out what is pending; after that the spill file holds every packed byte.
   int FlushSpill();
+  // Frees the compressors and buffers once nothing more is packed; the spill
+  // file stays readable.
+  void LetGoOfWorkingMemory();
   int spillFd() const { return spillFd_; }
 
  private:

@@ -20,6 +20,7 @@
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
+#include "ZipLibraries.h"
 #include "ZipPackPool.h"
 #include "ZipPackedSource.h"
 #include "ZipVolumeSet.h"
@@ -227,8 +228,9 @@ class FileCollector {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string path = JoinPath(folder, name);
+      // Looked up beside the open folder: the kernel walks one name, not the path.
       struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
+      if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (r_.recurse) subfolders.push_back(path);
       } else if (ZipFileSpec::WildcardMatch(pattern, name, false) || pattern == "*.*") {
@@ -586,6 +588,12 @@ bool IsReadOnlyLayout(const std::string& path) {
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  // libzip writes every change, and our encryption draws on libcrypto: without
+  // them the archive cannot be opened, or made, to be changed.
+  if (!LoadZipLibrary(ZipLibrary::Libzip) || (r.encrypt && !LoadZipLibrary(ZipLibrary::Libcrypto))) {
+    const bool read = (r.function == ZIP_DELETE || !r.replaceArchive) && access(r.zipFile.c_str(), F_OK) == 0;
+    return read ? ZK_CANNOT_OPEN : ZK_CANNOT_CREATE;
+  }
   ArchiveWriteLock lock;
   if (const int rc = lock.Acquire(r.zipFile, [&r] {
         return r.minorStatus == nullptr || r.minorStatus(kArchiveLockWaitingText, 0, r.userData) == 0;
@@ -619,6 +627,7 @@ int ZipKit::Run(const ZipRequest& r) {
   std::vector<std::unique_ptr<PackedInput>> pending;
   PackReport report{&run, {}, {}};
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
+  target.WhenWritten([&packer] { packer.Release(); });
   zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 

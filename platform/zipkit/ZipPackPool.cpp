@@ -85,7 +85,10 @@ struct ZipPackPool::Run {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
-  uint64_t generation = 0;  // counts changes, under `mutex`
+  uint64_t generation = 0;     // counts changes of the awaited job, under `mutex`
+  size_t awaited = SIZE_MAX;   // the job the calling thread waits for, under `mutex`
+  bool released = false;       // the spill files are read no more, under `mutex`
+  std::condition_variable releasing;
 
   Run(const std::vector<ZipPackJob>& j, const PackSettings& s) : jobs(j), settings(s), slots(j.size()) {
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -101,9 +104,13 @@ struct ZipPackPool::Run {
     }
   }
 
-  void Notify() {
+  // Wakes the calling thread only for the job it waits for: it reads the
+  // state of any other job when it comes to it, and every needless wake-up
+  // takes a core from a worker.
+  void Notify(size_t job) {
     {
       std::lock_guard<std::mutex> lock(mutex);
+      if (job != awaited) return;
       ++generation;
     }
     changed.notify_one();
@@ -111,23 +118,23 @@ struct ZipPackPool::Run {
 
   struct Progress {
     Run* run;
-    Slot* slot;
+    size_t job;
     static bool Callback(uint64_t done, void* state) {
       auto& p = *static_cast<Progress*>(state);
-      p.slot->done.store(done, std::memory_order_relaxed);
-      p.run->Notify();
+      p.run->slots[p.job].done.store(done, std::memory_order_relaxed);
+      p.run->Notify(p.job);
       return !p.run->stop.load(std::memory_order_relaxed);
     }
   };
 
-  void Finish(Slot& slot) {
-    slot.finished.store(true, std::memory_order_release);
-    Notify();
+  void Finish(size_t job) {
+    slots[job].finished.store(true, std::memory_order_release);
+    Notify(job);
   }
 
   void PackWhole(ZipEntryPacker& packer, unsigned id, size_t i) {
     Slot& slot = slots[i];
-    Progress progress{this, &slot};
+    Progress progress{this, i};
     slot.rc = packer.Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Progress::Callback, &progress,
                           &slot.entry);
     // On disk before the calling thread reads it.
@@ -146,7 +153,7 @@ struct ZipPackPool::Run {
     slot.done.fetch_add(piece.size, std::memory_order_relaxed);
     // The worker that packs the last piece makes the entry.
     if (slot.piecesLeft.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-      Notify();
+      Notify(task.job);
       return;
     }
     const auto failed = std::find_if(slot.pieceRc.begin(), slot.pieceRc.end(), [](int rc) { return rc != ZK_OK; });
@@ -156,33 +163,56 @@ struct ZipPackPool::Run {
       slot.done.store(0, std::memory_order_relaxed);
       PackWhole(packer, id, task.job);
     }
-    Finish(slot);
+    Finish(task.job);
   }
 
-  void Work(ZipEntryPacker& packer, unsigned id) {
+  // Packs tasks until none is left, then keeps the spill file for the writer;
+  // the packer goes on this thread once it is released, so the workers
+  // close their files at once while the archive reaches the disk.
+  void Work(std::unique_ptr<ZipEntryPacker>& packer, unsigned id) {
     for (;;) {
       const size_t t = next.fetch_add(1);
       if (t >= tasks.size() || stop.load()) break;
       const Task& task = tasks[t];
       if (task.piece != SIZE_MAX) {
-        PackPiece(packer, id, task);
+        PackPiece(*packer, id, task);
       } else {
-        PackWhole(packer, id, task.job);
-        Finish(slots[task.job]);
+        PackWhole(*packer, id, task.job);
+        Finish(task.job);
       }
     }
+    packer->LetGoOfWorkingMemory();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      releasing.wait(lock, [this] { return released; });
+    }
+    packer.reset();
+  }
+
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    releasing.notify_all();
   }
 };
 
 ZipPackPool::ZipPackPool(std::string folder, unsigned workers)
     : folder_(std::move(folder)), workers_(std::max(1u, workers)) {}
 
-ZipPackPool::~ZipPackPool() { StopWorkers(); }
+ZipPackPool::~ZipPackPool() {
+  StopWorkers();
+  Release();
+  for (auto& thread : threads_) thread.join();
+}
 
 void ZipPackPool::StopWorkers() {
   if (run_ != nullptr) run_->stop.store(true);
-  for (auto& thread : threads_) thread.join();
-  threads_.clear();
+}
+
+void ZipPackPool::Release() {
+  if (run_ != nullptr) run_->Release();
 }
 
 int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
@@ -240,7 +270,7 @@ int ZipPackPool::Start(std::vector<ZipPackJob> jobs, const PackSettings& setting
   for (unsigned t = 0; t < threads; ++t) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
   threads_.reserve(threads);
   for (unsigned t = 0; t < threads; ++t)
-    threads_.emplace_back([this, base, t] { run_->Work(*packers_[base + t], static_cast<unsigned>(base + t)); });
+    threads_.emplace_back([this, base, t] { run_->Work(packers_[base + t], static_cast<unsigned>(base + t)); });
   return ZK_OK;
 }
 
@@ -252,6 +282,10 @@ int ZipPackPool::Take(size_t index, PackedEntry* entry) {
   // Progress reaches the host file by file in job order, as on one thread.
   Run& run = *run_;
   Slot& slot = run.slots[index];
+  {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.awaited = index;
+  }
   int rc = ZK_OK;
   uint64_t relayed = 0;
   bool quiet = false;

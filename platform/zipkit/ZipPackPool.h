@@ -44,6 +44,10 @@ class ZipPackPool {
   // A packed entry's bytes as a libzip source; the pool must outlive it.
   ZipPackedSource* SourceOf(const PackedEntry& entry);
 
+  // The archive is written: no source is read again. Each worker closes its
+  // spill file and frees its packer on its own thread, without waiting.
+  void Release();
+
  private:
   struct Run;
   int PackOnCallingThread(Relay relay, void* userData);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 ZipPackedSource::ZipPackedSource(const PackedEntry& entry, std::vector<Range> ranges)
     : entry_(entry), ranges_(std::move(ranges)) {
@@ -16,29 +17,42 @@ zip_int64_t ZipPackedSource::Callback(void* state, void* data, zip_uint64_t leng
   return static_cast<ZipPackedSource*>(state)->Handle(data, length, cmd);
 }
 
+// libzip asks for a few kilobytes at a time: the ranges are read in large
+// blocks, each handed out from memory, which saves most system calls.
+bool ZipPackedSource::ReadBlock() {
+  while (range_ < ranges_.size() && inRange_ == ranges_[range_].size) {
+    ++range_;
+    inRange_ = 0;
+  }
+  blockAt_ = 0;
+  blockLength_ = 0;
+  if (range_ == ranges_.size()) return true;
+  if (block_ == nullptr) block_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
+  const Range& range = ranges_[range_];
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, range.size - inRange_));
+  ssize_t n;
+  do n = pread(range.fd, block_.get(), want, static_cast<off_t>(range.offset + inRange_));
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    zip_error_set(&error_, n < 0 ? ZIP_ER_READ : ZIP_ER_EOF, n < 0 ? errno : 0);
+    return false;
+  }
+  inRange_ += static_cast<uint64_t>(n);
+  blockLength_ = static_cast<size_t>(n);
+  return true;
+}
+
 zip_int64_t ZipPackedSource::Read(uint8_t* data, uint64_t length) {
   uint64_t given = 0;
-  while (given < length && range_ < ranges_.size()) {
-    const Range& range = ranges_[range_];
-    const size_t want = static_cast<size_t>(std::min(length - given, range.size - inRange_));
-    if (want == 0) {
-      ++range_;
-      inRange_ = 0;
-      continue;
+  while (given < length) {
+    if (blockAt_ == blockLength_) {
+      if (!ReadBlock()) return -1;
+      if (blockLength_ == 0) break;
     }
-    ssize_t n;
-    do n = pread(range.fd, data + given, want, static_cast<off_t>(range.offset + inRange_));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      zip_error_set(&error_, ZIP_ER_READ, errno);
-      return -1;
-    }
-    if (n == 0) {
-      zip_error_set(&error_, ZIP_ER_EOF, 0);
-      return -1;
-    }
-    inRange_ += static_cast<uint64_t>(n);
-    given += static_cast<uint64_t>(n);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length - given, blockLength_ - blockAt_));
+    std::memcpy(data + given, block_.get() + blockAt_, n);
+    blockAt_ += n;
+    given += n;
   }
   return static_cast<zip_int64_t>(given);
 }
@@ -80,10 +94,14 @@ zip_int64_t ZipPackedSource::Handle(void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_OPEN:
       range_ = 0;
       inRange_ = 0;
+      blockAt_ = 0;
+      blockLength_ = 0;
       return 0;
     case ZIP_SOURCE_READ:
       return Read(static_cast<uint8_t*>(data), length);
     case ZIP_SOURCE_CLOSE:
+      block_.reset();
+      return 0;
     case ZIP_SOURCE_FREE:
       return 0;
     case ZIP_SOURCE_ERROR:

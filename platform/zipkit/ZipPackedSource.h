@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ZipEntryPacker.h"
@@ -30,10 +31,16 @@ class ZipPackedSource {
  private:
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Read(uint8_t* data, uint64_t length);
+  bool ReadBlock();
+
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   PackedEntry entry_;
   std::vector<Range> ranges_;
   size_t range_ = 0;        // the range being read
-  uint64_t inRange_ = 0;    // bytes of it given so far
+  uint64_t inRange_ = 0;    // bytes of it read so far
+  std::unique_ptr<uint8_t[]> block_;  // while open
+  size_t blockAt_ = 0;      // bytes of the block given so far
+  size_t blockLength_ = 0;
   zip_error_t error_;
 };

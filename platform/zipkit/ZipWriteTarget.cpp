@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,13 +18,14 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAllAt(int fd, const void* data, size_t size, uint64_t at) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = write(fd, p, size);
+    const ssize_t n = pwrite(fd, p, size, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
+    at += static_cast<uint64_t>(n);
     size -= static_cast<size_t>(n);
   }
   return true;
@@ -74,37 +76,52 @@ int ZipWriteTarget::BeginWrite() {
   if (writeFd_ < 0) return Fail(ZIP_ER_TMPOPEN, errno);
   tempPath_ = temp;
   pending_.clear();
+  pendingAt_ = 0;
   writePos_ = 0;
+  endPos_ = 0;
+  writtenEnd_ = 0;
   writebackFrom_ = 0;
   return 0;
 }
 
-// libzip writes each header field and data chunk on its own and asks for the
-// position after each entry; gathering the writes saves most system calls.
+// libzip writes each header field and data chunk on its own, and seeks back
+// to complete each entry's local header once its data is written: the writes
+// are gathered at their places in the file, a header completed while still
+// gathered included, which saves most system calls.
 bool ZipWriteTarget::FlushWrites() {
-  const bool written = WriteAll(writeFd_, pending_.data(), pending_.size());
+  const bool written = WriteAllAt(writeFd_, pending_.data(), pending_.size(), pendingAt_);
+  if (written) writtenEnd_ = std::max<uint64_t>(writtenEnd_, pendingAt_ + pending_.size());
   pending_.clear();
   return written;
 }
 
 bool ZipWriteTarget::BufferWrite(const void* data, size_t size) {
-  if (pending_.size() + size > kWriteBufferSize) {
+  const bool gathered = writePos_ >= pendingAt_ && writePos_ <= pendingAt_ + pending_.size() &&
+                        writePos_ + size <= pendingAt_ + kWriteBufferSize;
+  if (!gathered) {
     if (!FlushWrites()) return false;
     StartWriteback();
+    pendingAt_ = writePos_;
+    if (size >= kWriteBufferSize) {
+      if (!WriteAllAt(writeFd_, data, size, writePos_)) return false;
+      pendingAt_ = writePos_ + size;
+      writtenEnd_ = std::max<uint64_t>(writtenEnd_, pendingAt_);
+      return true;
+    }
   }
-  if (size >= kWriteBufferSize) return WriteAll(writeFd_, data, size);
-  const auto* bytes = static_cast<const char*>(data);
-  pending_.insert(pending_.end(), bytes, bytes + size);
+  const size_t at = static_cast<size_t>(writePos_ - pendingAt_);
+  if (at + size > pending_.size()) pending_.resize(at + size);
+  std::memcpy(pending_.data() + at, data, size);
   return true;
 }
 
 // The disk takes what is written while the rest is still being made, so the
 // final fsync finds little left to do.
 void ZipWriteTarget::StartWriteback() {
-  if (writePos_ < writebackFrom_ + kWritebackStep) return;
-  sync_file_range(writeFd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(writePos_ - writebackFrom_),
+  if (writtenEnd_ < writebackFrom_ + kWritebackStep) return;
+  sync_file_range(writeFd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(writtenEnd_ - writebackFrom_),
                   SYNC_FILE_RANGE_WRITE);
-  writebackFrom_ = writePos_;
+  writebackFrom_ = writtenEnd_;
 }
 
 void ZipWriteTarget::RollbackWrite() {
@@ -116,6 +133,7 @@ void ZipWriteTarget::RollbackWrite() {
 }
 
 int ZipWriteTarget::CommitWrite() {
+  if (written_) written_();
   // The new archive reaches the disk before it replaces the old one.
   if (!FlushWrites() || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
     const int err = errno;
@@ -153,7 +171,7 @@ int ZipWriteTarget::CommitWrite() {
 int ZipWriteTarget::WriteEmptyArchive() {
   if (BeginWrite() != 0) return -1;
   static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
-  if (!WriteAll(writeFd_, kEmpty, sizeof kEmpty)) {
+  if (!WriteAllAt(writeFd_, kEmpty, sizeof kEmpty, 0)) {
     const int err = errno;
     RollbackWrite();
     return Fail(ZIP_ER_WRITE, err);
@@ -213,14 +231,17 @@ zip_int64_t ZipWriteTarget::Handle(void* data, zip_uint64_t length, zip_source_c
     case ZIP_SOURCE_WRITE:
       if (!BufferWrite(data, length)) return Fail(ZIP_ER_WRITE, errno);
       writePos_ += length;
+      endPos_ = std::max(endPos_, writePos_);
       return static_cast<zip_int64_t>(length);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
       if (args == nullptr) return -1;
-      if (!FlushWrites()) return Fail(ZIP_ER_WRITE, errno);
-      const off_t pos = lseek(writeFd_, args->offset, args->whence);
-      if (pos < 0) return Fail(ZIP_ER_SEEK, errno);
-      writePos_ = static_cast<uint64_t>(pos);
+      const int64_t base = args->whence == SEEK_SET   ? 0
+                           : args->whence == SEEK_CUR ? static_cast<int64_t>(writePos_)
+                           : args->whence == SEEK_END ? static_cast<int64_t>(endPos_)
+                                                      : -1;
+      if (base < 0 || base + args->offset < 0) return Fail(ZIP_ER_SEEK, EINVAL);
+      writePos_ = static_cast<uint64_t>(base + args->offset);
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:

@@ -8,6 +8,7 @@
 #include "ArchiveWriteLock.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class ZipWriteTarget {
   // old one is still the one read.
   void GuardWith(const ArchiveWriteLock* lock) { lock_ = lock; }
   bool changedUnderneath() const { return changedUnderneath_; }
+  // Called once libzip has written the whole archive, before the new file is
+  // made to reach the disk: what the run kept for writing can go meanwhile.
+  void WhenWritten(std::function<void()> written) { written_ = std::move(written); }
 
  private:
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
@@ -52,12 +56,16 @@ class ZipWriteTarget {
   int readFd_ = -1;
   uint64_t readPos_ = 0;
   int writeFd_ = -1;
-  uint64_t writePos_ = 0;  // where the next write lands, pending bytes included
+  uint64_t writePos_ = 0;     // where the next write lands
+  uint64_t endPos_ = 0;       // the new file's size, pending bytes included
+  uint64_t writtenEnd_ = 0;   // the end of what was written out
   uint64_t writebackFrom_ = 0;  // the disk was asked to take everything before this
-  std::vector<char> pending_;
+  std::vector<char> pending_;   // bytes gathered for the file from pendingAt_ on
+  uint64_t pendingAt_ = 0;
   std::string tempPath_;
   const ArchiveWriteLock* lock_ = nullptr;
   bool changedUnderneath_ = false;
+  std::function<void()> written_;
   zip_error_t error_;
 };
 

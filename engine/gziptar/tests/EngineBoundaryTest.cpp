@@ -1,9 +1,12 @@
 // The handlers as the explorer reaches them: through the engine library's export.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 
 #include "GzipTarTestSupport.h"
 #include "IArchiveEngine.h"
@@ -272,6 +275,61 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
   EXPECT_EQ(handed, std::vector<std::string>(names.begin(), names.begin() + handed.size()));
   EXPECT_EQ(TheHost().calls.back().text, "Found Item '" + names[handed.size()] + "'...");
   stream->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The archive libraries the engine loads only when an operation needs them.
+std::string ArchiveLibrariesMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line, found;
+  while (std::getline(maps, line))
+    for (const char* library : {"/libarchive.so", "/libzip.so", "/libcrypto.so"})
+      if (line.find(library) != std::string::npos && found.find(library) == std::string::npos)
+        found += library;
+  return found;
+}
+
+// Runs in a fresh process, so nothing loaded before can hide a load.
+void StartListPlainArchivesThenExtractATar() {
+  const std::string path = std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto instantiate = library == nullptr ? nullptr
+      : reinterpret_cast<InstantiateEngineFn>(dlsym(library, "InstantiateBrontalDllEngineClass"));
+  void* object = nullptr;
+  if (instantiate == nullptr || instantiate(&IID_IArchiveEngine, nullptr, &object) != S_OK) _exit(2);
+  auto* engine = static_cast<IArchiveEngine*>(object);
+  engine->AddRef();
+  engine->SetHostCallback(FreshHost());
+  std::string faults;
+  for (const auto& [fixture, type] : {std::pair{"tar_ustar.tar", ARCHIVE_TAR}, {"gzip_comment.gz", ARCHIVE_GZ}}) {
+    unsigned count = 0;
+    int found = 0;
+    std::vector<ArchiveItem> items;
+    if (engine->IdentifyArchive(Fixture(fixture).c_str(), &count, &found) != 0 || found != type ||
+        engine->ListEntries(Fixture(fixture).c_str(), &items, &count, type) != AR_OK)
+      faults += std::string(fixture) + " not listed\n";
+  }
+  if (const std::string mapped = ArchiveLibrariesMapped(); !mapped.empty())
+    faults += "start and listing mapped " + mapped + "\n";
+  {
+    ScratchFolder scratch;
+    if (engine->ExtractEntries(ARCHIVE_TAR, Fixture("tar_ustar.tar").c_str(), "*.*", (scratch / "out").c_str(), "",
+                               "", 1, 1, 0) != AR_OK)
+      faults += "tar not extracted\n";
+  }
+  if (ArchiveLibrariesMapped().find("/libarchive.so") == std::string::npos)
+    faults += "extracting a tar did not map libarchive\n";
+  // Ends without the exit handlers: what it loaded is left open on purpose.
+  std::cerr << faults << std::flush;
+  _exit(faults.empty() ? 0 : 1);
+}
+
+TEST(EngineLibraries, StartAndPlainListingsMapNoArchiveLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartListPlainArchivesThenExtractATar(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

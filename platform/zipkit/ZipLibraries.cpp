@@ -1,58 +1,146 @@
-// libzip (which brings libcrypto with it) and libcrypto are mapped on their
-// first use, not when a program starts: reading archives needs neither (only
-// an AES entry needs libcrypto), and mapping and relocating them costs every
-// start a few milliseconds. Each function the kit calls is defined here with
-// the library's own declaration and hands its call to the library's function.
+// libzip (which brings libcrypto with it) and libcrypto are mapped when an
+// operation first needs them, not when a program starts: reading archives needs
+// neither (only an AES entry needs libcrypto), and mapping and relocating them
+// costs every start a few milliseconds. Each function the kit calls is defined
+// here with the library's own declaration and hands its call to the library's
+// function, bound with all the others when the operation loaded the library.
 // These definitions are not exported: the engine library hides those of the
 // static libraries inside it, and programs export none.
-#include <dlfcn.h>
+#include "ZipLibraries.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "SharedLibrary.h"
 
 namespace {
 
-// A library the package installs with ours: without it nothing can go on.
-void* OpenLibrary(const char* soname) {
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", soname, dlerror());
-    std::abort();
-  }
-  return handle;
+// Every call into each library; a forwarder below for a call not named here
+// does not compile.
+#define ZIPKIT_LIBZIP_CALLS(X) \
+  X(zip_close) X(zip_delete) X(zip_discard) X(zip_error_code_system) X(zip_error_code_zip) \
+  X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_to_data) X(zip_file_add) \
+  X(zip_file_set_encryption) X(zip_file_set_external_attributes) X(zip_file_set_mtime) \
+  X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_name_locate) \
+  X(zip_open_from_source) X(zip_register_cancel_callback_with_state) \
+  X(zip_register_progress_callback_with_state) X(zip_set_archive_comment) \
+  X(zip_set_file_compression) X(zip_source_buffer_create) X(zip_source_free) \
+  X(zip_source_function_create) X(zip_source_seek_compute_offset) X(zip_stat_index) \
+  X(zip_stat_init)
+#define ZIPKIT_LIBCRYPTO_CALLS(X) \
+  X(CRYPTO_memcmp) X(OPENSSL_cleanse) X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_CTX_free) \
+  X(EVP_CIPHER_CTX_set_padding) X(EVP_EncryptInit_ex) X(EVP_EncryptUpdate) X(EVP_aes_128_ecb) \
+  X(EVP_aes_192_ecb) X(EVP_aes_256_ecb) X(EVP_MAC_fetch) X(EVP_MAC_free) X(EVP_MAC_CTX_new) \
+  X(EVP_MAC_CTX_free) X(EVP_MAC_init) X(EVP_MAC_update) X(EVP_MAC_final) \
+  X(OSSL_PARAM_construct_end) X(OSSL_PARAM_construct_utf8_string) X(PKCS5_PBKDF2_HMAC_SHA1) \
+  X(RAND_bytes)
+
+#define ZIPKIT_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+#define ZIPKIT_ENTRY(name) {#name, calls.name},
+
+struct LibzipCalls {
+  ZIPKIT_LIBZIP_CALLS(ZIPKIT_DECLARE_CALL)
+};
+struct LibcryptoCalls {
+  ZIPKIT_LIBCRYPTO_CALLS(ZIPKIT_DECLARE_CALL)
+};
+
+// One library and its calls, bound all at once: once loaded, no call can be missing.
+template <class Calls>
+struct BoundLibrary {
+  explicit BoundLibrary(std::string soname)
+      : library(SharedLibrary::System(std::move(soname), SharedLibrary::Lifetime::UntilExit)) {}
+  bool Load();
+
+  SharedLibrary library;  // kept until exit: the forwarders hold its calls
+  Calls calls;
+};
+
+template <>
+bool BoundLibrary<LibzipCalls>::Load() {
+  return library.Load({ZIPKIT_LIBZIP_CALLS(ZIPKIT_ENTRY)});
+}
+template <>
+bool BoundLibrary<LibcryptoCalls>::Load() {
+  return library.Load({ZIPKIT_LIBCRYPTO_CALLS(ZIPKIT_ENTRY)});
 }
 
-void* Libzip() {
-  static void* const handle = OpenLibrary(BRONTAL_LIBZIP_SONAME);
-  return handle;
+BoundLibrary<LibzipCalls>& Libzip() {
+  static BoundLibrary<LibzipCalls> library(BRONTAL_LIBZIP_SONAME);
+  return library;
+}
+BoundLibrary<LibcryptoCalls>& Libcrypto() {
+  static BoundLibrary<LibcryptoCalls> library(BRONTAL_LIBCRYPTO_SONAME);
+  return library;
 }
 
-void* Libcrypto() {
-  static void* const handle = OpenLibrary(BRONTAL_LIBCRYPTO_SONAME);
-  return handle;
+// Libraries a test named in place of the system's, tried by LoadZipLibrary alone.
+// Asked before every AES entry: the flag spares the lock when no test is on.
+std::atomic<bool> testing{false};
+std::mutex testMutex;
+std::unique_ptr<BoundLibrary<LibzipCalls>> testLibzip;
+std::unique_ptr<BoundLibrary<LibcryptoCalls>> testLibcrypto;
+
+template <class Calls>
+bool LoadOrSay(BoundLibrary<Calls>& bound) {
+  if (bound.Load()) return true;
+  std::fprintf(stderr, "cannot load %s: %s\n", bound.library.name().c_str(), bound.library.failure().c_str());
+  return false;
 }
 
-template <class Fn>
-Fn Bind(void* library, const char* name) {
-  void* symbol = dlsym(library, name);
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "cannot bind %s: %s\n", name, dlerror());
-    std::abort();
-  }
-  return reinterpret_cast<Fn>(symbol);
+// The calls a forwarder hands on to. Every operation of the kit has loaded the
+// library before it calls in; a program that also links the library itself
+// finds it loaded already. So a library that fails here was not checked by its
+// caller: a fault of ours, not a missing package.
+template <class Calls>
+const Calls& CallsOf(BoundLibrary<Calls>& bound) {
+  if (!LoadOrSay(bound)) std::abort();
+  return bound.calls;
 }
 
 }  // namespace
 
+bool LoadZipLibrary(ZipLibrary library) {
+  if (testing.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(testMutex);
+    if (library == ZipLibrary::Libzip && testLibzip) return LoadOrSay(*testLibzip);
+    if (library == ZipLibrary::Libcrypto && testLibcrypto) return LoadOrSay(*testLibcrypto);
+  }
+  return library == ZipLibrary::Libzip ? LoadOrSay(Libzip()) : LoadOrSay(Libcrypto());
+}
+
+const char* ZipLibrarySoname(ZipLibrary library) {
+  return library == ZipLibrary::Libzip ? BRONTAL_LIBZIP_SONAME : BRONTAL_LIBCRYPTO_SONAME;
+}
+
+ZipLibrarySonameForTests::ZipLibrarySonameForTests(ZipLibrary library, const std::string& soname)
+    : library_(library) {
+  std::lock_guard<std::mutex> lock(testMutex);
+  if (library == ZipLibrary::Libzip) testLibzip = std::make_unique<BoundLibrary<LibzipCalls>>(soname);
+  else testLibcrypto = std::make_unique<BoundLibrary<LibcryptoCalls>>(soname);
+  testing.store(true, std::memory_order_release);
+}
+
+ZipLibrarySonameForTests::~ZipLibrarySonameForTests() {
+  std::lock_guard<std::mutex> lock(testMutex);
+  if (library_ == ZipLibrary::Libzip) testLibzip.reset();
+  else testLibcrypto.reset();
+  testing.store(testLibzip || testLibcrypto, std::memory_order_release);
+}
+
 #define BRONTAL_FORWARD(LIBRARY, RESULT, NAME, PARAMETERS, ARGUMENTS) \
   extern "C" RESULT NAME PARAMETERS {                                 \
-    static const auto real = Bind<decltype(&NAME)>(LIBRARY(), #NAME); \
+    static const auto real = CallsOf(LIBRARY()).NAME;                 \
     return real ARGUMENTS;                                            \
   }
 

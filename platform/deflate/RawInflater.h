@@ -1,0 +1,52 @@
+// Raw Deflate decoding, the one inflater of the gzip and cabinet kits: ISA-L's
+// (about twice zlib's speed, with its own fast CRC-32) when the build found it,
+// else zlib's. Two faces over one core: a whole stream in one call, or a stream
+// step by step with the CRC-32 of its output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class RawInflater {
+ public:
+  RawInflater();
+  ~RawInflater();
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+
+  // False when the decoder's state could not be allocated.
+  bool ready() const;
+
+  // True only when `in` is exactly one Deflate stream that makes exactly
+  // `outSize` bytes. `history` (or null) is what back references reach before
+  // `out`, as a cabinet's MSZIP block reaches into the block before it.
+  bool InflateWhole(const uint8_t* in, size_t inSize, const uint8_t* history,
+                    size_t historySize, uint8_t* out, size_t outSize);
+
+  // Starts a stream to take step by step; the CRC starts again too.
+  void Reset();
+
+  enum Status { kMore, kEnd, kBadData, kNoMemory };
+  // Takes input from `in` and fills `out`; `*used` and `*produced` tell how much.
+  // At kEnd, bytes past the Deflate data are not counted as used: `*used` may then
+  // be negative, by at most kRewind, when an earlier step had read them.
+  Status Step(const uint8_t* in, size_t inSize, std::ptrdiff_t* used, uint8_t* out,
+              size_t outSize, size_t* produced);
+  // The CRC-32 of every byte made since Reset.
+  uint32_t crc() const;
+  // The caller keeps this many used bytes in front of the input it passes next.
+  static constexpr size_t kRewind = 8;
+
+ private:
+  // The core, one per decoder library (RawInflaterIsal.cpp, RawInflaterZlib.cpp).
+  // Begin starts a stream; false when `history` is refused.
+  enum class Crc { kSkip, kKeep };
+  bool Begin(Crc crc, const uint8_t* history, uint32_t historySize);
+  // Both decoders count in 32 bits.
+  Status Run(const uint8_t* in, uint32_t inSize, std::ptrdiff_t* used, uint8_t* out,
+             uint32_t outSize, size_t* produced);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,50 @@
+// The core over ISA-L's inflater.
+#include <isa-l/igzip_lib.h>
+
+#include <new>
+
+#include "RawInflater.h"
+
+struct RawInflater::State {
+  inflate_state stream;
+};
+
+RawInflater::RawInflater() : state_(new (std::nothrow) State) {
+  if (state_ != nullptr) isal_inflate_init(&state_->stream);
+  Reset();
+}
+
+RawInflater::~RawInflater() = default;
+
+bool RawInflater::ready() const { return state_ != nullptr; }
+
+bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
+  inflate_state& s = state_->stream;
+  isal_inflate_reset(&s);
+  // Raw Deflate; the gzip wrapper, where there is one, is the caller's.
+  s.crc_flag = crc == Crc::kKeep ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
+  return history == nullptr || historySize == 0 ||
+         isal_inflate_set_dict(&s, const_cast<uint8_t*>(history), historySize) == COMP_OK;
+}
+
+RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::ptrdiff_t* used,
+                                     uint8_t* out, uint32_t outSize, size_t* produced) {
+  inflate_state& s = state_->stream;
+  s.next_in = const_cast<uint8_t*>(in);
+  s.avail_in = inSize;
+  s.next_out = out;
+  s.avail_out = outSize;
+  const int ret = isal_inflate(&s);
+  *used = s.next_in - in;
+  *produced = static_cast<size_t>(s.next_out - out);
+  if (ret < 0) return kBadData;
+  if (s.block_state != ISAL_BLOCK_FINISH) return kMore;
+  // Whole bytes the decoder read ahead past the end of the data (the trailer's
+  // first ones) are not used; they may come from an earlier step's input.
+  *used -= static_cast<std::ptrdiff_t>(s.read_in_length / 8);
+  s.read_in_length = 0;
+  s.read_in = 0;
+  return kEnd;
+}
+
+uint32_t RawInflater::crc() const { return state_->stream.crc; }

@@ -1,0 +1,150 @@
+// The inflater's contract, whichever decoder the build chose: a whole stream is
+// taken only when it is exact, and a stream taken step by step ends where its
+// Deflate data ends, however the input is cut, with the CRC-32 of its output.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "RawInflater.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Text-like bytes: words from a small vocabulary, so Deflate finds matches.
+Bytes Sample(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"archive ", "folder ", "entry ", "header ", "stream ",
+                                       "cabinet ", "member ", "block\n", "data ", "name "};
+  Bytes out;
+  while (out.size() < size) {
+    seed = seed * 1103515245u + 12345u;
+    for (const char* w = kWords[(seed >> 16) % 10]; *w != 0 && out.size() < size; ++w)
+      out.push_back(static_cast<uint8_t>(*w));
+  }
+  return out;
+}
+
+Bytes Deflate(const Bytes& data, const Bytes& dictionary = {}) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  if (!dictionary.empty()) {
+    EXPECT_EQ(deflateSetDictionary(&s, dictionary.data(), static_cast<uInt>(dictionary.size())),
+              Z_OK);
+  }
+  Bytes out(deflateBound(&s, data.size()));
+  s.next_in = const_cast<Bytef*>(data.data());
+  s.avail_in = static_cast<uInt>(data.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+uint32_t Crc(const Bytes& data) {
+  return static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+}
+
+TEST(RawInflaterTest, AWholeStreamIsTakenOnlyWhenExact) {
+  const Bytes history = Sample(32768, 1);
+  // A block that copies from the one before it, as MSZIP blocks do.
+  Bytes data(history.begin() + 1000, history.begin() + 21000);
+  const Bytes more = Sample(12000, 2);
+  data.insert(data.end(), more.begin(), more.end());
+  const Bytes packed = Deflate(data, history);
+  Bytes trailing = packed;
+  trailing.push_back(0);
+  const Bytes cut(packed.begin(), packed.end() - 1);
+
+  struct Case {
+    const char* what;
+    const Bytes& in;
+    bool withHistory;
+    size_t outSize;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"exact, with the history", packed, true, data.size(), true},
+      {"a byte after the stream", trailing, true, data.size(), false},
+      {"the stream cut short", cut, true, data.size(), false},
+      {"room for one byte less", packed, true, data.size() - 1, false},
+      {"room for one byte more", packed, true, data.size() + 1, false},
+      {"back references without the history", packed, false, data.size(), false},
+  };
+  RawInflater inflater;
+  ASSERT_TRUE(inflater.ready());
+  for (const Case& c : cases) {
+    Bytes out(c.outSize);
+    const bool taken =
+        inflater.InflateWhole(c.in.data(), c.in.size(), c.withHistory ? history.data() : nullptr,
+                              c.withHistory ? history.size() : 0, out.data(), out.size());
+    EXPECT_EQ(taken, c.taken) << c.what;
+    if (taken) {
+      EXPECT_TRUE(out == data) << c.what;
+    }
+  }
+}
+
+// Feeds `input` in pieces of `piece` bytes the way the gzip reader does (the
+// bytes before the piece stay readable) and returns where the stream ended.
+size_t InflateInPieces(RawInflater& inflater, const Bytes& input, size_t piece, Bytes* out,
+                       RawInflater::Status* last) {
+  inflater.Reset();
+  uint8_t buffer[1000];  // smaller than the output: steps end with it full
+  size_t pos = 0, end = 0;
+  while (true) {
+    if (pos == end) end = std::min(input.size(), end + piece);
+    std::ptrdiff_t used = 0;
+    size_t produced = 0;
+    *last = inflater.Step(input.data() + pos, end - pos, &used, buffer, sizeof buffer, &produced);
+    EXPECT_GE(static_cast<std::ptrdiff_t>(pos) + used, 0);
+    pos = static_cast<size_t>(static_cast<std::ptrdiff_t>(pos) + used);
+    out->insert(out->end(), buffer, buffer + produced);
+    if (*last != RawInflater::kMore || (end == input.size() && produced == 0 && used == 0))
+      return pos;
+  }
+}
+
+TEST(RawInflaterTest, AStreamTakenStepByStepEndsWhereItsDataEnds) {
+  RawInflater inflater;  // one inflater for every stream, as for gzip members
+  ASSERT_TRUE(inflater.ready());
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{300000}}) {
+    const Bytes data = Sample(size, 3);
+    Bytes input = Deflate(data);
+    const size_t streamSize = input.size();
+    // What follows a gzip member's data: its trailer, then maybe the next member.
+    input.insert(input.end(), {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x1f, 0x8b});
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{65536}}) {
+      Bytes out;
+      RawInflater::Status last;
+      const size_t endAt = InflateInPieces(inflater, input, piece, &out, &last);
+      EXPECT_EQ(last, RawInflater::kEnd) << size << " in pieces of " << piece;
+      EXPECT_EQ(endAt, streamSize) << size << " in pieces of " << piece;
+      EXPECT_TRUE(out == data) << size << " in pieces of " << piece;
+      EXPECT_EQ(inflater.crc(), Crc(data)) << size << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(RawInflaterTest, DamagedDataIsBadDataAndTheNextStreamStartsClean) {
+  RawInflater inflater;
+  ASSERT_TRUE(inflater.ready());
+  const Bytes data = Sample(5000, 4);
+  const Bytes sound = Deflate(data);
+  const Bytes reservedBlockType = {0x07, 0x00, 0x00};
+  Bytes out;
+  RawInflater::Status last;
+  InflateInPieces(inflater, reservedBlockType, 64, &out, &last);
+  EXPECT_EQ(last, RawInflater::kBadData);
+  Bytes outAfter;
+  EXPECT_EQ(InflateInPieces(inflater, sound, 64, &outAfter, &last), sound.size());
+  EXPECT_EQ(last, RawInflater::kEnd);
+  EXPECT_TRUE(outAfter == data);
+  EXPECT_EQ(inflater.crc(), Crc(data));
+}
+
+}  // namespace
