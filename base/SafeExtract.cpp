@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +20,14 @@
 // A folder reached without following links. Files being written in it share
 // it, so it stays open until the last of them is finished, on whatever thread.
 struct SafeFolder {
-  explicit SafeFolder(int descriptor) : fd(descriptor) {}
+  SafeFolder(int descriptor, bool exactBits) : fd(descriptor), bitsAtCreation(exactBits) {}
   ~SafeFolder() { close(fd); }
   SafeFolder(const SafeFolder&) = delete;
   SafeFolder& operator=(const SafeFolder&) = delete;
   const int fd;
+  // Whether a file made here gets exactly the permission bits it is made with,
+  // less the umask, so nothing needs setting afterwards.
+  const bool bitsAtCreation;
 };
 
 namespace {
@@ -110,6 +114,29 @@ bool NamesCompareExactly(int folderFd) {
   return ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
 }
 
+// Whether the bits a file is made with in this folder are the ones it keeps:
+// on the usual local file systems, unless a default ACL of the folder decides
+// them in place of the umask.
+bool BitsAtCreation(int folderFd) {
+  struct statfs fs;
+  if (fstatfs(folderFd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      break;
+    default:
+      return false;
+  }
+  return fgetxattr(folderFd, "system.posix_acl_default", nullptr, 0) < 0 &&
+         (errno == ENODATA || errno == EOPNOTSUPP);
+}
+
+std::shared_ptr<const SafeFolder> MakeSafeFolder(int fd) {
+  return std::make_shared<const SafeFolder>(fd, BitsAtCreation(fd));
+}
+
 }  // namespace
 
 std::string SanitizeEntryPath(std::string_view entryName) {
@@ -135,6 +162,8 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
       useFolderNames_(useFolderNames),
       question_(question) {
   while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
+  // Read here, before any thread makes files: reading it sets it for a moment.
+  ProcessUmask();
 }
 
 SafeExtractor::~SafeExtractor() { CloseFd(rootFd_); }
@@ -200,7 +229,7 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
   if (!at) {
     const int root = dup(rootFd_);
     if (root < 0) return AR_CANNOT_CREATE_OUTPUT;
-    at = std::make_shared<const SafeFolder>(root);
+    at = MakeSafeFolder(root);
     folders_.emplace(std::string(), at);
   }
   while (start < path.size()) {
@@ -215,7 +244,7 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     }
     if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
     NoteMade(at.get(), part);
-    at = std::make_shared<const SafeFolder>(next);
+    at = MakeSafeFolder(next);
     start = end + 1;
     folders_.emplace(path.substr(0, start), at);
     if (made && NamesCompareExactly(next)) made_.emplace(at.get(), std::unordered_set<std::string>());
@@ -457,13 +486,22 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
 
 ExtractedFile::~ExtractedFile() { Discard(); }
 
-int ExtractedFile::Create() {
+namespace {
+
+mode_t FinalBits(std::optional<mode_t> mode) { return (mode ? (*mode & 0777) : 0666) & ~ProcessUmask(); }
+
+}  // namespace
+
+int ExtractedFile::Create(std::optional<mode_t> mode) {
   if (fd_ >= 0) return AR_OK;
   if (!createLater_) return AR_CANNOT_CREATE_OUTPUT;
   createLater_ = false;
   if (newTarget_) {
+    // Made with its final bits where it keeps them; removed again if it fails.
+    const bool withFinalBits = mode.has_value() && folder_->bitsAtCreation;
+    const mode_t bits = withFinalBits ? FinalBits(mode) : 0600;
     const int fd = openat(folder_->fd, leaf_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0) {
       const int err = errno;
       Discard();
@@ -471,6 +509,7 @@ int ExtractedFile::Create() {
     }
     fd_ = fd;
     inPlace_ = true;
+    if (withFinalBits) createdBits_ = bits;
     return AR_OK;
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -549,9 +588,9 @@ int ExtractedFile::Hole(uint64_t size) {
 int ExtractedFile::Close(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
   if (closed_) return AR_OK;
   if (const int rc = Create(); rc != AR_OK) return rc;
-  const mode_t bits = (mode ? (*mode & 0777) : 0666) & ~ProcessUmask();
+  const mode_t bits = FinalBits(mode);
   int rc = AR_OK;
-  if (fchmod(fd_, bits) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  if (createdBits_ != bits && fchmod(fd_, bits) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK && mtime) {
     const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
     futimens(fd_, times);
@@ -581,6 +620,7 @@ int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mo
   folder_.reset();
   closed_ = false;
   newTarget_ = false;
+  createdBits_.reset();
   return rc;
 }
 
@@ -594,4 +634,5 @@ void ExtractedFile::Discard() {
   folder_.reset();
   createLater_ = false;
   closed_ = false;
+  createdBits_.reset();
 }

@@ -129,7 +129,9 @@ class ExtractedFile {
 
   // Makes the temporary file of a file begun with Creation::OnFirstUse (AR_OK
   // when it is there already). AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
-  int Create();
+  // `mode`: the archive's permission bits, when known already, as Close will
+  // be given them: a new file is then made with them where the folder keeps them.
+  int Create(std::optional<mode_t> mode = {});
   // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
   int Write(const void* data, size_t size);
   // `size` bytes of the file `source` from `offset` on, copied by the kernel where
@@ -158,6 +160,7 @@ class ExtractedFile {
   bool closed_ = false;
   bool newTarget_ = false;  // nothing was there: made in place, not replaced
   bool inPlace_ = false;    // made under its own name, which is removed when it fails
+  std::optional<mode_t> createdBits_;  // made with these, which it keeps
   std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;
   std::string leaf_;

@@ -15,7 +15,7 @@ class SafeFileSink : public ZipFileSink {
  public:
   explicit SafeFileSink(const ZipEntryInfo& entry)
       : mtime_(entry.modifiedTime), mode_(ModeOf(entry)) {}
-  int Open() override { return file.Create(); }
+  int Open() override { return file.Create(mode_); }
   int Write(const void* data, size_t size) override { return file.Write(data, size); }
   int Close() override { return file.Close(mtime_, mode_); }
   int Commit() override { return file.Commit(mtime_, mode_); }

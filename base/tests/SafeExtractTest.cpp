@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,39 @@ TEST(SafeExtract, ModesAndTimes) {
   ASSERT_EQ(f.Commit(), AR_OK);
   ASSERT_EQ(stat((box.dest / "plain").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0111, 0u) << "no executable bit unless the archive says so";
+}
+
+TEST(SafeExtract, BitsGivenAtCreationAreTheOnesKept) {
+  // A file made with its bits at once (new) or under a temporary name
+  // (replacing) ends with the same bits as one set on Close; a failed one made
+  // read-only is still removed.
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr);
+  const mode_t mask = umask(0);
+  umask(mask);
+  const std::optional<mode_t> modes[] = {0644, 0755, 0444, 0600, 0, 04755, 0100640, std::nullopt};
+  for (const bool replacing : {false, true}) {
+    for (const auto& mode : modes) {
+      const std::string name = "f" + std::to_string(mode.value_or(07777));
+      if (replacing) WriteFile(box.dest / name, "old");
+      ExtractedFile f;
+      ASSERT_EQ(x.BeginFile(name, f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+      ASSERT_EQ(f.Create(mode), AR_OK);
+      ASSERT_EQ(f.Write("new", 3), AR_OK);
+      ASSERT_EQ(f.Commit(1000000000, mode), AR_OK);
+      struct stat st {};
+      ASSERT_EQ(stat((box.dest / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, (mode ? *mode & 0777 : 0666) & ~mask) << name << replacing;
+      EXPECT_EQ(ReadFile(box.dest / name), "new");
+    }
+  }
+  {
+    ExtractedFile failed;
+    ASSERT_EQ(x.BeginFile("failed", failed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+    ASSERT_EQ(failed.Create(0444), AR_OK);
+    ASSERT_EQ(failed.Write("partial", 7), AR_OK);
+  }
+  EXPECT_FALSE(fs::exists(box.dest / "failed"));
 }
 
 TEST(SafeExtract, FlatExtractionDropsFolders) {

@@ -4,6 +4,7 @@
 
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipCheckedRecords.h"
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
@@ -83,7 +84,12 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
         Unload();
         ZipVolumeSet volumes;
         rc = volumes.Open(request.zipFile);
-        if (rc == ZK_OK) rc = CountZipDirectory(volumes, &count);
+        if (rc == ZK_OK) {
+          ZipDirectory checked;
+          rc = ReadZipRecords(volumes, &checked);
+          count = checked.count;
+          if (rc == ZK_OK) RememberCheckedRecords(volumes, checked);
+        }
       }
       if (rc != ZK_OK) return rc;
       if (reply != nullptr) reply->returnCount = static_cast<int64_t>(count);
@@ -141,11 +147,21 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   uint64_t total = 0;
   size_t files = 0;
   bool needsLibcrypto = false;
-  {
-    // When every entry is chosen, no name is needed here: the records are only
-    // checked and their sizes summed, and each one counts as a file (that
-    // number only bounds the workers).
-    const bool named = !spec.MatchesAll();
+  // When every entry is chosen, no name is needed here: the records are only
+  // checked and their sizes summed, and each one counts as a file (that
+  // number only bounds the workers). That was done already when the file,
+  // unchanged since, was identified.
+  const bool named = !spec.MatchesAll();
+  const std::optional<ZipCheckedRecords> checked =
+      named ? std::nullopt : CheckedRecordsOf(*volumes_);
+  if (checked && checked->count == directory_.count &&
+      checked->directoryOffset == directory_.directoryOffset &&
+      checked->directorySize == directory_.directorySize) {
+    chosen = directory_.count;
+    total = checked->unpackedTotal;
+    files = static_cast<size_t>(directory_.count);
+    needsLibcrypto = checked->needsLibcrypto;
+  } else {
     ZipRecordReader records(*volumes_, directory_);
     for (uint64_t i = 0; i < directory_.count; ++i) {
       rc = records.Next(decoder_, named, &entry, false);

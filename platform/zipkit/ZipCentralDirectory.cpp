@@ -374,8 +374,9 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
 
 namespace {
 
-// Reads every record; with `entries` each entry is kept with its texts.
-int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipNameDecoder decoder,
+// Reads every record, summing their unpacked sizes; with `entries` each entry
+// is kept with its texts.
+int ReadRecords(const ZipVolumeSet& volumes, ZipDirectory& directory, ZipNameDecoder decoder,
                 std::vector<ZipCentralEntry>* entries, bool withDates) {
   ZipRecordReader reader(volumes, directory);
   if (entries != nullptr) {
@@ -383,11 +384,17 @@ int ReadRecords(const ZipVolumeSet& volumes, const ZipDirectory& directory, ZipN
     PrefaultForWriting(entries->data(), entries->capacity() * sizeof(ZipCentralEntry));
   }
   ZipCentralEntry entry;
+  uint64_t total = 0;
+  bool needsLibcrypto = false;
   for (uint64_t i = 0; i < directory.count; ++i) {
     const int rc = reader.Next(decoder, entries != nullptr, &entry, withDates);
     if (rc != ZK_OK) return rc;
+    total += entry.info.unpackedSize;
+    needsLibcrypto = needsLibcrypto || ZipEntryNeedsLibcrypto(entry);
     if (entries != nullptr) entries->push_back(std::move(entry));
   }
+  directory.unpackedTotal = total;
+  directory.needsLibcrypto = needsLibcrypto;
   return ZK_OK;
 }
 

@@ -39,6 +39,8 @@ struct ZipDirectory {
   uint64_t directoryOffset = 0;  // joined offset of the first record
   uint64_t directorySize = 0;
   uint64_t shift = 0;            // bytes before the archive's own start (a stub)
+  uint64_t unpackedTotal = 0;    // of every entry, once every record was read
+  bool needsLibcrypto = false;   // some entry does, once every record was read
   std::vector<uint8_t> raw;      // the central directory as stored (full reading only)
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "SmallInflate.h"
 #include "ZipKit.h"
 
 namespace {
@@ -25,6 +26,9 @@ enum Method : uint16_t {
 
 // Deflate entries up to this size, stored as they are, are decoded in one call.
 constexpr uint64_t kWholeLimit = 1 << 20;
+// Up to this size the table-building of the decoder made for them outweighs
+// the decoding itself (many small files).
+constexpr uint64_t kSmallLimit = 1024;
 
 libdeflate_decompressor* ThreadDecompressor() {
   struct Holder {
@@ -197,9 +201,7 @@ class DecodingStream : public ZipEntryStream {
     if (spec_.method != kDeflate || spec_.wholeInput == 0 || spec_.wholeInput > kWholeLimit ||
         size_ == 0 || size_ > kWholeLimit || decoder_)
       return false;
-    libdeflate_decompressor* decompressor = ThreadDecompressor();
-    if (decompressor == nullptr) return false;
-    if (stored_) return Inflate(decompressor, stored_.get(), storedLeft_, into) && into != nullptr;
+    if (stored_) return Inflate(stored_.get(), storedLeft_, into) && into != nullptr;
     // Read straight into place: a tiny entry then costs no 64 KiB input buffer.
     // The byte past the stored size is room for the read that finds the end.
     std::vector<uint8_t> input;
@@ -216,25 +218,28 @@ class DecodingStream : public ZipEntryStream {
       input.resize(have + n);
       if (end != ZK_OK || n == 0) break;
     }
-    if (end == ZK_OK && Inflate(decompressor, input.data(), input.size(), into)) return into != nullptr;
+    if (end == ZK_OK && Inflate(input.data(), input.size(), into)) return into != nullptr;
     raw_ = std::make_unique<ReplayStream>(std::move(input), end);
     return false;
   }
 
   // True when `input` decoded whole and right, into `into` or else whole_; the
   // bytes the stream reads are left as they were.
-  bool Inflate(libdeflate_decompressor* decompressor, const uint8_t* input, size_t inputSize,
-               uint8_t* into) {
+  bool Inflate(const uint8_t* input, size_t inputSize, uint8_t* into) {
     std::vector<uint8_t> output;
     if (into == nullptr) output.resize(size_);
     uint8_t* const out = into != nullptr ? into : output.data();
     const size_t outSize = static_cast<size_t>(size_);
-    size_t produced = 0;
-    const libdeflate_result result =
-        libdeflate_deflate_decompress_ex(decompressor, input, inputSize, out, outSize, nullptr, &produced);
-    if (result != LIBDEFLATE_SUCCESS || produced != size_ ||
-        (checkCrc_ && libdeflate_crc32(0, out, outSize) != crc_))
-      return false;
+    bool decoded = size_ <= kSmallLimit && InflateSmall(input, inputSize, out, outSize);
+    if (!decoded) {
+      libdeflate_decompressor* decompressor = ThreadDecompressor();
+      size_t produced = 0;
+      decoded = decompressor != nullptr &&
+                libdeflate_deflate_decompress_ex(decompressor, input, inputSize, out, outSize, nullptr,
+                                                 &produced) == LIBDEFLATE_SUCCESS &&
+                produced == size_;
+    }
+    if (!decoded || (checkCrc_ && libdeflate_crc32(0, out, outSize) != crc_)) return false;
     whole_ = std::move(output);
     wholeDone_ = true;
     return true;

@@ -10,20 +10,33 @@ namespace {
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr auto kHeartbeat = std::chrono::milliseconds(100);
 constexpr unsigned kMostWorkers = 64;
-// Consecutive entries mostly share a folder: batches this long keep the workers
-// apart, each creating and renaming in its own folder rather than all in one.
+// Consecutive entries mostly share a folder. Files made in one folder wait for
+// each other (the folder is locked while a name is added), so a batch takes a
+// folder's files whole, up to the longest batch, and the workers make files
+// each in its own folder; past the shortest batch a new folder starts a new one.
 constexpr size_t kBatchEntries = 64;
+constexpr size_t kLongestFileBatch = 256;
 // A test writes nothing: its batches are longer, so tiny entries cost fewer
 // hand-offs (each can wake a thread).
 constexpr size_t kTestBatchEntries = 256;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
-// Each file handed on holds its folder open until it is done (and itself while
-// a worker writes it): this keeps the handles well below the usual limit of
-// 1024 however many workers. A test holds none: its queue alone bounds it.
-constexpr size_t kMostOpenFiles = 512;
+// Each file handed on holds its folder open until it is done (and itself only
+// while a worker writes it); consecutive files in one folder share the folder's
+// handle. Counting a handle for each run of files in one folder keeps the
+// handles well below the usual limit of 1024 however many workers, and lets
+// batches of whole folders keep every worker busy. A test holds none: its
+// queue alone bounds it.
+constexpr size_t kMostFolderHolds = 512;
 
 int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
+
+// Whether two target paths (relative, "/"-separated) lie in one folder.
+bool SameFolder(const std::string& a, const std::string& b) {
+  const size_t slash = a.rfind('/');
+  const size_t length = slash == std::string::npos ? 0 : slash + 1;
+  return b.size() > length && b.compare(0, length, a, 0, length) == 0 && b.find('/', length) == std::string::npos;
+}
 
 }  // namespace
 
@@ -189,8 +202,7 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
-    const auto files = static_cast<uint64_t>(std::count_if(
-        batch.jobs.begin(), batch.jobs.end(), [](const ZipExtractJob& job) { return job.sink != nullptr; }));
+    const uint64_t holds = batch.folderHolds;
     results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
@@ -217,7 +229,7 @@ void ZipExtractPool::Work() {
         Record(results[i], batch.order);
         if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
       }
-      filesFinished_ += files;
+      folderHoldsFinished_ += holds;
       finished_.push_back(batch.order);
       finishedJobs_.push_back(std::move(batch.jobs));
       --pending_;
@@ -303,17 +315,22 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });
   const bool file = job.sink != nullptr;
-  if (file && FilesOpen() >= kMostOpenFiles) {
+  if (file && FolderHolds() >= kMostFolderHolds) {
     Flush();
-    PumpUntil([this] { return FilesOpen() < kMostOpenFiles; });
+    PumpUntil([this] { return FolderHolds() < kMostFolderHolds; });
+  }
+  const bool newFolder = fillingKeys_.empty() || job.key.empty() || !SameFolder(fillingKeys_.back(), job.key);
+  if (newFolder && filling_.jobs.size() >= kBatchEntries && !job.key.empty()) Flush();
+  if (file && (newFolder || filling_.jobs.empty())) {
+    ++filling_.folderHolds;
+    ++folderHoldsSubmitted_;
   }
   if (!job.key.empty()) {
     paths_.Add(job.key);
     fillingKeys_.push_back(std::move(job.key));
   }
-  if (file) ++filesSubmitted_;
   filling_.bytes += job.size;
-  const size_t longest = file ? kBatchEntries : kTestBatchEntries;
+  const size_t longest = file ? kLongestFileBatch : kTestBatchEntries;
   if (filling_.jobs.capacity() == 0) filling_.jobs.reserve(longest);
   filling_.jobs.push_back(std::move(job));
   if (filling_.jobs.size() >= longest || filling_.bytes >= kBatchBytes) Flush();

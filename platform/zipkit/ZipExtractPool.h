@@ -75,6 +75,7 @@ class ZipExtractPool {
   struct Batch {
     uint64_t order = 0;
     uint64_t bytes = 0;
+    uint64_t folderHolds = 0;  // runs of its files in one folder: a folder handle each
     std::vector<ZipExtractJob> jobs;
   };
   // Where a batch handed on lands, until the calling thread learns it finished.
@@ -92,7 +93,7 @@ class ZipExtractPool {
   void Forget(uint64_t order);
   void Record(int code, uint64_t order);  // under mutex_ (or with no workers)
   void TellFailure(const char* name, int code);
-  uint64_t FilesOpen() const { return filesSubmitted_ - filesFinished_.load(); }
+  uint64_t FolderHolds() const { return folderHoldsSubmitted_ - folderHoldsFinished_.load(); }
 
   ZipStatusProc minorStatus_;
   ZipStatusProc majorStatus_;
@@ -106,7 +107,7 @@ class ZipExtractPool {
   int lastTotal_ = -1;
   std::chrono::steady_clock::time_point lastTotalAt_{};
   std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> filesFinished_{0};  // written under mutex_
+  std::atomic<uint64_t> folderHoldsFinished_{0};  // written under mutex_
   // Progress waits for the host (set and cleared under mutex_): the calling
   // thread relays it between entries, so no worker waits long for its release.
   std::atomic<bool> hostWanted_{false};
@@ -134,7 +135,7 @@ class ZipExtractPool {
   Batch filling_;  // not yet handed on
   std::vector<std::string> fillingKeys_;
   uint64_t submitted_ = 0;  // batches handed on
-  uint64_t filesSubmitted_ = 0;
+  uint64_t folderHoldsSubmitted_ = 0;
   std::deque<Landing> landings_;  // from batch landingsBase_ on
   uint64_t landingsBase_ = 0;
   ZipPathsInFlight paths_;

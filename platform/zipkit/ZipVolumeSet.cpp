@@ -11,7 +11,7 @@
 
 namespace {
 
-int OpenVolume(const std::string& path, int* fd, uint64_t* size) {
+int OpenVolume(const std::string& path, int* fd, uint64_t* size, ZipVolumeSet::Stamp* stamp = nullptr) {
   *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (*fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
   struct stat st;
@@ -21,6 +21,9 @@ int OpenVolume(const std::string& path, int* fd, uint64_t* size) {
     return ZK_CANNOT_OPEN;
   }
   *size = static_cast<uint64_t>(st.st_size);
+  if (stamp != nullptr)
+    *stamp = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), *size,
+              st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   return ZK_OK;
 }
 
@@ -34,7 +37,7 @@ ZipVolumeSet::~ZipVolumeSet() {
 int ZipVolumeSet::Open(const std::string& path) {
   path_ = path;
   Volume last;
-  const int rc = OpenVolume(path, &last.fd, &last.size);
+  const int rc = OpenVolume(path, &last.fd, &last.size, &stamp_);
   if (rc != ZK_OK) return rc;
   volumes_.assign(1, last);
   total_ = last.size;

@@ -31,6 +31,15 @@ class ZipVolumeSet {
   uint64_t LastDiskStart() const { return DiskStart(diskCount() - 1); }
   const std::string& path() const { return path_; }
 
+  // What tells the last volume's file apart from another file, or from itself
+  // changed since.
+  struct Stamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, modifiedNs = 0, changed = 0, changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  const Stamp& stamp() const { return stamp_; }
+
   // The name of volume `disk` of a set whose last volume is `lastPath`.
   static std::string VolumeName(const std::string& lastPath, uint32_t disk, uint32_t lastDisk);
 
@@ -43,4 +52,5 @@ class ZipVolumeSet {
   std::string path_;
   std::vector<Volume> volumes_;  // in disk order
   uint64_t total_ = 0;
+  Stamp stamp_;
 };

@@ -175,6 +175,15 @@ TEST_F(ZipLibrariesMissing, TheOperationThatNeedsOneFailsBeforeTouchingAnything)
       {"add encrypted to an archive", ZipLibrary::Libcrypto, [&] { return addTo("old.zip", 0); }, ZK_CANNOT_OPEN},
       {"test an AES entry", ZipLibrary::Libcrypto, [&] { return TestArchive(folder_ / "mixed.zip", "secret"); },
        ZK_CANNOT_OPEN},
+      {"test an AES entry right after the archive was counted", ZipLibrary::Libcrypto,
+       [&] {
+         UnzipRequest count;
+         count.function = UNZIP_COUNT;
+         count.zipFile = folder_ / "mixed.zip";
+         EXPECT_EQ(UnzipKit().Run(count, nullptr), ZK_OK);
+         return TestArchive(folder_ / "mixed.zip", "secret");
+       },
+       ZK_CANNOT_OPEN},
       {"extract an AES entry", ZipLibrary::Libcrypto,
        [&] {
          CountingOutput output;
