@@ -1,14 +1,17 @@
 #include "FuzzEntries.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "SmallInflate.h"
 #include "ZipDecodingStream.h"
 #include "ZipKit.h"
 
@@ -52,6 +55,17 @@ void FuzzZipDecodersOnce(const uint8_t* data, size_t size) {
     size_t got = 0;
     if (stream->Read(out.data(), out.size(), &got) != 0 || got == 0) return;
   }
+}
+
+void FuzzSmallInflateOnce(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  const size_t expected = (data[0] | (data[1] << 8)) % 1025;
+  std::vector<uint8_t> ours(expected + 1), theirs(expected + 1);
+  if (!InflateSmall(data + 2, size - 2, ours.data(), expected)) return;
+  static libdeflate_decompressor* const reference = libdeflate_alloc_decompressor();
+  const libdeflate_result result =
+      libdeflate_deflate_decompress(reference, data + 2, size - 2, theirs.data(), expected, nullptr);
+  if (result != LIBDEFLATE_SUCCESS || std::memcmp(ours.data(), theirs.data(), expected) != 0) std::abort();
 }
 
 void FuzzZipArchiveOnce(const uint8_t* data, size_t size) {

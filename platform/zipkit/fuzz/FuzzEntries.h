@@ -12,3 +12,8 @@ void FuzzZipDecodersOnce(const uint8_t* data, size_t size);
 // The input as a whole archive: counted, every entry described, then tested
 // with the password "secret".
 void FuzzZipArchiveOnce(const uint8_t* data, size_t size);
+
+// Bytes 0-1 the expected size (at most 1 KiB), the rest a raw Deflate stream:
+// whatever the small-entry decoder accepts must be exactly what libdeflate makes
+// of it. Aborts on a difference.
+void FuzzSmallInflateOnce(const uint8_t* data, size_t size);

@@ -46,6 +46,25 @@ TEST(FuzzReplay, DecoderInputs) {
   EXPECT_GE(inputs, 6);
 }
 
+// A difference from libdeflate aborts the run.
+TEST(FuzzReplay, SmallInflateInputs) {
+  int inputs = 0;
+  for (const fs::path& file : FilesIn(kZipkit / "fuzz/corpus/FuzzSmallInflate")) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<uint8_t> bytes = Bytes(file);
+    FuzzSmallInflateOnce(bytes.data(), bytes.size());
+    for (size_t cut = 2; cut < bytes.size(); cut += bytes.size() / 7 + 1)
+      FuzzSmallInflateOnce(bytes.data(), cut);
+    for (size_t at = 2; at < bytes.size(); at += bytes.size() / 11 + 1) {
+      std::vector<uint8_t> changed = bytes;
+      changed[at] ^= 0x5A;
+      FuzzSmallInflateOnce(changed.data(), changed.size());
+    }
+    ++inputs;
+  }
+  EXPECT_GE(inputs, 20);
+}
+
 TEST(FuzzReplay, ArchiveInputs) {
   auto files = FilesIn(kZipkit / "fuzz/corpus/FuzzZipArchive");
   for (const auto& f : FilesIn(kZipkit / "tests/fixtures/faults", ".zip")) files.push_back(f);
