@@ -3,11 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,9 +24,14 @@ namespace {
 constexpr uint64_t kMaxExtracted = 1 << 20;
 constexpr uint64_t kMaxTested = 64 << 20;
 constexpr size_t kMaxParts = 8;
+// Longer names cannot be made on the common file systems.
+constexpr size_t kLongestName = 255;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
+// The line of the broken rule goes to stderr: the artifact alone does not say.
+void Require(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "cab_fuzz: the rule at line %d is broken\n", line);
+  std::abort();
 }
 
 // A folder of this process, removed when it ends. The set's parts lie in
@@ -125,22 +130,31 @@ uint64_t RequireConfined(const fs::path& root, const fs::path& set) {
   return bytes;
 }
 
-// An extraction that reports success wrote every file whole: each one whose
-// target no other entry shares has the size the listing gave it.
-void RequireWhole(const std::vector<ArchiveItem>& items, const fs::path& dest) {
-  std::map<std::string, int> targets;
+// Whether every entry is a file with a target of its own that can be made: then extracting
+// decodes what testing does, and each file's size can be checked.
+bool EveryFileHasItsOwnTarget(const std::vector<ArchiveItem>& items) {
+  std::set<std::string> files, folders;
   for (const ArchiveItem& item : items) {
     const std::string target = SanitizeEntryPath(item.name);
-    targets[target] += 1;
-    // A name under another one's target makes it a folder.
-    for (size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
-      targets[target.substr(0, slash)] += 2;
+    if (target.empty() || item.attributes[1] == 'd' || !files.insert(target).second) return false;
+    size_t begin = 0;
+    for (size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
+      folders.insert(target.substr(0, slash));
+      if (slash - begin > kLongestName) return false;
+      begin = slash + 1;
+    }
+    if (target.size() - begin > kLongestName) return false;
   }
+  for (const std::string& folder : folders)
+    if (files.count(folder) != 0) return false;
+  return true;
+}
+
+// An extraction that reports success wrote every file whole.
+void RequireWhole(const std::vector<ArchiveItem>& items, const fs::path& dest) {
   for (const ArchiveItem& item : items) {
-    const std::string target = SanitizeEntryPath(item.name);
-    if (target.empty() || targets[target] != 1 || item.attributes[1] == 'd') continue;
     std::error_code error;
-    const uint64_t size = fs::file_size(dest / target, error);
+    const uint64_t size = fs::file_size(dest / SanitizeEntryPath(item.name), error);
     Require(!error && size == item.originalSize);
   }
 }
@@ -162,7 +176,7 @@ void CabFuzzOneInput(std::span<const uint8_t> data) {
   const int listed = cab.List(first.string(), items, nullptr);
   uint64_t total = 0;
   for (const ArchiveItem& item : items) total += item.originalSize;
-  if (listed == AR_OK && total <= kMaxTested) cab.Test(first.string(), nullptr);
+  const int tested = listed == AR_OK && total <= kMaxTested ? cab.Test(first.string(), nullptr) : AR_OK;
   if (listed == AR_OK && total <= kMaxExtracted) {
     ExtractRequest request;
     request.archivePath = first.string();
@@ -171,7 +185,11 @@ void CabFuzzOneInput(std::span<const uint8_t> data) {
     const int extracted = cab.Extract(request);
     const uint64_t written = RequireConfined(scratch.root(), set);
     Require(written <= total);
-    if (extracted == AR_OK) RequireWhole(items, set / "dest");
+    if (EveryFileHasItsOwnTarget(items)) {
+      // Testing and extracting decode alike: neither calls sound what the other refuses.
+      Require(extracted == tested);
+      if (extracted == AR_OK) RequireWhole(items, set / "dest");
+    }
   }
   fs::remove_all(set, ignored);
 }
