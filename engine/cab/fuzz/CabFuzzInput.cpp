@@ -1,7 +1,6 @@
 #include "CabFuzzInput.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "CabAdapter.h"
@@ -86,7 +84,7 @@ std::string NextPartName(std::span<const uint8_t> part) {
   if (!skipName(&next)) return {};
   const size_t cut = next.find_last_of("/\\");
   if (cut != std::string::npos) next.erase(0, cut + 1);
-  if (next == "." || next == ".." || next == "dest" || next.size() > 255) return {};
+  if (next == "." || next == ".." || next == "dest" || next.size() > kLongestName) return {};
   return next;
 }
 
