@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <mspack.h>
 
 #include "CabAdapter.h"
 #include "SafeExtract.h"
@@ -157,6 +160,34 @@ void RequireWhole(const std::vector<ArchiveItem>& items, const fs::path& dest) {
   }
 }
 
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Our one-pass road through MSZIP and stored folders gives what the general
+// decompressor alone gives, file for file: the same bytes, the same failures.
+void RequireDecompressorAgrees(const fs::path& cabinet, const std::vector<ArchiveItem>& items,
+                               const fs::path& dest, const fs::path& scratch) {
+  mscab_decompressor* cabd = mspack_create_cab_decompressor(nullptr);
+  Require(cabd != nullptr);
+  mscabd_cabinet* cab = cabd->open(cabd, cabinet.c_str());
+  const fs::path reference = scratch / "reference";
+  size_t index = 0;
+  for (mscabd_file* file = cab ? cab->files : nullptr; file != nullptr; file = file->next, ++index) {
+    Require(index < items.size());
+    const bool sound = cabd->extract(cabd, file, reference.c_str()) == MSPACK_ERR_OK;
+    const fs::path ours = dest / SanitizeEntryPath(items[index].name);
+    Require(fs::exists(ours) == sound);
+    if (sound) Require(ReadWhole(ours) == ReadWhole(reference));
+    std::error_code ignored;
+    fs::remove(reference, ignored);
+  }
+  Require(index == items.size());
+  if (cab != nullptr) cabd->close(cabd, cab);
+  mspack_destroy_cab_decompressor(cabd);
+}
+
 }  // namespace
 
 void CabFuzzOneInput(std::span<const uint8_t> data) {
@@ -182,11 +213,14 @@ void CabFuzzOneInput(std::span<const uint8_t> data) {
     request.overwriteMode = 3;
     const int extracted = cab.Extract(request);
     const uint64_t written = RequireConfined(scratch.root(), set);
+    // Only the set's first part and the destination: no later part was saved.
+    const bool alone = std::distance(fs::directory_iterator(set), fs::directory_iterator()) <= 2;
     Require(written <= total);
     if (EveryFileHasItsOwnTarget(items)) {
       // Testing and extracting decode alike: neither calls sound what the other refuses.
       Require(extracted == tested);
       if (extracted == AR_OK) RequireWhole(items, set / "dest");
+      if (alone) RequireDecompressorAgrees(first, items, set / "dest", scratch.root());
     }
   }
   fs::remove_all(set, ignored);
