@@ -196,6 +196,9 @@ TEST_F(CabAdapterTest, FuzzFoundCabinetsFailWithTheirCodes) {
   } cases[] = {
       // A data block that goes on in a next cabinet the set does not have.
       {"split_block_no_next.cab", AR_OK, AR_BAD_CRC},
+      // An empty file that goes on from a previous cabinet, behind a header
+      // whose offset of the file list points elsewhere: the set is incomplete.
+      {"files_offset_hides_continued_file.cab", AR_OK, AR_BAD_CRC},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
