@@ -89,7 +89,6 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
   CabinetReader reader(io, handle);
   unsigned char h[kFixedHeader];
   if (!reader.ReadAt(0, h, sizeof h) || !ParseFixedHeader(h, &layout->info)) return false;
-  const uint32_t filesOffset = Le32(h + 16);
 
   uint64_t offset = kFixedHeader;
   unsigned folderReserve = 0;
@@ -117,7 +116,9 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
   }
 
   // Only the folder index of each file matters here: does the set go on from before?
-  uint64_t fileOffset = filesOffset;
+  // The files are read where the decompressor reads them, right after the
+  // folders, whatever the header's offset of them says.
+  uint64_t fileOffset = offset;
   for (unsigned i = 0; i < layout->info.fileCount; ++i) {
     unsigned char e[16];
     if (!reader.ReadAt(fileOffset, e, sizeof e)) break;

@@ -89,15 +89,18 @@ void BridgeClose(mspack_file* f) {
   delete file;
 }
 
+// After a data block that says it goes on in a next cabinet that is not there,
+// libmspack drops the cabinet's handle yet reads through it for the next file
+// of the folder: a missing handle is a failed read, not a crash.
 int BridgeRead(mspack_file* f, void* buffer, int bytes) {
   auto* file = reinterpret_cast<BridgeFile*>(f);
-  if (bytes < 0) return -1;
+  if (file == nullptr || bytes < 0) return -1;
   return static_cast<int>(file->context->io.read(file->handle, buffer, static_cast<unsigned long>(bytes)));
 }
 
 int BridgeWrite(mspack_file* f, void* buffer, int bytes) {
   auto* file = reinterpret_cast<BridgeFile*>(f);
-  if (bytes < 0) return -1;
+  if (file == nullptr || bytes < 0) return -1;
   FdiContext* context = file->context;
   if (context->outputDrop == 0 && !context->outputFailsAfterDrop)
     return static_cast<int>(context->io.write(file->handle, buffer, static_cast<unsigned long>(bytes)));
@@ -113,6 +116,7 @@ int BridgeWrite(mspack_file* f, void* buffer, int bytes) {
 
 int BridgeSeek(mspack_file* f, off_t offset, int mode) {
   auto* file = reinterpret_cast<BridgeFile*>(f);
+  if (file == nullptr) return -1;
   const int origin = mode == MSPACK_SYS_SEEK_START ? SEEK_SET
                      : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR
                                                    : SEEK_END;
@@ -121,6 +125,7 @@ int BridgeSeek(mspack_file* f, off_t offset, int mode) {
 
 off_t BridgeTell(mspack_file* f) {
   auto* file = reinterpret_cast<BridgeFile*>(f);
+  if (file == nullptr) return -1;
   return static_cast<off_t>(file->context->io.seek(file->handle, 0, SEEK_CUR));
 }
 

@@ -186,6 +186,32 @@ TEST_F(CabAdapterTest, DamagedDataIsReportedAsSuchWithTheFilesName) {
   }
 }
 
+// Damaged cabinets found by fuzzing: each fails with its code, extraction too,
+// and nothing crashes.
+TEST_F(CabAdapterTest, FuzzFoundCabinetsFailWithTheirCodes) {
+  const struct {
+    const char* name;
+    int listed;
+    int tested;
+  } cases[] = {
+      // A data block that goes on in a next cabinet the set does not have.
+      {"split_block_no_next.cab", AR_OK, AR_BAD_CRC},
+      // An empty file that goes on from a previous cabinet, behind a header
+      // whose offset of the file list points elsewhere: the set is incomplete.
+      {"files_offset_hides_continued_file.cab", AR_OK, AR_BAD_CRC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ArchiveItem> items;
+    EXPECT_EQ(cab.List(kFixtures / c.name, items, nullptr), c.listed);
+    EXPECT_EQ(cab.Test(kFixtures / c.name, nullptr), c.tested);
+    TempDir dest;
+    ExtractRequest r = Request(kFixtures / c.name);
+    r.destination = dest.path().string();
+    EXPECT_EQ(cab.Extract(r), c.tested);
+  }
+}
+
 TEST_F(CabAdapterTest, CabinetSetIsReadAcrossItsParts) {
   ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir set;
