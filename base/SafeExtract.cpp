@@ -94,10 +94,9 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// Whether names in the folder are told apart byte for byte: no case folding,
-// no normalising, no short aliases. Only there does a name this run never gave
-// out name nothing this run made.
-bool NamesCompareExactly(int folderFd) {
+// ext4, xfs, btrfs or tmpfs: the file systems whose behaviour the shortcuts
+// below were checked against.
+bool OnUsualLocalFileSystem(int folderFd) {
   struct statfs fs;
   if (fstatfs(folderFd, &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
@@ -105,10 +104,17 @@ bool NamesCompareExactly(int folderFd) {
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+// Whether names in the folder are told apart byte for byte: no case folding,
+// no normalising, no short aliases. Only there does a name this run never gave
+// out name nothing this run made.
+bool NamesCompareExactly(int folderFd) {
+  if (!OnUsualLocalFileSystem(folderFd)) return false;
   // A folder made inside a case-folding one folds case too.
   int flags = 0;
   return ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
@@ -118,17 +124,7 @@ bool NamesCompareExactly(int folderFd) {
 // on the usual local file systems, unless a default ACL of the folder decides
 // them in place of the umask.
 bool BitsAtCreation(int folderFd) {
-  struct statfs fs;
-  if (fstatfs(folderFd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-      break;
-    default:
-      return false;
-  }
+  if (!OnUsualLocalFileSystem(folderFd)) return false;
   return fgetxattr(folderFd, "system.posix_acl_default", nullptr, 0) < 0 &&
          (errno == ENODATA || errno == EOPNOTSUPP);
 }
