@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "ProcessUmask.h"
 #include "ResultCodes.h"
 
 // A folder reached without following links. Files being written in it share
@@ -57,15 +58,6 @@ std::vector<std::string> SplitComponents(std::string_view path) {
   }
   if (!current.empty()) parts.push_back(std::move(current));
   return parts;
-}
-
-mode_t ProcessUmask() {
-  static const mode_t mask = [] {
-    const mode_t m = umask(022);
-    umask(m);
-    return m;
-  }();
-  return mask;
 }
 
 std::string RandomTempName() {
@@ -158,7 +150,7 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
       useFolderNames_(useFolderNames),
       question_(question) {
   while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
-  // Read here, before any thread makes files: reading it sets it for a moment.
+  // Read here, before any thread makes files, in case it must be set to be read.
   ProcessUmask();
 }
 

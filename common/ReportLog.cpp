@@ -11,6 +11,7 @@
 #include "DesktopActions.h"
 #include "HtmlTableWriter.h"
 #include "PathTexts.h"
+#include "ProcessUmask.h"
 #include "StringTable.h"
 
 namespace {
@@ -116,9 +117,7 @@ int CReportLog::ExportHtmlListing(const std::string& archivePath) {
     written = false;
   }
   // Readable like any file the user saves, not only by its owner as mkstemp made it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (!written || ::chmod(temp.c_str(), 0666 & ~mask) != 0 ||
+  if (!written || ::chmod(temp.c_str(), 0666 & ~ProcessUmask()) != 0 ||
       ::rename(temp.c_str(), listingPath.c_str()) != 0) {
     ::unlink(temp.c_str());
     return 1;

@@ -13,6 +13,7 @@
 
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
+#include "ProcessUmask.h"
 #include "ResultCodes.h"
 
 namespace gtkit {
@@ -30,11 +31,7 @@ void KeepNamesWritable(archive_entry* entry) {
     archive_entry_copy_symlink(entry, archive_entry_symlink_utf8(entry));
 }
 
-mode_t DefaultFileMode() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  return 0666 & ~mask;
-}
+mode_t DefaultFileMode() { return 0666 & ~ProcessUmask(); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "ArchiveWriteLock.h"
 #include "LhaArchiveReader.h"
 #include "LhaArchiveWriter.h"
+#include "ProcessUmask.h"
 #include "UnLha32.h"
 #include "Wildcard.h"
 
@@ -190,11 +191,7 @@ class TempArchive {
   bool committed_ = false;
 };
 
-unsigned NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666u & ~mask;
-}
+unsigned NewFileMode() { return 0666u & ~ProcessUmask(); }
 
 // Writes prefix, kept members (with replacements in place), new members, end.
 int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t>& dropped,

@@ -8,15 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ProcessUmask.h"
 #include "ZipKit.h"
 
 namespace {
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(022);
-  umask(mask);
-  return 0666 & ~mask;
-}
+mode_t NewFileMode() { return 0666 & ~ProcessUmask(); }
 
 bool WriteAllAt(int fd, const void* data, size_t size, uint64_t at) {
   const auto* p = static_cast<const char*>(data);
