@@ -73,6 +73,8 @@ done
 
 echo "# $(nproc) cores usable, $runs paired runs each, medians"
 for count in $counts; do
+  # Bytes per entry are measured against the base archive.
+  [ "$count" -gt "$baseCount" ] || { echo "== $count entries: skipped, not more than $baseCount"; continue; }
   make "$count"
   echo "== $count entries"
   for archive in many.zip many.tar; do

@@ -8,4 +8,9 @@ void PrepareToolkitEnvironment() {
   // The windows draw with cairo only. Without this, opening the X display loads
   // the OpenGL driver to pick a visual, a third of the time to the first window.
   setenv("GDK_GL", "disable", 0);
+  // The toolkit's start sets this one while start-up threads already read the
+  // environment (the time zone, for one, at every local date made). Present
+  // beforehand, it is replaced in its slot, not added by growing the table a
+  // reader may be walking. The toolkit sets it to the same value.
+  setenv("G_FILENAME_ENCODING", "UTF-8", 0);
 }

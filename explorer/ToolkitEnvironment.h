@@ -2,5 +2,5 @@
 // benchmark start the same way.
 #pragma once
 
-// Sets toolkit variables the user has not set; call before wxEntry.
+// Sets toolkit variables the user has not set; call before any thread starts.
 void PrepareToolkitEnvironment();

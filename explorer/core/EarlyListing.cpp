@@ -87,7 +87,8 @@ int ReportFromThread(int code, const char* text, int percent, void*, OverwriteQu
 void ListOnThread(const std::string& path, const std::string& engineLibrary) {
   // The listing fills the time the toolkit's start leaves free: where cores are
   // few, the window's own start goes first (the window waits for the listing
-  // only once it needs it, and then the listing has the core).
+  // only once it needs it). Kept for good, as a thread cannot raise it again:
+  // on a machine busy with other work the wait is then longer.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   Listing& early = Early();
   EngineLoader engine;
@@ -153,9 +154,8 @@ void StartFromCommandLine(int argc, char** argv, const std::string& engineLibrar
   if (early.thread.joinable()) return;
   early.path = path_text::StripQuotes(path);
   if (early.path.empty()) return;
-  // The entries' dates are local times. The time zone is read here, once: read
-  // on the thread, it would be read while the toolkit, starting, adds variables
-  // to the environment, and a read then can fault.
+  // The entries' dates are local times: the time zone is read here, before the
+  // thread, rather than by its first date.
   tzset();
   early.thread = std::thread(ListOnThread, early.path, engineLibrary);
 }

@@ -3,7 +3,8 @@
 // window is built; the window's open takes that listing instead of reading the
 // archive again. A listing that would need the user (a question, a failed item)
 // stops at that point and is dropped: the window then lists the archive itself,
-// as it does any other.
+// as it does any other. The zip side's callback slot is the process's one: the
+// window makes no zip call before it takes or drops this listing.
 #pragma once
 
 #include <optional>

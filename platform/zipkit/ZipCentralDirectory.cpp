@@ -486,10 +486,3 @@ int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
 int LocateZipRecords(ZipVolumeSet& volumes, ZipDirectory* out) {
   return ReadDirectory(volumes, nullptr, Depth::Located, out);
 }
-
-int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count) {
-  ZipDirectory directory;
-  const int rc = ReadZipRecords(volumes, &directory);
-  *count = directory.count;
-  return rc;
-}

@@ -55,8 +55,6 @@ int ReadZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
 // Where the records lie, from the end records alone: the records themselves are
 // left to a ZipRecordReader, which checks each as it reads it.
 int LocateZipRecords(ZipVolumeSet& volumes, ZipDirectory* out);
-// The number of entries, with the same checks as ReadZipDirectory but nothing kept.
-int CountZipDirectory(ZipVolumeSet& volumes, uint64_t* count);
 
 // The records of a directory, in order, each checked; after the last one the
 // rest of the directory is checked too. Records not in memory are read through

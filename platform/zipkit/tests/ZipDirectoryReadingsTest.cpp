@@ -44,9 +44,9 @@ int ExpectReadingsAgree(const fs::path& path) {
   c.Open(path);
   ZipDirectory full, located;
   const int fullRc = ReadZipDirectory(a, nullptr, &full);
-  uint64_t count = 7;
-  EXPECT_EQ(CountZipDirectory(c, &count), fullRc);
-  EXPECT_EQ(count, fullRc == ZK_OK ? full.entries.size() : 0u);
+  ZipDirectory counted;
+  EXPECT_EQ(ReadZipRecords(c, &counted), fullRc);
+  EXPECT_EQ(counted.count, fullRc == ZK_OK ? full.entries.size() : 0u);
 
   // A listing checks each record as it reads it: it may give entries before it
   // fails, but it fails exactly where the full reading fails.
