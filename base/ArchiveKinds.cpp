@@ -173,6 +173,11 @@ const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot) {
   const std::string ext = Lower(extensionWithDot);
   for (const auto& row : ArchiveTypeTable())
     if (ext == row.extension || (row.alsoReadAs != nullptr && ext == row.alsoReadAs)) return &row;
+  // The older naming of RAR volumes after x.rar: x.r00, x.r01 ...; the reader
+  // goes back to x.rar and reads the set from there.
+  if (ext.size() == 4 && ext[1] == 'r' && std::isdigit(static_cast<unsigned char>(ext[2])) &&
+      std::isdigit(static_cast<unsigned char>(ext[3])))
+    return FindArchiveTypeByCode(ARCHIVE_RAR);
   return nullptr;
 }
 
