@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "ArchiveWriteLock.h"
 #include "NumberTexts.h"
 #include "ProcessUmask.h"
 #include "PathTexts.h"
@@ -467,6 +468,16 @@ int GzipTarHandler::Add(const AddRequest& request) {
 // again; the archive is replaced only once all of that has worked.
 int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::CompressCommand& command) {
   const std::string& archive = request.archivePath;
+  // The suite's other writers stay out from the reading of the old archive to the rename.
+  ArchiveWriteLock lock;
+  const EngineHostCallback callback = request.callback;
+  const int locked = lock.Acquire(archive, [callback] {
+    if (callback == nullptr) return true;
+    std::string a, b;
+    int reply = 0;
+    return callback(EHC_ITEM_STATUS, kArchiveLockWaitingText, 0, nullptr, nullptr, 0, 0, &a, &b, &reply) == 0;
+  });
+  if (locked != AR_OK) return locked == AR_APP_CANCELLED ? AR_CANCELLED : locked;
   struct stat old {};
   const bool hasOld = ::stat(archive.c_str(), &old) == 0 && old.st_size > 0;
   const std::string tar = ScratchBeside(archive, ".tar");
@@ -479,7 +490,13 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   if (hasOld) {
     rc = Gunzip(archive, tar);
   } else {
-    std::remove(tar.c_str());  // the tar writer makes a new archive where there is none
+    // An empty tar to add to: the tar writer then locks that file, not the folder this lock holds.
+    const std::string empty = ArchiveCapabilitiesOf(ARCHIVE_TAR).EmptyArchiveBytes();
+    std::FILE* file = std::fopen(tar.c_str(), "wb");
+    if (file == nullptr || std::fwrite(empty.data(), 1, empty.size(), file) != empty.size()) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+    }
+    if (file != nullptr && std::fclose(file) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   }
   if (rc == AR_OK) {
     command.archivePath = tar;
@@ -489,7 +506,11 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   if (rc == AR_OK) {
     const mode_t mode = hasOld ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
     ::chmod(packed.c_str(), mode);
-    if (std::rename(packed.c_str(), archive.c_str()) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+    if (!lock.ArchiveUnchanged()) {
+      rc = AR_ARCHIVE_CHANGED;
+    } else if (std::rename(packed.c_str(), archive.c_str()) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+    }
   }
   std::remove(tar.c_str());
   if (rc != AR_OK) std::remove(packed.c_str());
