@@ -53,6 +53,15 @@ ArchiveCapabilities Gzip() {
   return caps;
 }
 
+// Added to as a TAR and packed again whole; it comes into being with its first files.
+ArchiveCapabilities CompressedTar() {
+  ArchiveCapabilities caps;
+  caps.canAdd = true;
+  caps.storesFolders = true;
+  caps.methods = {"Deflate"};
+  return caps;
+}
+
 ArchiveCapabilities Lha() {
   ArchiveCapabilities caps = ReadOnly();
   caps.canAdd = caps.canDelete = true;
@@ -126,9 +135,10 @@ const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
        .capabilities = Tar()},
       // Known by name only: no reader here, so the desktop keeps them with the user's program.
       {.code = ARCHIVE_TAZ, .extension = ".taz", .shortName = "TAZ", .description = "TarZ Archive"},
-      // Read as GZIP data, by content.
+      // Read as GZIP data, by content; written as a TAR packed into GZIP.
       {.code = ARCHIVE_TGZ, .extension = ".tgz", .desktopTypes = "application/x-compressed-tar", .shortName = "TGZ",
-       .description = "TarGZip Archive", .openGroup = "GZ Files", .inArchiveFilter = true},
+       .description = "TarGZip Archive", .openGroup = "GZ Files", .newArchivePlace = 7, .inArchiveFilter = true,
+       .capabilities = CompressedTar()},
       {.code = ARCHIVE_ARJ, .extension = ".arj", .desktopTypes = "application/x-arj", .shortName = "ARJ",
        .description = "Arj Archive", .openGroup = "ARJ Files", .capabilities = Arj()},
       {.code = ARCHIVE_Z, .extension = ".z", .shortName = "Z", .description = "Z Archive"},
@@ -173,6 +183,11 @@ const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot) {
   const std::string ext = Lower(extensionWithDot);
   for (const auto& row : ArchiveTypeTable())
     if (ext == row.extension || (row.alsoReadAs != nullptr && ext == row.alsoReadAs)) return &row;
+  // The older naming of RAR volumes after x.rar: x.r00, x.r01 ...; the reader
+  // goes back to x.rar and reads the set from there.
+  if (ext.size() == 4 && ext[1] == 'r' && std::isdigit(static_cast<unsigned char>(ext[2])) &&
+      std::isdigit(static_cast<unsigned char>(ext[3])))
+    return FindArchiveTypeByCode(ARCHIVE_RAR);
   return nullptr;
 }
 

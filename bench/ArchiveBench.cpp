@@ -2,7 +2,11 @@
 
 #include "DynaZipCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +263,18 @@ int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
                 backEnd);
 }
 
+// An archive the command reads must open; otherwise its name and the file
+// system's reason, not a back end's code for an unexpected failure.
+bool ArchiveOpens(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  std::fprintf(stderr, "archive-bench: %s: %s\n", path.c_str(), std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd) {
@@ -266,6 +282,9 @@ int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& ba
   const Parsed p = Parse(args, 1);
   if (p.bad) return Usage();
   const std::string& command = args[0];
+  const bool readsArchive = command == "list" || command == "test" || command == "extract" ||
+                            command == "delete";
+  if (readsArchive && !p.positional.empty() && !ArchiveOpens(p.positional[0])) return 1;
   if (command == "list") return List(p, backEnd);
   if (command == "test") return Test(p, backEnd);
   if (command == "extract") return Extract(p, backEnd);

@@ -11,6 +11,7 @@
 
 #include "FileFacts.h"
 #include "FolderTrees.h"
+#include "PathTexts.h"
 
 namespace {
 
@@ -96,6 +97,21 @@ std::string CreateTempFolder(CTempFileList& temps) {
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   pattern += '/';
   temps.Add(pattern, CTempFileList::kFolder, 1);
+  return pattern;
+}
+
+std::string MakeTempFileName(CTempFileList& temps, std::string_view folder,
+                             std::string_view suffix) {
+  std::string base(folder);
+  if (base.empty()) {
+    base = CreateTempFolder(temps);
+    if (base.empty()) return {};
+  }
+  std::string pattern = path_text::CombinePath(base, "tmpXXXXXX") + std::string(suffix);
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return {};
+  ::close(fd);
+  temps.Add(pattern, CTempFileList::kFile, 1);
   return pattern;
 }
 

@@ -10,6 +10,9 @@
 
 namespace {
 
+const char* const kMonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kWeekdayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",
                                      "May",     "June",     "July",      "August",
                                      "September", "October", "November", "December"};
@@ -27,6 +30,23 @@ std::string LocaleDayName(const std::tm& time) {
   return std::string(buffer, length);
 }
 
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t seen = 0; end < text.size() && seen < count; ++seen) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 }  // namespace
 
 namespace number_text {
@@ -40,12 +60,48 @@ std::string FormatNumberWithSeparators(int64_t value) {
   return text;
 }
 
+std::string FormatInteger(int64_t value) { return Printf("%" PRId64, value); }
+
 int64_t ComputeRatioPerMille(int64_t part, int64_t whole) {
   if (whole <= 0) whole = 1;
   const __int128 ratio = static_cast<__int128>(part) * 1000 / whole;
   if (ratio > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
   if (ratio < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(ratio);
+}
+
+std::string FormatDosDateTime(uint32_t dosDateTime, bool numeric) {
+  const uint32_t date = dosDateTime >> 16;
+  const uint32_t time = dosDateTime & 0xFFFF;
+  std::tm tm{};
+  tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
+  tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  tm.tm_hour = static_cast<int>(time >> 11);
+  tm.tm_mday = static_cast<int>(date & 0x1F);
+  tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+  tm.tm_year = static_cast<int>(date >> 9) + 80;
+  tm.tm_isdst = -1;
+  std::mktime(&tm);  // day 0 becomes the previous month's last, and so on
+  if (numeric) {
+    return Printf("%02d/%02d/%02d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+  }
+  const int month = tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0;
+  return FirstCharacters(LocaleDayName(tm), 3) +
+         Printf(" %s %2d %02d:%02d:%02d %02d", kMonthAbbreviations[month], tm.tm_mday, tm.tm_hour,
+                tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+}
+
+std::string GetCurrentTimeText() {
+  const std::tm now = LocalNow();
+  return Printf("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec);
+}
+
+std::string GetCurrentDateText() {
+  const std::tm now = LocalNow();
+  return Printf("%s %s %02d [%02d/%02d/%02d]", kWeekdayAbbreviations[now.tm_wday],
+                kMonthAbbreviations[now.tm_mon], now.tm_mday, now.tm_mon + 1, now.tm_mday,
+                now.tm_year % 100);
 }
 
 std::string FormatFileModifiedDate(std::string_view path) {

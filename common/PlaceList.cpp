@@ -5,8 +5,6 @@
 #include <set>
 #include <sstream>
 
-namespace {
-
 std::string DecodeMountField(std::string_view field) {
   std::string out;
   for (size_t i = 0; i < field.size(); ++i) {
@@ -22,6 +20,8 @@ std::string DecodeMountField(std::string_view field) {
   }
   return out;
 }
+
+namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;

@@ -20,5 +20,7 @@ struct Place {
 std::vector<Place> ReadPlaces(std::string_view mounts, const std::string& home);
 // The places of this machine now.
 std::vector<Place> CurrentPlaces();
+// A field of the mount table with its octal escapes ("\040" for a blank) decoded.
+std::string DecodeMountField(std::string_view field);
 // The index of the place whose root is the longest prefix of `path`, or -1.
 int FindPlaceOfPath(const std::vector<Place>& places, std::string_view path);

@@ -15,6 +15,8 @@ TEST(ArchiveKinds, ExtensionsDecideKindsAsBefore) {
       {".zip", ARCHIVE_ZIP, ARCHIVE_ZIP}, {".JAR", ARCHIVE_JAR, ARCHIVE_JAR}, {".Lzh", ARCHIVE_LZH, ARCHIVE_LZH},
       {".lhz", 0, ARCHIVE_LZH},           {".chm", 0, ARCHIVE_CHM},           {".taz", ARCHIVE_TAZ, ARCHIVE_TAZ},
       {".txt", 0, 0},                     {"", 0, 0},
+      {".r00", 0, ARCHIVE_RAR},           {".R17", 0, ARCHIVE_RAR},           {".r0", 0, 0},
+      {".rar", ARCHIVE_RAR, ARCHIVE_RAR}, {".rxx", 0, 0},
   };
   for (const auto& c : cases) {
     const ArchiveTypeRow* byExtension = FindArchiveTypeByExtension(c.extension);

@@ -231,6 +231,33 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
   }
 }
 
+TEST(ArchiveBenchFixtures, OldStyleRarVolumesReadTheSetFromTheirRar) {
+  const BenchRun whole = RunBench({"list", (kRarOutside / "rar3-old.rar").string()});
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  ASSERT_FALSE(whole.out.empty());
+  for (const char* later : {"rar3-old.r00", "rar3-old.r01"}) {
+    const BenchRun list = RunBench({"list", (kRarOutside / later).string()});
+    EXPECT_EQ(list.exitStatus, 0) << later << ": " << list.err;
+    EXPECT_EQ(list.out, whole.out) << later;
+    EXPECT_EQ(RunBench({"test", (kRarOutside / later).string()}).exitStatus, 0) << later;
+  }
+}
+
+TEST(ArchiveBenchFixtures, AMissingArchiveIsNamedWithTheFileSystemsReason) {
+  Scratch scratch;
+  const std::string missing = (scratch.path() / "missing.lzh").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"test", missing}, {"list", missing}, {"extract", missing, (scratch.path() / "out").string()},
+      {"delete", missing, "a.txt"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const BenchRun run = RunBench(args);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "out"));
+}
+
 TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
   const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
   ASSERT_EQ(list.exitStatus, 0) << list.err;

@@ -115,6 +115,45 @@ TEST_F(TempSandbox, ClassifyPaths) {
   EXPECT_EQ(file_facts::ClassifyPathWithRoot(root_ + "dir"), PATH_FOLDER);
 }
 
+TEST_F(TempSandbox, TempFileNamesAreNewPrivateFilesRemovedWithTheList) {
+  std::string inFolder, inNewFolder;
+  {
+    CTempFileList list;
+    inFolder = folder_tree::MakeTempFileName(list, root_, ".part");
+    inNewFolder = folder_tree::MakeTempFileName(list);
+    ASSERT_FALSE(inFolder.empty());
+    ASSERT_FALSE(inNewFolder.empty());
+    EXPECT_EQ(inFolder.rfind(root_, 0), 0u) << inFolder;
+    EXPECT_EQ(inFolder.substr(inFolder.size() - 5), ".part");
+    EXPECT_EQ(inNewFolder.rfind(root_ + "tmp/", 0), 0u) << inNewFolder;
+    EXPECT_EQ(inNewFolder.back(), '_');
+    EXPECT_EQ(Mode(inFolder), 0600u);
+    EXPECT_NE(folder_tree::MakeTempFileName(list, root_, ".part"), inFolder);
+  }
+  EXPECT_FALSE(file_facts::FileExists(inFolder));
+  EXPECT_FALSE(file_facts::FileExists(inNewFolder));
+  CTempFileList list;
+  EXPECT_EQ(folder_tree::MakeTempFileName(list, root_ + "missing/"), "");
+}
+
+TEST_F(TempSandbox, WildcardNamesAndPathsFromTheRoot) {
+  struct Case { const char* path; bool wildcard; const char* stripped; } cases[] = {
+      {"/dir/*.txt", true, "/dir/"}, {"/dir/a?.txt", true, "/dir/"},
+      {"/d*r/a.txt", false, "/d*r/a.txt"}, {"plain", false, "plain"}, {"*", true, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file_facts::HasWildcardName(c.path), c.wildcard) << c.path;
+    EXPECT_EQ(file_facts::StripWildcardName(c.path), c.stripped) << c.path;
+  }
+  WriteFile(root_ + "here.txt");
+  // A relative path is taken from the root, not from the current folder.
+  const std::string relative = root_.substr(1) + "here.txt";
+  EXPECT_TRUE(file_facts::FileExistsInCurrentDir(relative));
+  EXPECT_TRUE(file_facts::FileExistsInCurrentDir(root_ + "here.txt"));
+  EXPECT_FALSE(file_facts::FileExistsInCurrentDir("here.txt"));
+  EXPECT_FALSE(file_facts::FileExistsInCurrentDir(""));
+}
+
 TEST_F(TempSandbox, CreateFolderTreeMakesEveryLevel) {
   ASSERT_TRUE(folder_tree::CreateFolderTree(root_ + "a"));
   WriteFile(root_ + "a/keep");

@@ -38,6 +38,49 @@ TEST_F(NumberTexts, NumbersWithSeparators) {
       {9876543210123LL, "  9,876,543,210,123"},
   };
   for (const auto& c : cases) EXPECT_EQ(number_text::FormatNumberWithSeparators(c.value), c.text);
+  EXPECT_EQ(number_text::FormatInteger(-42), "-42");
+  EXPECT_EQ(number_text::FormatInteger(5000000000LL), "5000000000");
+}
+
+TEST_F(NumberTexts, DosDateTimes) {
+  const auto stamp = [](int year, int month, int day, int hour, int minute, int second) {
+    return static_cast<uint32_t>(((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) |
+                                 (minute << 5) | (second / 2));
+  };
+  struct Case { uint32_t stamp; const char* numeric; const char* text; } cases[] = {
+      {stamp(2003, 7, 14, 13, 5, 42), "07/14/03 13:05:42", "Mon Jul 14 13:05:42 2003"},
+      {stamp(1980, 1, 1, 0, 0, 0), "01/01/80 00:00:00", "Tue Jan  1 00:00:00 1980"},
+      {stamp(2024, 3, 0, 23, 59, 58), "02/29/24 23:59:58", "Thu Feb 29 23:59:58 2024"},  // day 0
+      {stamp(2107, 12, 31, 12, 0, 0), "12/31/07 12:00:00", "Sat Dec 31 12:00:00 2107"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(number_text::FormatDosDateTime(c.stamp, true), c.numeric);
+    EXPECT_EQ(number_text::FormatDosDateTime(c.stamp, false), c.text);
+  }
+}
+
+TEST_F(NumberTexts, CurrentTimeAndDateTexts) {
+  const std::time_t before = std::time(nullptr);
+  const std::string time = number_text::GetCurrentTimeText();
+  const std::string date = number_text::GetCurrentDateText();
+  const std::time_t after = std::time(nullptr);
+  const auto dateAt = [](std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%a %b %d [%m/%d/%y]", &local);
+    return std::string(text);
+  };
+  EXPECT_TRUE(date == dateAt(before) || date == dateAt(after)) << date;
+  std::tm now{};
+  localtime_r(&before, &now);
+  ASSERT_EQ(time.size(), 8u);
+  EXPECT_EQ(time[2], ':');
+  EXPECT_EQ(time[5], ':');
+  const int seconds = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+                      std::stoi(time.substr(6, 2));
+  const int nowSeconds = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
+  EXPECT_LE((seconds - nowSeconds + 86400) % 86400, 5);
 }
 
 TEST_F(NumberTexts, RatiosAre64Bit) {

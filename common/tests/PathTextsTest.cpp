@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "FileFacts.h"
 #include "PathTexts.h"
 
@@ -24,6 +28,115 @@ TEST(PathTexts, PartsOfAPath) {
     EXPECT_EQ(path_text::GetFileNamePart(c.path, false), c.base);
     EXPECT_EQ(path_text::GetFileExtension(c.path), c.ext);
   }
+}
+
+TEST(PathTexts, DrivelessPartsAndNameAfterFolder) {
+  struct Case { const char* path; const char* withoutDrive; size_t folderLength;
+                const char* afterFolder; const char* exe; const char* exeInFolder; } cases[] = {
+      {"/a/b/c.txt", "a/b/c.txt", 5, "c.txt", "c", "/a/b/c"},
+      {"c.txt", "c.txt", 0, "", "c", "c"},
+      {"/a/b/", "a/b/", 5, "", "", "/a/b/"},
+      {"//srv/share", "srv/share", 6, "share", "share", "//srv/share"},
+      {"setup.exe", "setup.exe", 0, "", "setup", "setup"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(path_text::GetDrivePart(c.path), "");
+    EXPECT_EQ(path_text::GetPathWithoutDrive(c.path), c.withoutDrive);
+    EXPECT_EQ(path_text::GetFolderPartLength(c.path, true), c.folderLength);
+    EXPECT_EQ(path_text::GetFolderPartLength(c.path, false), 0u);
+    EXPECT_EQ(path_text::GetNameAfterFolder(c.path), c.afterFolder);
+    EXPECT_EQ(path_text::MakeExeFileName(c.path, false), c.exe);
+    EXPECT_EQ(path_text::MakeExeFileName(c.path, true), c.exeInFolder);
+  }
+}
+
+TEST(PathTexts, SplittingFirstAndLastComponents) {
+  struct First { const char* path; bool slash; const char* first; const char* rest; } firsts[] = {
+      {"a/b/c/", false, "a", "b/c"},   {"a/b/c/", true, "a/", "b/c/"},
+      {"a\\b\\c\\", false, "a", "b\\c"}, {"single", true, "single/", ""},
+      {"/abs/x", false, "", "abs/x"},  {"", true, "", ""},
+  };
+  for (const auto& c : firsts) {
+    std::string first = "old", rest = "old";
+    EXPECT_TRUE(path_text::SplitFirstPathComponent(c.path, first, rest, c.slash));
+    EXPECT_EQ(first, c.first) << c.path;
+    EXPECT_EQ(rest, c.rest) << c.path;
+  }
+  // A trailing separator is optional: without one the last name stays whole.
+  struct Last { const char* path; const char* name; const char* parent; } lasts[] = {
+      {"/a/b/c/", "c", "/a/b/"}, {"/a/b/c", "c", "/a/b/"}, {"top/", "top", ""},
+      {"x", "x", ""},            {"/", "", ""},
+  };
+  for (const auto& c : lasts) {
+    std::string name, folder = c.path;
+    path_text::SplitLastPathComponent(name, folder);
+    EXPECT_EQ(name, c.name) << c.path;
+    EXPECT_EQ(folder, c.parent) << c.path;
+  }
+}
+
+TEST(PathTexts, JoiningAndAbsolutePaths) {
+  EXPECT_EQ(path_text::JoinPath("/a", "b.txt"), "/a/b.txt");
+  EXPECT_EQ(path_text::JoinPath("/a/", "b.txt"), "/a/b.txt");
+  EXPECT_EQ(path_text::JoinPath("", "b.txt"), "b.txt");
+
+  const std::string folder = ::testing::TempDir();
+  const std::string taken = path_text::CombinePath(folder, "brontal-join-taken");
+  std::ofstream(taken) << "x";
+  std::string out;
+  EXPECT_FALSE(path_text::JoinPathAndCheckFree("brontal-join-taken", folder, out));
+  EXPECT_EQ(out, taken);
+  EXPECT_TRUE(path_text::JoinPathAndCheckFree("brontal-join-free", folder, out));
+  EXPECT_EQ(out, path_text::CombinePath(folder, "brontal-join-free"));
+  out = "/prefix-";
+  EXPECT_TRUE(path_text::JoinPathAndCheckFree("name", "", out));  // appended without a folder
+  EXPECT_EQ(out, "/prefix-name");
+  out = "kept";
+  EXPECT_TRUE(path_text::JoinPathAndCheckFree("", folder, out));
+  EXPECT_EQ(out, "kept");
+  unlink(taken.c_str());
+
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(path_text::MakeAbsolutePath("rel/x"), path_text::CombinePath(cwd, "rel/x"));
+  EXPECT_EQ(path_text::MakeAbsolutePath("/abs/x"), "/abs/x");
+}
+
+TEST(PathTexts, FolderAndFileLists) {
+  std::vector<std::string> folders;
+  EXPECT_TRUE(path_text::SplitFolderList("/a;\"/b c\";;/d/", folders));
+  EXPECT_EQ(folders, (std::vector<std::string>{"/a/", "/b c/", "/d/"}));  // the first one too
+  folders.clear();
+  EXPECT_FALSE(path_text::SplitFolderList(";;", folders));
+
+  // The multi-file dialog's form: a blank, then quoted paths.
+  std::vector<std::string> files;
+  EXPECT_TRUE(path_text::SplitFileList(" \"/x/a b.txt\" \"/y/c.txt\" \"/z/*.*\"", " \"", &files));
+  EXPECT_EQ(files, (std::vector<std::string>{"/x/a b.txt", "/y/c.txt", "/z"}));
+  files.clear();
+  EXPECT_TRUE(path_text::SplitFileList("a.txt,b.txt", ",", &files, "/base"));
+  EXPECT_EQ(files, (std::vector<std::string>{"/base/a.txt", "/base/b.txt"}));
+  files.clear();
+  EXPECT_FALSE(path_text::SplitFileList("  ", " \"", &files));
+  EXPECT_TRUE(path_text::SplitFileList("a", "", &files));
+
+  struct Case { const char* path; const char* list; bool in; } cases[] = {
+      {"/a/b.ZIP", "*.zip;*.jar", true}, {"b.jar", "*.zip;*.jar", true},
+      {"b.zi", "*.zip;*.jar", false},  // a piece of an item is not an item
+      {"b.gz", ".tar .gz", true},       {"noext", "*.zip", false}, {"b.", "*.zip;.", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_text::IsExtensionInList(c.path, c.list), c.in) << c.path << " in " << c.list;
+  }
+}
+
+TEST(PathTexts, ShortenedTexts) {
+  const std::string text = "/abcdefghijklmnopqrstuvwxyz.ab";  // 30 characters
+  EXPECT_EQ(path_text::ShortenPathText(text, 10, true), ".../" + text.substr(20));
+  EXPECT_EQ(path_text::ShortenPathText(text, 10, false), "..." + text.substr(20));
+  EXPECT_EQ(path_text::ShortenPathText(text, 30, true), text);
+  EXPECT_EQ(path_text::ShortenPathText("/\xC3\xA9t\xC3\xA9", 1, false), "...");  // never half a character
 }
 
 TEST(PathTexts, LongPathsAreNeverCut) {
@@ -84,6 +197,7 @@ TEST(PathTexts, NamePatternsAreRealGlobs) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(path_text::MatchFileSpec(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    EXPECT_EQ(path_text::MatchNamePattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
   }
   EXPECT_FALSE(path_text::MatchFileSpec("Report.TXT", "r*.t?t", NameCase::Exact));
   EXPECT_TRUE(path_text::MatchFileSpec("/x/y/report.txt", "/other/*.txt"));

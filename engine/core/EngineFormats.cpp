@@ -26,6 +26,7 @@ std::unique_ptr<FormatTable> MakeEngineFormatTable() {
 #ifdef ENGINE_HAS_GZIPTAR
   table->Add({ARCHIVE_GZ}, MakeGzipHandler());
   table->Add({ARCHIVE_TAR}, MakeTarHandler());
+  table->Add({ARCHIVE_TGZ}, MakeCompressedTarHandler());
 #endif
 #ifdef ENGINE_HAS_ARJ
   table->Add({ARCHIVE_ARJ}, MakeArjHandler());

@@ -1,9 +1,16 @@
 #include "GzipTarHandler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
+#include "ArchiveWriteLock.h"
 #include "NumberTexts.h"
+#include "ProcessUmask.h"
 #include "PathTexts.h"
 #include "ResultCodes.h"
 #include "TarListingThread.h"
@@ -153,15 +160,70 @@ void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
   item.index = index;
 }
 
+// A hidden name beside `path` for work in progress, created (mode 0600) to
+// reserve it; empty when none can be made.
+std::string ScratchBeside(const std::string& path, const char* suffix) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = folder + "." + path.substr(folder.size()) + ".brontal-XXXXXX" + suffix;
+  const int fd = ::mkstemps(name.data(), static_cast<int>(std::char_traits<char>::length(suffix)));
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+// Unpacks every gzip member of `from` into the file `to`.
+int Gunzip(const std::string& from, const std::string& to) {
+  gzFile in = gzopen(from.c_str(), "rb");
+  if (in == nullptr) return AR_CANNOT_OPEN_ARCHIVE;
+  const int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int rc = out < 0 ? AR_CANNOT_CREATE_OUTPUT : AR_OK;
+  static constexpr unsigned kChunk = 1 << 16;
+  std::vector<char> buffer(kChunk);
+  while (rc == AR_OK) {
+    const int got = gzread(in, buffer.data(), kChunk);
+    if (got < 0) rc = AR_BAD_STRUCTURE;
+    if (got <= 0) break;
+    for (int done = 0; rc == AR_OK && done < got;) {
+      const ssize_t n = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+      else done += static_cast<int>(n);
+    }
+  }
+  gzclose(in);
+  if (out >= 0 && ::close(out) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
+  return rc;
+}
+
+// Packs the file `from` into `to` as one gzip member.
+int Gzip(const std::string& from, const std::string& to, int level) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  const std::string mode = "wb" + std::to_string(level < 0 || level > 9 ? 6 : level);
+  gzFile out = gzopen(to.c_str(), mode.c_str());
+  int rc = out == nullptr ? AR_CANNOT_CREATE_OUTPUT : AR_OK;
+  static constexpr size_t kChunk = 1 << 16;
+  std::vector<char> buffer(kChunk);
+  while (rc == AR_OK) {
+    const ssize_t got = ::read(in, buffer.data(), kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) rc = AR_UNEXPECTED;
+    if (got <= 0) break;
+    if (gzwrite(out, buffer.data(), static_cast<unsigned>(got)) != got) rc = AR_CANNOT_CREATE_OUTPUT;
+  }
+  ::close(in);
+  if (out != nullptr && gzclose(out) != Z_OK && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
+  return rc;
+}
+
 }  // namespace
 
 GzipTarHandler::GzipTarHandler(int type) : type_(type) {}
 
 bool GzipTarHandler::IsGzip() const { return type_ == ARCHIVE_GZ; }
 
-FormatCapabilities GzipTarHandler::Capabilities() const {
-  return ArchiveCapabilitiesOf(IsGzip() ? ARCHIVE_GZ : ARCHIVE_TAR);
-}
+FormatCapabilities GzipTarHandler::Capabilities() const { return ArchiveCapabilitiesOf(type_); }
 
 gtkit::Callbacks GzipTarHandler::KitCallbacks() {
   gtkit::Callbacks callbacks;
@@ -192,6 +254,8 @@ int GzipTarHandler::RunLocked(gtkit::CompressCommand& command) {
 }
 
 bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
+  // A compressed tar is read as the GZIP data it is, by content.
+  if (type_ == ARCHIVE_TGZ) return false;
   gtkit::ExtractCommand command;
   command.archivePath = path;
   int rc;
@@ -292,7 +356,7 @@ bool GzipTarHandler::FoundItem(std::string_view name, int percent, int* lastPerc
 
 int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
                                     unsigned* entryCount, EngineHostCallback callback) {
-  if (IsGzip()) return kNotListedWhileIdentifying;
+  if (type_ != ARCHIVE_TAR) return kNotListedWhileIdentifying;
   probed_.reset();
   callback_ = callback;
   // The sink and the host are served here while the next headers are read.
@@ -396,7 +460,61 @@ int GzipTarHandler::Add(const AddRequest& request) {
     command.level = 5;
     command.recurse = request.recurse;
   }
+  if (type_ == ARCHIVE_TGZ) return AddToCompressedTar(request, command);
   return RunLocked(command);
+}
+
+// The tar inside is unpacked beside the archive, added to as a TAR and packed
+// again; the archive is replaced only once all of that has worked.
+int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::CompressCommand& command) {
+  const std::string& archive = request.archivePath;
+  // The suite's other writers stay out from the reading of the old archive to the rename.
+  ArchiveWriteLock lock;
+  const EngineHostCallback callback = request.callback;
+  const int locked = lock.Acquire(archive, [callback] {
+    if (callback == nullptr) return true;
+    std::string a, b;
+    int reply = 0;
+    return callback(EHC_ITEM_STATUS, kArchiveLockWaitingText, 0, nullptr, nullptr, 0, 0, &a, &b, &reply) == 0;
+  });
+  if (locked != AR_OK) return locked == AR_APP_CANCELLED ? AR_CANCELLED : locked;
+  struct stat old {};
+  const bool hasOld = ::stat(archive.c_str(), &old) == 0 && old.st_size > 0;
+  const std::string tar = ScratchBeside(archive, ".tar");
+  const std::string packed = tar.empty() ? std::string() : ScratchBeside(archive, ".tgz");
+  if (packed.empty()) {
+    if (!tar.empty()) std::remove(tar.c_str());
+    return AR_CANNOT_CREATE_OUTPUT;
+  }
+  int rc = AR_OK;
+  if (hasOld) {
+    rc = Gunzip(archive, tar);
+  } else {
+    // An empty tar to add to: the tar writer then locks that file, not the folder this lock holds.
+    const std::string empty = ArchiveCapabilitiesOf(ARCHIVE_TAR).EmptyArchiveBytes();
+    std::FILE* file = std::fopen(tar.c_str(), "wb");
+    if (file == nullptr || std::fwrite(empty.data(), 1, empty.size(), file) != empty.size()) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+    }
+    if (file != nullptr && std::fclose(file) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  }
+  if (rc == AR_OK) {
+    command.archivePath = tar;
+    rc = RunLocked(command);
+  }
+  if (rc == AR_OK) rc = Gzip(tar, packed, request.level);
+  if (rc == AR_OK) {
+    const mode_t mode = hasOld ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
+    ::chmod(packed.c_str(), mode);
+    if (!lock.ArchiveUnchanged()) {
+      rc = AR_ARCHIVE_CHANGED;
+    } else if (std::rename(packed.c_str(), archive.c_str()) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+    }
+  }
+  std::remove(tar.c_str());
+  if (rc != AR_OK) std::remove(packed.c_str());
+  return rc;
 }
 
 int GzipTarHandler::Delete(const DeleteRequest& request) {
@@ -501,4 +619,8 @@ std::unique_ptr<IFormatHandler> MakeGzipHandler() {
 
 std::unique_ptr<IFormatHandler> MakeTarHandler() {
   return std::make_unique<GzipTarHandler>(ARCHIVE_TAR);
+}
+
+std::unique_ptr<IFormatHandler> MakeCompressedTarHandler() {
+  return std::make_unique<GzipTarHandler>(ARCHIVE_TGZ);
 }

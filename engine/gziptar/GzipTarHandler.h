@@ -1,5 +1,5 @@
-// GZIP and TAR archives through the gzip/tar kit. One handler class serves both
-// types: it fills the kit's command records, runs them (add, extract, test and
+// GZIP and TAR archives through the gzip/tar kit, and adding to a TAR packed
+// into GZIP. One handler class serves these types: it fills the kit's command records, runs them (add, extract, test and
 // delete one at a time in the process) and turns the kit's three callbacks into
 // host callback calls.
 #pragma once
@@ -37,6 +37,7 @@ class GzipTarHandler final : public IFormatHandler {
   // kitOperation: 256 test, 257 gzip extract, 258 tar extract.
   int RunLocked(gtkit::ExtractCommand& command, int kitOperation);
   int RunLocked(gtkit::CompressCommand& command);
+  int AddToCompressedTar(const AddRequest& request, gtkit::CompressCommand& command);
   int ListTar(const std::string& path, std::vector<ArchiveItem>* items, ArchiveTotals& totals);
   // The kit's tar information run, or what the last probe of the same unchanged
   // file read (taken, so it is held no longer than until its listing).
@@ -68,3 +69,5 @@ class GzipTarHandler final : public IFormatHandler {
 
 std::unique_ptr<IFormatHandler> MakeGzipHandler();
 std::unique_ptr<IFormatHandler> MakeTarHandler();
+// Writes a TAR packed whole into one gzip member; reading is the GZIP handler's.
+std::unique_ptr<IFormatHandler> MakeCompressedTarHandler();

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include <openssl/crypto.h>
-#include <zlib.h>
+
+#include "CrcHex.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ uint32_t GetLe32(const uint8_t* p) {
 
 // The low half of the text's CRC-32.
 uint16_t CheckValueOf(const std::string& ivText) {
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(ivText.data()),
-                          static_cast<uInt>(ivText.size()));
-  return static_cast<uint16_t>(crc & 0xFFFF);
+  uint16_t check = 0;
+  CCrc32(true).ComputeCrc32Low16(ivText.data(), ivText.size(), check);
+  return check;
 }
 
 // A text at the start of a 16-byte area that is otherwise zero.

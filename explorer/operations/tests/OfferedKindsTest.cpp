@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,6 +59,18 @@ const std::map<std::string, std::string>& Samples() {
       {".chm", "platform/chm/tests/fixtures/small.chm"},
   };
   return samples;
+}
+
+// The names `tar tzf` lists in a gzip-compressed tar, one a line, sorted.
+std::string TarListing(const std::string& path) {
+  std::string command = "tar tzf '" + path + "' 2>&1 | sort";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "(tar did not start)";
+  std::string out;
+  char buffer[256];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  pclose(pipe);
+  return out;
 }
 
 class OfferedKinds : public ::testing::Test {
@@ -151,11 +164,38 @@ TEST_F(OfferedKinds, EveryKindTheNewArchiveDialogOffersIsCreated) {
     const std::string made = caps.holdsOneFile ? folder_ + "a.txt" + FindArchiveTypeByCode(choice.type)->extension
                                                : choice.path;
     items.clear();
+    if (!caps.canList) {
+      // Read back as another kind (a TGZ as GZIP data): the outside tool tells what it holds.
+      EXPECT_EQ(Open(made, &items), ARCHIVE_GZ) << made;
+      EXPECT_EQ(TarListing(made), "a.txt\n") << made;
+      continue;
+    }
     EXPECT_EQ(Open(made, &items), choice.type) << made;
     ASSERT_EQ(items.size(), 1u) << made << ": the chosen file alone";
     EXPECT_EQ(items[0].name, "a.txt") << made;
     EXPECT_EQ(items[0].originalSize, 18u) << made;
   }
+}
+
+TEST_F(OfferedKinds, AddingToACompressedTarKeepsWhatItHeld) {
+  const std::string source = folder_ + "source/";
+  fs::create_directories(source + "sub");
+  { std::ofstream(source + "a.txt") << "first\n"; }
+  { std::ofstream(source + "sub/b.txt") << "second\n"; }
+  const std::string archive = folder_ + "both.tgz";
+  for (const char* name : {"a.txt", "sub/b.txt"}) {
+    ArchiveOperationDispatcher dispatcher = Dispatcher();
+    RecordingHost host;
+    const AddPlan plan = BuildAddPlan(ARCHIVE_TGZ, archive, BuildAddSelection(source, {source + name}),
+                                      AddOptions{}, nullptr);
+    ASSERT_EQ(RunAdd(host, &dispatcher, plan), 0) << name;
+  }
+  EXPECT_EQ(TarListing(archive), "a.txt\nsub/b.txt\n");
+  // Nothing of the work is left beside it.
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(folder_)) beside.push_back(entry.path().filename());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"both.tgz", "source"}));
 }
 
 }  // namespace

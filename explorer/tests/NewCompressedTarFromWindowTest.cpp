@@ -1,0 +1,119 @@
+// A user makes a new TGZ from the explorer's window: File > New, the TGZ kind
+// chosen in the save dialog's type list, the name typed, then the basic add
+// dialog with two files. What `tar` lists of the result is what was chosen.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+
+#include "Accelerators.h"
+#include "AddFilesBrowser.h"
+#include "AddFilesSimpleDlg.h"
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerSettings.h"
+#include "ExplorerStrings.h"
+#include "FolderTrees.h"
+#include "GuiTestMain.h"
+#include "MainFrame.h"
+#include "NewArchivePlan.h"
+#include "ProfileStore.h"
+#include "ProgramSettings.h"
+#include "UserDrivenWindow.h"
+#include "WarnMessageBoxOnOff.h"
+#include "ZipBackend.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
+  folder_tree::CreateFolderTree(work + "source");
+  std::ofstream(work + "source/a.txt") << "alpha\n";
+  std::ofstream(work + "source/b.txt") << std::string(50000, 'b');
+  const std::string archive = work + "made.tgz";
+
+  // The seventh kind the dialog offers.
+  const auto kinds = NewArchiveKinds();
+  ASSERT_EQ(kinds.size(), 7u);
+  ASSERT_EQ(kinds[6]->code, ARCHIVE_TGZ);
+
+  EngineLoader engine;
+  ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  RegisterProgramStringTable(&kExplorerStringTable);
+  MemoryProfileStore profile;
+  SetExplorerProfile(&profile);
+  CProgramSettings settings;
+  settings.ResetToDefaults();
+  explorer_settings::SetSettingsRecord(&settings);
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  auto* frame = new CMainFrame();
+  CBrontalExplorerListView* list = frame->GetListView();
+  list->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+  frame->Show();
+
+  UserScript user;
+  std::vector<std::string> warnings;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    warnings.push_back(box.GetHeading().utf8_string());
+    user::Click(&box, wxID_NO);
+  });
+  // File > New ZIP: "TGZ Files (*.tgz)" in the type list, the name typed, Save.
+  user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
+    dialog.SetFilterIndex(6);
+    const wxString typed = wxString::FromUTF8(work + "made");
+    dialog.SetPath(typed);
+    // The desktop's dialog takes the typed name once it has read the folder.
+    for (int i = 0; i < 1000 && dialog.GetPath() != typed; ++i) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+    user::Click(&dialog, wxID_OK);
+  });
+  // "Add Files Dialog" stays ticked: the basic add dialog follows, two files chosen.
+  user.Then<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
+    dialog.browser()->SetCurrentFolder(work + "source/");
+    dialog.browser()->Preselect({work + "source/a.txt", work + "source/b.txt"});
+    user::Click(&dialog, wxID_OK);
+  });
+  user::Command(frame, WindowCommandId(57600));
+  ASSERT_TRUE(WaitFor([&] { return frame->IsArchiveLoaded(); }))
+      << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(list->GetArchivePath(), archive);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+  frame->Close(true);
+  wxYield();
+  explorer_settings::SetSettingsRecord(nullptr);
+  SetExplorerProfile(nullptr);
+  RegisterProgramStringTable(nullptr);
+
+  // What tar makes of it: a gzip-compressed tar of exactly the chosen files.
+  EXPECT_EQ(Output("tar tzf '" + archive + "' 2>&1 | sort"), "a.txt\nb.txt\n");
+  EXPECT_EQ(Output("tar xzOf '" + archive + "' a.txt 2>&1"), "alpha\n");
+}
