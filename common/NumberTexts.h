@@ -9,7 +9,11 @@ namespace number_text {
 
 // "1,234,567"; values of 1,000 and more have their first group padded to three places.
 std::string FormatNumberWithSeparators(int64_t value);
-// part * 1000 / whole in 64 bits, saturated; a whole of 0 or less counts as 1.
+// "1,234,567" with the locale's thousands separator ("," where the locale has
+// none, as in "C"), unpadded: how sizes read in lists.
+std::string GroupDigits(uint64_t value);
+// part * 1000 / whole rounded to the nearest, in 64 bits, saturated; a whole of
+// 0 or less counts as 1.
 int64_t ComputeRatioPerMille(int64_t part, int64_t whole);
 // "Monday, January  5, 2026,  3:04 PM" of the file's modification time; "N/A"
 // when it cannot be read.

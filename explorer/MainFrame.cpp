@@ -1,4 +1,9 @@
 #include "MainFrame.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
 #include "MainFrameCommands.h"
 
 #include <cctype>
@@ -77,6 +82,17 @@ wxAcceleratorTable MakeAcceleratorTable() {
 
 }  // namespace
 
+// The toolkit lays the window out once before it knows its size; a menu bar
+// given less than its menus need then complains on the terminal. Asking for
+// its width keeps every layout at least that wide. Looked up, not linked: the
+// toolkit is loaded already.
+static void HoldMenuBarWidth(wxMenuBar* bar) {
+  using SizeRequest = void (*)(void*, int, int);
+  static const auto request = reinterpret_cast<SizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
+  if (request != nullptr && bar != nullptr && bar->GetHandle() != nullptr)
+    request(bar->GetHandle(), bar->GetBestSize().x, -1);
+}
+
 CMainFrame* GetMainFrame() { return g_mainFrame; }
 
 CMainFrame::CMainFrame()
@@ -88,6 +104,7 @@ CMainFrame::CMainFrame()
   aui_.SetManagedWindow(this);
 
   CreateMenus();
+  HoldMenuBarWidth(GetMenuBar());
   CreateStatusBarPanes();
   CreateToolBars();
 
@@ -490,6 +507,7 @@ void CMainFrame::ReadFrameValues() {
   const ProfileStore& profile = ExplorerProfile();
   auto read = [&](const char* name, int fallback) { return static_cast<int>(profile.ReadInt(kSettings, name, fallback)); };
   xpMode_ = read("bXPMode", 0);
+  treeWidthStored_ = profile.ReadInt(kSettings, "ARCSpltCxId").has_value();
   treeColumnWidth_ = read("ARCSpltCxId", 100);
   useSimpleAdd_ = read("useSimpleAdd", 1) != 0;
   viewStyle_ = read("ViewStyle", 59411);
@@ -633,7 +651,21 @@ void CMainFrame::RestoreWindowPlacement() {
     SetSize(fitted.left, fitted.top, fitted.Width(), fitted.Height());
     if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
   }
+  FitTreeToWindow();
   Show();
+}
+
+void CMainFrame::FitTreeToWindow() {
+  wxAuiPaneInfo& pane = aui_.GetPane(treeView_);
+  if (treeWidthStored_ || !pane.IsOk()) return;
+  treeColumnWidth_ = std::clamp(ToDIP(GetClientSize().x) * 3 / 10, 150, 360);
+  pane.BestSize(FromDIP(treeColumnWidth_), -1);
+  if (!pane.IsShown()) return;
+  // A dock keeps the width it was laid out with: made anew, it takes the pane's.
+  pane.Hide();
+  aui_.Update();
+  pane.Show();
+  aui_.Update();
 }
 
 void CMainFrame::SaveWindowState() {

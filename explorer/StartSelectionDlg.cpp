@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "ExplorerSettings.h"
+#include "HelpKey.h"
 #include "ProgramSettings.h"
 
 namespace {
@@ -39,6 +40,7 @@ CStartSelectionDlg::CStartSelectionDlg(wxWindow* parent)
   sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
   SetSizerAndFit(sizer);
   CentreOnScreen();
+  SetWindowHelpTopic(this, "explorer dialog_boxes.html#start_selection_dialog");
 }
 
 int CStartSelectionDlg::GetSelection() const {
