@@ -1,7 +1,5 @@
 #include "MainFrame.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "MainFrameCommands.h"
@@ -82,17 +80,6 @@ wxAcceleratorTable MakeAcceleratorTable() {
 
 }  // namespace
 
-// The toolkit lays the window out once before it knows its size; a menu bar
-// given less than its menus need then complains on the terminal. Asking for
-// its width keeps every layout at least that wide. Looked up, not linked: the
-// toolkit is loaded already.
-static void HoldMenuBarWidth(wxMenuBar* bar) {
-  using SizeRequest = void (*)(void*, int, int);
-  static const auto request = reinterpret_cast<SizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
-  if (request != nullptr && bar != nullptr && bar->GetHandle() != nullptr)
-    request(bar->GetHandle(), bar->GetBestSize().x, -1);
-}
-
 CMainFrame* GetMainFrame() { return g_mainFrame; }
 
 CMainFrame::CMainFrame()
@@ -104,7 +91,6 @@ CMainFrame::CMainFrame()
   aui_.SetManagedWindow(this);
 
   CreateMenus();
-  HoldMenuBarWidth(GetMenuBar());
   CreateStatusBarPanes();
   CreateToolBars();
 

@@ -278,7 +278,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_EQ(run(1697), Seen{"extract to"});
   EXPECT_EQ(run(1701), Seen{"information"});
 
-  EXPECT_TRUE(run(1699).empty());
+  EXPECT_EQ(run(1699), Seen{"question"}) << "a good test says so in a message box";
   EXPECT_NE(Status().find("No errors"), std::string::npos) << Status();
 
   EXPECT_EQ(run(644), Seen{});
