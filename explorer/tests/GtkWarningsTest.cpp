@@ -26,39 +26,13 @@
 #include "ProgramSettings.h"
 #include "StringTable.h"
 #include "ToolkitEnvironment.h"
+#include "StderrCapture.h"
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the process writes to its standard error while it lives.
-class StderrCapture {
- public:
-  StderrCapture() : path_(fs::temp_directory_path() / ("gtk-warnings-" + std::to_string(::getpid()))) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    ::close(file);
-  }
-  ~StderrCapture() { Stop(); fs::remove(path_); }
-  std::string Stop() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, 2);
-      ::close(saved_);
-      saved_ = -1;
-    }
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path path_;
-  int saved_ = -1;
-};
 
 void Wait(int milliseconds) {
   const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
