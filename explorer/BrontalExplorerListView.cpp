@@ -297,7 +297,7 @@ void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
     sort.column = kind;
   }
   // Frozen from the new order to the new rows: no frame may show the list half
-  // re-sorted (the status texts on the way let the window paint).
+  // re-sorted (a long list's wait window is drawn at once, the list with it).
   wxWindowUpdateLocker frozen(this);
   listing_.Resort();
   FillList();

@@ -97,7 +97,7 @@ TEST(HelpViewerBesideDialog, ClosesByItsOwnKeysAndTheWindowManagerWhileTheDialog
       results.push_back(result);
       dialog.EndModal(wxID_CANCEL);
     });
-    // Where the issue met it: a dialog low on the display.
+    // A dialog low on the display, the viewer too tall to fit below it.
     wxDialog dialog(main, wxID_ANY, "Asks for help", wxPoint(area.x + area.width / 4, area.y + area.height / 2),
                     wxSize(area.width / 2, area.height / 3));
     dialog.ShowModal();
