@@ -13,3 +13,6 @@ struct HelpContentsItem {
 };
 
 std::vector<HelpContentsItem> ParseHelpContents(std::string_view sitemap);
+// HTML text with its character entities ("&amp;", "&#233;", "&#xE9;") as UTF-8;
+// an unknown entity stays as written.
+std::string DecodeHtmlEntities(std::string_view text);

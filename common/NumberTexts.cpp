@@ -1,6 +1,7 @@
 // Number and date texts.
 #include <cinttypes>
 #include <cstdio>
+#include <clocale>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -62,9 +63,24 @@ std::string FormatNumberWithSeparators(int64_t value) {
 
 std::string FormatInteger(int64_t value) { return Printf("%" PRId64, value); }
 
+std::string GroupDigits(uint64_t value) {
+  const char* separator = std::localeconv()->thousands_sep;
+  const std::string mark = separator != nullptr && *separator != '\0' ? separator : ",";
+  std::string digits = std::to_string(value);
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3 * mark.size());
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += mark;
+    text += digits[i];
+  }
+  return text;
+}
+
 int64_t ComputeRatioPerMille(int64_t part, int64_t whole) {
   if (whole <= 0) whole = 1;
-  const __int128 ratio = static_cast<__int128>(part) * 1000 / whole;
+  // Rounded to the nearest per mille, as archivers print ratios.
+  const __int128 scaled = static_cast<__int128>(part) * 1000;
+  const __int128 ratio = (scaled >= 0 ? scaled + whole / 2 : scaled - whole / 2) / whole;
   if (ratio > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
   if (ratio < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(ratio);

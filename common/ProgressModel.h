@@ -3,6 +3,7 @@
 // within an operation (except for the found/done codes, which set it outright).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct ProgressDisplay {
@@ -12,6 +13,12 @@ struct ProgressDisplay {
   int totalBar = 0;
   std::string totalPercentText = "0%";
 };
+
+// The line under the total bar: the bytes done of `totalBytes` (0 when the
+// operation's size is not known) and the time left, estimated from the share
+// done so far in `elapsedSeconds`; empty while there is nothing to say yet.
+// "1,234 of 5,678 bytes, about 12 s left".
+std::string ProgressFactsText(uint64_t totalBytes, int totalPercent, double elapsedSeconds);
 
 class ProgressModel {
  public:

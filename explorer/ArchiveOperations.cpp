@@ -177,6 +177,10 @@ int CArchiveOperations::Test(const OperationContext& context) {
   std::string password = SessionPassword(context);
   const int result = RunTest(host_, context.dispatcher, context.archiveType, context.archivePath, password);
   if (result != 0) SetSessionPassword(context, {});
+  // A good result is told where the user looks, not only in the status bar.
+  if (result == 0)
+    ShowMessageBox(context.window, FormatString(TXT_TEST_OK, path_text::GetFileNamePart(context.archivePath, true)),
+                   "Brontal Explorer 2.5", MB_OK | MB_ICONINFORMATION);
   return result;
 }
 

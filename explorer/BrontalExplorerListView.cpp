@@ -296,6 +296,9 @@ void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
   } else {
     sort.column = kind;
   }
+  // Frozen from the new order to the new rows: no frame may show the list half
+  // re-sorted (a long list's wait window is drawn at once, the list with it).
+  wxWindowUpdateLocker frozen(this);
   listing_.Resort();
   FillList();
 }
@@ -545,7 +548,11 @@ void CBrontalExplorerListView::BeginOperationProgress() {
     stopRequested_ = false;
     g_failures.Clear();
     g_progress = new CZipProgressDlg(frame_, ExplorerProgressQuestions());
-    g_progress->Start();
+    const std::string archive = path_text::GetFileNamePart(listing_.archivePath(), true);
+    g_progress->Start(!progressTitle_.empty() ? progressTitle_
+                      : archive.empty()       ? std::string("Brontal Explorer 2.5")
+                                              : "Brontal Explorer 2.5 - " + archive,
+                      progressBytes_);
     g_progress->CentreOnScreen();
     // Shown without the focus: a key meant for another window (the Enter that
     // started the program from a file manager) must not press Stop.

@@ -180,4 +180,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   int underline_ = 0;  // what the Name column's renderer underlines now
   bool listFilled_ = false;
   bool stopRequested_ = false;
+  // What the next progress window is titled and how many bytes its work holds
+  // (0: not known); set by the command that starts it.
+  std::string progressTitle_;
+  uint64_t progressBytes_ = 0;
 };

@@ -82,9 +82,33 @@ bool CBrontalExplorerListView::EnsureSessionPassword() {
   }
 }
 
+namespace {
+
+// The bytes an extraction or test works through: the selected entries', or all.
+uint64_t BytesOf(const OperationContext& context) {
+  uint64_t bytes = 0;
+  if (!context.selectedRows.empty()) {
+    for (const ArchiveItem* row : context.selectedRows)
+      if (!row->isFolder) bytes += row->originalSize;
+    // A selected folder stands for everything below it: its size is not at hand.
+    for (const ArchiveItem* row : context.selectedRows)
+      if (row->isFolder) return 0;
+    return bytes;
+  }
+  if (context.entries != nullptr)
+    for (size_t i = 0; i < context.entries->size(); ++i) bytes += context.entries->View(i).originalSize;
+  return bytes;
+}
+
+}  // namespace
+
 void CBrontalExplorerListView::ExtractSelected() {
   const OperationContext context = MakeOperationContext();
+  progressTitle_ = "Extracting from " + path_text::GetFileNamePart(listing_.archivePath(), true);
+  progressBytes_ = BytesOf(context);
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
+  progressTitle_.clear();
+  progressBytes_ = 0;
 }
 
 std::string CBrontalExplorerListView::FastExtractFolderOf(bool toDesktop) const {
@@ -108,8 +132,13 @@ int CBrontalExplorerListView::ExtractForDragSource(const std::string& folder) {
 }
 
 void CBrontalExplorerListView::TestArchive() {
-  const OperationContext context = MakeOperationContext();
+  OperationContext context = MakeOperationContext();
+  progressTitle_ = "Testing " + path_text::GetFileNamePart(listing_.archivePath(), true);
+  context.selectedRows.clear();  // a test reads the whole archive
+  progressBytes_ = BytesOf(context);
   WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.Test(context); });
+  progressTitle_.clear();
+  progressBytes_ = 0;
 }
 
 void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {

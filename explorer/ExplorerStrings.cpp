@@ -204,7 +204,7 @@ const StringTableEntry kEntries[] = {
     {453, "It is recommended to retake the files associations for further "},
     {8130, "The archive file types could not be given to Brontal Explorer: %s"},
     // The hints and tips.
-    {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips but also Online Help and Documentation, Registration Information and much much more... "},
+    {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips; \"More...\" opens the Help with the full documentation. "},
     {544, "The Hints and Tips file of %s is missing: the program may need to be installed again."},
     {684, "The help of %s opens from Help > Help Topics and from the Help button of each dialog."},
     {685, "The Help Window of %s (View > Help Window, Ctrl+5) shows the help beside the archive."},

@@ -1,5 +1,7 @@
 #include "HelpKey.h"
 
+#include <map>
+
 #include <wx/button.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
@@ -26,7 +28,21 @@ wxButton* FindHelpButton(wxWindow* window) {
   return nullptr;
 }
 
+std::map<wxWindow*, std::string>& WindowTopics() {
+  static std::map<wxWindow*, std::string> topics;
+  return topics;
+}
+
 }  // namespace
+
+void SetWindowHelpTopic(wxWindow* window, const std::string& topic) {
+  if (WindowTopics().emplace(window, topic).second)
+    window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
+      event.Skip();
+      if (event.GetEventObject() == window) WindowTopics().erase(window);
+    });
+  WindowTopics()[window] = topic;
+}
 
 CHelpKeyFilter::CHelpKeyFilter() { wxEvtHandler::AddFilter(this); }
 
@@ -36,7 +52,9 @@ int CHelpKeyFilter::FilterEvent(wxEvent& event) {
   if (event.GetEventType() != wxEVT_CHAR_HOOK) return Event_Skip;
   const auto& key = static_cast<wxKeyEvent&>(event);
   if (key.GetKeyCode() != WXK_F1 || key.HasAnyModifiers()) return Event_Skip;
-  ShowHelpForWindow(wxWindow::FindFocus());
+  // The key's window is the focused one; the toolkit's focus can lag behind.
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+  ShowHelpForWindow(window != nullptr ? window : wxWindow::FindFocus());
   return Event_Processed;
 }
 
@@ -47,6 +65,10 @@ void ShowHelpForWindow(wxWindow* focus) {
       wxCommandEvent click(wxEVT_BUTTON, help->GetId());
       click.SetEventObject(help);
       help->GetEventHandler()->ProcessEvent(click);
+      return;
+    }
+    if (const auto own = WindowTopics().find(top); own != WindowTopics().end()) {
+      ShowExplorerHelp(own->second);
       return;
     }
   }

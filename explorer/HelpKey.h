@@ -2,6 +2,8 @@
 // has one, else the explorer's help. Installed once for the main window's life.
 #pragma once
 
+#include <string>
+
 #include <wx/eventfilter.h>
 
 class wxWindow;
@@ -12,6 +14,10 @@ class CHelpKeyFilter : public wxEventFilter {
   ~CHelpKeyFilter() override;
   int FilterEvent(wxEvent& event) override;
 };
+
+// The topic F1 opens in `window` (a top-level window without a Help button),
+// for the window's life.
+void SetWindowHelpTopic(wxWindow* window, const std::string& topic);
 
 // Presses the Help button of the top-level window around `focus`, or opens the
 // explorer's help; what F1 does.

@@ -1,4 +1,7 @@
 #include "MainFrame.h"
+
+#include <algorithm>
+
 #include "MainFrameCommands.h"
 
 #include <cctype>
@@ -490,6 +493,7 @@ void CMainFrame::ReadFrameValues() {
   const ProfileStore& profile = ExplorerProfile();
   auto read = [&](const char* name, int fallback) { return static_cast<int>(profile.ReadInt(kSettings, name, fallback)); };
   xpMode_ = read("bXPMode", 0);
+  treeWidthStored_ = profile.ReadInt(kSettings, "ARCSpltCxId").has_value();
   treeColumnWidth_ = read("ARCSpltCxId", 100);
   useSimpleAdd_ = read("useSimpleAdd", 1) != 0;
   viewStyle_ = read("ViewStyle", 59411);
@@ -633,7 +637,21 @@ void CMainFrame::RestoreWindowPlacement() {
     SetSize(fitted.left, fitted.top, fitted.Width(), fitted.Height());
     if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
   }
+  FitTreeToWindow();
   Show();
+}
+
+void CMainFrame::FitTreeToWindow() {
+  wxAuiPaneInfo& pane = aui_.GetPane(treeView_);
+  if (treeWidthStored_ || !pane.IsOk()) return;
+  treeColumnWidth_ = std::clamp(ToDIP(GetClientSize().x) * 3 / 10, 150, 360);
+  pane.BestSize(FromDIP(treeColumnWidth_), -1);
+  if (!pane.IsShown()) return;
+  // A dock keeps the width it was laid out with: made anew, it takes the pane's.
+  pane.Hide();
+  aui_.Update();
+  pane.Show();
+  aui_.Update();
 }
 
 void CMainFrame::SaveWindowState() {

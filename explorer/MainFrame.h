@@ -133,6 +133,8 @@ class CMainFrame : public wxFrame {
   void ShowArchiveInfoTip(const wxRect& anchor);
   // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
   void RestoreWindowPlacement();
+  // At a first start, the tree pane takes a share of the window's width.
+  void FitTreeToWindow();
 
  private:
   void CreateMenus();
@@ -181,6 +183,9 @@ class CMainFrame : public wxFrame {
   // (the look, the left column, the tree-view row) are carried over unchanged.
   bool alwaysOnTop_ = false;
   int treeColumnWidth_ = 100;
+  // False until the user's own tree width is known: the first start gives the
+  // tree a share of the window instead.
+  bool treeWidthStored_ = false;
   int viewStyle_ = 59411;
   int leftPaneShown_ = 0;
   int toolbarRowShown_ = 1;

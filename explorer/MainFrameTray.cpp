@@ -6,6 +6,7 @@
 
 #include <wx/artprov.h>
 #include <wx/menu.h>
+#include <wx/log.h>
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 
@@ -88,7 +89,14 @@ void CMainFrame::ShowTrayBalloon(unsigned titleId, unsigned textId) {
   if (text.empty()) text = "Click to access Brontal Explorer v2.5 features and commands";
   if (title.empty()) title = "Brontal Explorer v2.5 Tray Icon Module Initialized!";
   wxNotificationMessage note(ToWx(title), ToWx(text), this, wxICON_INFORMATION);
-  note.Show(5);
+  // Without a notification service the desktop shows none: the toolkit's
+  // complaint stays out of the terminal, and the status bar tells it instead.
+  bool shown = false;
+  {
+    wxLogNull quiet;
+    shown = note.Show(5);
+  }
+  if (!shown) ShowStatusText(text);
 }
 
 void CMainFrame::ToggleTray() {

@@ -1,5 +1,9 @@
 #include "MyFormCaption.h"
 
+#include <dlfcn.h>
+
+#include <cmath>
+
 #include <algorithm>
 
 #include <wx/bmpcbox.h>
@@ -37,6 +41,32 @@ wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A long path in the box keeps its start and its file name, "/home/…/a.zip":
+// the box's text cells ellipsize in the middle. The toolkit is loaded already;
+// its calls are looked up rather than linked.
+void EllipsizeInTheMiddle(wxWindow* combo) {
+  using GetCells = void* (*)(void*);
+  using TextType = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  using SetProperties = void (*)(void*, const char*, ...);
+  using FreeList = void (*)(void*);
+  struct List { void* data; List* next; List* prev; };
+  const auto cells = reinterpret_cast<GetCells>(dlsym(RTLD_DEFAULT, "gtk_cell_layout_get_cells"));
+  const auto textType = reinterpret_cast<TextType>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_text_get_type"));
+  const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  const auto set = reinterpret_cast<SetProperties>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  const auto free = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_list_free"));
+  if (!cells || !textType || !isA || !set || !free || combo->GetHandle() == nullptr) return;
+  auto* list = static_cast<List*>(cells(combo->GetHandle()));
+  for (List* at = list; at != nullptr; at = at->next)
+    if (isA(at->data, textType())) set(at->data, "ellipsize", 2 /* PANGO_ELLIPSIZE_MIDDLE */, nullptr);
+  free(list);
+}
+
+}  // namespace
+
 CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
     : wxPanel(parent, wxID_ANY),
       frame_(frame),
@@ -53,6 +83,7 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   maker_->SetFont(maker_->GetFont().Smaller());
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
+  EllipsizeInTheMiddle(recent_);
 
   // The emblem at the left, the name with the maker's link under it, an
   // etched line, then the label over the recent-archive box, which stops 100
@@ -126,7 +157,10 @@ void CMyFormCaption::OnPaint() {
   dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(wxRect(size).Inflate(2));
-  if (rightPicture_.IsOk())
+  // The right picture only where it leaves the label and the box clear: in a
+  // narrow window the text wins.
+  const int textRight = std::max(LabelRect().GetRight(), recent_->GetRect().GetRight());
+  if (rightPicture_.IsOk() && size.x - rightPicture_.GetWidth() > textRight)
     DrawTransparentBitmap(dc, rightPicture_, size.x - rightPicture_.GetWidth(), 0, *wxWHITE);
   if (leftPicture_.IsOk()) DrawTransparentBitmap(dc, leftPicture_, FromDIP(5), FromDIP(5), *wxBLACK);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -138,8 +172,30 @@ void CMyFormCaption::OnPaint() {
   dc.SetTextForeground(*wxBLACK);
   dc.DrawText(ToWx(titleText_), title + wxPoint(2, 2));
   dc.SetFont(labelFont_);
-  dc.SetTextForeground(wxColour(255, 240, 255));
+  dc.SetTextForeground(ReadableOn(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), wxColour(255, 240, 255)));
   dc.DrawText(ToWx(labelText_), labelRoom_->GetPosition());
+}
+
+wxRect CMyFormCaption::LabelRect() const {
+  return wxRect(labelRoom_->GetPosition(), labelRoom_->GetSize());
+}
+
+double CMyFormCaption::ContrastRatio(const wxColour& a, const wxColour& b) {
+  // Relative luminance of sRGB colours, as accessibility guidelines measure it.
+  auto luminance = [](const wxColour& c) {
+    auto channel = [](unsigned char v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+wxColour CMyFormCaption::ReadableOn(const wxColour& background, const wxColour& preferred) {
+  if (ContrastRatio(preferred, background) >= 4.5) return preferred;
+  return ContrastRatio(*wxBLACK, background) >= ContrastRatio(*wxWHITE, background) ? *wxBLACK : *wxWHITE;
 }
 
 void CMyFormCaption::AddRecentArchive(const std::string& path) {

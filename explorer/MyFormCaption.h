@@ -28,6 +28,12 @@ class CMyFormCaption : public wxPanel {
   wxHyperlinkCtrl* makerLink() const { return maker_; }
   // The right-click menu, its items checked as the frame now shows them.
   wxMenu* CreateViewMenu() const;
+  // Where the label is painted, in the band's coordinates.
+  wxRect LabelRect() const;
+  // The label's colour on the band's: the band's own lilac where it reads (a
+  // contrast of 4.5:1), else black or white, whichever reads better.
+  static wxColour ReadableOn(const wxColour& background, const wxColour& preferred);
+  static double ContrastRatio(const wxColour& a, const wxColour& b);
 
  private:
   void OnPaint();

@@ -1,11 +1,15 @@
 #include "StartSelectionDlg.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "ExplorerSettings.h"
+#include "HelpKey.h"
 #include "ProgramSettings.h"
 
 namespace {
@@ -20,6 +24,15 @@ CStartSelectionDlg::CStartSelectionDlg(wxWindow* parent)
   choices_[0] = new wxRadioButton(this, 1059, "&Create New ZIP", wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP);
   choices_[0]->SetFont(choices_[0]->GetFont().Bold());
+  // The toolkit measures the button before its bold font takes effect: room is
+  // kept for the bold text, else the button gets less than it needs.
+  {
+    wxClientDC dc(choices_[0]);
+    dc.SetFont(choices_[0]->GetFont());
+    const wxSize text = dc.GetTextExtent(choices_[0]->GetLabelText());
+    const wxSize best = choices_[0]->GetBestSize();
+    choices_[0]->SetMinSize(wxSize(std::max(best.x, text.x + FromDIP(32)), best.y));
+  }
   choices_[1] = new wxRadioButton(this, 1157, "&Open Existing ZIP");
   choices_[2] = new wxRadioButton(this, 1161, "Open &Existing ZIP from Favorites");
   choices_[3] = new wxRadioButton(this, 1062, "&Take No Action");
@@ -39,6 +52,7 @@ CStartSelectionDlg::CStartSelectionDlg(wxWindow* parent)
   sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
   SetSizerAndFit(sizer);
   CentreOnScreen();
+  SetWindowHelpTopic(this, "explorer dialog_boxes.html#start_selection_dialog");
 }
 
 int CStartSelectionDlg::GetSelection() const {

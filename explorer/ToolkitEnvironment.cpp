@@ -13,4 +13,8 @@ void PrepareToolkitEnvironment() {
   // beforehand, it is replaced in its slot, not added by growing the table a
   // reader may be walking. The toolkit sets it to the same value.
   setenv("G_FILENAME_ENCODING", "UTF-8", 0);
+  // Without a session bus the desktop's settings store cannot be written (the
+  // file chooser keeps its choices there) and each write warns on the
+  // terminal: such a session keeps them in memory.
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("GSETTINGS_BACKEND", "memory", 0);
 }

@@ -105,7 +105,8 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   toolTip_.Create(this);
   toolTip_.AddTool(ok, 428, 1);
   buttons->Add(ok, 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, wxID_HELP, "&Help"));
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   optionsPanel_->Show(expanded_);
   SetSizerAndFit(top);
@@ -127,6 +128,8 @@ CXTAddFilesDialog::CXTAddFilesDialog(wxWindow* parent, const std::string& title,
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (CommitChoices()) EndModal(wxID_OK);
   }, wxID_OK);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer add_filesdlg_smpl.html#extended_add_dialog"); },
+       wxID_HELP);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
        wxID_OK);
 }

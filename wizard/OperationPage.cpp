@@ -1,5 +1,8 @@
 #include "OperationPage.h"
 
+#include <algorithm>
+
+#include <wx/dcclient.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
@@ -86,6 +89,12 @@ void COperationPage::ChooseMode(int mode) {
     const bool chosen = kModeOfRadio[i] == mode;
     if (chosen) radios_[i]->SetValue(true);
     radios_[i]->SetFont(chosen ? GetFont().Bold() : GetFont());
+    // The toolkit measures a button before a new font takes effect: each keeps
+    // room for its bold text, else the chosen one gets less than it needs.
+    wxClientDC dc(radios_[i]);
+    dc.SetFont(GetFont().Bold());
+    const int boldWidth = dc.GetTextExtent(radios_[i]->GetLabelText()).x + FromDIP(32);
+    radios_[i]->SetMinSize(wxSize(std::max(radios_[i]->GetMinSize().x, boldWidth), -1));
   }
   Layout();
 }

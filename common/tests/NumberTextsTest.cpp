@@ -83,11 +83,20 @@ TEST_F(NumberTexts, CurrentTimeAndDateTexts) {
   EXPECT_LE((seconds - nowSeconds + 86400) % 86400, 5);
 }
 
-TEST_F(NumberTexts, RatiosAre64Bit) {
+TEST_F(NumberTexts, SizesGroupTheirDigits) {
+  struct Case { uint64_t value; const char* text; } cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {13114, "13,114"}, {123456789, "123,456,789"},
+      {18446744073709551615ULL, "18,446,744,073,709,551,615"}};
+  for (const auto& c : cases) EXPECT_EQ(number_text::GroupDigits(c.value), c.text);
+}
+
+TEST_F(NumberTexts, RatiosAre64BitAndRounded) {
   struct Case { int64_t part, whole, perMille; } cases[] = {
       {500, 1000, 500}, {7, 0, 7000}, {3 << 20, 4 << 20, 750},
       {6LL << 30, 8LL << 30, 750},  // 6 GiB of 8 GiB
       {1LL << 40, 1LL << 41, 500},
+      // Rounded, not cut: 57.69 % is 57.7 %.
+      {7565, 13114, 577}, {2, 3, 667}, {1, 3, 333}, {1, 2000, 1}, {1, 2001, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(number_text::ComputeRatioPerMille(c.part, c.whole), c.perMille) << c.part << "/" << c.whole;

@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include "ItemFailures.h"
+#include "ProgressModel.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
 
@@ -163,4 +164,20 @@ TEST(ZipProgress, FailuresKeptStayBoundedButAreAllCounted) {
   failures.Clear();
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(failures.Describe(), "");
+}
+
+// The progress window's line under the total bar: bytes done of the known size
+// and the time left, estimated from the pace so far.
+TEST(ZipProgress, FactsLineShowsBytesDoneAndTimeLeft) {
+  struct Case { uint64_t bytes; int percent; double elapsed; const char* text; } cases[] = {
+      {0, 0, 0, ""},                                               // nothing to say yet
+      {2'000'000, 0, 5, "0 of 2,000,000 bytes"},                   // no pace yet
+      {2'000'000, 25, 0.5, "500,000 of 2,000,000 bytes"},          // too soon to judge
+      {2'000'000, 25, 10, "500,000 of 2,000,000 bytes, about 30 s left"},
+      {0, 50, 90, "about 2 min left"},                             // size unknown
+      {10'000, 100, 20, "10,000 of 10,000 bytes"},
+      {1, 1, 100, "0 of 1 bytes, about 2 h 45 min left"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgressFactsText(c.bytes, c.percent, c.elapsed), c.text) << c.bytes << " " << c.percent;
 }

@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/artprov.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listbox.h>
@@ -60,6 +63,15 @@ CHelpViewerFrame::CHelpViewerFrame()
     : wxFrame(nullptr, wxID_ANY, "Help", wxDefaultPosition, wxSize(900, 640)) {
   g_viewer = this;
   KeepOutOfModalGrabs(this);
+  // The toolkit lets the window manager's close (its button, Alt+F4) through
+  // to dialog-like windows only while a modal dialog runs.
+  SetExtraStyle(GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const bool escape = event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers();
+    const bool ctrlW = event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'W' || event.GetKeyCode() == 'w');
+    if (escape || ctrlW) Close();
+    else event.Skip();
+  });
   CChmFileSystemHandler::Install();
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
   const wxSize size = FromDIP(wxSize(24, 24));
@@ -76,6 +88,8 @@ CHelpViewerFrame::CHelpViewerFrame()
   tabs_->AddPage(contents_, "Contents");
   tabs_->AddPage(index_, "Index");
   page_ = new wxHtmlWindow(split);
+  // The title follows the page shown, however it was reached.
+  page_->SetRelatedFrame(this, "%s");
   split->SplitVertically(tabs_, page_, FromDIP(240));
 
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { page_->HistoryBack(); }, kBackId);
@@ -135,10 +149,11 @@ bool CHelpViewerFrame::ShowTopic(const std::string& helpFile, const std::string&
     LoadContents();
   }
   page_->LoadPage(CChmFileSystemHandler::Location(helpFile_, topic));
-  SetTitle(page_->GetOpenedPageTitle().empty() ? wxString("Help") : page_->GetOpenedPageTitle());
+  if (page_->GetOpenedPageTitle().empty()) SetTitle("Help");
   // A dialog shown modally since the viewer opened has disabled it; help asked
   // for from that dialog must be usable beside it.
   Enable();
+  MoveOnScreen();
   Show();
   Raise();
   return true;
@@ -157,6 +172,46 @@ bool CHelpViewerFrame::ShowAddress(const std::string& address) {
   // A window made for nothing goes again.
   if (viewer->helpFile_.empty()) viewer->Destroy();
   return false;
+}
+
+wxRect CHelpViewerFrame::PlaceBeside(const wxRect& dialog, wxSize wanted, const wxRect& area) {
+  wxRect place(area.GetPosition(), wxSize(std::min(wanted.x, area.width), std::min(wanted.y, area.height)));
+  const int right = area.GetRight() - dialog.GetRight();
+  const int left = dialog.x - area.x;
+  if (right >= place.width) {
+    place.x = dialog.GetRight() + 1;
+  } else if (left >= place.width) {
+    place.x = dialog.x - place.width;
+  } else if (std::max(left, right) >= std::min(place.width, 400)) {
+    // Narrower, so the dialog's buttons stay in sight.
+    place.width = std::max(left, right);
+    place.x = right >= left ? dialog.GetRight() + 1 : area.x;
+  } else {
+    place.x = right >= left ? area.GetRight() + 1 - place.width : area.x;
+  }
+  place.y = std::clamp(dialog.y, area.y, area.GetBottom() + 1 - place.height);
+  return place;
+}
+
+void CHelpViewerFrame::MoveOnScreen() {
+  // The modal dialog that asked, when one runs: the newest shown.
+  wxDialog* asking = nullptr;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal() && dialog->IsShown())
+      asking = dialog;
+  const wxWindow* anchor = asking != nullptr ? static_cast<wxWindow*>(asking) : this;
+  int display = wxDisplay::GetFromWindow(anchor);
+  if (display == wxNOT_FOUND) display = 0;
+  const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+  if (asking != nullptr) {
+    if (IsShown() && !GetScreenRect().Intersects(asking->GetScreenRect()) && area.Contains(GetScreenRect())) return;
+    SetSize(PlaceBeside(asking->GetScreenRect(), FromDIP(wxSize(900, 640)), area));
+    return;
+  }
+  if (IsShown()) return;
+  // Alone: a size the display holds, centred on it.
+  const wxSize size(std::min(GetSize().x, area.width), std::min(GetSize().y, area.height));
+  SetSize(wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y));
 }
 
 void CHelpViewerFrame::FollowMainWindow() {

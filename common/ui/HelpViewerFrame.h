@@ -1,13 +1,15 @@
 // The help viewer every program shares: the help file's contents and index on
 // the left, the page on the right, Back, Forward and Index above. One window per
 // program, reused for every topic; web links open in the browser. It stays
-// usable beside a modal dialog, so a dialog's Help can be read while it waits,
-// and closes with the program's main window.
+// usable beside a modal dialog (placed beside it, closed by its own button,
+// Escape, Ctrl+W or the window manager), so a dialog's Help can be read while
+// it waits; its title is the shown page's; it closes with the main window.
 #pragma once
 
 #include <string>
 
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 
 class wxHtmlWindow;
 class wxListBox;
@@ -24,6 +26,11 @@ class CHelpViewerFrame : public wxFrame {
   // The window while it exists.
   static CHelpViewerFrame* Current();
 
+  // Where a viewer of `wanted` size goes beside `dialog` inside the display's
+  // `area`: to its right, else its left, else the side with more room; never
+  // off the display.
+  static wxRect PlaceBeside(const wxRect& dialog, wxSize wanted, const wxRect& area);
+
   bool ShowTopic(const std::string& helpFile, const std::string& topic);
   wxHtmlWindow* page() const { return page_; }
   wxTreeCtrl* contents() const { return contents_; }
@@ -34,6 +41,7 @@ class CHelpViewerFrame : public wxFrame {
   CHelpViewerFrame();
   ~CHelpViewerFrame() override;
   void FollowMainWindow();
+  void MoveOnScreen();
   void LoadContents();
 
   std::string helpFile_;

@@ -24,8 +24,8 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(50);
 }  // namespace
 
 CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
-    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-               wxBORDER_RAISED | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT),
+    : wxDialog(parent, wxID_ANY, "Working...", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT),
       hooks_(std::move(hooks)) {
   itemText_ = new wxStaticText(this, 1355, "Wait...", wxDefaultPosition, wxSize(380, -1),
                                wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
@@ -35,6 +35,8 @@ CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
   totalBar_ = new wxGauge(this, 1394, 100);
   totalPercentText_ = new wxStaticText(this, 1361, "0%", wxDefaultPosition, wxSize(40, -1),
                                        wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+  factsText_ = new wxStaticText(this, 1362, wxEmptyString, wxDefaultPosition, wxSize(380, -1),
+                                wxST_NO_AUTORESIZE);
   auto* stop = new wxButton(this, wxID_CANCEL, "Stop");
 
   auto* item = new wxBoxSizer(wxHORIZONTAL);
@@ -47,7 +49,8 @@ CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
   bars->Add(itemText_, 0, wxEXPAND | wxBOTTOM, 4);
   bars->Add(item, 0, wxEXPAND | wxBOTTOM, 8);
   bars->Add(new wxStaticText(this, 1356, "Total Progress"), 0, wxBOTTOM, 4);
-  bars->Add(total, 0, wxEXPAND);
+  bars->Add(total, 0, wxEXPAND | wxBOTTOM, 4);
+  bars->Add(factsText_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(bars, 1, wxEXPAND | wxALL, 12);
   sizer->Add(stop, 0, wxALIGN_BOTTOM | wxALL, 12);
@@ -62,7 +65,10 @@ CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
   });
 }
 
-void CZipProgressDlg::Start() {
+void CZipProgressDlg::Start(const std::string& title, uint64_t totalBytes) {
+  if (!title.empty()) SetTitle(ToWx(title));
+  totalBytes_ = totalBytes;
+  started_ = std::chrono::steady_clock::now();
   stopFlag_ = false;
   passwordAsked_ = false;
   model_ = ProgressModel();
@@ -82,6 +88,8 @@ void CZipProgressDlg::ShowDisplay() {
   itemPercentText_->SetLabel(ToWx(d.itemPercentText));
   totalBar_->SetValue(d.totalBar);
   totalPercentText_->SetLabel(ToWx(d.totalPercentText));
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  factsText_->SetLabel(ToWx(ProgressFactsText(totalBytes_, d.totalBar, elapsed)));
 }
 
 void CZipProgressDlg::Pump(bool now) {

@@ -33,8 +33,9 @@ class CZipProgressDlg : public wxDialog {
  public:
   explicit CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks = {});
 
-  // A new operation: no stop yet, bars at 0.
-  void Start();
+  // A new operation: no stop yet, bars at 0. The title names it; `totalBytes`,
+  // when known, is its size, shown as done so far beside the time left.
+  void Start(const std::string& title = {}, uint64_t totalBytes = 0);
   // Handles one callback; returns 1 once the user asked to stop.
   int HandleCallback(int code, const char* text, int percent, OverwriteQueryInfo* itemInfo,
                      int* itemPercent, int* totalPercent, std::string* strA, std::string* strB,
@@ -55,6 +56,9 @@ class CZipProgressDlg : public wxDialog {
   wxStaticText* itemText_ = nullptr;
   wxStaticText* itemPercentText_ = nullptr;
   wxStaticText* totalPercentText_ = nullptr;
+  wxStaticText* factsText_ = nullptr;
+  uint64_t totalBytes_ = 0;
+  std::chrono::steady_clock::time_point started_{};
   wxGauge* itemBar_ = nullptr;
   wxGauge* totalBar_ = nullptr;
   bool stopFlag_ = false;

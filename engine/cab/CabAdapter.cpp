@@ -284,14 +284,21 @@ FdiHandle CCabAdapter::Walk::ListFile(const FdiNotification& n, const std::strin
   ArchiveItem item;
   item.name = name;
   item.originalSize = n.size;
-  if (n.folderUnpackedSize > 0)
+  // A folder packs its files together: a file's share of it is an estimate,
+  // exact only for a file alone in its folder or stored as it is.
+  const bool stored = (n.method & 0x0F) == FdiStored;
+  if (stored)
+    item.packedSize = n.size;
+  else if (n.folderUnpackedSize > 0)
     item.packedSize = static_cast<uint64_t>(static_cast<unsigned __int128>(n.folderPackedSize) *
                                             n.size / n.folderUnpackedSize);
+  const bool estimate = !stored && n.folderUnpackedSize != n.size;
   int64_t ratio = number_text::ComputeRatioPerMille(static_cast<int64_t>(item.packedSize),
                                                  static_cast<int64_t>(item.originalSize));
   if (ratio > 1000) ratio = 1000;
   char text[32];
-  std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(ratio / 10), static_cast<int>(ratio % 10));
+  std::snprintf(text, sizeof text, "%s%d.%d%%", estimate ? "~" : "", static_cast<int>(ratio / 10),
+                static_cast<int>(ratio % 10));
   item.ratio = text;
   item.method = MethodText(n.method);
   item.attributes = AttributeText(n.attributes);

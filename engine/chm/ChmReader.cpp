@@ -1,5 +1,9 @@
 #include "ChmReader.h"
 
+#include <algorithm>
+
+#include "NumberTexts.h"
+
 #include <random>
 
 #include "ChmArchive.h"
@@ -66,19 +70,37 @@ int CChmReader::List(const std::string& path, std::vector<ArchiveItem>& items,
   const int rc = archive.Open(path);
   if (rc != AR_OK) return rc;
   const auto& entries = archive.entries();
+  // No packed sizes are stored per object: the compressed section's own ratio is
+  // the estimate every object in it gets, marked as one.
+  uint64_t sectionPacked = 0, sectionUnpacked = 0;
+  if (const ChmEntry* content = archive.Find("::DataSpace/Storage/MSCompressed/Content"))
+    sectionPacked = content->length;
+  for (const ChmEntry& entry : entries)
+    if (entry.section == 1 && !IsInternal(entry.name)) sectionUnpacked += entry.length;
+  const int64_t sectionPerMille = std::min<int64_t>(
+      number_text::ComputeRatioPerMille(static_cast<int64_t>(sectionPacked), static_cast<int64_t>(sectionUnpacked)), 1000);
   for (size_t i = 0; i < entries.size(); ++i) {
     const ChmEntry& entry = entries[i];
     if (IsInternal(entry.name) || entry.name.size() < 2) continue;
-    // No packed sizes are stored: small objects count as stored, others get an estimate.
-    const unsigned perMille = entry.length <= 100 ? 1000 : 130 + random_() % 870;
     ArchiveItem item;
     item.name = entry.name.substr(1);
-    item.method = "-lzx-";
-    item.attributes = "a------";
-    item.ratio = std::to_string(perMille / 10) + "." + std::to_string(perMille % 10) + "%";
     item.originalSize = entry.length;
-    item.packedSize = perMille / 10 * entry.length / 100;
     item.isFolder = entry.name.back() == '/' ? 1 : 0;
+    // A folder is a name only: no method, attributes or sizes of its own.
+    if (!item.isFolder) {
+      item.attributes = "a------";
+      if (entry.section == 0) {
+        item.method = "Stored";
+        item.ratio = "100.0%";
+        item.packedSize = entry.length;
+      } else if (sectionUnpacked > 0 && sectionPacked > 0) {
+        item.method = "-lzx-";
+        item.ratio = "~" + std::to_string(sectionPerMille / 10) + "." + std::to_string(sectionPerMille % 10) + "%";
+        item.packedSize = static_cast<uint64_t>(static_cast<unsigned __int128>(entry.length) * sectionPacked / sectionUnpacked);
+      } else {
+        item.method = "-lzx-";
+      }
+    }
     item.index = static_cast<int32_t>(i);
     if (Report(callback, EHC_FOUND_ITEM, "Found Item '" + entry.name + "'...",
                Percent(i, entries.size())))

@@ -72,9 +72,9 @@ std::string GzipAttributeText(uint32_t bits) {
 
 constexpr struct {
   uint32_t bit;
-  const char* letters;
-} kTarModeFields[] = {{0x100, "R"}, {0x80, "W"},  {0x40, "X"},  {0x20, "r"}, {0x10, "w"},
-                      {0x08, "x"},  {0x04, "oR"}, {0x02, "oW"}, {0x01, "oX"}};
+  char letter;
+} kTarModeFields[] = {{0400, 'r'}, {0200, 'w'}, {0100, 'x'}, {040, 'r'}, {020, 'w'},
+                      {010, 'x'},  {04, 'r'},   {02, 'w'},   {01, 'x'}};
 
 std::string MethodText(uint16_t method) {
   if (method == 0) return "Stored";
@@ -125,20 +125,16 @@ std::vector<std::string> TarAddItems(const AddRequest& request) {
   return items;
 }
 
-// The permission bits as letters ("-" for a bit not set), into `out`.
-void PutTarModeText(uint32_t mode, std::string& out) {
-  char text[16];
-  size_t length = 0;
-  for (const auto& [bit, letters] : kTarModeFields)
-    for (const char* at = (mode & bit) ? letters : "-"; *at != 0; ++at) text[length++] = *at;
-  out.assign(text, length);
-}
-
-// "0x%08X" into `out`.
-void PutHex32(uint32_t value, std::string& out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char text[10] = {'0', 'x'};
-  for (int i = 9; i >= 2; --i, value >>= 4) text[i] = kDigits[value & 0xF];
+// The mode as `ls -l` shows it ("drwxr-xr-x"), into `out`.
+void PutTarModeText(uint32_t mode, bool folder, std::string& out) {
+  char text[10];
+  text[0] = folder ? 'd' : '-';
+  size_t length = 1;
+  for (const auto& [bit, letter] : kTarModeFields) text[length++] = (mode & bit) ? letter : '-';
+  // The set-id and sticky bits show in the execute places.
+  if (mode & 04000) text[3] = (mode & 0100) ? 's' : 'S';
+  if (mode & 02000) text[6] = (mode & 010) ? 's' : 'S';
+  if (mode & 01000) text[9] = (mode & 01) ? 't' : 'T';
   out.assign(text, sizeof text);
 }
 
@@ -148,11 +144,12 @@ void PutHex32(uint32_t value, std::string& out) {
 template <typename Entry>
 void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
   item.name = entry.name;
-  PutTarModeText(entry.mode, item.attributes);
+  PutTarModeText(entry.mode, entry.isFolder, item.attributes);
   // Stored as they are, packed and original sizes are one: RatioText(size, size).
   item.ratio = entry.size == 0 ? "0.0%" : "100.0%";
   item.date = entry.dateText;
-  PutHex32(entry.checksum, item.crc);
+  // A tar header's checksum guards the header, not the data: a tar has no CRC to show.
+  item.crc.clear();
   item.method = "Stored";
   item.originalSize = entry.size;
   item.packedSize = entry.size;

@@ -17,10 +17,23 @@ std::string Lower(std::string_view text) {
 }
 
 unsigned RatioKey(std::string_view ratio) {
-  // The whole number at the start of the first three characters.
+  // The whole number at the start of the first three characters; an estimate's
+  // mark ("~") does not count.
+  if (ratio.starts_with('~')) ratio.remove_prefix(1);
   const std::string head(ratio.substr(0, 3));
   const long value = std::strtol(head.c_str(), nullptr, 10);
   return static_cast<unsigned>(value);
+}
+
+// A listing's date ("MM/DD/YYYY  hh:mm:ss") as "YYYYMMDDhhmmss", which sorts in
+// time order; any other text as it is.
+std::string DateKey(std::string_view date) {
+  if (date.size() != 20 || date[2] != '/' || date[5] != '/') return std::string(date);
+  std::string key;
+  key.reserve(14);
+  key.append(date.substr(6, 4)).append(date.substr(0, 2)).append(date.substr(3, 2));
+  key.append(date.substr(12, 2)).append(date.substr(15, 2)).append(date.substr(18, 2));
+  return key;
 }
 
 std::string_view FileNamePart(std::string_view name) {
@@ -82,8 +95,11 @@ std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeN
   const bool folder = entry.isFolder;
   switch (kind) {
     case COL_NAME: return std::string(FileNamePart(entry.name));
-    case COL_ORIGINAL: return folder ? "Folder" : std::to_string(entry.originalSize);
-    case COL_COMPRESSED: return folder ? "N/A" : std::to_string(entry.packedSize);
+    case COL_ORIGINAL: return folder ? "Folder" : number_text::GroupDigits(entry.originalSize);
+    case COL_COMPRESSED:
+      if (folder) return "N/A";
+      // A ratio marked as an estimate comes from an estimated packed size.
+      return (entry.ratio.starts_with('~') ? "~" : "") + number_text::GroupDigits(entry.packedSize);
     case COL_MODIFIED: return std::string(entry.date);
     case COL_TYPE:
       return folder ? "File Folder" : (typeName ? typeName(std::string(entry.name)) : std::string());
@@ -134,14 +150,21 @@ bool CompareEntries(const EntryView& a, const EntryView& b, const SortState& sor
     const int c = CompareLowered(FileNamePart(a.name), FileNamePart(b.name));
     return sort.ascending ? c < 0 : c > 0;
   };
-  if (fa && fb) return byName();
+  const bool sortable = sort.column >= 0 && sort.column < COL_COUNT && columns[sort.column].visible;
+  if (fa && fb) {
+    // Folders keep name order, except by date: a folder's own date sorts it then.
+    if (!sortable || sort.column != COL_MODIFIED) return byName();
+    const std::string da = DateKey(a.date), db = DateKey(b.date);
+    if (da != db) return ordered(da, db);
+    return byName();
+  }
   if (fa != fb) return fa;
-  if (sort.column < 0 || sort.column >= COL_COUNT || !columns[sort.column].visible) return false;
+  if (!sortable) return false;
   switch (sort.column) {
     case COL_NAME: return byName();
     case COL_ORIGINAL: return ordered(a.originalSize, b.originalSize);
     case COL_COMPRESSED: return ordered(a.packedSize, b.packedSize);
-    case COL_MODIFIED: return ordered(a.date, b.date);
+    case COL_MODIFIED: return ordered(DateKey(a.date), DateKey(b.date));
     case COL_TYPE: {
       const std::string ta = typeName ? typeName(Lower(a.name)) : std::string();
       const std::string tb = typeName ? typeName(Lower(b.name)) : std::string();
@@ -184,7 +207,7 @@ void SortFileRows(std::vector<uint32_t>& rows, const EntryTable& entries, const 
     case COL_NAME: return sortBy([](const EntryView& e) { return FileNamePart(e.name); }, CompareLowered);
     case COL_ORIGINAL: return sortBy([](const EntryView& e) { return e.originalSize; }, plain);
     case COL_COMPRESSED: return sortBy([](const EntryView& e) { return e.packedSize; }, plain);
-    case COL_MODIFIED: return sortBy([](const EntryView& e) { return e.date; }, text);
+    case COL_MODIFIED: return sortBy([](const EntryView& e) { return DateKey(e.date); }, text);
     case COL_TYPE:
       return sortBy([&](const EntryView& e) { return typeName ? typeName(Lower(e.name)) : std::string(); },
                     text);
@@ -239,21 +262,21 @@ std::string SelectionSummaryText(const SelectionTotals& t, bool archiveOpen) {
   char buf[512];
   if (t.files > 0) {
     if (t.original > 0 && t.compressed > 0) {
-      // Per mille of packed against original in full width, capped below 100%.
-      int64_t ratio = static_cast<int64_t>(static_cast<__int128>(t.compressed) * 1000 / t.original);
-      if (ratio >= 1000) ratio = 999;
+      // Per mille of packed against original in full width, rounded, shown to a tenth.
+      const int64_t ratio = std::min<int64_t>(number_text::ComputeRatioPerMille(t.compressed, t.original), 1000);
       if (t.folders > 0)
         std::snprintf(buf, sizeof buf,
                       "%s file(s), %s folder(s) in selection [Original %s bytes, Compressed %s, "
-                      "Ratio: %d%%].",
+                      "Ratio: %d.%d%%].",
                       Grouped(t.files).c_str(), Grouped(t.folders).c_str(),
                       Grouped(t.original).c_str(), Grouped(t.compressed).c_str(),
-                      static_cast<int>(ratio / 10));
+                      static_cast<int>(ratio / 10), static_cast<int>(ratio % 10));
       else
         std::snprintf(buf, sizeof buf,
-                      "%s files selected [Original: %s bytes, Compressed: %s, Ratio: %d%%].",
+                      "%s files selected [Original: %s bytes, Compressed: %s, Ratio: %d.%d%%].",
                       Grouped(t.files).c_str(), Grouped(t.original).c_str(),
-                      Grouped(t.compressed).c_str(), static_cast<int>(ratio / 10));
+                      Grouped(t.compressed).c_str(), static_cast<int>(ratio / 10),
+                      static_cast<int>(ratio % 10));
       return buf;
     }
     std::snprintf(buf, sizeof buf, "%s files, %s folders in selection.", Grouped(t.files).c_str(),

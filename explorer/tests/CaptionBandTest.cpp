@@ -9,7 +9,10 @@
 #include <wx/bmpcbox.h>
 #include <wx/evtloop.h>
 #include <wx/hyperlink.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
@@ -142,4 +145,55 @@ TEST_F(CaptionBand, AGoneRecentArchiveLeavesTheBoxAndTheOpenOneStaysChosen) {
   ASSERT_EQ(box->GetCount(), 1u);
   EXPECT_EQ(box->GetStringSelection().utf8_string(), kept);
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), kept);
+}
+
+// At the first start's width the label reads (a contrast of 4.5:1 at least
+// against the band) and nothing is painted under it but the band: the right
+// picture never covers the text. Read from the screen, as the user sees it.
+TEST_F(CaptionBand, LabelReadsAndIsClearOfThePictureAtTheDefaultWidth) {
+  EXPECT_GE(CMyFormCaption::ContrastRatio(CMyFormCaption::ReadableOn(wxColour(205, 199, 194), wxColour(255, 240, 255)),
+                                          wxColour(205, 199, 194)),
+            4.5);
+  EXPECT_EQ(CMyFormCaption::ReadableOn(wxColour(60, 40, 90), wxColour(255, 240, 255)), wxColour(255, 240, 255))
+      << "the band's own colour where it reads";
+  frame_->SetSize(frame_->FromDIP(wxSize(535, 735)));
+  Wait(300);
+  band_->Refresh();
+  band_->Update();
+  Wait(100);
+  const wxRect label = band_->LabelRect();
+  ASSERT_GT(label.width, 20);
+  wxBitmap shot(label.width, label.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(shot);
+    const wxPoint at = band_->ClientToScreen(label.GetPosition());
+    memory.Blit(0, 0, label.width, label.height, &screen, at.x, at.y);
+  }
+  const wxImage image = shot.ConvertToImage();
+  const wxColour band = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+  // The pixel that stands out most is the text's own colour.
+  wxColour text = band;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+      if (CMyFormCaption::ContrastRatio(pixel, band) > CMyFormCaption::ContrastRatio(text, band)) text = pixel;
+    }
+  EXPECT_GE(CMyFormCaption::ContrastRatio(text, band), 4.5)
+      << "text " << text.GetAsString(wxC2S_HTML_SYNTAX) << " on " << band.GetAsString(wxC2S_HTML_SYNTAX);
+  // Every pixel is the band, the text or a blend of the two (anti-aliasing).
+  int strays = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      double best = 1e9;
+      for (int step = 0; step <= 32; ++step) {
+        const double t = step / 32.0;
+        const double dr = image.GetRed(x, y) - (band.Red() + t * (text.Red() - band.Red()));
+        const double dg = image.GetGreen(x, y) - (band.Green() + t * (text.Green() - band.Green()));
+        const double db = image.GetBlue(x, y) - (band.Blue() + t * (text.Blue() - band.Blue()));
+        best = std::min(best, dr * dr + dg * dg + db * db);
+      }
+      strays += best > 40 * 40;
+    }
+  EXPECT_EQ(strays, 0) << "pixels of something else (the right picture) under the label";
 }

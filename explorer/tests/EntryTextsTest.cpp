@@ -81,7 +81,16 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       const int64_t r = std::min<int64_t>(
           number_text::ComputeRatioPerMille(static_cast<int64_t>(item.packedSize), static_cast<int64_t>(item.originalSize)),
           1000);
-      EXPECT_EQ(listing.ColumnTextOf(row, COL_RATIO), std::to_string(r / 10) + "." + std::to_string(r % 10) + "%");
+      // An estimate (a CAB file's share of its folder) is marked as one.
+      std::string ratio = listing.ColumnTextOf(row, COL_RATIO);
+      if (ratio.starts_with('~')) ratio.erase(0, 1);
+      EXPECT_EQ(ratio, std::to_string(r / 10) + "." + std::to_string(r % 10) + "%");
+      // A column the kind holds nothing for is empty: a tar keeps no CRC.
+      if (std::string(archive).ends_with(".tar")) {
+        EXPECT_EQ(listing.ColumnTextOf(row, COL_CRC), "");
+        EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_ATTRIBUTE), std::regex("[-d]([-r][-w][-xsStT]){3}")))
+            << listing.ColumnTextOf(row, COL_ATTRIBUTE);
+      }
       EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_MODIFIED), date)) << listing.ColumnTextOf(row, COL_MODIFIED);
       compressed = compressed || item.packedSize < item.originalSize;
     }

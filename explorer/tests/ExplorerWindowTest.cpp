@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 
@@ -42,18 +43,30 @@ const std::vector<ArchiveItem> kEntries = {
 // Runs in the middle of a listing, as an event pumped by the progress window would.
 std::function<void()> g_duringListing;
 
+// "many.zip": a long flat listing, whose sort takes a while.
+const std::vector<ArchiveItem>& EntriesOf(const std::string& path) {
+  static const std::vector<ArchiveItem> many = [] {
+    std::vector<ArchiveItem> entries;
+    for (int i = 0; i < 40000; ++i) entries.push_back(Entry("f" + std::to_string(i * 7919 % 40000) + ".txt", i));
+    return entries;
+  }();
+  return path.find("many.zip") != std::string::npos ? many : kEntries;
+}
+
 ZipEntryPoints FakeZip() {
   ZipEntryPoints zip;
   zip.countEntries = [](const std::string& path, unsigned* count) {
-    if (path.find("good.zip") == std::string::npos) return static_cast<int>(AR_BAD_STRUCTURE);
-    *count = static_cast<unsigned>(kEntries.size());
+    if (path.find("good.zip") == std::string::npos && path.find("many.zip") == std::string::npos)
+      return static_cast<int>(AR_BAD_STRUCTURE);
+    *count = static_cast<unsigned>(EntriesOf(path).size());
     return static_cast<int>(AR_OK);
   };
   zip.listEntries = [](const std::string& path, std::vector<ArchiveItem>* items, unsigned* count,
                        EngineHostCallback callback) {
-    if (path.find("good.zip") == std::string::npos) return static_cast<int>(AR_BAD_STRUCTURE);
+    if (path.find("good.zip") == std::string::npos && path.find("many.zip") == std::string::npos)
+      return static_cast<int>(AR_BAD_STRUCTURE);
     int reply = 0;
-    for (const ArchiveItem& entry : kEntries) {
+    for (const ArchiveItem& entry : EntriesOf(path)) {
       items->push_back(entry);
       if (g_duringListing && items->size() == 2) g_duringListing();
       if (callback(EHC_FOUND_ITEM, entry.name.c_str(), 50, nullptr, nullptr, 0, 0, nullptr,
@@ -308,6 +321,33 @@ TEST_F(ExplorerWindow, ClickingAHeaderSortsAndTheArrowShowsTheOrder) {
   EXPECT_TRUE(ListSortState().ascending) << "a new sort column keeps the direction";
   EXPECT_FALSE(list->GetColumn(0)->IsSortKey());
   EXPECT_TRUE(list->GetColumn(1)->IsSortKey());
+}
+
+// Whenever something can paint while a header click sorts (the wait window a
+// long list shows is drawn at once), the list is frozen: no frame shows rows
+// of two orders.
+TEST_F(ExplorerWindow, ASortIsShownAtOnce) {
+  ASSERT_EQ(frame_->OpenArchive("/tmp/many.zip", ""), 0);
+  CBrontalExplorerListView* list = frame_->GetListView();
+  struct Look : wxEventFilter {
+    explicit Look(wxWindow* list) : list(list) { wxEvtHandler::AddFilter(this); }
+    ~Look() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+      const wxEventType type = event.GetEventType();
+      if (type == wxEVT_SHOW || type == wxEVT_PAINT || type == wxEVT_IDLE) (list->IsFrozen() ? frozen : painting) += 1;
+      return Event_Skip;
+    }
+    wxWindow* list;
+    int frozen = 0, painting = 0;
+  };
+  for (const int column : {0, 1}) {
+    Look look(list);
+    wxDataViewEvent click(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, list, list->GetColumn(column));
+    list->ProcessWindowEvent(click);
+    EXPECT_GT(look.frozen, 0) << column << ": nothing could paint during the sort";
+    EXPECT_EQ(look.painting, 0) << column;
+    EXPECT_FALSE(list->IsFrozen());
+  }
 }
 
 TEST(StartSelection, AStoredChoiceAppliesWithoutAsking) {

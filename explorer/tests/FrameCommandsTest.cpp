@@ -278,7 +278,7 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_EQ(run(1697), Seen{"extract to"});
   EXPECT_EQ(run(1701), Seen{"information"});
 
-  EXPECT_TRUE(run(1699).empty());
+  EXPECT_EQ(run(1699), Seen{"question"}) << "a good test says so in a message box";
   EXPECT_NE(Status().find("No errors"), std::string::npos) << Status();
 
   EXPECT_EQ(run(644), Seen{});
@@ -426,6 +426,34 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
 // start asks nothing.
 // The help and tips panes are made when first shown; two left open are made
 // with the window at the next start, the help pane showing its index.
+// At a first start the tree takes a share of the window's width, not a narrow
+// strip; a width the user left is kept.
+TEST_F(FrameCommands, TreePaneTakesAShareOfTheWindowAtAFirstStart) {
+  frame_->Close(true);
+  wxYield();
+  for (const int stored : {0, 240}) {
+    profile_ = MemoryProfileStore();
+    if (stored != 0) profile_.WriteInt("Settings", "ARCSpltCxId", stored);
+    frame_ = new CMainFrame();
+    frame_->RestoreWindowPlacement();
+    user::Settle();
+    ASSERT_TRUE(frame_->IsTreePaneShown());
+    const int tree = frame_->ToDIP(frame_->GetTreeView()->GetSize().x);
+    const int window = frame_->ToDIP(frame_->GetClientSize().x);
+    if (stored == 0) {
+      EXPECT_GE(tree, 150) << "of " << window;
+      EXPECT_GE(tree * 4, window) << "a quarter of the window at least: " << tree << " of " << window;
+      EXPECT_LE(tree * 5, window * 2) << tree << " of " << window;
+    } else {
+      EXPECT_NEAR(tree, stored, 8);
+    }
+    frame_->Close(true);
+    wxYield();
+  }
+  frame_ = new CMainFrame();
+  frame_->Show();
+}
+
 TEST_F(FrameCommands, PanesLeftOpenAreBuiltAtTheNextStart) {
   EXPECT_TRUE(frame_->GetTipsPane()->GetChildren().empty()) << "hidden: nothing made";
   user::Command(frame_, WindowCommandId(59560));

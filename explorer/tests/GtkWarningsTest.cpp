@@ -1,6 +1,7 @@
 // The toolkit prints a warning when a control gets less room than it needs.
 // None may appear while the window starts and a user opens each of its
-// dialogs (every page of the tabbed ones) and closes it again.
+// dialogs (every page of the tabbed ones, the file choosers, the start and
+// extended add dialogs) and closes it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <wx/bookctrl.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 
@@ -23,39 +25,14 @@
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
+#include "ToolkitEnvironment.h"
+#include "StderrCapture.h"
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the process writes to its standard error while it lives.
-class StderrCapture {
- public:
-  StderrCapture() : path_(fs::temp_directory_path() / ("gtk-warnings-" + std::to_string(::getpid()))) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    ::close(file);
-  }
-  ~StderrCapture() { Stop(); fs::remove(path_); }
-  std::string Stop() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, 2);
-      ::close(saved_);
-      saved_ = -1;
-    }
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path path_;
-  int saved_ = -1;
-};
 
 void Wait(int milliseconds) {
   const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
@@ -82,6 +59,7 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   settings.ResetToDefaults();
   explorer_settings::SetSettingsRecord(&settings);
 
+  PrepareToolkitEnvironment();  // as the program's start does
   std::string printed;
   {
     StderrCapture capture;
@@ -96,7 +74,8 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
     std::vector<std::string> seen;
     user.Always<wxDialog>([&](wxDialog& dialog) {
       seen.push_back(dialog.GetTitle().utf8_string());
-      if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr) {
+      if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr || dynamic_cast<wxFileDialog*>(&dialog) != nullptr) {
+        Wait(150);
         user::AnswerNative(dialog, -6);  // Cancel
         return;
       }
@@ -112,7 +91,8 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
     });
     for (const int command : {ID_SETTINGS, ID_COPY_ARCHIVE, ID_RENAME_ARCHIVE, ID_ADD_FILES, ID_EXTRACT,
                               ID_ARCHIVE_INFO, ID_ABOUT, ID_SYSTEM_INFORMATION, ID_TIP_OF_THE_DAY,
-                              ID_TOOLBAR_FAVORITES}) {
+                              ID_TOOLBAR_FAVORITES, ID_OPEN_ARCHIVE, ID_NEW_ARCHIVE, ID_USE_EXTENDED_ADD,
+                              ID_QUICK_START}) {
       user::Command(frame, WindowCommandId(command));
       user::Settle();
       Wait(100);
@@ -124,6 +104,9 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   }
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("-WARNING"), std::string::npos) << printed;  // dconf's, for one
+  EXPECT_EQ(printed.find("Debug:"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("wxWidgets"), std::string::npos) << printed;
 
   explorer_settings::SetSettingsRecord(nullptr);
   SetExplorerProfile(nullptr);

@@ -17,6 +17,7 @@
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
+#include "HelpKey.h"
 #include "HelpCoverage.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -26,8 +27,10 @@
 #include "ProgramSettings.h"
 #include "PromptForViewFileDlg.h"
 #include "RenameArchiveDlg.h"
+#include "StartSelectionDlg.h"
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
+#include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
 
 namespace {
@@ -98,12 +101,44 @@ TEST_F(HelpPages, EachDialogsHelpNamesItsControls) {
       {"Copy ZIP", [&] { return new CArchiveOperationDlg(nullptr, false, false, archive_, ""); }},
       {"Favorites", [&] { return new CBrontalArchiveFavoritesDlg(nullptr, work_); }},
       {"Add Files", [&] { return new CAddFilesSimpleDlg(nullptr, "Add Files", {}, work_); }},
+      {"Add Files, extended", [&] { return new CXTAddFilesDialog(nullptr, "", &settings_, {}, true, work_); }},
   };
   for (const Case& c : cases) {
     wxDialog* dialog = c.make();
     dialog->Show();
     user::Settle();
     EXPECT_EQ(CheckHelp(dialog, help_, c.values), "") << c.name;
+    dialog->Destroy();
+    user::Settle();
+  }
+}
+
+// F1 in a dialog opens that dialog's own page, with or without a Help button.
+TEST_F(HelpPages, F1OpensTheDialogsOwnPage) {
+  CHelpKeyFilter helpKey;
+  struct Case {
+    const char* name;
+    std::function<wxDialog*()> make;
+    const char* topic;
+  };
+  const Case cases[] = {
+      {"Add Files, extended", [&] { return new CXTAddFilesDialog(nullptr, "", &settings_, {}, true, work_); },
+       "explorer add_filesdlg_smpl.html#extended_add_dialog"},
+      {"Start", [&] { return new CStartSelectionDlg(nullptr); }, "explorer dialog_boxes.html#start_selection_dialog"},
+  };
+  for (const Case& c : cases) {
+    wxDialog* dialog = c.make();
+    dialog->Show();
+    user::Settle();
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    wxWindow* focus = dialog->GetChildren().GetFirst()->GetData();
+    f1.SetEventObject(focus);
+    focus->SetFocus();
+    focus->ProcessWindowEvent(f1);
+    const std::string topic = help_.Take();
+    EXPECT_EQ(topic, c.topic) << c.name;
+    EXPECT_EQ(help_coverage::Problems(dialog, topic), "") << c.name;
     dialog->Destroy();
     user::Settle();
   }

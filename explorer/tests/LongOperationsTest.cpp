@@ -15,6 +15,7 @@
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include "Accelerators.h"
 #include "BrontalExplorerListView.h"
@@ -23,11 +24,13 @@
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
+#include "MessageBox.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipBackend.h"
+#include "ZipProgressDlg.h"
 
 namespace {
 
@@ -199,4 +202,40 @@ TEST_F(LongOperations, AFailedTestNamesTheDamagedEntry) {
     EXPECT_NE(message.find(c.damaged), std::string::npos) << message;
     EXPECT_EQ(message.find("zz.txt'"), std::string::npos) << "named as the failed one: " << message;
   }
+}
+
+// A good test says so in a box, not only in the status bar; its progress window
+// is titled by what it does and shows the bytes done of the archive's size.
+TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
+  constexpr uint64_t kSize = 1ull << 28;
+  WriteZerosZip(work_ + "good.zip", kSize);
+  ASSERT_EQ(frame_->OpenArchive(work_ + "good.zip", ""), 0);
+  std::vector<std::string> boxes;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned type) {
+    boxes.push_back(text);
+    EXPECT_EQ(type & MB_ICONINFORMATION, unsigned{MB_ICONINFORMATION});
+    return int(IDOK);
+  });
+  struct Look : wxTimer {
+    void Notify() override {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* progress = dynamic_cast<CZipProgressDlg*>(window); progress != nullptr && progress->IsShown()) {
+          titles.push_back(progress->GetTitle().utf8_string());
+          facts.push_back(window->FindWindow(1362)->GetLabel().utf8_string());
+        }
+    }
+    std::vector<std::string> titles, facts;
+  } look;
+  look.Start(20);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kTest)));
+  user::Settle();
+  look.Stop();
+  SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("No errors reported during testing 'good.zip'"), std::string::npos) << boxes[0];
+  ASSERT_FALSE(look.titles.empty()) << "the progress window was never seen";
+  EXPECT_EQ(look.titles.front(), "Testing good.zip");
+  EXPECT_TRUE(std::any_of(look.facts.begin(), look.facts.end(), [](const std::string& f) {
+    return f.find(" of 268,435,456 bytes") != std::string::npos;
+  })) << (look.facts.empty() ? std::string() : look.facts.back());
 }

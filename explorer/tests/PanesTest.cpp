@@ -129,12 +129,18 @@ TEST_F(Panes, TipsPaneCyclesThroughTheTipsAndItsLinksPauseAndResume) {
   const std::vector<std::string>& tips = CScrollingTipInfoDockingView::Tips();
   ASSERT_GE(tips.size(), 2u);
   EXPECT_NE(tips[0].find("Hello and Welcome to The New 'Brontal Explorer v2.5'!"), std::string::npos);
+  // The welcome promises only what the pane offers: its "More..." link to the help.
+  EXPECT_EQ(tips[0].find("Registration"), std::string::npos);
+  EXPECT_EQ(tips[0].find("Online"), std::string::npos);
   CTipScrollWnd* scroll = pane->scrollWindow();
   EXPECT_EQ(scroll->GetText(), tips[0]) << "the welcome text first";
   for (size_t i = 0; i < tips.size() + 1; ++i) {
     pane->OnNextTipMessage();
     EXPECT_EQ(scroll->GetText(), tips[i % tips.size()]);
   }
+  auto* more = dynamic_cast<wxHyperlinkCtrl*>(pane->FindWindow(CScrollingTipInfoDockingView::kMoreId));
+  ASSERT_NE(more, nullptr);
+  EXPECT_NE(tips[0].find('"' + more->GetLabel().utf8_string() + '"'), std::string::npos);
 
   // The text moves a pixel every 30 ms; Pause stops it, Next Tip lets it go on.
   Wait(100);

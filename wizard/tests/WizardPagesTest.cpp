@@ -38,6 +38,9 @@
 #include "WizardApp.h"
 #include "WizardRunner.h"
 #include "WizardSheet.h"
+#include "StderrCapture.h"
+#include "WindowManager.h"
+#include <wx/radiobut.h>
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
 
@@ -430,4 +433,34 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
   }
   EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
   delete sheet;
+}
+
+// Under a window manager, as on a desktop: the wizard's start and a choice of
+// each operation print nothing from the toolkit (a bold choice once got less
+// room than it needs).
+TEST_F(WizardPagesTest, StartsAndChoosesWithoutToolkitWarnings) {
+  TestWindowManager windowManager;
+  std::string printed;
+  {
+    StderrCapture capture;
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+    sheet->Show();
+    wxMilliSleep(300);
+    user::Settle();
+    for (const int id : {COperationPage::kExtractId, COperationPage::kAddId, COperationPage::kCreateId}) {
+      auto* radio = user::Find<wxRadioButton>(sheet, id);
+      ASSERT_NE(radio, nullptr) << id;
+      radio->SetValue(true);
+      wxCommandEvent click(wxEVT_RADIOBUTTON, id);
+      click.SetEventObject(radio);
+      radio->ProcessWindowEvent(click);
+      wxMilliSleep(100);
+      user::Settle();
+    }
+    sheet->Destroy();
+    user::Settle();
+    printed = capture.Stop();
+  }
+  EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
 }

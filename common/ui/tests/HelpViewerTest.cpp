@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include <wx/filesys.h>
@@ -144,6 +145,37 @@ TEST_F(HelpViewer, OpensATopicAtItsAnchorAndFollowsRelativeLinksAndPictures) {
   wxImage image(*picture->GetStream(), wxBITMAP_TYPE_PNG);
   EXPECT_EQ(image.GetWidth(), 32);
   EXPECT_EQ(CHelpViewerFrame::ShowAddress(kHelpFile + "::/no-such-page.html"), false);
+}
+
+// Sitemap values are HTML: the contents and index show their entities decoded.
+TEST_F(HelpViewer, ContentsAndIndexShowEntitiesDecoded) {
+  struct Case { const char* html; const char* text; } cases[] = {
+      {"Compression &amp; Encryption", "Compression & Encryption"}, {"&lt;b&gt;", "<b>"},
+      {"caf&#233; &#xE9;", "caf\u00e9 \u00e9"}, {"A &ndash; B", "A \u2013 B"},
+      {"R&D; &bogus; & &#0;", "R&D; &bogus; & &#0;"}};
+  for (const Case& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.html), c.text) << c.html;
+
+  ASSERT_TRUE(CHelpViewerFrame::ShowAddress(kHelpFile + "::/index.html"));
+  CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
+  std::vector<std::string> shown;
+  std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId parent) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = viewer->contents()->GetFirstChild(parent, cookie); item.IsOk();
+         item = viewer->contents()->GetNextChild(parent, cookie)) {
+      shown.push_back(FromWx(viewer->contents()->GetItemText(item)));
+      walk(item);
+    }
+  };
+  walk(viewer->contents()->GetRootItem());
+  for (unsigned row = 0; row < viewer->index()->GetCount(); ++row)
+    shown.push_back(FromWx(viewer->index()->GetString(row)));
+  const std::regex entity("&#?[A-Za-z0-9]+;");
+  int named = 0;
+  for (const std::string& text : shown) {
+    EXPECT_FALSE(std::regex_search(text, entity)) << text;
+    named += text == "Settings: Compression & Encryption";
+  }
+  EXPECT_EQ(named, 2) << "once in the contents, once in the index";
 }
 
 TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {

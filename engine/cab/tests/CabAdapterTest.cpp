@@ -256,6 +256,8 @@ TEST_F(CabAdapterTest, ListingShowsMethodsAttributesDatesAndPackedSizes) {
   items.clear();
   ASSERT_EQ(cab.List(kFixtures / "mszip.cab", items, nullptr), AR_OK);
   EXPECT_LT(items[2].packedSize, items[2].originalSize / 5);  // big.txt compresses well
+  // Three files share one compressed folder: each one's part is an estimate and says so.
+  for (const ArchiveItem& item : items) EXPECT_EQ(item.ratio.substr(0, 1), "~") << item.name;
 
   ArchiveTotals info;
   std::string comment = "left over";

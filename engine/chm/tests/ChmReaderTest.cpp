@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -86,12 +87,32 @@ TEST(ChmReader, ListsTheVisibleObjects) {
   ASSERT_EQ(reader.List((kFixtures / "small.chm").string(), items, &RecordingHost::Callback), AR_OK);
 
   std::set<std::string> names;
+  // Per object the help file stores no packed size: stored objects show their
+  // own, compressed ones the compressed section's ratio, marked as an estimate.
+  ChmArchive archive;
+  ASSERT_EQ(archive.Open((kFixtures / "small.chm").string()), AR_OK);
+  uint64_t estimatedPacked = 0;
   for (const auto& item : items) {
     names.insert(item.name);
     EXPECT_EQ(item.name.find("::"), std::string::npos) << item.name;
-    EXPECT_EQ(item.method, "-lzx-");
+    if (item.isFolder) continue;
     EXPECT_EQ(item.attributes, "a------");
+    const ChmEntry* entry = archive.Find("/" + item.name);
+    ASSERT_NE(entry, nullptr) << item.name;
+    if (entry->section == 0) {
+      EXPECT_EQ(item.method, "Stored") << item.name;
+      EXPECT_EQ(item.ratio, "100.0%") << item.name;
+      EXPECT_EQ(item.packedSize, item.originalSize) << item.name;
+    } else {
+      EXPECT_EQ(item.method, "-lzx-") << item.name;
+      EXPECT_TRUE(std::regex_match(item.ratio, std::regex("~[0-9]+\\.[0-9]%"))) << item.ratio;
+      estimatedPacked += item.packedSize;
+    }
   }
+  const ChmEntry* content = archive.Find("::DataSpace/Storage/MSCompressed/Content");
+  ASSERT_NE(content, nullptr);
+  EXPECT_LE(estimatedPacked, content->length);
+  EXPECT_GT(estimatedPacked + names.size(), content->length) << "the estimates add up to the section";
   for (const auto& [name, expected] : ReadExpected("small")) {
     const ArchiveItem* item = FindItem(items, name);
     ASSERT_NE(item, nullptr) << name;
@@ -101,20 +122,14 @@ TEST(ChmReader, ListsTheVisibleObjects) {
   EXPECT_EQ(names.size(), ReadExpected("small").size() + 1);  // and the folder
   EXPECT_TRUE(names.count("long_name_" + std::string(136, '0') + ".html"));  // 150 bytes
 
+  // A folder has no value of its own in these columns.
   const ArchiveItem* folder = FindItem(items, "sub/");
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(folder->isFolder, 1);
-  EXPECT_EQ(folder->ratio, "100.0%");
-
-  const ArchiveItem* tiny = FindItem(items, "#STRINGS");  // one byte: counts as stored
-  ASSERT_NE(tiny, nullptr);
-  EXPECT_EQ(tiny->ratio, "100.0%");
-  EXPECT_EQ(tiny->packedSize, tiny->originalSize);
-
-  const ArchiveItem* large = FindItem(items, "#SYSTEM");  // estimated from the source: 13.0%
-  ASSERT_NE(large, nullptr);
-  EXPECT_EQ(large->ratio, "13.0%");
-  EXPECT_EQ(large->packedSize, 13 * large->originalSize / 100);
+  EXPECT_EQ(folder->ratio, "");
+  EXPECT_EQ(folder->method, "");
+  EXPECT_EQ(folder->attributes, "");
+  EXPECT_EQ(folder->packedSize, 0u);
 
   ASSERT_EQ(host.messages.size(), items.size());
   EXPECT_EQ(host.messages[0].code, EHC_FOUND_ITEM);

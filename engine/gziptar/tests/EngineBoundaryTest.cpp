@@ -179,7 +179,7 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
   auto* stream = static_cast<IArchiveEntryStream*>(face);
   constexpr int kEntries = 16000, kDamageAt = 13100;
   std::vector<std::string> names, entries;
-  unsigned firstChecksum = 0, checksum = 0;
+  unsigned checksum = 0;
   for (int i = 0; i < kEntries; ++i) {
     char name[48];
     if (i % 100 == 0) {
@@ -198,7 +198,6 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
         entries.push_back("");
       entries.back() += TarEntry(name, i % 2 ? 0644 : 0640, i % 3, '0', &checksum);
     }
-    if (i == 1) firstChecksum = checksum;
   }
   std::string sound;
   for (const std::string& e : entries) sound += e;
@@ -243,14 +242,12 @@ TEST_F(EngineBoundary, LongTarListedWhileReadElsewhereKeepsOrderDamageAndStop) {
     }
     // The row texts as the list shows them.
     EXPECT_EQ(streamed[0].name, "dir000/");
-    EXPECT_EQ(streamed[0].attributes, "RWXr-xoR-oX");
+    EXPECT_EQ(streamed[0].attributes, "drwxr-xr-x");
     EXPECT_EQ(streamed[0].ratio, "0.0%");
     EXPECT_EQ(streamed[0].method, "Stored");
     EXPECT_TRUE(streamed[0].isFolder);
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "0x%08X", firstChecksum);
-    EXPECT_EQ(streamed[1].crc, crc);
-    EXPECT_EQ(streamed[1].attributes, "RW-r--oR--");
+    EXPECT_EQ(streamed[1].crc, "");
+    EXPECT_EQ(streamed[1].attributes, "-rw-r--r--");
     EXPECT_EQ(streamed[1].ratio, "100.0%");
     EXPECT_EQ(streamed[1].originalSize, 1u);
     EXPECT_EQ(streamed[1].packedSize, 1u);

@@ -36,11 +36,9 @@ std::vector<TarTv> ReadTv(const std::string& file) {
   return rows;
 }
 
+// tar's mode text, links shown as files (the list marks no link).
 std::string AttributesFromMode(const std::string& mode) {
-  static const char* kLetters[] = {"R", "W", "X", "r", "w", "x", "oR", "oW", "oX"};
-  std::string text;
-  for (int i = 0; i < 9; ++i) text += mode[1 + i] != '-' ? kLetters[i] : "-";
-  return text;
+  return (mode[0] == 'd' ? "d" : "-") + mode.substr(1, 9);
 }
 
 std::vector<std::string> ListNames(const std::string& archive) {
@@ -84,8 +82,7 @@ TEST(TarHandler, ListingAgreesWithTar) {
       EXPECT_EQ(items[i].method, "Stored");
       EXPECT_EQ(items[i].ratio, expected[i].size > 0 ? "100.0%" : "0.0%");
       EXPECT_EQ(items[i].index, static_cast<int>(i));
-      EXPECT_EQ(items[i].crc.size(), 10u);
-      EXPECT_NE(items[i].crc, "0x00000000");
+      EXPECT_EQ(items[i].crc, "") << "a tar holds no CRC of its data";
     }
     EXPECT_GT(TheHost().Count(EHC_FOUND_ITEM), 0);
     EXPECT_EQ(TheHost().calls.front().text, "Found Item '" + expected[0].name + "'...");

@@ -90,8 +90,8 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     EXPECT_TRUE(std::regex_match(item.date, std::regex("\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d")));
   }
   EXPECT_EQ(items[5].method, "-lh5-");
-  // The ratio is packed against original size, in tenths of a percent, as for every kind.
-  const uint64_t kept = items[5].packedSize * 1000 / items[5].originalSize;
+  // The ratio is packed against original size, rounded to tenths of a percent, as for every kind.
+  const uint64_t kept = (items[5].packedSize * 1000 + items[5].originalSize / 2) / items[5].originalSize;
   EXPECT_EQ(items[5].ratio, std::to_string(kept / 10) + "." + std::to_string(kept % 10) + "%");
   EXPECT_EQ(items[4].method, "-lh0-");  // random data is stored
   EXPECT_EQ(items[4].ratio, "100.0%");

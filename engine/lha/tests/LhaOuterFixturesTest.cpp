@@ -3,6 +3,7 @@
 // archives never write outside the destination.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -81,6 +82,13 @@ TEST(LhaOuterFixtures, ListAndTestLikeLhasa) {
       if (items[i].method != "-lhd-") {
         EXPECT_EQ(std::to_string(items[i].packedSize), e[2]);
         EXPECT_EQ(std::stoul(items[i].crc, nullptr, 16), std::stoul(e[4], nullptr, 16));
+        // The ratio as lhasa prints it: rounded to a tenth of a percent.
+        const double size = std::stod(e[1]), packed = std::stod(e[2]);
+        if (size > 0 && packed <= size) {
+          char ratio[16];
+          std::snprintf(ratio, sizeof ratio, "%.1f%%", packed * 100.0 / size);
+          EXPECT_EQ(items[i].ratio, ratio);
+        }
       }
       EXPECT_EQ(items[i].method, e[3]);
     }

@@ -18,6 +18,11 @@ ArchiveItem Entry(const std::string& name, uint64_t size = 10, bool folder = fal
   return item;
 }
 
+ArchiveItem Packed(ArchiveItem item, uint64_t packed) {
+  item.packedSize = packed;
+  return item;
+}
+
 std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
   std::vector<std::string> out;
   for (const auto& i : items) out.push_back(i.name + (i.isFolder ? "/" : ""));
@@ -126,9 +131,34 @@ TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
   b.ratio = "5.9%";
   EXPECT_FALSE(CompareArchiveItems(a, b, {COL_RATIO, true}, columns, nullptr));
   EXPECT_FALSE(CompareArchiveItems(b, a, {COL_RATIO, true}, columns, nullptr));
+  b.ratio = "~40.0%";  // an estimate sorts by its value
+  EXPECT_TRUE(CompareArchiveItems(a, b, {COL_RATIO, true}, columns, nullptr));
   columns[COL_ORIGINAL].visible = 0;
   EXPECT_FALSE(CompareArchiveItems(Entry("x", 1), Entry("y", 2), {COL_ORIGINAL, true}, columns,
                                    nullptr));
+}
+
+// By Modified, folders and files each go in time order (a year counts before a
+// month), folders still first; a tie keeps name order.
+TEST(ListColumns, ModifiedSortsFoldersAndFilesByTime) {
+  const ColumnTable columns = DefaultColumnTable();
+  auto dated = [](const char* name, const char* date, bool folder) {
+    ArchiveItem item = Entry(name, 10, folder);
+    item.date = date;
+    return item;
+  };
+  std::vector<ArchiveItem> items = {
+      dated("a-new", "01/02/2021  08:00:00", true), dated("b-old", "12/31/2020  23:59:59", true),
+      dated("c-same", "12/31/2020  23:59:59", true), dated("x.txt", "01/01/2021  00:00:00", false),
+      dated("y.txt", "02/01/2019  00:00:00", false)};
+  for (const bool ascending : {true, false}) {
+    std::vector<ArchiveItem> sorted = items;
+    std::sort(sorted.begin(), sorted.end(), [&](const ArchiveItem& a, const ArchiveItem& b) {
+      return CompareArchiveItems(a, b, {COL_MODIFIED, ascending}, columns, nullptr);
+    });
+    EXPECT_EQ(Names(sorted), ascending ? (std::vector<std::string>{"b-old/", "c-same/", "a-new/", "y.txt", "x.txt"})
+                                       : (std::vector<std::string>{"a-new/", "c-same/", "b-old/", "x.txt", "y.txt"}));
+  }
 }
 
 // The flat view's sort gives the order the comparison gives, on every column and
@@ -172,7 +202,11 @@ TEST(ListColumns, FileRowSortMatchesTheComparison) {
 
 TEST(ListColumns, ColumnTexts) {
   const ArchiveItem big = Entry("dir/big.iso", 5'000'000'000ULL);
-  EXPECT_EQ(ColumnText(COL_ORIGINAL, big, nullptr, nullptr), "5000000000");
+  EXPECT_EQ(ColumnText(COL_ORIGINAL, big, nullptr, nullptr), "5,000,000,000");
+  EXPECT_EQ(ColumnText(COL_COMPRESSED, big, nullptr, nullptr), "2,500,000,000");
+  ArchiveItem estimated = big;
+  estimated.ratio = "~50.0%";
+  EXPECT_EQ(ColumnText(COL_COMPRESSED, estimated, nullptr, nullptr), "~2,500,000,000") << "an estimate says so";
   EXPECT_EQ(ColumnText(COL_NAME, big, nullptr, nullptr), "big.iso");
   EXPECT_EQ(ColumnText(COL_PATH, big, nullptr, nullptr), "dir/");
   const ArchiveItem folder = Entry("dir/", 0, true);
@@ -213,9 +247,13 @@ TEST(ListColumns, SelectionSummary) {
     const char* text;
   } cases[] = {
       {{Entry("a", 2000), Entry("b", 2000), Entry("d", 0, true)}, true,
-       "2 file(s), 1 folder(s) in selection [Original   4,000 bytes, Compressed   2,000, Ratio: 50%]."},
+       "2 file(s), 1 folder(s) in selection [Original   4,000 bytes, Compressed   2,000, Ratio: 50.0%]."},
       {{Entry("a", 3'000'000'000LL)}, true,
-       "1 files selected [Original:   3,000,000,000 bytes, Compressed:   1,500,000,000, Ratio: 50%]."},
+       "1 files selected [Original:   3,000,000,000 bytes, Compressed:   1,500,000,000, Ratio: 50.0%]."},
+      {{Packed(Entry("a", 13114), 7565)}, true,
+       "1 files selected [Original:  13,114 bytes, Compressed:   7,565, Ratio: 57.7%]."},
+      {{Packed(Entry("a", 10000), 2898)}, true,
+       "1 files selected [Original:  10,000 bytes, Compressed:   2,898, Ratio: 29.0%]."},
       {{Entry("a", 0), Entry("d", 0, true)}, true, "1 files, 1 folders in selection."},
       {{Entry("d", 0, true)}, true, "1 folders selected."},
       {{}, true, "No Items Selected"},
