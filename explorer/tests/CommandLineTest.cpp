@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +83,40 @@ TEST_F(CommandLine, AFileIsOfferedForAddingToAnArchiveOfItsName) {
   ASSERT_TRUE(fs::exists(work_ + "r.zip"));
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + "r.zip");
   EXPECT_EQ(frame_->GetListView()->listing().entries().size(), 1u);
+}
+
+// A folder or a named pipe where the proposed archive goes: the add ends at
+// once with the reason, never spinning on the folder's lock or waiting on the pipe.
+TEST_F(CommandLine, AnArchivePathThatIsNoFileIsRefusedAtOnceWithItsReason) {
+  std::ofstream(work_ + "r.txt") << "report";
+  const struct {
+    bool pipe;
+    const char* reason;
+  } kinds[] = {{false, "The archive's name is that of a folder"},
+               {true, "The archive's name is that of a named pipe (FIFO)"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.reason);
+    fs::remove_all(work_ + "r.zip");
+    if (kind.pipe)
+      ASSERT_EQ(mkfifo((work_ + "r.zip").c_str(), 0600), 0);
+    else
+      fs::create_directory(work_ + "r.zip");
+    std::string said;
+    UserScript user;
+    user.Then<CAddFilesSimpleDlg>([](CAddFilesSimpleDlg& dialog) { user::Click(&dialog, wxID_OK); });
+    user.Always<CWarnMessageBoxOnOff>([&said](CWarnMessageBoxOnOff& box) {
+      said += box.GetMessageText().utf8_string();
+      box.EndModal(wxID_OK);
+    });
+    boxes_.clear();
+    const auto started = std::chrono::steady_clock::now();
+    frame_->GetListView()->OpenCommandLinePath(work_ + "r.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(user.unexpected().empty());
+    for (const std::string& box : boxes_) said += box;
+    EXPECT_NE(said.find(kind.reason), std::string::npos) << said;
+    EXPECT_EQ(kind.pipe, fs::is_fifo(work_ + "r.zip"));
+  }
 }
 
 TEST_F(CommandLine, AListFileProposesItsFolderAndIsGoneAfterwards) {
