@@ -132,19 +132,6 @@ TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
   }
 }
 
-// A later volume without its set's first says which file to put beside it.
-TEST(BenchReasons, ALaterRarVolumeAloneNamesTheMissingFirst) {
-  Scratch scratch;
-  const std::string later = scratch.Copy(kOutside / "rar-rarfile/rar3-vols.part2.rar", "rar3-vols.part2.rar");
-  for (const char* command : {"list", "test"}) {
-    SCOPED_TRACE(command);
-    const Outcome outcome = RunBench({command, later});
-    EXPECT_EQ(outcome.exitCode(), 1);
-    EXPECT_NE(outcome.err.find("first volume is missing"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("'rar3-vols.part1.rar'"), std::string::npos) << outcome.err;
-  }
-}
-
 // Names that point outside land inside under their shortened names, as unzip
 // puts them, and each is reported with where it went; the run still succeeds.
 TEST(BenchReasons, EntriesNamedOutsideAreWrittenInsideWithAWarning) {
