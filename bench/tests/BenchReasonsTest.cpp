@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
 
 namespace fs = std::filesystem;
@@ -72,17 +73,8 @@ TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
   const std::string file = (scratch / "a.txt").string(), out = (scratch / "out").string();
   for (const char* name : {"p.zip", "p.tar", "p.lzh"}) {
     const std::string path = (scratch / name).string();
-    const struct {
-      const char* kind;
-      const char* reason;
-    } kinds[] = {{"folder", "The archive's name is that of a folder"},
-                 {"pipe", "The archive's name is that of a named pipe (FIFO)"}};
-    for (const auto& kind : kinds) {
-      fs::remove_all(path);
-      if (std::string(kind.kind) == "folder")
-        fs::create_directory(path);
-      else
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+      ASSERT_TRUE(MakeNonFileAt(path, kind));
       const std::vector<std::vector<std::string>> commands = {
           {"add", path, file}, {"list", path}, {"test", path}, {"extract", path, out}, {"delete", path, "a.txt"}};
       for (const auto& command : commands) {

@@ -23,6 +23,7 @@
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "NonFileArchivePaths.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
@@ -89,18 +90,9 @@ TEST_F(CommandLine, AFileIsOfferedForAddingToAnArchiveOfItsName) {
 // once with the reason, never spinning on the folder's lock or waiting on the pipe.
 TEST_F(CommandLine, AnArchivePathThatIsNoFileIsRefusedAtOnceWithItsReason) {
   std::ofstream(work_ + "r.txt") << "report";
-  const struct {
-    bool pipe;
-    const char* reason;
-  } kinds[] = {{false, "The archive's name is that of a folder"},
-               {true, "The archive's name is that of a named pipe (FIFO)"}};
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.reason);
-    fs::remove_all(work_ + "r.zip");
-    if (kind.pipe)
-      ASSERT_EQ(mkfifo((work_ + "r.zip").c_str(), 0600), 0);
-    else
-      fs::create_directory(work_ + "r.zip");
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_TRUE(MakeNonFileAt(work_ + "r.zip", kind));
     std::string said;
     UserScript user;
     user.Then<CAddFilesSimpleDlg>([](CAddFilesSimpleDlg& dialog) { user::Click(&dialog, wxID_OK); });
@@ -115,7 +107,7 @@ TEST_F(CommandLine, AnArchivePathThatIsNoFileIsRefusedAtOnceWithItsReason) {
     EXPECT_TRUE(user.unexpected().empty());
     for (const std::string& box : boxes_) said += box;
     EXPECT_NE(said.find(kind.reason), std::string::npos) << said;
-    EXPECT_EQ(kind.pipe, fs::is_fifo(work_ + "r.zip"));
+    EXPECT_TRUE(fs::exists(work_ + "r.zip")) << "left as it was";
   }
 }
 

@@ -22,6 +22,7 @@
 #include "SmallZipInPlaceDlg.h"
 #include "TesselSmallUnZipMfcDlg.h"
 #include "ModalDriver.h"
+#include "NonFileArchivePaths.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxTestEnvironment.h"
 #include "WxText.h"
@@ -187,21 +188,12 @@ TEST_F(InPlaceDialogs, HostileNamesStayInsideAndAreReported) {
 // the reason, whether it is the archive to unzip or the one to zip into.
 TEST_F(InPlaceDialogs, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
   std::ofstream(scratch_.Path("report.txt")) << "report";
-  const struct {
-    bool pipe;
-    const char* reason;
-  } kinds[] = {{false, "The archive's name is that of a folder"},
-               {true, "The archive's name is that of a named pipe (FIFO)"}};
-  for (const auto& kind : kinds) {
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{scratch_.Path("report.txt"), "1"},
           std::vector<std::string>{scratch_.Path("report.zip"), "1"}}) {
-      SCOPED_TRACE(args[0] + (kind.pipe ? " beside a pipe" : " beside a folder"));
-      fs::remove_all(scratch_.Path("report.zip"));
-      if (kind.pipe)
-        ASSERT_EQ(mkfifo(scratch_.Path("report.zip").c_str(), 0600), 0);
-      else
-        fs::create_directory(scratch_.Path("report.zip"));
+      SCOPED_TRACE(args[0] + " with a " + kind.kind + " as report.zip");
+      ASSERT_TRUE(MakeNonFileAt(scratch_.Path("report.zip"), kind));
       messages_.clear();
       const auto started = std::chrono::steady_clock::now();
       EXPECT_EQ(CInPlaceApp::RunCommand(ReadInPlaceCommand(args)), InPlaceOutcome::kFailed);

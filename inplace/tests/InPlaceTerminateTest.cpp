@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "InPlaceTestSupport.h"
+#include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
 
 namespace {
@@ -50,14 +51,11 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
 // spinning, unpainted run, and SIGTERM then ends the program as Cancel would.
 TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
   if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
-  for (const bool pipe : {false, true}) {
-    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
     Scratch scratch;
     std::ofstream(scratch.Path("report.txt")) << "report";
-    if (pipe)
-      ASSERT_EQ(mkfifo(scratch.Path("report.zip").c_str(), 0600), 0);
-    else
-      fs::create_directory(scratch.Path("report.zip"));
+    ASSERT_TRUE(MakeNonFileAt(scratch.Path("report.zip"), kind));
     TerminatedProgram program({kProgram, scratch.Path("report.txt"), "1"});
     ASSERT_TRUE(program.WaitForWindow("\"Brontal Explorer Zip In-Place App\""))
         << TerminatedProgram::WindowTitles() << program.Errors();

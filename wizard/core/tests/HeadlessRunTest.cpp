@@ -23,6 +23,7 @@
 #include "FileFacts.h"
 #include "FirstFileMatching.h"
 #include "FolderTrees.h"
+#include "NonFileArchivePaths.h"
 #include "ProgramProfile.h"
 #include "ResultCodes.h"
 #include "TaskFile.h"
@@ -312,21 +313,12 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
 // A folder or a named pipe where the task's archive goes: the run ends at once
 // with status 1 and the reason, and is never left spinning or waiting on the pipe.
 TEST_F(HeadlessRunTest, AnArchivePathThatIsNoFileFailsAtOnceWithItsReason) {
-  const struct {
-    bool pipe;
-    const char* reason;
-  } kinds[] = {{false, "The archive's name is that of a folder"},
-               {true, "The archive's name is that of a named pipe (FIFO)"}};
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.reason);
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
     for (const int createNew : {1, 0}) {
-      TaskInfoRecord task = Task(kind.pipe ? "Pipe" : "Folder");
+      TaskInfoRecord task = Task(kind.kind);
       task.createNew = createNew;
-      std::filesystem::remove_all(task.archivePath);
-      if (kind.pipe)
-        ASSERT_EQ(mkfifo(task.archivePath.c_str(), 0600), 0);
-      else
-        ASSERT_TRUE(std::filesystem::create_directory(task.archivePath));
+      ASSERT_TRUE(MakeNonFileAt(task.archivePath, kind));
       ASSERT_EQ(WriteTaskFile(&task), 1);
       const pid_t pid = Start({"/scheduled", task.taskFilePath});
       int status = 0;
