@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "ArchivePathKind.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -42,7 +43,7 @@ int OpenLockTarget(const std::string& path, bool* onArchive) {
   if (fd < 0 && errno != ENOENT && errno != ENOTDIR) return -1;
   struct stat st;
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-  // Something that is no archive (a folder, a pipe) is refused by the writer.
+  // Something that is no archive (a folder, a pipe) is refused by Acquire.
   if (fd >= 0) close(fd);
   *onArchive = false;
   return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -75,8 +76,17 @@ ArchiveIdentity ArchiveIdentity::Of(const std::string& path) {
 int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting& keepWaiting) {
   Release();
   archivePath_ = archivePath;
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   const auto limit = WaitLimit();
   const auto start = std::chrono::steady_clock::now();
+  // Before every retry: Stop and the limit are asked, then a pause, so no
+  // path (a lock held, or a lock that turned out not to be the archive's) spins.
+  const auto pause = [&]() -> int {
+    if (keepWaiting && !keepWaiting()) return AR_APP_CANCELLED;
+    if (limit && std::chrono::steady_clock::now() - start >= *limit) return AR_ARCHIVE_BUSY;
+    std::this_thread::sleep_for(kPollInterval);
+    return AR_OK;
+  };
   while (fd_ < 0) {
     bool onArchive = true;
     const int fd = OpenLockTarget(archivePath, &onArchive);
@@ -86,7 +96,6 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
     }
     bool locked = true;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int result = AR_OK;
       if (errno == EINTR) continue;
       // A file system without locks (NFS for a file opened to read): the check
       // before the rename still keeps another writer's change.
@@ -94,24 +103,23 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
         locked = false;
         break;
       }
-      if (keepWaiting && !keepWaiting())
-        result = AR_APP_CANCELLED;
-      else if (limit && std::chrono::steady_clock::now() - start >= *limit)
-        result = AR_ARCHIVE_BUSY;
-      if (result != AR_OK) {
+      if (const int rc = pause(); rc != AR_OK) {
         close(fd);
-        return result;
+        return rc;
       }
-      std::this_thread::sleep_for(kPollInterval);
     }
     if (!locked) {
       close(fd);
       break;
     }
-    if (StillTheLockOf(fd, onArchive, archivePath))
+    if (StillTheLockOf(fd, onArchive, archivePath)) {
       fd_ = fd;
-    else
-      close(fd);
+      break;
+    }
+    close(fd);
+    // What the path names changed meanwhile: it may be no archive any more.
+    if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
+    if (const int rc = pause(); rc != AR_OK) return rc;
   }
   identity_ = ArchiveIdentity::Of(archivePath_);
   return AR_OK;

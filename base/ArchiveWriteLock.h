@@ -33,8 +33,8 @@ struct ArchiveIdentity {
 
 class ArchiveWriteLock {
  public:
-  // Called about ten times a second while another writer holds the archive
-  // (the first time at once); false stops waiting.
+  // Called before each retry, about ten times a second while another writer
+  // holds the archive (the first time at once); false stops waiting.
   using KeepWaiting = std::function<bool()>;
 
   ArchiveWriteLock() = default;
@@ -42,7 +42,9 @@ class ArchiveWriteLock {
   ArchiveWriteLock(const ArchiveWriteLock&) = delete;
   ArchiveWriteLock& operator=(const ArchiveWriteLock&) = delete;
 
-  // AR_OK with the lock held and the archive's identity taken; AR_APP_CANCELLED
+  // AR_OK with the lock held and the archive's identity taken; a path that is
+  // a folder, pipe, device or socket is refused at once with its code
+  // (ArchivePathKind.h) and never opened; AR_APP_CANCELLED
   // when `keepWaiting` said stop; AR_ARCHIVE_BUSY when the wait limit passed;
   // AR_CANNOT_OPEN_ARCHIVE or AR_CANNOT_CREATE_OUTPUT when the archive or its
   // folder cannot be opened. A folder that does not exist holds nothing to

@@ -16,6 +16,7 @@ enum EngineHostCode : int {
   EHC_ITEM_DONE = 291,        // an item was tested or extracted
   EHC_NOTICE = 292,           // notice with item and overall percents
   EHC_ITEM_FAILED = 293,      // an item failed: text names it, percent is its result code
+  EHC_ITEM_WARNING = 294,     // an item was done otherwise than it asked: text says how
 };
 
 // Answers written into `reply` (message-box results).
@@ -51,4 +52,14 @@ inline void ReportItemFailed(EngineHostCallback callback, const std::string& nam
   std::string a, b;
   int reply = 0;
   callback(EHC_ITEM_FAILED, name.c_str(), code, nullptr, nullptr, 0, 0, &a, &b, &reply);
+}
+
+// Tells the host an item was done, but not as it asked (a name that pointed
+// outside the folder, written inside it): `text` says which and how. A host
+// that keeps no warnings ignores it.
+inline void ReportItemWarning(EngineHostCallback callback, const std::string& text) {
+  if (callback == nullptr) return;
+  std::string a, b;
+  int reply = 0;
+  callback(EHC_ITEM_WARNING, text.c_str(), 0, nullptr, nullptr, 0, 0, &a, &b, &reply);
 }

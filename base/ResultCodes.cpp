@@ -1,7 +1,7 @@
 #include "ResultCodes.h"
 
 namespace {
-const char* const kTexts[53] = {
+const char* const kTexts[AR_LAST_CODE + 1] = {
     "Success",
     "Undefined/Unexpected error [code 121]",
     "Unexpected end of zip file",
@@ -55,6 +55,15 @@ const char* const kTexts[53] = {
     "Disk is full!?",
     "Another program is still changing this archive: it was left as it is. Try again when that program has finished",
     "Another program changed this archive meanwhile: this change was not saved, and the archive was left as that program wrote it",
+    "The archive's name is that of a folder, not of an archive file: nothing was read or written",
+    "The archive's name is that of a named pipe (FIFO), not of an archive file: it was not opened",
+    "The archive's name is that of a device, not of an archive file: it was not opened",
+    "The archive's name is that of a socket, not of an archive file: it was not opened",
+    "The suite reads this type of archive but cannot change it: nothing was added or deleted",
+    "Entries of this type of archive are deleted by name pattern, not by exact name: nothing was deleted",
+    "This archive sits behind a program (a self-extractor): it is read but not changed, so that program is never lost",
+    "This archive is a split set: it is read but not changed. Extract it and make a new one to change it",
+    "This is a later volume of a set whose first volume is missing: put the first volume beside it",
 };
 
 int Severity(int code) {
@@ -66,7 +75,7 @@ int Severity(int code) {
 
 const char* ExtractionErrorText(int code) {
   if (code < 0) return "The archive type is not supported";
-  if (code > AR_ARCHIVE_CHANGED) code = 1;
+  if (code > AR_LAST_CODE) code = 1;
   return kTexts[code];
 }
 

@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..52 index the extraction error texts.
+// unsupported type or missing back end; 1..62 index the extraction error texts.
 #pragma once
 
 enum ArchiveResult : int {
@@ -26,9 +26,20 @@ enum ArchiveResult : int {
   AR_DISK_FULL = 50,
   AR_ARCHIVE_BUSY = 51,     // another program kept the archive past the wait limit
   AR_ARCHIVE_CHANGED = 52,  // another program changed the archive during the change
+  // The archive's path names something no archive can be: refused before it is opened.
+  AR_PATH_IS_FOLDER = 53,
+  AR_PATH_IS_PIPE = 54,
+  AR_PATH_IS_DEVICE = 55,
+  AR_PATH_IS_SOCKET = 56,
+  AR_TYPE_READ_ONLY = 57,         // a type the suite reads but does not change
+  AR_NO_EXACT_NAME_DELETE = 58,   // the type's entries are deleted by file specification only
+  AR_SELF_EXTRACTOR_READ_ONLY = 59,
+  AR_SPLIT_SET_READ_ONLY = 60,
+  AR_FIRST_VOLUME_MISSING = 61,   // a later volume opened alone; the failure report names the first
+  AR_LAST_CODE = AR_FIRST_VOLUME_MISSING,
 };
 
-// The fixed text of a result code: codes 0..52 have their own, above 52 shows code 1's.
+// The fixed text of a result code: codes 0..61 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // Keeps the worst result of several items: a failure beats a chosen skip, which beats success.

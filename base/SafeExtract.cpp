@@ -322,8 +322,34 @@ std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
   return relative;
 }
 
+// Whether the name points outside any folder it is written to: an absolute
+// name, a drive prefix or a ".." part. Cheap for the usual name.
+bool SafeExtractor::LeavesItsFolder(std::string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return true;
+  if (name.find("..") == std::string_view::npos) return false;
+  bool dotdot = false;
+  ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; });
+  return dotdot;
+}
+
+void SafeExtractor::ReportShortened(std::string_view entryName, const std::string& relative) const {
+  ReportItemWarning(callback_, "'" + std::string(entryName) +
+                                   "' names a place outside the folder: written inside it as '" +
+                                   relative + "'");
+}
+
 int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
                              int64_t entryTime, Creation creation) {
+  const int rc = BeginFileInside(entryName, file, entrySize, entryTime, creation);
+  // Without folder names every folder part goes by the user's choice: nothing to tell.
+  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName))
+    ReportShortened(entryName, RelativeTarget(entryName));
+  return rc;
+}
+
+int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& file,
+                                   uint64_t entrySize, int64_t entryTime, Creation creation) {
   file.Discard();
   const std::string relative = RelativeTarget(entryName);
   if (relative.empty()) return AR_CANNOT_CREATE_OUTPUT;
@@ -386,6 +412,7 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t>
     const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
     futimens(folder->fd, times);
   }
+  if (LeavesItsFolder(entryName)) ReportShortened(entryName, relative + "/");
   return AR_OK;
 }
 

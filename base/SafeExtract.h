@@ -2,6 +2,7 @@
 //
 // Confinement: an entry name is mapped below the chosen folder; absolute names,
 // drive prefixes, "." and ".." parts are dropped and "\" counts as a separator.
+// A name shortened so is reported to the host as a warning with where it went.
 // Folders on the way are opened without following symlinks, so an existing
 // symlink cannot redirect a write. A new file is created in place (exclusively,
 // so nothing existing is touched) and removed again when its entry fails; a file
@@ -88,6 +89,12 @@ class SafeExtractor {
 
  private:
   friend class ExtractedFile;
+  int BeginFileInside(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
+                      int64_t entryTime, Creation creation);
+  static bool LeavesItsFolder(std::string_view name);
+  // A name that pointed outside (LeavesItsFolder) is written inside under its
+  // shortened name: the host is told which and where (EHC_ITEM_WARNING).
+  void ReportShortened(std::string_view entryName, const std::string& relative) const;
   int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                  std::string* leaf);
   int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);

@@ -1,6 +1,7 @@
 #include "ArchiveBench.h"
 
 #include "DynaZipCommand.h"
+#include "ItemFailures.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,9 +21,13 @@ struct BenchAnswers {
   std::string password;
 };
 BenchAnswers g_answers;
+// What the operation told of single items: which failed and why, which were
+// done otherwise than asked.
+ItemFailures g_items;
 
-int BenchCallback(int code, const char*, int, void*, OverwriteQueryInfo*, int, int,
+int BenchCallback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int,
                   std::string* strA, std::string*, int* reply) {
+  g_items.Note(code, text, percent);
   switch (code) {
     case EHC_QUERY_PASSWORD:
       if (g_answers.password.empty()) {
@@ -56,9 +61,14 @@ int Usage() {
 }
 
 int Finish(int result, const BenchBackEnd& backEnd) {
+  for (const std::string& warning : g_items.warnings())
+    std::fprintf(stderr, "archive-bench: warning: %s\n", warning.c_str());
   if (result == 0) return 0;
   const char* text = backEnd.errorText ? backEnd.errorText(result) : "failed";
   std::fprintf(stderr, "archive-bench: %s (code %d)\n", text, result);
+  for (const ItemFailure& failed : g_items.kept())
+    std::fprintf(stderr, "archive-bench: '%s': %s\n", failed.name.c_str(),
+                 backEnd.errorText ? backEnd.errorText(failed.code) : "failed");
   return 1;
 }
 

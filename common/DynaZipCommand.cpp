@@ -15,7 +15,9 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_UNKNOWN_METHOD) == AR_UNKNOWN_METHOD &&
                   static_cast<int>(ZK_CANNOT_CREATE) == AR_CANNOT_CREATE_OUTPUT &&
                   static_cast<int>(ZK_ARCHIVE_BUSY) == AR_ARCHIVE_BUSY &&
-                  static_cast<int>(ZK_ARCHIVE_CHANGED) == AR_ARCHIVE_CHANGED,
+                  static_cast<int>(ZK_ARCHIVE_CHANGED) == AR_ARCHIVE_CHANGED &&
+                  static_cast<int>(ZK_SELF_EXTRACTOR_READ_ONLY) == AR_SELF_EXTRACTOR_READ_ONLY &&
+                  static_cast<int>(ZK_SPLIT_SET_READ_ONLY) == AR_SPLIT_SET_READ_ONLY,
               "the kit's codes index the suite's error texts");
 
 namespace {

@@ -93,7 +93,8 @@ bool GetFileModifiedTime(std::string_view path, int64_t& seconds) {
 
 int64_t GetFileSize(std::string_view path) {
   if (path.empty()) return 0;
-  const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe has no size to give and is not waited on.
+  const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st {};
   const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

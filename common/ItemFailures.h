@@ -1,5 +1,6 @@
 // The items an operation reported as failed (code 293 of the host callback),
-// so an error box names the entry that failed, and a log lists every one.
+// so an error box names the entry that failed, and a log lists every one; and
+// the items it did otherwise than asked (code 294), told after a success.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ struct ItemFailure {
 class ItemFailures {
  public:
   void Clear();
-  // Keeps the failure a callback reports; other codes change nothing.
+  // Keeps the failure or warning a callback reports; other codes change nothing.
   void Note(int code, const char* text, int percent);
   bool empty() const { return count_ == 0; }
   size_t count() const { return count_; }
@@ -27,7 +28,15 @@ class ItemFailures {
   // no item failed.
   std::string Describe() const;
 
+  // The warnings kept (as bounded as the failures), each a whole sentence.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  size_t warningCount() const { return warningCount_; }
+  // Lines for a box after the operation: each warning kept, then how many more.
+  std::string DescribeWarnings() const;
+
  private:
   std::vector<ItemFailure> kept_;
   size_t count_ = 0;
+  std::vector<std::string> warnings_;
+  size_t warningCount_ = 0;
 };

@@ -60,13 +60,15 @@ CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
                                                std::function<void()> begin, std::function<void()> end,
                                                std::function<bool()> stopRequested,
-                                               std::function<std::string()> failedItems)
+                                               std::function<std::string()> failedItems,
+                                               std::function<std::string()> itemWarnings)
     : owner_(owner),
       status_(std::move(status)),
       begin_(std::move(begin)),
       end_(std::move(end)),
       stopRequested_(std::move(stopRequested)),
-      failedItems_(std::move(failedItems)) {}
+      failedItems_(std::move(failedItems)),
+      itemWarnings_(std::move(itemWarnings)) {}
 
 void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& argument) {
   if (status_) status_(FormatString(stringId, argument));
@@ -78,6 +80,15 @@ void CExplorerOperationHost::ShowResultError(const char* valueName, int result) 
   const std::string failed = failedItems_ ? failedItems_() : std::string();
   if (!failed.empty()) message += "\n" + failed;
   CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
+  box.ShowOkOnly();
+  box.DoModal();
+}
+
+void CExplorerOperationHost::ShowItemWarnings() {
+  const std::string warnings = itemWarnings_ ? itemWarnings_() : std::string();
+  if (warnings.empty()) return;
+  CWarnMessageBoxOnOff box(LoadString(6012), "Extracted, with these changes:\n" + warnings,
+                           "ExtractionWarnings", owner_, false);
   box.ShowOkOnly();
   box.DoModal();
 }

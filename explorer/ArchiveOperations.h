@@ -42,9 +42,11 @@ class CExplorerOperationHost : public OperationHost {
   CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
                          std::function<void()> begin, std::function<void()> end,
                          std::function<bool()> stopRequested = {},
-                         std::function<std::string()> failedItems = {});
+                         std::function<std::string()> failedItems = {},
+                         std::function<std::string()> itemWarnings = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
   void ShowResultError(const char* valueName, int result) override;
+  void ShowItemWarnings() override;
   bool AskYesNo(const std::string& text) override;
   bool OpenInShell(const std::string& path) override;
   bool StartViewer(const std::string& program, const std::string& file) override;
@@ -58,6 +60,7 @@ class CExplorerOperationHost : public OperationHost {
   std::function<void()> begin_, end_;
   std::function<bool()> stopRequested_;
   std::function<std::string()> failedItems_;
+  std::function<std::string()> itemWarnings_;
 };
 
 // The program's list of temporary files and folders (view folders), emptied at exit.

@@ -106,6 +106,8 @@ std::string CInPlaceApp::WithFailedItems(const std::string& message) {
   return failed.empty() ? message : message + "\n" + failed;
 }
 
+std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }
+
 void CInPlaceApp::ShowHelp() {
   // The in-place program's own section of the companion programs' page.
   desktop_actions::ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");

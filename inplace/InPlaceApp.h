@@ -29,6 +29,8 @@ class CInPlaceApp : public wxApp {
   static bool IsBusy();
   // `message` with the entry the last operation failed at (or how many did).
   static std::string WithFailedItems(const std::string& message);
+  // What the last operation did otherwise than asked, one line each; empty when nothing.
+  static std::string ItemWarnings();
   static void ShowHelp();
 
  private:

@@ -1,5 +1,7 @@
 #include "TesselSmallUnZipMfcDlg.h"
 
+#include "ResultCodes.h"
+
 #include <unistd.h>
 
 #include <wx/button.h>
@@ -129,10 +131,17 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
       MakeUnzipArgs(archivePath_, destination, recreateFolders, overwrite));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(LoadString(IDS_UNZIP_FAILED)),
-                   LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
+    // The reason below the program's own text: the entry that failed, else why
+    // the archive itself could not be used (a stop needs no reason).
+    std::string message = CInPlaceApp::WithFailedItems(LoadString(IDS_UNZIP_FAILED));
+    if (message == LoadString(IDS_UNZIP_FAILED) && rc != AR_APP_CANCELLED && rc != AR_CANCELLED)
+      message += std::string("\n") + ExtractionErrorText(rc);
+    ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }
+  if (const std::string warnings = CInPlaceApp::ItemWarnings(); !warnings.empty())
+    ShowMessageBox(nullptr, "Unzipped, with these changes:\n" + warnings, LoadString(IDS_INPLACE_APP),
+                   MB_OK | MB_ICONWARNING);
   if (deleteArchive) {
     CWarnMessageBoxOnOff question(IDS_INPLACE_APP, IDS_DELETE_ZIP, "SessionDeleteZIP", nullptr,
                                   archivePath_, true);

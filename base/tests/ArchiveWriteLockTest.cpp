@@ -2,6 +2,9 @@
 // limit, a lock that dies with its process, and noticing an outside change.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +94,36 @@ TEST_F(ArchiveWriteLockTest, TwoWritersOfANewArchiveTakeTurns) {
   // archive there is held, not the folder.
   EXPECT_EQ(third.Acquire((folder_ / "other.zip").string(), nullptr), AR_OK);
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// What no archive can be is refused at once, with what it is, and never opened:
+// a folder once made the writer lock the folder above and retry for ever.
+TEST_F(ArchiveWriteLockTest, APathThatIsNoFileIsRefusedAtOnce) {
+  const std::string folder = (folder_ / "folder.zip").string();
+  const std::string pipe = (folder_ / "pipe.zip").string();
+  const std::string socketPath = (folder_ / "socket.zip").string();
+  fs::create_directory(folder);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(folder, folder_ / "link.zip");
+  const std::pair<std::string, int> cases[] = {{folder, AR_PATH_IS_FOLDER},
+                                               {(folder_ / "link.zip").string(), AR_PATH_IS_FOLDER},
+                                               {pipe, AR_PATH_IS_PIPE},
+                                               {"/dev/null", AR_PATH_IS_DEVICE},
+                                               {socketPath, AR_PATH_IS_SOCKET}};
+  for (const auto& [path, code] : cases) {
+    int asked = 0;
+    ArchiveWriteLock lock;
+    EXPECT_EQ(lock.Acquire(path, [&] { return ++asked < 3; }), code) << path;
+    EXPECT_EQ(asked, 0) << path;
+    EXPECT_NE(std::string(ExtractionErrorText(code)).find("The archive's name is that of a"), std::string::npos);
+  }
+  close(listener);
 }
 
 TEST_F(ArchiveWriteLockTest, TheLockOfAKilledWriterBlocksNoOne) {

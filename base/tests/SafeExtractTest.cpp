@@ -86,15 +86,34 @@ TEST(SafeExtract, HostileNamesStayInside) {
   for (const auto& c : cases) {
     EXPECT_EQ(SanitizeEntryPath(c.name), c.expected) << c.name;
     Sandbox box;
-    SafeExtractor x(box.dest, 3, nullptr);
+    Recorder recorder;
+    g_recorder = &recorder;
+    SafeExtractor x(box.dest, 3, &RecordingHost);
     ASSERT_EQ(Extract(x, c.name, "data"), AR_OK) << c.name;
     EXPECT_EQ(ReadFile(box.dest / c.expected), "data") << c.name;
+    // Told once, with the entry's name and where it went.
+    ASSERT_EQ(recorder.calls.size(), 1u) << c.name;
+    EXPECT_EQ(recorder.calls[0].code, EHC_ITEM_WARNING);
+    EXPECT_EQ(recorder.calls[0].text, "'" + std::string(c.name) +
+                                          "' names a place outside the folder: written inside it as '" +
+                                          c.expected + "'");
     size_t outside = 0;
     for (const auto& e : fs::recursive_directory_iterator(box.root))
       if (e.path().string().rfind(box.dest.string(), 0) != 0) ++outside;
     EXPECT_EQ(outside, 0u) << c.name;
   }
   EXPECT_EQ(SanitizeEntryPath(".."), "");
+
+  // Names that stay inside, and a folder entry that did not, as the host hears them.
+  Sandbox box;
+  Recorder recorder;
+  g_recorder = &recorder;
+  SafeExtractor x(box.dest, 3, &RecordingHost);
+  for (const char* plain : {"a.txt", "d/b.txt", "x..y/c..txt"}) ASSERT_EQ(Extract(x, plain, "p"), AR_OK);
+  ASSERT_EQ(x.MakeFolder("../up/"), AR_OK);
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0].text, "'../up/' names a place outside the folder: written inside it as 'up/'");
+  g_recorder = nullptr;
 }
 
 TEST(SafeExtract, ExistingSymlinkOnTheWayIsNotFollowed) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ResultCodes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -222,11 +224,14 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
     for (const char* part : {".part2.rar", ".part3.rar"})
       fs::copy_file(kRarOutside / (std::string(set) + part), alone.path() / (std::string(set) + part));
     const fs::path lone = alone.path() / later.filename();
-    const BenchRun list = RunBench({"list", lone.string()});
-    EXPECT_EQ(list.code, 9) << list.err;
-    EXPECT_NE(list.err.find("File not found"), std::string::npos) << list.err;
-    EXPECT_EQ(RunBench({"test", lone.string()}).code, 9);
-    EXPECT_EQ(RunBench({"extract", lone.string(), (alone.path() / "out").string()}).code, 9);
+    // Alone, every command says which volume to put beside it.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", lone.string()}, {"test", lone.string()},
+          {"extract", lone.string(), (alone.path() / "out").string()}}) {
+      const BenchRun run = RunBench(command);
+      EXPECT_EQ(run.code, AR_FIRST_VOLUME_MISSING) << run.err;
+      EXPECT_NE(run.err.find("'" + first.filename().string() + "': "), std::string::npos) << run.err;
+    }
     EXPECT_FALSE(fs::exists(alone.path() / "out") && !fs::is_empty(alone.path() / "out"));
   }
 }

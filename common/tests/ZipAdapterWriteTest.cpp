@@ -315,9 +315,10 @@ TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
   const std::string before = ReadFile(sfx);
   WriteFile(box.root / "new.txt", "new");
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, sfx.c_str(), "", nullptr), 0);
-  EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_CANNOT_OPEN_ARCHIVE);
-  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
-  EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_CANNOT_OPEN_ARCHIVE);
+  // Refused with that reason, not as a file that could not be opened.
+  EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_SELF_EXTRACTOR_READ_ONLY);
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_SELF_EXTRACTOR_READ_ONLY);
+  EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_SELF_EXTRACTOR_READ_ONLY);
   EXPECT_EQ(ReadFile(sfx), before);
 }
 
@@ -362,8 +363,8 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
     EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));
   }
 
-  // A set is changed only by writing a new one.
-  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, set.c_str(), "\"f1.txt\"", 0, nullptr), AR_CANNOT_OPEN_ARCHIVE);
+  // A set is changed only by writing a new one, and the refusal says so.
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, set.c_str(), "\"f1.txt\"", 0, nullptr), AR_SPLIT_SET_READ_ONLY);
   // Update and freshen ignore the volume size.
   const std::string plain = box / "plain.zip";
   ASSERT_EQ(Add(plain, {(box.root / "tree/f1.txt").string()}, 2, 5, 0, "", 3, nullptr, "1000"), 0);

@@ -1,5 +1,9 @@
 #include "ArchiveEngine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string_view>
 
@@ -18,12 +22,14 @@ std::string UpperExtension(std::string_view path) {
 }
 
 bool StartsWith(const char* path, std::string_view magic) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
+  // Without blocking: a pipe at the path is no archive and is not waited on.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
   std::string head(magic.size(), '\0');
-  const size_t n = std::fread(head.data(), 1, head.size(), f);
-  std::fclose(f);
-  return n == magic.size() && head == magic;
+  const ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pread(fd, head.data(), head.size(), 0) : -1;
+  ::close(fd);
+  return n == static_cast<ssize_t>(magic.size()) && head == magic;
 }
 
 }  // namespace

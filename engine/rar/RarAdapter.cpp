@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kCommentSize = 16384;
-constexpr const char* kNoFirstVolume = "The first volume of the set is missing beside '%s'";
+constexpr const char* kNoFirstVolume = "The first volume of the set, '%s', is missing";
 
 const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
                                     "Normal(m3)", "Good(m4)",    "Best(m5)"};
@@ -67,7 +67,7 @@ int CRarAdapter::Walk::Result(int libraryResult) const {
     case UNRAR_WRITE_ERROR: return writeError != AR_OK ? writeError : AR_CANNOT_CREATE_OUTPUT;
     case UNRAR_ENCRYPTED: return AR_SKIPPED_ENCRYPTED;
     case UNRAR_BAD_PASSWORD: return AR_BAD_PASSWORD;
-    case UNRAR_NO_FIRST_VOLUME: return AR_FILE_NOT_FOUND;
+    case UNRAR_NO_FIRST_VOLUME: return AR_FIRST_VOLUME_MISSING;
     case UNRAR_UNSUPPORTED: return AR_UNKNOWN_METHOD;
     case UNRAR_CANCELLED: return writeError != AR_OK ? writeError : AR_CANCELLED;
     default: return AR_BAD_STRUCTURE;
@@ -83,6 +83,10 @@ CRarAdapter::CRarAdapter(std::string libraryPath) : library_(std::move(libraryPa
 int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1, intptr_t p2) {
   auto* walk = reinterpret_cast<Walk*>(userData);
   if (walk == nullptr) return 0;
+  if (message == UNRAR_MSG_CHANGE_VOLUME && p2 == UNRAR_VOL_ASK && p1 != 0) {
+    walk->missingVolume = reinterpret_cast<const char*>(p1);
+    return -1;
+  }
   if (message == UNRAR_MSG_PROCESS_DATA) {
     if (walk->output == nullptr) return 0;
     const int rc = walk->output->Write(reinterpret_cast<const void*>(p1), static_cast<size_t>(p2));
@@ -133,10 +137,12 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
     const int code = data.OpenResult != UNRAR_OK ? static_cast<int>(data.OpenResult) : UNRAR_OPEN_ERROR;
     *result = walk->Record(AR_OK, code);
     if (code == UNRAR_NO_FIRST_VOLUME) {
-      // "File not found" alone would not say which file: the notice does.
+      // The code alone would not say which file: the notice and the failure report do.
       walk->firstVolumeMissing = true;
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = std::filesystem::path(
+          walk->missingVolume.empty() ? path : walk->missingVolume).filename().string();
       walk->Report(EHC_NOTICE, WithName(kNoFirstVolume, name), 0);
+      ReportItemFailed(walk->callback, name, AR_FIRST_VOLUME_MISSING);
     }
     return nullptr;
   }

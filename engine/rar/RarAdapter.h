@@ -36,6 +36,7 @@ class CRarAdapter final : public IFormatHandler {
     unsigned seen = 0;
     bool cancelled = false;
     bool firstVolumeMissing = false;  // a later volume was opened without its set's first
+    std::string missingVolume;        // the volume the library said it lacks
 
     int Percent() const;
     // A non-zero host result stops the walk.

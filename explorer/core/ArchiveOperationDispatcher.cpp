@@ -1,11 +1,19 @@
 #include "ArchiveOperationDispatcher.h"
 
 #include "ArchiveCapabilities.h"
+#include "ArchivePathKind.h"
 #include "ResultCodes.h"
 
 namespace {
 
 const char* OrNull(const std::string& text) { return text.c_str(); }
+
+// What a change of a type the suite reads but cannot change gives, before any back end is asked.
+int RefuseUnchangeable(int type, bool adding) {
+  const ArchiveCapabilities& caps = ArchiveCapabilitiesOf(type);
+  if (!caps.canList) return AR_OK;  // no reader at all: the back end says so
+  return (adding ? caps.canAdd : caps.canDelete) ? AR_OK : AR_TYPE_READ_ONLY;
+}
 
 }  // namespace
 
@@ -25,6 +33,7 @@ ArchiveOperationDispatcher::ArchiveOperationDispatcher(ZipEntryPoints zip,
 int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigned* entryCount,
                                                 int* typeCode, EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
+  if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   int zipResult = AR_OK;
   if (named != nullptr && zip_.countEntries) {
@@ -48,6 +57,7 @@ int ArchiveOperationDispatcher::ListEntries(const std::string& path,
                                             std::vector<ArchiveItem>* items, unsigned* entryCount,
                                             const int* typeCode, EngineHostCallback callback) {
   if (items == nullptr || typeCode == nullptr) return 1;
+  if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   unsigned count = 0;
   int rc;
   if (IsZipAdapterType(*typeCode)) {
@@ -64,6 +74,7 @@ int ArchiveOperationDispatcher::ListEntries(const std::string& path,
 int ArchiveOperationDispatcher::ListEntriesTo(const std::string& path, const ArchiveItemSink& sink,
                                               unsigned* entryCount, const int* typeCode,
                                               EngineHostCallback callback) {
+  if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   if (typeCode != nullptr && IsZipAdapterType(*typeCode) && zip_.listEntriesTo) {
     unsigned count = 0;
     const int rc = zip_.listEntriesTo(path, sink, &count, callback);
@@ -81,6 +92,7 @@ int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const A
                                                 unsigned* entryCount, int* typeCode,
                                                 EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
+  if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   if (named != nullptr && zip_.listEntriesTo) {
     unsigned count = 0;
@@ -128,6 +140,8 @@ int ArchiveOperationDispatcher::IdentifyAndListByEngine(const std::string& path,
 }
 
 int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
+  if (const int refused = RefuseNonFileArchivePath(args.archivePath); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnchangeable(args.type, true); refused != AR_OK) return refused;
   if (IsZipAdapterType(args.type))
     return zip_.addFiles ? zip_.addFiles(args, callback_) : AR_UNSUPPORTED;
   if (engine_ == nullptr) return AR_UNSUPPORTED;
@@ -141,6 +155,7 @@ int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
 
 int ArchiveOperationDispatcher::TestArchive(int type, const std::string& archivePath,
                                             const std::string& password) {
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   if (IsZipAdapterType(type))
     return zip_.testArchive ? zip_.testArchive(archivePath, password, callback_) : AR_UNSUPPORTED;
   if (engine_ == nullptr) return AR_UNSUPPORTED;
@@ -149,6 +164,7 @@ int ArchiveOperationDispatcher::TestArchive(int type, const std::string& archive
 }
 
 int ArchiveOperationDispatcher::Extract(const ExtractArgs& args) {
+  if (const int refused = RefuseNonFileArchivePath(args.archivePath); refused != AR_OK) return refused;
   if (IsZipAdapterType(args.type))
     return zip_.extractFiles ? zip_.extractFiles(args, callback_) : AR_UNSUPPORTED;
   if (engine_ == nullptr) return AR_UNSUPPORTED;
@@ -162,6 +178,8 @@ int ArchiveOperationDispatcher::Extract(const ExtractArgs& args) {
 
 int ArchiveOperationDispatcher::DeleteEntries(int type, const std::string& archivePath,
                                               const std::string& fileSpec, bool recurse) {
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnchangeable(type, false); refused != AR_OK) return refused;
   if (IsZipAdapterType(type))
     return zip_.deleteEntries ? zip_.deleteEntries(archivePath, fileSpec, recurse, callback_)
                               : AR_UNSUPPORTED;
@@ -174,13 +192,20 @@ int ArchiveOperationDispatcher::DeleteEntries(int type, const std::string& archi
 
 int ArchiveOperationDispatcher::DeleteEntryNames(int type, const std::string& archivePath,
                                                  const std::vector<std::string>& names) {
-  if (!IsZipAdapterType(type) || !zip_.deleteEntryNames) return AR_UNSUPPORTED;
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnchangeable(type, false); refused != AR_OK) return refused;
+  // The engine's writers delete by file specification, whose wildcards and
+  // case-blind matching could take more than the names given.
+  if (!IsZipAdapterType(type))
+    return ArchiveCapabilitiesOf(type).canList ? AR_NO_EXACT_NAME_DELETE : AR_UNSUPPORTED;
+  if (!zip_.deleteEntryNames) return AR_UNSUPPORTED;
   return zip_.deleteEntryNames(archivePath, names, callback_);
 }
 
 int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePath,
                                           ArchiveTotals* totals) {
   if (totals == nullptr) return 1;
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   if (IsZipAdapterType(type))
     return zip_.getArchiveInfo ? zip_.getArchiveInfo(archivePath, totals) : AR_UNSUPPORTED;
   if (engine_ == nullptr) return AR_UNSUPPORTED;
@@ -192,6 +217,7 @@ int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archive
                                             std::string* comment) {
   if (comment == nullptr) return 1;
   comment->clear();
+  if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   if (IsZipAdapterType(type) && zip_.readComment) return zip_.readComment(archivePath, comment);
   // A format that keeps no comment is not read through for one.
   if (!ArchiveCapabilitiesOf(type).canReadComment) return 0;

@@ -113,6 +113,7 @@ ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& di
   } else {
     // The status line tells the outcome, not the dialog's "Opening '<folder>'".
     host.ShowStatus(TXT_EXTRACT_DONE, args.destination);
+    host.ShowItemWarnings();
     if (openFolderAfter) host.OpenInShell(args.destination);
   }
   return outcome;

@@ -12,6 +12,9 @@ class OperationHost {
   virtual void ShowStatus(unsigned stringId, const std::string& argument = {}) = 0;
   // The named warning box with the text of a result code.
   virtual void ShowResultError(const char* valueName, int result) = 0;
+  // After a success: what the operation did otherwise than asked (an entry
+  // written inside the folder under a shortened name); nothing when none.
+  virtual void ShowItemWarnings() {}
   // A Yes/No question; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
   // Opens a folder or document with the desktop's program.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,7 @@
 #include "InPlaceListFile.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "NonFileArchivePaths.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
@@ -82,6 +84,31 @@ TEST_F(CommandLine, AFileIsOfferedForAddingToAnArchiveOfItsName) {
   ASSERT_TRUE(fs::exists(work_ + "r.zip"));
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + "r.zip");
   EXPECT_EQ(frame_->GetListView()->listing().entries().size(), 1u);
+}
+
+// A folder or a named pipe where the proposed archive goes: the add ends at
+// once with the reason, never spinning on the folder's lock or waiting on the pipe.
+TEST_F(CommandLine, AnArchivePathThatIsNoFileIsRefusedAtOnceWithItsReason) {
+  std::ofstream(work_ + "r.txt") << "report";
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_TRUE(MakeNonFileAt(work_ + "r.zip", kind));
+    std::string said;
+    UserScript user;
+    user.Then<CAddFilesSimpleDlg>([](CAddFilesSimpleDlg& dialog) { user::Click(&dialog, wxID_OK); });
+    user.Always<CWarnMessageBoxOnOff>([&said](CWarnMessageBoxOnOff& box) {
+      said += box.GetMessageText().utf8_string();
+      box.EndModal(wxID_OK);
+    });
+    boxes_.clear();
+    const auto started = std::chrono::steady_clock::now();
+    frame_->GetListView()->OpenCommandLinePath(work_ + "r.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(user.unexpected().empty());
+    for (const std::string& box : boxes_) said += box;
+    EXPECT_NE(said.find(kind.reason), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(work_ + "r.zip")) << "left as it was";
+  }
 }
 
 TEST_F(CommandLine, AListFileProposesItsFolderAndIsGoneAfterwards) {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "SmallZipInPlaceDlg.h"
 #include "TesselSmallUnZipMfcDlg.h"
 #include "ModalDriver.h"
+#include "NonFileArchivePaths.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxTestEnvironment.h"
 #include "WxText.h"
@@ -157,6 +161,48 @@ TEST_F(InPlaceDialogs, WrongPasswordReachesThePlainPromptAndCancelFails) {
   EXPECT_EQ(messages_, std::vector<std::string>{"Error encountered on ZIP decompression."});
   EXPECT_TRUE(scratch_.Opened().empty());
   EXPECT_TRUE(fs::exists(archive));
+}
+
+// Names that point outside land inside under their shortened names, and one
+// box after the run says which and where.
+TEST_F(InPlaceDialogs, HostileNamesStayInsideAndAreReported) {
+  fs::create_directories(scratch_.Path("x"));
+  const std::string archive = scratch_.Copy(ZipFixture("hostile_names.zip"), "x/hostile.zip");
+  CTesselSmallUnZipMfcDlg dialog(archive, 2);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
+  size_t inside = 0;
+  for (const auto& [name, content] : Tree(scratch_.root())) {
+    const bool expectedPlace = name.rfind("bin/", 0) == 0 || name == "x/hostile.zip" ||
+                               name.rfind("x/hostile/", 0) == 0;
+    EXPECT_TRUE(expectedPlace) << name;
+    inside += name.rfind("x/hostile/", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(inside, 5u);
+  ASSERT_EQ(messages_.size(), 1u);
+  for (const char* line : {"'../dotdot.txt' names a place outside the folder: written inside it as 'dotdot.txt'",
+                           "'/abs.txt' names a place outside the folder: written inside it as 'abs.txt'"})
+    EXPECT_NE(messages_[0].find(line), std::string::npos) << messages_[0];
+}
+
+// A folder or a named pipe where the archive should be: refused at once with
+// the reason, whether it is the archive to unzip or the one to zip into.
+TEST_F(InPlaceDialogs, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
+  std::ofstream(scratch_.Path("report.txt")) << "report";
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{scratch_.Path("report.txt"), "1"},
+          std::vector<std::string>{scratch_.Path("report.zip"), "1"}}) {
+      SCOPED_TRACE(args[0] + " with a " + kind.kind + " as report.zip");
+      ASSERT_TRUE(MakeNonFileAt(scratch_.Path("report.zip"), kind));
+      messages_.clear();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(CInPlaceApp::RunCommand(ReadInPlaceCommand(args)), InPlaceOutcome::kFailed);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_NE(messages_[0].find(kind.reason), std::string::npos) << messages_[0];
+    }
+  }
+  EXPECT_TRUE(scratch_.Opened().empty());
 }
 
 TEST_F(InPlaceDialogs, HostileLinkWritesNothingOutside) {

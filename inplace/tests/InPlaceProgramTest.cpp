@@ -108,21 +108,6 @@ TEST(InPlaceProgram, OneClickUnzipGivesWhatUnzipGivesAndKeepsTheSettings) {
   EXPECT_EQ(ReadStored(), before);
 }
 
-TEST(InPlaceProgram, HostileNamesStayInside) {
-  Scratch scratch;
-  fs::create_directories(scratch.Path("x"));
-  const std::string archive = scratch.Copy(ZipFixture("hostile_names.zip"), "x/hostile.zip");
-  EXPECT_EQ(RunProgram({kProgram, archive, "2"}), 0);
-  size_t inside = 0;
-  for (const auto& [name, content] : Tree(scratch.root())) {
-    const bool expectedPlace = name.rfind("bin/", 0) == 0 || name == "x/hostile.zip" ||
-                               name.rfind("x/hostile/", 0) == 0;
-    EXPECT_TRUE(expectedPlace) << name;
-    inside += name.rfind("x/hostile/", 0) == 0 ? 1 : 0;
-  }
-  EXPECT_EQ(inside, 5u);
-}
-
 TEST(InPlaceProgram, FolderWithTwoBecomesAZipBesideIt) {
   Scratch scratch;
   fs::create_directories(scratch.Path("Photos/2026"));

@@ -3,11 +3,14 @@
 // leave it, a job as Stop would, with no half-written archive left behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
 
 #include "InPlaceTestSupport.h"
+#include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
 
 namespace {
@@ -42,6 +45,23 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
         << c.state << ": " << TerminatedProgram::Describe(status) << "\n" << program.Errors();
   }
   EXPECT_EQ(Tree(scratch.Path("folders")).size(), 0u) << "nothing was extracted";
+}
+
+// A folder or a pipe where the archive goes: the reason shows at once, never a
+// spinning, unpainted run, and SIGTERM then ends the program as Cancel would.
+TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
+    Scratch scratch;
+    std::ofstream(scratch.Path("report.txt")) << "report";
+    ASSERT_TRUE(MakeNonFileAt(scratch.Path("report.zip"), kind));
+    TerminatedProgram program({kProgram, scratch.Path("report.txt"), "1"});
+    ASSERT_TRUE(program.WaitForWindow("\"Brontal Explorer Zip In-Place App\""))
+        << TerminatedProgram::WindowTitles() << program.Errors();
+    const auto status = program.Terminate();
+    EXPECT_TRUE(program.EndedCleanly(status, 1)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+  }
 }
 
 TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {

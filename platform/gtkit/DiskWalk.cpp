@@ -15,7 +15,7 @@ std::string BaseName(const std::string& path) {
 }
 
 int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size) {
-  *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe is refused, not waited on
   if (*fd < 0) return AR_CANNOT_OPEN_ARCHIVE;
   struct stat st;
   if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;

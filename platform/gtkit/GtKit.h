@@ -73,10 +73,10 @@ struct GzipInfo {
   std::string dateText;  // "MM/DD/YY hh:mm:ss", local time
   int64_t time = 0;      // seconds since 1970
   uint32_t attributes = 0;
-  uint64_t size = 0;        // uncompressed size from the trailer (modulo 4 GiB)
+  uint64_t size = 0;        // uncompressed size of every member together
   uint64_t packedSize = 0;  // the file's size
   uint16_t method = 0;      // 8 is Deflate
-  uint32_t crc = 0;         // CRC-32 from the trailer
+  uint32_t crc = 0;         // CRC-32 of every member's data together
   uint64_t commentSize = 0;
   // The data after the header is no sound Deflate data: the size is unknown (0)
   // and the member cannot be read.

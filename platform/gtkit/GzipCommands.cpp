@@ -102,6 +102,16 @@ int GzipInformation(ExtractCommand& command) {
     info.crc = crc;
     info.size = size;
   }
+  // The last trailer tells only the last member; gzip reads every member as one
+  // file, so the listing gives the whole: its size and CRC, found by reading it.
+  // Data that fails part way keeps the trailer's figures (its test will say why).
+  uint64_t wholeSize = 0;
+  uint32_t wholeCrc = 0;
+  unsigned members = 0;
+  if (!info.damaged && reader.WholeContent(&wholeSize, &wholeCrc, &members) == AR_OK) {
+    info.size = wholeSize;
+    info.crc = wholeCrc;
+  }
   command.returnedCount = 1;
   return AR_OK;
 }

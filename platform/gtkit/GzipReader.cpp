@@ -192,6 +192,36 @@ bool GzipReader::DataStartsSound(uint64_t outputLimit) {
   return rc == AR_OK || rc == kEnough;
 }
 
+int GzipReader::WholeContent(uint64_t* size, uint32_t* crc, unsigned* members) {
+  Rewind();
+  if (out_ == nullptr) out_ = Bytes(kOutputSize);
+  RawInflater inflater;
+  if (!inflater.ready()) return AR_OUT_OF_MEMORY;
+  uint64_t total = 0;
+  uLong whole = crc32(0, nullptr, 0);
+  unsigned count = 0;
+  int rc;
+  do {
+    GzipHeader header;
+    rc = ReadHeader(header, false);
+    if (rc != AR_OK) break;
+    uint64_t memberSize = 0;
+    rc = InflateMember(inflater, [&memberSize](const uint8_t*, size_t n) {
+      memberSize += n;
+      return static_cast<int>(AR_OK);
+    });
+    if (rc != AR_OK) break;
+    whole = crc32_combine64(whole, inflater.crc(), static_cast<z_off64_t>(memberSize));
+    total += memberSize;
+    ++count;
+  } while (NextMemberFollows());
+  if (rc != AR_OK) return rc;
+  *size = total;
+  *crc = static_cast<uint32_t>(whole);
+  *members = count;
+  return AR_OK;
+}
+
 bool GzipReader::NextMemberFollows() {
   return Ensure(2) && in_[pos_] == 0x1f && in_[pos_ + 1] == 0x8b;
 }

@@ -48,6 +48,11 @@ class GzipReader {
   // The last 8 bytes of the file: the last member's CRC-32 and size.
   bool ReadTrailer(uint32_t* crc, uint32_t* size);
 
+  // From the first member on, every member inflated (the data dropped): the
+  // size and CRC-32 of all members' data as one file, and the member count.
+  // AR_OK, or the first failure as InflateAll gives it.
+  int WholeContent(uint64_t* size, uint32_t* crc, unsigned* members);
+
   // Inflates every member from the first one on, handing out the data. `sink`
   // returns AR_OK to go on or a code that ends the run. Trailing zero padding and
   // trailing bytes that are not a gzip member are ignored, as gzip does.

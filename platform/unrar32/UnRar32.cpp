@@ -142,6 +142,10 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
     const RarVolumePlace place = volume ? PlaceOfRarVolume(*volume) : RarVolumePlace::FirstOrAlone;
     const bool firstThere = RarFileVolume::Open(named) != nullptr;
     if (place == RarVolumePlace::Later && !firstThere) {
+      // The caller learns which volume is missing, not only that one is.
+      if (h->callback != nullptr)
+        h->callback(UNRAR_MSG_CHANGE_VOLUME, h->userData, reinterpret_cast<intptr_t>(named.c_str()),
+                    UNRAR_VOL_ASK);
       data->OpenResult = UNRAR_NO_FIRST_VOLUME;
       delete h;
       return nullptr;

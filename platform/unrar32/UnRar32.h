@@ -46,8 +46,11 @@ extern "C" {
 /* Callback messages: (message, user data, parameter 1, parameter 2).
  * PROCESS_DATA: p1 points to the bytes, p2 is their count.
  * NEED_PASSWORD: p1 is a buffer of p2 bytes for the password, terminator included.
+ * CHANGE_VOLUME: p1 is the name of a volume the set needs, p2 UNRAR_VOL_ASK when
+ * it is not there (told before an open fails with UNRAR_NO_FIRST_VOLUME).
  * A negative return stops the operation. */
 #define UNRAR_MSG_CHANGE_VOLUME 0
+#define UNRAR_VOL_ASK 0
 #define UNRAR_MSG_PROCESS_DATA 1
 #define UNRAR_MSG_NEED_PASSWORD 2
 typedef int (*UNRARCALLBACK)(unsigned message, intptr_t userData, intptr_t p1, intptr_t p2);

@@ -573,15 +573,16 @@ int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stoppe
 
 // Archives we read but must not rewrite in place: a split set (changed only by
 // writing a new one), and an archive behind other data (a self-extractor's
-// program), which libzip would drop when it writes the archive anew.
-bool IsReadOnlyLayout(const std::string& path) {
+// program), which libzip would drop when it writes the archive anew. ZK_OK for
+// any other, else the code that says which.
+int RefuseReadOnlyLayout(const std::string& path) {
   ZipVolumeSet volumes;
   ZipDirectory dir;
-  if (volumes.Open(path) != ZK_OK || ReadZipDirectory(volumes, nullptr, &dir) != ZK_OK) return false;
-  if (dir.lastDisk > 0) return true;
+  if (volumes.Open(path) != ZK_OK || ReadZipDirectory(volumes, nullptr, &dir) != ZK_OK) return ZK_OK;
+  if (dir.lastDisk > 0) return ZK_SPLIT_SET_READ_ONLY;
   uint64_t start = dir.directoryOffset;
   for (const auto& entry : dir.entries) start = std::min(start, entry.joinedOffset);
-  return start > 0;
+  return start > 0 ? ZK_SELF_EXTRACTOR_READ_ONLY : ZK_OK;
 }
 
 }  // namespace
@@ -603,7 +604,8 @@ int ZipKit::Run(const ZipRequest& r) {
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
-  if (target.exists() && !r.replaceArchive && IsReadOnlyLayout(r.zipFile)) return ZK_CANNOT_OPEN;
+  if (target.exists() && !r.replaceArchive)
+    if (const int refused = RefuseReadOnlyLayout(r.zipFile); refused != ZK_OK) return refused;
 
   target.GuardWith(&lock);
 

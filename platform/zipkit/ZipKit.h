@@ -33,6 +33,8 @@ enum ZipKitResult : int {
   ZK_DISK_FULL = 50,
   ZK_ARCHIVE_BUSY = 51,     // another writer kept the archive past the wait limit
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
+  ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
+  ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
 };
 
 // Attribute bits of an entry description.

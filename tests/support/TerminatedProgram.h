@@ -80,6 +80,15 @@ class TerminatedProgram {
     return status_;
   }
 
+  // The waitpid status once the program ended by itself within `limit`; none
+  // while it still runs (it is then ended by the destructor or Terminate).
+  std::optional<int> WaitForEnd(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!Ended() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return status_;
+  }
+
   // Ended in time with `exitStatus` (what Cancel gives there), or by the signal
   // itself (143), and no sanitizer spoke: never aborted, crashed or leaking.
   bool EndedCleanly(const std::optional<int>& status, int exitStatus = 0) const {

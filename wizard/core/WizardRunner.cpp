@@ -80,6 +80,7 @@ int CWizardRunner::Run() {
   running_ = true;
   activeRunner = this;
   failures_.Clear();
+  logged_.clear();
   int rc = lastResult_;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)
     rc = AddToArchive();
@@ -161,7 +162,7 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
   switch (code) {
     case EHC_ITEM_STATUS:
       display_->ShowItem(name, percent);
-      if (percent == 100) {
+      if (percent == 100 && logged_.insert(name).second) {
         log_->AddEventFromString(634, name.c_str());
         if (record_->deleteAfterZip) FileFinished(name);
       }
@@ -200,6 +201,11 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
       // The log keeps what the failures keep: a bounded number of them.
       if (failures_.count() <= failures_.kept().size())
         log_->AddEvent(FormatString(671, ExtractionErrorText(percent)).c_str(), name.c_str());
+      return 0;
+    case EHC_ITEM_WARNING:
+      // Done, but not as named: the log says how.
+      failures_.Note(code, text, percent);
+      if (failures_.warningCount() <= failures_.warnings().size()) log_->AddEvent("Warning", name.c_str());
       return 0;
     case EHC_QUERY_PASSWORD: {
       std::string password;

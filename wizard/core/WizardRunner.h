@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
@@ -115,6 +116,9 @@ class CWizardRunner {
   std::map<std::string, WalkedFile> deletable_;
   // Those the kit reported finished, in that order.
   std::vector<WalkedFile> processedOrder_;
+  // Files the log lists as processed: the kit may tell a finished file again
+  // (its progress repeats while the host waits), the log lists it once.
+  std::unordered_set<std::string> logged_;
   std::string zippedArchive_;  // where the finished archive is, for the delete check
   ItemFailures failures_;      // of the last run
 };

@@ -66,6 +66,20 @@ TEST(GzipHandler, ListingAgreesWithGzip) {
   EXPECT_EQ(items[0].ratio, "5.4%");  // 98 of 1800 bytes
 }
 
+// gzip -l reads only the last trailer; the listing gives what extracting gives:
+// every member's data, as `gzip -d` writes it.
+TEST(GzipHandler, SeveralMembersListTheirWholeSizeAndCrc) {
+  const std::string whole = "first member\nsecond member\n";
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(MakeGzipHandler()->List(Fixture("gzip_multi.gz"), items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].originalSize, whole.size());
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "0x%08lX",
+                crc32(0, reinterpret_cast<const Bytef*>(whole.data()), static_cast<uInt>(whole.size())));
+  EXPECT_EQ(items[0].crc, crc);
+}
+
 TEST(GzipHandler, ProbeAcceptsGzipContentAndAlwaysCountsOne) {
   auto handler = MakeGzipHandler();
   struct Case {

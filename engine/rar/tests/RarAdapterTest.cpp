@@ -411,14 +411,19 @@ TEST_F(RarAdapterTest, LaterVolumesReadTheSetFromItsFirst) {
     EXPECT_EQ(count, 0u);
     host.messages.clear();
     std::vector<ArchiveItem> items;
-    EXPECT_EQ(rar.List(lone, items, &Host::Callback), AR_FILE_NOT_FOUND);
+    EXPECT_EQ(rar.List(lone, items, &Host::Callback), AR_FIRST_VOLUME_MISSING);
     EXPECT_TRUE(items.empty());
-    EXPECT_TRUE(host.Saw("The first volume of the set is missing beside '" + std::string(later) + "'"));
-    EXPECT_EQ(rar.Test(lone, &Host::Callback), AR_FILE_NOT_FOUND);
+    // Named: the volume to put beside it, as a notice and as the failed item.
+    EXPECT_TRUE(host.Saw("The first volume of the set, '" + std::string(first) + "', is missing"));
+    ASSERT_EQ(host.Count(EHC_ITEM_FAILED), 1);
+    for (const auto& m : host.messages)
+      if (m.code == EHC_ITEM_FAILED) EXPECT_EQ(m.text + "/" + std::to_string(m.percent),
+                                               std::string(first) + "/" + std::to_string(AR_FIRST_VOLUME_MISSING));
+    EXPECT_EQ(rar.Test(lone, &Host::Callback), AR_FIRST_VOLUME_MISSING);
     TempDir none;
     r.archivePath = lone.string();
     r.destination = none.path().string();
-    EXPECT_EQ(rar.Extract(r), AR_FILE_NOT_FOUND);
+    EXPECT_EQ(rar.Extract(r), AR_FIRST_VOLUME_MISSING);
     EXPECT_TRUE(fs::is_empty(none.path()));
   }
 }

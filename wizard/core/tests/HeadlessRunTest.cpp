@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "FileFacts.h"
 #include "FirstFileMatching.h"
 #include "FolderTrees.h"
+#include "NonFileArchivePaths.h"
 #include "ProgramProfile.h"
 #include "ResultCodes.h"
 #include "TaskFile.h"
@@ -149,6 +152,11 @@ TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
     EXPECT_NE(html.find(">Successful<"), std::string::npos);
     EXPECT_NE(html.find("Processing Morvik - " + task.taskName), std::string::npos);
     EXPECT_NE(html.find("Command line file verification OK! "), std::string::npos);
+    // Each file once, however often the kit told its progress.
+    size_t processed = 0;
+    for (size_t at = html.find("File Processed"); at != std::string::npos; at = html.find("File Processed", at + 1))
+      ++processed;
+    EXPECT_EQ(processed, 2u) << html;
     ::unlink(pages[0].c_str());
     ::unlink(task.archivePath.c_str());
   }
@@ -300,6 +308,36 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find(reason), std::string::npos);
+}
+
+// A folder or a named pipe where the task's archive goes: the run ends at once
+// with status 1 and the reason, and is never left spinning or waiting on the pipe.
+TEST_F(HeadlessRunTest, AnArchivePathThatIsNoFileFailsAtOnceWithItsReason) {
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
+    for (const int createNew : {1, 0}) {
+      TaskInfoRecord task = Task(kind.kind);
+      task.createNew = createNew;
+      ASSERT_TRUE(MakeNonFileAt(task.archivePath, kind));
+      ASSERT_EQ(WriteTaskFile(&task), 1);
+      const pid_t pid = Start({"/scheduled", task.taskFilePath});
+      int status = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+          FAIL() << "still running";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      const std::string errors = ReadAll(work_ + "stderr.txt");
+      EXPECT_NE(errors.find(kind.reason), std::string::npos) << errors;
+      for (const std::string& page : LogPages()) ::unlink(page.c_str());
+    }
+  }
 }
 
 TEST_F(HeadlessRunTest, AFailedRunSaysWhyOnStderrAndStillLeavesItsLog) {

@@ -1,0 +1,147 @@
+// What archive-bench (the explorer's operations without a display) tells when it
+// cannot do what was asked, or did it otherwise than the names said: the
+// reason in words, promptly, never a hang or a bare code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "NonFileArchivePaths.h"
+#include "TerminatedProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+const fs::path kSource = BRONTAL_SOURCE_ROOT;
+const fs::path kOutside = BRONTAL_OUTSIDE_FIXTURES;
+// An idle machine answers in milliseconds; the bound only tells an answer from a hang.
+constexpr std::chrono::seconds kPrompt{5};
+
+class Scratch {
+ public:
+  Scratch() {
+    path_ = fs::temp_directory_path() / ("bench-reasons-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  std::string Copy(const fs::path& from, const std::string& name) const {
+    fs::copy_file(from, path_ / name);
+    return (path_ / name).string();
+  }
+
+ private:
+  static inline int count_ = 0;
+  fs::path path_;
+};
+
+struct Outcome {
+  std::optional<int> status;  // none: still running after kPrompt
+  std::string err;
+  int exitCode() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
+};
+
+Outcome RunBench(std::vector<std::string> args) {
+  args.insert(args.begin(), kBench);
+  TerminatedProgram bench(args);
+  Outcome outcome;
+  outcome.status = bench.WaitForEnd(kPrompt);
+  outcome.err = bench.Errors();
+  return outcome;
+}
+
+}  // namespace
+
+// A folder, or a named pipe, where the archive should be: every command says so at
+// once and exits 1; nothing spins, nothing waits on the pipe for a writer.
+TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string(), out = (scratch / "out").string();
+  for (const char* name : {"p.zip", "p.tar", "p.lzh"}) {
+    const std::string path = (scratch / name).string();
+    for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+      ASSERT_TRUE(MakeNonFileAt(path, kind));
+      const std::vector<std::vector<std::string>> commands = {
+          {"add", path, file}, {"list", path}, {"test", path}, {"extract", path, out}, {"delete", path, "a.txt"}};
+      for (const auto& command : commands) {
+        SCOPED_TRACE(std::string(name) + " as a " + kind.kind + ": " + command[0]);
+        const Outcome outcome = RunBench(command);
+        ASSERT_TRUE(outcome.status) << "still running";
+        EXPECT_EQ(outcome.exitCode(), 1);
+        EXPECT_NE(outcome.err.find(kind.reason), std::string::npos) << outcome.err;
+      }
+    }
+    EXPECT_TRUE(fs::is_fifo(path)) << "left as it was";
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Types the suite reads but does not change, and ZIP layouts it reads but does
+// not rewrite, say so in words.
+TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string();
+  const std::string arj = scratch.Copy(kSource / "engine/arj/tests/fixtures/method0.arj", "m.arj");
+  const std::string cab = scratch.Copy(kSource / "engine/cab/tests/fixtures/attributes.cab", "a.cab");
+  const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "u.tar");
+  const std::string lzh = scratch.Copy(kOutside / "lha-lhasa/lha_unix114i/h0_lh5.lzh", "h.lzh");
+  const std::string sfx =
+      scratch.Copy(kSource / "platform/zipkit/tests/fixtures/faults/zip_sfx_prefix.zip", "s.zip");
+  const std::string readOnly = "The suite reads this type of archive but cannot change it";
+  const std::string byPattern = "deleted by name pattern, not by exact name";
+  const struct {
+    std::vector<std::string> command;
+    std::string reason;
+  } cases[] = {
+      {{"add", arj, file}, readOnly},
+      {{"add", cab, file}, readOnly},
+      {{"delete", arj, "x"}, readOnly},
+      {{"delete", "--exact", tar, "x"}, byPattern},
+      {{"delete", "--exact", lzh, "x"}, byPattern},
+      {{"add", sfx, file}, "sits behind a program (a self-extractor)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+    const Outcome outcome = RunBench(c.command);
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("not supported"), std::string::npos) << outcome.err;
+  }
+}
+
+// Names that point outside land inside under their shortened names, as unzip
+// puts them, and each is reported with where it went; the run still succeeds.
+TEST(BenchReasons, EntriesNamedOutsideAreWrittenInsideWithAWarning) {
+  Scratch scratch;
+  const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/hostile_names.zip", "h.zip");
+  const fs::path out = scratch / "in/out";
+  const Outcome outcome = RunBench({"extract", zip, out.string()});
+  EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
+  const std::pair<const char*, const char*> moved[] = {
+      {"../dotdot.txt", "dotdot.txt"}, {"/abs.txt", "abs.txt"}, {"a/../../up.txt", "a/up.txt"},
+      {"C:/drive.txt", "drive.txt"}};
+  for (const auto& [entry, landed] : moved) {
+    EXPECT_TRUE(fs::is_regular_file(out / landed)) << landed;
+    EXPECT_NE(outcome.err.find("warning: '" + std::string(entry) +
+                               "' names a place outside the folder: written inside it as '" + landed + "'"),
+              std::string::npos)
+        << outcome.err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "in"), fs::directory_iterator()), 1)
+      << "nothing beside the folder";
+}
