@@ -196,14 +196,20 @@ TEST_F(RegistrationTest, AMissingUcaXmlStartsFromTheSystemsOne) {
             (std::vector<std::string>{"1234567890123456-1", "1234567890123456-2"}));
 }
 
-TEST_F(RegistrationTest, UnregisterLeavesOnlyParentFolders) {
+// The folders registration made go with its files; one that was there before
+// (the user's Nemo actions) stays.
+TEST_F(RegistrationTest, UnregisterRemovesTheFoldersItMadeAndKeepsTheOthers) {
+  fs::create_directories(Nemo());
   ASSERT_TRUE(Register(AllOn(true)).ok);
   const RegistrationReport report = UnregisterContextMenu();
   EXPECT_TRUE(report.ok);
   EXPECT_EQ(AllFiles(), std::vector<std::string>{});
-  EXPECT_TRUE(fs::is_directory(Dolphin()));
+  EXPECT_FALSE(fs::exists(Dolphin()));
+  EXPECT_FALSE(fs::exists(Dolphin().parent_path())) << "kio, made for the service menus";
   EXPECT_TRUE(fs::is_directory(Nemo()));
-  EXPECT_TRUE(fs::is_directory(Uca().parent_path()));
+  EXPECT_FALSE(fs::exists(Uca().parent_path()));
+  EXPECT_TRUE(fs::is_directory(desktop_.data()));
+  EXPECT_TRUE(fs::is_directory(desktop_.config()));
   EXPECT_TRUE(ReadRegistrationManifest().empty());
   EXPECT_TRUE(UnregisterContextMenu().ok) << "nothing registered";
 }

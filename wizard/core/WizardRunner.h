@@ -117,4 +117,5 @@ class CWizardRunner {
   std::vector<WalkedFile> processedOrder_;
   std::string zippedArchive_;  // where the finished archive is, for the delete check
   ItemFailures failures_;      // of the last run
+  std::string operationWhy_;  // the system's reason the operation itself failed
 };
