@@ -97,6 +97,21 @@ void Choose(wxWindow* page, int id, wxEventType type) {
   control->ProcessWindowEvent(click);
 }
 
+// Sets the page's start to the local minute of `when`, as a user picks it; the
+// start as the timer unit writes it.
+std::string SetStart(CBrontalExplorerMorvikSchedulerPage* page, std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  Find<wxDatePickerCtrl>(page, page->kStartDateId)
+      ->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(local.tm_mday),
+                            static_cast<wxDateTime::Month>(local.tm_mon), local.tm_year + 1900));
+  Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(local.tm_hour);
+  Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(local.tm_min);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:00", &local);
+  return text;
+}
+
 CWizardSheet* OpenSheet() {
   for (wxWindow* window : wxTopLevelWindows)
     if (auto* sheet = dynamic_cast<CWizardSheet*>(window); sheet != nullptr && sheet->IsShown())
@@ -189,14 +204,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
       Find<wxTextCtrl>(page, page->kNameId)->SetValue("Nightly docs");
       Find<wxChoice>(page, page->kFrequencyId)->SetSelection(1);
       // Daily from this minute on, so the unit's command below is due at once.
-      const std::time_t now = std::time(nullptr);
-      std::tm local{};
-      ::localtime_r(&now, &local);
-      Find<wxDatePickerCtrl>(page, page->kStartDateId)
-          ->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(local.tm_mday),
-                                static_cast<wxDateTime::Month>(local.tm_mon), local.tm_year + 1900));
-      Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(local.tm_hour);
-      Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(local.tm_min);
+      SetStart(page, std::time(nullptr));
       TakeShots({{5, "scheduling-page-balloon.png"}, {170, "scheduling-page.png"}});
       PressFinish(sheet);
     }
@@ -332,18 +340,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
       notices.push_back(FromWx(box->GetMessageText()));
       box->EndModal(wxID_YES);
     });
-  auto setStart = [&](std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    Find<wxDatePickerCtrl>(page, page->kStartDateId)
-        ->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(local.tm_mday),
-                              static_cast<wxDateTime::Month>(local.tm_mon), local.tm_year + 1900));
-    Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(local.tm_hour);
-    Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(local.tm_min);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:00", &local);
-    return std::string(text);
-  };
+  auto setStart = [&](std::time_t when) { return SetStart(page, when); };
   std::string comment, chosen;
   bool refusedLeftNothing = false;
   int stage = 0;
