@@ -1,12 +1,15 @@
 // Registration with the file managers in private XDG folders.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <regex>
 
 #include "CntxMenuTestSupport.h"
 #include "DesktopEntry.h"
 #include "ExtensionRegistration.h"
 #include "InPlaceListFile.h"
+#include "ContextMenuOptions.h"
 #include "RegistrationManifest.h"
 #include "ThunarActionsFile.h"
 
@@ -328,6 +331,22 @@ TEST_F(RegistrationTest, RegisterAndUnregisterThroughTheProgram) {
     EXPECT_NE(blocked.status, 0) << "files that could not be removed remain";
     EXPECT_NE(blocked.out.find("brontal-zip-many.desktop"), std::string::npos) << blocked.out;
   }
+}
+
+// An account that never had the suite's settings: --register writes the
+// installation's options and with them the unzip commands too.
+TEST_F(RegistrationTest, RegisterOnAFreshAccountWritesTheDefaultsWithTheUnzipCommands) {
+  LauncherBesideStubs stubs(desktop_.root() / "bin");
+  ASSERT_FALSE(ContextMenuOptionsStored());
+  const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
+  EXPECT_EQ(registered.status, 0) << registered.out;
+  EXPECT_EQ(registered.out.find("switch them all off"), std::string::npos) << registered.out;
+  EXPECT_TRUE(ContextMenuOptionsStored());
+  const ContextMenuOptions options = ReadContextMenuOptions();
+  EXPECT_TRUE(options.usage);
+  EXPECT_EQ(options.extractionItems, (std::array<bool, 3>{true, true, true}));
+  EXPECT_TRUE(fs::exists(Dolphin() / "brontal-unzip.desktop")) << registered.out;
+  EXPECT_NE(ReadText(Uca()).find("UnZIP"), std::string::npos);
 }
 
 }  // namespace
