@@ -78,6 +78,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd.comment = Text(v.comment);
   cmd.minorStatus = &OnZipMinorStatus;
   cmd.majorStatus = &OnZipMajorStatus;
+  cmd.itemFailed = &OnZipItemFailed;
   cmd.userData = this;
 
   ZipKit kit;

@@ -101,6 +101,10 @@ void CInPlaceApp::HideProgress() {
 
 bool CInPlaceApp::IsBusy() { return g_progress != nullptr; }
 
+InPlaceOutcome OutcomeOf(int rc) {
+  return rc == 0 ? InPlaceOutcome::kDone : IsCancelResult(rc) ? InPlaceOutcome::kCancelled : InPlaceOutcome::kFailed;
+}
+
 std::string CInPlaceApp::WithFailedItems(const std::string& message) {
   const std::string failed = g_failures.Describe();
   return failed.empty() ? message : message + "\n" + failed;

@@ -11,6 +11,8 @@
 #include "InPlaceCommand.h"
 
 enum class InPlaceOutcome { kDone, kCancelled, kFailed };
+// A cancel in the middle of the work is the user's answer: no failure.
+InPlaceOutcome OutcomeOf(int rc);
 
 class CInPlaceApp : public wxApp {
  public:

@@ -5,11 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
 
 #include "PathTexts.h"
+#include "ResultCodes.h"
 
 namespace {
 
@@ -160,4 +162,25 @@ std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
     deletable.push_back(item);
   }
   return deletable;
+}
+
+bool IsCancelResult(int rc) { return rc == AR_APP_CANCELLED || rc == AR_CANCELLED; }
+
+std::vector<std::string> MissingFolders(const std::string& folder) {
+  std::vector<std::string> missing;
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  while (!path.empty() && path != "/" && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    missing.push_back(path);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) break;
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  return missing;
+}
+
+void RemoveEmptyFolders(const std::vector<std::string>& deepestFirst) {
+  for (const std::string& folder : deepestFirst)
+    if (::rmdir(folder.c_str()) != 0) break;
 }

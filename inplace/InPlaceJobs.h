@@ -47,3 +47,11 @@ AddFilesArgs MakeZipArgs(const ZipJob& job);
 // a folder, never a link.
 std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
                                                const std::vector<ArchiveItem>& entries);
+
+// Whether an operation's result is the user's cancel.
+bool IsCancelResult(int rc);
+
+// The folders on the way to `folder` (itself included) that do not exist,
+// deepest first; and their removal, each only when empty.
+std::vector<std::string> MissingFolders(const std::string& folder);
+void RemoveEmptyFolders(const std::vector<std::string>& deepestFirst);

@@ -38,16 +38,14 @@ CSmallZipInPlaceDlg::CSmallZipInPlaceDlg(ZipJob job, int number)
 InPlaceOutcome CSmallZipInPlaceDlg::Run() {
   if (number_ >= 1) {
     // One click: the stored options stay as they are and are not used.
-    return RunZip(job_.archive, false, true, false) == 0 ? InPlaceOutcome::kDone
-                                                          : InPlaceOutcome::kFailed;
+    return OutcomeOf(RunZip(job_.archive, false, true, false));
   }
   Build();
   const int answer = ShowModal();
   SaveState();
   if (answer != wxID_OK) return InPlaceOutcome::kCancelled;
-  const int rc = RunZip(FromWx(archive_->GetValue()), options_.deleteOriginals, options_.recurse,
-                        options_.relativePaths);
-  return rc == 0 ? InPlaceOutcome::kDone : InPlaceOutcome::kFailed;
+  return OutcomeOf(RunZip(FromWx(archive_->GetValue()), options_.deleteOriginals, options_.recurse,
+                          options_.relativePaths));
 }
 
 void CSmallZipInPlaceDlg::Build() {
@@ -127,8 +125,9 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   const int rc = dispatcher.AddFiles(MakeZipArgs(job));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(ExtractionErrorText(rc)), LoadString(IDS_INPLACE_APP),
-                   MB_OK | MB_ICONERROR);
+    if (!IsCancelResult(rc))
+      ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(ExtractionErrorText(rc)),
+                     LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }
   if (deleteOriginals) DeleteOriginals(job);

@@ -18,6 +18,7 @@
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "PathTexts.h"
+#include "ResultCodes.h"
 #include "ProgramProfile.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
@@ -41,16 +42,14 @@ CTesselSmallUnZipMfcDlg::CTesselSmallUnZipMfcDlg(std::string archivePath, int nu
 InPlaceOutcome CTesselSmallUnZipMfcDlg::Run() {
   if (number_ >= 1) {
     // One click: the stored options stay as they are and are not used.
-    const int rc = RunUnzip(UnzipDestination(archivePath_, number_), false, true, false);
-    return rc == 0 ? InPlaceOutcome::kDone : InPlaceOutcome::kFailed;
+    return OutcomeOf(RunUnzip(UnzipDestination(archivePath_, number_), false, true, false));
   }
   Build();
   const int answer = ShowModal();
   SaveState();
   if (answer != wxID_OK) return InPlaceOutcome::kCancelled;
-  const int rc = RunUnzip(FromWx(destination_->GetValue()), options_.deleteArchive,
-                          options_.recreateFolders, options_.overwrite);
-  return rc == 0 ? InPlaceOutcome::kDone : InPlaceOutcome::kFailed;
+  return OutcomeOf(RunUnzip(FromWx(destination_->GetValue()), options_.deleteArchive,
+                            options_.recreateFolders, options_.overwrite));
 }
 
 void CTesselSmallUnZipMfcDlg::Build() {
@@ -85,18 +84,25 @@ void CTesselSmallUnZipMfcDlg::Build() {
   SetSizerAndFit(sizer);
   SetMinSize(GetSize());
 
-  char* cwd = getcwd(nullptr, 0);
-  std::string current = cwd != nullptr ? cwd : "";
-  free(cwd);
+  // The archive's own folder, as the help says: the program's working folder
+  // is wherever the file manager happened to start it.
+  std::string current;
+  if (!archivePath_.empty()) {
+    current = FolderOf(archivePath_);
+  } else {
+    char* cwd = getcwd(nullptr, 0);
+    current = cwd != nullptr ? cwd : "";
+    free(cwd);
+  }
   path_text::EnsureTrailingBackslash(current);
   destination_->SetValue(ToWx(current));
   deleteBox_->SetValue(options_.deleteArchive);
   recreateBox_->SetValue(options_.recreateFolders);
   overwriteBox_->SetValue(options_.overwrite);
   RestoreDialogPlacement(this, kPlacementSection);
-  // The current folder stays listed first.
+  // The proposed folder stays in the box; the history is the list below it.
   destination_->LoadHistory();
-  if (destination_->GetCount() > 0) destination_->SetSelection(0);
+  destination_->SetValue(ToWx(current));
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, kBrowseId);
 }
@@ -126,16 +132,19 @@ void CTesselSmallUnZipMfcDlg::SaveState() {
 int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool deleteArchive,
                                       bool recreateFolders, bool overwrite) {
   ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &InPlaceHostCallback, nullptr);
+  const std::vector<std::string> made = MissingFolders(destination);
   CInPlaceApp::ShowProgress();
   const int rc = dispatcher.Extract(
       MakeUnzipArgs(archivePath_, destination, recreateFolders, overwrite));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    // The reason below the program's own text: the entry that failed, else why
-    // the archive itself could not be used (a stop needs no reason).
+    // A folder the run made and left empty goes again.
+    RemoveEmptyFolders(made);
+    // Cancelled by the user: that is an answer, not an error.
+    if (IsCancelResult(rc)) return rc;
     std::string message = CInPlaceApp::WithFailedItems(LoadString(IDS_UNZIP_FAILED));
-    if (message == LoadString(IDS_UNZIP_FAILED) && rc != AR_APP_CANCELLED && rc != AR_CANCELLED)
-      message += std::string("\n") + ExtractionErrorText(rc);
+    if (message == LoadString(IDS_UNZIP_FAILED))
+      message += "\n" + archivePath_ + ": " + ExtractionErrorText(rc);
     ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }

@@ -304,8 +304,9 @@ void CBrontalSearchZipsPane::OnTimer(wxTimerEvent&) {
 void CBrontalSearchZipsPane::EndSearch(bool stopped) {
   sliceTimer_.Stop();
   const uint64_t count = walk_ ? walk_->foundCount() : 0;
+  const std::string damaged = walk_ ? DamagedArchivesNote(walk_->damagedCount(), walk_->damaged()) : "";
   walk_.reset();
-  if (showStatus_) showStatus_(SearchEndStatus(stopped, count));
+  if (showStatus_) showStatus_(SearchEndStatus(stopped, count) + damaged);
   EnableControls(true);
   searchNow_->SetLabel("Start Search");
 }

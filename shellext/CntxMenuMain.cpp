@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
     return status;
   }
   if (verb == "--register" && args.size() == 1) {
+    // An account that never had the suite's settings gets the installation's.
+    if (!ContextMenuOptionsStored() && !WriteDefaultContextMenuOptions()) {
+      std::fprintf(stderr, "BrontalInPlaceCntxMenu: cannot write the context menu's options to the settings hive\n");
+      return 1;
+    }
     const ContextMenuOptions options = ReadContextMenuOptions();
     return Report(RegisterContextMenu(options, ContextForLauncher(OwnProgramPath(), options)));
   }

@@ -32,12 +32,13 @@ scheduler::TaskDate DateOf(const wxDatePickerCtrl* picker) {
   return {date.GetYear(), static_cast<int>(date.GetMonth()) + 1, date.GetDay()};
 }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalAt(std::time_t when) {
   std::tm local{};
-  ::localtime_r(&now, &local);
+  ::localtime_r(&when, &local);
   return local;
 }
+
+std::tm LocalNow() { return LocalAt(std::time(nullptr)); }
 
 }  // namespace
 
@@ -129,7 +130,7 @@ bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
   toolTip_.AddTool(name_, 618, kInformationTip);
   toolTip_.AddTool(comment_, 619, kInformationTip);
   toolTip_.AddTool(replace_, 620, kWarningTip);
-  toolTip_.AddToolText(password_, FormatString(144, GetOsVersionText()), kInformationTip);
+  toolTip_.AddToolText(password_, FormatString(AccountTipId(), GetOsVersionText()), kInformationTip);
 
   name_->Bind(wxEVT_TEXT, &CBrontalExplorerMorvikSchedulerPage::OnNameChanged, this);
   endTick_->Bind(wxEVT_CHECKBOX, &CBrontalExplorerMorvikSchedulerPage::OnEndTicked, this);
@@ -139,9 +140,13 @@ bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
 void CBrontalExplorerMorvikSchedulerPage::FillDefaults() {
   const std::tm now = LocalNow();
   const wxDateTime today = wxDateTime::Today();
-  startDate_->SetValue(today);
-  startHour_->SetValue(now.tm_hour);
-  startMinute_->SetValue(now.tm_min);
+  // The next minute: the current one has begun, and a task that runs once
+  // must start later than it is written.
+  const std::tm start = LocalAt(std::time(nullptr) + 60);
+  startDate_->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(start.tm_mday),
+                                  static_cast<wxDateTime::Month>(start.tm_mon), start.tm_year + 1900));
+  startHour_->SetValue(start.tm_hour);
+  startMinute_->SetValue(start.tm_min);
   endDate_->SetValue(today);
   endTick_->SetValue(false);
   endDate_->Disable();
@@ -163,10 +168,17 @@ bool CBrontalExplorerMorvikSchedulerPage::OnSetActive() {
   return true;
 }
 
+unsigned CBrontalExplorerMorvikSchedulerPage::AccountTipId() {
+  // Asked once: each question starts systemctl.
+  if (accountTipId_ == 0)
+    accountTipId_ = scheduler::DetectBackEnd() == scheduler::SchedulerBackEnd::kCrontab ? 145 : 144;
+  return accountTipId_;
+}
+
 void CBrontalExplorerMorvikSchedulerPage::LaunchAccountBalloon() {
   if (!IsShownOnScreen()) return;
   const wxRect box = password_->GetScreenRect();
-  CBalloonHelp::Launch(LoadString(141), FormatString(144, GetOsVersionText()),
+  CBalloonHelp::Launch(LoadString(141), FormatString(AccountTipId(), GetOsVersionText()),
                        wxPoint(box.x + box.width / 2, box.y + box.height / 2),
                        CBalloonHelp::kInformationIcon,
                        ShowTopmost | CloseOnKeyDown | CloseOnLeftButtonDown, nullptr, std::string(),
@@ -214,7 +226,9 @@ bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
   if (done.ok) {
     // A clone's name is the one to look for later, so the notice names it.
     const bool cloned = record_->taskName != choice.name;
-    CWarnMessageBoxOnOff(149, 175, "MorvikScheduled", sheet, record_->taskName, cloned).DoModal();
+    CWarnMessageBoxOnOff(149, done.crontab ? 176 : 175, "MorvikScheduled", sheet, record_->taskName,
+                         cloned)
+        .DoModal();
     sheet->ShowPage(PAGE_PROGRESS);
     return false;
   }

@@ -58,11 +58,14 @@ class CBrontalExplorerMorvikSchedulerPage : public CWizardPage {
   void OnNameChanged(wxCommandEvent& event);
   void OnEndTicked(wxCommandEvent& event);
   void LaunchAccountBalloon();
+  // Text 144 for systemd timers, 145 for crontab lines.
+  unsigned AccountTipId();
 
   TaskInfoRecord* record_;
   std::string programPath_;
   bool filled_ = false;
   bool nameValid_ = false;
+  unsigned accountTipId_ = 0;
   CBalloonToolTip toolTip_;
   wxTextCtrl* name_ = nullptr;
   wxTextCtrl* comment_ = nullptr;

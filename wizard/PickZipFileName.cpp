@@ -109,7 +109,9 @@ std::string CPickZipFileName::NameText() const { return FromWx(name_->GetValue()
 void CPickZipFileName::EnableForward(bool on) { GetSheet()->NextButton()->Enable(on); }
 
 bool CPickZipFileName::CheckName(const std::string& text) {
-  status_ = checker_.Check(text, extractMode_);
+  status_ = checker_.Check(text, extractMode_ ? ArchiveNameMode::kExtract
+                                 : createMode_ ? ArchiveNameMode::kCreate
+                                               : ArchiveNameMode::kAdd);
   record_->archivePath = text;
   statusLine_->SetLabel(ToWx(status_.text));
   statusLine_->SetFont(status_.bold ? GetFont().Bold() : GetFont());

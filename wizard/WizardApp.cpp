@@ -1,6 +1,7 @@
 #include "WizardApp.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "CloseOnTerminate.h"
@@ -30,14 +31,15 @@ std::string HelpFilePath() {
 int RunScheduledSheet(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
-  const int check = PrepareScheduledTask(record, &log, &lock);
+  std::string why;
+  const int check = PrepareScheduledTask(record, &log, &lock, std::time(nullptr), &why);
   if (check == TASK_NOT_DUE) return 0;
   if (check == TASK_RUNNING_ELSEWHERE) {
     std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
     return 1;
   }
   if (check != TASK_READY) {
-    ShowMessageBox(nullptr, LoadString(static_cast<unsigned>(check)), std::string(), MB_OK);
+    ShowMessageBox(nullptr, ScheduledTaskRefusalText(check, why), std::string(), MB_OK);
     return 1;
   }
   auto* sheet = new CWizardSheet(nullptr, HelpFilePath());

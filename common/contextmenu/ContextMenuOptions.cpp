@@ -21,3 +21,29 @@ ContextMenuOptions ReadContextMenuOptions() {
   }
   return options;
 }
+
+const std::vector<ContextMenuValue>& DefaultContextMenuValues() {
+  static const std::vector<ContextMenuValue> kValues = {
+      {"ShellCntxMenusUsage", 1},
+      {"ShellCntxCascadeMenus", 0},
+      {"ShellCntxShowIconswMenus", 1},
+      {"ShellCntxUseAddMenuItem1", 1},
+      {"ShellCntxUseAddMenuItem2", 1},
+      {"ShellCntxUseExtractionMenuItem1", 1},
+      {"ShellCntxUseExtractionMenuItem2", 1},
+      {"ShellCntxUseExtractionMenuItem3", 1},
+  };
+  return kValues;
+}
+
+bool ContextMenuOptionsStored() {
+  return CProgramProfile(kExplorerProfileTitle).GetInt(kSection, "ShellCntxMenusUsage", -1) != -1;
+}
+
+bool WriteDefaultContextMenuOptions() {
+  const CProgramProfile profile(kExplorerProfileTitle);
+  bool all = true;
+  for (const ContextMenuValue& value : DefaultContextMenuValues())
+    all = profile.WriteInt(kSection, value.name, value.data) && all;
+  return all;
+}

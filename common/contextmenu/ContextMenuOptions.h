@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 struct ContextMenuOptions {
   bool usage = false;          // ShellCntxMenusUsage: off adds nothing
@@ -14,3 +16,16 @@ struct ContextMenuOptions {
 
 // From Software\Brontal\Brontal Explorer v2.5\Settings\ShellCntxMenuOptions.
 ContextMenuOptions ReadContextMenuOptions();
+
+// The values the setup writes after installing, and `--register` on an account
+// that has none yet: the menu on, with icons, without a sub-menu, the first two
+// zip commands and all three unzip commands.
+struct ContextMenuValue {
+  const char* name;
+  uint32_t data;
+};
+const std::vector<ContextMenuValue>& DefaultContextMenuValues();
+// Whether the account holds the menu's main switch at all.
+bool ContextMenuOptionsStored();
+// Writes DefaultContextMenuValues(); false when a value cannot be written.
+bool WriteDefaultContextMenuOptions();

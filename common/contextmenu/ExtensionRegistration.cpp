@@ -38,6 +38,26 @@ struct FormatFiles {
   std::string refusal;  // why the format is not written
 };
 
+// The folders on the way to `file` that do not exist yet, outermost first:
+// writing the file makes them, so they are ours to remove again.
+void NoteMissingFolders(const std::string& file, std::vector<std::string>* folders) {
+  std::vector<std::string> missing;
+  for (std::filesystem::path folder = std::filesystem::path(file).parent_path();
+       !folder.empty() && folder != folder.root_path() && !Exists(folder.string());
+       folder = folder.parent_path())
+    missing.push_back(folder.string());
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (std::find(folders->begin(), folders->end(), *it) == folders->end()) folders->push_back(*it);
+}
+
+// Deepest first, and only those left empty; the rest are the user's now.
+void RemoveEmptyFolders(std::vector<std::string> folders) {
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+  });
+  for (const std::string& folder : folders) rmdir(folder.c_str());
+}
+
 std::string ActionCount(size_t count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
@@ -70,6 +90,7 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
   const RegistrationManifest old = ReadRegistrationManifest();
   RegistrationManifest manifest;
   manifest.launcher = context.launcherPath;
+  manifest.folders = old.folders;
   const bool anyCommand = !StaticCommands(options).empty();
 
   std::vector<FormatFiles> formats = {
@@ -91,6 +112,7 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
     }
     std::string failures;
     for (const GeneratedFile& file : format.files) {
+      NoteMissingFolders(file.path, &manifest.folders);
       if (const int error = WriteFileAtomically(file.path, file.text, file.mode); error != 0) {
         failures += " " + file.path + " (" + std::strerror(error) + ")";
         continue;
@@ -137,6 +159,7 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
   ThunarEditResult thunar = ThunarEditResult::kDone;
   const bool hadOurs = !old.thunarIds.empty() && old.thunarFile == uca;
   if (!actions.empty()) {
+    NoteMissingFolders(uca, &manifest.folders);
     bool created = false;
     thunar = WriteThunarActions(uca, actions, &created, &error);
     if (thunar == ThunarEditResult::kDone) {
@@ -159,6 +182,10 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
     }
   }
 
+  // A folder made for a file no longer written goes when nothing else is in it.
+  RemoveEmptyFolders(manifest.folders);
+  std::erase_if(manifest.folders, [](const std::string& folder) { return !Exists(folder); });
+  if (manifest.empty()) manifest.folders.clear();
   if (!WriteRegistrationManifest(manifest)) {
     report.ok = false;
     report.lines.push_back("cannot record the registration in the settings hive");
@@ -201,6 +228,11 @@ RegistrationReport UnregisterContextMenu() {
       report.lines.push_back("remains: our actions in " + manifest.thunarFile + " (" + error + ")");
     }
   }
+  // Folders we made go when empty; what the user put in them keeps them.
+  RemoveEmptyFolders(manifest.folders);
+  if (!remaining.empty())
+    for (const std::string& folder : manifest.folders)
+      if (Exists(folder)) remaining.folders.push_back(folder);
   if (!WriteRegistrationManifest(remaining)) {
     report.lines.push_back("cannot update the record of the registration in the settings hive");
     report.ok = false;

@@ -22,6 +22,7 @@ RegistrationManifest ReadRegistrationManifest() {
   uint32_t created = 0;
   RegGetDword(key, "ThunarFileCreated", &created);
   manifest.thunarFileCreated = created != 0;
+  RegGetMultiString(key, "Folders", &manifest.folders);
   RegCloseKey(key);
   return manifest;
 }
@@ -44,7 +45,8 @@ bool WriteRegistrationManifest(const RegistrationManifest& manifest) {
       RegSetMultiString(key, "Files", files) == ERROR_SUCCESS &&
       RegSetString(key, "ThunarFile", manifest.thunarFile) == ERROR_SUCCESS &&
       RegSetMultiString(key, "ThunarActions", manifest.thunarIds) == ERROR_SUCCESS &&
-      RegSetDword(key, "ThunarFileCreated", manifest.thunarFileCreated ? 1 : 0) == ERROR_SUCCESS;
+      RegSetDword(key, "ThunarFileCreated", manifest.thunarFileCreated ? 1 : 0) == ERROR_SUCCESS &&
+      RegSetMultiString(key, "Folders", manifest.folders) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written;
 }

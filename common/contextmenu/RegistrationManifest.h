@@ -16,6 +16,7 @@ struct RegistrationManifest {
   std::string thunarFile;               // empty: no actions in uca.xml
   std::vector<std::string> thunarIds;
   bool thunarFileCreated = false;       // the file did not exist before us
+  std::vector<std::string> folders;     // made for our files; removed when empty
 
   bool empty() const { return files.empty() && thunarIds.empty(); }
 };

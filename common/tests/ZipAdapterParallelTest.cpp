@@ -1,6 +1,8 @@
 // Extraction on eight workers: many entries in many folders land byte-identical,
 // and a stop part-way leaves whole files only, the first ones in archive order.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -347,26 +349,37 @@ TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
 // The archive is written while later files are still being packed: a file that
 // cannot be read part-way fails the run alike on one and eight workers, and
 // what was written before it goes with the temporary file.
-TEST(ZipParallelAdd, AFileThatCannotBeReadFailsAlikeOnOneAndEightWorkers) {
+// A file that cannot be read is left out and named; the others go in, and the
+// run still ends with that file's failure, alike on one and eight workers.
+TEST(ZipParallelAdd, AFileThatCannotBeReadIsLeftOutAlikeOnOneAndEightWorkers) {
   Box box;
   const fs::path tree = box.root / "tree";
   WriteTree(tree);
   const fs::path locked = tree / "d7" / "f307.txt";
   chmod(locked.c_str(), 0);
-  const fs::path archive = box.root / "kept.zip";
-  WriteArchive(archive, {{"old.txt", "the archive before"}});
-  const std::string before = ReadFile(archive);
   std::vector<int> results;
+  std::vector<std::vector<std::string>> entries;
   for (const char* count : {"1", "8"}) {
+    const fs::path archive = box.root / (std::string("kept") + count + ".zip");
+    WriteArchive(archive, {{"old.txt", "the archive before"}});
     Workers workers(count);
     NoDacOverride asUser;
     results.push_back(AddTree(archive, tree, 0, ""));
+    std::vector<std::string> names;
+    for (const std::string& row : Listing(archive)) names.push_back(row.substr(0, row.find(' ')));
+    std::sort(names.begin(), names.end());
+    entries.push_back(names);
   }
   chmod(locked.c_str(), 0644);
-  EXPECT_NE(results[0], 0);
+  EXPECT_EQ(results[0], 29) << "the kit's code for a file that cannot be opened";
   EXPECT_EQ(results[1], results[0]);
-  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_EQ(entries[1], entries[0]);
+  EXPECT_TRUE(std::binary_search(entries[0].begin(), entries[0].end(), "old.txt"));
+  EXPECT_TRUE(std::none_of(entries[0].begin(), entries[0].end(),
+                           [](const std::string& name) { return name.ends_with("d7/f307.txt"); }));
+  EXPECT_TRUE(std::any_of(entries[0].begin(), entries[0].end(),
+                          [](const std::string& name) { return name.ends_with("d7/f277.txt"); }));
   size_t left = 0;
   for (const auto& e : fs::directory_iterator(box.root)) left += e.is_regular_file();
-  EXPECT_EQ(left, 1u) << "a temporary file was left beside the archive";
+  EXPECT_EQ(left, 2u) << "a temporary file was left beside the archives";
 }

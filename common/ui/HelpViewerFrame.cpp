@@ -156,6 +156,12 @@ bool CHelpViewerFrame::ShowTopic(const std::string& helpFile, const std::string&
   MoveOnScreen();
   Show();
   Raise();
+  // The first load laid the page out before the window had its size, so the
+  // anchor's place was measured at another width: once shown, go there again.
+  if (topic.find('#') != std::string::npos) {
+    const wxString location = CChmFileSystemHandler::Location(helpFile_, topic);
+    CallAfter([this, location] { page_->LoadPage(location); });
+  }
   return true;
 }
 

@@ -41,8 +41,13 @@ class CHistoryComboBase : public Combo {
   int LoadHistory() {
     std::vector<std::string> stored;
     const bool loaded = store_.Load(&stored);
-    if (!loaded && !extendedLoad_) return 0;
     const std::string edit = FromWx(this->GetValue());
+    if (!loaded && !extendedLoad_) {
+      // Before anything is stored the list still shows the text in the box:
+      // GTK drops an empty list as a blank strip.
+      if (this->GetCount() == 0 && CHistoryStore::IsStorable(edit)) InsertText(0, edit);
+      return 0;
+    }
     for (const std::string& text : stored)
       if (FindItem(text) < 0) InsertText(this->GetCount(), text);
     if (CHistoryStore::IsStorable(edit) && FindItem(edit) < 0) {

@@ -152,13 +152,72 @@ TEST_F(InPlaceDialogs, DeleteCheckedAsksFirst) {
   }
 }
 
-TEST_F(InPlaceDialogs, WrongPasswordReachesThePlainPromptAndCancelFails) {
+// Cancel on the overwrite question is the user's answer: no error, no failure;
+// the dialog proposes the archive's own folder, not the program's working one.
+TEST_F(InPlaceDialogs, CancelOnTheOverwriteQuestionIsACancel) {
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  fs::create_directories(scratch_.Path("docs"));
+  std::ofstream(scratch_.Path("docs/a.txt")) << "mine";
+  std::string proposed;
+  onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+    proposed = FromWx(dialog->destinationBox()->GetValue());
+    Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
+    Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, false);
+    ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+  };
+  CTesselSmallUnZipMfcDlg dialog(archive, 0);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kCancelled);
+  EXPECT_EQ(proposed, scratch_.Path("")) << "the archive's folder";
+  EXPECT_EQ(overwriteQuestions_, 1);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(ReadAll(scratch_.Path("docs/a.txt")), "mine");
+}
+
+// A cut archive or a file that is no ZIP: the message names the file and the
+// cause, and the folder the one-click run would have made is not left behind.
+TEST_F(InPlaceDialogs, ADamagedArchiveIsNamedAndLeavesNoEmptyFolder) {
+  const std::string cut = scratch_.Copy(ZipFixture("folders.zip"), "cut.zip");
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  std::ofstream(scratch_.Path("notes.zip")) << "just some text, no archive";
+  for (const std::string& archive : {cut, scratch_.Path("notes.zip")}) {
+    messages_.clear();
+    CTesselSmallUnZipMfcDlg dialog(archive, 2);
+    EXPECT_EQ(dialog.Run(), InPlaceOutcome::kFailed);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Error encountered on ZIP decompression.\n" + archive + ": ", 0), 0u)
+        << messages_[0];
+    EXPECT_GT(messages_[0].size(), ("Error encountered on ZIP decompression.\n" + archive + ": ").size());
+    const std::string folder = archive.substr(0, archive.size() - 4);
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+  }
+  EXPECT_TRUE(scratch_.Opened().empty());
+}
+
+// A dialog moved by the user opens again where it was left.
+TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
+  const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
+  wxPoint seen;
+  onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+    dialog->Move(150, 120);
+    dialog->EndModal(wxID_CANCEL);
+  };
+  EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+  onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+    seen = dialog->GetPosition();
+    dialog->EndModal(wxID_CANCEL);
+  };
+  EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+  EXPECT_EQ(seen, wxPoint(150, 120));
+}
+
+// Cancel on the password question is the user's answer, like any other cancel.
+TEST_F(InPlaceDialogs, WrongPasswordReachesThePlainPromptAndCancelIsACancel) {
   const std::string archive = scratch_.Copy(ZipFixture("traditional.zip"), "traditional.zip");
   passwords_ = {"wrong"};
   CTesselSmallUnZipMfcDlg dialog(archive, 2);
-  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kFailed);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kCancelled);
   EXPECT_EQ(passwordPrompts_, 2) << "asked again after the wrong one, then cancelled";
-  EXPECT_EQ(messages_, std::vector<std::string>{"Error encountered on ZIP decompression."});
+  EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(scratch_.Opened().empty());
   EXPECT_TRUE(fs::exists(archive));
 }

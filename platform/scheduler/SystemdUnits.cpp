@@ -100,7 +100,8 @@ std::string TimerUnitText(const ScheduledTaskParams& params) {
   std::string unit = "[Unit]\n";
   const std::string description = DescriptionValue(params.comment);
   if (!description.empty()) unit += "Description=" + description + "\n";
-  unit += "\n[Timer]\nOnCalendar=" + OnCalendarText(params) + "\n";
+  // A start missed while the machine was off or the user logged out still runs.
+  unit += "\n[Timer]\nOnCalendar=" + OnCalendarText(params) + "\nPersistent=true\n";
   unit += "\n[Install]\nWantedBy=timers.target\n";
   return unit;
 }

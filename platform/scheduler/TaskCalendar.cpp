@@ -29,6 +29,19 @@ bool ScanAll(const std::string& text, const char* format, int* a, int* b, int* c
   return count == (d != nullptr ? 5 : 3) && used == static_cast<int>(text.size());
 }
 
+// A run that once missed its minute (the machine was off) is still due for a
+// year; the crontab line's repeat on that day a year later is not.
+TaskDate DayBeforeAYearLater(const TaskDate& date) {
+  TaskDate end{date.year + 1, date.month, date.day};
+  if (end.month == 2 && end.day == 29 && !IsLeap(end.year)) end.day = 28;
+  if (--end.day == 0) {
+    end.month = end.month == 1 ? 12 : end.month - 1;
+    end.year = end.month == 12 ? end.year - 1 : end.year;
+    end.day = DaysInMonth(end.year, end.month);
+  }
+  return end;
+}
+
 }  // namespace
 
 bool IsValidDate(const TaskDate& date) {
@@ -73,8 +86,10 @@ std::string TaskStartRecord(const ScheduledTaskParams& params) {
 
 std::string TaskEndRecord(const ScheduledTaskParams& params) {
   TaskDate end = params.end;
-  if (params.frequency == kOnce && (end.year == 0 || params.start.date < end))
-    end = params.start.date;
+  if (params.frequency == kOnce) {
+    const TaskDate last = DayBeforeAYearLater(params.start.date);
+    if (end.year == 0 || last < end) end = last;
+  }
   if (end.year == 0) return {};
   return Format("%04d-%02d-%02d", end.year, end.month, end.day);
 }

@@ -22,7 +22,8 @@ std::string OnCalendarText(const ScheduledTaskParams& params);
 std::string CronFields(const ScheduledTaskParams& params);
 
 // TASK_START "YYYY-MM-DD HH:MM"; TASK_END "YYYY-MM-DD" or empty for none. A job
-// that runs once ends on its start day.
+// that runs once ends the day before its start's first anniversary, so a missed
+// start still runs later while the crontab's repeat a year on does not.
 std::string TaskStartRecord(const ScheduledTaskParams& params);
 std::string TaskEndRecord(const ScheduledTaskParams& params);
 bool ParseTaskStartRecord(const std::string& text, TaskStart* start);

@@ -1,9 +1,11 @@
 #include "TaskScheduler.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -183,7 +185,64 @@ ScheduleResult DeleteCrontabJob(const std::string& name) {
 constexpr char kNoScheduler[] =
     "neither a systemd user manager (systemctl --user) nor crontab is available";
 
+// Units and crontab lines of ours whose task names are no longer known: the
+// prefix and the tag find them.
+std::vector<std::string> DeleteEveryUnit() {
+  std::vector<std::string> left;
+  const std::string folder = UserUnitFolder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return left;
+  std::vector<std::string> units;
+  const std::string prefix = UnitBaseName("");
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) == 0 &&
+        (name.ends_with(".timer") || name.ends_with(".service")))
+      units.push_back(name);
+  }
+  ::closedir(dir);
+  if (units.empty()) return left;
+  const bool managerAnswers = Systemctl({"show-environment"}).status == 0;
+  for (const std::string& unit : units) {
+    if (unit.ends_with(".timer")) {
+      if (managerAnswers) Systemctl({"disable", "--now", unit});
+      ::unlink((folder + "/timers.target.wants/" + unit).c_str());
+    }
+    if (::unlink((folder + "/" + unit).c_str()) != 0 && errno != ENOENT)
+      left.push_back(folder + "/" + unit + ": " + std::strerror(errno));
+  }
+  ::rmdir((folder + "/timers.target.wants").c_str());  // only when empty
+  if (managerAnswers) Systemctl({"daemon-reload"});
+  return left;
+}
+
+std::vector<std::string> DeleteEveryCrontabLine() {
+  std::vector<std::string> left;
+  if (shell::FindProgramInPath("crontab").empty()) return left;
+  std::string crontab, why;
+  if (!ReadCrontab(&crontab, &why)) return {why};
+  const std::string tag = CrontabTag("");
+  std::string kept;
+  bool dropped = false;
+  for (size_t start = 0; start < crontab.size();) {
+    const size_t end = std::min(crontab.find('\n', start), crontab.size());
+    const std::string line = crontab.substr(start, end - start);
+    if (line.find(tag) != std::string::npos) dropped = true;
+    else kept += line + "\n";
+    start = end + 1;
+  }
+  if (!dropped) return left;
+  if (!WriteCrontab(kept, &why)) left.push_back(why);
+  return left;
+}
+
 }  // namespace
+
+std::vector<std::string> DeleteEveryScheduledTask() {
+  std::vector<std::string> left = DeleteEveryUnit();
+  for (std::string& line : DeleteEveryCrontabLine()) left.push_back(std::move(line));
+  return left;
+}
 
 SchedulerBackEnd DetectBackEnd() {
   if (Systemctl({"show-environment"}).status == 0) return SchedulerBackEnd::kSystemd;
@@ -213,11 +272,13 @@ ScheduleResult CreateScheduledTask(const ScheduledTaskParams& params, const std:
       params.start.minute < 0 || params.start.minute > 59)
     return Failed("the start is not a valid date and time");
   if (params.end.year != 0 && !IsValidDate(params.end)) return Failed("the end is not a valid date");
-  switch (DetectBackEnd()) {
-    case SchedulerBackEnd::kSystemd: return SystemdJob(name).Create(params, failIfExists);
-    case SchedulerBackEnd::kCrontab: return CreateCrontabJob(params, name, failIfExists);
-    default: return Failed(kNoScheduler);
-  }
+  const SchedulerBackEnd backEnd = DetectBackEnd();
+  ScheduleResult result = backEnd == SchedulerBackEnd::kSystemd ? SystemdJob(name).Create(params, failIfExists)
+                          : backEnd == SchedulerBackEnd::kCrontab
+                              ? CreateCrontabJob(params, name, failIfExists)
+                              : Failed(kNoScheduler);
+  result.backEnd = backEnd;
+  return result;
 }
 
 ScheduleResult DeleteScheduledTask(const std::string& name) {

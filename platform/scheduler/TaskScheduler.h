@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ScheduledTaskParams.h"
 
@@ -18,6 +19,7 @@ enum class ScheduleOutcome { kDone, kExists, kFailed };
 struct ScheduleResult {
   ScheduleOutcome outcome = ScheduleOutcome::kFailed;
   std::string why;  // for kFailed
+  SchedulerBackEnd backEnd = SchedulerBackEnd::kNone;  // the one that was asked
   bool ok() const { return outcome == ScheduleOutcome::kDone; }
 };
 
@@ -32,5 +34,10 @@ ScheduleResult CreateScheduledTask(const ScheduledTaskParams& params, const std:
                                    bool failIfExists);
 // Removes the job (its units or its crontab line).
 ScheduleResult DeleteScheduledTask(const std::string& name);
+
+// Removes every job the suite made, under both back ends: its timers disabled
+// and its units deleted, its tagged crontab lines dropped (other lines stay).
+// What could not be removed, one line each; empty when all went.
+std::vector<std::string> DeleteEveryScheduledTask();
 
 }  // namespace scheduler

@@ -47,6 +47,7 @@ struct RunState {
   int writeFrom = 0;       // where libzip's own progress starts in the overall percent
   bool packing = false;    // files are still being packed: the overall percent is theirs
   int packRc = 0;          // the packing failure that stopped libzip's write (kit code)
+  int skippedRc = 0;       // the first item left out because it could not be read
   std::chrono::steady_clock::time_point lastReport{};
 
   // A report is due when the percent moved, or when the host has not heard
@@ -160,7 +161,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // Collects the files an add names, with the names they are stored under.
 class FileCollector {
  public:
-  FileCollector(const ZipRequest& r, const struct stat* archive) : r_(r), archive_(archive) {}
+  FileCollector(const ZipRequest& r, const struct stat* archive, int* skippedRc = nullptr)
+      : r_(r), archive_(archive), skippedRc_(skippedRc) {}
 
   int Collect(std::vector<FileToAdd>* files) {
     files_ = files;
@@ -184,6 +186,19 @@ class FileCollector {
     }
     return ZK_OK;
   }
+
+ private:
+  // An item that cannot be taken: reported and left out when the caller hears
+  // of such items, else the end of the run.
+  int Unreadable(const std::string& path, int code, int error) {
+    if (r_.itemFailed == nullptr || skippedRc_ == nullptr) return code;
+    const std::string named = path + ": " + std::strerror(error);
+    r_.itemFailed(named.c_str(), code, r_.userData);
+    if (*skippedRc_ == ZK_OK) *skippedRc_ = code;
+    return ZK_OK;
+  }
+
+ public:
 
  private:
   // "folder/*.*" -> folder, "*.*"; "folder/file" -> folder, "file".
@@ -213,8 +228,9 @@ class FileCollector {
     struct stat st;
     // A file whose name holds "*" or "?" is that file, not a pattern.
     const bool exists = lstat(item.c_str(), &st) == 0;
+    const int error = errno;
     if (!exists && HasWildcard(last)) return Walk(folder, last, base);
-    if (!exists) return ZK_FILE_NOT_FOUND;
+    if (!exists) return Unreadable(item, ZK_FILE_NOT_FOUND, error);
     if (S_ISDIR(st.st_mode)) return Walk(item, "*.*", base);
     Add(item, st, base);
     return ZK_OK;
@@ -222,7 +238,10 @@ class FileCollector {
 
   int Walk(const std::string& folder, const std::string& pattern, const std::string& base) {
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+    if (dir == nullptr) {
+      const int error = errno;
+      return Unreadable(folder, error == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN, error);
+    }
     std::vector<std::string> subfolders;
     while (const dirent* e = readdir(dir)) {
       const std::string name = e->d_name;
@@ -249,6 +268,12 @@ class FileCollector {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
     // Never the archive into itself.
     if (archive_ != nullptr && st.st_dev == archive_->st_dev && st.st_ino == archive_->st_ino) return;
+    // A file this user may not read would fail the whole archive when it is written.
+    if (S_ISREG(st.st_mode) && r_.itemFailed != nullptr &&
+        faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+      Unreadable(path, ZK_CANNOT_OPEN, errno);
+      return;
+    }
     FileToAdd f{path, {}, st};
     if (r_.noDirectoryNames) {
       f.storedName = path.substr(path.rfind('/') + 1);
@@ -278,6 +303,7 @@ class FileCollector {
 
   const ZipRequest& r_;
   const struct stat* archive_;
+  int* skippedRc_;
   std::vector<FileToAdd>* files_ = nullptr;
   std::string lastFolder_;
   std::string lastReal_;
@@ -431,9 +457,11 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<FileToAdd>& files, PackReport& report) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
-  FileCollector collector(r, archiveExists ? &archiveStat : nullptr);
+  FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc);
   int rc = collector.Collect(&files);
   if (rc != ZK_OK) return rc;
+  // Nothing left to add: the archive stays as it was.
+  if (files.empty() && run.skippedRc != ZK_OK) return run.skippedRc;
   const Method method = MethodOf(r.level);
   const zip_uint16_t encryption = !r.encrypt ? ZIP_EM_NONE
       : r.aesStrength == 1 ? ZIP_EM_AES_128 : r.aesStrength == 2 ? ZIP_EM_AES_192
@@ -601,6 +629,8 @@ int ZipKit::Run(const ZipRequest& r) {
       });
       rc != ZK_OK)
     return rc;
+  struct stat before;
+  const bool archiveWasThere = stat(r.zipFile.c_str(), &before) == 0;
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
@@ -639,6 +669,9 @@ int ZipKit::Run(const ZipRequest& r) {
   } else if (!r.items.empty()) {
     rc = AddFiles(za, r, run, packer, inputs, pending, files, report);
   }
+  // An archive that is to be replaced stays whole rather than give way to one
+  // that lacks a file: the old copy of that file would be lost with it.
+  if (rc == ZK_OK && run.skippedRc != ZK_OK && r.replaceArchive && archiveWasThere) rc = run.skippedRc;
   if (rc == ZK_OK && r.addComment &&
       zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),
                               static_cast<zip_uint16_t>(std::min<size_t>(r.comment.size(), 0xFFFF))) != 0)
@@ -655,5 +688,6 @@ int ZipKit::Run(const ZipRequest& r) {
     zip_discard(za);
     return rc;
   }
-  return ZK_OK;
+  // Written with the rest; the item left out still makes the run a failure.
+  return run.skippedRc;
 }

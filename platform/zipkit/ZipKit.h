@@ -213,6 +213,10 @@ struct ZipRequest {
   bool replaceArchive = false;    // add: an existing file is not read but replaced by the new archive
   ZipStatusProc minorStatus = nullptr;
   ZipStatusProc majorStatus = nullptr;
+  // With it, an item that is missing or cannot be read is reported here (its
+  // path and the system's reason as the name) and the others are still added;
+  // the run then ends with that item's code. Without it such an item fails the run.
+  ZipFailureProc itemFailed = nullptr;
   void* userData = nullptr;
   // Threads that compress files, as UnzipRequest's `workers`.
   int workers = 0;

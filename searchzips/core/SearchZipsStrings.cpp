@@ -44,6 +44,16 @@ std::string SearchEndStatus(bool stopped, uint64_t found) {
   return FormatText(kSearchZipsStringTable.Load(stopped ? 451 : 449), {found});
 }
 
+std::string DamagedArchivesNote(uint64_t count, const std::vector<std::string>& paths) {
+  if (count == 0) return {};
+  std::string note = " " + std::to_string(count) + (count == 1 ? " damaged ZIP file" : " damaged ZIP files") +
+                     " could not be read: ";
+  constexpr size_t kShown = 3;
+  for (size_t i = 0; i < paths.size() && i < kShown; ++i) note += (i > 0 ? ", " : "") + paths[i];
+  if (count > kShown) note += ", ...";
+  return note;
+}
+
 std::string SearchProgressStatus(const std::string& folder, uint64_t found) {
   if (found == 0) return FormatText(kSearchZipsStringTable.Load(454), {folder});
   return FormatText(kSearchZipsStringTable.Load(453), {folder, found});

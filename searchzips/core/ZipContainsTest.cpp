@@ -22,7 +22,7 @@ ZipContainsResult ZipContainsFile(const std::string& path, std::string_view patt
   if (volumes.Open(path) != ZK_OK) return ZipContainsResult::CannotOpen;
   ZipDirectory directory;
   if (ReadZipDirectory(volumes, &DecodeEntryName, &directory) != ZK_OK)
-    return ZipContainsResult::NoMatch;
+    return ZipContainsResult::Damaged;
   for (const ZipCentralEntry& entry : directory.entries) {
     const std::string& name = entry.info.name;
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder

@@ -8,7 +8,8 @@
 
 enum class ZipContainsResult {
   Match,
-  NoMatch,     // also: no readable central directory
+  NoMatch,
+  Damaged,     // opened, but no readable central directory: a damaged archive
   CannotOpen,  // the file could not be opened at all
 };
 

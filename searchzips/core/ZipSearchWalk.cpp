@@ -63,9 +63,15 @@ void ZipSearchWalk::ConsiderFile(const std::string& name, const struct stat& st,
   if (size == 0) return;
   if (criteria_.minimumBytes != 0 && size < criteria_.minimumBytes) return;
   if (criteria_.maximumBytes != 0 && size > criteria_.maximumBytes) return;
-  if (!criteria_.containsPattern.empty() &&
-      ZipContainsFile(folderPath_ + name, criteria_.containsPattern) == ZipContainsResult::NoMatch)
-    return;
+  if (!criteria_.containsPattern.empty()) {
+    const ZipContainsResult contains = ZipContainsFile(folderPath_ + name, criteria_.containsPattern);
+    if (contains == ZipContainsResult::Damaged) {
+      constexpr size_t kNamedDamaged = 100;  // the rest only counted
+      if (++damagedCount_ <= kNamedDamaged) damaged_.push_back(folderPath_ + name);
+      return;
+    }
+    if (contains == ZipContainsResult::NoMatch) return;
+  }
   ++foundCount_;
   found->push_back({name, folderPath_, size, static_cast<int64_t>(st.st_mtime)});
 }

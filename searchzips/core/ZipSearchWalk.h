@@ -48,6 +48,10 @@ class ZipSearchWalk {
   void RequestStop() { stopRequested_ = true; }
 
   uint64_t foundCount() const { return foundCount_; }
+  // Archives whose contents could not be read for the contains test: the
+  // count, and the first paths.
+  uint64_t damagedCount() const { return damagedCount_; }
+  const std::vector<std::string>& damaged() const { return damaged_; }
   // The folder being listed, without its trailing "/".
   const std::string& currentFolder() const { return currentFolder_; }
   // True once after the walk entered another subfolder.
@@ -71,4 +75,6 @@ class ZipSearchWalk {
   bool stopRequested_ = false;
   bool finished_ = false;
   uint64_t foundCount_ = 0;
+  uint64_t damagedCount_ = 0;
+  std::vector<std::string> damaged_;
 };

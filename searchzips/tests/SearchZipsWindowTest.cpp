@@ -131,6 +131,24 @@ TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
   CloseFrame(frame);
 }
 
+// On a first start nothing is stored yet; a drop-down still lists what its box
+// shows rather than opening as an empty strip.
+TEST(SearchZipsWindow, FirstDropDownsListWhatTheBoxesShow) {
+  ForgetProgramSettings();
+  CMainFrame* frame = OpenFrame();
+  for (const int id : {CBrontalSearchZipsPane::kNamedId, CBrontalSearchZipsPane::kLookInId,
+                       CBrontalSearchZipsPane::kContainsId, CBrontalSearchZipsPane::kProjectBoxId}) {
+    auto* box = Control<wxComboBox>(frame->pane(), id);
+    ASSERT_NE(box, nullptr) << id;
+    wxCommandEvent drop(wxEVT_COMBOBOX_DROPDOWN, id);
+    drop.SetEventObject(box);
+    box->ProcessWindowEvent(drop);
+    EXPECT_GT(box->GetCount(), 0u) << id << " shows \"" << box->GetValue() << "\"";
+    if (!box->GetValue().empty()) EXPECT_NE(box->FindString(box->GetValue(), true), wxNOT_FOUND) << id;
+  }
+  CloseFrame(frame);
+}
+
 TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
   CMainFrame* frame = OpenFrame();
   Search(frame);

@@ -21,16 +21,13 @@ bool WriteFirstUserSettings() {
       {"Settings", "StartUpMode", 20},
       {"Settings", "StartUpCheckShowDlg", 0},
       {"Settings\\OptionsPanels", "StartUpCheckShowDlg", 1},
-      {"Settings\\ShellCntxMenuOptions", "ShellCntxMenusUsage", 1},
-      {"Settings\\ShellCntxMenuOptions", "ShellCntxCascadeMenus", 0},
-      {"Settings\\ShellCntxMenuOptions", "ShellCntxShowIconswMenus", 1},
-      {"Settings\\ShellCntxMenuOptions", "ShellCntxUseAddMenuItem1", 1},
-      {"Settings\\ShellCntxMenuOptions", "ShellCntxUseAddMenuItem2", 1},
   };
   const CProgramProfile profile(install_names::kProductKey);
   bool all = true;
   for (const Value& value : kValues) all = profile.WriteInt(value.section, value.name, value.data) && all;
-  return all;
+  // The menu's values, with the unzip commands on too: without them an
+  // installed suite offers no way to unzip from the file manager.
+  return WriteDefaultContextMenuOptions() && all;
 }
 
 int RegenerateContextMenu(const std::string& folder, std::string* failure) {

@@ -40,6 +40,16 @@ std::string KernelFolderName(const std::string& folder) {
 
 bool StillRuns(const RunningProgram& p) { return ExecutableOf(p.pid) == p.program; }
 
+// The suite's programs: another program that happens to lie in the folder (an
+// editor the user put there, say) is the user's and is left alone.
+bool IsSuiteProgram(const std::string& program) {
+  static const char* const kPrograms[] = {"BrontalExplorer", "BrontalExplorerWizard",
+                                          "BrontalSearchZips", "BrontalInPlace",
+                                          "BrontalInPlaceCntxMenu", "BrontalSetup"};
+  const std::string name = std::filesystem::path(program).filename().string();
+  return std::find(std::begin(kPrograms), std::end(kPrograms), name) != std::end(kPrograms);
+}
+
 }  // namespace
 
 std::string RunningProgram::Name() const {
@@ -64,7 +74,8 @@ std::vector<RunningProgram> CRunningPrograms::Find(const std::string& folder) {
     struct stat st;
     if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &st) != 0 || st.st_uid != me) continue;
     const std::string program = ExecutableOf(static_cast<pid_t>(pid));
-    if (program.size() > prefix.size() && program.compare(0, prefix.size(), prefix) == 0)
+    if (program.size() > prefix.size() && program.compare(0, prefix.size(), prefix) == 0 &&
+        IsSuiteProgram(program))
       found.push_back({static_cast<pid_t>(pid), program});
   }
   closedir(proc);

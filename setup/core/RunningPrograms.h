@@ -1,8 +1,8 @@
 // Closing the suite's running programs before their files go. Windows cannot
 // be found by caption on every Linux desktop, and a caption says nothing about
 // who owns a window, so the suite's processes are found by what they run: this
-// user's processes whose executable lies in the folder being removed (also one
-// already deleted or replaced). Each gets SIGTERM, which every suite program
+// user's processes running one of the suite's programs from the folder being
+// removed (also one already deleted or replaced). Each gets SIGTERM, which every suite program
 // takes as a request to end cleanly. Nothing else is signalled, and a program
 // that does not end holds nothing up for longer than the wait.
 #pragma once
@@ -37,7 +37,7 @@ class CRunningPrograms {
   std::vector<RunningProgram> CloseRunningWindows(const std::string& folder,
                                                   const std::function<void()>& pump = {});
 
-  // This user's processes, other than this one, running a program from `folder`.
+  // This user's processes, other than this one, running a suite program from `folder`.
   static std::vector<RunningProgram> Find(const std::string& folder);
 
   bool warnedAboutOpenWindows() const { return warned_; }

@@ -19,6 +19,7 @@
 #include "ProgramLauncher.h"
 #include "Registry.h"
 #include "RegistrationManifest.h"
+#include "TaskScheduler.h"
 #include "XdgFolders.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ const char* const kUninstallEntryPrefixes[] = {"Brontal Explorer v2.5", "Brontal
 // The setup's own records, which go with every removal.
 const char* const kSetupValues[] = {"CurrentVersion", "InstallationFolder"};
 constexpr char kSetupKey[] = "SetupApplication";
+constexpr char kWizardHistoryKey[] = "Brontal Explorer Wizard v2.1";
 
 const char* StepText(int step) {
   switch (step) {
@@ -100,6 +102,27 @@ bool CacheListsNothing(const std::string& path) {
   return true;
 }
 
+// A key, with everything below it, that holds no value.
+bool HoldsNoValue(HKEY key) {
+  std::string name;
+  if (RegEnumValue(key, 0, &name) == ERROR_SUCCESS) return false;
+  for (uint32_t i = 0; RegEnumKey(key, i, &name) == ERROR_SUCCESS; ++i) {
+    HKEY sub = nullptr;
+    if (RegOpenKey(key, name, &sub) != ERROR_SUCCESS) return false;
+    const bool empty = HoldsNoValue(sub);
+    RegCloseKey(sub);
+    if (!empty) return false;
+  }
+  return true;
+}
+
+// Removes the empty folders, deepest first; one that holds something stays.
+void RemoveFoldersWhenEmpty(std::vector<std::string> folders) {
+  std::stable_sort(folders.begin(), folders.end(),
+                   [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
+  for (const std::string& folder : folders) rmdir(folder.c_str());
+}
+
 class Uninstall {
  public:
   Uninstall(CUninstallReceiver* page, const ProductRecord& record, const UninstallOptions& options,
@@ -135,10 +158,15 @@ class Uninstall {
     RemoveUninstallEntries();
     Step(6);
     RemoveProductKeys();
+    // Jobs that would start the removed wizard go with the settings they came from.
+    if (options_.removeSettings) RemoveScheduledTasks();
     Step(7);
     RemoveShortcuts();
     Step(8);
     RemoveInstallationFolder();
+    // A settings file left with nothing in it is nothing the user kept.
+    RemoveHiveWhenEmpty(HKEY_CURRENT_USER);
+    RemoveHiveWhenEmpty(HKEY_LOCAL_MACHINE);
     return failed_ ? 1 : 0;
   }
 
@@ -281,6 +309,8 @@ class Uninstall {
     // Collected first, deleted after: deleting while enumerating by index skips keys.
     std::vector<std::pair<HKEY, std::string>> doomed = {{record_.root, maker + "\\" + kSetupKey}};
     if (options_.removeSettings) {
+      // The wizard's name histories stay under this older product name.
+      doomed.push_back({record_.root, maker + "\\" + kWizardHistoryKey});
       for (HKEY root : {record_.root, record_.secondRoot})
         for (const std::string& name : SubKeys(root, maker))
           for (const std::string& prefix : KeyPrefixTable())
@@ -311,6 +341,31 @@ class Uninstall {
     DeleteKeyWhenEmpty(record_.root, product);
     DeleteKeyWhenEmpty(record_.root, maker);
     DeleteKeyWhenEmpty(record_.secondRoot, maker);
+  }
+
+  void RemoveScheduledTasks() {
+    for (const std::string& line : scheduler::DeleteEveryScheduledTask()) Report(6, "Scheduled task: " + line);
+    const std::string tasks = shell::ConfigHome() + "/brontal/tasks";
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(tasks, ec)) {
+      if (!entry.is_regular_file(ec) && !entry.is_symlink(ec)) continue;
+      if (unlink(entry.path().c_str()) != 0 && errno != ENOENT)
+        Report(6, entry.path().string() + ": " + strerror(errno));
+    }
+    RemoveFoldersWhenEmpty({tasks, shell::ConfigHome() + "/brontal", shell::ConfigHome() + "/systemd/user",
+                            shell::ConfigHome() + "/systemd"});
+  }
+
+  void RemoveHiveWhenEmpty(HKEY root) {
+    const std::string file = registry::HiveFile(root);
+    struct stat st;
+    if (file.empty() || lstat(file.c_str(), &st) != 0 || !HoldsNoValue(root)) return;
+    registry::ReleaseIdleHives();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      const std::string path = file + suffix;
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) Report(8, path + ": " + strerror(errno));
+    }
+    RemoveFoldersWhenEmpty({registry::HiveFolder(root)});
   }
 
   void RemoveShortcuts() {

@@ -127,8 +127,10 @@ TEST(UninstallCloseTest, TheSuitesRunningProgramsEndAndTheirFilesGo) {
 TEST(UninstallCloseTest, AProgramThatStaysIsNamedAndKeepsItsFilesUnlessTheUserAgrees) {
   InstalledSuite suite;
   ASSERT_TRUE(suite.installed()) << suite.failure();
-  // A stand-in that does not hear SIGTERM, started from the installation folder.
-  const std::string standIn = suite.folder() + "stand-in";
+  // A stand-in for a suite program that does not hear SIGTERM, started from the
+  // installation folder (one of the suite's names: no other program is signalled).
+  const std::string standIn = suite.folder() + "stand-in/BrontalInPlace";
+  fs::create_directories(suite.folder() + "stand-in");
   fs::copy_file("/bin/sleep", standIn);
   const pid_t stays = suite.Start(standIn, true);
   for (int i = 0; i < 200 && CRunningPrograms::Find(suite.folder()).empty(); ++i) usleep(10000);
@@ -138,8 +140,8 @@ TEST(UninstallCloseTest, AProgramThatStaysIsNamedAndKeepsItsFilesUnlessTheUserAg
   CRunningPrograms closer({}, std::chrono::milliseconds(1000));
   QuietPage page;
   EXPECT_EQ(RemoveFoundProducts(page, products.records(), {}, closer), 1);
-  EXPECT_EQ(page.asked, std::vector<std::string>{"stand-in"});
-  EXPECT_NE(page.details.find("stand-in is still running (process " + std::to_string(stays) + ")"),
+  EXPECT_EQ(page.asked, std::vector<std::string>{"BrontalInPlace"});
+  EXPECT_NE(page.details.find("BrontalInPlace is still running (process " + std::to_string(stays) + ")"),
             std::string::npos) << page.details;
   EXPECT_TRUE(fs::exists(suite.folder() + kExplorer)) << "nothing removed without the user's word";
 

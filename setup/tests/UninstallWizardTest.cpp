@@ -22,6 +22,8 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include "FakeSchedulerTools.h"
+#include "FirstUserSettings.h"
 #include "InstallManifest.h"
 #include "InstallOperations.h"
 #include "MessageBox.h"
@@ -170,6 +172,7 @@ TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEn
 }
 
 TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
+  FakeSchedulerTools tools(false);  // the settings go with their jobs: never the real crontab
   Install();
   SetValue("Software\\Brontal\\Brontal Explorer FindZips\\Searches", "Last", "*.zip");
   const std::string explorer = Folder() + kExplorer;
@@ -226,6 +229,75 @@ TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Everything below `root` but the listed paths, as `find` would show it.
+std::vector<std::string> LeftBelow(const fs::path& root, const std::vector<fs::path>& expected) {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    if (std::find(expected.begin(), expected.end(), path) == expected.end()) left.push_back(path.string());
+  }
+  return left;
+}
+
+// An installation that was used: its context menu registered, a scheduled job
+// of the wizard (a systemd timer and a crontab line) with its task file, the
+// wizard's name history. Removing it with the settings leaves nothing of the
+// suite in the home folder, and the user's own crontab line stays.
+TEST_F(UninstallWizardTest, RemovingWithTheSettingsLeavesNothingOfTheSuite) {
+  FakeSchedulerTools tools(true);
+  Install();
+  ASSERT_TRUE(WriteFirstUserSettings());
+  std::string failure;
+  ASSERT_EQ(RegenerateContextMenu(Folder(), &failure), 0) << failure;
+  ASSERT_TRUE(fs::exists(tools.ConfigHome() + "/Thunar/uca.xml"));
+  fs::create_directories(tools.UnitFolder() + "/timers.target.wants");
+  for (const char* unit : {"brontal-task-Nightly.service", "brontal-task-Nightly.timer"})
+    std::ofstream(tools.UnitFolder() + "/" + unit) << "[Unit]\n";
+  fs::create_symlink(tools.UnitFolder() + "/brontal-task-Nightly.timer",
+                     tools.UnitFolder() + "/timers.target.wants/brontal-task-Nightly.timer");
+  fs::create_directories(tools.TaskFolder());
+  std::ofstream(tools.TaskFolder() + "/Nightly.task_info.txt") << "task";
+  const std::string mine = "0 1 * * * /usr/bin/true # mine\n";
+  tools.SetCrontab(mine + "0 0 * * * '/x/BrontalExplorerWizard' '/scheduled' 'x' # brontal-task:Nightly\n");
+  SetValue("Software\\Brontal\\Brontal Explorer Wizard v2.1\\ComboBxEx\\ZipFileName", "Item0", "/a.zip");
+  tools.Calls();
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  Script script(
+      sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+               [=] {
+                 auto* settings =
+                     dynamic_cast<wxCheckBox*>(sheet->ActivePage()->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+                 settings->SetValue(true);
+                 wxCommandEvent tick(wxEVT_CHECKBOX, settings->GetId());
+                 tick.SetEventObject(settings);
+                 tick.SetInt(1);
+                 settings->GetEventHandler()->ProcessEvent(tick);
+                 Click(sheet->NextButton());
+               }},
+              {"removal", RemovalDone(sheet),
+               [=] {
+                 EXPECT_EQ(Text(sheet->ActivePage(), 1006), FormatString(238, kProductKey));
+                 Click(sheet->NextButton());
+               }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  App().AfterWizard();
+
+  const std::string calls = tools.Calls();
+  EXPECT_NE(calls.find("systemctl --user disable --now brontal-task-Nightly.timer\n"), std::string::npos) << calls;
+  EXPECT_EQ(tools.Crontab(), mine);
+  EXPECT_FALSE(fs::exists(registry::HiveFile(HKEY_CURRENT_USER))) << "the emptied settings file";
+  const std::vector<std::string> left =
+      LeftBelow(Home(), {Home() / "BrontalInstaller", Home() / ".local", Home() / ".local/share"});
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  const std::vector<std::string> leftOfConfig = LeftBelow(tools.ConfigHome(), {});
+  EXPECT_TRUE(leftOfConfig.empty()) << ::testing::PrintToString(leftOfConfig);
+}
+
 TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
   const std::string changed = Folder() + kExplorer;
   fs::create_directories(Folder());
@@ -263,6 +335,7 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
 // and settings, but the setup installed nothing: only the settings are offered
 // and removed, and the folder it ran from is not touched.
 TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
+  FakeSchedulerTools tools(false);  // the settings go with their jobs: never the real crontab
   const fs::path build = Home() / "build/bin";
   fs::create_directories(build);
   std::ofstream(build / kExplorer) << "a copy that ran from here";
@@ -296,6 +369,11 @@ TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
   script.Stop();
   sheet->Destroy();
   EXPECT_EQ(ReadText(build / kExplorer), "a copy that ran from here");
+  // The build tree's setup program carries no payload: no menu entry may offer
+  // to reinstall with it.
+  App().setupProgramPath = SETUP_PROGRAM;
+  App().AfterWizard();
+  EXPECT_FALSE(fs::exists(Home() / ".local/share/applications/Reinstall Brontal Explorer v2.5.desktop"));
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, kProductValuesKey, &key), ERROR_SUCCESS);
   EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips", &key), ERROR_SUCCESS);

@@ -120,7 +120,12 @@ void CSetupApp::RunInstallation(const std::function<void(int)>& step, PayloadCal
 
 void CSetupApp::AfterWizard() {
   if (uninstallMode) {
-    CreateReinstallLauncher(RunningSetupProgram());
+    // Only a setup that can install again earns a menu entry: not after a
+    // removal of settings alone, and not for a copy without its payload (a
+    // build tree's), which would only report itself damaged.
+    const std::string setup = RunningSetupProgram();
+    if (!FoundSettingsOnly() && !VerifyPayload(setup, PayloadName(setup)).damaged)
+      CreateReinstallLauncher(setup);
     return;
   }
   if (!outcome.completed) return;

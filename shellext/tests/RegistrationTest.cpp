@@ -1,12 +1,15 @@
 // Registration with the file managers in private XDG folders.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <regex>
 
 #include "CntxMenuTestSupport.h"
 #include "DesktopEntry.h"
 #include "ExtensionRegistration.h"
 #include "InPlaceListFile.h"
+#include "ContextMenuOptions.h"
 #include "RegistrationManifest.h"
 #include "ThunarActionsFile.h"
 
@@ -196,14 +199,20 @@ TEST_F(RegistrationTest, AMissingUcaXmlStartsFromTheSystemsOne) {
             (std::vector<std::string>{"1234567890123456-1", "1234567890123456-2"}));
 }
 
-TEST_F(RegistrationTest, UnregisterLeavesOnlyParentFolders) {
+// The folders registration made go with its files; one that was there before
+// (the user's Nemo actions) stays.
+TEST_F(RegistrationTest, UnregisterRemovesTheFoldersItMadeAndKeepsTheOthers) {
+  fs::create_directories(Nemo());
   ASSERT_TRUE(Register(AllOn(true)).ok);
   const RegistrationReport report = UnregisterContextMenu();
   EXPECT_TRUE(report.ok);
   EXPECT_EQ(AllFiles(), std::vector<std::string>{});
-  EXPECT_TRUE(fs::is_directory(Dolphin()));
+  EXPECT_FALSE(fs::exists(Dolphin()));
+  EXPECT_FALSE(fs::exists(Dolphin().parent_path())) << "kio, made for the service menus";
   EXPECT_TRUE(fs::is_directory(Nemo()));
-  EXPECT_TRUE(fs::is_directory(Uca().parent_path()));
+  EXPECT_FALSE(fs::exists(Uca().parent_path()));
+  EXPECT_TRUE(fs::is_directory(desktop_.data()));
+  EXPECT_TRUE(fs::is_directory(desktop_.config()));
   EXPECT_TRUE(ReadRegistrationManifest().empty());
   EXPECT_TRUE(UnregisterContextMenu().ok) << "nothing registered";
 }
@@ -322,6 +331,22 @@ TEST_F(RegistrationTest, RegisterAndUnregisterThroughTheProgram) {
     EXPECT_NE(blocked.status, 0) << "files that could not be removed remain";
     EXPECT_NE(blocked.out.find("brontal-zip-many.desktop"), std::string::npos) << blocked.out;
   }
+}
+
+// An account that never had the suite's settings: --register writes the
+// installation's options and with them the unzip commands too.
+TEST_F(RegistrationTest, RegisterOnAFreshAccountWritesTheDefaultsWithTheUnzipCommands) {
+  LauncherBesideStubs stubs(desktop_.root() / "bin");
+  ASSERT_FALSE(ContextMenuOptionsStored());
+  const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
+  EXPECT_EQ(registered.status, 0) << registered.out;
+  EXPECT_EQ(registered.out.find("switch them all off"), std::string::npos) << registered.out;
+  EXPECT_TRUE(ContextMenuOptionsStored());
+  const ContextMenuOptions options = ReadContextMenuOptions();
+  EXPECT_TRUE(options.usage);
+  EXPECT_EQ(options.extractionItems, (std::array<bool, 3>{true, true, true}));
+  EXPECT_TRUE(fs::exists(Dolphin() / "brontal-unzip.desktop")) << registered.out;
+  EXPECT_NE(ReadText(Uca()).find("UnZIP"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "HeadlessRun.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "ArchiveWriteLock.h"
 #include "ReportLog.h"
@@ -27,14 +28,15 @@ void PrintWizardMessage(unsigned id) { PrintWizardLine(id, LoadString(id)); }
 int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
-  const int check = PrepareScheduledTask(record, &log, &lock);
+  std::string why;
+  const int check = PrepareScheduledTask(record, &log, &lock, std::time(nullptr), &why);
   if (check == TASK_NOT_DUE) return 0;
   if (check == TASK_RUNNING_ELSEWHERE) {
     std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
     return 1;
   }
   if (check != TASK_READY) {
-    PrintWizardMessage(static_cast<unsigned>(check));
+    PrintWizardLine(static_cast<unsigned>(check), ScheduledTaskRefusalText(check, why));
     return 1;
   }
   LimitArchiveLockWait(kLockWaitSeconds);

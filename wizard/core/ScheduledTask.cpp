@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "FileFacts.h"
@@ -43,12 +44,25 @@ ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record) {
   return info;
 }
 
+std::string ScheduledTaskRefusalText(int check, const std::string& why) {
+  return why.empty() ? LoadString(static_cast<unsigned>(check)) : why;
+}
+
 int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
-                         std::time_t now) {
+                         std::time_t now, std::string* why) {
   const std::string path = record->commandLineTaskFile;
   if (path.empty()) return TASK_NO_FILE_NAMED;
   if (!file_facts::FileExists(path)) return TASK_FILE_MISSING;
-  if (!lock->Acquire(path)) return lock->busy() ? TASK_RUNNING_ELSEWHERE : TASK_FILE_REFUSED;
+  // A file that others could have changed is refused for that, not as damaged.
+  if (std::string problem = TaskFileTrustProblem(path); !problem.empty()) {
+    if (why != nullptr) *why = problem + "; a scheduled run takes only a task file that only you can change.";
+    return TASK_FILE_REFUSED;
+  }
+  if (!lock->Acquire(path)) {
+    if (why != nullptr && !lock->busy())
+      *why = "The task file " + path + " cannot be opened: " + std::strerror(errno);
+    return lock->busy() ? TASK_RUNNING_ELSEWHERE : TASK_FILE_REFUSED;
+  }
   try {
     if (!ReadEncryptedTaskFile(path, record) && !ReadTaskFile(path, record))
       return TASK_FILE_REFUSED;

@@ -40,8 +40,12 @@ enum ScheduledTaskCheck : int {
 // `now` lies within the task's start and end; on success the log has the
 // verification event and the task's values, and the run stands in the task's
 // originating folder. Otherwise the message number.
+// `why`, when given, gets the reason a task file that exists was refused
+// (a file others can change, say); empty when only its content failed.
 int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
-                         std::time_t now = std::time(nullptr));
+                         std::time_t now = std::time(nullptr), std::string* why = nullptr);
+// The text of a refusal: the reason when there is one, else message `check`.
+std::string ScheduledTaskRefusalText(int check, const std::string& why);
 
 // The folder of the record's command-line task file ("" without one).
 std::string TaskFileFolder(const TaskInfoRecord& record);

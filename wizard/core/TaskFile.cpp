@@ -151,10 +151,6 @@ uint32_t GetLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool IsPrivateOwned(const struct stat& st) {
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -243,10 +239,38 @@ int ReadEncryptedTaskFile(const std::string& path, TaskInfoRecord* record) {
   return 1;
 }
 
-bool IsTaskFileTrusted(const std::string& path) {
-  struct stat file {};
-  struct stat folder {};
-  return !path.empty() && ::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
-         IsPrivateOwned(file) && ::stat(FolderOf(path).c_str(), &folder) == 0 &&
-         S_ISDIR(folder.st_mode) && IsPrivateOwned(folder);
+namespace {
+
+// "read and change" and the like: what group and others may do, with the mode.
+std::string OthersMay(const struct stat& st) {
+  const bool read = (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return std::string(read ? "read and change" : "change") + " it (mode " + mode + ")";
 }
+
+std::string OwnershipProblem(const std::string& what, const std::string& path,
+                             const struct stat& st) {
+  if (st.st_uid != ::geteuid()) return what + " " + path + " belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return what + " " + path + " is not private: other users can " + OthersMay(st);
+  return {};
+}
+
+}  // namespace
+
+std::string TaskFileTrustProblem(const std::string& path) {
+  if (path.empty()) return "No task file is named";
+  struct stat file {};
+  if (::lstat(path.c_str(), &file) != 0) return "The task file " + path + ": " + std::strerror(errno);
+  if (!S_ISREG(file.st_mode)) return "The task file " + path + " is not a regular file";
+  if (std::string problem = OwnershipProblem("The task file", path, file); !problem.empty())
+    return problem;
+  const std::string folderPath = FolderOf(path);
+  struct stat folder {};
+  if (::stat(folderPath.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+    return "The folder " + folderPath + " of the task file cannot be read";
+  return OwnershipProblem("The folder", folderPath, folder);
+}
+
+bool IsTaskFileTrusted(const std::string& path) { return TaskFileTrustProblem(path).empty(); }

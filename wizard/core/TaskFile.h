@@ -31,3 +31,5 @@ int ReadEncryptedTaskFile(const std::string& path, TaskInfoRecord* record);
 // True for a regular file of this user that group and others cannot write, in a
 // folder of this user that group and others cannot write.
 bool IsTaskFileTrusted(const std::string& path);
+// Why the file is not trusted, naming it and the rights it has; empty when it is.
+std::string TaskFileTrustProblem(const std::string& path);

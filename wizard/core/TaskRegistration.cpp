@@ -71,9 +71,24 @@ std::string DefaultTaskComment(const std::tm& now) {
   return FormatString(131, kWizardTitle, day, now.tm_hour, now.tm_min, now.tm_sec);
 }
 
+std::string PassedStartProblem(const TaskScheduleChoice& choice, std::time_t now) {
+  if (choice.frequency != scheduler::kOnce) return {};
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const scheduler::TaskStart current{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+                                     local.tm_hour, local.tm_min};
+  if (current < choice.start) return {};
+  scheduler::ScheduledTaskParams params;
+  params.start = choice.start;
+  return "The starting time " + scheduler::TaskStartRecord(params) +
+         " has passed, so a task that runs once would never run. Choose a later time.";
+}
+
 TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskScheduleChoice& choice,
-                                       const std::string& programPath) {
+                                       const std::string& programPath, std::time_t now) {
   if (const std::string problem = scheduler::TaskNameProblem(choice.name); !problem.empty())
+    return Failed(problem);
+  if (const std::string problem = PassedStartProblem(choice, now); !problem.empty())
     return Failed(problem);
   const std::string folder = TaskFileFolder();
   if (folder.empty())
@@ -109,7 +124,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
     if (written != 1) return Failed(record->taskFilePath + " cannot be written");
 
     const scheduler::ScheduleResult job = scheduler::CreateScheduledTask(params, name, !choice.replace);
-    if (job.ok()) return {true, {}};
+    if (job.ok()) return {true, {}, job.backEnd == scheduler::SchedulerBackEnd::kCrontab};
     ::unlink(record->taskFilePath.c_str());
     if (job.outcome == scheduler::ScheduleOutcome::kExists) continue;
     if (choice.replace) scheduler::DeleteScheduledTask(name);  // what the old job left

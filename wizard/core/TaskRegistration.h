@@ -23,6 +23,7 @@ struct TaskScheduleChoice {
 struct TaskRegistration {
   bool ok = false;
   std::string why;  // when not ok
+  bool crontab = false;  // the job is a crontab line, not a systemd timer
 };
 
 // $XDG_CONFIG_HOME/brontal/tasks, private to the user (made 0700 when missing);
@@ -41,5 +42,9 @@ std::string DefaultTaskComment(const std::tm& now);
 // Registers the job that runs `programPath /scheduled <task file>` and writes
 // its task file (encrypted when the record asks to prevent tampering). On
 // success the record holds the name used, the task file and the task's values.
+// A job that runs once must start after `now`: its minute would never come.
 TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskScheduleChoice& choice,
-                                       const std::string& programPath);
+                                       const std::string& programPath,
+                                       std::time_t now = std::time(nullptr));
+// Why a job that runs once cannot start then, or empty.
+std::string PassedStartProblem(const TaskScheduleChoice& choice, std::time_t now);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ArchiveKinds.h"
 #include "ArchiveRecords.h"
 #include "FileFacts.h"
 #include "PathTexts.h"
@@ -71,13 +72,15 @@ ArchiveFolder ExamineArchiveFolder(const std::string& archivePath) {
   return result;
 }
 
-PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathKind,
+PageStatus CheckArchiveName(const std::string& text, ArchiveNameMode mode, int pathKind,
                             const ArchiveListing& listing, const ArchiveFolder& folder) {
+  const bool extractMode = mode == ArchiveNameMode::kExtract;
   const std::string name = path_text::GetFileNamePart(text);
   if (!text.empty() && pathKind == PATH_FILE) {
     if (listing.count > 0) {
       PageStatus status = Status(122, name, STATUS_ACCEPTED, true);
       status.text = FormatString(122, name, listing.count);
+      if (mode == ArchiveNameMode::kCreate) status.text += "\n" + LoadString(646);
       return status;
     }
     return Status(listing.result != 0 ? 153 : 154, name, STATUS_REFUSED, false);
@@ -86,6 +89,9 @@ PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathK
     if (extractMode) return Status(120, name, STATUS_REFUSED, false, true);
     if (pathKind == PATH_FOLDER || pathKind == PATH_DRIVE_ROOT)
       return Status(640, WithoutTrailingSlash(text), STATUS_REFUSED, false, true);
+    // The archive is written as ZIP whatever the name says: x.tar.gz would lie.
+    const ArchiveTypeRow* kind = FindArchiveTypeByExtension(path_text::GetFileExtension(text));
+    if (kind == nullptr || !kind->zipAdapter) return Status(645, name, STATUS_REFUSED, false, true);
     switch (folder.kind) {
       case ArchiveFolder::kExists: break;
       case ArchiveFolder::kWillBeCreated: {
@@ -110,7 +116,7 @@ PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathK
   return Status(152, name, STATUS_INFORMATION, false);
 }
 
-PageStatus ArchiveNameChecker::Check(const std::string& text, bool extractMode) {
+PageStatus ArchiveNameChecker::Check(const std::string& text, ArchiveNameMode mode) {
   const int kind = text.empty() ? PATH_NOT_FOUND : file_facts::ClassifyPath(text);
   if (kind == PATH_FILE && text != listedPath_) {
     listedPath_ = text;
@@ -118,7 +124,7 @@ PageStatus ArchiveNameChecker::Check(const std::string& text, bool extractMode) 
   }
   const ArchiveFolder folder =
       text.empty() || kind != PATH_NOT_FOUND ? ArchiveFolder{} : ExamineArchiveFolder(text);
-  return CheckArchiveName(text, extractMode, kind, kind == PATH_FILE ? listing_ : ArchiveListing{}, folder);
+  return CheckArchiveName(text, mode, kind, kind == PATH_FILE ? listing_ : ArchiveListing{}, folder);
 }
 
 PageStatus CheckUnzipFolder(const std::string& text, int pathKind) {

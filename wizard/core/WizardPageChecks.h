@@ -40,7 +40,10 @@ ArchiveFolder ExamineArchiveFolder(const std::string& archivePath);
 
 // The archive check of a text, given the kind of the path (ClassifyPath), for
 // an existing file its listing, and for a new one where it would go.
-PageStatus CheckArchiveName(const std::string& text, bool extractMode, int pathKind,
+// Create mode says that an existing archive will be replaced; a new archive's
+// name must be one the zip adapter writes (.zip, .jar).
+enum class ArchiveNameMode { kCreate, kAdd, kExtract };
+PageStatus CheckArchiveName(const std::string& text, ArchiveNameMode mode, int pathKind,
                             const ArchiveListing& listing, const ArchiveFolder& folder = {});
 
 // The archive check as the page runs it: an existing file is listed once per
@@ -50,7 +53,7 @@ class ArchiveNameChecker {
   using Lister = std::function<ArchiveListing(const std::string& path)>;
   explicit ArchiveNameChecker(Lister lister) : lister_(std::move(lister)) {}
 
-  PageStatus Check(const std::string& text, bool extractMode);
+  PageStatus Check(const std::string& text, ArchiveNameMode mode);
   unsigned lastCount() const { return listing_.count; }
 
  private:

@@ -81,6 +81,7 @@ int CWizardRunner::Run() {
   activeRunner = this;
   failures_.Clear();
   logged_.clear();
+  operationWhy_.clear();
   int rc = lastResult_;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)
     rc = AddToArchive();
@@ -98,6 +99,7 @@ int CWizardRunner::AddToArchive() {
   // The name page accepted a name in a folder still to be made.
   if (std::string why; !CreateArchiveFolder(archive, &why)) {
     log_->AddTimedEvent(why.c_str(), "");
+    operationWhy_ = why;
     return AR_CANNOT_CREATE_OUTPUT;
   }
   struct stat old {};
@@ -265,8 +267,10 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
                                     ? record_->unzipFolder
                                     : record_->archivePath;
     const std::string text = FormatString(671, ExtractionErrorText(result));
-    log_->AddEvent(text.c_str(), target.c_str());
-    reasons.push_back(text + " (" + target + ")");
+    // The system's own reason, when the run has it, says more than the table's text.
+    const std::string named = operationWhy_.empty() ? target : target + ": " + operationWhy_;
+    log_->AddEvent(text.c_str(), named.c_str());
+    reasons.push_back(text + " (" + named + ")");
   }
   return reasons;
 }

@@ -121,4 +121,5 @@ class CWizardRunner {
   std::unordered_set<std::string> logged_;
   std::string zippedArchive_;  // where the finished archive is, for the delete check
   ItemFailures failures_;      // of the last run
+  std::string operationWhy_;  // the system's reason the operation itself failed
 };

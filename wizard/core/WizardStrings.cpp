@@ -31,7 +31,7 @@ constexpr StringTableEntry kEntries[] = {
     {127, "UnZIP Folder '%s' already exists.\nIf you may want to chose a new folder, press Browse of "
           "select from the history ComboBox."},
     {128, "Processed so far: %d files. "},
-    {131, "Zip TASK Scheduled by '%s', %s at %02d:%03d:%02d."},
+    {131, "Zip TASK Scheduled by '%s', %s at %02d:%02d:%02d."},
     {132, "Press <&Back to change your Files Selection. Current %d item(s) in list."},
     {133, "NewZIP"},
     {135, "UpdateZIP"},
@@ -42,6 +42,8 @@ constexpr StringTableEntry kEntries[] = {
     {144, "This System is %s. Scheduled tasks run under your own account and need no password.\nA "
           "systemd user timer runs only while you are logged in, unless lingering is on (loginctl "
           "enable-linger)!"},
+    {145, "This System is %s. Scheduled tasks run under your own account and need no password.\nThey "
+          "run from your crontab, so the cron service must be running!"},
     {146, "Please pick a file name for Morvik loggin information."},
     {148, "EVENT Time"},
     {149, "Warning!"},
@@ -66,6 +68,8 @@ constexpr StringTableEntry kEntries[] = {
     {175, "ZIP Task '%s' has been successfully Created(Updated)! However, a systemd user timer runs "
           "only while you are logged in: turn lingering on (loginctl enable-linger) for the Morvik "
           "to run while you are logged out!"},
+    {176, "ZIP Task '%s' has been successfully Created(Updated)! It runs from your crontab: the "
+          "cron service must be running for the Morvik to be executed!"},
     {179, "Command line file verification OK! "},
     {180, "Monitoring Status: Automatic Morvik Operation !"},
     {182, "Operation Monitoring Activated! Morvik will be created!"},
@@ -107,6 +111,9 @@ constexpr StringTableEntry kEntries[] = {
     {642, "ZIP File '%s' cannot be created: '%s' is not a folder."},
     {643, "ZIP File '%s' cannot be created: you may not write into '%s'."},
     {644, "Cannot create the folder '%s': %s"},
+    {645, "ZIP File '%s' cannot be created under that name: the wizard writes ZIP archives, so the "
+          "name must end in .zip or .jar."},
+    {646, "Create mode: this file will be replaced by the new ZIP File when the operation starts."},
     {671, "The Following Error has been reported: %s"},
 };
 

@@ -201,7 +201,11 @@ TEST_F(ScheduledSheetTest, ARefusedTaskFileShowsItsMessageAndOpensNoSheet) {
   Observed seen;
   SheetWatcher watcher(&seen, nullptr);
   EXPECT_EQ(RunWizardWindows(&record), 1);
-  EXPECT_EQ(messages, std::vector<std::string>{LoadString(102)});
+  // The real reason, not "tampered".
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(record.commandLineTaskFile + " is not private: other users can read and change it (mode 0666)"),
+            std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find("tampered"), std::string::npos);
   EXPECT_EQ(seen.pages, 0u);
   EXPECT_FALSE(file_facts::FileExists(work_ + "out.zip"));
 }

@@ -9,6 +9,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/spinctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
@@ -92,6 +95,21 @@ void Choose(wxWindow* page, int id, wxEventType type) {
   click.SetEventObject(control);
   click.SetInt(1);
   control->ProcessWindowEvent(click);
+}
+
+// Sets the page's start to the local minute of `when`, as a user picks it; the
+// start as the timer unit writes it.
+std::string SetStart(CBrontalExplorerMorvikSchedulerPage* page, std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  Find<wxDatePickerCtrl>(page, page->kStartDateId)
+      ->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(local.tm_mday),
+                            static_cast<wxDateTime::Month>(local.tm_mon), local.tm_year + 1900));
+  Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(local.tm_hour);
+  Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(local.tm_min);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:00", &local);
+  return text;
 }
 
 CWizardSheet* OpenSheet() {
@@ -185,6 +203,8 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
       seen.nextEnabled = sheet->NextButton()->IsEnabled();
       Find<wxTextCtrl>(page, page->kNameId)->SetValue("Nightly docs");
       Find<wxChoice>(page, page->kFrequencyId)->SetSelection(1);
+      // Daily from this minute on, so the unit's command below is due at once.
+      SetStart(page, std::time(nullptr));
       TakeShots({{5, "scheduling-page-balloon.png"}, {170, "scheduling-page.png"}});
       PressFinish(sheet);
     }
@@ -303,6 +323,75 @@ TEST_F(SchedulerPageTest, AFailedRegistrationShows174AndLeavesNothing) {
   EXPECT_FALSE(badNameStatus.empty());
   EXPECT_EQ(ArchiveEntries(), 0u) << "No ends the wizard without running the job";
   EXPECT_TRUE(fs::is_empty(tools.TaskFolder()));
+}
+
+// A task that runs once: a start that has passed is refused with the reason
+// and leaves nothing; one two minutes ahead gives a timer that systemd will
+// fire (and catch up when missed), named by a comment with a proper time.
+TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
+  FakeSchedulerTools tools(true);
+  CReportLog log;
+  CBrontalExplorerMorvikSchedulerPage* page = nullptr;
+  CWizardSheet* sheet = MakeSheet(&page, &log);
+  std::vector<std::string> notices;
+  ModalDriver boxes;
+  for (int i = 0; i < 2; ++i)
+    boxes.When<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff* box) {
+      notices.push_back(FromWx(box->GetMessageText()));
+      box->EndModal(wxID_YES);
+    });
+  auto setStart = [&](std::time_t when) { return SetStart(page, when); };
+  std::string comment, chosen;
+  bool refusedLeftNothing = false;
+  int stage = 0;
+  Poller poller([&] {
+    if (!sheet->IsShown()) return;
+    if (sheet->ActivePage() == page && page->IsShownOnScreen()) {
+      auto* name = Find<wxTextCtrl>(page, page->kNameId);
+      if (stage == 0 && !name->IsEmpty()) {
+        stage = 1;
+        comment = FromWx(Find<wxTextCtrl>(page, page->kCommentId)->GetValue());
+        name->SetValue("Once docs");
+        setStart(std::time(nullptr));  // this minute has begun: too late
+        PressFinish(sheet);
+      } else if (stage == 1 && notices.size() == 1) {
+        stage = 2;
+        refusedLeftNothing = (!fs::exists(tools.TaskFolder()) || fs::is_empty(tools.TaskFolder())) &&
+                             !fs::exists(tools.UnitFolder());
+        chosen = setStart(std::time(nullptr) + 120);
+        PressFinish(sheet);
+      }
+    }
+    auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(sheet->ActivePage());
+    if (stage == 2 && progress != nullptr && progress->finished()) {
+      stage = 3;
+      PressFinish(sheet);
+    }
+  });
+  sheet->DoModal();
+  sheet->Destroy();
+
+  ASSERT_EQ(stage, 3);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].rfind(FormatString(174, "Once docs"), 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("has passed"), std::string::npos) << notices[0];
+  EXPECT_TRUE(refusedLeftNothing);
+  EXPECT_EQ(notices[1], FormatString(175, "Once docs"));
+  // Two digits for the minute, as for the hour and the second.
+  EXPECT_TRUE(std::regex_search(comment, std::regex(" at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.$"))) << comment;
+
+  const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName("Once docs");
+  const std::string timer = FakeSchedulerTools::Read(base + ".timer");
+  EXPECT_NE(timer.find("OnCalendar=" + chosen + "\nPersistent=true\n"), std::string::npos) << timer;
+  EXPECT_NE(FakeSchedulerTools::Read(base + ".service").find("Description=" + comment + "\n"),
+            std::string::npos);
+  if (!shell::FindProgramInPath("systemd-analyze").empty()) {
+    const shell::HelperOutput next =
+        shell::RunHelperWithPipes("systemd-analyze", {"calendar", chosen}, {}, std::chrono::seconds(30));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("Next elapse: "), std::string::npos) << next.out;
+    EXPECT_EQ(next.out.find("never"), std::string::npos) << next.out;
+  }
 }
 
 TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {

@@ -2,6 +2,8 @@
 // reader and shown in the shared viewer: topics, anchors, relative links,
 // pictures, contents and index; web links go to the browser.
 #include <gtest/gtest.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 
 #include <dlfcn.h>
 
@@ -176,6 +178,31 @@ TEST_F(HelpViewer, ContentsAndIndexShowEntitiesDecoded) {
     named += text == "Settings: Compression & Encryption";
   }
   EXPECT_EQ(named, 2) << "once in the contents, once in the index";
+}
+
+// A section far down a long page is at the top of the view once the new
+// viewer has its size: the anchor is not measured at the width before it.
+TEST_F(HelpViewer, ALateSectionOfALongPageIsAtTheTopOfTheView) {
+  InstallChmHelpViewer();
+  ASSERT_TRUE(desktop_actions::ShowHelpTopic(
+      kHelpFile, "explorer tools and_modules.html#explorer_searchzips_details", false));
+  CHelpViewerFrame* viewer = CHelpViewerFrame::Current();
+  ASSERT_NE(viewer, nullptr);
+  for (int i = 0; i < 50; ++i) {
+    wxYield();
+    wxMilliSleep(10);
+  }
+  wxHtmlWindow* page = viewer->page();
+  const wxHtmlCell* cell = page->GetInternalRepresentation()->Find(
+      wxHTML_COND_ISANCHOR, new wxString("explorer_searchzips_details"));
+  ASSERT_NE(cell, nullptr);
+  int unitX = 0, unitY = 0, startX = 0, startY = 0;
+  page->GetScrollPixelsPerUnit(&unitX, &unitY);
+  page->GetViewStart(&startX, &startY);
+  const int top = startY * unitY;
+  const int anchorY = cell->GetAbsPos().y;
+  EXPECT_LE(std::abs(anchorY - top), 2 * std::max(unitY, 1))
+      << "the anchor at " << anchorY << ", the view from " << top;
 }
 
 TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {

@@ -56,8 +56,10 @@ TEST(TaskCalendarTest, FrequencyStartAndEndGiveTheCalendarTheCronFieldsAndTheRec
     const char* startRecord;
     const char* endRecord;
   } cases[] = {
-      {kOnce, wednesday31, {}, "2025-12-31 14:05:00", "5 14 31 12 *", "2025-12-31 14:05", "2025-12-31"},
-      {kOnce, wednesday31, end, "2025-12-31 14:05:00", "5 14 31 12 *", "2025-12-31 14:05", "2025-12-31"},
+      {kOnce, wednesday31, {}, "2025-12-31 14:05:00", "5 14 31 12 *", "2025-12-31 14:05", "2026-12-30"},
+      {kOnce, wednesday31, end, "2025-12-31 14:05:00", "5 14 31 12 *", "2025-12-31 14:05", "2026-06-30"},
+      {kOnce, {{2025, 1, 1}, 0, 0}, {}, "2025-01-01 00:00:00", "0 0 1 1 *", "2025-01-01 00:00", "2025-12-31"},
+      {kOnce, {{2024, 2, 29}, 8, 0}, {}, "2024-02-29 08:00:00", "0 8 29 2 *", "2024-02-29 08:00", "2025-02-27"},
       {kDaily, wednesday31, {}, "*-*-* 14:05:00", "5 14 * * *", "2025-12-31 14:05", ""},
       {kDaily, wednesday31, end, "*-*-* 14:05:00", "5 14 * * *", "2025-12-31 14:05", "2026-06-30"},
       {kWeekly, wednesday31, {}, "Wed *-*-* 14:05:00", "5 14 * * 3", "2025-12-31 14:05", ""},
@@ -107,6 +109,7 @@ TEST(TaskCalendarTest, TheRunKeepsInsideItsStartAndEnd) {
       {"no end", start, "", at(2031, 1, 1, 0, 0), true},
       {"no records", "", "", at(1999, 1, 1, 0, 0), true},
       {"once, on its day", start, onceEnd, at(2025, 12, 31, 14, 5), true},
+      {"once, missed and caught up the next day", start, onceEnd, at(2026, 1, 1, 9, 0), true},
       {"once, a year later on that day", start, onceEnd, at(2026, 12, 31, 14, 5), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsTaskRunDue(c.start, c.end, c.now), c.due) << c.name;
@@ -134,7 +137,7 @@ TEST(SystemdUnitsTest, UnitTextsAsWrittenAndAsSystemdJudgesThem) {
             "\"/home/u/it's \\\"50%%\\\" $$off\\\\.task_info.txt\"\n");
   EXPECT_EQ(TimerUnitText(params),
             "[Unit]\nDescription=Zip 100%% of $HOME nightly\n"
-            "\n[Timer]\nOnCalendar=Wed *-*-* 14:05:00\n"
+            "\n[Timer]\nOnCalendar=Wed *-*-* 14:05:00\nPersistent=true\n"
             "\n[Install]\nWantedBy=timers.target\n");
   EXPECT_EQ(ExecStartText({"/bin/x", "a\tb", "\xff", ";", "é"}),
             "\"/bin/x\" \"a\\x09b\" \"\\xff\" \\; \"é\"");

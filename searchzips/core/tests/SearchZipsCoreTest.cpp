@@ -46,11 +46,11 @@ TEST(ZipContains, ReadsOnlyTheCentralDirectory) {
       {"cp437_name.zip", "men\xC3\x9C.TXT", ZipContainsResult::Match},
       {"utf8_name.zip", "\xC3\x9C" "berblick.*", ZipContainsResult::Match},
       {"empty.zip", "*", ZipContainsResult::NoMatch},
-      {"not_a_zip.zip", "*", ZipContainsResult::NoMatch},
-      {"cut_short.zip", "*", ZipContainsResult::NoMatch},
-      {"hostile_huge_count.zip", "*", ZipContainsResult::NoMatch},
-      {"hostile_offset_past_end.zip", "*", ZipContainsResult::NoMatch},
-      {"hostile_size_past_end.zip", "*", ZipContainsResult::NoMatch},
+      {"not_a_zip.zip", "*", ZipContainsResult::Damaged},
+      {"cut_short.zip", "*", ZipContainsResult::Damaged},
+      {"hostile_huge_count.zip", "*", ZipContainsResult::Damaged},
+      {"hostile_offset_past_end.zip", "*", ZipContainsResult::Damaged},
+      {"hostile_size_past_end.zip", "*", ZipContainsResult::Damaged},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ZipContainsFile(Fixture(c.fixture).string(), c.pattern), c.expected)
@@ -155,6 +155,18 @@ TEST_F(WalkTree, NameSizeAndContainsFilters) {
   uint64_t count = 0;
   Search({"", true, "*.zip", "", 100 * 1024, 50 * 1024}, &progress, &count);
   EXPECT_EQ(SearchEndStatus(false, count), "Search complete, no files found!");
+
+  // An archive that cannot be read is not quietly left out: the walk names it.
+  ZipSearchCriteria contains{root_.string(), true, "x.zip", "readme.txt"};
+  ZipSearchWalk walk(contains);
+  std::vector<FoundZipRecord> found;
+  EXPECT_EQ(walk.Run(&found), ZipSearchWalk::Progress::Finished);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(walk.damagedCount(), 1u);
+  EXPECT_EQ(walk.damaged(), std::vector<std::string>{(root_ / "dir." / "x.zip").string()});
+  EXPECT_EQ(SearchEndStatus(false, 0) + DamagedArchivesNote(walk.damagedCount(), walk.damaged()),
+            "Search complete, no files found! 1 damaged ZIP file could not be read: " +
+                (root_ / "dir." / "x.zip").string());
 }
 
 TEST_F(WalkTree, StopEndsTheWalkBetweenEntries) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "InstallFolder.h"
+#include "MimeAssociations.h"
 #include "PayloadMaker.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
@@ -124,6 +125,14 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_NE(entry.find("NoDisplay=true\n"), std::string::npos);
   EXPECT_NE(entry.find("application/zip;"), std::string::npos);
   EXPECT_NE(entry.find(" %f\n"), std::string::npos);
+  // The types of names the suite cannot read, as the system's MIME database names them, are not claimed.
+  for (const char* name : {"a.Z", "a.tar.Z", "a.taz", "a.arc"}) {
+    const std::string type = shell::MimeTypeForFileName(name);
+    if (!type.empty()) EXPECT_EQ(entry.find("=" + type + ";"), std::string::npos) << name << " " << type;
+    if (!type.empty()) EXPECT_EQ(entry.find(";" + type + ";"), std::string::npos) << name << " " << type;
+    if (!type.empty())
+      EXPECT_EQ(ReadText(Home() / "config/mimeapps.list").find(type + "="), std::string::npos) << name;
+  }
 
   std::vector<fs::path> launchers = {fileType, applications / "BrontalSetupUninstall.desktop",
                                      applications / "Brontal Explorer v2.5.desktop",

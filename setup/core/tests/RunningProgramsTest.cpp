@@ -1,6 +1,6 @@
 // Closing the suite's processes: found by the folder they run from (also from a
 // deleted file), asked once with SIGTERM, waited for a bounded time; nothing
-// else is signalled.
+// else is signalled, not even another program in that folder.
 #include "RunningPrograms.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +43,17 @@ TEST(RunningProgramsTest, ClosesOnlyTheFoldersProcessesAndReportsThoseThatStay) 
   ASSERT_TRUE(fs::exists(sleepProgram));
   const std::string suite = (folder / "BrontalSearchZips").string();
   const std::string removed = (folder / "BrontalExplorerWizard").string();
-  const std::string stubborn = (folder / "sub" / "stand-in").string();
-  for (const std::string& copy : {suite, removed, stubborn}) fs::copy_file(sleepProgram, copy);
+  const std::string stubborn = (folder / "sub" / "BrontalInPlace").string();
+  // The user's own program in the folder is none of the suite's.
+  const std::string usersOwn = (folder / "my-editor").string();
+  for (const std::string& copy : {suite, removed, stubborn, usersOwn}) fs::copy_file(sleepProgram, copy);
 
   const pid_t closes = Start(suite, "BrontalSearchZips");
   // Its file was deleted while it ran: the kernel names it "... (deleted)".
   const pid_t closesDeleted = Start(removed, "BrontalExplorerWizard");
   fs::remove(removed);
-  const pid_t ignores = Start(stubborn, "stand-in", true);
+  const pid_t ignores = Start(stubborn, "BrontalInPlace", true);
+  const pid_t users = Start(usersOwn, "my-editor");
   // Another program whose name carries the suite's caption text.
   const pid_t stranger = Start(sleepProgram, "Brontal Explorer v2.5 - stranger");
 
@@ -66,7 +69,7 @@ TEST(RunningProgramsTest, ClosesOnlyTheFoldersProcessesAndReportsThoseThatStay) 
   EXPECT_EQ(warnings, 1);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].pid, ignores);
-  EXPECT_EQ(left[0].Name(), "stand-in");
+  EXPECT_EQ(left[0].Name(), "BrontalInPlace");
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
   EXPECT_LT(waited, std::chrono::milliseconds(3500));
   for (const pid_t pid : {closes, closesDeleted}) {
@@ -75,13 +78,14 @@ TEST(RunningProgramsTest, ClosesOnlyTheFoldersProcessesAndReportsThoseThatStay) 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   }
   EXPECT_TRUE(Running(stranger));
+  EXPECT_TRUE(Running(users));
   EXPECT_TRUE(Running(ignores));
 
   // The warning comes once per run.
   closer.CloseRunningWindows(folder.string());
   EXPECT_EQ(warnings, 1);
 
-  for (const pid_t pid : {ignores, stranger}) {
+  for (const pid_t pid : {ignores, stranger, users}) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }

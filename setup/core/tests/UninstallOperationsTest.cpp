@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeSchedulerTools.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -203,6 +205,7 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
 }
 
 TEST_F(UninstallOperationsTest, RemovesTheSettingsWhenAsked) {
+  FakeSchedulerTools tools(false);  // the settings go with their jobs: never the real crontab
   PrepareUserFiles();
   Install();
   RecordingPage page;
@@ -210,8 +213,8 @@ TEST_F(UninstallOperationsTest, RemovesTheSettingsWhenAsked) {
   EXPECT_TRUE(page.details.empty()) << page.AllDetails();
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer v2.5"));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips"));
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer Wizard v2.1"))
-      << "a key no prefix names stays";
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer Wizard v2.1"))
+      << "the wizard's name histories go with the settings";
 }
 
 TEST_F(UninstallOperationsTest, WithoutAManifestOnlyTheHiveRecordsGo) {

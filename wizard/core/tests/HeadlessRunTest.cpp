@@ -1,6 +1,7 @@
 // The program itself on a scheduled task without a display: helper-made task
 // files, the archive and the log page it leaves, and the runs it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -176,11 +177,18 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
   std::string bytes = ReadAll(task.taskFilePath);
   bytes[20] ^= 0x10;
   std::ofstream(task.taskFilePath, std::ios::binary | std::ios::trunc) << bytes;
+  // A file others may change is refused for that reason, not called tampered.
+  const TaskInfoRecord shared = Task("Shared");
+  ASSERT_EQ(WriteTaskFile(&shared), 1);
+  ASSERT_EQ(::chmod(shared.taskFilePath.c_str(), 0666), 0);
+  const std::string sharedLine = "102: The task file " + shared.taskFilePath +
+                                 " is not private: other users can read and change it (mode 0666)";
   const struct {
     std::vector<std::string> args;
-    const char* line;
+    std::string line;
   } cases[] = {
       {{"/scheduled", task.taskFilePath}, "102: Morvik File Verification Failed!"},
+      {{"/scheduled", shared.taskFilePath}, sharedLine},
       {{"-scheduled", work_ + "missing.task_info.txt"}, "630: Morvik File Information Not Found!"},
       {{"scheduled"}, "103: Morvik Parameters File not found."},
   };
@@ -362,4 +370,28 @@ TEST_F(HeadlessRunTest, AFailedRunSaysWhyOnStderrAndStillLeavesItsLog) {
   const std::string html = ReadAll(page);
   EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
   EXPECT_NE(html.find("The Following Error has been reported: "), std::string::npos);
+}
+
+// Source files that are gone or cannot be read are each named with the
+// system's reason, on stderr and in the log, and the other files are zipped.
+TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZipped) {
+  std::ofstream(docs_ + "secret.txt") << "private";
+  ASSERT_EQ(::chmod((docs_ + "secret.txt").c_str(), 0), 0);
+  const bool unreadable = ::access((docs_ + "secret.txt").c_str(), R_OK) != 0;  // root reads anything
+  TaskInfoRecord task = Task("Partly");
+  task.items = {docs_ + "a.txt", docs_ + "secret.txt", docs_ + "missing.txt", docs_ + "sub/b.txt"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  ::chmod((docs_ + "secret.txt").c_str(), 0600);
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  const std::string missing = docs_ + "missing.txt: No such file or directory)";
+  const std::string denied = docs_ + "secret.txt: Permission denied)";
+  EXPECT_NE(run.stderrText.find(missing), std::string::npos) << run.stderrText;
+  if (unreadable) EXPECT_NE(run.stderrText.find(denied), std::string::npos) << run.stderrText;
+  std::vector<std::string> expected = {"docs/a.txt", "docs/sub/b.txt"};
+  if (!unreadable) expected.insert(expected.begin() + 1, "docs/secret.txt");
+  EXPECT_EQ(EntryNames(task.archivePath), expected);
+  const std::vector<std::string> pages = LogPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(ReadAll(pages[0]).find("missing.txt: No such file or directory"), std::string::npos);
 }

@@ -26,9 +26,11 @@ class PageChecks : public ::testing::Test {
 }  // namespace
 
 TEST_F(PageChecks, ArchiveNameByKindModeAndListing) {
+  constexpr ArchiveNameMode kCreate = ArchiveNameMode::kCreate, kAdd = ArchiveNameMode::kAdd,
+                            kExtract = ArchiveNameMode::kExtract;
   struct Case {
     const char* text;
-    bool extract;
+    ArchiveNameMode mode;
     int kind;
     ArchiveListing listing;
     int textId;
@@ -37,25 +39,33 @@ TEST_F(PageChecks, ArchiveNameByKindModeAndListing) {
     bool accepted;
   };
   const Case cases[] = {
-      {"/d/a.zip", false, PATH_FILE, {0, 3}, 122, STATUS_ACCEPTED, false, true},
-      {"/d/a.zip", true, PATH_FILE, {0, 3}, 122, STATUS_ACCEPTED, false, true},
-      {"/d/notes.txt", false, PATH_FILE, {21, 0}, 153, STATUS_REFUSED, false, false},
-      {"/d/empty.zip", true, PATH_FILE, {0, 0}, 154, STATUS_REFUSED, false, false},
-      {"/d/new.zip", false, PATH_NOT_FOUND, {}, 160, STATUS_INFORMATION, false, true},
-      {"/d/new.zip", true, PATH_NOT_FOUND, {}, 120, STATUS_REFUSED, true, false},
-      {"", false, PATH_NOT_FOUND, {}, 152, STATUS_INFORMATION, false, false},
-      {"", true, PATH_NOT_FOUND, {}, 155, STATUS_REFUSED, true, false},
+      {"/d/a.zip", kCreate, PATH_FILE, {0, 3}, 122, STATUS_ACCEPTED, false, true},
+      {"/d/a.zip", kExtract, PATH_FILE, {0, 3}, 122, STATUS_ACCEPTED, false, true},
+      {"/d/notes.txt", kAdd, PATH_FILE, {21, 0}, 153, STATUS_REFUSED, false, false},
+      {"/d/empty.zip", kExtract, PATH_FILE, {0, 0}, 154, STATUS_REFUSED, false, false},
+      {"/d/new.zip", kCreate, PATH_NOT_FOUND, {}, 160, STATUS_INFORMATION, false, true},
+      {"/d/NEW.JAR", kAdd, PATH_NOT_FOUND, {}, 160, STATUS_INFORMATION, false, true},
+      {"/d/new.zip", kExtract, PATH_NOT_FOUND, {}, 120, STATUS_REFUSED, true, false},
+      // The wizard writes ZIP data: a name that says otherwise is refused.
+      {"/d/x.tar.gz", kCreate, PATH_NOT_FOUND, {}, 645, STATUS_REFUSED, true, false},
+      {"/d/x.tar", kAdd, PATH_NOT_FOUND, {}, 645, STATUS_REFUSED, true, false},
+      {"/d/backup", kCreate, PATH_NOT_FOUND, {}, 645, STATUS_REFUSED, true, false},
+      {"", kCreate, PATH_NOT_FOUND, {}, 152, STATUS_INFORMATION, false, false},
+      {"", kExtract, PATH_NOT_FOUND, {}, 155, STATUS_REFUSED, true, false},
   };
   for (const Case& c : cases) {
-    const PageStatus status = CheckArchiveName(c.text, c.extract, c.kind, c.listing);
-    SCOPED_TRACE(std::string(c.text) + (c.extract ? " extract" : " create"));
+    const PageStatus status = CheckArchiveName(c.text, c.mode, c.kind, c.listing);
+    SCOPED_TRACE(std::string(c.text) + " mode " + std::to_string(static_cast<int>(c.mode)));
     EXPECT_EQ(status.textId, c.textId);
     EXPECT_EQ(status.picture, c.picture);
     EXPECT_EQ(status.bold, c.bold);
     EXPECT_EQ(status.accepted, c.accepted);
   }
-  EXPECT_EQ(CheckArchiveName("/d/a.zip", false, PATH_FILE, {0, 3}).text, "ZIP File 'a.zip' contains 3 item(s).");
-  EXPECT_EQ(CheckArchiveName("/d/new.zip", true, PATH_NOT_FOUND, {}).text,
+  EXPECT_EQ(CheckArchiveName("/d/a.zip", kAdd, PATH_FILE, {0, 3}).text, "ZIP File 'a.zip' contains 3 item(s).");
+  // Create mode replaces it, and says so.
+  EXPECT_EQ(CheckArchiveName("/d/a.zip", kCreate, PATH_FILE, {0, 3}).text,
+            "ZIP File 'a.zip' contains 3 item(s).\n" + LoadString(646));
+  EXPECT_EQ(CheckArchiveName("/d/new.zip", kExtract, PATH_NOT_FOUND, {}).text,
             "ZIP File 'new.zip' does not exist. ZIP must exist in order to UnZIP.");
 }
 
@@ -68,7 +78,7 @@ TEST_F(PageChecks, AnArchiveIsListedOncePerPath) {
     listed.push_back(path);
     return ArchiveListing{0, 2};
   });
-  for (const char* name : {"a.zip", "a.zip", "b.zip", "missing.zip", "b.zip"}) checker.Check(work + name, false);
+  for (const char* name : {"a.zip", "a.zip", "b.zip", "missing.zip", "b.zip"}) checker.Check(work + name, ArchiveNameMode::kAdd);
   EXPECT_EQ(listed, (std::vector<std::string>{work + "a.zip", work + "b.zip"}));
   EXPECT_EQ(checker.lastCount(), 2u);
 }
@@ -93,9 +103,9 @@ TEST_F(PageChecks, ListingThroughTheDispatcherTellsArchivesFromOtherFiles) {
   EXPECT_FALSE(names.empty());
 
   ArchiveNameChecker checker([&](const std::string& path) { return ListArchiveForWizard(path, &entries, &names); });
-  EXPECT_EQ(checker.Check(work + "two.zip", false).textId, 122);
-  EXPECT_EQ(checker.Check(work + "notes.zip", false).textId, 153);
-  EXPECT_EQ(checker.Check(work + "empty.zip", false).textId, 154);
+  EXPECT_EQ(checker.Check(work + "two.zip", ArchiveNameMode::kAdd).textId, 122);
+  EXPECT_EQ(checker.Check(work + "notes.zip", ArchiveNameMode::kAdd).textId, 153);
+  EXPECT_EQ(checker.Check(work + "empty.zip", ArchiveNameMode::kAdd).textId, 154);
 }
 
 TEST_F(PageChecks, ListCallbackCollectsWhileATargetIsSet) {
@@ -164,7 +174,7 @@ TEST_F(PageChecks, ANewArchivesFolderIsMadeWhenTheJobStartsOrTheNameIsRefusedWit
   ArchiveNameChecker checker(nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PageStatus status = checker.Check(c.name, false);
+    const PageStatus status = checker.Check(c.name, ArchiveNameMode::kCreate);
     EXPECT_EQ(status.textId, c.textId) << status.text;
     EXPECT_EQ(status.accepted, c.accepted);
     if (!c.said.empty()) EXPECT_NE(status.text.find("'" + c.said + "'"), std::string::npos) << status.text;

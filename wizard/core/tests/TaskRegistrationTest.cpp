@@ -216,7 +216,9 @@ TEST_F(TaskRegistrationTest, TheRegisteredCommandRunsWithoutADisplay) {
   choice_.name = "It's 100% $HOME \"x\"";
   {
     FakeSchedulerTools tools(true);
-    ASSERT_TRUE(RegisterScheduledTask(&record_, choice_, Program()).ok);
+    const TaskRegistration done = RegisterScheduledTask(&record_, choice_, Program());
+    ASSERT_TRUE(done.ok);
+    EXPECT_FALSE(done.crontab) << "the notice then speaks of systemd timers";
     const std::string unit = FakeSchedulerTools::Read(
         tools.UnitFolder() + "/" + scheduler::UnitBaseName(choice_.name) + ".service");
     const size_t at = unit.find("ExecStart=");
@@ -233,7 +235,9 @@ TEST_F(TaskRegistrationTest, TheRegisteredCommandRunsWithoutADisplay) {
     const std::string foreign = "MAILTO=me\n0 1 * * * /usr/bin/true # mine\n";
     tools.SetCrontab(foreign);
     ASSERT_TRUE(RegisterScheduledTask(&record_, choice_, Program()).ok);
-    ASSERT_TRUE(RegisterScheduledTask(&record_, choice_, Program()).ok);
+    const TaskRegistration again = RegisterScheduledTask(&record_, choice_, Program());
+    ASSERT_TRUE(again.ok);
+    EXPECT_TRUE(again.crontab) << "the notice then speaks of the crontab, not of systemd";
     const std::string crontab = tools.Crontab();
     ASSERT_EQ(crontab.rfind(foreign, 0), 0u) << crontab;
     const std::string line = crontab.substr(foreign.size());
