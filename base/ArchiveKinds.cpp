@@ -217,6 +217,22 @@ std::string ArchiveFilterText(const std::vector<const ArchiveTypeRow*>& kinds) {
   return text + "|";
 }
 
+std::vector<std::string> ArchiveDesktopTypes() {
+  // Kinds without a reader name none and stay with the user's program.
+  std::vector<std::string> types;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    if (!row.knownByExtension) continue;
+    std::string_view names = row.desktopTypes;
+    while (!names.empty()) {
+      const size_t end = std::min(names.find(';'), names.size());
+      const std::string type(names.substr(0, end));
+      names.remove_prefix(std::min(end + 1, names.size()));
+      if (!type.empty() && std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+  }
+  return types;
+}
+
 std::vector<const ArchiveTypeRow*> ArchiveFilterKinds() {
   return ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.inArchiveFilter; });
 }

@@ -76,6 +76,10 @@ std::vector<const ArchiveTypeRow*> ArchiveKindsWhere(Predicate wanted) {
   return kinds;
 }
 
+// The desktop's names (shared-mime-info types) of the kinds the suite reads,
+// each once, in table order: what the explorer and the installer claim.
+std::vector<std::string> ArchiveDesktopTypes();
+
 // The kinds a dialog that picks an existing archive by kind offers, its filter
 // text, and the kind of its 1-based filter index (null outside it).
 std::vector<const ArchiveTypeRow*> ArchiveFilterKinds();

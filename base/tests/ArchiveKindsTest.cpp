@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "ArchiveRecords.h"
+#include "SystemMimeDatabase.h"
 
 // Names decide kinds in three ways: what a file is taken for (drops, the command
 // line, the desktop's file types), what a reader tries, and the zip adapter's kind.
@@ -57,6 +59,40 @@ TEST(ArchiveKinds, RowsAreConsistent) {
   }
   EXPECT_FALSE(ArchiveCapabilitiesOf(0x1020).canList);
   EXPECT_EQ(*places.rbegin(), static_cast<int>(places.size())) << "places run 1, 2, ... without gaps";
+}
+
+// The names the desktop is given are the system's own: every type exists in
+// shared-mime-info, and the system takes each kind's extension for one of them.
+TEST(ArchiveKinds, DesktopNamesAreTheSystemMimeDatabases) {
+  const SystemMimeDatabase mime;
+  ASSERT_TRUE(mime.loaded()) << "no MIME database (shared-mime-info)";
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    SCOPED_TRACE(row.shortName);
+    // What the open dialog offers is what the suite reads (TGZ as GZIP data).
+    const bool claimed = row.knownByExtension && row.openGroup != nullptr;
+    std::set<std::string> canonical;
+    std::stringstream names(row.desktopTypes);
+    for (std::string type; std::getline(names, type, ';');) {
+      EXPECT_TRUE(mime.Knows(type)) << type << " is no type of the MIME database";
+      canonical.insert(mime.Canonical(type));
+    }
+    if (!claimed) {
+      EXPECT_TRUE(canonical.empty()) << "a kind the suite does not open by name claims a type";
+      continue;
+    }
+    const std::string system = mime.TypeOfExtension(row.extension);
+    EXPECT_TRUE(canonical.count(mime.Canonical(system)))
+        << "the system takes *" << row.extension << " for " << system << ", not named here";
+  }
+  // Those names are what the explorer and the installer claim, and only those.
+  std::set<std::string> all;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+    std::stringstream names(row.desktopTypes);
+    for (std::string type; std::getline(names, type, ';');) all.insert(type);
+  }
+  const std::vector<std::string> claimed = ArchiveDesktopTypes();
+  EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()), all);
+  EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()).size(), claimed.size()) << "each once";
 }
 
 TEST(ArchiveKinds, RecordsSayWhatAnEmptyArchiveIs) {

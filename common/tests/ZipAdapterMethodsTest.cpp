@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "ResultCodes.h"
+#include "SameBytes.h"
 #include "ZipAdapter.h"
 
 namespace fs = std::filesystem;
@@ -250,7 +251,7 @@ TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOld
   };
   g_itemsBeforeStop = 2;
   EXPECT_EQ(replace(&StopAfterItems), AR_APP_CANCELLED);
-  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
   ASSERT_EQ(replace(nullptr), 0);
   EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
   size_t leftovers = 0;

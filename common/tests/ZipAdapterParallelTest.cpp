@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ResultCodes.h"
+#include "SameBytes.h"
 #include "ZipAdapter.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   for (const auto& e : entries) {
     if (e.name.back() == '/') continue;
     ++files;
-    ASSERT_EQ(ReadFile(box.root / "all" / e.name), e.data) << e.name;
+    ASSERT_TRUE(SameBytes(ReadFile(box.root / "all" / e.name), e.data)) << e.name;
   }
   size_t found = 0;
   for (const auto& e : fs::recursive_directory_iterator(box.root / "all")) found += e.is_regular_file();
@@ -128,7 +129,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
       continue;
     }
     EXPECT_FALSE(gap) << e.name << " written after an earlier entry was left out";
-    EXPECT_EQ(ReadFile(p), e.data) << e.name;
+    EXPECT_TRUE(SameBytes(ReadFile(p), e.data)) << e.name;
     ++present;
   }
   EXPECT_LT(present, files);
@@ -185,7 +186,7 @@ TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
     for (const auto& e : entries) {
       if (e.name.rfind("open/", 0) != 0) continue;
       ++written;
-      EXPECT_EQ(ReadFile(dest / e.name), e.data) << e.name;
+      EXPECT_TRUE(SameBytes(ReadFile(dest / e.name), e.data)) << e.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dest / "open"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(written));
@@ -311,7 +312,7 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
     for (const auto& e : fs::recursive_directory_iterator(tree)) {
       if (!e.is_regular_file()) continue;
       const fs::path rel = e.path().relative_path();  // stored with its full path
-      ASSERT_EQ(ReadFile(out / rel), ReadFile(e.path())) << rel;
+      ASSERT_TRUE(SameBytes(ReadFile(out / rel), ReadFile(e.path()))) << rel;
     }
     const std::string quoted = eight.string();
     if (HasTool("unzip") && encryption <= 1) {
@@ -338,7 +339,7 @@ TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
     for (const int stopAfter : {0, 50, 400}) {
       g_itemsLeft = stopAfter;
       EXPECT_EQ(AddTree(archive, tree, encryption, "pw", &StopAfterItems), AR_APP_CANCELLED) << stopAfter;
-      EXPECT_EQ(ReadFile(archive), before) << stopAfter;
+      EXPECT_TRUE(SameBytes(ReadFile(archive), before)) << stopAfter;
     }
   }
   size_t left = 0;

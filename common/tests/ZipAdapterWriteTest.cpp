@@ -14,6 +14,7 @@
 
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
+#include "SameBytes.h"
 #include "ZipAdapter.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
@@ -216,7 +217,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   g_stopAt = 2;
   EXPECT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, &StoppingHost),
             AR_APP_CANCELLED);
-  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
   EXPECT_EQ(leftovers(), 0);
 
   // A write that fails half way (here: a file-size limit) reports an error.
@@ -234,7 +235,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
   EXPECT_EQ(leftovers(), 0);
 }
 
@@ -319,7 +320,7 @@ TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
   EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_SELF_EXTRACTOR_READ_ONLY);
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_SELF_EXTRACTOR_READ_ONLY);
   EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_SELF_EXTRACTOR_READ_ONLY);
-  EXPECT_EQ(ReadFile(sfx), before);
+  EXPECT_TRUE(SameBytes(ReadFile(sfx), before));
 }
 
 TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
@@ -357,7 +358,7 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
   const fs::path out = box.root / "out";
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
-  EXPECT_EQ(ReadFile(out / "noise.bin"), noise);
+  EXPECT_TRUE(SameBytes(ReadFile(out / "noise.bin"), noise));
   const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
   if (!sevenZip.empty()) {
     EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));

@@ -10,16 +10,7 @@
 #include "StringTable.h"
 
 shell::FileTypeClaim ExplorerFileTypeClaim(const std::string& programPath, const std::string& openText) {
-  // The desktop's names for the kinds the explorer reads (shared-mime-info);
-  // kinds without a reader here name none and stay with the user's program.
-  std::vector<std::string> types;
-  for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
-    if (!row.knownByExtension) continue;
-    std::stringstream names(row.desktopTypes);
-    for (std::string type; std::getline(names, type, ';');)
-      if (!type.empty() && std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
-  }
-  return {kExplorerFileTypeId, openText, programPath, types};
+  return {kExplorerFileTypeId, openText, programPath, ArchiveDesktopTypes()};
 }
 
 shell::FileTypeClaim OwnFileTypeClaim() {

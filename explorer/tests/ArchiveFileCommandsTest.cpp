@@ -31,6 +31,7 @@
 #include "RenameArchiveDlg.h"
 #include "ShellFolderTreeCtrl.h"
 #include "StartSelectionDlg.h"
+#include "TempFolderPattern.h"
 #include "TemporaryHive.h"
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
@@ -50,9 +51,9 @@ std::string Read(const std::string& path) {
 class ArchiveFileCommands : public ExplorerFrameTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/brontal-filecmd-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    work_ = std::string(pattern) + "/";
+    std::string pattern = TempFolderPattern("brontal-filecmd");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    work_ = pattern + "/";
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
     bytes_ = Read(archive_);

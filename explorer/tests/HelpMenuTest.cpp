@@ -3,41 +3,25 @@
 #include <wx/textctrl.h>
 
 #include "AboutBoxGenericModule.h"
-#include "ExplorerStrings.h"
-#include "MainFrame.h"
+#include "ExplorerFrameTest.h"
 #include "ModalDriver.h"
 #include "MySystemInfoDlg.h"
-#include "ProfileStore.h"
 #include "WxText.h"
 
 namespace {
 
 // The runner's wx environment is registered once, by MainFrameTest.cpp.
 
-class HelpMenu : public ::testing::Test {
+class HelpMenu : public ExplorerFrameTest {
  protected:
-  void SetUp() override {
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetExplorerProfile(&profile_);
-    frame_ = new CMainFrame();
-    frame_->Show();
-    wxYield();
-  }
-  void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-  }
+  void SetUp() override { OpenFrame(); }
+  void TearDown() override { CloseFrame(); }
   // Picks a Help menu item by its text, as the user does.
   void Pick(const char* item) {
     const int id = frame_->GetMenuBar()->FindMenuItem("&Help", item);
     ASSERT_NE(id, wxNOT_FOUND) << item;
     EXPECT_TRUE(frame_->ProcessCommand(id));
   }
-
-  MemoryProfileStore profile_;
-  CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(HelpMenu, AboutShowsTheBoxWithItsComponentLineAndSystemInfo) {

@@ -6,9 +6,7 @@
 #include <wx/stopwatch.h>
 
 #include "BalloonHelp.h"
-#include "ExplorerStrings.h"
-#include "MainFrame.h"
-#include "ProfileStore.h"
+#include "ExplorerFrameTest.h"
 #include "WxText.h"
 
 namespace {
@@ -32,24 +30,16 @@ void Pump(long ms) {
 }
 
 // A shown explorer window and its three status-bar icons.
-class StatusIconBalloon : public ::testing::Test {
+class StatusIconBalloon : public ExplorerFrameTest {
  protected:
   void SetUp() override {
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetExplorerProfile(&profile_);
-    frame_ = new CMainFrame();
-    frame_->Show();
+    OpenFrame();
     Pump(50);
     for (wxWindow* child : frame_->GetStatusBar()->GetChildren())
       if (auto* pane = dynamic_cast<wxStaticBitmap*>(child)) panes_.push_back(pane);
     ASSERT_EQ(panes_.size(), 3u) << "busy, comment and password icons";
   }
-  void TearDown() override {
-    frame_->Close(true);
-    Pump(20);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-  }
+  void TearDown() override { CloseFrame(20); }
   // Rests the pointer on icon `index` and gives the balloon it opens.
   CBalloonHelp* Point(size_t index) {
     wxMouseEvent enter(wxEVT_ENTER_WINDOW);
@@ -64,10 +54,6 @@ class StatusIconBalloon : public ::testing::Test {
     Pump(400);
   }
 
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  MemoryProfileStore profile_;
-  CMainFrame* frame_ = nullptr;
   std::vector<wxStaticBitmap*> panes_;
 };
 

@@ -23,6 +23,7 @@
 #include "ModalDriver.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
+#include "TempFolderPattern.h"
 #include "XTNewZIPFileDialog.h"
 #include "ZipProgressDlg.h"
 
@@ -73,8 +74,8 @@ class ZipWriteEndToEnd : public ::testing::Test {
   void SetUp() override {
     wxTheApp->Bind(wxEVT_IDLE, &ZipWriteEndToEnd::CloseWarningBoxes, this);
     RegisterProgramStringTable(&kExplorerStringTable);
-    char folder[] = "/tmp/zipwrite-e2e-XXXXXX";
-    work_ = std::string(mkdtemp(folder)) + "/";
+    std::string folder = TempFolderPattern("zipwrite-e2e");
+    work_ = std::string(mkdtemp(folder.data())) + "/";
     frame_ = new CMainFrame();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(

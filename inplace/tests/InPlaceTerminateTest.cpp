@@ -100,8 +100,11 @@ TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
     return false;
   };
   const auto status = program.Terminate();
-  EXPECT_TRUE(program.EndedCleanly(status, 0) || program.EndedCleanly(status, 1))
-      << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+  // Stopped, the job fails (1); one that ended just before the signal leaves its archive and succeeds (0).
+  const bool finished = fs::exists(scratch.Path("Big.zip"));
+  EXPECT_TRUE(program.EndedCleanly(status, finished ? 0 : 1))
+      << (finished ? "the job had ended: " : "the job was stopped: ") << TerminatedProgram::Describe(status) << "\n"
+      << program.Errors();
   EXPECT_EQ(Tree(scratch.Path("Big")), before) << "the files added stay as they were";
   EXPECT_FALSE(writing()) << "a partial archive was left behind";
   if (fs::exists(scratch.Path("Big.zip")) && HasUnzipProgram()) {

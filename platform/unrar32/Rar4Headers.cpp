@@ -224,7 +224,7 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       e.windowsAttributes = e.hostOs <= 2;
       e.solid = (flags & 0x0010) != 0;
       e.isDirectory = type == 0x74 && (flags & 0x00E0) == 0x00E0;
-      if (!e.isDirectory) e.dictionarySize = 64u << ((flags >> 5) & 7);
+      if (!e.isDirectory) e.dictionarySize = uint64_t{64 << 10} << ((flags >> 5) & 7);  // 64 KB to 4 MB
       if (e.hostOs == 3 && (e.attributes & 0xF000) == 0x4000) e.isDirectory = true;
       if (e.windowsAttributes && (e.attributes & 0x10)) e.isDirectory = true;
       e.splitAfter = (flags & 0x0002) != 0;

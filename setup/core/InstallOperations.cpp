@@ -331,13 +331,10 @@ int CInstallOperations::WriteProductKeys() {
 
 int CInstallOperations::RegisterFileType() {
   if (!IsExecutableFile(ExplorerPath())) return 0;  // nothing to open the types with
-  std::set<std::string> types;
-  for (const std::string& extension : ArchiveExtensions()) {
-    const std::string type = shell::MimeTypeForFileName("archive" + extension);
-    if (!type.empty()) types.insert(type);
-  }
+  // The types the suite reads, as the explorer claims them: the system's type of
+  // every known extension would also take kinds it cannot open (.Z, .taz).
   std::string mimeTypes;
-  for (const auto& type : types) mimeTypes += type + ";";
+  for (const auto& type : ArchiveDesktopTypes()) mimeTypes += type + ";";
   std::vector<std::pair<std::string, std::string>> fields = {
       {"Type", "Application"},
       {"Name", kFileTypeText},

@@ -103,10 +103,11 @@ class PrivateDesktop {
 
 // A recording stand-in for a program the launcher starts: it writes its
 // arguments, a copy of a list file it is given with the list's and its folder's
-// modes, then a "done" mark.
+// modes, then a "done" mark; every start adds its first argument to "starts".
 inline constexpr char kRecordingStub[] = R"SH(#!/bin/sh
 out="$(dirname "$0")/$(basename "$0").record"
 mkdir -p "$out"
+printf '%s\n' "$1" >> "$out/starts"
 for a in "$@"; do printf '%s\n' "$a"; done > "$out/argv"
 case "$1" in
   */_brontal_inplace_list-*.ctx)
@@ -154,6 +155,13 @@ class LauncherBesideStubs {
   }
   bool Started(const std::string& program) const {
     return fs::exists(folder_ / (program + ".record"));
+  }
+  // The first argument of every start of `program`, in order.
+  std::vector<std::string> Starts(const std::string& program) const {
+    std::istringstream lines(ReadText(folder_ / (program + ".record") / "starts"));
+    std::vector<std::string> starts;
+    for (std::string line; std::getline(lines, line);) starts.push_back(line);
+    return starts;
   }
   void ClearRecords() const {
     for (const char* program : {"BrontalInPlace", "BrontalExplorer"})

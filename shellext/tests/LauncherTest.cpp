@@ -116,12 +116,19 @@ TEST_F(LauncherTest, RefusedCommandsStartNothingAndWriteNothing) {
   desktop_.SetOptions({{"UseAddMenuItem1", 1}, {"MenusUsage", 0}});
   EXPECT_EQ(Launch({"--run", "zip", "0", "--", F("data/Photos")}).status, 2) << "menus off";
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(stubs_.Started("BrontalInPlace"));
-  EXPECT_FALSE(stubs_.Started("BrontalExplorer"));
-  EXPECT_TRUE(ListFilesLeft().empty());
   EXPECT_EQ(Launch({"--run", "zip", "0", F("data/Photos")}).status, 1) << "no separator";
   EXPECT_EQ(Launch({"--run", "tar", "0", "--", F("data/Photos")}).status, 1) << "unknown mode";
+
+  // One accepted command of each program after them, waited for: a refused one
+  // that had started a program would be among its starts before it.
+  desktop_.SetAllOptionsOn();
+  ASSERT_EQ(Launch({"--run", "zip", "2", "--", F("data/Photos")}).status, 0);
+  ASSERT_EQ(Launch({"--run", "zip", "1", "--", F("data/Photos")}).status, 0);
+  for (const char* program : {"BrontalInPlace", "BrontalExplorer"}) {
+    ASSERT_TRUE(stubs_.Record(program)) << program << " was not started";
+    EXPECT_EQ(stubs_.Starts(program), std::vector<std::string>{F("data/Photos")}) << program;
+  }
+  EXPECT_TRUE(ListFilesLeft().empty());
 }
 
 TEST_F(LauncherTest, MenuPrintsTheModelAsJson) {

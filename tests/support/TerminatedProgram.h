@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -89,14 +90,15 @@ class TerminatedProgram {
     return status_;
   }
 
-  // Ended in time with `exitStatus` (what Cancel gives there), or by the signal
-  // itself (143), and no sanitizer spoke: never aborted, crashed or leaking.
+  // Ended in time by its own handler with `exitStatus` (what Cancel gives
+  // there), and no sanitizer spoke: never aborted, crashed or leaking. Killed
+  // by the signal itself is a failure: that is a program without a handler,
+  // which saves nothing and may leave half-written files.
   bool EndedCleanly(const std::optional<int>& status, int exitStatus = 0) const {
     const std::string errors = Errors();
     if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error") != std::string::npos)
       return false;
-    return status && ((WIFEXITED(*status) && WEXITSTATUS(*status) == exitStatus) ||
-                      (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM));
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == exitStatus;
   }
   static std::string Describe(const std::optional<int>& status) {
     if (!status) return "still running";
@@ -125,7 +127,9 @@ class TerminatedProgram {
  private:
   static std::string ErrorsPath() {
     static int count = 0;
-    return "/tmp/terminated-program-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".err";
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/terminated-program-" +
+           std::to_string(getpid()) + "-" + std::to_string(++count) + ".err";
   }
   bool Ended() {
     if (status_) return true;

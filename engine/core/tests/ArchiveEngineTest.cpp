@@ -6,6 +6,7 @@
 
 #include "ArchiveEngine.h"
 #include "ResultCodes.h"
+#include "TempFolderPattern.h"
 
 namespace fs = std::filesystem;
 
@@ -78,8 +79,8 @@ struct Fixture {
     table->Add({ARCHIVE_CHM}, std::move(c));
     engine = new CArchiveEngine(std::move(table));
     engine->AddRef();
-    char tmpl[] = "/tmp/engine-XXXXXX";
-    dir = mkdtemp(tmpl);
+    std::string tmpl = TempFolderPattern("engine");
+    dir = mkdtemp(tmpl.data());
   }
   ~Fixture() {
     engine->Release();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EngineHostCallback.h"
+#include "TempFolderPattern.h"
 
 namespace gztest {
 
@@ -48,8 +49,8 @@ inline std::vector<std::string> Tree(const fs::path& root) {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char pattern[] = "/tmp/gziptar-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern = TempFolderPattern("gziptar-test");
+    path_ = mkdtemp(pattern.data());
   }
   ~ScratchFolder() {
     std::error_code ec;

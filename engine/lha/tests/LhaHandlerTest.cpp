@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "LhaArchiveWriter.h"
@@ -118,7 +119,10 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
   if (HaveProgram("jlha")) {
     const fs::path jout = scratch_.path() / "jlha";
     fs::create_directories(jout);
+    // The Java VM keeps its performance data in /tmp whatever TMPDIR says.
+    setenv("JAVA_TOOL_OPTIONS", "-XX:-UsePerfData", 1);
     RunProgram({"jlha", "xfw=" + jout.string(), archive_});
+    unsetenv("JAVA_TOOL_OPTIONS");
     for (const char* name : {"a", "text.txt", "sub/rand.bin"})
       EXPECT_EQ(ReadText(jout / "src" / name), ReadText(src_ / name)) << name;
   }

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "ArchiveFileOperations.h"
+#include "SameBytes.h"
+#include "TempFolderPattern.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +31,8 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 class ArchiveFileOperations : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/brontal-fileop-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = TempFolderPattern("brontal-fileop");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     archive_ = dir_ + "/data.zip";
     Write(archive_, content_);
@@ -63,7 +65,7 @@ TEST_F(ArchiveFileOperations, OntoItselfUnderAnyNameNothingHappens) {
     EXPECT_TRUE(archive_file::SameFile(archive_, target)) << target;
     EXPECT_TRUE(archive_file::CopyFile(archive_, target).ok()) << target;
     EXPECT_TRUE(archive_file::MoveFile(archive_, target).ok()) << target;
-    EXPECT_EQ(Read(archive_), content_) << target;
+    EXPECT_TRUE(SameBytes(Read(archive_), content_)) << target;
   }
   EXPECT_FALSE(archive_file::SameFile(archive_, dir_ + "/other/data.zip"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
@@ -75,22 +77,22 @@ TEST_F(ArchiveFileOperations, CopyAndMoveKeepBytesModeAndTime) {
   const std::string copy = dir_ + "/other/data.zip";
   Write(copy, "old and longer than nothing");
   ASSERT_TRUE(archive_file::CopyFile(archive_, copy).ok());
-  EXPECT_EQ(Read(copy), content_);
+  EXPECT_TRUE(SameBytes(Read(copy), content_));
   EXPECT_EQ(fs::status(copy).permissions(), fs::status(archive_).permissions());
   struct stat info {};
   ASSERT_EQ(::stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
-  EXPECT_EQ(Read(archive_), content_);
+  EXPECT_TRUE(SameBytes(Read(archive_), content_));
 
   fs::remove(copy);
   ASSERT_TRUE(archive_file::MoveFile(archive_, copy).ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(Read(copy), content_);
+  EXPECT_TRUE(SameBytes(Read(copy), content_));
 
   archive_file::SetRenameFunction(&CrossDevice);
   ASSERT_TRUE(archive_file::MoveFile(copy, archive_).ok());
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_EQ(Read(archive_), content_);
+  EXPECT_TRUE(SameBytes(Read(archive_), content_));
   ASSERT_EQ(::stat(archive_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no temporary file left";
@@ -108,7 +110,7 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
         move ? archive_file::MoveFile(archive_, blocked) : archive_file::CopyFile(archive_, blocked);
     EXPECT_EQ(result.error, EISDIR) << move;
     EXPECT_FALSE(result.reason.empty());
-    EXPECT_EQ(Read(archive_), content_);
+    EXPECT_TRUE(SameBytes(Read(archive_), content_));
     EXPECT_EQ(Read(blocked + "/inside"), "kept");
   }
   EXPECT_EQ(archive_file::CopyFile(dir_ + "/missing.zip", dir_ + "/other/x.zip").error, ENOENT);
@@ -133,7 +135,7 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "move " << move;
-    EXPECT_EQ(Read(archive_), content_);
+    EXPECT_TRUE(SameBytes(Read(archive_), content_));
     EXPECT_EQ(Read(target), "old target");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
@@ -146,10 +148,10 @@ TEST_F(ArchiveFileOperations, RenameRefusesAnExistingName) {
   const FileOperationResult result = archive_file::RenameNoReplace(archive_, taken);
   EXPECT_EQ(result.error, EEXIST);
   EXPECT_EQ(Read(taken), "someone else's");
-  EXPECT_EQ(Read(archive_), content_);
+  EXPECT_TRUE(SameBytes(Read(archive_), content_));
   ASSERT_TRUE(archive_file::RenameNoReplace(archive_, dir_ + "/backup.zip").ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(Read(dir_ + "/backup.zip"), content_);
+  EXPECT_TRUE(SameBytes(Read(dir_ + "/backup.zip"), content_));
 }
 
 TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {

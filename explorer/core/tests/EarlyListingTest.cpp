@@ -9,6 +9,7 @@
 #include "EarlyListing.h"
 #include "EngineLoader.h"
 #include "ResultCodes.h"
+#include "TempFolderPattern.h"
 #include "ZipBackend.h"
 
 namespace {
@@ -33,7 +34,7 @@ class EarlyListing : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(engine_.Load(kEngine)) << engine_.error();
-    ASSERT_NE(mkdtemp(folder_), nullptr);
+    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
   }
   void TearDown() override {
     early_listing::Drop();
@@ -47,7 +48,7 @@ class EarlyListing : public ::testing::Test {
 
   EngineLoader engine_;
   ArchiveOperationDispatcher dispatcher_{MakeZipEntryPoints(), nullptr, nullptr};
-  char folder_[32] = "/tmp/early-listing-XXXXXX";
+  std::string folder_ = TempFolderPattern("early-listing");
   const std::string root_ = BRONTAL_SOURCE_ROOT;
 };
 

@@ -6,6 +6,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "EngineLoader.h"
 #include "ResultCodes.h"
+#include "TempFolderPattern.h"
 #include "ZipBackend.h"
 
 // The dispatcher over the real zip adapter and the real engine library: the road
@@ -46,9 +47,9 @@ TEST(RealBackEnds, TarListsInOneReadingAsIdentifyThenListWould) {
       << loader.error();
   ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, loader.engine());
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/engine/gziptar/tests/fixtures/";
-  char folder[] = "/tmp/real-back-ends-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string gzipNamedTar = std::string(folder) + "/gzip.tar";
+  std::string folder = TempFolderPattern("real-back-ends");
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string gzipNamedTar = folder + "/gzip.tar";
   std::filesystem::copy_file(fixtures + "gzip_named.gz", gzipNamedTar);
   const struct {
     std::string path;

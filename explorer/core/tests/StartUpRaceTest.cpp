@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "TempFolderPattern.h"
+
 extern char** environ;
 
 // Many explorers started at once on a fresh profile, each opening the same AES
 // archive: every one of them must recognise it (no start-up state, hive value
 // or engine load may make a valid archive look invalid).
 TEST(StartUp, ManyFreshStartsAtOnceAllOpenTheSameAesArchive) {
-  char hive[] = "/tmp/brontal-hive-XXXXXX";
-  ASSERT_NE(::mkdtemp(hive), nullptr);
+  std::string hive = TempFolderPattern("brontal-hive");
+  ASSERT_NE(::mkdtemp(hive.data()), nullptr);
   const std::string probe = std::string(TEST_LIB_DIR) + "/explorer_open_probe";
   const std::string engine = std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so";
   const std::string archive = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/aes256.zip";

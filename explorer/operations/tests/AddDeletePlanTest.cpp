@@ -9,6 +9,7 @@
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "OperationsTestSupport.h"
+#include "TempFolderPattern.h"
 
 namespace {
 
@@ -180,8 +181,8 @@ TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
 }
 
 TEST(NewArchivePlan, AnEmptyArchiveReplacesAFileWholeFromBesideIt) {
-  char tmpl[] = "/tmp/newarchive-XXXXXX";
-  const std::filesystem::path folder = mkdtemp(tmpl);
+  std::string tmpl = TempFolderPattern("newarchive");
+  const std::filesystem::path folder = mkdtemp(tmpl.data());
   const std::string path = (folder / "taken.zip").string();
   std::ofstream(path) << "an older file, longer than an empty archive";
   const std::string beside = ReplacementPathFor(path);

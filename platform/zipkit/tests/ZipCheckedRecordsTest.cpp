@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolderPattern.h"
 #include "ZipKit.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +57,8 @@ struct Copy {
   fs::path folder;
   std::string path;
   Copy() {
-    char pattern[] = "/tmp/zipchecked-XXXXXX";
-    folder = mkdtemp(pattern);
+    std::string pattern = TempFolderPattern("zipchecked");
+    folder = mkdtemp(pattern.data());
     path = (folder / "a.zip").string();
     fs::copy_file(kFolders, path);
   }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "TempFolderPattern.h"
 #include "ZipKit.h"
 #include "ZipLibraries.h"
 
@@ -77,9 +78,9 @@ TEST(ZipLibraries, PlainReadsMapNeitherLibzipNorLibcrypto) {
 
 // What the process writes to stderr while `run` runs.
 std::string StderrOf(const std::function<void()>& run) {
-  char pattern[] = "/tmp/zip-libraries-stderr-XXXXXX";
-  const int file = mkstemp(pattern);
-  unlink(pattern);
+  std::string pattern = TempFolderPattern("zip-libraries-stderr");
+  const int file = mkstemp(pattern.data());
+  unlink(pattern.c_str());
   std::fflush(stderr);
   const int saved = dup(2);
   dup2(file, 2);
@@ -105,8 +106,8 @@ class CountingOutput : public ZipOutput {
 class ZipLibrariesMissing : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zip-libraries-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    std::string pattern = TempFolderPattern("zip-libraries");
+    folder_ = mkdtemp(pattern.data());
     std::ofstream(folder_ / "a.txt") << "some text to add";
     fs::copy_file(kFixtures / "traditional.zip", folder_ / "traditional.zip");
     ASSERT_EQ(ZipKit().Run(Add("old.zip")), ZK_OK);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ArchiveWriteLock.h"
+#include "TempFolderPattern.h"
 #include "ZipKit.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +26,8 @@ std::string Slurp(const fs::path& path) {
 class ZipWriteLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zip-write-lock-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    std::string pattern = TempFolderPattern("zip-write-lock");
+    folder_ = mkdtemp(pattern.data());
     archive_ = (folder_ / "t.zip").string();
     for (const char* name : {"a.txt", "b.txt"}) std::ofstream(folder_ / name) << name;
     ZipRequest first = Add("a.txt");

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "ArchiveKinds.h"
+#include "DesktopEntry.h"
 #include "InstallFolder.h"
 #include "MimeAssociations.h"
 #include "PayloadMaker.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
+#include "SystemMimeDatabase.h"
 #include "TemporaryHome.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +136,23 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
     if (!type.empty()) EXPECT_EQ(entry.find(";" + type + ";"), std::string::npos) << name << " " << type;
     if (!type.empty())
       EXPECT_EQ(ReadText(Home() / "config/mimeapps.list").find(type + "="), std::string::npos) << name;
+  }
+  {
+    // Every type claimed is one the suite opens: the desktop hands such files to the explorer.
+    const SystemMimeDatabase mime;
+    std::set<std::string> opened;
+    for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
+      if (!row.knownByExtension || row.openGroup == nullptr) continue;
+      std::stringstream names(row.desktopTypes);
+      for (std::string type; std::getline(names, type, ';');) opened.insert(mime.Canonical(type));
+    }
+    std::stringstream claimed(shell::ReadDesktopEntryValue(fileType.string(), "MimeType"));
+    size_t count = 0;
+    for (std::string type; std::getline(claimed, type, ';'); ++count) {
+      EXPECT_TRUE(mime.Knows(type)) << type;
+      EXPECT_TRUE(opened.count(mime.Canonical(type))) << type << " is claimed but not opened by the suite";
+    }
+    EXPECT_GT(count, 0u);
   }
 
   std::vector<fs::path> launchers = {fileType, applications / "BrontalSetupUninstall.desktop",

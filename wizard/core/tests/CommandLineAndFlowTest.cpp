@@ -1,6 +1,7 @@
 // The command line and the order of the pages.
 #include <gtest/gtest.h>
 
+#include "TempFolderPattern.h"
 #include "WizardCommandLine.h"
 #include "WizardFlow.h"
 
@@ -73,8 +74,8 @@ TEST(TaskInfoRecordTest, ResetKeepsTheCommandLineArchiveAndTheLogName) {
 }
 
 TEST(TaskInfoRecordTest, FilesListTextRoundTrip) {
-  char folderTemplate[] = "/tmp/wizard-list-XXXXXX";
-  const std::string folder = ::mkdtemp(folderTemplate);
+  std::string folderTemplate = TempFolderPattern("wizard-list");
+  const std::string folder = ::mkdtemp(folderTemplate.data());
   const std::vector<std::string> items = {folder, "/no/such/file name.txt"};
   std::string text;
   ASSERT_TRUE(MakeFilesListText(items, &text));

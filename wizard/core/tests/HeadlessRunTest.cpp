@@ -15,6 +15,7 @@
 #include <cctype>
 #include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -292,7 +293,19 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   auto other = std::make_unique<ArchiveWriteLock>();
   ASSERT_EQ(other->Acquire(task.archivePath, nullptr), AR_OK);
   const pid_t pid = Start({"/scheduled", task.taskFilePath});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The run has come to the lock once it holds the archive's folder open (the
+  // lock of an archive not made yet); it must not go past it.
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::canonical(fs::path(task.archivePath).parent_path());
+  const auto atTheLock = [&] {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+      if (fs::read_symlink(fd.path(), error) == folder) return true;
+    return false;
+  };
+  for (int i = 0; i < 2000 && !atTheLock(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(atTheLock()) << "the run did not come to the lock";
   EXPECT_FALSE(file_facts::FileExists(task.archivePath));
   other.reset();
   RunResult run = Wait(pid);

@@ -10,6 +10,7 @@
 
 #include "FolderTrees.h"
 #include "ResultCodes.h"
+#include "SameBytes.h"
 #include "WizardRunner.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
@@ -190,7 +191,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   CWizardRunner first(&failing, &log, &display, MakeZipEntryPoints());
   first.Begin();
   EXPECT_NE(first.Run(), 0);
-  EXPECT_EQ(ReadAll(archive), old);
+  EXPECT_TRUE(SameBytes(ReadAll(archive), old));
 
   // A stopped run.
   TaskInfoRecord stopped = ZipRecord(WIZARD_MODE_CREATE, archive);
@@ -200,7 +201,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   display.onItem = [&] { second.RequestStop(); };
   const int rc = second.Run();
   EXPECT_EQ(CWizardRunner::ResultTextId(rc), 119) << rc;
-  EXPECT_EQ(ReadAll(archive), old);
+  EXPECT_TRUE(SameBytes(ReadAll(archive), old));
   display.onItem = nullptr;
 
   // Nothing is left beside the archive, and nothing was replaced.
@@ -350,7 +351,8 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   display.overwriteReply = EHR_NO;
   runner.Begin();
   const int rc = runner.Run();
-  EXPECT_TRUE(rc == 0 || rc == 49) << rc;
+  // A file kept at the user's word is no failure: the kit's 49 for it is reported as 0.
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(ReadAll(out + "a.txt"), "mine");
   EXPECT_TRUE(std::any_of(display.calls.begin(), display.calls.end(),
                           [](const std::string& c) { return c.rfind("overwrite", 0) == 0; }));
