@@ -340,11 +340,10 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   ForgetRecentArchive(path);
   // The archive open before stays in view while the user is told.
   bool accepted = false;
-  if (listView_->WasStopRequested()) {
-    // A listing the user stopped says nothing about the file.
-    ShowStatusText(LoadString(141));
-  } else {
-    ShowStatusText(LoadString(568));
+  // A listing the user stopped says nothing about the file.
+  const std::string said = LoadString(listView_->WasStopRequested() ? 141 : 568);
+  ShowStatusText(said);
+  if (!listView_->WasStopRequested()) {
     CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
                                  path_text::GetFileNamePart(path), false);
     accepted = warning.DoModal() == IDOK;
@@ -355,6 +354,7 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
   captionView_->ClearRecentSelection();
+  ShowStatusText(said);  // clearing the list wrote its own count there
   return rc == 0 ? 1 : rc;
 }
 
