@@ -26,6 +26,7 @@
 #include "TempFileList.h"
 #include "UnZipToPropertyPg.h"
 #include "ViewPlan.h"
+#include "ZipEntryTexts.h"
 #include "WarnMessageBoxOnOff.h"
 #include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
@@ -42,6 +43,56 @@ void SetSessionPassword(const OperationContext& context, const std::string& pass
 
 bool PasswordReady(const OperationContext& context) {
   return !context.ensurePassword || context.ensurePassword();
+}
+
+// An entry the lister marks as stored in the clear needs no password.
+bool KnownPlain(const ArchiveItem& item) { return !item.isFolder && item.encryption == ZipEncryptionText(0, 0, 0); }
+
+// Whether viewing `rows` may need the session password: only when an entry to
+// view (a folder's included) is not known to be in the clear.
+bool MayNeedPassword(const OperationContext& context, const std::vector<const ArchiveItem*>& rows) {
+  for (const ArchiveItem* row : rows) {
+    if (!row->isFolder) {
+      if (!KnownPlain(*row)) return true;
+      continue;
+    }
+    if (context.entries == nullptr) return true;
+    std::string prefix = row->name;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    for (size_t i = 0; i < context.entries->size(); ++i) {
+      const ArchiveItem item = context.entries->Item(i);
+      if (!item.isFolder && item.name.rfind(prefix, 0) == 0 && !KnownPlain(item)) return true;
+    }
+  }
+  return false;
+}
+
+// What the encryption dialog chose becomes the stored choice: a password sets
+// the kind and the session password, an empty one means no encryption.
+void StoreEncryptionChoice(const OperationContext& context, const CZIPandAESForAddEncryptionDlg& dialog) {
+  if (context.settings == nullptr) return;
+  context.settings->SetEncryptionUsed(dialog.GetEncryptionKind());
+  context.settings->SetSessionPassword(dialog.GetPassword());
+}
+
+// The encryption the stored options ask for: the chosen kind with the session
+// password, asked for in the encryption dialog when there is none. False when
+// the user cancelled there.
+bool StoredEncryption(const OperationContext& context, int type, AddEncryption* encryption) {
+  *encryption = {};
+  if (context.settings == nullptr) return true;
+  encryption->kind = context.settings->GetEncryptionUsed();
+  if (encryption->kind == ENC_NONE) return true;
+  encryption->password = context.settings->GetSessionPassword();
+  // A kind the archive cannot hold is refused by the plan; asking first would be in vain.
+  if (!encryption->password.empty() || !ArchiveCapabilitiesOf(type).CanEncryptWith(encryption->kind))
+    return true;
+  CZIPandAESForAddEncryptionDlg ask(context.window, context.settings);
+  ask.OfferKindsOf(type);
+  if (ask.ShowModal() != wxID_OK) return false;
+  StoreEncryptionChoice(context, ask);
+  *encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
+  return true;
 }
 
 }  // namespace
@@ -196,7 +247,8 @@ int CArchiveOperations::Test(const OperationContext& context) {
 }
 
 int CArchiveOperations::View(const OperationContext& context, const ArchiveItem* row) {
-  if (!PasswordReady(context)) return -1;
+  const std::vector<const ArchiveItem*> rows = row != nullptr ? std::vector<const ArchiveItem*>{row} : context.selectedRows;
+  if (MayNeedPassword(context, rows) && !PasswordReady(context)) return -1;
   const EntrySpecification spec = row != nullptr
                                       ? CollectSingleEntry(row, {}, context.currentFolder)
                                       : CollectSelection(context.selectedRows, context.currentFolder);
@@ -239,8 +291,6 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   if (!folder.empty()) host_.ShowStatus(useLast ? TXT_ADD_LAST_FOLDER : TXT_ADD_FOLDER, folder);
   const int addType = NormalizeAddType(context.archiveType, type);
   AddSelection selection;
-  AddEncryption encryption;
-  bool encrypt = false;
   if (simpleDialog) {
     CAddFilesSimpleDlg dialog(context.window, title, preselected, startFolder);
     if (dialog.ShowModal() != wxID_OK) {
@@ -264,16 +314,13 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
         host_.ShowStatus(TXT_USER_CANCELED);
         return 2;
       }
-      encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
-      encrypt = encryption.kind != 0;
-      if (context.settings) context.settings->SetEncryptionUsed(encryption.kind);
+      StoreEncryptionChoice(context, ask);
     }
   }
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
   AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
   options.replaceArchive = replace;
-  AddChosenFiles(context, archive, addType, std::move(selection), options,
-                    encrypt ? &encryption : nullptr);
+  AddChosenFiles(context, archive, addType, std::move(selection), options, nullptr);
   return 1;
 }
 
@@ -287,6 +334,14 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
   if (options.dosNames &&
       CWarnMessageBoxOnOff(687, 686, "Session_8_3_file_names", context.window, {}, false).DoModal() != IDOK)
     return 0;
+  AddEncryption stored;
+  if (encryption == nullptr) {
+    if (!StoredEncryption(context, type, &stored)) {
+      host_.ShowStatus(TXT_ENCRYPTION_CANCELED);
+      return 2;
+    }
+    encryption = &stored;
+  }
   AddPlan plan = BuildAddPlan(type, target, selection, options, encryption);
   if (ArchiveCapabilitiesOf(type).holdsOneFile && selection.files.size() > 1) {
     CQuillonMultiFilesCreationDlg dialog(nullptr, selection.files, target);
@@ -305,10 +360,10 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
     }
     plan.args.archivePath = dialog.GetArchivePath();
   }
-  const int result = RunAdd(host_, context.dispatcher, plan);
-  // Shown again when it is there (a failed first add leaves no archive to show).
-  if (context.reopen && file_facts::FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
-  return result;
+  return RunAdd(host_, context.dispatcher, plan, [&](const std::string& archive) {
+    // Shown again when it is there (a failed first add leaves no archive to show).
+    if (context.reopen && file_facts::FileExists(archive)) context.reopen(archive);
+  });
 }
 
 int CArchiveOperations::DeleteSelected(const OperationContext& context) {

@@ -89,7 +89,10 @@ class CArchiveOperations {
   int AddFiles(const OperationContext& context, bool simpleDialog, const std::string& target,
                int type, const std::vector<std::string>& preselected, const std::string& startFolder,
                bool replace = false);
-  // Adds what a dialog chose, with these options (the stored ones for the dialogs).
+  // Adds what a dialog chose, with these options (the stored ones for the
+  // dialogs). Without `encryption` the stored choice holds: the kind from the
+  // settings with the session password, asked for when there is none (2 when
+  // the user cancels there: nothing is added).
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,
                      const AddEncryption* encryption);

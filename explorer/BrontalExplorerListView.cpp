@@ -427,7 +427,6 @@ void CBrontalExplorerListView::OpenRow(size_t row) {
 int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::string& folder) {
   if (path.empty()) return 1;
   if (dispatcher_ == nullptr) return AR_UNSUPPORTED;
-  listFilled_ = false;
   // The command line's archive, listed while the window was built, is taken at
   // once: no progress window comes and goes for it.
   const bool listedAlready = early_listing::Ready(path, dispatcher_->engine() != nullptr);
@@ -439,13 +438,15 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   }
   const int rc = listing_.Open(*dispatcher_, path, folder, &ExplorerHostCallback);
   if (!listedAlready) EndOperationProgress();
+  // What was shown stays until the caller has told the user.
+  if (rc != AR_OK) return rc;
   // The tree, the list and the status line change together: painted once, after
   // (each status text would repaint the whole window at once).
   wxWindowUpdateLocker frozen(frame_);
   if (treeView_ != nullptr) {
     treeView_->SetArchivePath(listing_.archivePath());
     treeView_->ResetTree();
-    if (rc == AR_OK) treeView_->AddFoldersFromEntries(listing_.FolderPaths());
+    treeView_->AddFoldersFromEntries(listing_.FolderPaths());
   }
   FillList();
   // The progress window goes at the next idle time; only then are the pages

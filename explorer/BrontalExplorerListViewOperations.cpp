@@ -185,10 +185,12 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   sheet.AddPage(options, "Compression && Encryption");
   TrackSettingsPages(sheet);
   if (sheet.DoModal() != wxID_OK) return 1;
-  // What the page showed becomes the add options; its password serves this add only.
+  // What the page showed becomes the add options; a password typed there serves
+  // this add only. An unseen page leaves the stored choice, session password included.
   if (options->visited()) options->OnOK(settings);
   AddEncryption encryption;
-  if (options->visited() && options->model().PasswordEnabled()) {
+  const bool typedHere = options->visited() && options->model().PasswordEnabled();
+  if (typedHere) {
     encryption.kind = ChoiceValueOfRow(kEncryptionChoices, options->model().encryption);
     encryption.password = options->model().password;
   }
@@ -212,7 +214,7 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
     return ops.AddChosenFiles(context, target, NormalizeAddType(type, 0),
                               SelectionOfDroppedPaths(droppedPaths_, dropBaseFolder_),
-                              ReadAddOptions(settings), encryption.kind != 0 ? &encryption : nullptr);
+                              ReadAddOptions(settings), typedHere ? &encryption : nullptr);
   });
 }
 

@@ -118,7 +118,8 @@ CMainFrame::CMainFrame()
 
   // The recent archives, newest first as "File1".
   for (int i = static_cast<int>(recentFiles_.GetMaxFiles()); i >= 1; --i)
-    if (const auto path = ExplorerProfile().ReadString(kRecentFiles, "File" + std::to_string(i))) {
+    if (const auto path = ExplorerProfile().ReadString(kRecentFiles, "File" + std::to_string(i));
+        path && !path->empty() && file_facts::FileExists(*path)) {
       recentFiles_.AddFileToHistory(ToWx(*path));
       captionView_->AddRecentArchive(*path);
     }
@@ -338,20 +339,44 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     }
     return 0;
   }
+  // Only archives that opened are offered again.
+  ForgetRecentArchive(path);
+  // The archive open before stays in view while the user is told.
+  bool accepted = false;
+  // A listing the user stopped says nothing about the file.
+  const std::string said = LoadString(listView_->WasStopRequested() ? 141 : 568);
+  ShowStatusText(said);
+  if (!listView_->WasStopRequested()) {
+    CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
+                                 path_text::GetFileNamePart(path), false);
+    accepted = warning.DoModal() == IDOK;
+  }
+  if (warningAccepted != nullptr) *warningAccepted = accepted;
+  listView_->ClearList();
   SetTitle(kTitle);
   SetStatusBarPaneText("");
   SetCommentIndicator(false);
-  if (listView_->WasStopRequested()) {
-    // A listing the user stopped says nothing about the file.
-    ShowStatusText(LoadString(141));
-    return 1;
-  }
-  ShowStatusText(LoadString(568));
-  CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
-                               path_text::GetFileNamePart(path), false);
-  const bool accepted = warning.DoModal() == IDOK;
-  if (warningAccepted != nullptr) *warningAccepted = accepted;
+  captionView_->ClearRecentSelection();
+  ShowStatusText(said);  // clearing the list wrote its own count there
   return rc == 0 ? 1 : rc;
+}
+
+void CMainFrame::ForgetRecentArchive(const std::string& path) {
+  for (size_t i = recentFiles_.GetCount(); i-- > 0;)
+    if (FromWx(recentFiles_.GetHistoryFile(i)) == path) recentFiles_.RemoveFileFromHistory(i);
+  captionView_->RemoveRecentArchive(path);
+}
+
+bool CMainFrame::OpenRecentArchive(const std::string& path) {
+  if (!file_facts::FileExists(path)) {
+    // A file that has gone is said and leaves both lists.
+    ForgetRecentArchive(path);
+    const std::string text = FormatString(8149, path);
+    ShowStatusText(text);
+    ShowMessageBox(this, text, LoadString(6012), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  return OpenArchive(path, "") == 0;
 }
 
 void CMainFrame::ShowOpenedArchive(const std::string& path, const std::string& folder) {
@@ -399,7 +424,8 @@ bool CMainFrame::PromptOpenArchive() {
   const unsigned flags = CXTendedFileDlg::kExplorer | CXTendedFileDlg::kFileMustExist |
                          CXTendedFileDlg::kHideReadOnly;
   // What the status line said while the dialog was being prepared is done with.
-  const bool chosen = dialog.PromptFileName(this, path, filter, flags, 582, true);
+  // The archive enters the recent lists once it has opened.
+  const bool chosen = dialog.PromptFileName(this, path, filter, flags, 582, false);
   ShowStatusText(archiveLoaded_ ? std::string() : LoadString(577));
   if (!chosen || path.empty()) return false;
   settings.SetSelectedArchivePath(path);
@@ -532,6 +558,7 @@ int CMainFrame::RegisterFileAssociations() {
     ShowMessageBox(this, FormatString(8130, std::strerror(error)), LoadString(6012), MB_OK | MB_ICONERROR);
     return 0;
   }
+  SetStatusText(8154, nullptr, -1);
   return 1;
 }
 
@@ -667,9 +694,10 @@ void CMainFrame::SaveWindowState() {
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   const auto bytes = placement.Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  for (size_t i = 0; i < recentFiles_.GetCount(); ++i)
+  // Places the list no longer fills are emptied, so no entry that left it comes back.
+  for (size_t i = 0; i < recentFiles_.GetMaxFiles(); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
-                        FromWx(recentFiles_.GetHistoryFile(i)));
+                        i < recentFiles_.GetCount() ? FromWx(recentFiles_.GetHistoryFile(i)) : std::string());
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -74,6 +74,9 @@ class CMainFrame : public wxFrame {
   void SetStatusText(unsigned id, const char* text, int number);
   using wxFrame::SetStatusText;
   void ShowStatusText(const std::string& text);
+  // An archive of the recent lists: one that has gone is said and leaves them.
+  bool OpenRecentArchive(const std::string& path);
+  void ForgetRecentArchive(const std::string& path);
   void SetStatusBarPaneText(const std::string& text);
   void SetCommentIndicator(bool present);
   // Status pane 0 is as wide as the folder tree.

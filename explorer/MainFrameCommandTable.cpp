@@ -67,8 +67,7 @@ const CMainFrame::FrameCommand* CMainFrame::FindCommand(int id, bool withEnableR
       {{wxID_FILE1, wxID_FILE9}, Admit::WhenIdle,
        [](Frame& f, int id) {
          const size_t index = static_cast<size_t>(id - wxID_FILE1);
-         if (f.OpenArchive(FromWx(f.recentFiles_.GetHistoryFile(index)), "") != 0)
-           f.recentFiles_.RemoveFileFromHistory(index);
+         if (index < f.recentFiles_.GetCount()) f.OpenRecentArchive(FromWx(f.recentFiles_.GetHistoryFile(index)));
        },
        nullptr, true},
       {{ID_OPEN_ARCHIVE, ID_TOOLBAR_OPEN}, Admit::Now, [](Frame& f, int) { f.PromptOpenArchive(); }},

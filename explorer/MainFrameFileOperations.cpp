@@ -32,9 +32,10 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
     case kCopyArchive: {
       const bool move = operation == kMoveArchive;
       CArchiveOperationDlg dialog(this, move, true, path, "ArcOperation");
-      if (dialog.ShowModal() != wxID_OK || !move) break;
+      if (dialog.ShowModal() != wxID_OK) break;
       // OpenArchive lists the destination among the recent archives.
-      if (OpenArchive(dialog.GetDestination(), "") == 0) listView_->SetFocus();
+      if (move && OpenArchive(dialog.GetDestination(), "") == 0) listView_->SetFocus();
+      SetStatusText(move ? 8151 : 8150, dialog.GetDestination().c_str(), -1);
       break;
     }
     case kMailArchive:
@@ -51,11 +52,13 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
       }
       // A list of a file that is gone would make a later add create it anew.
       CloseArchive();
+      SetStatusText(8153, path.c_str(), -1);
       break;
     }
     case kRenameArchive: {
       CRenameArchiveDlg dialog(this, path, true);
-      if (dialog.ShowModal() == wxID_OK) OpenArchive(dialog.GetNewPath(), "");
+      if (dialog.ShowModal() == wxID_OK && OpenArchive(dialog.GetNewPath(), "") == 0)
+        SetStatusText(8152, dialog.GetNewPath().c_str(), -1);
       break;
     }
     default: break;

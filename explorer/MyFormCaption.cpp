@@ -16,7 +16,7 @@
 
 #include "Accelerators.h"
 #include "BitmapDrawing.h"
-#include "FileFacts.h"
+#include "BrontalExplorerListView.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
@@ -222,10 +222,10 @@ void CMyFormCaption::ClearRecentSelection() {
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
   if (path.empty() || !frame_->AdmitCommand()) return;
-  if (file_facts::FileExists(path) && frame_->OpenArchive(path, "") == 0) return;
-  // A file that is gone or no archive leaves the box; the archive chosen
-  // before it stays selected.
-  RemoveRecentArchive(path);
-  const int current = recent_->FindString(ToWx(currentArchiveText_), true);
-  if (current != wxNOT_FOUND) recent_->SetSelection(current);
+  if (frame_->OpenRecentArchive(path)) return;
+  // The entry has left the box; it shows the archive that is open, or nothing.
+  const std::string open = frame_->GetListView()->GetArchivePath();
+  const int current = open.empty() ? wxNOT_FOUND : recent_->FindString(ToWx(open), true);
+  recent_->SetSelection(current);
+  currentArchiveText_ = current == wxNOT_FOUND ? std::string() : open;
 }

@@ -52,6 +52,10 @@ void CNewFolderDlg::OnOk() {
   if (name.empty()) return;
   name_->AddToHistory(name, false);
   const std::string path = archive_file::NewFolderPath(location_, name);
+  if (path.empty()) {
+    ShowMessageBox(this, FormatString(8148, name), LoadString(6012), MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (create_) {
     const FileOperationResult made = archive_file::CreateFolders(path);
     if (!made.ok()) {

@@ -1,6 +1,6 @@
-// "Create New Folder": a name (with its history) for a folder below a given
-// location; with the create flag the folder and every missing one above it are
-// made on OK, and a folder that cannot be made is said and the dialog stays.
+// "Create New Folder": a name (with its history) for one folder inside a given
+// location; with the create flag it is made on OK. A name that reaches elsewhere
+// ("/", "..") or a folder that cannot be made is said and the dialog stays.
 #pragma once
 
 #include <string>

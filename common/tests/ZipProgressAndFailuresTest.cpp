@@ -25,15 +25,36 @@ namespace {
 
 struct Heard {
   std::vector<int> totals;
+  // Item and total percents in the order heard (the item's last percent with each total).
+  std::vector<std::pair<int, int>> itemAndTotal;
+  int item = 0;
   ItemFailures failures;
 };
 Heard* g_heard = nullptr;
 
 int Recorder(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int, std::string*,
              std::string*, int*) {
-  if (code == EHC_TOTAL_STATUS) g_heard->totals.push_back(percent);
+  if (code == EHC_ITEM_STATUS) g_heard->item = percent;
+  if (code == EHC_TOTAL_STATUS) {
+    g_heard->totals.push_back(percent);
+    g_heard->itemAndTotal.emplace_back(g_heard->item, percent);
+  }
   g_heard->failures.Note(code, text, percent);
   return 0;
+}
+
+void WriteNoise(const fs::path& path, size_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  uint64_t x = 88172645463325252ull;
+  std::vector<uint64_t> block(1 << 13);
+  const size_t blockBytes = block.size() * sizeof(uint64_t);
+  for (size_t done = 0; done < bytes; done += blockBytes) {
+    for (uint64_t& word : block) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      word = x;
+    }
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(std::min(blockBytes, bytes - done)));
+  }
 }
 
 struct Scratch {
@@ -83,6 +104,79 @@ TEST(ZipProgress, TotalMovesThroughOneBigEntryAndEndsAtTheTop) {
     EXPECT_EQ(heard.totals.back(), 100);
     EXPECT_TRUE(std::is_sorted(heard.totals.begin(), heard.totals.end()));
   }
+  g_heard = nullptr;
+}
+
+// A file deflate cannot shrink is read twice (packed, then stored as it is):
+// the total covers both passes and reaches 100 once, at the end.
+TEST(ZipProgress, TotalCoversEveryPassOfAnAddAndReachesTheTopOnceAtTheEnd) {
+  Scratch scratch;
+  const fs::path file = scratch.root / "noise.bin";
+  WriteNoise(file, 24 << 20);
+  const std::string archive = (scratch.root / "noise.zip").string();
+  Heard heard;
+  g_heard = &heard;
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {file.string()}, {}, "", "", 0, "", "", 4, 2, 5, 0, 0,
+                        &Recorder),
+            0);
+  g_heard = nullptr;
+  ASSERT_FALSE(heard.totals.empty());
+  EXPECT_TRUE(std::is_sorted(heard.totals.begin(), heard.totals.end()));
+  EXPECT_EQ(heard.totals.back(), 100);
+  EXPECT_EQ(std::count(heard.totals.begin(), heard.totals.end(), 100), 1) << "100 once, at the end";
+  // Where the item bar starts its second pass, the total stands near half way.
+  bool secondPass = false;
+  for (size_t i = 1; i < heard.itemAndTotal.size() && !secondPass; ++i) {
+    const auto [before, ignored] = heard.itemAndTotal[i - 1];
+    const auto [item, total] = heard.itemAndTotal[i];
+    if (before >= 90 && item < 50) {
+      secondPass = true;
+      EXPECT_LE(total, 60) << "the total left no room for the second pass";
+      EXPECT_GE(total, 40);
+    }
+  }
+  EXPECT_TRUE(secondPass) << "a stored file is read a second time";
+}
+
+// Changing an archive copies its old entries into the new one: the host hears
+// from the copy as it goes (its window paints and its Stop is seen), and a Stop
+// there leaves the archive as it was.
+TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
+  Scratch scratch;
+  const fs::path big = scratch.root / "old.bin";
+  WriteNoise(big, 16 << 20);
+  const std::string archive = (scratch.root / "old.zip").string();
+  g_heard = nullptr;
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {big.string()}, {}, "", "", 0, "", "", 4, 2, 0, 0, 0,
+                        [](int, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*, std::string*,
+                           int*) { return 0; }),
+            0);
+  const fs::path small = scratch.root / "small.txt";
+  std::ofstream(small) << std::string(40000, 's');
+  Heard heard;
+  g_heard = &heard;
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {small.string()}, {}, "", "", 0, "", "", 4, 2, 5, 0, 0,
+                        &Recorder),
+            0);
+  std::vector<int> distinct = heard.totals;
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_GE(distinct.size(), 50u) << "the total moved through the copy of the old entry";
+
+  std::ifstream in(archive, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  static int calls;
+  calls = 0;
+  const fs::path second = scratch.root / "second.txt";
+  std::ofstream(second) << "second";
+  const int rc = ZipAddFiles(nullptr, nullptr, archive.c_str(), {second.string()}, {}, "", "", 0, "", "", 4, 2, 5,
+                             0, 0, [](int code, const char*, int percent, void*, OverwriteQueryInfo*, int, int,
+                                      std::string*, std::string*, int*) {
+                               // Stop half way through the copy.
+                               return code == EHC_TOTAL_STATUS && percent >= 50 ? 1 : 0;
+                             });
+  EXPECT_EQ(rc, AR_APP_CANCELLED);
+  std::ifstream again(archive, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
   g_heard = nullptr;
 }
 

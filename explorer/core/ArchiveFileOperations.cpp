@@ -163,11 +163,11 @@ std::string RenamedPath(const std::string& archivePath, const std::string& typed
 }
 
 std::string NewFolderPath(const std::string& location, const std::string& name) {
+  // One folder inside the location: a separator or a dot name would reach elsewhere.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return {};
   std::string path = location;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path;
+  return path + name + '/';
 }
 
 }  // namespace archive_file

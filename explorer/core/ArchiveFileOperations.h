@@ -38,8 +38,8 @@ FileOperationResult CreateFolders(const std::string& path);
 // empty when no name is left.
 std::string RenamedPath(const std::string& archivePath, const std::string& typedName);
 
-// The new-folder dialog's folder: the name (it may hold several levels) below
-// the location, with a closing "/".
+// The new-folder dialog's folder: the name below the location, with a closing
+// "/"; empty when the name is not that of one folder ("/", "." or "..").
 std::string NewFolderPath(const std::string& location, const std::string& name);
 
 // Tests stand in for rename(2), e.g. to stage a move across file systems.

@@ -24,8 +24,10 @@ ListedArchive ListArchive(ArchiveOperationDispatcher& dispatcher, const std::str
 
 int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
                          const std::string& folder, EngineHostCallback callback) {
-  Close();
-  if (path.empty()) return AR_FILE_NOT_FOUND;
+  if (path.empty()) {
+    Close();
+    return AR_FILE_NOT_FOUND;
+  }
   std::optional<ListedArchive> listed =
       early_listing::Take(path, dispatcher.engine() != nullptr, callback);
   if (!listed) listed = ListArchive(dispatcher, path, callback);
@@ -35,13 +37,12 @@ int ArchiveListing::Open(ArchiveOperationDispatcher& dispatcher, const std::stri
 int ArchiveListing::Adopt(ListedArchive&& listed, const std::string& path,
                           const std::string& folder) {
   const int rc = listed.rc;
-  entries_ = std::move(listed.entries);
   // Damaged headers or a cut end still leave the readable entries to the user.
-  const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !entries_.empty();
-  if (rc != AR_OK && !readablePart) {
-    entries_.Clear();
-    return rc;
-  }
+  const bool readablePart = (rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && !listed.entries.empty();
+  // A file that does not open leaves the archive shown before as it was.
+  if (rc != AR_OK && !readablePart) return rc;
+  Close();
+  entries_ = std::move(listed.entries);
   damage_ = rc;
   archivePath_ = path;
   archiveType_ = listed.type;

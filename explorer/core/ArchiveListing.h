@@ -28,10 +28,10 @@ ListedArchive ListArchive(ArchiveOperationDispatcher& dispatcher, const std::str
 
 class ArchiveListing {
  public:
-  // Identifies and lists `path` and shows `folder` (empty: the root). On any
-  // failure the listing is emptied completely: no path, no type, no rows. A
-  // damaged archive whose listing still gave entries opens with them, and
-  // damage() keeps the reason.
+  // Identifies and lists `path` and shows `folder` (empty: the root). On a
+  // failure the archive listed before stays as it was (the caller closes it
+  // when it is done with it). A damaged archive whose listing still gave
+  // entries opens with them, and damage() keeps the reason.
   int Open(ArchiveOperationDispatcher& dispatcher, const std::string& path,
            const std::string& folder, EngineHostCallback callback);
   // Open with a listing made beforehand: as Open from there on.

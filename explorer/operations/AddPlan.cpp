@@ -53,12 +53,13 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   args.boost = options.boost;
   args.replaceArchive = options.replaceArchive;
   if (options.multiVolume) args.volumeSize = options.volumeSize;
-  if (encryption != nullptr && encryption->kind != ENC_NONE && !encryption->password.empty()) {
-    if (!IsValidEncryptionKind(encryption->kind)) {
+  // Adding in the clear while encryption is chosen would leave the user
+  // believing the files are protected: such an add does not run.
+  if (encryption != nullptr && encryption->kind != ENC_NONE) {
+    if (!IsValidEncryptionKind(encryption->kind) || !ArchiveCapabilitiesOf(type).CanEncryptWith(encryption->kind)) {
       plan.refusal = TXT_CANNOT_ENCRYPT;
-    } else if (!ArchiveCapabilitiesOf(type).CanEncryptWith(encryption->kind)) {
-      // Adding in the clear would leave the user believing the files are protected.
-      plan.refusal = TXT_CANNOT_ENCRYPT;
+    } else if (encryption->password.empty()) {
+      plan.refusal = TXT_NO_ENCRYPTION_PASSWORD;
     } else {
       args.encryption = encryption->kind;
       args.password = encryption->password;
@@ -81,12 +82,14 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   return plan;
 }
 
-int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan) {
+int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan,
+           const std::function<void(const std::string&)>& show) {
   if (plan.refusal != 0) {
     host.ShowStatus(plan.refusal);
     return -1;
   }
   int result = -1;
+  bool stopped = false;
   if (dispatcher != nullptr && !plan.args.files.empty()) {
     AddFilesArgs args = plan.args;
     // The zip kit replaces by itself; the engine's writers add to what is there.
@@ -94,19 +97,23 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
                        !ArchiveCapabilitiesOf(args.type).holdsOneFile &&
                        file_facts::FileExists(args.archivePath);
     if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
+    host.ShowStatus(TXT_ADDING, path_text::GetFileNamePart(plan.args.archivePath, true));
     host.BeginOperation();
     result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
+    // Asked now: showing the archive again is an operation of its own.
+    stopped = result != 0 && (host.StopRequested() || IsCancelResult(result));
     host.EndOperation();
     if (aside && !args.archivePath.empty()) {
       if (result == 0 && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
         result = AR_CANNOT_CREATE_OUTPUT;
       if (result != 0) std::remove(args.archivePath.c_str());
     }
+    if (show) show(plan.args.archivePath);
   }
   if (result == 0) {
     host.ShowStatus(TXT_ADD_DONE, path_text::GetFileNamePart(plan.args.archivePath, true));
     if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) host.OpenInShell(path_text::GetFolderPart(plan.args.archivePath));
-  } else if (host.StopRequested()) {
+  } else if (stopped) {
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {
     if (dispatcher != nullptr && !plan.args.files.empty())

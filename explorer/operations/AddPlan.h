@@ -43,7 +43,8 @@ struct AddOptions {
   bool replaceArchive = false;
 };
 
-// Encryption is used only when chosen for this add, with a password typed for it.
+// The encryption of one add: a kind and the password to use with it (a kind
+// without a password adds nothing).
 struct AddEncryption {
   int kind = 0;  // 1 traditional ZIP, 2/3/4 AES 128/192/256
   std::string password;
@@ -67,5 +68,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
 // Runs the add and reports it: status 262 or 320, the "FollowingErrorOccured"
 // box for a failure, and for GZIP the archive's folder opened on success. A
 // replacing add of a type the engine writes goes to a free name beside the
-// archive first and is renamed over it on success.
-int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan);
+// archive first and is renamed over it on success. `show`, when given, shows
+// the archive again once the add has run, before the result is reported.
+int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan,
+           const std::function<void(const std::string& archivePath)>& show = {});

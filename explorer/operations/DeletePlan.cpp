@@ -100,17 +100,23 @@ int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int t
   }
   host.ShowStatus(TXT_DELETE_WAIT);
   int result = -1;
+  bool stopped = false;
   if (dispatcher != nullptr) {
     dispatcher->SetSelection(&plan.spec.selection);
     host.BeginOperation();
     result = ArchiveOperationDispatcher::DeletesByEntryName(type)
                  ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
                  : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
+    stopped = result != 0 && (host.StopRequested() || IsCancelResult(result));
     host.EndOperation();
   }
   if (result == 0) {
-    host.ShowStatus(TXT_DELETE_DONE, path_text::GetFileNamePart(archivePath, true));
+    // Shown again first: the listing's own texts would cover the result.
     if (reopen) reopen();
+    host.ShowStatus(TXT_DELETE_DONE, path_text::GetFileNamePart(archivePath, true));
+  } else if (stopped) {
+    // A Stop (also while another program held the archive) is the user's, not an error.
+    host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {
     host.ShowStatus(TXT_DELETE_FAILED);
   }

@@ -99,6 +99,8 @@ ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& di
   // A filter takes the place of the selection.
   const std::vector<ArchiveSelectionItem> none;
   dispatcher.SetSelection(args.filterList.empty() ? &selection : &none);
+  // What runs now, in place of the texts of the dialog's preparation.
+  host.ShowStatus(TXT_EXTRACTING, args.destination);
   host.BeginOperation();
   outcome.result = dispatcher.Extract(args);
   host.EndOperation();

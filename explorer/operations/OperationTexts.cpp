@@ -8,3 +8,5 @@ std::string OperationResultText(int result) {
   std::string text = LoadString(TXT_UNSUPPORTED);
   return text.empty() ? "This archive type cannot do this, or its library is missing" : text;
 }
+
+bool IsCancelResult(int result) { return result == AR_APP_CANCELLED || result == AR_CANCELLED; }

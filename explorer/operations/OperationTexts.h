@@ -46,8 +46,15 @@ enum OperationTextId : unsigned {
   TXT_LISTING_NOT_WRITTEN = 8121,
   TXT_EXTRACT_DONE = 8122,
   TXT_EXTRACT_FAILED = 8123,
+  TXT_NO_ENCRYPTION_PASSWORD = 8124,
+  TXT_ENCRYPTION_CANCELED = 8125,
+  TXT_EXTRACTING = 8126,
+  TXT_ADDING = 8127,
 };
 
 // The text of an operation result: the extraction error table for 0 and above
 // (above 50 the text of 1), one text of its own for the results below 0.
 std::string OperationResultText(int result);
+// A result the user chose by stopping the operation (also while it waited for
+// another program): said as a cancel, never as a failure.
+bool IsCancelResult(int result);

@@ -145,6 +145,7 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   Run(558);
   EXPECT_EQ(Read(target), bytes_);
   EXPECT_EQ(OpenPath(), archive_) << "a copy reopens nothing";
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "ZIP File copied to '" + target + "'.");
 
   // A folder of that name in the way: the reason is shown and the dialog stays.
   fs::create_directories(work_ + "blocked/folders.zip");
@@ -210,26 +211,27 @@ TEST_F(ArchiveFileCommands, DestinationNeedsAFolderAndNewFolderMakesOne) {
     dialog.nameCombo()->SetValue("");
     dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
     okEnabledWhenEmpty = dialog.FindWindow(wxID_OK)->IsEnabled();
-    dialog.nameCombo()->SetValue("a/b");
+    dialog.nameCombo()->SetValue("a");
     user::Click(&dialog, wxID_OK);
   });
   Run(558);
   EXPECT_FALSE(okEnabledAtFirst);
   EXPECT_FALSE(okEnabledWhenEmpty);
-  EXPECT_TRUE(fs::is_directory(work_ + "dest/a/b"));
-  EXPECT_EQ(chosen, work_ + "dest/a/b/");
-  EXPECT_EQ(settings_.GetLastCopyMoveToFolder(), work_ + "dest/a/b/");
-  EXPECT_FALSE(fs::exists(work_ + "dest/a/b/folders.zip"));
+  EXPECT_TRUE(fs::is_directory(work_ + "dest/a"));
+  EXPECT_EQ(chosen, work_ + "dest/a/");
+  EXPECT_EQ(settings_.GetLastCopyMoveToFolder(), work_ + "dest/a/");
+  EXPECT_FALSE(fs::exists(work_ + "dest/a/folders.zip"));
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
 }
 
-// The extract-to dialog's New Folder asks with the same dialog; a folder that
-// cannot be made is said and the dialog stays.
-TEST_F(ArchiveFileCommands, ExtractToNewFolderUsesTheNewFolderDialog) {
+// The extract-to dialog's New Folder asks with the same dialog and makes one
+// folder inside the one shown: a name that reaches elsewhere, or a folder that
+// cannot be made, is said and the dialog stays.
+TEST_F(ArchiveFileCommands, ExtractToNewFolderMakesOneFolderInsideTheShownOne) {
   std::ofstream(work_ + "dest/file") << "x";
   UserScript user;
-  std::string error;
+  std::vector<std::string> errors;
   user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
     dialog.tree()->SelectPath(work_ + "dest");
     user::Click(&dialog, CUnZipToPropertyPg::kNewFolderButton);
@@ -237,17 +239,21 @@ TEST_F(ArchiveFileCommands, ExtractToNewFolderUsesTheNewFolderDialog) {
     user::Click(&dialog, wxID_CANCEL);
   });
   user.Then<CNewFolderDlg>([&](CNewFolderDlg& dialog) {
-    dialog.nameCombo()->SetValue("file/sub");
-    user::Click(&dialog, wxID_OK);
-    dialog.nameCombo()->SetValue("made");
-    user::Click(&dialog, wxID_OK);
+    for (const char* name : {"a/../../nf-escape", "..", "sub/deeper", "file", "made"}) {
+      dialog.nameCombo()->SetValue(name);
+      user::Click(&dialog, wxID_OK);
+    }
   });
-  user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
-    error = box.GetMessage().utf8_string();
+  user.Always<wxMessageDialog>([&](wxMessageDialog& box) {
+    errors.push_back(box.GetMessage().utf8_string());
     user::AnswerNative(box, -5);
   });
   Run(1697);
-  EXPECT_NE(error.find("could not be created: Not a directory"), std::string::npos) << error;
+  ASSERT_EQ(errors.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(errors[i].find("is not the name of one folder"), std::string::npos) << errors[i];
+  EXPECT_NE(errors[3].find("could not be created"), std::string::npos) << errors[3];
+  EXPECT_FALSE(fs::exists(work_ + "nf-escape"));
+  EXPECT_FALSE(fs::exists(work_ + "dest/sub"));
   EXPECT_TRUE(fs::is_directory(work_ + "dest/made"));
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());

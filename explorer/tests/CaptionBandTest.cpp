@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 
 #include "AboutBoxGenericModule.h"
@@ -125,9 +126,15 @@ TEST_F(CaptionBand, MakersNameOpensTheAboutBox) {
   EXPECT_TRUE(user.unexpected().empty());
 }
 
-// A recent archive that has gone is dropped when chosen, and the archive that
-// was chosen before stays the box's choice.
+// A recent archive that has gone is said and dropped when chosen, and the
+// archive that was chosen before stays the box's choice.
 TEST_F(CaptionBand, AGoneRecentArchiveLeavesTheBoxAndTheOpenOneStaysChosen) {
+  UserScript user;
+  std::string said;
+  user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
+    said = box.GetMessage().utf8_string();
+    user::AnswerNative(box, -5);
+  });
   const std::string kept = work_ + "kept.zip";
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", kept);
   std::ofstream(work_ + "gone.zip") << "x";
@@ -142,6 +149,7 @@ TEST_F(CaptionBand, AGoneRecentArchiveLeavesTheBoxAndTheOpenOneStaysChosen) {
   chosen.SetInt(1);
   box->GetEventHandler()->ProcessEvent(chosen);
   Wait(100);
+  EXPECT_NE(said.find("gone.zip' is no longer there"), std::string::npos) << said;
   ASSERT_EQ(box->GetCount(), 1u);
   EXPECT_EQ(box->GetStringSelection().utf8_string(), kept);
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), kept);

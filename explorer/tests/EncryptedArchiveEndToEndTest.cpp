@@ -13,14 +13,17 @@
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
 #include "BrontalExplorerListView.h"
+#include "ExplorerFrameTest.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyHistoryComboBoxExtended.h"
+#include "ListColumns.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
+#include "PromptForViewFileDlg.h"
 #include "QuillonPasswrdCallback.h"
 #include "ShellFileListCtrl.h"
 #include "UnZipToPropertyPg.h"
@@ -206,4 +209,56 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   EXPECT_NE(Output("7zz t -p'" + std::string(kPassword) + "' '" + archive + "' 2>&1").find("Everything is Ok"),
             std::string::npos);
   EXPECT_EQ(Output("7zz t -pwrong '" + archive + "' 2>&1").find("Everything is Ok"), std::string::npos);
+}
+
+namespace {
+
+class ViewPassword : public ExplorerFrameTest {};
+
+}  // namespace
+
+// View asks for a password only for an entry that is encrypted, even in an
+// archive that holds encrypted entries beside plain ones.
+TEST_F(ViewPassword, OnlyAnEncryptedEntryAsksForIt) {
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
+  fs::create_directories(work);
+  const std::string archive = work + "mixed.zip";
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/mixed_encryption.zip", archive);
+  OpenFrame();
+  CBrontalExplorerListView* list = frame_->GetListView();
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  UserScript user;
+  int asked = 0, viewed = 0;
+  user.Always<CQuillonPasswrdCallback>([&](CQuillonPasswrdCallback& question) {
+    ++asked;
+    user::Type(user::Find<wxTextCtrl>(&question, 669), "mixed");
+    user::Click(&question, wxID_OK);
+  });
+  // The viewer question comes once the entry is extracted.
+  user.Always<CPromptForViewFileDlg>([&](CPromptForViewFileDlg& dialog) {
+    ++viewed;
+    dialog.EndModal(wxID_CANCEL);
+  });
+  const struct {
+    const char* entry;
+    int questions;
+  } cases[] = {{"plain.txt", 0}, {"secret.txt", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    asked = viewed = 0;
+    settings_.SetSessionPassword("");
+    const ArchiveListing& listing = list->listing();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+    list->UnselectAll();
+    for (size_t row = 0; row < listing.RowCount(); ++row)
+      if (listing.ColumnTextOf(row, COL_NAME) == c.entry) list->Select(model->GetItem(static_cast<unsigned>(row)));
+    ASSERT_EQ(list->SelectedRows().size(), 1u);
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(1698)));
+    user::Settle();
+    EXPECT_EQ(asked, c.questions);
+    EXPECT_EQ(viewed, 1) << "the entry was extracted for viewing";
+  }
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  CloseFrame();
 }

@@ -37,7 +37,10 @@
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "QuillonPasswrdCallback.h"
+#include "MyHistoryComboBoxExtended.h"
 #include "PromptForViewFileDlg.h"
+#include "QuillonAskUsrCallback.h"
+#include "WxText.h"
 #include "StartSelectionDlg.h"
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
@@ -498,6 +501,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   user::Command(frame_, 666);
   user::Settle();
   EXPECT_EQ(frame_->CheckFileAssociations(), 0);
+  EXPECT_EQ(Status(), "The archive file types now open with Brontal Explorer.");
   EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
   EXPECT_EQ(shell::ReadKeyFileValue(work_ + "config/mimeapps.list", "Default Applications", "text/plain"),
             "editor.desktop;");
@@ -682,4 +686,33 @@ TEST_F(FrameCommands, AWrongPasswordIsSaidSoAndAFailureNamesItsEntryWithOneOk) {
   EXPECT_NE(message.find("The Following Error has been reported: "), std::string::npos) << message;
   EXPECT_NE(message.find("\n2 entries failed; the first: 'docs/sub/b.txt': Bad CRC"), std::string::npos) << message;
   EXPECT_FALSE(noButtonShown) << "a notice asks nothing";
+}
+
+// The status line tells what runs now: while an extraction works it names the
+// folder chosen in the dialog, not the texts of the dialog's preparation.
+TEST_F(FrameCommands, DuringAnExtractionTheStatusNamesTheChosenFolder) {
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  const std::string remembered = work_ + "remembered/";
+  settings_.SetDefaultFolder(1, 1, &remembered);
+  const std::string chosen = work_ + "chosen/";
+  fs::create_directories(chosen);
+  std::ofstream(chosen + "empty.txt") << "already here";  // asks mid-way
+  UserScript user;
+  user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+    user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(ToWx(chosen));
+    user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+    user::Click(&dialog, wxID_OK);
+  });
+  std::string during;
+  user.Then<CQuillonAskUsrCallback>([&](CQuillonAskUsrCallback& question) {
+    during = Status();
+    question.EndModal(wxID_CANCEL);
+  });
+  user::Command(frame_, WindowCommandId(1697));
+  user::Settle();
+  EXPECT_TRUE(user.done());
+  EXPECT_EQ(during, "Please wait, extracting to '" + chosen + "'...");
+  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 }

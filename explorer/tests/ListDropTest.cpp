@@ -137,10 +137,10 @@ TEST_F(ListDrop, AfterBrowseTheSheetAddsToTheArchiveItShows) {
   EXPECT_EQ(list_->listing().entries().size(), before) << "the first archive is untouched";
 }
 
-// The drop sheet's second page is the compression page: what it shows is used
-// for the add, and it encrypts only with a password typed on it, never with
-// the stored choice and the password that opened the archive.
-TEST_F(ListDrop, TheDropSheetEncryptsOnlyWithAPasswordTypedOnIt) {
+// The drop sheet's second page is the compression page: unseen, the stored
+// choice holds (kind and session password); seen, what it shows is used and a
+// password typed on it serves that add only.
+TEST_F(ListDrop, TheDropSheetEncryptsWithTheStoredChoiceOrAPasswordTypedOnIt) {
   std::vector<std::string> messages;
   SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
     messages.push_back(text);
@@ -165,7 +165,8 @@ TEST_F(ListDrop, TheDropSheetEncryptsOnlyWithAPasswordTypedOnIt) {
     user::Click(&sheet, wxID_OK);
   });
   ASSERT_TRUE(Drop({work_ + "plain.txt"}));
-  EXPECT_EQ(encryptionOf("plain.txt"), "none") << "the compression page unseen: no encryption";
+  EXPECT_NE(encryptionOf("plain.txt").find("256"), std::string::npos)
+      << "the compression page unseen: the stored AES-256 with the session password";
 
   bool refused = false;
   user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {

@@ -258,11 +258,28 @@ TEST_F(ZipWriteEndToEnd, AnAddWaitsForAnotherWriterAndStopEndsTheWait) {
   watcher.Stop();
   EXPECT_TRUE(sawWaiting);
   EXPECT_EQ(ReadAll(archive), before);
+  const auto status = [&] { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); };
+  EXPECT_EQ(status(), "User Has Canceled Current Operation!") << "the Stop is said as a cancel";
 
-  // Once it has finished, the same add goes through.
+  // Delete Files stopped the same way is a cancel too, not a failed delete.
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) {
+    return static_cast<int>(IDYES);
+  });
+  sawWaiting = false;
+  watcher.Start(50);
+  list_->SelectAllItems(true);
+  wxCommandEvent deleteCommand(wxEVT_MENU, WindowCommandId(1700));
+  frame_->GetEventHandler()->ProcessEvent(deleteCommand);
+  watcher.Stop();
+  EXPECT_TRUE(sawWaiting);
+  EXPECT_EQ(ReadAll(archive), before);
+  EXPECT_EQ(status(), "User Has Canceled Current Operation!");
+
+  // Once it has finished, the same add goes through, and says so.
   other.Release();
   addThroughTheDialog();
   EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"added.txt", "old.txt"}));
+  EXPECT_EQ(status(), "No errors reported! All Selected Files Successfully Added to ZIP 'names.zip'!");
 }
 
 }  // namespace

@@ -36,19 +36,31 @@ struct FileToAdd {
   struct stat st;
 };
 
-// What one run shares with libzip's callbacks. Files are compressed before
-// libzip writes the archive; the overall percent covers both stages.
+// What one run shares with libzip's callbacks. Files are compressed while
+// libzip writes the archive (the old entries copied, the new ones written);
+// the overall percent weighs both passes by their bytes and reaches 100 only
+// when the archive is complete.
 struct RunState {
   const ZipRequest* request = nullptr;
   bool stopped = false;
   int lastMajor = -1;
-  uint64_t packTotal = 0;  // bytes to compress
+  uint64_t packTotal = 0;   // bytes to compress
   uint64_t packDone = 0;
-  int writeFrom = 0;       // where libzip's own progress starts in the overall percent
-  bool packing = false;    // files are still being packed: the overall percent is theirs
-  int packRc = 0;          // the packing failure that stopped libzip's write (kit code)
-  int skippedRc = 0;       // the first item left out because it could not be read
+  uint64_t writeTotal = 0;  // bytes libzip writes, at most: the old archive and the new files
+  double writeDone = 0;     // libzip's own progress, 0..1
+  int packRc = 0;           // the packing failure that stopped libzip's write (kit code)
+  int skippedRc = 0;        // the first item left out because it could not be read
   std::chrono::steady_clock::time_point lastReport{};
+
+  int Overall() const {
+    const double total = static_cast<double>(packTotal) + static_cast<double>(writeTotal);
+    const double done = total > 0 ? (static_cast<double>(packDone) + writeDone * static_cast<double>(writeTotal)) / total
+                                  : writeDone;
+    return std::clamp(static_cast<int>(done * 100), 0, 99);
+  }
+  // The host hears from the run at least every report interval, whatever pass
+  // is running, so its window stays live and its Stop is seen.
+  void ReportOverall() { Major(std::max(lastMajor, Overall())); }
 
   // A report is due when the percent moved, or when the host has not heard
   // from the run for a while (its window repaints on each report).
@@ -361,8 +373,8 @@ struct PackReport {
       p.lastPercent = percent;
       if (r.minorStatus != nullptr && r.minorStatus(file.storedName.c_str(), percent, r.userData) != 0)
         run.stopped = true;
-      if (run.packTotal > 0)
-        run.Major(static_cast<int>((p.before[index] + std::min<uint64_t>(done, size)) * run.writeFrom / run.packTotal));
+      run.packDone = p.before[index] + std::min<uint64_t>(done, size);
+      run.ReportOverall();
     }
     return !run.stopped;
   }
@@ -374,10 +386,10 @@ struct PackReport {
 // password) is settled then, before libzip reads them.
 class PackedInput {
  public:
-  // `last`: the last file packed; `encryption`: libzip's method for the run.
-  PackedInput(RunState& run, ZipPackPool& pool, size_t job, bool last, zip_uint16_t encryption,
+  // `encryption`: libzip's method for the run.
+  PackedInput(RunState& run, ZipPackPool& pool, size_t job, zip_uint16_t encryption,
               const FileToAdd& file, zip_t* za)
-      : run_(run), pool_(pool), job_(job), last_(last), encryption_(encryption), file_(file), za_(za) {
+      : run_(run), pool_(pool), job_(job), encryption_(encryption), file_(file), za_(za) {
     zip_error_init(&error_);
   }
   ~PackedInput() { zip_error_fini(&error_); }
@@ -416,7 +428,6 @@ class PackedInput {
   bool Settle() {
     PackedEntry entry;
     const int rc = pool_.Take(job_, &entry);
-    if (last_) run_.packing = false;
     if (rc != ZK_OK) {
       if (rc == ZK_APP_CANCELLED) run_.stopped = true;
       else run_.packRc = rc;
@@ -442,7 +453,6 @@ class PackedInput {
   RunState& run_;
   ZipPackPool& pool_;
   size_t job_;
-  bool last_;
   zip_uint16_t encryption_;
   const FileToAdd& file_;
   zip_t* za_;
@@ -498,7 +508,8 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     report.before.push_back(run.packTotal);
     run.packTotal += static_cast<uint64_t>(file.st.st_size);
   }
-  if (run.packTotal > 0) run.writeFrom = 95;
+  for (const FileToAdd* file : chosen)
+    if (S_ISREG(file->st.st_mode) && file->st.st_size > 0) run.writeTotal += static_cast<uint64_t>(file->st.st_size);
   PackSettings settings;
   settings.deflate64 = method.deflate64;
   settings.level = method.level;
@@ -507,13 +518,11 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   const size_t jobCount = jobs.size();
   rc = packer.Start(std::move(jobs), settings, &PackReport::Callback, &report);
   if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
-  run.packing = jobCount > 0;
   // libzip gives a replaced entry a method of its own choosing unless it is
   // set before the entry is added: then every file is packed first.
   std::vector<PackedEntry> packedFirst(replaces ? jobCount : 0);
   for (size_t j = 0; j < packedFirst.size(); ++j)
     if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
-  if (replaces) run.packing = false;
 
   for (size_t k = 0; k < chosen.size(); ++k) {
     const FileToAdd* file = chosen[k];
@@ -536,7 +545,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       source = zip_source_function_create(&ZipPackedSource::Callback, packedFirstSource, &error);
     } else if (jobOf[k] != SIZE_MAX && !replaces) {
       pending.push_back(
-          std::make_unique<PackedInput>(run, packer, jobOf[k], jobOf[k] + 1 == jobCount, encryption, *file, za));
+          std::make_unique<PackedInput>(run, packer, jobOf[k], encryption, *file, za));
       packed = pending.back().get();
       source = zip_source_function_create(&PackedInput::Callback, packed, &error);
     } else {
@@ -593,8 +602,8 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
 
 void OnProgress(zip_t*, double progress, void* state) {
   auto& run = *static_cast<RunState*>(state);
-  if (run.packing) return;
-  run.Major(run.writeFrom + static_cast<int>(progress * (100 - run.writeFrom)));
+  run.writeDone = progress;
+  run.ReportOverall();
 }
 
 int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stopped ? 1 : 0; }
@@ -653,6 +662,9 @@ int ZipKit::Run(const ZipRequest& r) {
 
   RunState run;
   run.request = &r;
+  // Every old entry is copied into the new archive.
+  if (struct stat old; !r.replaceArchive && stat(r.zipFile.c_str(), &old) == 0)
+    run.writeTotal = static_cast<uint64_t>(old.st_size);
   // Alive until libzip has written; the pool's workers stop before the rest goes.
   std::vector<FileToAdd> files;
   std::vector<std::unique_ptr<InputFile>> inputs;
@@ -688,6 +700,7 @@ int ZipKit::Run(const ZipRequest& r) {
     zip_discard(za);
     return rc;
   }
+  run.Major(100);
   // Written with the rest; the item left out still makes the run a failure.
   return run.skippedRc;
 }

@@ -170,14 +170,19 @@ TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {
       {"/z/data.zip", "..", ""},
   };
   for (const auto& r : renames) EXPECT_EQ(archive_file::RenamedPath(r.archive, r.typed), r.expected) << r.typed;
-  EXPECT_EQ(archive_file::NewFolderPath("/x", "a/b"), "/x/a/b/");
-  EXPECT_EQ(archive_file::NewFolderPath("/x/", "NewFolder"), "/x/NewFolder/");
-  EXPECT_EQ(archive_file::NewFolderPath("/x/", "a/"), "/x/a/");
+  const struct {
+    const char* typed;
+    const char* expected;
+  } folders[] = {
+      {"NewFolder", "/x/NewFolder/"}, {"..x", "/x/..x/"}, {"a/b", ""}, {"a/", ""},
+      {"..", ""}, {".", ""}, {"a/../../escape", ""}, {"/abs", ""},
+  };
+  for (const auto& f : folders) EXPECT_EQ(archive_file::NewFolderPath("/x", f.typed), f.expected) << f.typed;
 }
 
-TEST_F(ArchiveFileOperations, NewFolderCreatesEveryLevelAndSaysWhyItCannot) {
-  ASSERT_TRUE(archive_file::CreateFolders(archive_file::NewFolderPath(dir_, "a/b")).ok());
-  EXPECT_TRUE(fs::is_directory(dir_ + "/a/b"));
+TEST_F(ArchiveFileOperations, NewFolderCreatesTheFolderAndSaysWhyItCannot) {
+  ASSERT_TRUE(archive_file::CreateFolders(archive_file::NewFolderPath(dir_, "a")).ok());
+  EXPECT_TRUE(fs::is_directory(dir_ + "/a"));
   EXPECT_TRUE(archive_file::CreateFolders(dir_ + "/a").ok()) << "an existing folder is there to select";
   const FileOperationResult onFile = archive_file::CreateFolders(archive_ + "/sub");
   EXPECT_EQ(onFile.error, ENOTDIR);

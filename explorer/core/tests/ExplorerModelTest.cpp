@@ -114,7 +114,7 @@ TEST(ArchiveListing, FoldersNavigationAndFlatView) {
   listing.SetFolderView(true);
 }
 
-TEST(ArchiveListing, FailedOpenAfterAGoodOneLeavesNothingBehind) {
+TEST(ArchiveListing, FailedOpenKeepsTheArchiveBeforeUntilItIsClosed) {
   ArchiveOperationDispatcher dispatcher(FakeZip(kFixture), nullptr, nullptr);
   ArchiveListing listing;
   ASSERT_EQ(listing.Open(dispatcher, "good.zip", "docs", nullptr), AR_OK);
@@ -122,8 +122,14 @@ TEST(ArchiveListing, FailedOpenAfterAGoodOneLeavesNothingBehind) {
   // The tree's folders, gathered as the archive opened.
   EXPECT_FALSE(listing.FolderPaths().empty());
   EXPECT_EQ(listing.FolderPaths(), CollectFolderPaths(listing.entries()));
-  for (const char* bad : {"damaged.zip", ""}) {
-    EXPECT_NE(listing.Open(dispatcher, bad, "", nullptr), AR_OK) << bad;
+  const size_t rows = listing.RowCount();
+  EXPECT_NE(listing.Open(dispatcher, "damaged.zip", "", nullptr), AR_OK);
+  EXPECT_EQ(listing.archivePath(), "good.zip") << "shown until the user has been told";
+  EXPECT_EQ(listing.RowCount(), rows);
+  EXPECT_EQ(listing.currentFolder(), "docs\\");
+  for (const bool byEmptyPath : {false, true}) {
+    if (byEmptyPath) EXPECT_NE(listing.Open(dispatcher, "", "", nullptr), AR_OK);
+    else listing.Close();
     EXPECT_FALSE(listing.HasArchive());
     EXPECT_EQ(listing.archiveType(), ARCHIVE_NONE);
     EXPECT_TRUE(listing.entries().empty());

@@ -60,13 +60,12 @@ TEST(AddPlan, TypesOutsideTheTableBecomeZip) {
   EXPECT_EQ(NormalizeAddType(ARCHIVE_TAR, 0), ARCHIVE_TAR);
 }
 
-TEST(AddPlan, EncryptionOnlyWhenChosenWithAPasswordAndOnlyWhereItWorks) {
+TEST(AddPlan, ChosenEncryptionIsUsedOrNothingIsAdded) {
   const AddOptions options;
   EXPECT_EQ(BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, nullptr).args.encryption, 0);
   const AddEncryption noPassword{ENC_AES256, ""};
   const AddPlan clear = BuildAddPlan(ARCHIVE_ZIP, "/x.zip", DataSelection(), options, &noPassword);
-  EXPECT_EQ(clear.args.encryption, 0);
-  EXPECT_EQ(clear.args.password, "");
+  EXPECT_EQ(clear.refusal, TXT_NO_ENCRYPTION_PASSWORD) << "never in the clear while encryption is chosen";
   const AddEncryption aes{ENC_AES256, "pw"};
   const AddPlan zip = BuildAddPlan(ARCHIVE_JAR, "/x.jar", DataSelection(), options, &aes);
   EXPECT_EQ(zip.args.encryption, ENC_AES256);
