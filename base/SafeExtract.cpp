@@ -33,23 +33,24 @@ struct SafeFolder {
 
 namespace {
 
-// Calls fn with every non-empty component of `path`; "/" and "\" both separate.
+// Calls fn with every non-empty component of `path`; "/" separates, and "\"
+// too unless names keep it as a character.
 template <class Fn>
-void ForEachComponent(std::string_view path, Fn fn) {
+void ForEachComponent(std::string_view path, Fn fn, bool backslashSeparates = true) {
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+    if (i == path.size() || path[i] == '/' || (backslashSeparates && path[i] == '\\')) {
       if (i > start) fn(path.substr(start, i - start));
       start = i + 1;
     }
   }
 }
 
-std::vector<std::string> SplitComponents(std::string_view path) {
+std::vector<std::string> SplitComponents(std::string_view path, bool backslashSeparates = true) {
   std::vector<std::string> parts;
   std::string current;
   for (const char ch : path) {
-    if (ch == '/' || ch == '\\') {
+    if (ch == '/' || (backslashSeparates && ch == '\\')) {
       if (!current.empty()) parts.push_back(std::move(current));
       current.clear();
     } else {
@@ -127,7 +128,7 @@ std::shared_ptr<const SafeFolder> MakeSafeFolder(int fd) {
 
 }  // namespace
 
-std::string SanitizeEntryPath(std::string_view entryName) {
+std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparates) {
   // A drive prefix such as "C:" is dropped like a leading separator.
   if (entryName.size() >= 2 && entryName[1] == ':' &&
       ((entryName[0] >= 'A' && entryName[0] <= 'Z') || (entryName[0] >= 'a' && entryName[0] <= 'z')))
@@ -138,7 +139,7 @@ std::string SanitizeEntryPath(std::string_view entryName) {
     if (part == "." || part == "..") return;
     if (!kept.empty()) kept += '/';
     kept += part;
-  });
+  }, backslashSeparates);
   return kept;
 }
 
@@ -184,7 +185,7 @@ int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const S
       path += '/';
     }
     last = part;
-  });
+  }, backslashSeparates_);
   if (last.empty()) return AR_CANNOT_CREATE_OUTPUT;
   leaf->assign(last);
   return OpenFolder(path, folder);
@@ -314,9 +315,9 @@ int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, st
 }
 
 std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
-  std::string relative = SanitizeEntryPath(entryName);
+  std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (!useFolderNames_) {
-    const auto parts = SplitComponents(relative);
+    const auto parts = SplitComponents(relative, backslashSeparates_);
     relative = parts.empty() ? std::string() : parts.back();
   }
   return relative;
@@ -400,7 +401,7 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
 int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t> mtime,
                               std::optional<mode_t> mode) {
   if (!useFolderNames_) return AR_OK;
-  const std::string relative = SanitizeEntryPath(entryName);
+  const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty()) return rootFd_ >= 0 ? AR_OK : Open();
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
@@ -417,12 +418,12 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t>
 }
 
 int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget) {
-  const std::string relative = SanitizeEntryPath(entryName);
+  const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty() || linkTarget.empty()) return AR_CANNOT_CREATE_OUTPUT;
   // The link must resolve inside the destination from the folder that holds it.
   if (linkTarget.front() == '/' || linkTarget.find('\\') != std::string_view::npos)
     return AR_BUFFER_OVERRUN;
-  auto resolved = SplitComponents(relative);
+  auto resolved = SplitComponents(relative, backslashSeparates_);
   resolved.pop_back();
   if (!useFolderNames_) resolved.clear();
   std::string_view rest = linkTarget;
@@ -440,7 +441,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   }
 
   std::string placed = relative;
-  if (!useFolderNames_) placed = SplitComponents(relative).back();
+  if (!useFolderNames_) placed = SplitComponents(relative, backslashSeparates_).back();
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
   int rc = OpenParent(placed, &folder, &leaf);
@@ -463,11 +464,11 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
 }
 
 int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
-  std::string target = SanitizeEntryPath(targetEntryName);
-  std::string placed = SanitizeEntryPath(entryName);
+  std::string target = SanitizeEntryPath(targetEntryName, backslashSeparates_);
+  std::string placed = SanitizeEntryPath(entryName, backslashSeparates_);
   if (!useFolderNames_) {
-    const auto t = SplitComponents(target);
-    const auto p = SplitComponents(placed);
+    const auto t = SplitComponents(target, backslashSeparates_);
+    const auto p = SplitComponents(placed, backslashSeparates_);
     target = t.empty() ? std::string() : t.back();
     placed = p.empty() ? std::string() : p.back();
   }

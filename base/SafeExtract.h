@@ -31,7 +31,8 @@
 
 // Maps an archive entry name to a relative path that stays inside any folder.
 // Returns an empty string when nothing usable is left.
-std::string SanitizeEntryPath(std::string_view entryName);
+// `backslashSeparates` false: "\" is a character of the name (names from Unix hosts).
+std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparates = true);
 
 class ExtractedFile;
 struct SafeFolder;
@@ -82,6 +83,10 @@ class SafeExtractor {
   // when they are not used); empty when nothing usable is left.
   std::string RelativeTarget(std::string_view entryName) const;
 
+  // Entry names whose "\" is a character of the name, not a separator (those
+  // of a format that marks its folders with "/" alone).
+  void KeepBackslashInNames() { backslashSeparates_ = false; }
+
   int overwriteMode() const { return overwriteMode_; }
   const std::string& destination() const { return destination_; }
   // Full path where the last started entry lands (after any rename answer).
@@ -110,6 +115,7 @@ class SafeExtractor {
   EngineHostCallback callback_;
   bool useFolderNames_;
   Question question_;
+  bool backslashSeparates_ = true;
   int rootFd_ = -1;
   // Folders reached (without links) so far, by relative path with each component
   // followed by "/", so a run walks each folder once.

@@ -4,6 +4,7 @@
 #include "ResultCodes.h"
 #include "TextCodec.h"
 #include "ZipCallbackTranslators.h"
+#include "ZipEntryNames.h"
 #include "ZipEntryTexts.h"
 #include "ZipSafeOutput.h"
 
@@ -21,15 +22,6 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
               "the kit's codes index the suite's error texts");
 
 namespace {
-
-std::string DecodeZipName(std::string_view raw, ZipNameEncoding encoding) {
-  switch (encoding) {
-    case ZipNameEncoding::Utf8: return std::string(raw);
-    // Tools on Unix store the file system's bytes, today UTF-8, without the flag.
-    case ZipNameEncoding::Native: return Utf8OrOemNameToUtf8(raw);
-    default: return OemNameToUtf8(raw);
-  }
-}
 
 std::string Text(const char* text) { return text != nullptr ? text : std::string(); }
 
@@ -61,7 +53,7 @@ DynaZipCommand::DynaZipCommand(void* instance, bool isUnzip, bool ownsKitInstanc
   ZipAdapterState& state = ZipAdapterShared();
   state.callback = nullptr;
   state.reply = 0;
-  if (isUnzip_) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipName);
+  if (isUnzip_) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipEntryName);
   kitReady_ = true;
   ClearUnzipCommand();
 }
@@ -80,7 +72,7 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
                                      const char* password, int recurse, int useFolderNames) {
   functionCode_ = function;
   if (archivePath == nullptr) return -1;
-  if (unzipKit_ == nullptr) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipName);
+  if (unzipKit_ == nullptr) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipEntryName);
 
   UnzipRequest& cmd = unzipCommand_;
   cmd.function = function;

@@ -7,8 +7,12 @@
 
 class ZipSafeOutput : public ZipOutput {
  public:
+  // The kit gives names with "/" between folders (a DOS host's "\" turned so
+  // already): any "\" left is part of a name.
   explicit ZipSafeOutput(SafeExtractor& extractor, bool hasHost)
-      : extractor_(extractor), hasHost_(hasHost) {}
+      : extractor_(extractor), hasHost_(hasHost) {
+    extractor_.KeepBackslashInNames();
+  }
 
   int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) override;
   int MakeFolder(const ZipEntryInfo& entry) override;

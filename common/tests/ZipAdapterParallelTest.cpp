@@ -294,7 +294,7 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
       ASSERT_EQ(AddTree(eight, tree, encryption, password), 0);
     }
     const auto rows = Listing(eight);
-    EXPECT_EQ(rows.size(), 604u);
+    EXPECT_EQ(rows.size(), 604u + 31u);  // the files and their folders, the tree's own included
     for (const auto& row : rows) {
       if (row.find("/noise-big.bin ") != std::string::npos) EXPECT_NE(row.find(" Store "), std::string::npos) << row;
       for (const char* packed : {"/d6/f36.txt ", "/table.bin ", "/big.txt "})

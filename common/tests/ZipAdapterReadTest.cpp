@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,11 @@ std::string DateFromZipinfo(std::string text) {
 }
 
 TEST(ZipAdapterList, TextsAgreeWithZipinfo) {
+  // The fixtures were made in UTC: their extended times then show as their DOS stamps.
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
   int checked = 0;
   for (const auto& file : fs::directory_iterator(kFixtures)) {
     if (file.path().extension() != ".zipinfo") continue;
@@ -195,6 +201,9 @@ TEST(ZipAdapterList, TextsAgreeWithZipinfo) {
     }
   }
   EXPECT_GT(checked, 20);
+  if (zone != nullptr) setenv("TZ", savedZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(ZipAdapterList, EntryTextsFoldersAndTotals) {
@@ -238,13 +247,31 @@ TEST(ZipAdapterList, EncryptionAnswersForTheArchiveGiven) {
   EXPECT_EQ(ZipHasEncryptedEntries(nullptr, nullptr, nullptr), 0);
 }
 
-TEST(ZipAdapterList, NamesDecodeToUtf8) {
-  for (const char* name : {"cp437.zip", "utf8.zip", "unix-utf8-unflagged.zip"}) {
+TEST(ZipAdapterList, NamesDecodeByTheirHost) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"utf8.zip", {"caf\xc3\xa9.txt"}},
+      {"unix-utf8-unflagged.zip", {"caf\xc3\xa9.txt"}},
+      {"cp437.zip", {"caf\xc3\xa9.txt"}},
+      // A DOS host's names are CP437, even where the bytes would read as Shift-JIS,
+      // and its "\" separates folders.
+      {"cp437_dos_host.zip",
+       {"Gr\xc3\xb6\xc3\x9f" "e.txt", "na\xc3\xafve caf\xc3\xa9.txt", "sub/\xc3\x84rger.txt",
+        "\xc3\x9c" "bersicht.txt"}},
+  };
+  for (const auto& [name, names] : cases) {
     std::vector<ArchiveItem> items;
     ASSERT_EQ(List(Fixture(name), &items), 0) << name;
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].name, "caf\xc3\xa9.txt") << name;
+    std::vector<std::string> listed;
+    for (const ArchiveItem& item : items) listed.push_back(item.name);
+    EXPECT_EQ(listed, names) << name;
   }
+}
+
+TEST(ZipAdapterExtract, DosHostNamesLandAsCp437) {
+  Sandbox box;
+  ASSERT_EQ(Extract(Fixture("cp437_dos_host.zip"), box.dest, 3, nullptr), 0);
+  for (const char* p : {"Gr\xc3\xb6\xc3\x9f" "e.txt", "sub/\xc3\x84rger.txt", "\xc3\x9c" "bersicht.txt"})
+    EXPECT_TRUE(fs::exists(box.dest / p)) << p;
 }
 
 TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
@@ -377,7 +404,8 @@ TEST(ZipAdapterExtract, HostileNamesStayInside) {
   Sandbox box;
   EXPECT_EQ(Extract(Fixture("hostile_names.zip"), box.dest, 3, nullptr), 0);
   EXPECT_TRUE(box.Outside().empty());
-  for (const char* p : {"dotdot.txt", "abs.txt", "a/up.txt", "a/back.txt", "drive.txt"})
+  // From a Unix host "\" is part of a name, which stays one file here.
+  for (const char* p : {"dotdot.txt", "abs.txt", "a/up.txt", "a\\..\\..\\back.txt", "drive.txt"})
     EXPECT_TRUE(fs::exists(box.dest / p)) << p;
 }
 

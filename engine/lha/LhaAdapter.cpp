@@ -141,7 +141,9 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
     item.method = info.szMode;
     item.ratio = RatioText(info.llCompressedSize, info.llOriginalSize);
     item.attributes = info.szAttribute;
-    item.date = EntryDateTextFromDos(info.wDate, info.wTime);
+    // Level 2 keeps the time in seconds (UTC); levels 0 and 1 a DOS stamp.
+    item.date = info.dwHeaderLevel >= 2 ? EntryDateTextFromTime(info.llModified)
+                                        : EntryDateTextFromDos(info.wDate, info.wTime);
     item.isFolder = info.dwKind == UNLHA_KIND_FOLDER ? 1 : 0;
     item.originalSize = info.llOriginalSize;
     item.packedSize = info.llCompressedSize;

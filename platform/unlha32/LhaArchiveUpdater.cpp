@@ -27,6 +27,8 @@ struct PlannedMember {
   bool folder = false;
   int64_t modified = 0;
   uint32_t mode = 0;
+  bool symlink = false;
+  std::string linkTarget;
 };
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
@@ -57,7 +59,28 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
   for (const auto& entry : entries) {
     const std::string leaf = entry.path().filename().string();
     const fs::file_status status = entry.symlink_status(ec);
-    if (ec || fs::is_symlink(status)) continue;  // links are neither followed nor stored
+    if (ec) continue;
+    if (fs::is_symlink(status)) {
+      // Stored as the link it is, never followed. "|" ends the name in the
+      // header, so a link whose name or target holds one cannot be stored.
+      if (!WildcardMatch(leaf, pattern, false)) continue;
+      struct stat st {};
+      const fs::path target = fs::read_symlink(entry.path(), ec);
+      if (ec || ::lstat(entry.path().c_str(), &st) != 0) {
+        *rc = UNLHA_ERROR_SOURCE;
+        return;
+      }
+      const std::string name = prefix + leaf;
+      if (name.find('|') != std::string::npos || target.string().find('|') != std::string::npos) {
+        *rc = UNLHA_ERROR_SOURCE;
+        return;
+      }
+      PlannedMember link{name, {}, false, st.st_mtim.tv_sec, 0777};
+      link.symlink = true;
+      link.linkTarget = target.string();
+      plan.push_back(std::move(link));
+      continue;
+    }
     if (fs::is_directory(status)) {
       if (!command.recurse) continue;
       const std::string name = prefix + leaf + "/";
@@ -206,6 +229,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
   auto writeNew = [&](size_t i) {
     written[i] = true;
     const PlannedMember& m = plan[i];
+    if (m.symlink) return writer.AddSymlink(m.name, m.linkTarget, m.modified);
     return m.folder ? writer.AddFolder(m.name, m.modified, m.mode)
                     : writer.AddFile(m.name, m.sourcePath, store);
   };

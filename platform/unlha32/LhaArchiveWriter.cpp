@@ -46,7 +46,8 @@ void Put64(std::vector<uint8_t>& out, uint64_t value) {
 
 std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t original,
                                  int64_t modified, uint16_t crc, const std::string& name,
-                                 bool folder, uint32_t mode, bool wide = false) {
+                                 bool folder, uint32_t mode, bool wide = false,
+                                 const std::string* linkTarget = nullptr) {
   std::string path = name;
   while (!path.empty() && path.back() == '/') path.pop_back();
   std::string folderPart;
@@ -58,6 +59,8 @@ std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t o
     folderPart = path.substr(0, slash);
     leaf = path.substr(slash + 1);
   }
+
+  if (linkTarget != nullptr) leaf += "|" + *linkTarget;
 
   std::vector<ExtHeader> ext;
   ext.push_back({0x00, {0, 0}});  // CRC-16 of the whole header, filled in last
@@ -76,7 +79,8 @@ std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t o
   }
   if (mode != 0) {
     std::vector<uint8_t> perm;
-    Put16(perm, (folder ? 0040000u : 0100000u) | (mode & 07777));
+    const uint32_t type = linkTarget != nullptr ? 0120000u : folder ? 0040000u : 0100000u;
+    Put16(perm, type | (mode & 07777));
     ext.push_back({0x50, std::move(perm)});
   }
 
@@ -227,6 +231,12 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
 
 int LhaArchiveWriter::AddFolder(const std::string& name, int64_t modified, uint32_t mode) {
   const std::vector<uint8_t> header = BuildHeader("-lhd-", 0, 0, modified, 0, name, true, mode);
+  return Write(header.data(), header.size());
+}
+
+int LhaArchiveWriter::AddSymlink(const std::string& name, const std::string& target, int64_t modified) {
+  const std::vector<uint8_t> header =
+      BuildHeader("-lhd-", 0, 0, modified, 0, name, false, 0777, false, &target);
   return Write(header.data(), header.size());
 }
 

@@ -18,6 +18,9 @@ class LhaArchiveWriter {
   // Stores the file at `sourcePath` under `name` ("/" separators).
   int AddFile(const std::string& name, const std::string& sourcePath, bool store);
   int AddFolder(const std::string& name, int64_t modified, uint32_t mode);
+  // A symbolic link, as Unix LHA tools store one: a -lhd- member named
+  // "name|target" with the link's type in its permission field.
+  int AddSymlink(const std::string& name, const std::string& target, int64_t modified);
   // Writes the end marker and flushes.
   int Finish();
 

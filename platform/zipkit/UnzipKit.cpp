@@ -255,7 +255,7 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entr
   std::optional<ZipEntryInfo> written;
   if (out != nullptr) {
     written = entry.info;
-    if (written->modifiedTime == 0)
+    if (!written->hasModifiedTime)
       written->modifiedTime = DosDateTimeToUnix(written->dosDate, written->dosTime);
   }
   const ZipEntryInfo& info = out != nullptr ? *written : entry.info;

@@ -12,7 +12,9 @@
 
 #include "DosTime.h"
 #include "EntryDateText.h"
+#include "TextCodec.h"
 #include "ZipBytes.h"
+#include "ZipEntryNames.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -131,9 +133,40 @@ bool HasSignature(const ZipVolumeSet& volumes, uint64_t at, uint32_t signature) 
   return volumes.ReadAt(at, buf, sizeof buf) && ZipGet32(buf) == signature;
 }
 
-void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry,
+// The modification times an entry's extra fields hold; the most exact wins.
+struct ZipTimes {
+  bool hasUnix = false;
+  uint32_t unixSeconds = 0;
+  bool hasNtfs = false;
+  uint64_t ntfs = 0;
+
+  void ApplyTo(ZipEntryInfo* info) const {
+    if (hasNtfs) {
+      constexpr int64_t kTicksTo1970 = 116444736000000000;
+      const int64_t ticks = static_cast<int64_t>(ntfs) - kTicksTo1970;  // wraps only past year 30828
+      int64_t seconds = ticks / 10000000, rest = ticks % 10000000;
+      if (rest < 0) seconds -= 1, rest += 10000000;
+      info->modifiedTime = seconds;
+      info->modifiedNanoseconds = static_cast<uint32_t>(rest * 100);
+      info->hasModifiedTime = true;
+    } else if (hasUnix) {
+      info->modifiedTime = unixSeconds;
+      info->modifiedNanoseconds = 0;
+      info->hasModifiedTime = true;
+    }
+  }
+};
+
+// False when a value stands at its marker with no ZIP64 value behind it: the
+// real value is nowhere, so the record is damaged.
+bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry,
                      std::string_view rawName, std::string* unicodeName) {
   ZipEntryInfo& info = entry->info;
+  bool unpackedMarked = info.unpackedSize == 0xFFFFFFFF;
+  bool packedMarked = info.packedSize == 0xFFFFFFFF;
+  bool offsetMarked = entry->localOffset == 0xFFFFFFFF;
+  bool diskMarked = entry->diskStart == 0xFFFF;
+  ZipTimes times;
   const uint8_t* end = extra + length;
   while (end - extra >= 4) {
     const uint16_t id = ZipGet16(extra);
@@ -143,11 +176,11 @@ void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
     const uint8_t* p = data;
     const uint8_t* stop = data + size;
     switch (id) {
-      case 0x0001:  // ZIP64 sizes and offset, present only for the fields that overflowed
-        if (info.unpackedSize == 0xFFFFFFFF && stop - p >= 8) info.unpackedSize = ZipGet64(p), p += 8;
-        if (info.packedSize == 0xFFFFFFFF && stop - p >= 8) info.packedSize = ZipGet64(p), p += 8;
-        if (entry->localOffset == 0xFFFFFFFF && stop - p >= 8) entry->localOffset = ZipGet64(p), p += 8;
-        if (entry->diskStart == 0xFFFF && stop - p >= 4) entry->diskStart = ZipGet32(p);
+      case 0x0001:  // ZIP64 sizes and offset, present only for the fields at their marker
+        if (unpackedMarked && stop - p >= 8) info.unpackedSize = ZipGet64(p), p += 8, unpackedMarked = false;
+        if (packedMarked && stop - p >= 8) info.packedSize = ZipGet64(p), p += 8, packedMarked = false;
+        if (offsetMarked && stop - p >= 8) entry->localOffset = ZipGet64(p), p += 8, offsetMarked = false;
+        if (diskMarked && stop - p >= 4) entry->diskStart = ZipGet32(p), diskMarked = false;
         break;
       case 0x9901:  // WinZip AES
         if (size >= 7) {
@@ -180,13 +213,24 @@ void ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
         }
         break;
       case 0x5455:  // extended timestamp: the central copy holds the modification time
-        if (size >= 5 && (p[0] & 1)) info.modifiedTime = static_cast<int32_t>(ZipGet32(p + 1));
+        // Unsigned, as its writers mean it: a 2040 time is not one from 1903.
+        if (size >= 5 && (p[0] & 1)) times.unixSeconds = ZipGet32(p + 1), times.hasUnix = true;
+        break;
+      case 0x000A:  // NTFS times: 100 ns steps since 1601, tagged attributes after 4 reserved bytes
+        for (const uint8_t* q = p + 4; stop - q >= 4;) {
+          const uint16_t tag = ZipGet16(q), tagSize = ZipGet16(q + 2);
+          if (tagSize > stop - q - 4) break;
+          if (tag == 1 && tagSize >= 8) times.ntfs = ZipGet64(q + 4), times.hasNtfs = true;
+          q += 4 + tagSize;
+        }
         break;
       default:
         break;
     }
     extra = stop;
   }
+  times.ApplyTo(&info);
+  return !unpackedMarked && !packedMarked && !offsetMarked && !diskMarked;
 }
 
 uint32_t AttributesOf(const ZipEntryInfo& info, bool nameIsFolder) {
@@ -231,6 +275,8 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   info.hasUnixMode = false;
   info.unixMode = 0;
   info.modifiedTime = 0;
+  info.modifiedNanoseconds = 0;
+  info.hasModifiedTime = false;
   info.attributes = 0;
   info.versionMadeBy = p[4];
   info.hostSystem = p[5];
@@ -251,8 +297,9 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   entry.recordSize = recordSize;
   const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
   std::string unicodeName;
-  ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName,
-                  withTexts ? &unicodeName : nullptr);
+  if (!ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName,
+                       withTexts ? &unicodeName : nullptr))
+    return ZK_BAD_STRUCTURE;
   if (entry.diskStart >= placement.volumes.diskCount()) return ZK_BAD_STRUCTURE;
   entry.joinedOffset =
       placement.volumes.DiskStart(entry.diskStart) + entry.localOffset + placement.shift;
@@ -263,10 +310,13 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   const bool unixHost = info.hostSystem == 3 || info.hostSystem == 19;
   const ZipNameEncoding encoding = utf8 ? ZipNameEncoding::Utf8
                                    : unixHost ? ZipNameEncoding::Native : ZipNameEncoding::Oem;
-  if (!unicodeName.empty() && !utf8)
+  if (!unicodeName.empty() && !utf8 && IsValidUtf8(unicodeName))
     info.name = std::move(unicodeName);
   else
     info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
+  // "\" separates folders only where the host's file system cannot hold it in
+  // a name; from a Unix host it is part of the name.
+  if (ZipHostUsesBackslash(info.hostSystem)) std::replace(info.name.begin(), info.name.end(), '\\', '/');
   // Unix hosts (3) and the macOS host (19) keep the mode in the high half.
   if ((info.hostSystem == 3 || info.hostSystem == 19 || (info.externalAttributes & 0x8000)) &&
       (info.externalAttributes >> 16) != 0) {
@@ -284,7 +334,8 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   const bool nameIsFolder = !info.name.empty() && (info.name.back() == '/' || info.name.back() == '\\');
   info.attributes = AttributesOf(info, nameIsFolder);
   if (withDate)
-    info.dateText = EntryDateTextFromDos(info.dosDate, info.dosTime);
+    info.dateText = info.hasModifiedTime ? EntryDateTextFromTime(info.modifiedTime)
+                                         : EntryDateTextFromDos(info.dosDate, info.dosTime);
   else
     info.dateText.clear();
   return ZK_OK;

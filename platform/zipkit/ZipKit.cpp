@@ -17,6 +17,7 @@
 #include "ArchiveWriteLock.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryStamps.h"
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
@@ -241,9 +242,17 @@ class FileCollector {
     // A file whose name holds "*" or "?" is that file, not a pattern.
     const bool exists = lstat(item.c_str(), &st) == 0;
     const int error = errno;
-    if (!exists && HasWildcard(last)) return Walk(folder, last, base);
+    if (!exists && HasWildcard(last)) {
+      // A folder's whole contents bring the folder along, unless it is the base.
+      if (r_.recurse && last == "*.*" && lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        Add(folder, st, base);
+      return Walk(folder, last, base);
+    }
     if (!exists) return Unreadable(item, ZK_FILE_NOT_FOUND, error);
-    if (S_ISDIR(st.st_mode)) return Walk(item, "*.*", base);
+    if (S_ISDIR(st.st_mode)) {
+      if (r_.recurse) Add(item, st, base);
+      return Walk(item, "*.*", base);
+    }
     Add(item, st, base);
     return ZK_OK;
   }
@@ -264,6 +273,9 @@ class FileCollector {
       if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (r_.recurse) subfolders.push_back(path);
+        // A folder of its own, with its mode and time, so an empty one survives;
+        // only when the walk takes every file, not for a pattern's few.
+        if (r_.recurse && pattern == "*.*") Add(path, st, base);
       } else if (ZipFileSpec::WildcardMatch(pattern, name, false) || pattern == "*.*") {
         Add(path, st, base);
       }
@@ -276,8 +288,11 @@ class FileCollector {
     return ZK_OK;
   }
 
-  void Add(const std::string& path, const struct stat& st, const std::string& base) {
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
+  void Add(std::string path, const struct stat& st, const std::string& base) {
+    const bool folder = S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return;
+    if (folder && r_.noDirectoryNames) return;
+    while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
     // Never the archive into itself.
     if (archive_ != nullptr && st.st_dev == archive_->st_dev && st.st_ino == archive_->st_ino) return;
     // A file this user may not read would fail the whole archive when it is written.
@@ -299,7 +314,9 @@ class FileCollector {
     }
     while (f.storedName.rfind("./", 0) == 0) f.storedName.erase(0, 2);
     while (!f.storedName.empty() && f.storedName[0] == '/') f.storedName.erase(0, 1);
-    if (!f.storedName.empty()) files_->push_back(std::move(f));
+    if (f.storedName.empty() || f.storedName == ".") return;
+    if (folder) f.storedName += '/';
+    files_->push_back(std::move(f));
   }
 
   // A walk adds a folder's files one after another: its resolved path is kept.
@@ -462,6 +479,29 @@ class PackedInput {
   zip_error_t error_;
 };
 
+// The entry's times: the DOS stamp (clamped to its range), the extended
+// timestamp with the real UTC second, and the NTFS times where that second is
+// not the whole time. Fields an entry being replaced had are dropped first.
+int StampTimes(zip_t* za, zip_uint64_t index, const struct stat& st) {
+  constexpr zip_flags_t kBoth = ZIP_FL_LOCAL | ZIP_FL_CENTRAL;
+  constexpr zip_uint16_t kTimeFields[] = {0x5455, 0x000A, 0x5855};
+  for (const zip_uint16_t id : kTimeFields)
+    zip_file_extra_field_delete_by_id(za, index, id, ZIP_EXTRA_FIELD_ALL, kBoth);
+  if (zip_file_set_mtime(za, index, DosFieldTime(st.st_mtime), 0) != 0) return CodeOf(za);
+  const std::vector<uint8_t> extended = ExtendedTimeField(st.st_mtim.tv_sec);
+  if (!extended.empty() &&
+      zip_file_extra_field_set(za, index, 0x5455, ZIP_EXTRA_FIELD_NEW, extended.data(),
+                               static_cast<zip_uint16_t>(extended.size()), kBoth) != 0)
+    return CodeOf(za);
+  if (!ExtendedTimeIsExact(st.st_mtim)) {
+    const std::vector<uint8_t> ntfs = NtfsTimeField(st.st_mtim);
+    if (zip_file_extra_field_set(za, index, 0x000A, ZIP_EXTRA_FIELD_NEW, ntfs.data(),
+                                 static_cast<zip_uint16_t>(ntfs.size()), kBoth) != 0)
+      return CodeOf(za);
+  }
+  return ZK_OK;
+}
+
 int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<std::unique_ptr<InputFile>>& inputs, std::vector<std::unique_ptr<PackedInput>>& pending,
              std::vector<FileToAdd>& files, PackReport& report) {
@@ -533,7 +573,9 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     ZipPackedSource* packedFirstSource = nullptr;
     if (replaces && jobOf[k] != SIZE_MAX && packedFirst[jobOf[k]].method != ZIP_CM_STORE)
       packedFirstSource = packer.SourceOf(packedFirst[jobOf[k]]);
-    if (S_ISLNK(file->st.st_mode)) {
+    if (S_ISDIR(file->st.st_mode)) {
+      source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    } else if (S_ISLNK(file->st.st_mode)) {
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
       const ssize_t n = readlink(file->path.c_str(), target.data(), target.size());
@@ -564,9 +606,12 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     // proves not smaller; anything else is stored as it is.
     if (packed != nullptr) packed->SetIndex(i);
     else if (packedFirstSource == nullptr) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
+    // The DOS folder bit too, for readers that know no Unix modes.
+    const zip_uint32_t dosBits = S_ISDIR(file->st.st_mode) ? 0x10 : 0;
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
-                                     static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16);
-    if (S_ISLNK(file->st.st_mode)) zip_file_set_mtime(za, i, file->st.st_mtime, 0);
+                                     (static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16) | dosBits);
+    if (const int stamped = StampTimes(za, i, file->st); stamped != ZK_OK) return stamped;
+    if (S_ISDIR(file->st.st_mode)) continue;  // never encrypted: a folder holds no data
     // A packed entry is encrypted already: libzip is told the method without a
     // password, so it writes the headers and copies the bytes as they are.
     const char* password = packed != nullptr || packedFirstSource != nullptr ? nullptr : r.password.c_str();
@@ -590,7 +635,11 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
     if (name == nullptr) continue;
-    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name))
+    // A listing shows the "\" of a DOS host's names as "/".
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name)) ||
+                                          std::binary_search(exact.begin(), exact.end(), shown)
                                     : spec.Matches(name);
     if (named) {
       zip_delete(za, static_cast<zip_uint64_t>(i));

@@ -85,7 +85,11 @@ struct ZipEntryInfo {
   bool hasUnixMode = false;
   uint16_t internalAttributes = 0;
   uint32_t unixMode = 0;
-  int64_t modifiedTime = 0;  // seconds since 1970 (UTC extra field), 0 when the archive has none
+  // The modification time the extra fields give (NTFS, else extended timestamp),
+  // UTC; without one, the DOS stamp's local time is all there is.
+  bool hasModifiedTime = false;
+  int64_t modifiedTime = 0;          // seconds since 1970
+  uint32_t modifiedNanoseconds = 0;  // within that second
 };
 
 // One file being extracted. Open, Write and Commit may be called on a worker

@@ -10,6 +10,7 @@
 
 #include "ProcessUmask.h"
 #include "ZipKit.h"
+#include "ZipZip64Completion.h"
 
 namespace {
 
@@ -131,8 +132,22 @@ void ZipWriteTarget::RollbackWrite() {
 
 int ZipWriteTarget::CommitWrite() {
   if (written_) written_();
+  if (!FlushWrites()) {
+    const int err = errno;
+    RollbackWrite();
+    return Fail(ZIP_ER_WRITE, err);
+  }
+  bool replaced = false;
+  if (const int rc = CompleteZip64Fields(tempPath_, &replaced); rc != ZK_OK) {
+    RollbackWrite();
+    return Fail(rc == ZK_DISK_FULL ? ZIP_ER_WRITE : ZIP_ER_INTERNAL, rc == ZK_DISK_FULL ? ENOSPC : 0);
+  }
+  if (replaced) {
+    close(writeFd_);
+    writeFd_ = open(tempPath_.c_str(), O_RDWR | O_CLOEXEC);
+  }
   // The new archive reaches the disk before it replaces the old one.
-  if (!FlushWrites() || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
+  if (writeFd_ < 0 || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
     const int err = errno;
     RollbackWrite();
     return Fail(ZIP_ER_WRITE, err);

@@ -1,5 +1,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <regex>
@@ -125,6 +130,31 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     unsetenv("JAVA_TOOL_OPTIONS");
     for (const char* name : {"a", "text.txt", "sub/rand.bin"})
       EXPECT_EQ(ReadText(jout / "src" / name), ReadText(src_ / name)) << name;
+  }
+}
+
+TEST_F(LhaHandlerTest, LinksAreStoredAsLinksAndTimesListExactly) {
+  ASSERT_EQ(::symlink("text.txt", (src_ / "link").c_str()), 0);
+  const struct timespec odd[2] = {{1588741567, 0}, {1588741567, 0}};  // an odd second
+  ASSERT_EQ(utimensat(AT_FDCWD, (src_ / "a").c_str(), odd, 0), 0);
+  ASSERT_EQ(Add({src_.string()}), AR_OK);
+  const auto items = List();
+  const auto names = Names(items);
+  ASSERT_NE(std::find(names.begin(), names.end(), "src/link"), names.end()) << "the link is left out";
+  // A level-2 header keeps whole seconds: the list shows them, not a DOS stamp's even ones.
+  const auto a = std::find(names.begin(), names.end(), "src/a") - names.begin();
+  EXPECT_EQ(items[a].date.substr(items[a].date.size() - 3), ":07");
+
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out), AR_OK);
+  ASSERT_TRUE(fs::is_symlink(out / "src" / "link"));
+  EXPECT_EQ(fs::read_symlink(out / "src" / "link"), "text.txt");
+  if (HaveProgram("lhasa")) {
+    const fs::path lout = scratch_.path() / "lhasa";
+    fs::create_directories(lout);
+    EXPECT_EQ(RunProgram({"lhasa", "xw=" + lout.string(), archive_}), 0);
+    ASSERT_TRUE(fs::is_symlink(lout / "src" / "link"));
+    EXPECT_EQ(fs::read_symlink(lout / "src" / "link"), "text.txt");
   }
 }
 

@@ -1,0 +1,352 @@
+#include "ZipZip64Completion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "ZipBytes.h"
+#include "ZipEndRecords.h"
+#include "ZipKit.h"
+
+namespace {
+
+constexpr uint64_t kMarker32 = 0xFFFFFFFF;
+constexpr uint64_t kMarker16 = 0xFFFF;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kEndSize = 22;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool ReadAt(int fd, uint64_t at, void* data, size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int WriteCode() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+
+int WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return WriteCode();
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return ZK_OK;
+}
+
+int CopyRange(int from, uint64_t at, uint64_t size, int to) {
+  while (size > 0) {
+    loff_t in = static_cast<loff_t>(at);
+    const ssize_t n = copy_file_range(from, &in, to, nullptr, std::min<uint64_t>(size, 1u << 30), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+    if (n < 0) return WriteCode();
+    if (n == 0) return ZK_UNEXPECTED_EOF;
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  std::vector<char> buffer(size > 0 ? 1 << 20 : 0);
+  while (size > 0) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    if (!ReadAt(from, at, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
+    if (const int rc = WriteAll(to, buffer.data(), part); rc != ZK_OK) return rc;
+    at += part;
+    size -= part;
+  }
+  return ZK_OK;
+}
+
+// An extra block without its ZIP64 field; the field's data goes to `zip64`.
+std::string WithoutZip64(std::string_view extra, std::string_view* zip64) {
+  std::string rest;
+  while (extra.size() >= 4) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+    const size_t size = std::min<size_t>(ZipGet16(p + 2), extra.size() - 4);
+    if (ZipGet16(p) == 0x0001) {
+      if (zip64 != nullptr) *zip64 = extra.substr(4, size);
+    } else {
+      rest.append(extra.substr(0, 4 + size));
+    }
+    extra.remove_prefix(4 + size);
+  }
+  return rest;
+}
+
+void AppendLe(std::string* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A central record with its values as they really are.
+struct Record {
+  uint8_t fixed[kCentralSize];
+  std::string name;
+  std::string extra;  // without the ZIP64 field
+  std::string comment;
+  uint64_t unpacked = 0;
+  uint64_t packed = 0;
+  uint64_t offset = 0;
+  uint32_t disk = 0;
+  bool incomplete = false;  // a marked value had no ZIP64 value behind it
+  uint64_t newOffset = 0;
+};
+
+// Reads one record at `pos`; a marked value missing from the ZIP64 field is the
+// marker's own value, which is how libzip came to leave it out.
+bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
+  if (dir.size() - *pos < kCentralSize) return false;
+  const uint8_t* p = dir.data() + *pos;
+  if (ZipGet32(p) != 0x02014b50) return false;
+  const size_t n = ZipGet16(p + 28), e = ZipGet16(p + 30), c = ZipGet16(p + 32);
+  if (dir.size() - *pos < kCentralSize + n + e + c) return false;
+  std::memcpy(r->fixed, p, kCentralSize);
+  const auto* text = reinterpret_cast<const char*>(p + kCentralSize);
+  r->name.assign(text, n);
+  std::string_view zip64;
+  r->extra = WithoutZip64(std::string_view(text + n, e), &zip64);
+  r->comment.assign(text + n + e, c);
+  r->packed = ZipGet32(p + 20);
+  r->unpacked = ZipGet32(p + 24);
+  r->disk = ZipGet16(p + 34);
+  r->offset = ZipGet32(p + 42);
+  const auto* z = reinterpret_cast<const uint8_t*>(zip64.data());
+  size_t left = zip64.size();
+  const auto take = [&](uint64_t* value, uint64_t marker, size_t width) {
+    if (*value != marker) return;
+    if (left < width) {
+      r->incomplete = true;
+      return;
+    }
+    *value = width == 8 ? ZipGet64(z) : ZipGet32(z);
+    z += width;
+    left -= width;
+  };
+  uint64_t disk = r->disk;
+  take(&r->unpacked, kMarker32, 8);
+  take(&r->packed, kMarker32, 8);
+  take(&r->offset, kMarker32, 8);
+  take(&disk, kMarker16, 4);
+  r->disk = static_cast<uint32_t>(disk);
+  *pos += kCentralSize + n + e + c;
+  return true;
+}
+
+// The local header of `r` as it must be: both sizes in a ZIP64 field when
+// either reaches the marker, the header as written otherwise.
+bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uint64_t* oldSize) {
+  uint8_t fixed[kLocalSize];
+  if (end < r.offset + kLocalSize || !ReadAt(fd, r.offset, fixed, sizeof fixed) ||
+      ZipGet32(fixed) != 0x04034b50)
+    return false;
+  const size_t n = ZipGet16(fixed + 26), e = ZipGet16(fixed + 28);
+  *oldSize = kLocalSize + n + e;
+  if (end < r.offset + *oldSize) return false;
+  std::string texts(n + e, '\0');
+  if (!ReadAt(fd, r.offset + kLocalSize, texts.data(), texts.size())) return false;
+  if (r.unpacked < kMarker32 && r.packed < kMarker32) {
+    header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
+    header->append(texts);
+    return true;
+  }
+  std::string extra;
+  extra.append("\x01\x00\x10\x00", 4);
+  AppendLe(&extra, r.unpacked, 8);
+  AppendLe(&extra, r.packed, 8);
+  extra += WithoutZip64(std::string_view(texts).substr(n), nullptr);
+  if (extra.size() > 0xFFFF) return false;
+  ZipPut(fixed + 4, std::max<uint16_t>(ZipGet16(fixed + 4), 45), 2);
+  ZipPut(fixed + 18, kMarker32, 4);
+  ZipPut(fixed + 22, kMarker32, 4);
+  ZipPut(fixed + 28, extra.size(), 2);
+  header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
+  header->append(texts, 0, n);
+  header->append(extra);
+  return true;
+}
+
+// Whether a local header holds both sizes in its ZIP64 field, as it must once
+// either reaches the marker.
+bool LocalHasBothSizes(int fd, uint64_t offset) {
+  uint8_t fixed[kLocalSize];
+  if (!ReadAt(fd, offset, fixed, sizeof fixed)) return false;
+  std::string texts(size_t{ZipGet16(fixed + 26)} + ZipGet16(fixed + 28), '\0');
+  if (!ReadAt(fd, offset + kLocalSize, texts.data(), texts.size())) return false;
+  std::string_view zip64;
+  WithoutZip64(std::string_view(texts).substr(ZipGet16(fixed + 26)), &zip64);
+  return zip64.size() >= 16;
+}
+
+bool CentralRecord(Record& r, std::string* out) {
+  std::string zip64;
+  const auto put = [&](uint8_t* field, uint64_t value, uint64_t marker, int width, int zipWidth) {
+    if (value >= marker) {
+      ZipPut(field, marker, width);
+      AppendLe(&zip64, value, zipWidth);
+    } else {
+      ZipPut(field, value, width);
+    }
+  };
+  put(r.fixed + 24, r.unpacked, kMarker32, 4, 8);
+  put(r.fixed + 20, r.packed, kMarker32, 4, 8);
+  put(r.fixed + 42, r.newOffset, kMarker32, 4, 8);
+  put(r.fixed + 34, r.disk, kMarker16, 2, 4);
+  std::string extra;
+  if (!zip64.empty()) {
+    AppendLe(&extra, 0x0001, 2);
+    AppendLe(&extra, zip64.size(), 2);
+    extra += zip64;
+    ZipPut(r.fixed + 6, std::max<uint16_t>(ZipGet16(r.fixed + 6), 45), 2);
+  }
+  extra += r.extra;
+  if (extra.size() > 0xFFFF) return false;
+  ZipPut(r.fixed + 30, extra.size(), 2);
+  out->assign(reinterpret_cast<const char*>(r.fixed), kCentralSize);
+  *out += r.name;
+  *out += extra;
+  *out += r.comment;
+  return true;
+}
+
+}  // namespace
+
+int CompleteZip64Fields(const std::string& path, bool* replaced) {
+  *replaced = false;
+  Fd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (in.get() < 0 || fstat(in.get(), &st) != 0) return ZK_CANNOT_OPEN;
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  if (fileSize < kEndSize) return ZK_OK;
+
+  // The end record, as libzip writes it: the last thing in the file.
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndSize + 0xFFFF));
+  std::vector<uint8_t> buf(tail);
+  if (!ReadAt(in.get(), fileSize - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
+  size_t at = tail - kEndSize + 1;
+  while (at-- > 0)
+    if (ZipGet32(buf.data() + at) == 0x06054b50 && at + kEndSize + ZipGet16(buf.data() + at + 20) == tail) break;
+  if (at == SIZE_MAX) return ZK_BAD_STRUCTURE;
+  const uint8_t* end = buf.data() + at;
+  const uint64_t endAt = fileSize - tail + at;
+  uint64_t count = ZipGet16(end + 10), dirSize = ZipGet32(end + 12), dirOffset = ZipGet32(end + 16);
+  const std::string comment(reinterpret_cast<const char*>(end + kEndSize), ZipGet16(end + 20));
+  bool endIncomplete = true;
+  uint8_t locator[20];
+  uint8_t end64[56];
+  if (endAt >= sizeof locator + sizeof end64 && ReadAt(in.get(), endAt - sizeof locator, locator, sizeof locator) &&
+      ZipGet32(locator) == 0x07064b50 && ReadAt(in.get(), ZipGet64(locator + 8), end64, sizeof end64) &&
+      ZipGet32(end64) == 0x06064b50) {
+    count = ZipGet64(end64 + 32);
+    dirSize = ZipGet64(end64 + 40);
+    dirOffset = ZipGet64(end64 + 48);
+    endIncomplete = false;
+  } else {
+    endIncomplete = count == kMarker16 || dirSize == kMarker32 || dirOffset == kMarker32;
+  }
+  if (dirOffset + dirSize > endAt || count > dirSize / kCentralSize) return ZK_BAD_STRUCTURE;
+
+  std::vector<uint8_t> dir(static_cast<size_t>(dirSize));
+  if (!ReadAt(in.get(), dirOffset, dir.data(), dir.size())) return ZK_UNEXPECTED_EOF;
+  // Most archives have no value at a marker: one look at each record tells.
+  bool marked = endIncomplete;
+  for (size_t pos = 0; !marked && pos + kCentralSize <= dir.size();) {
+    const uint8_t* p = dir.data() + pos;
+    marked = ZipGet32(p + 20) == kMarker32 || ZipGet32(p + 24) == kMarker32 ||
+             ZipGet32(p + 42) == kMarker32 || ZipGet16(p + 34) == kMarker16;
+    pos += kCentralSize + ZipGet16(p + 28) + ZipGet16(p + 30) + ZipGet16(p + 32);
+  }
+  if (!marked) return ZK_OK;
+
+  std::vector<Record> records(static_cast<size_t>(count));
+  bool incomplete = endIncomplete;
+  size_t pos = 0;
+  for (Record& r : records) {
+    if (!ParseRecord(dir, &pos, &r)) return ZK_BAD_STRUCTURE;
+    incomplete = incomplete || r.incomplete || (std::max(r.unpacked, r.packed) == kMarker32 &&
+                                                !LocalHasBothSizes(in.get(), r.offset));
+  }
+  if (!incomplete) return ZK_OK;
+  dir = {};
+
+  const size_t slash = path.rfind('/');
+  std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".zip64-XXXXXX";
+  Fd out(mkostemp(temp.data(), O_CLOEXEC));
+  if (out.get() < 0) return WriteCode();
+  const auto fail = [&temp](int rc) {
+    unlink(temp.c_str());
+    return rc;
+  };
+
+  std::vector<Record*> order;
+  for (Record& r : records) order.push_back(&r);
+  std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->offset < b->offset; });
+  uint64_t written = 0;
+  if (!order.empty() && order.front()->offset > 0) {
+    if (const int rc = CopyRange(in.get(), 0, order.front()->offset, out.get()); rc != ZK_OK) return fail(rc);
+    written = order.front()->offset;
+  }
+  for (size_t k = 0; k < order.size(); ++k) {
+    Record& r = *order[k];
+    const uint64_t stop = k + 1 < order.size() ? order[k + 1]->offset : dirOffset;
+    std::string header;
+    uint64_t oldSize = 0;
+    if (!LocalHeader(in.get(), r, stop, &header, &oldSize)) return fail(ZK_BAD_STRUCTURE);
+    r.newOffset = written;
+    if (const int rc = WriteAll(out.get(), header.data(), header.size()); rc != ZK_OK) return fail(rc);
+    // The data and any data descriptor after it go over unchanged.
+    if (const int rc = CopyRange(in.get(), r.offset + oldSize, stop - r.offset - oldSize, out.get()); rc != ZK_OK)
+      return fail(rc);
+    written += header.size() + (stop - r.offset - oldSize);
+  }
+
+  ZipEndValues values;
+  values.entries = values.entriesOnDisk = records.size();
+  values.directoryOffset = written;
+  values.comment = comment;
+  std::string batch;
+  for (Record& r : records) {
+    std::string record;
+    if (!CentralRecord(r, &record)) return fail(ZK_BAD_STRUCTURE);
+    batch += record;
+    values.directorySize += record.size();
+    if (batch.size() >= (1u << 20)) {
+      if (const int rc = WriteAll(out.get(), batch.data(), batch.size()); rc != ZK_OK) return fail(rc);
+      batch.clear();
+    }
+  }
+  values.position = values.directoryOffset + values.directorySize;
+  std::vector<uint8_t> endRecords;
+  AppendEndRecords(values, &endRecords);
+  batch.append(reinterpret_cast<const char*>(endRecords.data()), endRecords.size());
+  if (const int rc = WriteAll(out.get(), batch.data(), batch.size()); rc != ZK_OK) return fail(rc);
+  if (rename(temp.c_str(), path.c_str()) != 0) return fail(ZK_CANNOT_CREATE);
+  *replaced = true;
+  return ZK_OK;
+}
