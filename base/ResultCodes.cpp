@@ -1,7 +1,7 @@
 #include "ResultCodes.h"
 
 namespace {
-const char* const kTexts[53] = {
+const char* const kTexts[54] = {
     "Success",
     "Undefined/Unexpected error [code 121]",
     "Unexpected end of zip file",
@@ -55,6 +55,7 @@ const char* const kTexts[53] = {
     "Disk is full!?",
     "Another program is still changing this archive: it was left as it is. Try again when that program has finished",
     "Another program changed this archive meanwhile: this change was not saved, and the archive was left as that program wrote it",
+    "File name too long: the destination's file system does not take a name or path this long",
 };
 
 int Severity(int code) {
@@ -66,7 +67,7 @@ int Severity(int code) {
 
 const char* ExtractionErrorText(int code) {
   if (code < 0) return "The archive type is not supported";
-  if (code > AR_ARCHIVE_CHANGED) code = 1;
+  if (code > AR_NAME_TOO_LONG) code = 1;
   return kTexts[code];
 }
 

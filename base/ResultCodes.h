@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..52 index the extraction error texts.
+// unsupported type or missing back end; 1..53 index the extraction error texts.
 #pragma once
 
 enum ArchiveResult : int {
@@ -26,9 +26,10 @@ enum ArchiveResult : int {
   AR_DISK_FULL = 50,
   AR_ARCHIVE_BUSY = 51,     // another program kept the archive past the wait limit
   AR_ARCHIVE_CHANGED = 52,  // another program changed the archive during the change
+  AR_NAME_TOO_LONG = 53,    // the destination's file system refuses a name or path this long
 };
 
-// The fixed text of a result code: codes 0..52 have their own, above 52 shows code 1's.
+// The fixed text of a result code: codes 0..53 have their own, above 53 shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // Keeps the worst result of several items: a failure beats a chosen skip, which beats success.
