@@ -1,5 +1,7 @@
 #include "ResultCodes.h"
 
+#include "ArchiveKinds.h"
+
 namespace {
 const char* const kTexts[54] = {
     "Success",
@@ -73,4 +75,13 @@ const char* ExtractionErrorText(int code) {
 
 int WorseResult(int current, int next) {
   return Severity(next) > Severity(current) ? next : current;
+}
+
+std::string ArchiveResultText(int code, int archiveType) {
+  const ArchiveTypeRow* kind = FindArchiveTypeByCode(archiveType);
+  if (kind == nullptr || kind->zipAdapter) return ExtractionErrorText(code);
+  const std::string name = kind->shortName;
+  if (code == AR_UNEXPECTED_EOF) return "Unexpected end of " + name + " archive";
+  if (code == AR_BAD_STRUCTURE) return name + " archive structure invalid";
+  return ExtractionErrorText(code);
 }

@@ -2,6 +2,8 @@
 // unsupported type or missing back end; 1..53 index the extraction error texts.
 #pragma once
 
+#include <string>
+
 enum ArchiveResult : int {
   AR_UNSUPPORTED = -1,
   AR_OK = 0,
@@ -31,6 +33,10 @@ enum ArchiveResult : int {
 
 // The fixed text of a result code: codes 0..53 have their own, above 53 shows code 1's.
 const char* ExtractionErrorText(int code);
+
+// The text of a result code for an archive of the given kind (ArchiveTypeCode):
+// the end-of-file and structure texts name that kind instead of a zip file.
+std::string ArchiveResultText(int code, int archiveType);
 
 // Keeps the worst result of several items: a failure beats a chosen skip, which beats success.
 int WorseResult(int current, int next);
