@@ -269,6 +269,16 @@ TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
             AR_FILE_NOT_FOUND);
   EXPECT_EQ(count, static_cast<unsigned>(-1));
   EXPECT_EQ(ZipGetArchiveInfo(nullptr, nullptr, Fixture("folders.zip").c_str(), nullptr), -1);
+
+  // Other bytes followed by the end record of an empty archive that does not
+  // count them are no empty archive.
+  Sandbox box;
+  const std::string garbage = (box.root / "garbage.zip").string();
+  std::string bytes(300, 'g');
+  bytes += std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::ofstream(garbage, std::ios::binary) << bytes;
+  EXPECT_NE(ZipCountEntries(nullptr, nullptr, garbage.c_str(), &n), 0);
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, garbage.c_str(), &items, &count, nullptr), AR_BAD_STRUCTURE);
 }
 
 TEST(ZipAdapterList, FoundNoticesAreBoundedAndAStopIsReported) {
