@@ -374,6 +374,25 @@ TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
   EXPECT_EQ(failures, 60);
 }
 
+TEST(ZipAdapterTest, UndecodableDataIsDamagedDataNotADamagedLayout) {
+  // The directory and headers are sound; the deflate data starts with a block
+  // type that does not exist. unzip -t calls it a bad CRC, as it is for us.
+  Sandbox box;
+  const std::string path = (box.root / "bad-data.zip").string();
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  const std::string text(20000, 'q');
+  zip_file_add(z, "q.txt", zip_source_buffer(z, text.data(), text.size(), 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  std::string bytes = ReadFile(path);
+  const size_t data = 30 + 5 + static_cast<unsigned char>(bytes[28]);  // after the local header
+  bytes[data] = static_cast<char>(0xFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, path.c_str(), "", nullptr), AR_BAD_CRC);
+  EXPECT_EQ(Extract(path, box.dest, 3, nullptr), AR_BAD_CRC);
+  EXPECT_FALSE(fs::exists(box.dest / "q.txt"));
+}
+
 TEST(ZipAdapterTest, SuccessfulTestEndsWithTheRememberedStatus) {
   HostScope scope;
   ASSERT_EQ(ZipTestArchive(nullptr, nullptr, Fixture("folders.zip").c_str(), "", &HostCallback), 0);
