@@ -1,5 +1,7 @@
 #include "ResultCodes.h"
 
+#include "ArchiveKinds.h"
+
 namespace {
 const char* const kTexts[AR_LAST_CODE + 1] = {
     "Success",
@@ -64,6 +66,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "This archive sits behind a program (a self-extractor): it is read but not changed, so that program is never lost",
     "This archive is a split set: it is read but not changed. Extract it and make a new one to change it",
     "This is a later volume of a set whose first volume is missing: put the first volume beside it",
+    "File name too long: the destination's file system does not take a name or path this long",
 };
 
 int Severity(int code) {
@@ -81,4 +84,13 @@ const char* ExtractionErrorText(int code) {
 
 int WorseResult(int current, int next) {
   return Severity(next) > Severity(current) ? next : current;
+}
+
+std::string ArchiveResultText(int code, int archiveType) {
+  const ArchiveTypeRow* kind = FindArchiveTypeByCode(archiveType);
+  if (kind == nullptr || kind->zipAdapter) return ExtractionErrorText(code);
+  const std::string name = kind->shortName;
+  if (code == AR_UNEXPECTED_EOF) return "Unexpected end of " + name + " archive";
+  if (code == AR_BAD_STRUCTURE) return name + " archive structure invalid";
+  return ExtractionErrorText(code);
 }

@@ -2,6 +2,8 @@
 // unsupported type or missing back end; 1..62 index the extraction error texts.
 #pragma once
 
+#include <string>
+
 enum ArchiveResult : int {
   AR_UNSUPPORTED = -1,
   AR_OK = 0,
@@ -36,11 +38,16 @@ enum ArchiveResult : int {
   AR_SELF_EXTRACTOR_READ_ONLY = 59,
   AR_SPLIT_SET_READ_ONLY = 60,
   AR_FIRST_VOLUME_MISSING = 61,   // a later volume opened alone; the failure report names the first
-  AR_LAST_CODE = AR_FIRST_VOLUME_MISSING,
+  AR_NAME_TOO_LONG = 62,          // the destination's file system refuses a name or path this long
+  AR_LAST_CODE = AR_NAME_TOO_LONG,
 };
 
-// The fixed text of a result code: codes 0..61 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..62 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
+
+// The text of a result code for an archive of the given kind (ArchiveTypeCode):
+// the end-of-file and structure texts name that kind instead of a zip file.
+std::string ArchiveResultText(int code, int archiveType);
 
 // Keeps the worst result of several items: a failure beats a chosen skip, which beats success.
 int WorseResult(int current, int next);

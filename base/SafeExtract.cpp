@@ -70,7 +70,8 @@ std::string RandomTempName() {
 }
 
 int WriteErrorCode(int err) {
-  return (err == ENOSPC || err == EDQUOT) ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  if (err == ENOSPC || err == EDQUOT) return AR_DISK_FULL;
+  return err == ENAMETOOLONG ? AR_NAME_TOO_LONG : AR_CANNOT_CREATE_OUTPUT;
 }
 
 // A rename answer may only name a file in the same folder.
@@ -126,6 +127,20 @@ std::shared_ptr<const SafeFolder> MakeSafeFolder(int fd) {
   return std::make_shared<const SafeFolder>(fd, BitsAtCreation(fd));
 }
 
+// The bits an entry stored as `mode` gets, as the tool the extractor follows gives them.
+mode_t RestoredBits(mode_t mode, SafeExtractor::Modes modes, bool folder) {
+  switch (modes) {
+    case SafeExtractor::Modes::AsUnzip:
+      return mode & 0777;
+    case SafeExtractor::Modes::AsTar:
+      if (geteuid() == 0) return mode & 07777;
+      return mode & 0777 & ~ProcessUmask();
+    case SafeExtractor::Modes::LessUmask:
+    default:
+      return ((mode & 0777) | (folder ? 0700 : 0)) & ~ProcessUmask();
+  }
+}
+
 }  // namespace
 
 std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparates) {
@@ -155,7 +170,10 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
   ProcessUmask();
 }
 
-SafeExtractor::~SafeExtractor() { CloseFd(rootFd_); }
+SafeExtractor::~SafeExtractor() {
+  stamps_.Apply(rootFd_);
+  CloseFd(rootFd_);
+}
 
 int SafeExtractor::Open() {
   if (rootFd_ >= 0) return AR_OK;
@@ -192,12 +210,76 @@ int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const S
 }
 
 // Opens (creating when missing) the folder `path` (each component followed by
-// "/", empty for the destination), walking on from the deepest folder already open.
+// "/", empty for the destination), walking on from the deepest folder already
+// open. The walk holds two descriptors whatever the depth, and only the folder
+// it ends in is kept for later entries.
 int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder) {
+  if (path.empty()) {
+    if (!rootFolder_) {
+      const int root = dup(rootFd_);
+      if (root < 0) return AR_CANNOT_CREATE_OUTPUT;
+      rootFolder_ = MakeSafeFolder(root);
+    }
+    *folder = rootFolder_;
+    return AR_OK;
+  }
   if (const auto found = folders_.find(path); found != folders_.end()) {
     *folder = found->second;
     return AR_OK;
   }
+  // The deepest folder of the way already open: the cache is small, so looking
+  // at each of its entries costs less than hashing every prefix of a deep path.
+  std::shared_ptr<const SafeFolder> start;
+  size_t from = 0;
+  for (const auto& [known, open] : folders_) {
+    if (known.size() > from && known.size() < path.size() &&
+        path.compare(0, known.size(), known) == 0) {
+      start = open;
+      from = known.size();
+    }
+  }
+  if (!start) {
+    if (const int rc = OpenFolder(std::string(), &start); rc != AR_OK) return rc;
+  }
+
+  int at = -1;  // the folder reached so far, when it is not `start`
+  auto atFd = [&] { return at >= 0 ? at : start->fd; };
+  size_t firstMade = std::string::npos;  // where the folders this walk made begin
+  int rc = AR_OK;
+  size_t pos = from;
+  while (pos < path.size()) {
+    const size_t end = path.find('/', pos);
+    const std::string part = path.substr(pos, end - pos);
+    int next = openat(atFd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool madeNow = false;
+    if (next < 0 && errno == ENOENT) {
+      madeNow = mkdirat(atFd(), part.c_str(), 0777) == 0;
+      if (!madeNow && errno != EEXIST) {
+        rc = WriteErrorCode(errno);
+        break;
+      }
+      next = openat(atFd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      // A symlink or a file stands in the way, or the system takes no more.
+      const int err = errno;
+      rc = err == ENOTDIR || err == ELOOP ? AR_CANNOT_CREATE_OUTPUT : WriteErrorCode(err);
+      if (madeNow) unlinkat(atFd(), part.c_str(), AT_REMOVEDIR);
+      break;
+    }
+    if (madeNow && firstMade == std::string::npos) firstMade = pos;
+    if (pos == from) NoteMade(start.get(), part);
+    CloseFd(at);
+    at = next;
+    pos = end + 1;
+  }
+  if (rc != AR_OK) {
+    if (firstMade != std::string::npos) RemoveMadeChain(at, path.substr(0, pos), firstMade);
+    CloseFd(at);
+    return rc;
+  }
+
+  auto reached = MakeSafeFolder(at);
   // Each one costs a descriptor: past this many the cache starts over (those in
   // use by files being written stay open until the files are done).
   constexpr size_t kMostFolders = 128;
@@ -205,41 +287,37 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     folders_.clear();
     made_.clear();
   }
-
-  size_t start = path.size();  // where the part still to walk begins
-  std::shared_ptr<const SafeFolder> at;
-  while (start > 0) {
-    start = path.rfind('/', start - 2) + 1;  // npos + 1 is 0: the destination
-    if (const auto found = folders_.find(path.substr(0, start)); found != folders_.end()) {
-      at = found->second;
-      break;
-    }
-  }
-  if (!at) {
-    const int root = dup(rootFd_);
-    if (root < 0) return AR_CANNOT_CREATE_OUTPUT;
-    at = MakeSafeFolder(root);
-    folders_.emplace(std::string(), at);
-  }
-  while (start < path.size()) {
-    const size_t end = path.find('/', start);
-    const std::string part = path.substr(start, end - start);
-    int next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool made = false;
-    if (next < 0 && errno == ENOENT) {
-      made = mkdirat(at->fd, part.c_str(), 0777) == 0;
-      if (!made && errno != EEXIST) return WriteErrorCode(errno);
-      next = openat(at->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (next < 0) return AR_CANNOT_CREATE_OUTPUT;  // a symlink or a file stands in the way
-    NoteMade(at.get(), part);
-    at = MakeSafeFolder(next);
-    start = end + 1;
-    folders_.emplace(path.substr(0, start), at);
-    if (made && NamesCompareExactly(next)) made_.emplace(at.get(), std::unordered_set<std::string>());
-  }
-  *folder = std::move(at);
+  folders_.emplace(path, reached);
+  // Only a folder made together with everything in it can skip looks for names.
+  if (firstMade != std::string::npos && NamesCompareExactly(reached->fd))
+    made_.emplace(reached.get(), std::unordered_set<std::string>());
+  *folder = std::move(reached);
   return AR_OK;
+}
+
+// Removes, deepest first, the folders a failed walk made: `deepest` is the last
+// folder it reached (`walked` ends with it), and those it made begin at
+// `firstMade`. Each is removed only when it is still the folder that was made
+// there and is empty, going up through ".." so no descriptor per level is held.
+void SafeExtractor::RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade) {
+  if (deepest < 0) return;
+  int at = dup(deepest);
+  size_t end = walked.size();  // `walked` ends in "/"
+  while (at >= 0 && end > firstMade) {
+    const size_t begin = walked.rfind('/', end - 2) + 1;  // npos + 1 is 0
+    if (begin < firstMade) break;
+    const std::string part = walked.substr(begin, end - 1 - begin);
+    struct stat self, named;
+    const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool same = up >= 0 && fstat(at, &self) == 0 &&
+                      fstatat(up, part.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      self.st_ino == named.st_ino && self.st_dev == named.st_dev;
+    CloseFd(at);
+    at = up;
+    if (!same || unlinkat(up, part.c_str(), AT_REMOVEDIR) != 0) break;
+    end = begin;
+  }
+  CloseFd(at);
 }
 
 std::unordered_set<std::string>* SafeExtractor::MadeNames(const SafeFolder* folder) {
@@ -371,6 +449,7 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
     if (fd >= 0) {
       NoteMade(folder.get(), leaf);
       file.fd_ = fd;
+      file.modes_ = modes_;
       file.inPlace_ = true;
       file.fullPath_ = lastTarget_;
       file.folder_ = std::move(folder);
@@ -394,11 +473,12 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
   file.folder_ = std::move(folder);
   file.leaf_ = std::move(leaf);
   file.createLater_ = true;
+  file.modes_ = modes_;
   file.newTarget_ = !existed;
   return creation == Creation::Now ? file.Create() : AR_OK;
 }
 
-int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t> mtime,
+int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTime> mtime,
                               std::optional<mode_t> mode) {
   if (!useFolderNames_) return AR_OK;
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
@@ -407,17 +487,15 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<int64_t>
   std::string leaf;
   int rc = OpenParent(relative + "/.", &folder, &leaf);
   if (rc != AR_OK) return rc;
-  // OpenParent created every folder of the path; `folder` is the entry's own.
-  if (mode) fchmod(folder->fd, ((*mode & 0777) | 0700) & ~ProcessUmask());
-  if (mtime) {
-    const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
-    futimens(folder->fd, times);
-  }
+  std::optional<mode_t> bits;
+  if (mode) bits = RestoredBits(*mode, modes_, true);
+  stamps_.Note(relative, mtime, bits);
   if (LeavesItsFolder(entryName)) ReportShortened(entryName, relative + "/");
   return AR_OK;
 }
 
-int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget) {
+int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget,
+                               std::optional<EntryTime> mtime) {
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty() || linkTarget.empty()) return AR_CANNOT_CREATE_OUTPUT;
   // The link must resolve inside the destination from the folder that holds it.
@@ -458,6 +536,10 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
     } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
       rc = AR_CANNOT_CREATE_OUTPUT;
       unlinkat(parentFd, temp.c_str(), 0);
+    } else if (mtime) {
+      const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
+                                        {mtime->seconds, mtime->nanoseconds}};
+      utimensat(parentFd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
   }
   return rc;
@@ -504,7 +586,9 @@ ExtractedFile::~ExtractedFile() { Discard(); }
 
 namespace {
 
-mode_t FinalBits(std::optional<mode_t> mode) { return (mode ? (*mode & 0777) : 0666) & ~ProcessUmask(); }
+mode_t FinalBits(std::optional<mode_t> mode, SafeExtractor::Modes modes) {
+  return mode ? RestoredBits(*mode, modes, false) : 0666 & ~ProcessUmask();
+}
 
 }  // namespace
 
@@ -514,8 +598,9 @@ int ExtractedFile::Create(std::optional<mode_t> mode) {
   createLater_ = false;
   if (newTarget_) {
     // Made with its final bits where it keeps them; removed again if it fails.
+    // The kernel takes the umask off and may drop set-id bits: those are set after.
     const bool withFinalBits = mode.has_value() && folder_->bitsAtCreation;
-    const mode_t bits = withFinalBits ? FinalBits(mode) : 0600;
+    const mode_t bits = withFinalBits ? FinalBits(mode, modes_) & 0777 & ~ProcessUmask() : 0600;
     const int fd = openat(folder_->fd, leaf_.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0) {
@@ -601,14 +686,15 @@ int ExtractedFile::Hole(uint64_t size) {
   return AR_OK;
 }
 
-int ExtractedFile::Close(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
+int ExtractedFile::Close(std::optional<EntryTime> mtime, std::optional<mode_t> mode) {
   if (closed_) return AR_OK;
   if (const int rc = Create(); rc != AR_OK) return rc;
-  const mode_t bits = FinalBits(mode);
+  const mode_t bits = FinalBits(mode, modes_);
   int rc = AR_OK;
   if (createdBits_ != bits && fchmod(fd_, bits) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK && mtime) {
-    const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
+    const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
+                                      {mtime->seconds, mtime->nanoseconds}};
     futimens(fd_, times);
   }
   // close() reports delayed write errors (NFS, quota); they must not pass as success.
@@ -622,7 +708,7 @@ int ExtractedFile::Close(std::optional<int64_t> mtime, std::optional<mode_t> mod
   return AR_OK;
 }
 
-int ExtractedFile::Commit(std::optional<int64_t> mtime, std::optional<mode_t> mode) {
+int ExtractedFile::Commit(std::optional<EntryTime> mtime, std::optional<mode_t> mode) {
   if (const int rc = Close(mtime, mode); rc != AR_OK) return rc;
   const int parentFd = folder_->fd;
   int rc = AR_OK;

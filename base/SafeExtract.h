@@ -28,6 +28,8 @@
 #include <unordered_set>
 
 #include "EngineHostCallback.h"
+#include "EntryTime.h"
+#include "FolderStamps.h"
 
 // Maps an archive entry name to a relative path that stays inside any folder.
 // Returns an empty string when nothing usable is left.
@@ -50,6 +52,12 @@ class SafeExtractor {
   // first use likewise (then a file that appears there meanwhile is not
   // replaced: making the file fails).
   enum class Creation { Now, OnFirstUse };
+  // How stored permission bits are restored, for the same user as the tool
+  // users compare with: less the umask, without set-id bits (and a folder
+  // stays open to its owner); as unzip does (no umask, no set-id bits); as
+  // GNU tar does (less the umask without set-id bits, but exactly, set-id bits
+  // included, for root).
+  enum class Modes { LessUmask, AsUnzip, AsTar };
 
   SafeExtractor(std::string destination, int overwriteMode, EngineHostCallback callback,
                 bool useFolderNames = true, Question question = Question::Overwrite289);
@@ -59,6 +67,7 @@ class SafeExtractor {
 
   // Opens the destination folder (created when missing). Every other call needs it.
   int Open();
+  void SetModes(Modes modes) { modes_ = modes; }
 
   // Starts a file entry. Results: AR_OK with `file` ready for writing;
   // AR_SKIPPED when the user (or skip-all mode) chose to skip it, which is not
@@ -69,12 +78,14 @@ class SafeExtractor {
   int BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize = 0,
                 int64_t entryTime = 0, Creation creation = Creation::Now);
 
-  // Creates the folder of a folder entry (no-op without folder names).
-  int MakeFolder(std::string_view entryName, std::optional<int64_t> mtime = {},
+  // Creates the folder of a folder entry (no-op without folder names). Its time
+  // and bits are set when the extractor is done, after everything inside it.
+  int MakeFolder(std::string_view entryName, std::optional<EntryTime> mtime = {},
                  std::optional<mode_t> mode = {});
 
   // A symlink entry: created only when its target stays inside the folder.
-  int MakeSymlink(std::string_view entryName, std::string_view linkTarget);
+  int MakeSymlink(std::string_view entryName, std::string_view linkTarget,
+                  std::optional<EntryTime> mtime = {});
 
   // A hard link entry pointing at an entry already extracted.
   int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
@@ -103,6 +114,7 @@ class SafeExtractor {
   int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                  std::string* leaf);
   int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);
+  void RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade);
   // *existed (when given) tells whether a file was found, asked about or not.
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime, bool* existed = nullptr);
@@ -116,9 +128,12 @@ class SafeExtractor {
   bool useFolderNames_;
   Question question_;
   bool backslashSeparates_ = true;
+  Modes modes_ = Modes::LessUmask;
+  FolderStamps stamps_;
   int rootFd_ = -1;
-  // Folders reached (without links) so far, by relative path with each component
-  // followed by "/", so a run walks each folder once.
+  std::shared_ptr<const SafeFolder> rootFolder_;
+  // A few folders reached (without links) so far, by relative path with each
+  // component followed by "/": most entries land where an earlier one did.
   std::unordered_map<std::string, std::shared_ptr<const SafeFolder>> folders_;
   // Of those, the ones this run made, with every name it gave out in them: a
   // new target there needs no look, since nothing else was there to find (on
@@ -155,13 +170,13 @@ class ExtractedFile {
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);
   // Ends the writing: sets the time and permission bits and closes the file,
-  // which is not yet kept until Commit. mode: the archive's
-  // permission bits; set-uid, set-gid and sticky bits are dropped, and without
-  // them the file gets 0666 less the umask.
-  int Close(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
+  // which is not yet kept until Commit. mode: the archive's permission bits,
+  // restored as the extractor's Modes say; without them the file gets 0666
+  // less the umask.
+  int Close(std::optional<EntryTime> mtime = {}, std::optional<mode_t> mode = {});
   // Closes the file when Close was not called, then keeps it (a replacing file is
   // renamed over the target).
-  int Commit(std::optional<int64_t> mtime = {}, std::optional<mode_t> mode = {});
+  int Commit(std::optional<EntryTime> mtime = {}, std::optional<mode_t> mode = {});
   void Discard();
   bool isOpen() const { return fd_ >= 0 || createLater_; }
   const std::string& targetPath() const { return fullPath_; }
@@ -173,6 +188,7 @@ class ExtractedFile {
   bool closed_ = false;
   bool newTarget_ = false;  // nothing was there: made in place, not replaced
   bool inPlace_ = false;    // made under its own name, which is removed when it fails
+  SafeExtractor::Modes modes_ = SafeExtractor::Modes::LessUmask;
   std::optional<mode_t> createdBits_;  // made with these, which it keeps
   std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;

@@ -135,6 +135,7 @@ int DynaZipCommand::Extract(const char* archivePath, const char* fileSpec, const
   const EngineHostCallback host = ZipAdapterShared().callback;
   SafeExtractor extractor(Text(destination), overwriteMode, host, useFolderNames != 0,
                           SafeExtractor::Question::Rename272);
+  extractor.SetModes(SafeExtractor::Modes::AsUnzip);
   int rc = extractor.Open();
   if (rc != AR_OK) return rc;
   ZipSafeOutput output(extractor, host != nullptr);

@@ -26,7 +26,8 @@ class ItemFailures {
   // One line for a box under the operation's error text: the entry that failed
   // with its code's text, or how many failed and the first of them. Empty when
   // no item failed.
-  std::string Describe() const;
+  // `archiveType` names the kind in the texts that name one.
+  std::string Describe(int archiveType = 0) const;
 
   // The warnings kept (as bounded as the failures), each a whole sentence.
   const std::vector<std::string>& warnings() const { return warnings_; }

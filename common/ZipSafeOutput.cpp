@@ -45,7 +45,7 @@ int ZipSafeOutput::MakeFolder(const ZipEntryInfo& entry) {
 }
 
 int ZipSafeOutput::MakeSymlink(const ZipEntryInfo& entry, std::string_view target) {
-  return extractor_.MakeSymlink(entry.name, target);
+  return extractor_.MakeSymlink(entry.name, target, entry.modifiedTime);
 }
 
 std::string ZipSafeOutput::TargetKey(const ZipEntryInfo& entry) const {

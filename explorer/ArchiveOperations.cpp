@@ -111,7 +111,7 @@ CExplorerOperationHost::CExplorerOperationHost(wxWindow* owner,
                                                std::function<void(const std::string&)> status,
                                                std::function<void()> begin, std::function<void()> end,
                                                std::function<bool()> stopRequested,
-                                               std::function<std::string()> failedItems,
+                                               std::function<std::string(int)> failedItems,
                                                std::function<std::string()> itemWarnings)
     : owner_(owner),
       status_(std::move(status)),
@@ -125,10 +125,10 @@ void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& ar
   if (status_) status_(FormatString(stringId, argument));
 }
 
-void CExplorerOperationHost::ShowResultError(const char* valueName, int result) {
-  std::string message = FormatString(671, OperationResultText(result));
+void CExplorerOperationHost::ShowResultError(const char* valueName, int result, int archiveType) {
+  std::string message = FormatString(671, OperationResultText(result, archiveType));
   // The entry that failed (or how many did, and the first), as the operation told it.
-  const std::string failed = failedItems_ ? failedItems_() : std::string();
+  const std::string failed = failedItems_ ? failedItems_(archiveType) : std::string();
   if (!failed.empty()) message += "\n" + failed;
   CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
   box.ShowOkOnly();

@@ -42,10 +42,10 @@ class CExplorerOperationHost : public OperationHost {
   CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
                          std::function<void()> begin, std::function<void()> end,
                          std::function<bool()> stopRequested = {},
-                         std::function<std::string()> failedItems = {},
+                         std::function<std::string(int archiveType)> failedItems = {},
                          std::function<std::string()> itemWarnings = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
-  void ShowResultError(const char* valueName, int result) override;
+  void ShowResultError(const char* valueName, int result, int archiveType) override;
   void ShowItemWarnings() override;
   bool AskYesNo(const std::string& text) override;
   bool OpenInShell(const std::string& path) override;
@@ -59,7 +59,7 @@ class CExplorerOperationHost : public OperationHost {
   std::function<void(const std::string&)> status_;
   std::function<void()> begin_, end_;
   std::function<bool()> stopRequested_;
-  std::function<std::string()> failedItems_;
+  std::function<std::string(int archiveType)> failedItems_;
   std::function<std::string()> itemWarnings_;
 };
 

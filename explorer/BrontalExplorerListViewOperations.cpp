@@ -33,7 +33,7 @@ auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command c
       frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
       [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
       [list] { return list->WasStopRequested(); },
-      [] { return CBrontalExplorerListView::FailedItems().Describe(); },
+      [](int archiveType) { return CBrontalExplorerListView::FailedItems().Describe(archiveType); },
       [] { return CBrontalExplorerListView::FailedItems().DescribeWarnings(); });
   CArchiveOperations operations(host);
   return command(operations);

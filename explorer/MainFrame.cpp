@@ -331,7 +331,8 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     ShowOpenedArchive(path, folder);
     if (const int damage = listView_->listing().damage(); damage != 0) {
       // The readable entries are shown; the user must still know the file is damaged.
-      const std::string text = FormatString(671, OperationResultText(damage));
+      const std::string text =
+          FormatString(671, OperationResultText(damage, listView_->GetArchiveType()));
       ShowStatusText(text);
       CWarnMessageBoxOnOff notice(LoadString(6012), text + "\n" + path, "ArchiveDamaged", this, false);
       notice.ShowOkOnly();

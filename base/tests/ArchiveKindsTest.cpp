@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ArchiveRecords.h"
+#include "ResultCodes.h"
 #include "SystemMimeDatabase.h"
 
 // Names decide kinds in three ways: what a file is taken for (drops, the command
@@ -117,4 +118,20 @@ TEST(ArchiveKinds, FiltersListTheTableKinds) {
             "ZIP Files|*.zip;*.ZIP|JAR Files|*.jar;*.JAR|GZ Files|*.gz;*.GZ;*.tgz;*.TGZ|"
             "LZH/LHA Files|*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA|TAR Files|*.tar;*.TAR|ARJ Files|*.arj;*.ARJ|"
             "CAB Files|*.cab;*.CAB|RAR Files|*.rar;*.RAR|CHM Files|*.chm;*.CHM|All Files|*||");
+}
+
+TEST(ArchiveResultText, DamageTextsNameTheArchivesOwnKind) {
+  struct Case {
+    int code;
+    int type;
+    const char* text;
+  } const cases[] = {
+      {AR_UNEXPECTED_EOF, ARCHIVE_TAR, "Unexpected end of TAR archive"},
+      {AR_BAD_STRUCTURE, ARCHIVE_CAB, "CAB archive structure invalid"},
+      {AR_BAD_STRUCTURE, ARCHIVE_ZIP, "Zip file structure invalid"},
+      {AR_BAD_CRC, ARCHIVE_LHA, "Bad CRC"},
+      {AR_NAME_TOO_LONG, ARCHIVE_TAR,
+       "File name too long: the destination's file system does not take a name or path this long"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ArchiveResultText(c.code, c.type), c.text) << c.code;
 }

@@ -362,35 +362,87 @@ TEST(SafeExtract, ModesAndTimes) {
 
 TEST(SafeExtract, BitsGivenAtCreationAreTheOnesKept) {
   // A file made with its bits at once (new) or under a temporary name
-  // (replacing) ends with the same bits as one set on Close; a failed one made
-  // read-only is still removed.
-  Sandbox box;
-  SafeExtractor x(box.dest, 3, nullptr);
+  // (replacing) ends with the same bits as one set on Close, restored as each
+  // tool does it; a failed one made read-only is still removed.
   const mode_t mask = umask(0);
   umask(mask);
-  const std::optional<mode_t> modes[] = {0644, 0755, 0444, 0600, 0, 04755, 0100640, std::nullopt};
-  for (const bool replacing : {false, true}) {
-    for (const auto& mode : modes) {
-      const std::string name = "f" + std::to_string(mode.value_or(07777));
-      if (replacing) WriteFile(box.dest / name, "old");
-      ExtractedFile f;
-      ASSERT_EQ(x.BeginFile(name, f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
-      ASSERT_EQ(f.Create(mode), AR_OK);
-      ASSERT_EQ(f.Write("new", 3), AR_OK);
-      ASSERT_EQ(f.Commit(1000000000, mode), AR_OK);
-      struct stat st {};
-      ASSERT_EQ(stat((box.dest / name).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 07777, (mode ? *mode & 0777 : 0666) & ~mask) << name << replacing;
-      EXPECT_EQ(ReadFile(box.dest / name), "new");
+  using Modes = SafeExtractor::Modes;
+  auto expected = [&](Modes modes, std::optional<mode_t> mode) -> mode_t {
+    if (!mode) return 0666 & ~mask;
+    if (modes == Modes::AsUnzip) return *mode & 0777;
+    if (modes == Modes::AsTar && geteuid() == 0) return *mode & 07777;
+    return *mode & 0777 & ~mask;
+  };
+  const std::optional<mode_t> modes[] = {0644, 0755, 0444, 0600, 0, 04755, 02775, 0100640, 0777,
+                                         std::nullopt};
+  for (const Modes policy : {Modes::LessUmask, Modes::AsUnzip, Modes::AsTar}) {
+    Sandbox box;
+    SafeExtractor x(box.dest, 3, nullptr);
+    x.SetModes(policy);
+    for (const bool replacing : {false, true}) {
+      for (const auto& mode : modes) {
+        const std::string name = "f" + std::to_string(mode.value_or(07777));
+        if (replacing) WriteFile(box.dest / name, "old");
+        ExtractedFile f;
+        ASSERT_EQ(x.BeginFile(name, f, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+        ASSERT_EQ(f.Create(mode), AR_OK);
+        ASSERT_EQ(f.Write("new", 3), AR_OK);
+        ASSERT_EQ(f.Commit(1000000000, mode), AR_OK);
+        struct stat st {};
+        ASSERT_EQ(stat((box.dest / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, expected(policy, mode))
+            << name << " replacing " << replacing << " policy " << static_cast<int>(policy);
+        EXPECT_EQ(ReadFile(box.dest / name), "new");
+      }
     }
+    {
+      ExtractedFile failed;
+      ASSERT_EQ(x.BeginFile("failed", failed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
+      ASSERT_EQ(failed.Create(0444), AR_OK);
+      ASSERT_EQ(failed.Write("partial", 7), AR_OK);
+    }
+    EXPECT_FALSE(fs::exists(box.dest / "failed"));
   }
+}
+
+TEST(SafeExtract, FolderStampsComeAfterTheirContents) {
+  // A folder's time and bits are set once the run is done: a read-only folder
+  // still takes its files, and writing them does not move its time.
+  Sandbox box;
   {
-    ExtractedFile failed;
-    ASSERT_EQ(x.BeginFile("failed", failed, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
-    ASSERT_EQ(failed.Create(0444), AR_OK);
-    ASSERT_EQ(failed.Write("partial", 7), AR_OK);
+    SafeExtractor x(box.dest, 3, nullptr);
+    x.SetModes(SafeExtractor::Modes::AsUnzip);
+    ASSERT_EQ(x.MakeFolder("top", EntryTime(1500000000, 250000000), 0755), AR_OK);
+    ASSERT_EQ(x.MakeFolder("top/shut", EntryTime(1400000000, 0), 0555), AR_OK);
+    EXPECT_EQ(Extract(x, "top/shut/inner.txt", "inner"), AR_OK);
+    EXPECT_EQ(Extract(x, "top/file.txt", "file"), AR_OK);
+    EXPECT_EQ(x.MakeSymlink("top/link", "file.txt", EntryTime(1300000000, 123456789)), AR_OK);
   }
-  EXPECT_FALSE(fs::exists(box.dest / "failed"));
+  struct stat st {};
+  ASSERT_EQ(stat((box.dest / "top").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 250000000);
+  ASSERT_EQ(stat((box.dest / "top/shut").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+  EXPECT_EQ(st.st_mode & 07777, 0555u);
+  EXPECT_EQ(ReadFile(box.dest / "top/shut/inner.txt"), "inner");
+  ASSERT_EQ(lstat((box.dest / "top/link").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1300000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  chmod((box.dest / "top/shut").c_str(), 0755);  // so the sandbox can go
+}
+
+TEST(SafeExtract, FailedWalkLeavesNoFoldersItMadeForNothing) {
+  // A name no file system takes, below folders made for it: they go again;
+  // a folder that was there before stays.
+  Sandbox box;
+  fs::create_directories(box.dest / "kept");
+  SafeExtractor x(box.dest, 3, nullptr);
+  const std::string tooLong(300, 'n');
+  EXPECT_EQ(Extract(x, "kept/a/b/c/" + tooLong + "/f.txt", "f"), AR_NAME_TOO_LONG);
+  EXPECT_TRUE(fs::exists(box.dest / "kept"));
+  EXPECT_FALSE(fs::exists(box.dest / "kept/a"));
+  EXPECT_EQ(Extract(x, "kept/a/ok.txt", "ok"), AR_OK);
 }
 
 TEST(SafeExtract, FlatExtractionDropsFolders) {

@@ -191,6 +191,57 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
 
 // Files under the RAR 1.5 and 2.0 ciphers extract with the password (their CRCs
 // checked) and fail as such without the right one, leaving nothing behind.
+// Each entry below `root` as `find -printf '%p %m %T@'` shows it: path, bits, time.
+std::vector<std::string> Stamps(const fs::path& root) {
+  std::vector<std::string> rows;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    char row[64];
+    std::snprintf(row, sizeof row, " %o %lld.%09ld", static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+    rows.push_back(e.path().lexically_relative(root).string() + row);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// What a folder that another tool or ours filled needs before it can be removed.
+void OpenUp(const fs::path& root) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+}
+
+TEST(ArchiveBenchFixtures, TimesAndModesComeBackAsTarAndUnzipGiveThem) {
+  const fs::path fixtures = fs::path(BRONTAL_SOURCE_ROOT) / "bench/tests/fixtures";
+  struct Tool {
+    const char* archive;
+    const char* command;  // run in the folder to fill, the archive as $0
+  };
+  for (const Tool& tool : {Tool{"fidelity.tar", "tar -xf \"$0\""},
+                           Tool{"fidelity.zip", "unzip -q \"$0\""}}) {
+    SCOPED_TRACE(tool.archive);
+    const fs::path archive = fixtures / tool.archive;
+    Scratch theirs, ours;
+    const std::string command = "cd '" + theirs.path().string() + "' && sh -c '" + tool.command +
+                                "' '" + archive.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const BenchRun run = RunBench({"extract", archive.string(), (ours.path() / "out").string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> expected = Stamps(theirs.path());
+    if (std::string(tool.archive) == "fidelity.zip") {
+      // unzip leaves a link with the time it made it: ours has the stored one.
+      for (auto& row : expected)
+        if (row.rfind("tree/link ", 0) == 0) row = "tree/link 777 1577934245.000000000";
+    }
+    EXPECT_EQ(Stamps(ours.path() / "out"), expected);
+    OpenUp(theirs.path());
+    OpenUp(ours.path());
+  }
+}
+
 TEST(ArchiveBenchFixtures, OldRarCiphersNeedTheRightPassword) {
   for (const fs::path& archive : {kRar / "rar15_encrypted.rar", kRar / "rar20_encrypted.rar",
                                   kRarOutside / "rar202-comment-psw.rar"}) {

@@ -296,6 +296,16 @@ TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
             AR_FILE_NOT_FOUND);
   EXPECT_EQ(count, static_cast<unsigned>(-1));
   EXPECT_EQ(ZipGetArchiveInfo(nullptr, nullptr, Fixture("folders.zip").c_str(), nullptr), -1);
+
+  // Other bytes followed by the end record of an empty archive that does not
+  // count them are no empty archive.
+  Sandbox box;
+  const std::string garbage = (box.root / "garbage.zip").string();
+  std::string bytes(300, 'g');
+  bytes += std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::ofstream(garbage, std::ios::binary) << bytes;
+  EXPECT_NE(ZipCountEntries(nullptr, nullptr, garbage.c_str(), &n), 0);
+  EXPECT_EQ(ZipListEntries(nullptr, nullptr, garbage.c_str(), &items, &count, nullptr), AR_BAD_STRUCTURE);
 }
 
 TEST(ZipAdapterList, FoundNoticesAreBoundedAndAStopIsReported) {
@@ -389,6 +399,25 @@ TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
     failures += ZipTestArchive(nullptr, nullptr, damaged.c_str(), "", nullptr) != 0;
   }
   EXPECT_EQ(failures, 60);
+}
+
+TEST(ZipAdapterTest, UndecodableDataIsDamagedDataNotADamagedLayout) {
+  // The directory and headers are sound; the deflate data starts with a block
+  // type that does not exist. unzip -t calls it a bad CRC, as it is for us.
+  Sandbox box;
+  const std::string path = (box.root / "bad-data.zip").string();
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  const std::string text(20000, 'q');
+  zip_file_add(z, "q.txt", zip_source_buffer(z, text.data(), text.size(), 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  std::string bytes = ReadFile(path);
+  const size_t data = 30 + 5 + static_cast<unsigned char>(bytes[28]);  // after the local header
+  bytes[data] = static_cast<char>(0xFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, path.c_str(), "", nullptr), AR_BAD_CRC);
+  EXPECT_EQ(Extract(path, box.dest, 3, nullptr), AR_BAD_CRC);
+  EXPECT_FALSE(fs::exists(box.dest / "q.txt"));
 }
 
 TEST(ZipAdapterTest, SuccessfulTestEndsWithTheRememberedStatus) {

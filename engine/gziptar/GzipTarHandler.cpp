@@ -230,6 +230,8 @@ gtkit::Callbacks GzipTarHandler::KitCallbacks() {
   callbacks.overallData = this;
   callbacks.overwrite = &GzipTarHandler::Overwrite;
   callbacks.overwriteData = this;
+  callbacks.itemFailed = &GzipTarHandler::ItemFailed;
+  callbacks.itemFailedData = this;
   return callbacks;
 }
 
@@ -608,6 +610,10 @@ int GzipTarHandler::Overwrite(gtkit::FileRecord* record, void* handler) {
     if (!leaf.empty()) record->targetPath = record->targetPath.substr(0, slash + 1) + leaf;
   }
   return self->overwriteReply_;
+}
+
+void GzipTarHandler::ItemFailed(const char* name, int code, void* handler) {
+  ReportItemFailed(static_cast<GzipTarHandler*>(handler)->callback_, name != nullptr ? name : "", code);
 }
 
 std::unique_ptr<IFormatHandler> MakeGzipHandler() {

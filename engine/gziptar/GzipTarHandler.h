@@ -48,6 +48,7 @@ class GzipTarHandler final : public IFormatHandler {
   static int ItemStatus(const char* text, int percent, int reserved, void* handler);
   static int OverallStatus(const char* text, int percent, int reserved, void* handler);
   static int Overwrite(gtkit::FileRecord* record, void* handler);
+  static void ItemFailed(const char* name, int code, void* handler);
 
   int type_;
   EngineHostCallback callback_ = nullptr;

@@ -117,7 +117,7 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else {
     if (dispatcher != nullptr && !plan.args.files.empty())
-      host.ShowResultError("FollowingErrorOccured", result);
+      host.ShowResultError("FollowingErrorOccured", result, plan.args.type);
     host.ShowStatus(TXT_ADD_FAILED);
   }
   return result;

@@ -109,7 +109,7 @@ ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& di
     // The user's Stop is no failure and says nothing about the password.
     host.ShowStatus(TXT_OPERATION_CANCELED);
   } else if (outcome.result != 0) {
-    host.ShowResultError("ExtractionError", outcome.result);
+    host.ShowResultError("ExtractionError", outcome.result, args.type);
     host.ShowStatus(TXT_EXTRACT_FAILED, args.destination);
     sessionPassword.clear();
   } else {
@@ -129,7 +129,7 @@ int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
     result = dispatcher->TestArchive(type, archivePath, sessionPassword);
     host.EndOperation();
     if (result != 0 && !host.StopRequested()) {
-      host.ShowResultError("UnZipTestError", result);
+      host.ShowResultError("UnZipTestError", result, type);
       sessionPassword.clear();
     }
   }

@@ -10,8 +10,8 @@ class OperationHost {
   virtual ~OperationHost() = default;
   // A status text by its string number, "%s"/"%d" filled with `argument`.
   virtual void ShowStatus(unsigned stringId, const std::string& argument = {}) = 0;
-  // The named warning box with the text of a result code.
-  virtual void ShowResultError(const char* valueName, int result) = 0;
+  // The named warning box with the text of a result code for an archive of that kind.
+  virtual void ShowResultError(const char* valueName, int result, int archiveType) = 0;
   // After a success: what the operation did otherwise than asked (an entry
   // written inside the folder under a shortened name); nothing when none.
   virtual void ShowItemWarnings() {}

@@ -3,8 +3,8 @@
 #include "ResultCodes.h"
 #include "StringTable.h"
 
-std::string OperationResultText(int result) {
-  if (result >= 0) return ExtractionErrorText(result);
+std::string OperationResultText(int result, int archiveType) {
+  if (result >= 0) return ArchiveResultText(result, archiveType);
   std::string text = LoadString(TXT_UNSUPPORTED);
   return text.empty() ? "This archive type cannot do this, or its library is missing" : text;
 }

@@ -54,7 +54,8 @@ enum OperationTextId : unsigned {
 
 // The text of an operation result: the extraction error table for 0 and above
 // (above 50 the text of 1), one text of its own for the results below 0.
-std::string OperationResultText(int result);
+// `archiveType` names the kind in the texts that name one.
+std::string OperationResultText(int result, int archiveType = 0);
 // A result the user chose by stopping the operation (also while it waited for
 // another program): said as a cancel, never as a failure.
 bool IsCancelResult(int result);

@@ -36,6 +36,9 @@ enum OverwriteAnswer : int {
   kAnswerSkip = 7,
 };
 
+// An entry the run could not create or decode (an ArchiveResult code); the run goes on.
+using FailureCallback = void (*)(const char* entryName, int code, void* userData);
+
 struct Callbacks {
   StatusCallback itemStatus = nullptr;
   void* itemData = nullptr;
@@ -43,6 +46,8 @@ struct Callbacks {
   void* overallData = nullptr;
   OverwriteCallback overwrite = nullptr;
   void* overwriteData = nullptr;
+  FailureCallback itemFailed = nullptr;
+  void* itemFailedData = nullptr;
 };
 
 enum CompressFunction : int {

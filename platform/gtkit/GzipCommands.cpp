@@ -11,6 +11,7 @@
 #include "DiskWalk.h"
 #include "GzipReader.h"
 #include "GzipWriter.h"
+#include "EntryResults.h"
 #include "KitCommands.h"
 #include "KitRun.h"
 #include "ResultCodes.h"
@@ -132,19 +133,18 @@ int GzipCommentText(ExtractCommand& command) {
   return rc;
 }
 
-int GzipExtract(ExtractCommand& command) {
-  KitRun run(command.callbacks);
-  GzipReader reader;
-  GzipHeader header;
-  int rc = OpenWithHeader(reader, command.archivePath, header, false);
-  if (rc != AR_OK) return rc;
-  const std::string name = GzipMemberName(header.name, command.archivePath);
+namespace {
+
+// Extracts or tests the one member; its failures are the member's.
+int GzipMember(ExtractCommand& command, KitRun& run, GzipReader& reader, const GzipHeader& header,
+               const std::string& name) {
   uint32_t trailerCrc = 0, trailerSize = 0;
   reader.ReadTrailer(&trailerCrc, &trailerSize);
 
   // The member is inflated again from the start of the file.
   reader.Rewind();
-  if ((rc = run.Item(name, 0)) != AR_OK) return rc;
+  int rc = run.Item(name, 0);
+  if (rc != AR_OK) return rc;
 
   std::unique_ptr<SafeExtractor> extractor;
   ExtractedFile file;
@@ -173,7 +173,22 @@ int GzipExtract(ExtractCommand& command) {
     if ((rc = file.Commit(mtime)) != AR_OK) return rc;
   }
   command.returnedCount = 1;
-  if ((rc = run.Item(name, 100)) != AR_OK) return rc;
+  return run.Item(name, 100);
+}
+
+}  // namespace
+
+int GzipExtract(ExtractCommand& command) {
+  KitRun run(command.callbacks);
+  GzipReader reader;
+  GzipHeader header;
+  int rc = OpenWithHeader(reader, command.archivePath, header, false);
+  if (rc != AR_OK) return rc;
+  const std::string name = GzipMemberName(header.name, command.archivePath);
+  EntryResults results(KitRun::FailureReporter());
+  if (!results.Note(name, GzipMember(command, run, reader, header, name)) ||
+      results.result() != AR_OK)
+    return results.result();
   return run.Overall(command.archivePath, 100);
 }
 

@@ -45,12 +45,21 @@ int KitRun::Overall(const std::string& text, int percent) {
 std::unique_ptr<SafeExtractor> KitRun::MakeExtractor(const std::string& destination,
                                                      bool useFolderNames) {
   // Ask mode always: the overwrite callback decides, whatever mode the caller keeps.
-  return std::make_unique<SafeExtractor>(destination, 0, &KitRun::HostShim, useFolderNames,
-                                         SafeExtractor::Question::Rename272);
+  auto extractor = std::make_unique<SafeExtractor>(destination, 0, &KitRun::HostShim,
+                                                   useFolderNames,
+                                                   SafeExtractor::Question::Rename272);
+  extractor->SetModes(SafeExtractor::Modes::AsTar);
+  return extractor;
 }
 
-int KitRun::HostShim(int code, const char*, int, void*, OverwriteQueryInfo* itemInfo, int, int,
-                     std::string* strA, std::string*, int* reply) {
+int KitRun::HostShim(int code, const char* text, int percent, void*, OverwriteQueryInfo* itemInfo,
+                     int, int, std::string* strA, std::string*, int* reply) {
+  if (code == EHC_ITEM_FAILED) {
+    if (currentRun != nullptr && currentRun->callbacks_.itemFailed != nullptr)
+      currentRun->callbacks_.itemFailed(text != nullptr ? text : "", percent,
+                                        currentRun->callbacks_.itemFailedData);
+    return 0;
+  }
   if (code != EHC_QUERY_RENAME || itemInfo == nullptr || reply == nullptr) return 0;
   if (currentRun == nullptr) {
     *reply = EHR_NO;

@@ -25,6 +25,8 @@ class KitRun {
   int Overall(const std::string& text, int percent);
 
   std::unique_ptr<SafeExtractor> MakeExtractor(const std::string& destination, bool useFolderNames);
+  // The callback that tells the run's failed entries to the caller (for EntryResults).
+  static EngineHostCallback FailureReporter() { return &KitRun::HostShim; }
 
  private:
   static int HostShim(int code, const char* text, int percent, void* context,

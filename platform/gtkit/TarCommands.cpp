@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EntryFilter.h"
+#include "EntryResults.h"
 #include "KitCommands.h"
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
@@ -48,19 +49,32 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
   return size > 0 ? skipTo(static_cast<uint64_t>(size)) : static_cast<int>(AR_OK);
 }
 
+// Whether a failed entry failed on the destination's side, so the archive can
+// still be read past it.
+bool OutputFailure(int rc) {
+  return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL;
+}
+
 // Files whose data lies as one run of the archive are copied on workers; the
 // calling thread asks the questions and makes folders and links, and files are
 // put in place in entry order, so a stop leaves what it left one entry at a time.
+// An entry that cannot be made is told and passed over; one whose data cannot be
+// read ends the run (the rest of the archive may be unreachable).
 class TarExtraction {
  public:
-  TarExtraction(TarReader& reader, SafeExtractor* extractor)
-      : reader_(reader), extractor_(extractor) {}
+  TarExtraction(TarReader& reader, SafeExtractor* extractor, EntryResults& results)
+      : reader_(reader), extractor_(extractor), results_(results) {}
   ~TarExtraction() { Finish(); }
 
-  // An entry's result, or AR_OK when its file was handed on (its result comes later).
-  int Entry(archive_entry* entry, const std::string& name) {
-    if (extractor_ == nullptr) return CopyEntryData(reader_, entry, nullptr);
-    const std::optional<int64_t> mtime = archive_entry_mtime(entry);
+  // Extracts (or tests) one entry; its result is noted now, or when its file is
+  // put in place. False when the run ends.
+  bool Entry(archive_entry* entry, const std::string& name) {
+    if (extractor_ == nullptr) {
+      const int rc = CopyEntryData(reader_, entry, nullptr);
+      return Settle(name, rc, rc != AR_OK);
+    }
+    const std::optional<EntryTime> mtime =
+        EntryTime(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
     const mode_t mode = archive_entry_perm(entry);
     uint64_t offset = 0, length = 0;
     const bool hardlink =
@@ -69,16 +83,17 @@ class TarExtraction {
                         reader_.DataRun(entry, &offset, &length);
     if (!handOn) {
       Finish();  // what came before is in place first
-      if (broken_) return stopCode_;
-      return Now(entry, name, mtime, mode);
+      if (ended_) return false;
+      const int rc = Now(entry, name, mtime, mode);
+      return Settle(name, rc, readFailed_);
     }
     const std::string target = extractor_->RelativeTarget(name);
     while (InFlight(target)) RetireFirst();
-    if (broken_) return stopCode_;
+    if (ended_) return false;
     auto file = std::make_shared<ExtractedFile>();
-    const int rc = extractor_->BeginFile(name, *file, length, mtime.value_or(0),
+    const int rc = extractor_->BeginFile(name, *file, length, mtime->seconds,
                                          SafeExtractor::Creation::OnFirstUse);
-    if (rc != AR_OK) return rc;
+    if (rc != AR_OK) return Settle(name, rc, false);
     const int fd = reader_.fd();  // the reader passes over the data next
     std::future<int> done = workers_.Submit([file, fd, offset, length, mtime, mode] {
       const int copied = file->CopyFrom(fd, offset, length);
@@ -87,7 +102,7 @@ class TarExtraction {
     pending_.push_back({name, target, std::move(file), std::move(done)});
     while (!pending_.empty() && (pending_.size() >= workers_.window() || Ready(pending_.front())))
       RetireFirst();
-    return AR_OK;
+    return !ended_;
   }
 
   // Waits for every file handed on and puts them in place.
@@ -95,11 +110,7 @@ class TarExtraction {
     while (!pending_.empty()) RetireFirst();
   }
 
-  // A read or write error ends the run (the rest of the archive may be unreachable).
-  bool broken() const { return broken_; }
-  int stopCode() const { return stopCode_; }
-  // The worst result of the files handed on and put in place.
-  int result() const { return result_; }
+  bool ended() const { return ended_; }
 
  private:
   struct Pending {
@@ -127,20 +138,24 @@ class TarExtraction {
     Pending first = std::move(pending_.front());
     pending_.pop_front();
     int rc = first.done.get();
-    if (broken_) {
+    if (ended_) {
       first.file->Discard();  // after the entry that ended the run
       return;
     }
-    if (rc != AR_OK) {
-      broken_ = true;
-      stopCode_ = rc;
-      return;
-    }
-    rc = Remember(first.name, first.file->Commit());
-    result_ = WorseResult(result_, rc);
+    const bool readFailure = rc != AR_OK && !OutputFailure(rc);
+    if (rc == AR_OK) rc = Remember(first.name, first.file->Commit());
+    else first.file->Discard();
+    Settle(first.name, rc, readFailure);
   }
 
-  int Now(archive_entry* entry, const std::string& name, std::optional<int64_t> mtime,
+  // Notes an entry's result; a failure to read the archive ends the run.
+  bool Settle(const std::string& name, int rc, bool readFailure) {
+    if (!results_.Note(name, rc) || readFailure) ended_ = true;
+    readFailed_ = false;
+    return !ended_;
+  }
+
+  int Now(archive_entry* entry, const std::string& name, std::optional<EntryTime> mtime,
           mode_t mode) {
     if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
       // Only to a file of this run: an older file of that name may be anything.
@@ -153,7 +168,7 @@ class TarExtraction {
         return extractor_->MakeFolder(name, mtime, mode);
       case AE_IFLNK: {
         const char* target = archive_entry_symlink(entry);
-        return extractor_->MakeSymlink(name, target != nullptr ? target : "");
+        return extractor_->MakeSymlink(name, target != nullptr ? target : "", mtime);
       }
       case AE_IFREG:
         break;
@@ -163,13 +178,10 @@ class TarExtraction {
     ExtractedFile file;
     const la_int64_t size = archive_entry_size(entry);
     int rc = extractor_->BeginFile(name, file, size > 0 ? static_cast<uint64_t>(size) : 0,
-                                   mtime.value_or(0));
+                                   mtime->seconds);
     if (rc != AR_OK) return rc;
-    if ((rc = CopyEntryData(reader_, entry, &file)) != AR_OK) {
-      broken_ = true;
-      stopCode_ = rc;
-      return rc;
-    }
+    if ((rc = CopyEntryData(reader_, entry, &file)) != AR_OK) readFailed_ = !OutputFailure(rc);
+    if (rc != AR_OK) return rc;
     return Remember(name, file.Commit(mtime, mode));
   }
 
@@ -180,10 +192,10 @@ class TarExtraction {
 
   TarReader& reader_;
   SafeExtractor* extractor_;
+  EntryResults& results_;
   std::set<std::string> extracted_;
-  bool broken_ = false;
-  int stopCode_ = AR_OK;
-  int result_ = AR_OK;
+  bool ended_ = false;
+  bool readFailed_ = false;  // the entry being settled failed reading the archive
   std::deque<Pending> pending_;
   WorkerThreads workers_;
 };
@@ -241,8 +253,8 @@ int TarExtract(ExtractCommand& command) {
     if ((rc = extractor->Open()) != AR_OK) return rc;
   }
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
-  TarExtraction extraction(reader, extractor.get());
-  int result = AR_OK;
+  EntryResults results(KitRun::FailureReporter());
+  TarExtraction extraction(reader, extractor.get(), results);
   int64_t entries = 0, matched = 0;
   archive_entry* entry = nullptr;
   while ((rc = reader.Next(&entry)) == AR_OK) {
@@ -251,26 +263,21 @@ int TarExtract(ExtractCommand& command) {
     if (!filter.Matches(name, TarReader::IsFolder(entry))) continue;
     ++matched;
     if ((rc = run.Item(name, 0)) != AR_OK) return rc;
-    rc = extraction.Entry(entry, name);
-    if (extraction.broken()) return extraction.stopCode();
-    if (rc == AR_CANCELLED) return rc;
-    if (extractor == nullptr && rc != AR_OK) return rc;
-    result = WorseResult(result, rc);
+    if (!extraction.Entry(entry, name)) return results.result();
     if ((rc = run.Item(name, 100)) != AR_OK) return rc;
     if ((rc = run.Overall(command.archivePath, Percent(reader.position(), reader.fileSize()))) !=
         AR_OK)
       return rc;
   }
-  if (rc != TarReader::kEnd) return rc;
   extraction.Finish();
-  if (extraction.broken()) return extraction.stopCode();
-  result = WorseResult(result, extraction.result());
+  if (extraction.ended()) return results.result();
+  if (rc != TarReader::kEnd) return WorseResult(results.result(), rc);
   command.returnedCount = matched;
   // Headers passed over hide entries: the run goes on, and then reports it.
-  if (reader.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);
+  if (reader.damaged()) results.NoteArchive(AR_BAD_STRUCTURE);
   if (matched == 0 && entries > 0) return reader.damaged() ? AR_BAD_STRUCTURE : AR_NOTHING_TO_DO;
   rc = run.Overall(command.archivePath, 100);
-  return rc != AR_OK ? rc : result;
+  return rc != AR_OK ? rc : results.result();
 }
 
 }  // namespace gtkit

@@ -471,14 +471,13 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   out->lastDisk = end.disk;
   out->comment = std::move(end.comment);
 
-  // An empty archive is the end records alone, perhaps behind other data: its
-  // directory offset names where they begin, from the file's start or from the
-  // archive's own (0). Any other offset, a size, or a local entry at the file's
-  // start means entries the directory does not list: damage.
+  // An empty archive is the end records alone, perhaps behind other data whose
+  // length its directory offset then counts: any other offset (bytes before it
+  // that nothing accounts for), a size, or a local entry at the file's start
+  // means something that is no empty archive: damage.
   const uint64_t declared = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
   if (end.entries == 0 || end.directorySize == 0) {
-    if (end.entries != 0 || end.directorySize != 0 ||
-        (declared != end.directoryEnd && end.directoryOffset != 0) ||
+    if (end.entries != 0 || end.directorySize != 0 || declared != end.directoryEnd ||
         HasSignature(volumes, 0, kLocalSignature))
       return ZK_BAD_STRUCTURE;
     out->directoryOffset = end.directoryEnd;

@@ -270,6 +270,9 @@ class DecodingStream : public ZipEntryStream {
     }
     const uint8_t* in = next_;
     const int rc = decoder_->Decode(&in, end_, out, outSize, produced, &finished_);
+    // Data a decoder cannot follow is damaged data, as a bad CRC is: the
+    // archive's layout around it is sound.
+    if (rc == ZK_BAD_STRUCTURE) return ZK_BAD_CRC;
     if (rc != ZK_OK) return rc;
     const bool progressed = *produced > 0 || in != next_;
     next_ = in;

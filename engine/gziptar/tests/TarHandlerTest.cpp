@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "GzipTarHandler.h"
@@ -344,6 +348,45 @@ TEST(TarHandler, CutTarReportsTheCutWhereverItFalls) {
     EXPECT_EQ(items[0].name, "big.bin");
     EXPECT_EQ(rc, cut < big.size() ? AR_UNEXPECTED_EOF : AR_OK);
   }
+}
+
+TEST(TarHandler, EntryThatCannotBeMadeIsReportedAndTheRestExtracted) {
+  // The middle entry's name is longer than any file system takes.
+  ScratchFolder scratch;
+  FreshHost();
+  EXPECT_EQ(ExtractTar(Fixture("tar_long_name_middle.tar"), scratch / "out"), AR_NAME_TOO_LONG);
+  EXPECT_EQ(Tree(scratch.path() / "out"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(ReadFile(scratch.path() / "out/b.txt"), "bravo\n");
+  ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
+  EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, std::string(5000, 'x'));
+  EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->percent, AR_NAME_TOO_LONG);
+}
+
+TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {
+  // 400 nested folders with 32 descriptors allowed: the walk holds a few at a time.
+  ScratchFolder scratch;
+  const std::string out = scratch / "out";
+  auto extractWithFewDescriptors = [&] {
+    rlimit few;
+    few.rlim_cur = few.rlim_max = 32;
+    setrlimit(RLIMIT_NOFILE, &few);
+    std::exit(ExtractTar(Fixture("tar_deep_path.tar"), out));
+  };
+  EXPECT_EXIT(extractWithFewDescriptors(), ::testing::ExitedWithCode(0), "");
+  int fd = open(out.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < 400 && fd >= 0; ++i) {
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  char text[16] = {};
+  const int file = openat(fd, "deep.txt", O_RDONLY);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(read(file, text, sizeof text), 5);
+  EXPECT_STREQ(text, "deep\n");
+  close(file);
+  close(fd);
 }
 
 class TarEditTest : public ::testing::Test {

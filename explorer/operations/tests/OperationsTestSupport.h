@@ -18,7 +18,7 @@ struct RecordingHost : OperationHost {
   int operations = 0;
 
   void ShowStatus(unsigned id, const std::string& arg) override { statuses.emplace_back(id, arg); }
-  void ShowResultError(const char* name, int result) override { errors.emplace_back(name, result); }
+  void ShowResultError(const char* name, int result, int) override { errors.emplace_back(name, result); }
   bool AskYesNo(const std::string& text) override {
     questions.push_back(text);
     return answerYes;
