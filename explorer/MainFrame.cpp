@@ -28,6 +28,7 @@
 #include "FileAssociations.h"
 #include "FileFacts.h"
 #include "PathTexts.h"
+#include "ProgramIcon.h"
 #include "ProgramSettings.h"
 #include "SettingsSheet.h"
 #include "MessageBox.h"
@@ -83,7 +84,7 @@ CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
   ReadFrameValues();
-  SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+  SetIcons(ProgramIconBundle(ProgramPicture::kExplorer));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
 

@@ -11,6 +11,7 @@
 #include "PathTexts.h"
 #include "PickUnZipFolderName.h"
 #include "PickZipFileName.h"
+#include "ProgramIcon.h"
 #include "QuillonExplWizCallBack.h"
 #include "ScheduledTask.h"
 #include "SetExtraParametersPg.h"
@@ -53,6 +54,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 }  // namespace
 
 bool CWizardApp::OnInit() {
+  SetProgramIdentity(ProgramPicture::kWizard, "BrontalExplorerWizard");
   InstallWxMessageBoxes();
   CloseMainWindowOnTerminate();
   InstallChmHelpViewer();
