@@ -622,7 +622,9 @@ void CMainFrame::RestoreWindowPlacement() {
   const auto record = profile.ReadBinary(kSettings, kPlacementValue);
   const auto placement = record ? WindowPlacement::Decode(*record) : std::nullopt;
   if (!explorer_settings::Record().HasRunBefore() || !placement) {
-    SetSize(FromDIP(wxSize(535, 735)));
+    // Two thirds of the screen shows every column and the tree's names whole.
+    const wxRect area = wxDisplay(this).GetClientArea();
+    SetSize(wxSize(area.width * 2 / 3, area.height * 2 / 3));
     Centre();
   } else {
     std::vector<PlacementRect> displays;
