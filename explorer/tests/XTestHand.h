@@ -72,13 +72,16 @@ class XTestHand {
     Pause(100);
     Button(1, false);
   }
-  // A key, with Alt held when `alt`.
-  void Key(KeySym key, bool alt = false) {
+  // A key, with Alt (or Shift) held when `alt` (`shift`).
+  void Key(KeySym key, bool alt = false, bool shift = false) {
     const KeyCode altCode = XKeysymToKeycode(display_, XK_Alt_L);
+    const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
     if (alt) XTestFakeKeyEvent(display_, altCode, True, 0);
+    if (shift) XTestFakeKeyEvent(display_, shiftCode, True, 0);
     const KeyCode code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, 0);
     XTestFakeKeyEvent(display_, code, False, 0);
+    if (shift) XTestFakeKeyEvent(display_, shiftCode, False, 0);
     if (alt) XTestFakeKeyEvent(display_, altCode, False, 0);
     Flush(80);
   }
