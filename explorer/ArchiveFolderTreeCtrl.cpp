@@ -43,6 +43,20 @@ CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchive
     if (!event.GetItem().IsOk() || view_->GetListView() == nullptr) return;
     view_->GetListView()->ShowItemContextMenu(this);
   });
+  // Shift+F10 and the Menu key: the same menu at the current node.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool menuKey = ((key == WXK_MENU || key == WXK_WINDOWS_MENU) && event.GetModifiers() == wxMOD_NONE) ||
+                         (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    const wxTreeItemId node = GetFocusedItem().IsOk() ? GetFocusedItem() : GetSelection();
+    if (!menuKey || !node.IsOk() || view_->GetListView() == nullptr) {
+      event.Skip();
+      return;
+    }
+    wxRect rect;
+    GetBoundingRect(node, rect, true);
+    view_->GetListView()->ShowItemContextMenu(this, rect.GetBottomLeft());
+  });
   // Holding an arrow key walks the nodes; the folder reached is listed once, on release.
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_UP || event.GetKeyCode() == WXK_DOWN) keyNavigation_ = true;

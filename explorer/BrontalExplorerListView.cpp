@@ -164,11 +164,25 @@ void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
     }
     return;
   }
+  if (((key == WXK_MENU || key == WXK_WINDOWS_MENU) && modifiers == wxMOD_NONE) ||
+      (key == WXK_F10 && modifiers == wxMOD_SHIFT)) {
+    ShowContextMenuAtCurrentRow();
+    return;
+  }
   if ((key == WXK_BACK && modifiers == wxMOD_NONE) || ((key == WXK_UP || key == WXK_NUMPAD_UP) && modifiers == wxMOD_ALT)) {
     if (frame_->AdmitCommand()) GoToParentFolder();
     return;
   }
   event.Skip();
+}
+
+void CBrontalExplorerListView::ShowContextMenuAtCurrentRow() {
+  const wxDataViewItem current = GetCurrentItem();
+  if (!current.IsOk()) return;
+  const wxRect row = GetItemRect(current, GetColumnCount() > 0 ? GetColumn(0) : nullptr);
+  // GetItemRect is in the client area of the list's main window.
+  const wxPoint at = ScreenToClient(GetMainWindow()->ClientToScreen(row.GetBottomLeft() + wxPoint(row.height, 0)));
+  ShowItemContextMenu(this, at);
 }
 
 void CBrontalExplorerListView::GoToParentFolder() {
@@ -383,7 +397,7 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   ShowItemContextMenu(this);
 }
 
-void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner) {
+void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner, const wxPoint& at) {
   if (!frame_->AdmitCommand()) return;
   wxMenu menu;
   // The archive commands go to the main frame, which runs them through the list.
@@ -406,7 +420,7 @@ void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner) {
   menu.AppendCheckItem(WindowCommandId(59558), ToWx(MenuLabel("&Flat ZIP Items", 59558)))
       ->Check(IsFlatView());
   menu.Append(WindowCommandId(644), ToWx(MenuLabel("View/Export ZIP List in HTML", 644)));
-  const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
+  const int chosen = owner->GetPopupMenuSelectionFromUser(menu, at);
   if (chosen == 1705) SelectAllItems(true);
   else if (chosen == 1706) SelectAllItems(false);
   else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());

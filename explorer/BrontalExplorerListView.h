@@ -138,7 +138,10 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
                                   int* reply);
 
   // The list's context menu, shown over `owner` (the list, or the folder tree).
-  void ShowItemContextMenu(wxWindow* owner);
+  // At `at` in `owner`'s coordinates; by default where the pointer is.
+  void ShowItemContextMenu(wxWindow* owner, const wxPoint& at = wxDefaultPosition);
+  // Shift+F10 and the Menu key: the context menu at the current row, if any.
+  void ShowContextMenuAtCurrentRow();
 
  private:
   void InsertColumns();

@@ -11,6 +11,7 @@
 #include "InstallInfo.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
+#include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "ShellTypeCache.h"
 #include "WarnMessageBoxOnOff.h"
@@ -59,6 +60,7 @@ bool CExplorerApp::OnInit() {
   InstallWxMessageBoxes();
   InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
+  SetProgramIdentity(ProgramPicture::kExplorer, "BrontalExplorer");
   CloseMainWindowOnTerminate();
   SetProgramProfile(kExplorerProfileTitle);
   // The other programs find the explorer through these values.

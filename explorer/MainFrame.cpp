@@ -31,6 +31,7 @@
 #include "FileAssociations.h"
 #include "FileFacts.h"
 #include "PathTexts.h"
+#include "ProgramIcon.h"
 #include "ProgramSettings.h"
 #include "SettingsSheet.h"
 #include "MessageBox.h"
@@ -86,7 +87,7 @@ CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
   ReadFrameValues();
-  SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+  SetIcons(ProgramIconBundle(ProgramPicture::kExplorer));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
 
@@ -653,7 +654,9 @@ void CMainFrame::RestoreWindowPlacement() {
   const auto record = profile.ReadBinary(kSettings, kPlacementValue);
   const auto placement = record ? WindowPlacement::Decode(*record) : std::nullopt;
   if (!explorer_settings::Record().HasRunBefore() || !placement) {
-    SetSize(FromDIP(wxSize(535, 735)));
+    // Two thirds of the screen shows every column and the tree's names whole.
+    const wxRect area = wxDisplay(this).GetClientArea();
+    SetSize(wxSize(area.width * 2 / 3, area.height * 2 / 3));
     Centre();
   } else {
     std::vector<PlacementRect> displays;

@@ -174,10 +174,10 @@ void CMainFrame::CreateMenus() {
   };
   auto* bar = new wxMenuBar;
   bar->Append(BuildMenu(kFileMenu, special), "&File");
-  bar->Append(BuildMenu(kZipMenu, special), "ZIP");
+  bar->Append(BuildMenu(kZipMenu, special), "&ZIP");
   bar->Append(BuildMenu(kViewMenu, special), "&View");
   bar->Append(BuildMenu(kOptionsMenu, special), "&Options");
-  bar->Append(BuildMenu(kToolsMenu, special), "Tools");
+  bar->Append(BuildMenu(kToolsMenu, special), "&Tools");
   bar->Append(BuildMenu(kHelpMenu, special), "&Help");
   SetMenuBar(bar);
 }

@@ -10,6 +10,7 @@
 #include "InPlaceStrings.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
+#include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "SmallZipInPlaceDlg.h"
 #include "TesselSmallUnZipMfcDlg.h"
@@ -34,6 +35,7 @@ void CInPlaceApp::PrepareProgram() {
 
 bool CInPlaceApp::OnInit() {
   SetAppName("BrontalInPlace");
+  SetProgramIdentity(ProgramPicture::kInPlace, "BrontalInPlace");
   CloseMainWindowOnTerminate();
   PrepareProgram();
   std::vector<std::string> args;

@@ -8,10 +8,11 @@
 #include "InPlaceApp.h"
 #include "InPlaceStrings.h"
 #include "PathTexts.h"
+#include "ProgramIcon.h"
 #include "WxText.h"
 
 void SetProgramIcon(wxDialog* dialog) {
-  dialog->SetIcons(wxArtProvider::GetIconBundle(wxART_FILE_OPEN, wxART_FRAME_ICON));
+  dialog->SetIcons(ProgramIconBundle(ProgramPicture::kInPlace));
 }
 
 wxButton* MakeBrowseButton(wxWindow* parent, int id, const wxString& tip) {

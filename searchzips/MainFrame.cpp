@@ -13,6 +13,7 @@
 #include "DialogPlacement.h"
 #include "MessageBox.h"
 #include "MySystemInfoDlg.h"
+#include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
@@ -35,7 +36,7 @@ CMainFrame::CMainFrame()
   xpLook_ = profile.GetInt(kSettings, "bXPMode", 1) != 0;
   paneShown_ = profile.GetInt(kSettings, "bHiDeSeaRchPane", 1) != 0;
   const bool firstRun = profile.GetInt(kSettings, "RuntimesSearchFindZIPs", 0) == 0;
-  SetIcon(wxArtProvider::GetIcon(wxART_FIND, wxART_FRAME_ICON));
+  SetIcons(ProgramIconBundle(ProgramPicture::kSearchZips));
 
   CreateMenus();
   CreateToolBarButtons();

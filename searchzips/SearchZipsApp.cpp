@@ -3,6 +3,7 @@
 #include "CloseOnTerminate.h"
 #include "HelpViewerFrame.h"
 #include "MainFrame.h"
+#include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"
 #include "WxMessageBox.h"
@@ -17,6 +18,7 @@ void InitSearchZipsProgram() {
 bool CSearchZipsApp::OnInit() {
   SetAppName(CMainFrame::kApplicationName);
   if (!wxApp::OnInit()) return false;
+  SetProgramIdentity(ProgramPicture::kSearchZips, "BrontalSearchZips");
   CloseMainWindowOnTerminate();
   InitSearchZipsProgram();
   auto* frame = new CMainFrame();

@@ -12,6 +12,7 @@
 #include "PathTexts.h"
 #include "PickUnZipFolderName.h"
 #include "PickZipFileName.h"
+#include "ProgramIcon.h"
 #include "QuillonExplWizCallBack.h"
 #include "ScheduledTask.h"
 #include "SetExtraParametersPg.h"
@@ -55,6 +56,7 @@ int RunScheduledSheet(TaskInfoRecord* record) {
 }  // namespace
 
 bool CWizardApp::OnInit() {
+  SetProgramIdentity(ProgramPicture::kWizard, "BrontalExplorerWizard");
   InstallWxMessageBoxes();
   CloseMainWindowOnTerminate();
   InstallChmHelpViewer();

@@ -19,6 +19,7 @@
 #include "StartSelectionDlg.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
+#include "XTestHand.h"
 
 namespace {
 
@@ -173,6 +174,44 @@ TEST_F(ExplorerWindow, ShowsTheEntriesAndFoldersOfAnArchive) {
   list->SetFolderView(true);
   EXPECT_TRUE(frame_->IsTreePaneShown());
 }
+
+#if BRONTAL_HAVE_XTEST
+TEST_F(ExplorerWindow, ShiftF10AndTheMenuKeyOpenTheContextMenuOfTheListAndTheTree) {
+  ASSERT_EQ(frame_->OpenArchive("\"/tmp/good.zip\"", ""), 0);
+  CBrontalExplorerListView* list = frame_->GetListView();
+  CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
+  frame_->Raise();
+  const struct {
+    const char* keys;
+    wxWindow* focus;
+    KeySym key;
+    bool shift;
+  } cases[] = {{"Shift+F10 in the list", list, XK_F10, true},
+               {"the Menu key in the list", list, XK_Menu, false},
+               {"Shift+F10 in the tree", tree, XK_F10, true},
+               {"the Menu key in the tree", tree, XK_Menu, false}};
+  for (const auto& c : cases) {
+    c.focus->SetFocus();
+    wxYield();
+    int opened = 0;
+    auto count = [&opened](wxMenuEvent& event) {
+      ++opened;
+      event.Skip();
+    };
+    c.focus->Bind(wxEVT_MENU_OPEN, count);
+    XTestHand hand;
+    EXPECT_TRUE(hand.Do([&c](XTestHand& h) {
+      h.Pause(150);
+      h.Key(XK_Home);  // a current row or node
+      h.Key(c.key, false, false, c.shift);
+      h.Pause(400);
+      h.Key(XK_Escape);
+    }));
+    c.focus->Unbind(wxEVT_MENU_OPEN, count);
+    EXPECT_GE(opened, 1) << c.keys;
+  }
+}
+#endif
 
 TEST_F(ExplorerWindow, ADamagedFileAfterAGoodOneLeavesAnEmptyConsistentWindow) {
   ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", "docs"), 0);

@@ -72,15 +72,18 @@ class XTestHand {
     Pause(100);
     Button(1, false);
   }
-  // A key, with Alt held when `alt` and Ctrl when `ctrl`.
-  void Key(KeySym key, bool alt = false, bool ctrl = false) {
+  // A key, with Alt held when `alt`, Ctrl when `ctrl` and Shift when `shift`.
+  void Key(KeySym key, bool alt = false, bool ctrl = false, bool shift = false) {
     const KeyCode altCode = XKeysymToKeycode(display_, XK_Alt_L);
     const KeyCode ctrlCode = XKeysymToKeycode(display_, XK_Control_L);
+    const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
     if (alt) XTestFakeKeyEvent(display_, altCode, True, 0);
     if (ctrl) XTestFakeKeyEvent(display_, ctrlCode, True, 0);
+    if (shift) XTestFakeKeyEvent(display_, shiftCode, True, 0);
     const KeyCode code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, 0);
     XTestFakeKeyEvent(display_, code, False, 0);
+    if (shift) XTestFakeKeyEvent(display_, shiftCode, False, 0);
     if (ctrl) XTestFakeKeyEvent(display_, ctrlCode, False, 0);
     if (alt) XTestFakeKeyEvent(display_, altCode, False, 0);
     Flush(80);

@@ -324,6 +324,7 @@ int CInstallOperations::WriteProductKeys() {
                     {{"Type", "Application"},
                      {"Name", std::string("Uninstall ") + kProductKey},
                      {"Exec", shell::BuildExecValue({choices_.folder + kSetupProgram, "-uninstall"})},
+                     {"StartupWMClass", kSetupProgram},
                      {"Categories", "Utility;"}}) != 0)
     return 1;
   return RegisterFileType();
@@ -339,6 +340,7 @@ int CInstallOperations::RegisterFileType() {
       {"Type", "Application"},
       {"Name", kFileTypeText},
       {"Exec", shell::BuildExecValue({ExplorerPath()}) + " %f"},
+      {"StartupWMClass", kExplorer},
       {"NoDisplay", "true"}};
   if (!mimeTypes.empty()) fields.push_back({"MimeType", mimeTypes});
   return WriteLauncher(shell::DataHome() + "/applications/" + kFileTypeEntry, fields);
@@ -392,6 +394,7 @@ int CInstallOperations::CreateShortcuts() {
       {"Type", "Application"},
       {"Name", kExplorerLauncher},
       {"Exec", shell::BuildExecValue({ExplorerPath()})},
+      {"StartupWMClass", kExplorer},
       {"Categories", "Utility;Archiving;"}};
   if (const std::string icon = IconFor(kExplorer); !icon.empty()) fields.push_back({"Icon", icon});
   const std::string name = std::string(kExplorerLauncher) + ".desktop";
@@ -425,6 +428,7 @@ int CInstallOperations::CreateProgramGroups() {
         {"Name", m.launcher},
         {"Comment", m.program},
         {"Exec", shell::BuildExecValue({program})},
+        {"StartupWMClass", m.program},
         {"Categories", "Utility;Archiving;X-Brontal-Explorer;"}};
     if (const std::string icon = IconFor(m.program); !icon.empty()) fields.push_back({"Icon", icon});
     if (WriteLauncher(applications + id, fields) != 0) return 1;

@@ -23,6 +23,7 @@ inline constexpr char kUninstallKey[] =
 inline constexpr char kDisplayName[] = "Brontal Explorer, by Brontal";
 inline constexpr char kProgId[] = "BrontalExplorerFileType";
 inline constexpr char kFileTypeText[] = "Brontal Explorer v2.5";
+// Each program's file name is also its windows' WM_CLASS (the launchers' StartupWMClass).
 inline constexpr char kSetupProgram[] = "BrontalSetup";
 inline constexpr char kExplorer[] = "BrontalExplorer";
 inline constexpr char kSearchZips[] = "BrontalSearchZips";

@@ -61,7 +61,8 @@ int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std:
   const std::string path = shell::DataHome() + "/applications/" + kReinstallLauncherName + ".desktop";
   const std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + kReinstallLauncherName +
                            "\nComment=" + install_names::kSetupProgram + "\nExec=" +
-                           shell::BuildExecValue({setupFile}) + "\nCategories=Utility;\n";
+                           shell::BuildExecValue({setupFile}) +
+                           "\nStartupWMClass=" + install_names::kSetupProgram + "\nCategories=Utility;\n";
   if (const int rc = WriteFileAtomically(path, text, 0755); rc != 0) return rc;
   InstallManifest manifest;
   LoadInstallManifest(install_names::kProductKey, &manifest);

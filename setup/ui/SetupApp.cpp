@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "PayloadVerification.h"
+#include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "ReinstallLauncher.h"
 #include "SetupCommandLine.h"
@@ -41,6 +42,8 @@ CSetupApp::CSetupApp()
       }) {}
 
 bool CSetupApp::OnInit() {
+  // The installer puts the explorer on the desktop: its picture stands for both.
+  SetProgramIdentity(ProgramPicture::kExplorer, install_names::kSetupProgram);
   CloseMainWindowOnTerminate();
   InstallWxMessageBoxes();
   return true;

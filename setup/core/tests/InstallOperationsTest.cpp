@@ -1,6 +1,7 @@
 // The installation into a temporary home with its own XDG folders and hives:
 // what lands where, what the desktop tools make of it, and what the manifest
 // records.
+#include "DesktopEntry.h"
 #include "InstallOperations.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,16 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
             std::string::npos);
   EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
             std::string::npos);
+
+  // Docks match a window to its launcher by WM_CLASS, which each program sets to its file name.
+  std::vector<std::pair<fs::path, std::string>> windowClasses = {
+      {fileType, kExplorer},
+      {applications / "BrontalSetupUninstall.desktop", kSetupProgram},
+      {applications / "Brontal Explorer v2.5.desktop", kExplorer}};
+  for (const char* program : {kExplorer, kSearchZips, kWizard})
+    windowClasses.push_back({applications / ("brontal-explorer-v2.5-" + std::string(program) + ".desktop"), program});
+  for (const auto& [launcher, windowClass] : windowClasses)
+    EXPECT_EQ(shell::ReadDesktopEntryValue(launcher.string(), "StartupWMClass"), windowClass) << launcher;
 
   const std::string validate = shell::FindProgramInPath("desktop-file-validate");
   for (const fs::path& launcher : launchers) {
