@@ -4,6 +4,11 @@
 
 namespace {
 
+// The stored time to the nanosecond where the entry's extra fields give one.
+EntryTime TimeOf(const ZipEntryInfo& entry) {
+  return EntryTime(entry.modifiedTime, static_cast<long>(entry.modifiedNanoseconds));
+}
+
 std::optional<mode_t> ModeOf(const ZipEntryInfo& entry) {
   if (!entry.hasUnixMode) return std::nullopt;
   return static_cast<mode_t>(entry.unixMode & 07777);
@@ -14,7 +19,7 @@ std::optional<mode_t> ModeOf(const ZipEntryInfo& entry) {
 class SafeFileSink : public ZipFileSink {
  public:
   explicit SafeFileSink(const ZipEntryInfo& entry)
-      : mtime_(entry.modifiedTime), mode_(ModeOf(entry)) {}
+      : mtime_(TimeOf(entry)), mode_(ModeOf(entry)) {}
   int Open() override { return file.Create(mode_); }
   int Write(const void* data, size_t size) override { return file.Write(data, size); }
   int Close() override { return file.Close(mtime_, mode_); }
@@ -23,7 +28,7 @@ class SafeFileSink : public ZipFileSink {
   ExtractedFile file;
 
  private:
-  int64_t mtime_;
+  EntryTime mtime_;
   std::optional<mode_t> mode_;
 };
 
@@ -41,11 +46,11 @@ int ZipSafeOutput::BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileS
 }
 
 int ZipSafeOutput::MakeFolder(const ZipEntryInfo& entry) {
-  return extractor_.MakeFolder(entry.name, entry.modifiedTime, ModeOf(entry));
+  return extractor_.MakeFolder(entry.name, TimeOf(entry), ModeOf(entry));
 }
 
 int ZipSafeOutput::MakeSymlink(const ZipEntryInfo& entry, std::string_view target) {
-  return extractor_.MakeSymlink(entry.name, target, entry.modifiedTime);
+  return extractor_.MakeSymlink(entry.name, target, TimeOf(entry));
 }
 
 std::string ZipSafeOutput::TargetKey(const ZipEntryInfo& entry) const {

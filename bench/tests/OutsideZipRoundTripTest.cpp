@@ -159,10 +159,8 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
   ASSERT_EQ(want.size(), 8u);
 
   const std::vector<Tool> tools = {
-      // The suite's extraction sets a folder's time before what it holds is
-      // written, which then changes it: only an empty folder keeps its time.
-      {"zip", "zip -r -y -q ARCHIVE tree", "unzip -q ARCHIVE", {}, {true, false, true}},
-      {"bsdtar", "bsdtar --format zip -cf ARCHIVE tree", "bsdtar -xpf ARCHIVE", {}, {true, false, true}},
+      {"zip", "zip -r -y -q ARCHIVE tree", "unzip -q ARCHIVE", {}, {}},
+      {"bsdtar", "bsdtar --format zip -cf ARCHIVE tree", "bsdtar -xpf ARCHIVE", {}, {}},
       // 7-Zip keeps no Unix modes either way, nor sets the times of folders.
       {"7zz", "7zz a -tzip -snl ARCHIVE tree", "7zz x -snld ARCHIVE", {true, false, false}, {true, false, false}},
   };
