@@ -274,9 +274,10 @@ int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
 }
 
 // An archive the command reads must open; otherwise its name and the file
-// system's reason, not a back end's code for an unexpected failure.
+// system's reason, not a back end's code for an unexpected failure. Never
+// waits on a pipe: what is no file is refused with its reason further on.
 bool ArchiveOpens(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     ::close(fd);
     return true;

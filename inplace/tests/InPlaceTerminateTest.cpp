@@ -100,9 +100,10 @@ TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
     return false;
   };
   const auto status = program.Terminate();
-  // Stopped, the job fails (1); one that ended just before the signal leaves its archive and succeeds (0).
+  // Stopped, the job is a cancel (0) and leaves no archive; one that ended just
+  // before the signal leaves its archive and succeeds (0).
   const bool finished = fs::exists(scratch.Path("Big.zip"));
-  EXPECT_TRUE(program.EndedCleanly(status, finished ? 0 : 1))
+  EXPECT_TRUE(program.EndedCleanly(status, 0))
       << (finished ? "the job had ended: " : "the job was stopped: ") << TerminatedProgram::Describe(status) << "\n"
       << program.Errors();
   EXPECT_EQ(Tree(scratch.Path("Big")), before) << "the files added stay as they were";
