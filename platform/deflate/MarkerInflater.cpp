@@ -136,9 +136,17 @@ class PieceDecoder {
 
   BitReader& bits() { return bits_; }
   size_t size() const { return size_; }
+  // The last block went wrong only for want of room.
+  bool full() const { return full_; }
   void Restart(uint64_t bit) {
     bits_.Seek(bit);
     size_ = 0;
+    full_ = false;
+  }
+  // Forgets a block begun, keeping those before it.
+  void Truncate(uint64_t bit, size_t size) {
+    bits_.Seek(bit);
+    size_ = size;
   }
 
   enum Result { kBlock, kLast, kBad };
@@ -203,6 +211,11 @@ class PieceDecoder {
   }
 
  private:
+  bool Full() {
+    full_ = true;
+    return false;
+  }
+
   bool Stored() {
     bits_.AlignToByte();
     const uint8_t* head = bits_.BytesAt(4);
@@ -211,7 +224,8 @@ class PieceDecoder {
     if ((length ^ (head[2] | head[3] << 8)) != 0xffff) return false;
     bits_.Skip(32);
     const uint8_t* data = bits_.BytesAt(length);
-    if (data == nullptr || size_ + length > capacity_) return false;
+    if (data == nullptr) return false;
+    if (size_ + length > capacity_) return Full();
     for (unsigned i = 0; i < length; ++i) out_[size_ + i] = data[i];
     size_ += length;
     bits_.Skip(length * 8);
@@ -226,7 +240,7 @@ class PieceDecoder {
       const int symbol = Decode(bits_, literals);
       if (symbol < 0) return false;
       if (symbol < 256) {
-        if (at >= capacity_) return false;
+        if (at >= capacity_) return Full();
         out[at++] = static_cast<uint16_t>(symbol);
         continue;
       }
@@ -239,7 +253,8 @@ class PieceDecoder {
       const size_t distance =
           kDistanceBase[distanceSymbol] + bits_.Take(kDistanceExtra[distanceSymbol]);
       // The window before the piece holds 32 KiB; its bytes become markers.
-      if (distance > at + kWindowSize || at + length > capacity_) return false;
+      if (distance > at + kWindowSize) return false;
+      if (at + length > capacity_) return Full();
       if (distance <= at) {
         const uint16_t* from = out + at - distance;
         for (unsigned i = 0; i < length; ++i) out[at + i] = from[i];
@@ -260,6 +275,7 @@ class PieceDecoder {
   uint16_t* out_;
   size_t capacity_;
   size_t size_ = 0;
+  bool full_ = false;
   Huffman lengthCode_, literals_, distances_;
 };
 
@@ -313,7 +329,17 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
     PieceDecoder::Result result = PieceDecoder::kBlock;
     while (result == PieceDecoder::kBlock) {
       if (cancel.load(std::memory_order_relaxed)) return false;
+      const uint64_t blockStart = decoder.bits().position();
+      const size_t sizeBefore = decoder.size();
       result = decoder.Block();
+      // Out of room: the piece ends with the blocks before, and the caller
+      // decodes the rest of it serially.
+      if (result == PieceDecoder::kBad && decoder.full()) {
+        if (blocks == 0) return false;
+        decoder.Truncate(blockStart, sizeBefore);
+        result = PieceDecoder::kBlock;
+        break;
+      }
       if (result == PieceDecoder::kBad) break;
       ++blocks;
       if (result == PieceDecoder::kLast || decoder.bits().position() >= stopBit) break;

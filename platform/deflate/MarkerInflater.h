@@ -23,7 +23,9 @@ struct MarkedPiece {
   // to `latestStartBit` decodes the same; for other blocks the two are equal.
   uint64_t startBit = 0;
   uint64_t latestStartBit = 0;
-  uint64_t endBit = 0;  // just past the block that ended at or after the stop
+  // Just past the block that ended at or after the stop; before the stop when
+  // `maxSymbols` ran out first.
+  uint64_t endBit = 0;
   bool final = false;   // that block was the stream's last
   size_t size = 0;      // symbols in `out`
   std::unique_ptr<uint16_t[]> out;
@@ -31,8 +33,8 @@ struct MarkedPiece {
 
 // Looks for a start in [searchFrom, searchTo) bits of `in` and decodes block after
 // block until one ends at or after `stopBit` or the last block ends. False when
-// no start is found, the data goes wrong after it, the input runs out, more than
-// `maxSymbols` would be made, or `cancel` is set.
+// no start is found, the data goes wrong after it, the input runs out, its first
+// block alone makes more than `maxSymbols`, or `cancel` is set.
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, size_t maxSymbols, const std::atomic<bool>& cancel,
                        MarkedPiece& piece);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -171,6 +172,9 @@ bool Matches(const Job& job, uint64_t bit) {
 }  // namespace
 
 bool ParallelInflateAvailable() {
+  // Off unless asked for: it does not yet beat the serial decoder (see bench/).
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
   cpu_set_t set;
   return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
 }

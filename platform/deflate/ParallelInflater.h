@@ -34,7 +34,8 @@ enum class ParallelOutcome {
   kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
 };
 
-// False when this process has a single usable core.
+// True when BRONTAL_PARALLEL_INFLATE=1 asks for it and this process has more
+// than one usable core.
 bool ParallelInflateAvailable();
 
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
