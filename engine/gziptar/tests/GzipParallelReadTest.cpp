@@ -61,7 +61,9 @@ struct Reading {
 };
 
 Reading Read(const Bytes& file, bool parallel) {
-  const std::string path = ::testing::TempDir() + "/parallel-read.gz";
+  // Tests of this file may run at once, each in a process of its own.
+  const std::string path =
+      ::testing::TempDir() + "/parallel-read-" + std::to_string(getpid()) + ".gz";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (parallel)
