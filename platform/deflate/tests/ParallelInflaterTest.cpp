@@ -7,6 +7,9 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -151,6 +154,26 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
     EXPECT_EQ(run.result.size, data.size());
     EXPECT_EQ(run.result.end, 10 + seed + packed.size());
     EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+  }
+}
+
+// A multi-threaded encoder's member: blocks ended by empty stored ones, each
+// with the window of the one before (fixture recipe in fixtures/README.md).
+TEST(ParallelInflaterTest, MakesZlibsBytesForAPigzMember) {
+  std::ifstream in(std::string(BRONTAL_SOURCE_ROOT) + "/platform/deflate/tests/fixtures/pigz-text.gz",
+                   std::ios::binary);
+  const Bytes gz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(gz.size(), 18u);
+  constexpr size_t kHeader = 10;  // no name, no extra field
+  const Bytes packed(gz.begin() + kHeader, gz.end() - 8);
+  bool whole = false;
+  const Bytes expected = Inflate(packed, &whole);
+  ASSERT_TRUE(whole);
+  for (uint64_t piece : {uint64_t{16} << 10, uint64_t{100} << 10}) {
+    const ParallelRun run = Parallel(packed, piece);
+    ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+    EXPECT_TRUE(run.out == expected);
+    EXPECT_EQ(run.result.end, packed.size());
   }
 }
 
