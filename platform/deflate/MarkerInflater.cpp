@@ -1,5 +1,7 @@
 #include "MarkerInflater.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -305,12 +307,15 @@ Candidate Classify(BitReader& bits, uint64_t bit, uint64_t* latestStart) {
 
 }  // namespace
 
+void Unmap::operator()(uint16_t* symbols) const { munmap(symbols, bytes); }
+
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, size_t maxSymbols, const std::atomic<bool>& cancel,
                        MarkedPiece& piece) {
-  // A match's 258 symbols are checked for room before they are written.
-  piece.out.reset(new (std::nothrow) uint16_t[maxSymbols]);
-  if (piece.out == nullptr) return false;
+  const size_t bytes = maxSymbols * sizeof(uint16_t);
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  piece.out = std::unique_ptr<uint16_t[], Unmap>(static_cast<uint16_t*>(mapped), Unmap{bytes});
   PieceDecoder decoder(in, size, piece.out.get(), maxSymbols);
   BitReader probe(in, size);
   for (uint64_t bit = searchFrom; bit < searchTo; ++bit) {

@@ -17,6 +17,13 @@ namespace rawinflate {
 constexpr uint16_t kMarker = 0x8000;
 constexpr size_t kWindowSize = 32768;
 
+// Mapped apart from the heap, so a finished piece's pages go back at once
+// (freed heap blocks this large would stay with the worker thread's arena).
+struct Unmap {
+  size_t bytes = 0;
+  void operator()(uint16_t* symbols) const;
+};
+
 struct MarkedPiece {
   // Where the decoding started (bits from the buffer's start). A stored block's
   // header is all zero bits up to its byte boundary, so any start from `startBit`
@@ -28,7 +35,7 @@ struct MarkedPiece {
   uint64_t endBit = 0;
   bool final = false;   // that block was the stream's last
   size_t size = 0;      // symbols in `out`
-  std::unique_ptr<uint16_t[]> out;
+  std::unique_ptr<uint16_t[], Unmap> out;
 };
 
 // Looks for a start in [searchFrom, searchTo) bits of `in` and decodes block after
