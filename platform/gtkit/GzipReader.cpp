@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "DiskWalk.h"
+#include "ParallelInflater.h"
 #include "GtKit.h"
 #include "ResultCodes.h"
 
@@ -226,16 +227,70 @@ bool GzipReader::NextMemberFollows() {
   return Ensure(2) && in_[pos_] == 0x1f && in_[pos_ + 1] == 0x8b;
 }
 
+void GzipReader::SeekTo(uint64_t offset) {
+  lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+  consumed_ = offset;
+  pos_ = end_ = 0;
+}
+
+int GzipReader::InflateMemberParallel(RawInflater& inflater,
+                                      const std::function<int(const uint8_t*, size_t)>& sink) {
+  const uint64_t dataStart = position();
+  uint64_t at = dataStart;
+  parallelAt_ = &at;
+  rawinflate::ParallelResult result;
+  const rawinflate::ParallelOutcome outcome =
+      rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result);
+  parallelAt_ = nullptr;
+  if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
+  if (outcome == rawinflate::ParallelOutcome::kDone) {
+    SeekTo(result.end);
+    uint8_t trailer[8];
+    bool whole = true;
+    for (uint8_t& b : trailer) {
+      const int c = Byte();
+      whole = whole && c >= 0;
+      b = static_cast<uint8_t>(c);
+    }
+    if (whole && Le32(trailer) == result.crc &&
+        Le32(trailer + 4) == static_cast<uint32_t>(result.size))
+      return AR_OK;
+  }
+  // Damaged or unusual data is judged by the serial decoder alone, so it fails
+  // the same way; the bytes already handed on are passed over.
+  SeekTo(dataStart);
+  uint64_t skip = result.size;
+  return InflateMember(inflater, [&](const uint8_t* data, size_t size) {
+    if (skip >= size) {
+      skip -= size;
+      return static_cast<int>(AR_OK);
+    }
+    data += skip;
+    size -= static_cast<size_t>(skip);
+    skip = 0;
+    return sink(data, size);
+  });
+}
+
 int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
   if (out_ == nullptr) out_ = Bytes(kOutputSize);
   RawInflater inflater;
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
+  // Parallel decoding pays only for long members: once a member proves short,
+  // the rest of the file is read serially.
+  bool parallel = rawinflate::ParallelInflateAvailable();
   int rc = AR_OK;
   do {
     GzipHeader header;
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
-    rc = InflateMember(inflater, sink);
+    const uint64_t dataStart = position();
+    if (parallel && fileSize_ - dataStart >= rawinflate::kParallelMinimum) {
+      rc = InflateMemberParallel(inflater, sink);
+      parallel = position() - dataStart >= rawinflate::kParallelMinimum;
+    } else {
+      rc = InflateMember(inflater, sink);
+    }
   } while (rc == AR_OK && NextMemberFollows());
   return rc;
 }

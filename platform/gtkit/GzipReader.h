@@ -34,7 +34,9 @@ class GzipReader {
   void Rewind();
   uint64_t fileSize() const { return fileSize_; }
   // Bytes of the file consumed so far.
-  uint64_t position() const { return consumed_ - (end_ - pos_); }
+  uint64_t position() const {
+    return parallelAt_ != nullptr ? *parallelAt_ : consumed_ - (end_ - pos_);
+  }
 
   // Reads the header of the member at the current position.
   // AR_OK, AR_BAD_STRUCTURE (not a gzip header: wrong magic, a method other than
@@ -64,6 +66,10 @@ class GzipReader {
   int Byte();  // -1 at the end of the file
   int InflateMember(RawInflater& inflater,
                     const std::function<int(const uint8_t*, size_t)>& sink);
+  // A long member on every core; the same result as InflateMember.
+  int InflateMemberParallel(RawInflater& inflater,
+                            const std::function<int(const uint8_t*, size_t)>& sink);
+  void SeekTo(uint64_t offset);
   bool NextMemberFollows();
 
   int fd_ = -1;
@@ -73,6 +79,7 @@ class GzipReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   std::unique_ptr<uint8_t[]> out_;
+  const uint64_t* parallelAt_ = nullptr;  // how far the parallel decoding has come
 };
 
 }  // namespace gtkit

@@ -1,0 +1,121 @@
+// A long gzip member read on every core gives the bytes and the result the
+// serial reading gives, whole or damaged, one member or several.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GzipReader.h"
+#include "ResultCodes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Text-like lines, then random bytes Deflate cannot shrink.
+Bytes Sample(size_t text, size_t noise, uint32_t seed) {
+  Bytes out;
+  while (out.size() < text) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string line = "entry " + std::to_string(seed % 50000) + " of folder " +
+                             std::to_string(seed % 97) + "\n";
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.resize(text);
+  for (size_t i = 0; i < noise; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    out.push_back(static_cast<uint8_t>(seed >> 23));
+  }
+  return out;
+}
+
+// One gzip member; `flushEvery` > 0 ends a block with an empty stored one that often.
+Bytes GzipMember(const Bytes& data, int level, size_t flushEvery = 0) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&s, data.size()) + 4096 + data.size() / 1000);
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  size_t at = 0;
+  const size_t step = flushEvery > 0 ? flushEvery : data.size() + 1;
+  do {
+    const size_t n = std::min(step, data.size() - at);
+    s.next_in = const_cast<Bytef*>(data.data() + at);
+    s.avail_in = static_cast<uInt>(n);
+    at += n;
+    deflate(&s, at == data.size() ? Z_FINISH : Z_SYNC_FLUSH);
+  } while (at < data.size());
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+struct Reading {
+  int rc = 0;
+  Bytes out;
+};
+
+Reading Read(const Bytes& file, bool parallel) {
+  // Tests of this file may run at once, each in a process of its own.
+  const std::string path =
+      ::testing::TempDir() + "/parallel-read-" + std::to_string(getpid()) + ".gz";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (parallel)
+    setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
+  else
+    unsetenv("BRONTAL_PARALLEL_INFLATE");
+  Reading reading;
+  gtkit::GzipReader reader;
+  EXPECT_EQ(reader.Open(path), AR_OK);
+  reading.rc = reader.InflateAll([&](const uint8_t* data, size_t size) {
+    reading.out.insert(reading.out.end(), data, data + size);
+    return static_cast<int>(AR_OK);
+  });
+  unsetenv("BRONTAL_PARALLEL_INFLATE");
+  unlink(path.c_str());
+  return reading;
+}
+
+// Long enough packed (over 8 MiB) for the parallel road.
+Bytes LongMember(uint32_t seed, size_t flushEvery = 0) {
+  return GzipMember(Sample(10 << 20, 7 << 20, seed), 6, flushEvery);
+}
+
+TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
+  const Bytes single = LongMember(1);
+  Bytes several = LongMember(2, 100000);
+  for (const Bytes& small : {GzipMember({}, 6), GzipMember({'x'}, 9), LongMember(3)})
+    several.insert(several.end(), small.begin(), small.end());
+  for (const Bytes* file : {&single, static_cast<const Bytes*>(&several)}) {
+    const Reading serial = Read(*file, false);
+    ASSERT_EQ(serial.rc, AR_OK);
+    const Reading parallel = Read(*file, true);
+    EXPECT_EQ(parallel.rc, AR_OK);
+    EXPECT_TRUE(parallel.out == serial.out);
+  }
+}
+
+TEST(GzipParallelReadTest, ADamagedByteFailsAsSerially) {
+  const Bytes whole = LongMember(4);
+  // In the first piece, in a later one, in random data, in the CRC and the size.
+  const size_t places[] = {5000, whole.size() / 3, whole.size() - 200000, whole.size() - 6,
+                           whole.size() - 2};
+  for (size_t at : places) {
+    SCOPED_TRACE(at);
+    Bytes damaged = whole;
+    damaged[at] ^= 0x10;
+    const Reading serial = Read(damaged, false);
+    EXPECT_NE(serial.rc, AR_OK);
+    EXPECT_EQ(Read(damaged, true).rc, serial.rc);
+  }
+  Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  EXPECT_EQ(Read(cut, true).rc, Read(cut, false).rc);
+}
+
+}  // namespace

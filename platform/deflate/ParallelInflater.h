@@ -1,0 +1,49 @@
+// One long Deflate stream decoded on every usable core. The stream is cut into
+// pieces of a fixed packed size; the first is decoded as usual, the others by
+// workers that each find a block start in their piece and decode with the window
+// unknown (MarkerInflater.h). In stream order, a piece is taken only when its
+// start is exactly where the piece before it ended; its markers are then filled
+// from the last 32 KiB made, and its bytes handed on. A piece that cannot be
+// taken is decoded here, from that exact place, with the window known. Whatever
+// goes wrong makes no wrong byte: the caller decodes the stream again serially
+// and passes over the bytes already handed on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace rawinflate {
+
+struct ParallelResult {
+  uint64_t end = 0;      // the file offset just past the Deflate data
+  uint32_t crc = 0;      // CRC-32 of every byte made
+  uint64_t size = 0;     // bytes made, all handed on
+  int sinkCode = 0;      // the sink's code when it ended the run
+};
+
+// Packed bytes per piece.
+constexpr uint64_t kParallelPiece = 1u << 20;
+
+// Streams shorter than this stay on the serial road: there is too little to share.
+constexpr uint64_t kParallelMinimum = 8u << 20;
+
+enum class ParallelOutcome {
+  kDone,     // the stream ended; `result` tells where, with its CRC and size
+  kStopped,  // the sink returned `sinkCode`
+  kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
+};
+
+// True when BRONTAL_PARALLEL_INFLATE=1 asks for it and this process has more
+// than one usable core.
+bool ParallelInflateAvailable();
+
+// Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
+// `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call
+// of it, to how far into the file the decoding has come.
+ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
+                                const std::function<int(const uint8_t*, size_t)>& sink,
+                                uint64_t* position, ParallelResult& result,
+                                uint64_t pieceSize = kParallelPiece);
+
+}  // namespace rawinflate

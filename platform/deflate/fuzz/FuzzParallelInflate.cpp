@@ -1,0 +1,68 @@
+// Mutated Deflate streams decoded in small pieces on every core: the bytes handed
+// on are always zlib's, and the stream is taken as whole only when zlib takes it.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ParallelInflater.h"
+
+namespace {
+
+std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, bool* whole, uint64_t* used) {
+  z_stream s{};
+  inflateInit2(&s, -MAX_WBITS);
+  std::vector<uint8_t> out, buffer(1 << 16);
+  s.next_in = const_cast<Bytef*>(data);
+  s.avail_in = static_cast<uInt>(size);
+  int ret = Z_OK;
+  while (ret == Z_OK && out.size() < (64u << 20)) {
+    s.next_out = buffer.data();
+    s.avail_out = static_cast<uInt>(buffer.size());
+    ret = inflate(&s, Z_NO_FLUSH);
+    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - s.avail_out));
+  }
+  *whole = ret == Z_STREAM_END;
+  *used = s.total_in;
+  inflateEnd(&s);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The first byte sets the piece size, small enough that most streams have several.
+  const uint64_t pieceSize = 16 * (1 + uint64_t{data[0]});
+  ++data;
+  --size;
+  bool whole = false;
+  uint64_t used = 0;
+  const std::vector<uint8_t> expected = Inflate(data, size, &whole, &used);
+  if (expected.size() >= (64u << 20)) return 0;
+
+  const int fd = memfd_create("stream", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
+  std::vector<uint8_t> out;
+  uint64_t position = 0;
+  rawinflate::ParallelResult result;
+  const rawinflate::ParallelOutcome outcome = rawinflate::ParallelInflate(
+      fd, 0, size,
+      [&](const uint8_t* bytes, size_t n) {
+        out.insert(out.end(), bytes, bytes + n);
+        return 0;
+      },
+      &position, result, pieceSize);
+  close(fd);
+  if (out.size() > expected.size() || std::memcmp(out.data(), expected.data(), out.size()) != 0)
+    abort();
+  if (outcome == rawinflate::ParallelOutcome::kDone &&
+      (!whole || out.size() != expected.size() || result.end != used ||
+       result.crc != crc32(0, out.data(), static_cast<uInt>(out.size()))))
+    abort();
+  return 0;
+}

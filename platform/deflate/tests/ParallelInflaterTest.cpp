@@ -1,0 +1,247 @@
+// The parallel decoder makes exactly zlib's bytes for every kind of block and
+// encoder setting, ends where the Deflate data ends, and on damaged data hands
+// on only bytes zlib also makes before it fails.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <cstdint>
+#include <vector>
+
+#include "MarkerInflater.h"
+#include "ParallelInflater.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Text-like lines from a small vocabulary with numbers, so matches are many
+// but not endless, then `noise` bytes of random data.
+Bytes Sample(size_t text, size_t noise, uint32_t seed) {
+  static const char* const kWords[] = {"archive ", "folder ", "entry ", "header ", "stream ",
+                                       "cabinet ", "member ", "block\n", "data ", "name ",
+                                       "size ",    "time ",   "crc ",   "path/", "level "};
+  Bytes out;
+  out.reserve(text + noise);
+  while (out.size() < text) {
+    seed = seed * 1103515245u + 12345u;
+    for (const char* w = kWords[(seed >> 16) % 15]; *w != 0; ++w) out.push_back(static_cast<uint8_t>(*w));
+    if ((seed & 7) == 0) {
+      for (char c : std::to_string(seed % 100000)) out.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  out.resize(text);
+  for (size_t i = 0; i < noise; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    out.push_back(static_cast<uint8_t>(seed >> 23));
+  }
+  return out;
+}
+
+// A raw Deflate stream; `flushEvery` > 0 ends a block with an empty stored one
+// that often, as rsyncable and multi-threaded encoders do.
+Bytes Deflate(const Bytes& data, int level, int strategy, size_t flushEvery = 0) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
+  Bytes out(deflateBound(&s, data.size()) + 4096 + data.size() / 1000);
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  size_t at = 0;
+  const size_t step = flushEvery > 0 ? flushEvery : data.size();
+  while (true) {
+    const size_t n = std::min(step, data.size() - at);
+    s.next_in = const_cast<Bytef*>(data.data() + at);
+    s.avail_in = static_cast<uInt>(n);
+    at += n;
+    const bool last = at == data.size();
+    const int ret = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (last) {
+      EXPECT_EQ(ret, Z_STREAM_END);
+      break;
+    }
+  }
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+// zlib's own decoding, as far as it goes.
+Bytes Inflate(const Bytes& packed, bool* whole) {
+  z_stream s{};
+  inflateInit2(&s, -MAX_WBITS);
+  Bytes out;
+  Bytes buffer(1 << 16);
+  s.next_in = const_cast<Bytef*>(packed.data());
+  s.avail_in = static_cast<uInt>(packed.size());
+  int ret = Z_OK;
+  while (ret == Z_OK) {
+    s.next_out = buffer.data();
+    s.avail_out = static_cast<uInt>(buffer.size());
+    ret = inflate(&s, Z_NO_FLUSH);
+    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - s.avail_out));
+  }
+  *whole = ret == Z_STREAM_END;
+  inflateEnd(&s);
+  return out;
+}
+
+int FileOf(const Bytes& bytes) {
+  const int fd = memfd_create("stream", MFD_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  return fd;
+}
+
+constexpr uint8_t kTrailerByte = 0xee;
+
+struct ParallelRun {
+  rawinflate::ParallelOutcome outcome;
+  rawinflate::ParallelResult result;
+  Bytes out;
+};
+
+// The stream follows `prefix` bytes of other data in the file, as in a gzip file.
+ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0) {
+  Bytes file(prefix, 0x1f);
+  file.insert(file.end(), packed.begin(), packed.end());
+  file.insert(file.end(), 8, kTrailerByte);  // a trailer's place
+  const int fd = FileOf(file);
+  ParallelRun run;
+  uint64_t position = 0;
+  run.outcome = rawinflate::ParallelInflate(
+      fd, prefix, file.size(),
+      [&](const uint8_t* data, size_t size) {
+        run.out.insert(run.out.end(), data, data + size);
+        return 0;
+      },
+      &position, run.result, pieceSize);
+  close(fd);
+  return run;
+}
+
+struct Case {
+  const char* name;
+  size_t text, noise;
+  int level, strategy;
+  size_t flushEvery;
+};
+
+TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
+  const Case cases[] = {
+      {"level 1", 6 << 20, 0, 1, Z_DEFAULT_STRATEGY, 0},
+      {"level 6 with noise", 4 << 20, 2 << 20, 6, Z_DEFAULT_STRATEGY, 0},
+      {"level 9", 5 << 20, 0, 9, Z_DEFAULT_STRATEGY, 0},
+      {"stored blocks", 1 << 20, 1 << 20, 0, Z_DEFAULT_STRATEGY, 0},
+      {"fixed blocks", 3 << 20, 0, 6, Z_FIXED, 0},
+      {"Huffman only", 2 << 20, 0, 6, Z_HUFFMAN_ONLY, 0},
+      {"run lengths", 3 << 20, 0, 6, Z_RLE, 0},
+      {"flushed every 64 KiB", 5 << 20, 512 << 10, 6, Z_DEFAULT_STRATEGY, 64 << 10},
+      {"flushed at odd places", 3 << 20, 0, 3, Z_DEFAULT_STRATEGY, 12345},
+  };
+  uint32_t seed = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = Sample(c.text, c.noise, ++seed);
+    const Bytes packed = Deflate(data, c.level, c.strategy, c.flushEvery);
+    const ParallelRun run = Parallel(packed, 256 << 10, 10 + seed);
+    ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+    EXPECT_TRUE(run.out == data);
+    EXPECT_EQ(run.result.size, data.size());
+    EXPECT_EQ(run.result.end, 10 + seed + packed.size());
+    EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+  }
+}
+
+// A multi-threaded encoder's member: blocks ended by empty stored ones, each
+// with the window of the one before (fixture recipe in fixtures/README.md).
+TEST(ParallelInflaterTest, MakesZlibsBytesForAPigzMember) {
+  std::ifstream in(std::string(BRONTAL_SOURCE_ROOT) + "/platform/deflate/tests/fixtures/pigz-text.gz",
+                   std::ios::binary);
+  const Bytes gz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(gz.size(), 18u);
+  constexpr size_t kHeader = 10;  // no name, no extra field
+  const Bytes packed(gz.begin() + kHeader, gz.end() - 8);
+  bool whole = false;
+  const Bytes expected = Inflate(packed, &whole);
+  ASSERT_TRUE(whole);
+  for (uint64_t piece : {uint64_t{16} << 10, uint64_t{100} << 10}) {
+    const ParallelRun run = Parallel(packed, piece);
+    ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+    EXPECT_TRUE(run.out == expected);
+    EXPECT_EQ(run.result.end, packed.size());
+  }
+}
+
+TEST(ParallelInflaterTest, TinyAndEmptyStreamsAndPiecesSmallerThanABlock) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{100000}}) {
+    const Bytes data = Sample(size, 0, 3);
+    for (uint64_t piece : {uint64_t{1}, uint64_t{100}, uint64_t{4096}}) {
+      const ParallelRun run = Parallel(Deflate(data, 6, Z_DEFAULT_STRATEGY), piece);
+      ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone) << size << " " << piece;
+      EXPECT_TRUE(run.out == data);
+    }
+  }
+}
+
+// A piece decoded with its window unknown becomes the stream's bytes once its
+// markers are filled from the real window.
+TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
+  const Bytes data = Sample(3 << 20, 0, 11);
+  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const size_t from = packed.size() / 2;
+  std::atomic<bool> cancel{false};
+  rawinflate::MarkedPiece piece;
+  ASSERT_TRUE(rawinflate::DecodeMarkedPiece(packed.data() + from, packed.size() - from, 0,
+                                         (packed.size() - from) * 8, UINT64_MAX,
+                                         packed.size() * 8, cancel, piece));
+  EXPECT_TRUE(piece.final);
+  ASSERT_LE(piece.size, data.size());
+  const size_t offset = data.size() - piece.size;
+  ASSERT_GE(offset, rawinflate::kWindowSize);
+  size_t markers = 0;
+  for (size_t i = 0; i < piece.size; ++i) {
+    const uint16_t v = piece.out[i];
+    const uint8_t byte =
+        v < 256 ? static_cast<uint8_t>(v) : data[offset - rawinflate::kWindowSize + (v - rawinflate::kMarker)];
+    markers += v >= 256;
+    ASSERT_EQ(byte, data[offset + i]) << i;
+  }
+  EXPECT_GT(markers, 0u);
+}
+
+// Whatever byte is damaged, the bytes handed on are zlib's, and the stream is
+// taken as whole only when zlib takes it.
+TEST(ParallelInflaterTest, DamagedStreamsHandOnOnlyZlibsBytes) {
+  const Bytes data = Sample(3 << 20, 256 << 10, 5);
+  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  uint32_t seed = 1;
+  for (int trial = 0; trial < 12; ++trial) {
+    seed = seed * 1103515245u + 12345u;
+    Bytes damaged = packed;
+    const size_t at = (seed >> 4) % damaged.size();
+    damaged[at] ^= static_cast<uint8_t>(1u << (seed % 8));
+    if (trial == 11) damaged.resize(at);  // cut short
+    // zlib reads on into what follows the stream in the file, as the decoder does.
+    Bytes file = damaged;
+    file.insert(file.end(), 8, kTrailerByte);
+    bool whole = false;
+    const Bytes expected = Inflate(file, &whole);
+    const ParallelRun run = Parallel(damaged, 128 << 10);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " at " << at << " whole " << whole);
+    ASSERT_LE(run.out.size(), expected.size());
+    EXPECT_TRUE(std::equal(run.out.begin(), run.out.end(), expected.begin()));
+    if (run.outcome == rawinflate::ParallelOutcome::kDone) {
+      EXPECT_TRUE(whole);
+      EXPECT_EQ(run.out.size(), expected.size());
+    } else {
+      EXPECT_EQ(run.outcome, rawinflate::ParallelOutcome::kGaveUp);
+    }
+  }
+}
+
+}  // namespace
