@@ -172,6 +172,9 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       {kRar / "rar4_big_recovery_record.rar", 0, {"a.txt", "b.txt"}, 0, 0, {"a.txt", "b.txt"}},
       {kRar / "rar4_old_subblocks.rar", 0, {"a.txt", "b.txt", "c.txt"}, 0, 0,
        {"a.txt", "b.txt", "c.txt"}},
+      // No files beside such a recovery record: an empty archive, as bsdtar lists it.
+      {kRar / "rar4_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
+      {kRar / "rar5_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());
