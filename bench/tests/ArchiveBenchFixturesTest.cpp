@@ -155,6 +155,10 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       // Numbers as GNU tar reads them: no terminator, base-256, times past 2038 or
       // before 1970, a size field ended by a NUL at its start (tar -tv in the .tv file).
       {kGzipTar / "tar_number_fields.tar", 0, kNumberFieldNames, 0, 0, Sorted(kNumberFieldNames)},
+      // A name of over a megabyte (pax record, GNU long-name block): that entry is
+      // damage, the ones around it are kept.
+      {kGzipTar / "tar_huge_name_pax.tar", 3, {"a.txt", "b.txt"}, 3, 3, {"a.txt", "b.txt"}},
+      {kGzipTar / "tar_huge_name_gnu.tar", 3, {"a.txt", "b.txt"}, 3, 3, {"a.txt", "b.txt"}},
       // Only a pax global header, or only a volume label: a sound archive without entries.
       {kGzipTar / "tar_pax_global_only.tar", 0, {}, 0, 0, {}},
       {kGzipTar / "tar_gnu_label_only.tar", 0, {}, 0, 0, {}},
@@ -172,6 +176,9 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       {kRar / "rar4_big_recovery_record.rar", 0, {"a.txt", "b.txt"}, 0, 0, {"a.txt", "b.txt"}},
       {kRar / "rar4_old_subblocks.rar", 0, {"a.txt", "b.txt", "c.txt"}, 0, 0,
        {"a.txt", "b.txt", "c.txt"}},
+      // No files beside such a recovery record: an empty archive, as bsdtar lists it.
+      {kRar / "rar4_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
+      {kRar / "rar5_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());

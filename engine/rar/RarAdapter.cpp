@@ -178,7 +178,10 @@ bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
   if (entryCount != nullptr) *entryCount = count;
   // Encrypted headers are counted once the listing has the password.
   const bool locked = count == 0 && read == UNRAR_ENCRYPTED && (flags & 0x80) != 0;
-  return count > 0 || locked;
+  // Headers read to a sound end without files (a recovery record alone, say) make an
+  // empty archive, as other readers list it.
+  const bool empty = count == 0 && read == UNRAR_END_OF_ARCHIVE;
+  return count > 0 || locked || empty;
 }
 
 int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& items,
@@ -237,7 +240,8 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
   if (walk.cancelled) return AR_CANCELLED;
   // A header that cannot be read is damage, not the end of the archive.
   result = walk.Record(result, rc);
-  if (result == AR_OK && items.size() == before) return AR_UNEXPECTED;
+  // Only headers read to their sound end may list nothing.
+  if (result == AR_OK && items.size() == before && rc != UNRAR_END_OF_ARCHIVE) return AR_UNEXPECTED;
   return result;
 }
 

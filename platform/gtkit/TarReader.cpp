@@ -268,7 +268,11 @@ int TarReader::Next(archive_entry** entry) {
     // holds nothing that places or names the entry is passed over, as GNU tar
     // passes over records it does not know.
     uint64_t next = 0;
-    if (!OversizedHeaderSkippable(chainAt, &next)) return ErrorCode();
+    if (!OversizedHeaderSkippable(chainAt, &next)) {
+      // A name too long for libarchive is that entry's damage; GNU tar reads on.
+      if (!OversizedChainEnd(chainAt, &next)) return ErrorCode();
+      damaged_ = true;
+    }
     if ((rc = StartAt(next)) != AR_OK) return rc;
   }
 }
@@ -405,6 +409,26 @@ bool TarReader::OversizedHeaderSkippable(uint64_t at, uint64_t* next) {
   }
   *next = at + 512 + ((size + 511) & ~uint64_t{511});
   return *next <= fileSize_;
+}
+
+bool TarReader::OversizedChainEnd(uint64_t at, uint64_t* next) {
+  constexpr uint64_t kLibarchiveLimit = 1 << 20;
+  bool oversized = false;
+  for (int block = 0; block < 8 && at < fileSize_; ++block) {
+    unsigned char header[512];
+    if (!ReadBlock(at, header) || !ChecksumMatches(header) || !SoundNumberField(header + 124, 12))
+      return false;
+    const uint64_t size = OctalField(header + 124, 12);
+    if (size > fileSize_ - at) return false;
+    const uint64_t end = at + 512 + ((size + 511) & ~uint64_t{511});
+    if (!IsExtension(static_cast<char>(header[156]))) {
+      *next = end;
+      return oversized && end <= fileSize_;
+    }
+    oversized = oversized || size > kLibarchiveLimit;
+    at = end;
+  }
+  return false;
 }
 
 int TarReader::ReadData(const void** data, size_t* size, int64_t* offset) {

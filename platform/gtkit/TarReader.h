@@ -72,6 +72,9 @@ class TarReader {
   // libarchive refused the extended header at `at` as too large: true when it
   // holds no record that names, sizes or places the entry, with the next header's offset.
   bool OversizedHeaderSkippable(uint64_t at, uint64_t* next);
+  // libarchive refused the header chain at `at` for a long-name or pax block over its
+  // limit: true when the chain is otherwise sound, with the offset after the entry's data.
+  bool OversizedChainEnd(uint64_t at, uint64_t* next);
   // Where the first tar header lies: 0, or past junk blocks (then the archive is damaged).
   uint64_t FirstHeaderOffset();
   bool ZerosFrom(uint64_t offset);
