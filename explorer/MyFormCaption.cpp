@@ -17,6 +17,7 @@
 #include "Accelerators.h"
 #include "BitmapDrawing.h"
 #include "BrontalExplorerListView.h"
+#include "ColourContrast.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
@@ -180,22 +181,10 @@ wxRect CMyFormCaption::LabelRect() const {
   return wxRect(labelRoom_->GetPosition(), labelRoom_->GetSize());
 }
 
-double CMyFormCaption::ContrastRatio(const wxColour& a, const wxColour& b) {
-  // Relative luminance of sRGB colours, as accessibility guidelines measure it.
-  auto luminance = [](const wxColour& c) {
-    auto channel = [](unsigned char v) {
-      const double s = v / 255.0;
-      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double CMyFormCaption::ContrastRatio(const wxColour& a, const wxColour& b) { return ::ContrastRatio(a, b); }
 
 wxColour CMyFormCaption::ReadableOn(const wxColour& background, const wxColour& preferred) {
-  if (ContrastRatio(preferred, background) >= 4.5) return preferred;
-  return ContrastRatio(*wxBLACK, background) >= ContrastRatio(*wxWHITE, background) ? *wxBLACK : *wxWHITE;
+  return ::ReadableOn({background}, preferred);
 }
 
 void CMyFormCaption::AddRecentArchive(const std::string& path) {

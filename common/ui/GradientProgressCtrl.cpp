@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
+#include "ColourContrast.h"
 #include "WxText.h"
 
 namespace {
@@ -89,7 +90,12 @@ void CGradientProgressCtrl::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxRect client = GetClientRect();
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(Colour(shades_.lightest)));
+  // Under a dark theme the empty part is the theme's own background, not a
+  // light block in a dark window.
+  const wxColour empty = wxSystemSettings::GetAppearance().IsDark()
+                             ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)
+                             : Colour(shades_.lightest);
+  dc.SetBrush(wxBrush(empty));
   dc.DrawRectangle(client);
   wxRect part = client;
   if (vertical_) {
@@ -106,11 +112,15 @@ void CGradientProgressCtrl::OnPaint(wxPaintEvent&) {
   if (!text_.empty()) {
     wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_SWISS).Bold());
     dc.SetFont(font);
-    dc.SetTextForeground(*wxWHITE);
     const wxSize extent = dc.GetTextExtent(ToWx(text_));
     const wxRect around = part.height > 0 && part.width > 0 ? part : wxRect(part.x, part.y, std::max(part.width, 0), 0);
-    dc.DrawText(ToWx(text_), around.x + around.width / 2 - extent.x / 2,
-                around.y + around.height / 2 - extent.y / 2);
+    const wxRect textRect(around.x + around.width / 2 - extent.x / 2, around.y + around.height / 2 - extent.y / 2,
+                          extent.x, extent.y);
+    // White where it reads; on a light fill, or where a short fill leaves the
+    // text on the empty part too, the colour that reads on both.
+    const wxColour fill = Colour(shades_.lighter);
+    dc.SetTextForeground(part.Contains(textRect) ? ReadableOn({fill}, *wxWHITE) : ReadableOn({fill, empty}, *wxWHITE));
+    dc.DrawText(ToWx(text_), textRect.GetTopLeft());
   }
 }
 

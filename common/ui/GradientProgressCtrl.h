@@ -1,6 +1,7 @@
 // A progress bar that paints itself: the filled part in shades of one colour
-// with a raised rim, on the lightest shade, with a short white text centred on
-// the filled part. The information page shows the compression ratio with it.
+// with a raised rim, on the lightest shade (the theme's background under a dark
+// theme), with a short text centred on the filled part in a colour that reads
+// on it. The information page shows the compression ratio with it.
 #pragma once
 
 #include <cstdint>

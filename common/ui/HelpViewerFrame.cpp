@@ -10,14 +10,17 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/html/htmlproc.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/settings.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include "ChmFileSystemHandler.h"
+#include "ColourContrast.h"
 #include "DesktopActions.h"
 #include "HelpContents.h"
 #include "HelpViewer.h"
@@ -55,6 +58,30 @@ void KeepOutOfModalGrabs(wxWindow* window) {
   unref(group);  // the window keeps it
 }
 
+// The toolkit shows a page without colours of its own black on white, whatever
+// the theme: the theme's colours go into its body, so a dark theme reaches it.
+// A page that sets any colour of its own keeps all of them.
+class ThemeColours : public wxHtmlProcessor {
+ public:
+  wxString Process(const wxString& text) const override {
+    const wxString lower = text.Lower();
+    const size_t at = lower.find("<body");
+    if (at == wxString::npos) return text;
+    const size_t end = lower.find('>', at);
+    if (end == wxString::npos) return text;
+    const wxString tag = lower.substr(at, end - at);
+    if (tag.Contains("bgcolor") || tag.Contains("text=") || tag.Contains("link=")) return text;
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour ink = ReadableOn({background}, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    const wxColour link = ReadableTint(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT), ink, background);
+    wxString themed = text;
+    themed.insert(at + 5, " bgcolor=\"" + background.GetAsString(wxC2S_HTML_SYNTAX) + "\" text=\"" +
+                              ink.GetAsString(wxC2S_HTML_SYNTAX) + "\" link=\"" +
+                              link.GetAsString(wxC2S_HTML_SYNTAX) + "\"");
+    return themed;
+  }
+};
+
 }  // namespace
 
 CHelpViewerFrame* CHelpViewerFrame::Current() { return g_viewer; }
@@ -88,6 +115,7 @@ CHelpViewerFrame::CHelpViewerFrame()
   tabs_->AddPage(contents_, "Contents");
   tabs_->AddPage(index_, "Index");
   page_ = new wxHtmlWindow(split);
+  page_->AddProcessor(new ThemeColours);
   // The title follows the page shown, however it was reached.
   page_->SetRelatedFrame(this, "%s");
   split->SplitVertically(tabs_, page_, FromDIP(240));
