@@ -193,8 +193,8 @@ TEST_F(HelpViewer, ALateSectionOfALongPageIsAtTheTopOfTheView) {
     wxMilliSleep(10);
   }
   wxHtmlWindow* page = viewer->page();
-  const wxHtmlCell* cell = page->GetInternalRepresentation()->Find(
-      wxHTML_COND_ISANCHOR, new wxString("explorer_searchzips_details"));
+  const wxString anchor("explorer_searchzips_details");
+  const wxHtmlCell* cell = page->GetInternalRepresentation()->Find(wxHTML_COND_ISANCHOR, &anchor);
   ASSERT_NE(cell, nullptr);
   int unitX = 0, unitY = 0, startX = 0, startY = 0;
   page->GetScrollPixelsPerUnit(&unitX, &unitY);
