@@ -64,19 +64,6 @@ long SetString(HKEY root, const std::string& key, const std::string& name, const
 
 }  // namespace
 
-const std::vector<std::string>& ArchiveExtensions() {
-  static const std::vector<std::string> kExtensions = [] {
-    std::vector<std::string> extensions;
-    // Only the kinds the suite reads: a .Z or .taz file handed to the explorer
-    // would only be refused.
-    for (const ArchiveTypeRow* row : ArchiveKindsWhere(
-             [](const ArchiveTypeRow& r) { return r.knownByExtension && r.desktopTypes[0] != '\0'; }))
-      extensions.push_back(row->extension);
-    return extensions;
-  }();
-  return kExtensions;
-}
-
 CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::move(choices)) {
   // A re-run must not forget the defaults the first run replaced.
   InstallManifest earlier;

@@ -35,9 +35,6 @@ inline constexpr char kWizardLauncher[] = "Brontal Explorer Wizard v2.5";
 inline constexpr char kProgramGroup[] = "Brontal Explorer v2.5";
 }  // namespace install_names
 
-// The extensions the file type covers: those of every kind known by extension.
-const std::vector<std::string>& ArchiveExtensions();
-
 struct InstallChoices {
   std::string folder;           // normalized, ending in "/"
   std::string payloadPath;      // the setup program's own file in use
