@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       &position, result, pieceSize);
   close(fd);
-  if (out.size() > expected.size() || std::memcmp(out.data(), expected.data(), out.size()) != 0)
+  if (out.size() > expected.size() ||
+      (!out.empty() && std::memcmp(out.data(), expected.data(), out.size()) != 0))
     abort();
   if (outcome == rawinflate::ParallelOutcome::kDone &&
       (!whole || out.size() != expected.size() || result.end != used ||
