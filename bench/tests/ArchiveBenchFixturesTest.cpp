@@ -321,6 +321,24 @@ TEST(ArchiveBenchFixtures, AMissingArchiveIsNamedWithTheFileSystemsReason) {
   EXPECT_FALSE(fs::exists(scratch.path() / "out"));
 }
 
+TEST(ArchiveBenchFixtures, AFileNamedAsAKindButNotOneSaysItIsNoSoundArchiveOfThatKind) {
+  Scratch scratch;
+  const std::string garbage(4096, 'g');
+  for (const auto& [extension, kind] : std::vector<std::pair<std::string, std::string>>{
+           {"rar", "RAR"}, {"tar", "TAR"}, {"lzh", "LZH"}, {"arj", "ARJ"}, {"cab", "CAB"}}) {
+    const std::string path = (scratch.path() / ("garbage." + extension)).string();
+    std::ofstream(path, std::ios::binary) << garbage;
+    for (const char* command : {"list", "test"}) {
+      SCOPED_TRACE(path + " " + command);
+      const BenchRun run = RunBench({command, path});
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.code, AR_BAD_STRUCTURE);
+      EXPECT_NE(run.err.find(kind + " archive structure invalid"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("not supported"), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
   const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
   ASSERT_EQ(list.exitStatus, 0) << list.err;
