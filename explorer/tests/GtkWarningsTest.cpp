@@ -1,7 +1,8 @@
 // The toolkit prints a warning when a control gets less room than it needs.
 // None may appear while the window starts and a user opens each of its
 // dialogs (every page of the tabbed ones, the file choosers, the start and
-// extended add dialogs) and closes it.
+// extended add dialogs) and closes it, under a window manager as on a desktop
+// (windows are sized differently there than on a bare display).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "StderrCapture.h"
 #include "ToolkitEnvironment.h"
 #include "UserDrivenWindow.h"
+#include "WindowManager.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   fs::create_directories(work);
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", work + "tour.zip");
 
+  TestWindowManager windowManager;
   PrepareToolkitEnvironment();  // as the program's start does
   std::string printed;
   {
