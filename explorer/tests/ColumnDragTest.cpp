@@ -1,6 +1,6 @@
 // A column dragged to another place in the list's header keeps that place
 // after a restart.
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
@@ -27,10 +27,9 @@ TEST_F(ColumnDrag, AColumnMovedInTheHeaderKeepsItsPlaceAfterARestart) {
   const int kind = static_cast<int>(list->GetColumn(list->GetColumnCount() - 1)->GetModelColumn());
   ASSERT_NE(PositionOfKind(list, kind), 0);
   // What the header does when the user drops a dragged column before the first one.
-  using MoveAfter = void (*)(void* treeView, void* column, void* base);
-  auto move = reinterpret_cast<MoveAfter>(dlsym(RTLD_DEFAULT, "gtk_tree_view_move_column_after"));
-  ASSERT_NE(move, nullptr);
-  move(list->GtkGetTreeView(), list->GetColumn(list->GetColumnCount() - 1)->GetGtkHandle(), nullptr);
+  gtk_tree_view_move_column_after(GTK_TREE_VIEW(list->GtkGetTreeView()),
+                                  GTK_TREE_VIEW_COLUMN(list->GetColumn(list->GetColumnCount() - 1)->GetGtkHandle()),
+                                  nullptr);
   user::Settle();
   ASSERT_EQ(PositionOfKind(list, kind), 0);
   EXPECT_EQ(list->columnState().headerOrder[0], kind);

@@ -6,6 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "DeflateTables.h"
+#include "LittleEndian.h"
+
 namespace rawinflate {
 namespace {
 
@@ -93,17 +96,12 @@ bool BuildHuffman(const uint8_t* lengths, unsigned count, bool codeLengths, Huff
   return true;
 }
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+using deflate_tables::kCodeLengthOrder;
+using deflate_tables::kDeflateDistanceCodes;
+using deflate_tables::kDistanceBase;
+using deflate_tables::kDistanceExtra;
+using deflate_tables::kLengthBase;
+using deflate_tables::kLengthExtra;
 
 struct FixedCodes {
   Huffman literals, distances;
@@ -222,8 +220,8 @@ class PieceDecoder {
     bits_.AlignToByte();
     const uint8_t* head = bits_.BytesAt(4);
     if (head == nullptr) return false;
-    const unsigned length = head[0] | head[1] << 8;
-    if ((length ^ (head[2] | head[3] << 8)) != 0xffff) return false;
+    const unsigned length = GetLe16(head);
+    if ((length ^ GetLe16(head + 2)) != 0xffff) return false;
     bits_.Skip(32);
     const uint8_t* data = bits_.BytesAt(length);
     if (data == nullptr) return false;
@@ -251,7 +249,7 @@ class PieceDecoder {
       if (lengthIndex >= 29) return false;
       const unsigned length = kLengthBase[lengthIndex] + bits_.Take(kLengthExtra[lengthIndex]);
       const int distanceSymbol = Decode(bits_, distances);
-      if (distanceSymbol < 0 || distanceSymbol >= 30) return false;
+      if (distanceSymbol < 0 || distanceSymbol >= static_cast<int>(kDeflateDistanceCodes)) return false;
       const size_t distance =
           kDistanceBase[distanceSymbol] + bits_.Take(kDistanceExtra[distanceSymbol]);
       // The window before the piece holds 32 KiB; its bytes become markers.
@@ -299,7 +297,7 @@ Candidate Classify(BitReader& bits, uint64_t bit, uint64_t* latestStart) {
   if (pad < 64 && ((head & ((uint64_t{1} << pad) - 1)) != 0)) return Candidate::kNone;
   bits.Seek(boundary);
   const uint8_t* len = bits.BytesAt(4);
-  if (len == nullptr || ((len[0] | len[1] << 8) ^ (len[2] | len[3] << 8)) != 0xffff)
+  if (len == nullptr || (GetLe16(len) ^ GetLe16(len + 2)) != 0xffff)
     return Candidate::kNone;
   *latestStart = boundary - 3;
   return Candidate::kStored;
