@@ -15,6 +15,7 @@
 #include "EarlyListing.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
+#include "FocusLook.h"
 #include "ProgramSettings.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -106,6 +107,7 @@ int KindOfCommand(int command) {
 CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
       frame_(frame) {
+  ShowFocusInTreeView(GtkGetTreeView());
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());
   ListViewColumnTable() = columnState_.columns;
