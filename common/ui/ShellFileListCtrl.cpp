@@ -15,7 +15,6 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
-#include <wx/time.h>
 
 #include "FileFacts.h"
 #include "FocusLook.h"
@@ -36,9 +35,6 @@ wxImageList* MakeIcons(int size) {
     list->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(size, size)));
   return list;
 }
-
-// Keys further apart than this start a new name.
-constexpr long long kTypeAheadPauseMs = 1000;
 
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -76,38 +72,14 @@ void CShellFileListCtrl::OnChar(wxKeyEvent& event) {
     else accept_();
     return;
   }
-  const wxChar typed = event.GetUnicodeKey();
-  const bool typing = !typed_.empty() && wxGetLocalTimeMillis().GetValue() - typedAt_ <= kTypeAheadPauseMs;
-  // A space begins no name: it selects, as in any list.
-  if (plain && typed >= 32 && typed != 127 && (typed != ' ' || typing)) {
-    TypeAhead(typed);
+  if (typeAhead_.Takes(event)) {
+    const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const long found = typeAhead_.Find(event.GetUnicodeKey(), current, static_cast<long>(items_.size()),
+                                       [this](long i) { return ToWx(items_[static_cast<size_t>(i)].name); });
+    if (found >= 0) SelectOnly(found);
     return;
   }
   event.Skip();
-}
-
-void CShellFileListCtrl::TypeAhead(wxChar typed) {
-  const long long now = wxGetLocalTimeMillis().GetValue();
-  if (now - typedAt_ > kTypeAheadPauseMs) typed_.clear();
-  typedAt_ = now;
-  typed_ += typed;
-  const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  long found = FindItemByPrefix(typed_, std::max(current, 0L));
-  // One letter pressed again and again steps through the names it begins.
-  if (found < 0 && typed_.find_first_not_of(typed_[0]) == wxString::npos)
-    found = FindItemByPrefix(typed_.Left(1), current + 1);
-  if (found >= 0) SelectOnly(found);
-}
-
-long CShellFileListCtrl::FindItemByPrefix(const wxString& prefix, long from) const {
-  const long count = static_cast<long>(items_.size());
-  if (count == 0 || prefix.empty()) return -1;
-  const wxString wanted = prefix.Lower();
-  for (long i = 0; i < count; ++i) {
-    const long at = ((from % count) + count + i) % count;
-    if (ToWx(items_[static_cast<size_t>(at)].name).Lower().StartsWith(wanted)) return at;
-  }
-  return -1;
 }
 
 void CShellFileListCtrl::SelectOnly(long index) {
@@ -219,7 +191,7 @@ void CShellFileListCtrl::DeleteSelectedItems() {
 bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
   DeleteAllItems();
   items_.clear();
-  typed_.clear();
+  typeAhead_.Reset();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
   folder_ = WithSlash(folder);

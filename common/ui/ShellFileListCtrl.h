@@ -15,6 +15,8 @@
 #include <wx/fswatcher.h>
 #include <wx/listctrl.h>
 
+#include "TypeAheadFind.h"
+
 class wxStaticText;
 
 class CShellFileListCtrl : public wxListCtrl {
@@ -53,9 +55,6 @@ class CShellFileListCtrl : public wxListCtrl {
   void SelectOnly(long index);
   // After entering a folder the keyboard starts at its first item.
   void MakeFirstItemCurrent();
-  // The first item from `from` on (wrapping) whose name starts with `prefix`,
-  // letter case aside; -1 when none.
-  long FindItemByPrefix(const wxString& prefix, long from) const;
   // Deletes the selected files and folders after asking; says which could not go.
   void DeleteSelectedItems();
   // The question Delete asks: its title and its text (a "%d" gets the item count).
@@ -81,13 +80,10 @@ class CShellFileListCtrl : public wxListCtrl {
   void ShowItemMenu();
   void WatchFolder();
   void OnChar(wxKeyEvent& event);
-  void TypeAhead(wxChar typed);
 
   std::function<void(long, const std::string&)> enterFolder_;
   std::function<void()> accept_;
-  // What has been typed to find a name, and when its last key came.
-  wxString typed_;
-  long long typedAt_ = 0;
+  CTypeAheadFind typeAhead_;
   bool showHidden_ = false;
   std::string deleteTitle_ = "Delete";
   std::string deleteText_ = "Are you sure you would like to delete %d items?";
