@@ -25,17 +25,23 @@ namespace {
 const int kScale = setenv("GDK_SCALE", "2", 1) | setenv("GDK_DPI_SCALE", "0.5", 1);
 const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("explorer_hidpi_tests"));
 
-// A picture made by doubling a smaller one: every 2x2 block one colour.
-bool IsDoubled(const wxImage& image) {
+// A picture made by enlarging a smaller one pixel for pixel: every 2x2 (or
+// 3x3, from a third of the size) block one colour.
+bool IsEnlarged(const wxImage& image) {
   auto same = [&image](int x, int y, int u, int v) {
     return image.GetRed(x, y) == image.GetRed(u, v) && image.GetGreen(x, y) == image.GetGreen(u, v) &&
            image.GetBlue(x, y) == image.GetBlue(u, v) &&
            (!image.HasAlpha() || image.GetAlpha(x, y) == image.GetAlpha(u, v));
   };
-  for (int y = 0; y + 1 < image.GetHeight(); y += 2)
-    for (int x = 0; x + 1 < image.GetWidth(); x += 2)
-      if (!same(x, y, x + 1, y) || !same(x, y, x, y + 1) || !same(x, y, x + 1, y + 1)) return false;
-  return true;
+  for (const int block : {2, 3}) {
+    bool uniform = true;
+    for (int y = 0; uniform && y + block <= image.GetHeight(); y += block)
+      for (int x = 0; uniform && x + block <= image.GetWidth(); x += block)
+        for (int v = 0; uniform && v < block; ++v)
+          for (int u = 0; uniform && u < block; ++u) uniform = same(x, y, x + u, y + v);
+    if (uniform) return true;
+  }
+  return false;
 }
 
 // The screen's own pixels (device pixels, twice the window's logical ones).
@@ -78,7 +84,7 @@ TEST_F(HiDpi, EveryToolbarPictureIsDrawnAtTheSameSizeFromPixelsOfItsOwn) {
       SCOPED_TRACE(tool->GetLabel().utf8_string());
       const wxBitmap picture = tool->GetBitmapBundle().GetBitmapFor(toolbar);
       EXPECT_EQ(picture.GetSize(), wxSize(48, 48));
-      EXPECT_FALSE(IsDoubled(picture.ConvertToImage()));
+      EXPECT_FALSE(IsEnlarged(picture.ConvertToImage()));
     }
   }
 }
@@ -92,7 +98,7 @@ TEST_F(HiDpi, TheCaptionBandsEmblemIsSharpOnTheScreen) {
   const wxPoint at = band->ClientToScreen(emblem.GetPosition());
   const wxImage shot = ScreenPixels(wxRect(at.x * 2, at.y * 2, emblem.width * 2, emblem.height * 2));
   ASSERT_TRUE(shot.IsOk());
-  EXPECT_FALSE(IsDoubled(shot)) << "the emblem is a doubled small picture";
+  EXPECT_FALSE(IsEnlarged(shot)) << "the emblem is a doubled small picture";
   // The emblem itself, not the band behind it: its navy and gold are there.
   int gold = 0;
   for (int y = 0; y < shot.GetHeight(); ++y)
