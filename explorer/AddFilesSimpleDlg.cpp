@@ -45,6 +45,10 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (CommitChoices()) EndModal(wxID_OK);
   }, wxID_OK);
+  // Enter on chosen files, or on a typed file name, is "Add to ZIP".
+  browser_->SetAcceptNotify([this] {
+    if (CommitChoices()) EndModal(wxID_OK);
+  });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
        wxID_OK);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer add_filesdlg_smpl.html"); }, 1254);

@@ -1,10 +1,11 @@
 #include "ArchiveFolderTreeCtrl.h"
 
 #include <wx/artprov.h>
-#include <wx/imaglist.h>
+#include <wx/bmpbndl.h>
 
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "FocusLook.h"
 #include "FolderItems.h"
 #include "WxText.h"
 
@@ -22,14 +23,16 @@ CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchive
     : wxTreeCtrl(parent, 300, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE),
       view_(view) {
-  const wxSize size = FromDIP(wxSize(16, 16));
-  auto* images = new wxImageList(size.x, size.y);
-  images->Add(wxArtProvider::GetBitmap("package-x-generic", wxART_LIST, size).IsOk()
-                  ? wxArtProvider::GetBitmap("package-x-generic", wxART_LIST, size)
-                  : wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, size));
-  images->Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, size));
-  images->Add(wxArtProvider::GetBitmap(wxART_FOLDER_OPEN, wxART_LIST, size));
-  AssignImageList(images);
+  UseFocusAwareSelection();
+  // Bundles, so that a scaled display draws the theme's larger pictures.
+  const wxSize size(16, 16);
+  wxBitmapBundle archive = wxArtProvider::GetBitmapBundle("package-x-generic", wxART_LIST, size);
+  if (!archive.IsOk()) archive = wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_LIST, size);
+  wxVector<wxBitmapBundle> images;
+  images.push_back(archive);
+  images.push_back(wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_LIST, size));
+  images.push_back(wxArtProvider::GetBitmapBundle(wxART_FOLDER_OPEN, wxART_LIST, size));
+  SetImages(images);
 
   Bind(wxEVT_TREE_SEL_CHANGED, &CArchiveFolderTreeCtrl::OnSelChanged, this);
   Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {

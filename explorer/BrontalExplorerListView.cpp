@@ -15,6 +15,7 @@
 #include "EarlyListing.h"
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
+#include "FocusLook.h"
 #include "ProgramSettings.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -106,6 +107,7 @@ int KindOfCommand(int command) {
 CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
       frame_(frame) {
+  ShowFocusInTreeView(GtkGetTreeView());
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());
   ListViewColumnTable() = columnState_.columns;
@@ -147,6 +149,21 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CBrontalExplorerListView::OnItemContextMenu, this);
   Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { UpdateSelectionStatus(true); });
   Bind(wxEVT_CHAR_HOOK, &CBrontalExplorerListView::OnCharHook, this);
+  Bind(wxEVT_CHAR, &CBrontalExplorerListView::OnChar, this);
+}
+
+void CBrontalExplorerListView::OnChar(wxKeyEvent& event) {
+  if (!typeAhead_.Takes(event)) {
+    event.Skip();
+    return;
+  }
+  auto* model = static_cast<wxDataViewVirtualListModel*>(GetModel());
+  const wxDataViewItem current = GetCurrentItem();
+  const long found = typeAhead_.Find(
+      event.GetUnicodeKey(), current.IsOk() ? static_cast<long>(model->GetRow(current)) : -1,
+      static_cast<long>(listing_.RowCount()),
+      [this](long row) { return ToWx(listing_.ColumnTextOf(static_cast<size_t>(row), COL_NAME)); });
+  if (found >= 0) SetTreeViewCursorRow(this, static_cast<unsigned>(found));
 }
 
 void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {

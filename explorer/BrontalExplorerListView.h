@@ -20,6 +20,7 @@
 #include "ItemFailures.h"
 #include "MultiRowDrag.h"
 #include "ToolkitSignal.h"
+#include "TypeAheadFind.h"
 #include "ViewSettingsModel.h"
 
 class CMainFrame;
@@ -158,6 +159,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void OnHeaderRightClick(wxDataViewEvent& event);
   void OnItemActivated(wxDataViewEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  // A name typed in the list goes to its entry.
+  void OnChar(wxKeyEvent& event);
   void OnItemContextMenu(wxDataViewEvent& event);
 
   CMainFrame* frame_;
@@ -180,6 +183,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   CArchiveListModel* model_ = nullptr;  // reference held by the control
   CSmallWaitDialog* waitDialog_ = nullptr;
   ListAppearance appearance_;
+  CTypeAheadFind typeAhead_;
   int underline_ = 0;  // what the Name column's renderer underlines now
   bool listFilled_ = false;
   bool stopRequested_ = false;

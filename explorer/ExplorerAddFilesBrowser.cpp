@@ -9,6 +9,8 @@ AddFilesBrowserSetup ExplorerAddFilesBrowserSetup() {
   setup.list = kAddBrowserList;
   setup.locationLabel = 1043;
   setup.location = kAddBrowserLocation;
+  setup.nameLabel = kAddBrowserNameLabel;
+  setup.nameEntry = kAddBrowserNameEntry;
   setup.back = kAddBrowserBack;
   setup.parent = kAddBrowserParent;
   setup.deleteTool = kAddBrowserDelete;

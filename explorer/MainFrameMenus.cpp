@@ -204,29 +204,35 @@ wxMenu* CMainFrame::CreateDropDownMenu(int button) {
 }
 
 void CMainFrame::CreateToolBars() {
-  const wxSize size = FromDIP(wxSize(24, 24));
-  auto icon = [size](const wxArtID& art) { return wxArtProvider::GetBitmapBundle(art, wxART_TOOLBAR, size); };
+  // The icon theme's own pictures by name: it has each at every size a scaled
+  // display asks for, where some of the toolkit's stock pictures are single
+  // small bitmaps that would be doubled.
+  const wxSize size(24, 24);
+  auto icon = [size](const char* themeName, const wxArtID& fallback) {
+    wxBitmapBundle picture = wxArtProvider::GetBitmapBundle(themeName, wxART_TOOLBAR, size);
+    return picture.IsOk() ? picture : wxArtProvider::GetBitmapBundle(fallback, wxART_TOOLBAR, size);
+  };
   auto* main = new wxAuiToolBar(this, WindowCommandId(ID_MAIN_TOOLBAR), wxDefaultPosition, wxDefaultSize,
                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT);
-  main->AddTool(ID_TOOLBAR_NEW, "New ZIP", icon(wxART_NEW), "Create a new archive");
-  main->AddTool(ID_TOOLBAR_OPEN, "Open ZIP", icon(wxART_FILE_OPEN), "Open an archive");
+  main->AddTool(ID_TOOLBAR_NEW, "New ZIP", icon("document-new", wxART_NEW), "Create a new archive");
+  main->AddTool(ID_TOOLBAR_OPEN, "Open ZIP", icon("document-open", wxART_FILE_OPEN), "Open an archive");
   main->SetToolDropDown(ID_TOOLBAR_OPEN, true);
-  main->AddTool(ID_TOOLBAR_FAVORITES, "Favorites", icon(wxART_ADD_BOOKMARK), "Add to ZIP Favorites");
-  main->AddTool(ID_TOOLBAR_WIZARD, "Wizard", icon(wxART_EXECUTABLE_FILE), "Start the ZIP wizard");
-  main->AddTool(ID_SETTINGS, "Settings", icon(wxART_LIST_VIEW), "Program settings");
-  main->AddTool(ID_TOOLBAR_SEARCH, "Search", icon(wxART_FIND), "Search ZIP files");
-  main->AddTool(ID_TOOLBAR_HELP, "Help", icon(wxART_HELP), "Help topics");
+  main->AddTool(ID_TOOLBAR_FAVORITES, "Favorites", icon("bookmark-new", wxART_ADD_BOOKMARK), "Add to ZIP Favorites");
+  main->AddTool(ID_TOOLBAR_WIZARD, "Wizard", icon("system-run", wxART_EXECUTABLE_FILE), "Start the ZIP wizard");
+  main->AddTool(ID_SETTINGS, "Settings", icon("preferences-system", wxART_LIST_VIEW), "Program settings");
+  main->AddTool(ID_TOOLBAR_SEARCH, "Search", icon("system-search", wxART_FIND), "Search ZIP files");
+  main->AddTool(ID_TOOLBAR_HELP, "Help", icon("help-browser", wxART_HELP), "Help topics");
   main->Realize();
 
   auto* operations = new wxAuiToolBar(this, WindowCommandId(ID_OPERATIONS_TOOLBAR), wxDefaultPosition,
                                       wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_VERTICAL);
-  operations->AddTool(ID_ADD_FILES, "Add to ZIP", icon(wxART_PLUS), "Add files to the archive");
-  operations->AddTool(ID_EXTRACT, "UnZIP", icon(wxART_FILE_SAVE), "Extract files");
-  operations->AddTool(ID_TEST, "Test ZIP", icon(wxART_TICK_MARK), "Test the archive");
-  operations->AddTool(ID_VIEW_FILE, "View", icon(wxART_FIND), "View the selected file");
-  operations->AddTool(ID_DELETE, "Delete", icon(wxART_DELETE), "Delete the selected entries");
-  operations->AddTool(ID_ARCHIVE_INFO, "ZIP Info", icon(wxART_INFORMATION), "Archive information");
-  operations->AddTool(ID_HISTORY, "History", icon(wxART_GO_BACK), "Recently opened archives");
+  operations->AddTool(ID_ADD_FILES, "Add to ZIP", icon("list-add", wxART_PLUS), "Add files to the archive");
+  operations->AddTool(ID_EXTRACT, "UnZIP", icon("document-save", wxART_FILE_SAVE), "Extract files");
+  operations->AddTool(ID_TEST, "Test ZIP", icon("emblem-default", wxART_TICK_MARK), "Test the archive");
+  operations->AddTool(ID_VIEW_FILE, "View", icon("edit-find", wxART_FIND), "View the selected file");
+  operations->AddTool(ID_DELETE, "Delete", icon("edit-delete", wxART_DELETE), "Delete the selected entries");
+  operations->AddTool(ID_ARCHIVE_INFO, "ZIP Info", icon("dialog-information", wxART_INFORMATION), "Archive information");
+  operations->AddTool(ID_HISTORY, "History", icon("go-previous", wxART_GO_BACK), "Recently opened archives");
   for (const int id : {ID_ADD_FILES, ID_EXTRACT, ID_HISTORY}) operations->SetToolDropDown(id, true);
   operations->Realize();
 

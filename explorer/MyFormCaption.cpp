@@ -25,12 +25,22 @@
 #include "WxText.h"
 
 #include "pictures/caption/caption_327.xpm"
+#include "pictures/caption/caption_327_2x.xpm"
 #include "pictures/caption/caption_343.xpm"
+#include "pictures/caption/caption_343_2x.xpm"
 
 namespace {
 
-wxFont CaptionFont(wxWindow* window, int pixelHeight) {
-  return wxFont(wxFontInfo(window->FromDIP(wxSize(0, pixelHeight))).Family(wxFONTFAMILY_SWISS).FaceName("Arial").Bold());
+// In points, not pixels, so that the band's text follows the desktop's text
+// scale as every other text does; `pixelHeight` is the height at 96 dpi.
+wxFont CaptionFont(int pixelHeight) {
+  return wxFont(wxFontInfo(pixelHeight * 72.0 / 96.0).Family(wxFONTFAMILY_SWISS).FaceName("Arial").Bold());
+}
+
+// A picture whose `transparent` pixels let the band show through.
+wxBitmapBundle CaptionPicture(const char* const* single, const char* const* twice, const wxColour& transparent) {
+  return wxBitmapBundle::FromBitmaps(MaskedCopy(wxBitmap(single), transparent),
+                                     MaskedCopy(wxBitmap(twice), transparent));
 }
 
 wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
@@ -44,13 +54,13 @@ wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
 CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
     : wxPanel(parent, wxID_ANY),
       frame_(frame),
-      rightPicture_(kCaptionPicture327_xpm),
-      leftPicture_(kCaptionPicture343_xpm),
+      rightPicture_(CaptionPicture(kCaptionPicture327_xpm, kCaptionPicture327_2x_xpm, *wxWHITE)),
+      leftPicture_(CaptionPicture(kCaptionPicture343_xpm, kCaptionPicture343_2x_xpm, *wxBLACK)),
       titleText_(LoadString(620)),
       labelText_(LoadString(191)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  titleFont_ = CaptionFont(this, 24);
-  labelFont_ = CaptionFont(this, 14);
+  titleFont_ = CaptionFont(24);
+  labelFont_ = CaptionFont(14);
   // The product has no web site: the maker's name leads to the About box.
   maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), wxEmptyString);
   maker_->SetToolTip(ToWx(LoadString(57664).substr(0, LoadString(57664).find('\n'))));
@@ -72,15 +82,15 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   labelRoom_ = box->Add(labelSize.x, labelSize.y, 0, wxBOTTOM, 2);
   box->Add(recent_, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  sizer->AddSpacer(FromDIP(5) + leftPicture_.GetWidth() + FromDIP(6));
+  sizer->AddSpacer(FromDIP(5) + leftPicture_.GetDefaultSize().x + FromDIP(6));
   sizer->Add(name, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, FromDIP(3));
   sizer->Add(new wxStaticLine(this, 1164, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
              wxEXPAND | wxLEFT | wxRIGHT | wxTOP | wxBOTTOM, FromDIP(6));
   sizer->Add(box, 1, wxALIGN_CENTER_VERTICAL);
-  sizer->AddSpacer(std::max(FromDIP(100), rightPicture_.GetWidth()));
+  sizer->AddSpacer(std::max(FromDIP(100), rightPicture_.GetDefaultSize().x));
   SetSizer(sizer);
   sizer->SetItemMinSize(box, labelSize.x, -1);
-  SetMinSize(wxSize(-1, std::max({FromDIP(50), sizer->GetMinSize().y, leftPicture_.GetHeight() + FromDIP(10)})));
+  SetMinSize(wxSize(-1, std::max({FromDIP(50), sizer->GetMinSize().y, leftPicture_.GetDefaultSize().y + FromDIP(10)})));
 
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   // A press on the band moves the window, as its title bar does.
@@ -135,9 +145,9 @@ void CMyFormCaption::OnPaint() {
   // The right picture only where it leaves the label and the box clear: in a
   // narrow window the text wins.
   const int textRight = std::max(LabelRect().GetRight(), recent_->GetRect().GetRight());
-  if (rightPicture_.IsOk() && size.x - rightPicture_.GetWidth() > textRight)
-    DrawTransparentBitmap(dc, rightPicture_, size.x - rightPicture_.GetWidth(), 0, *wxWHITE);
-  if (leftPicture_.IsOk()) DrawTransparentBitmap(dc, leftPicture_, FromDIP(5), FromDIP(5), *wxBLACK);
+  if (rightPicture_.IsOk() && size.x - rightPicture_.GetDefaultSize().x > textRight)
+    dc.DrawBitmap(rightPicture_.GetBitmapFor(this), size.x - rightPicture_.GetDefaultSize().x, 0, true);
+  if (leftPicture_.IsOk()) dc.DrawBitmap(leftPicture_.GetBitmapFor(this), EmblemRect().GetPosition(), true);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   // The name raised: white, then black two pixels lower right.
   const wxPoint title = titleRoom_->GetPosition();
@@ -149,6 +159,10 @@ void CMyFormCaption::OnPaint() {
   dc.SetFont(labelFont_);
   dc.SetTextForeground(ReadableOn(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), wxColour(255, 240, 255)));
   dc.DrawText(ToWx(labelText_), labelRoom_->GetPosition());
+}
+
+wxRect CMyFormCaption::EmblemRect() const {
+  return wxRect(FromDIP(wxPoint(5, 5)), leftPicture_.GetDefaultSize());
 }
 
 wxRect CMyFormCaption::LabelRect() const {
@@ -166,7 +180,7 @@ void CMyFormCaption::AddRecentArchive(const std::string& path) {
   const int at = recent_->FindString(text, true);
   if (at != 0) {
     if (at != wxNOT_FOUND) recent_->Delete(static_cast<unsigned>(at));
-    recent_->Insert(text, ShellTypeCache().GetEntryIcon(path, false).GetBitmap(wxSize(16, 16)), 0);
+    recent_->Insert(text, ShellTypeCache().GetEntryIcon(path, false), 0);
   }
   recent_->SetSelection(0);
   currentArchiveText_ = path;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 
@@ -28,8 +28,11 @@ class CMyFormCaption : public wxPanel {
   wxHyperlinkCtrl* makerLink() const { return maker_; }
   // The right-click menu, its items checked as the frame now shows them.
   wxMenu* CreateViewMenu() const;
-  // Where the label is painted, in the band's coordinates.
+  // Where the label and the emblem are painted, in the band's coordinates.
   wxRect LabelRect() const;
+  wxRect EmblemRect() const;
+  const wxFont& titleFont() const { return titleFont_; }
+  const wxFont& labelFont() const { return labelFont_; }
   // The label's colour on the band's: the band's own lilac where it reads (a
   // contrast of 4.5:1), else black or white, whichever reads better.
   static wxColour ReadableOn(const wxColour& background, const wxColour& preferred);
@@ -42,8 +45,9 @@ class CMyFormCaption : public wxPanel {
   CMainFrame* frame_;
   wxBitmapComboBox* recent_ = nullptr;
   wxHyperlinkCtrl* maker_ = nullptr;
-  wxBitmap rightPicture_;  // 327, at the top right
-  wxBitmap leftPicture_;   // 343, at the top left
+  // Each at its own size and at twice it, for displays scaled by two.
+  wxBitmapBundle rightPicture_;  // 327, at the top right
+  wxBitmapBundle leftPicture_;   // 343, at the top left
   wxFont titleFont_;
   wxFont labelFont_;
   std::string titleText_;

@@ -1,5 +1,6 @@
 // The parts of the list's appearance GTK's tree view draws itself: grid lines,
-// and opening with a single click while the row under the pointer is selected.
+// and opening with a single click while the row under the pointer is selected;
+// and its cursor row.
 #pragma once
 
 #include "ViewSettingsModel.h"
@@ -15,3 +16,8 @@ struct TreeViewState {
   bool hoverSelection = false;
 };
 TreeViewState ReadTreeViewState(wxDataViewCtrl* list);
+
+// Makes `row` the cursor row, chosen alone and scrolled into view, as a click
+// does. (wx's SetCurrentItem would swap the selection function the list's
+// drag of several rows keeps.)
+void SetTreeViewCursorRow(wxDataViewCtrl* list, unsigned row);

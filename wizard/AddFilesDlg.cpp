@@ -65,6 +65,10 @@ CAddFilesDlg::CAddFilesDlg(std::vector<ChosenItem>* chosenItems, wxWindow* paren
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (CommitChoices()) EndModal(wxID_OK);
   }, wxID_OK);
+  // Enter on chosen files, or on a typed file name, is OK.
+  browser_->SetAcceptNotify([this] {
+    if (CommitChoices()) EndModal(wxID_OK);
+  });
 }
 
 CAddFilesDlg::~CAddFilesDlg() {

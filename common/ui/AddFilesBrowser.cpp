@@ -1,11 +1,13 @@
 #include "AddFilesBrowser.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "DriveComboBox.h"
@@ -37,7 +39,7 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
   row->Add(lookIn, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   places_ = new CDriveComboBox(this, id.places);
   places_->FillDrives();
-  places_->SetNotify([this](const std::string& root) { Show(root); });
+  places_->SetNotify([this](const std::string& root) { Show(root, false); });
   row->Add(places_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   tools_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
   const wxSize icon(16, 16);
@@ -63,6 +65,12 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
     places_->SelectDriveOfPath(entered);
   });
   top->Add(list_, 1, wxEXPAND);
+  auto* name = new wxBoxSizer(wxHORIZONTAL);
+  name->Add(new wxStaticText(this, id.nameLabel, "File &name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  nameEntry_ = new wxTextCtrl(this, id.nameEntry, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+  nameEntry_->SetToolTip("Type a file or folder name, or a path; Enter adds the file or opens the folder");
+  name->Add(nameEntry_, 1, wxALIGN_CENTER_VERTICAL);
+  top->Add(name, 0, wxEXPAND | wxTOP, 6);
   auto* where = new wxBoxSizer(wxHORIZONTAL);
   auto* label = new wxStaticText(this, id.locationLabel, "Current Location:");
   label->SetFont(bold);
@@ -86,17 +94,82 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
     tools_->EnableTool(setup_.deleteTool, list_->GetSelectedItemCount() > 0);
   });
 
+  nameEntry_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+    if (TakeTypedPath(FromWx(nameEntry_->GetValue()))) nameEntry_->Clear();
+  });
+  // Ctrl+L from anywhere in the dialog, as GTK's file choosers take it.
+  if (wxWindow* dialog = wxGetTopLevelParent(parent))
+    dialog->Bind(wxEVT_CHAR_HOOK, &CAddFilesBrowser::OnCharHook, this);
+
   const char* home = std::getenv("HOME");
-  Show(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/");
+  Show(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/", false);
 }
 
-void CAddFilesBrowser::Show(const std::string& folder) {
-  if (list_->FillFromFolder(folder)) places_->SelectDriveOfPath(folder);
+void CAddFilesBrowser::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() != 'L' || event.GetModifiers() != wxMOD_CONTROL) {
+    event.Skip();
+    return;
+  }
+  // The shown folder, chosen whole: End goes on from it, and a name typed over
+  // it is taken in that folder anyway.
+  if (nameEntry_->IsEmpty()) nameEntry_->ChangeValue(ToWx(GetCurrentFolder()));
+  nameEntry_->SetFocus();
+  // After the toolkit's own placing of the caret on focus.
+  CallAfter([this] { nameEntry_->SelectAll(); });
+}
+
+void CAddFilesBrowser::SetAcceptNotify(std::function<void()> accept) {
+  accept_ = accept;
+  list_->SetAcceptNotify(std::move(accept));
+}
+
+bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
+  if (typed.empty()) return false;
+  std::string path = typed;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
+  else if (path.front() != '/') path = GetCurrentFolder() + path;
+  path = std::filesystem::path(path).lexically_normal().string();
+  switch (file_facts::ClassifyPath(path)) {
+    case PATH_FOLDER: {
+      std::string folder = path;
+      path_text::EnsureTrailingBackslash(folder);
+      if (folder != GetCurrentFolder()) history_.push_back(GetCurrentFolder());
+      Show(folder);
+      list_->SetFocus();
+      return true;
+    }
+    case PATH_FILE: {
+      const size_t slash = path.rfind('/');
+      const std::string folder = path.substr(0, slash + 1);
+      if (folder != GetCurrentFolder()) {
+        history_.push_back(GetCurrentFolder());
+        Show(folder, false);
+      }
+      const long item = list_->FindItemByPath(path);
+      if (item < 0) break;  // a hidden name: the list cannot show it chosen
+      list_->SelectOnly(item);
+      if (accept_) accept_();
+      return true;
+    }
+    default:
+      break;
+  }
+  ShowMessageBox(this, "'" + typed + "' is neither a file nor a folder here.",
+                 setup_.deleteTitle.empty() ? std::string("Add Files") : setup_.deleteTitle,
+                 MB_OK | MB_ICONINFORMATION);
+  return false;
+}
+
+void CAddFilesBrowser::Show(const std::string& folder, bool keyboardStart) {
+  if (!list_->FillFromFolder(folder)) return;
+  places_->SelectDriveOfPath(folder);
+  if (keyboardStart) list_->MakeFirstItemCurrent();
 }
 
 void CAddFilesBrowser::SetCurrentFolder(const std::string& folder) {
   if (file_facts::ClassifyPath(folder) == PATH_FILE) return;
-  Show(folder);
+  Show(folder, false);
 }
 
 std::string CAddFilesBrowser::GetCurrentFolder() const { return list_->currentFolder(); }
@@ -119,7 +192,10 @@ void CAddFilesBrowser::GoToParent() {
   if (folder.size() <= 1) return;
   history_.push_back(folder);
   folder.pop_back();
-  Show(folder.substr(0, folder.rfind('/') + 1));
+  Show(folder.substr(0, folder.rfind('/') + 1), false);
+  // The folder just left is where the keyboard goes on from.
+  list_->SelectOnly(list_->FindItemByPath(folder));
+  if (list_->GetSelectedItemCount() == 0) list_->MakeFirstItemCurrent();
 }
 
 int CAddFilesBrowser::GetViewStyle() const { return list_->GetViewStyle(); }

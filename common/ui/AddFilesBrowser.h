@@ -1,9 +1,11 @@
 // The file browser the add-files dialogs show: a place picker, a small tool
-// bar (back, parent folder, delete, view style), the folder's files and folders
+// bar (back, parent folder, delete, view style), the folder's files and folders,
+// a box to type a name or path into (Ctrl+L goes there, as in GTK's choosers)
 // and the current location. Each owner gives the control ids of its dialog and
-// the question Delete asks.
+// the question Delete asks, and says what choosing files with Enter does.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 class CDriveComboBox;
 class CShellFileListCtrl;
 class wxStaticText;
+class wxTextCtrl;
 class wxToolBar;
 
 struct AddFilesBrowserSetup {
@@ -20,6 +23,8 @@ struct AddFilesBrowserSetup {
   int list = 0;
   int locationLabel = 0;  // "Current Location:"
   int location = 0;
+  int nameLabel = wxID_ANY;  // "File name:"
+  int nameEntry = wxID_ANY;
   int back = 0;
   int parent = 0;
   int deleteTool = 0;
@@ -44,6 +49,12 @@ class CAddFilesBrowser : public wxPanel {
   void Preselect(const std::vector<std::string>& paths);
   void GoBack();
   void GoToParent();
+  // What Enter does once files are chosen, in the list or by a typed path.
+  void SetAcceptNotify(std::function<void()> accept);
+  // A typed name or path (relative to the shown folder, "~" for home): a folder
+  // is entered, a file chosen and accepted; false (the user told) when neither.
+  bool TakeTypedPath(const std::string& typed);
+  wxTextCtrl* nameEntry() const { return nameEntry_; }
   bool CanGoBack() const { return !history_.empty(); }
   int GetViewStyle() const;
   CShellFileListCtrl* list() const { return list_; }
@@ -51,7 +62,9 @@ class CAddFilesBrowser : public wxPanel {
   const AddFilesBrowserSetup& setup() const { return setup_; }
 
  private:
-  void Show(const std::string& folder);
+  // `keyboardStart`: the first item becomes current, as after entering a folder.
+  void Show(const std::string& folder, bool keyboardStart = true);
+  void OnCharHook(wxKeyEvent& event);
   void DeleteSelected();
   void CycleViewStyle();
 
@@ -59,6 +72,8 @@ class CAddFilesBrowser : public wxPanel {
   CDriveComboBox* places_ = nullptr;
   CShellFileListCtrl* list_ = nullptr;
   wxStaticText* location_ = nullptr;
+  wxTextCtrl* nameEntry_ = nullptr;
   wxToolBar* tools_ = nullptr;
+  std::function<void()> accept_;
   std::vector<std::string> history_;
 };

@@ -17,6 +17,7 @@
 #include <wx/textdlg.h>
 
 #include "FileFacts.h"
+#include "FocusLook.h"
 #include "FolderTrees.h"
 #include "MessageBox.h"
 #include "NumberTexts.h"
@@ -44,10 +45,53 @@ std::string WithSlash(std::string path) {
 
 CShellFileListCtrl::CShellFileListCtrl(wxWindow* parent, wxWindowID id, long style)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style | wxLC_AUTOARRANGE) {
+  UseFocusAwareSelection();
   AssignImageList(MakeIcons(32), wxIMAGE_LIST_NORMAL);
   AssignImageList(MakeIcons(16), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { ActivateItem(event.GetIndex()); });
   Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent&) { ShowItemMenu(); });
+  // The list's own window hands its keys here first.
+  Bind(wxEVT_CHAR, &CShellFileListCtrl::OnChar, this);
+}
+
+void CShellFileListCtrl::OnChar(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool plain = !event.ControlDown() && !event.AltDown() && !event.MetaDown();
+  if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && plain) {
+    std::vector<long> selected = GetSelectedIndexes();
+    if (selected.empty()) {
+      const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+      if (current < 0) {
+        event.Skip();
+        return;
+      }
+      SelectOnly(current);
+      selected = {current};
+    }
+    if ((selected.size() == 1 && IsItemFolder(selected.front())) || !accept_) ActivateItem(selected.front());
+    else accept_();
+    return;
+  }
+  if (typeAhead_.Takes(event)) {
+    const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const long found = typeAhead_.Find(event.GetUnicodeKey(), current, static_cast<long>(items_.size()),
+                                       [this](long i) { return ToWx(items_[static_cast<size_t>(i)].name); });
+    if (found >= 0) SelectOnly(found);
+    return;
+  }
+  event.Skip();
+}
+
+void CShellFileListCtrl::SelectOnly(long index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  for (const long selected : GetSelectedIndexes())
+    if (selected != index) SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+  SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  EnsureVisible(index);
+}
+
+void CShellFileListCtrl::MakeFirstItemCurrent() {
+  if (GetItemCount() > 0) SelectOnly(0);
 }
 
 CShellFileListCtrl::~CShellFileListCtrl() = default;
@@ -147,6 +191,7 @@ void CShellFileListCtrl::DeleteSelectedItems() {
 bool CShellFileListCtrl::FillFromFolder(const std::string& folder) {
   DeleteAllItems();
   items_.clear();
+  typeAhead_.Reset();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
   folder_ = WithSlash(folder);
@@ -212,15 +257,19 @@ std::vector<std::string> CShellFileListCtrl::GetSelectedPaths() const {
 }
 
 bool CShellFileListCtrl::SelectItemByPath(const std::string& path) {
+  const long index = FindItemByPath(path);
+  if (index < 0) return false;
+  SetItemState(index, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  EnsureVisible(index);
+  return true;
+}
+
+long CShellFileListCtrl::FindItemByPath(const std::string& path) const {
   std::string wanted = path;
   while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (folder_ + items_[i].name != wanted) continue;
-    SetItemState(static_cast<long>(i), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    EnsureVisible(static_cast<long>(i));
-    return true;
-  }
-  return false;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (folder_ + items_[i].name == wanted) return static_cast<long>(i);
+  return -1;
 }
 
 void CShellFileListCtrl::SetViewStyle(int command) {
@@ -249,7 +298,7 @@ void CShellFileListCtrl::ActivateItem(long index) {
   if (path.empty()) return;
   if (file_facts::ClassifyPath(path) == PATH_FOLDER) {
     if (enterFolder_) enterFolder_(index, path);
-    FillFromFolder(path);
+    if (FillFromFolder(path)) MakeFirstItemCurrent();
   } else {
     shell::OpenDocument(path);
   }

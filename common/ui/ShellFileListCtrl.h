@@ -1,8 +1,10 @@
 // The file-and-folder list of the add-files dialogs: one folder at a time with
 // icons, folders first; double-clicking a folder enters it, a file opens with
-// its program. A right click offers Open, Rename and Delete; the list follows
-// changes to its folder as they happen. The owner learns of an entered folder
-// and can link a label that shows the current path.
+// its program. Enter enters a single chosen folder or hands the choice to the
+// owner; typing a name's first letters goes to it. A right click offers Open,
+// Rename and Delete; the list follows changes to its folder as they happen. The
+// owner learns of an entered folder and can link a label that shows the current
+// path.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,8 @@
 
 #include <wx/fswatcher.h>
 #include <wx/listctrl.h>
+
+#include "TypeAheadFind.h"
 
 class wxStaticText;
 
@@ -32,6 +36,8 @@ class CShellFileListCtrl : public wxListCtrl {
   std::vector<std::string> GetSelectedPaths() const;
   // Selects the item with this full path (names compare exactly); false when none.
   bool SelectItemByPath(const std::string& path);
+  // The index of the item with this full path; -1 when none.
+  long FindItemByPath(const std::string& path) const;
 
   void SetViewStyle(int command);
   int GetViewStyle() const;
@@ -42,6 +48,13 @@ class CShellFileListCtrl : public wxListCtrl {
   }
   // What a double click on an item does.
   void ActivateItem(long index);
+  // Called when Enter chooses the selection (anything but a single folder).
+  // Without it Enter acts as a double click.
+  void SetAcceptNotify(std::function<void()> notify) { accept_ = std::move(notify); }
+  // Only this item selected, current and scrolled into view.
+  void SelectOnly(long index);
+  // After entering a folder the keyboard starts at its first item.
+  void MakeFirstItemCurrent();
   // Deletes the selected files and folders after asking; says which could not go.
   void DeleteSelectedItems();
   // The question Delete asks: its title and its text (a "%d" gets the item count).
@@ -66,8 +79,11 @@ class CShellFileListCtrl : public wxListCtrl {
   wxStaticText* location_ = nullptr;
   void ShowItemMenu();
   void WatchFolder();
+  void OnChar(wxKeyEvent& event);
 
   std::function<void(long, const std::string&)> enterFolder_;
+  std::function<void()> accept_;
+  CTypeAheadFind typeAhead_;
   bool showHidden_ = false;
   std::string deleteTitle_ = "Delete";
   std::string deleteText_ = "Are you sure you would like to delete %d items?";
