@@ -22,7 +22,7 @@
 #include "ToolkitSignal.h"
 #include "ViewSettingsModel.h"
 
-class CMainFrame;
+class ListViewHost;
 class CBrontalArchiveTreeView;
 class CArchiveListModel;
 class CSmallWaitDialog;
@@ -30,7 +30,7 @@ class CZipProgressDlg;
 
 class CBrontalExplorerListView : public wxDataViewCtrl {
  public:
-  CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame);
+  CBrontalExplorerListView(wxWindow* parent, ListViewHost* host);
   ~CBrontalExplorerListView() override;
 
   void SetTreeView(CBrontalArchiveTreeView* treeView) { treeView_ = treeView; }
@@ -160,7 +160,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void OnCharHook(wxKeyEvent& event);
   void OnItemContextMenu(wxDataViewEvent& event);
 
-  CMainFrame* frame_;
+  ListViewHost* host_;
   CBrontalArchiveTreeView* treeView_ = nullptr;
   // The paths of the last drop or command line, and the folder they are added from.
   std::vector<DroppedPath> droppedPaths_;

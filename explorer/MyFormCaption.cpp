@@ -9,6 +9,7 @@
 #include <wx/bmpcbox.h>
 #include <wx/dcbuffer.h>
 #include <wx/hyperlink.h>
+#include <wx/toplevel.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -18,7 +19,6 @@
 #include "BitmapDrawing.h"
 #include "BrontalExplorerListView.h"
 #include "ColourContrast.h"
-#include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
 #include "StringTable.h"
@@ -68,9 +68,9 @@ void EllipsizeInTheMiddle(wxWindow* combo) {
 
 }  // namespace
 
-CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
+CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost* host)
     : wxPanel(parent, wxID_ANY),
-      frame_(frame),
+      host_(host),
       rightPicture_(kCaptionPicture327_xpm),
       leftPicture_(kCaptionPicture343_xpm),
       titleText_(LoadString(620)),
@@ -112,7 +112,7 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   // A press on the band moves the window, as its title bar does.
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     event.Skip();
-    BeginWindowMoveDrag(frame_, ClientToScreen(event.GetPosition()));
+    BeginWindowMoveDrag(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)), ClientToScreen(event.GetPosition()));
   });
   // The band's menu holds the frame's view switches; its commands go to the frame.
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
@@ -121,12 +121,12 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
     delete menu;
     if (chosen != wxID_NONE) {
       wxCommandEvent command(wxEVT_MENU, chosen);
-      frame_->GetEventHandler()->ProcessEvent(command);
+      host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
     }
   });
   maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
     wxCommandEvent about(wxEVT_MENU, WindowCommandId(ID_ABOUT));
-    frame_->GetEventHandler()->ProcessEvent(about);
+    host_->HostWindow()->GetEventHandler()->ProcessEvent(about);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
@@ -148,7 +148,7 @@ wxMenu* CMyFormCaption::CreateViewMenu() const {
   check(ID_HELP_PANE, "Help Window");
   check(ID_TIPS_PANE, "Hints and Tips Window");
   // The frame says which switches are on.
-  menu->UpdateUI(frame_->GetEventHandler());
+  menu->UpdateUI(host_->HostWindow()->GetEventHandler());
   return menu;
 }
 
@@ -210,10 +210,10 @@ void CMyFormCaption::ClearRecentSelection() {
 
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
-  if (path.empty() || !frame_->AdmitCommand()) return;
-  if (frame_->OpenRecentArchive(path)) return;
+  if (path.empty() || !host_->AdmitCommand()) return;
+  if (host_->OpenRecentArchive(path)) return;
   // The entry has left the box; it shows the archive that is open, or nothing.
-  const std::string open = frame_->GetListView()->GetArchivePath();
+  const std::string open = host_->OpenArchivePath();
   const int current = open.empty() ? wxNOT_FOUND : recent_->FindString(ToWx(open), true);
   recent_->SetSelection(current);
   currentArchiveText_ = current == wxNOT_FOUND ? std::string() : open;

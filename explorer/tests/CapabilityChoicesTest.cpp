@@ -24,7 +24,7 @@
 #include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "XTAddFilesDialog.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
 
 namespace {
@@ -49,7 +49,7 @@ class CapabilityChoices : public ::testing::Test {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
           << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     frame_->Show();
     wxYield();
   }

@@ -18,7 +18,7 @@
 #include "ProgramSettings.h"
 #include "StringTable.h"
 #include "WxMessageBox.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class EntryTexts : public ::testing::Test {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     list_->SetFolderView(false);  // every file of the archive in one list
     frame_->SetSize(0, 0, 1000, 600);
     frame_->Show();

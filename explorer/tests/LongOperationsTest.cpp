@@ -29,7 +29,7 @@
 #include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 #include "ZipProgressDlg.h"
 
 namespace {
@@ -132,7 +132,7 @@ class LongOperations : public ::testing::Test {
     if (engine.engine() == nullptr)
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     frame_->Show();
     wxYield();
   }

@@ -23,7 +23,7 @@
 #include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
   auto* frame = new CMainFrame();
   CBrontalExplorerListView* list = frame->GetListView();
   list->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
   frame->Show();
 
   UserScript user;

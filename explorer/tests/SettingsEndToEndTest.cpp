@@ -29,7 +29,7 @@
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
 
   auto* frame = new CMainFrame();
   frame->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
   frame->Show();
   wxYield();
 

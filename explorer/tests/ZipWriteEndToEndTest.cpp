@@ -32,7 +32,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 #include "ZipAdapter.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ class ZipWriteEndToEnd : public ::testing::Test {
     frame_ = new CMainFrame();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
     frame_->Show();
     wxYield();
   }
@@ -179,7 +179,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   CArchiveOperations operations(host);
   OperationContext context = list_->MakeOperationContext();
   ArchiveOperationDispatcher stopping(
-      MakeZipEntryPoints(),
+      MakeZipFormatHandler(),
       [](int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*, std::string*,
          int*) { return code == EHC_ITEM_STATUS ? 1 : 0; },
       nullptr);
@@ -197,7 +197,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   static EngineLoader engine;
   if (engine.engine() == nullptr)
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
-  ArchiveOperationDispatcher withEngine(MakeZipEntryPoints(), nullptr, engine.engine());
+  ArchiveOperationDispatcher withEngine(MakeZipFormatHandler(), nullptr, engine.engine());
   context.dispatcher = &withEngine;
   context.reopen = nullptr;  // the window's own back end here is the zip kit alone
   const std::string tar = work_ + "t.tar";
