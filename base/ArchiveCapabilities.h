@@ -29,7 +29,12 @@ struct ArchiveCapabilities {
   bool writesSplit = false;
   bool readsSplit = false;
   bool storesFolders = false;
-  bool holdsOneFile = false;  // one file per archive: several files make several archives
+  bool holdsOneFile = false;
+  // A new archive can take the place of an existing file by itself, once complete;
+  // other writers add to what is there.
+  bool replacesByItself = false;
+  // Deletes exactly the entries named; others delete by file specification.
+  bool deletesByEntryName = false;  // one file per archive: several files make several archives
   // Names of the compression methods it writes, for the new-archive and add dialogs.
   std::vector<const char*> methods;
   // An archive with no entries: `emptyHead` followed by zeros up to `emptySize`

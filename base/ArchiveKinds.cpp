@@ -24,6 +24,8 @@ ArchiveCapabilities Zip() {
   caps.readsEncrypted = true;
   caps.writesSplit = true;
   caps.storesFolders = true;
+  caps.replacesByItself = true;
+  caps.deletesByEntryName = true;
   caps.methods = {"Store", "Deflate", "Deflate64"};
   // The end-of-central-directory record alone.
   caps.emptyHead = "PK\x05\x06";

@@ -9,14 +9,14 @@
 #include "ArchiveOperationDispatcher.h"
 #include "EngineLoader.h"
 #include "ResultCodes.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
 struct Bench {
   EngineLoader loader;
   bool engineTried = false;
-  ArchiveOperationDispatcher dispatcher{MakeZipEntryPoints(), nullptr, nullptr};
+  ArchiveOperationDispatcher dispatcher{MakeZipFormatHandler(), nullptr, nullptr};
 
   // The engine library is loaded the first time an archive needs it: a ZIP never does.
   void LoadEngine() {
@@ -54,7 +54,7 @@ struct Bench {
   // Starts one command: the dispatcher hands `callback` to every operation (the
   // bench answers questions itself); the archive's type, 0 when no back end reads it.
   void Reset(EngineHostCallback callback) {
-    dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
+    dispatcher = ArchiveOperationDispatcher(MakeZipFormatHandler(), callback, loader.engine());
     unreadable = AR_UNSUPPORTED;
     kind = 0;
   }
@@ -110,11 +110,11 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     return bench.dispatcher.TestArchive(type, archive, password);
   };
   b.extract = [&bench](const BenchExtract& r, EngineHostCallback cb) {
-    ExtractArgs a;
+    ExtractRequest a;
     a.type = bench.Begin(r.archive, cb);
     if (a.type == 0) return bench.unreadable;
     a.archivePath = r.archive;
-    a.fileSpec = r.fileSpec;
+    a.itemList = r.fileSpec;
     a.destination = r.folder;
     a.password = r.password;
     a.overwriteMode = r.overwriteMode;
@@ -124,7 +124,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     return bench.dispatcher.Extract(a);
   };
   b.add = [&bench](const BenchAdd& r, EngineHostCallback cb) {
-    AddFilesArgs a;
+    AddRequest a;
     a.type = bench.Begin(r.archive, cb);
     if (a.type == 0) return bench.unreadable;
     a.archivePath = r.archive;

@@ -10,7 +10,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "DragOutList.h"
 #include "EngineLoader.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const std::string archive = argv[1], folder = argv[2];
   EngineLoader loader;
   loader.Load(EngineLoader::DefaultLibraryPath());
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, loader.engine());
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, loader.engine());
   unsigned count = 0;
   int type = 0;
   std::vector<ArchiveItem> items;
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
   double extractSeconds = 0;
   const auto start = std::chrono::steady_clock::now();
   DragOutList list(DragOutNames(rows), [&] { return folder; }, [&](const std::string& into) {
-    ExtractArgs args;
+    ExtractRequest args;
     args.type = type;
     args.archivePath = archive;
-    args.fileSpec = "\"*.*\"";
+    args.itemList = "\"*.*\"";
     args.destination = into;
     const auto begin = std::chrono::steady_clock::now();
     const int rc = dispatcher.Extract(args);

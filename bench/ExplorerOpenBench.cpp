@@ -23,13 +23,14 @@
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
 #include "ExplorerStrings.h"
+#include "../explorer/core/tests/FakeZipHandler.h"
 #include "Accelerators.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ResultCodes.h"
 #include "ShellTypeCache.h"
 #include "ToolkitEnvironment.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ long ResidentKiB() {
   return 0;
 }
 
-ZipEntryPoints SyntheticZip(unsigned count) {
-  ZipEntryPoints zip;
+FakeZipHandler SyntheticZip(unsigned count) {
+  FakeZipHandler zip;
   zip.countEntries = [count](const std::string&, unsigned* n) {
     *n = count;
     return 0;
@@ -117,7 +118,7 @@ class BenchApp : public wxApp {
           SyntheticZip(synthetic_), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
     else
       frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-          MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
+          MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
     frame_->Show();
     CallAfter([this] { Run(); });
     return true;

@@ -50,9 +50,6 @@ std::string ZipFilterToFileSpec(const std::string& filterList) {
 
 DynaZipCommand::DynaZipCommand(void* instance, bool isUnzip, bool ownsKitInstance)
     : instance_(instance), ownsKitInstance_(ownsKitInstance), isUnzip_(isUnzip) {
-  ZipAdapterState& state = ZipAdapterShared();
-  state.callback = nullptr;
-  state.reply = 0;
   if (isUnzip_) unzipKit_ = std::make_unique<UnzipKit>(&DecodeZipEntryName);
   kitReady_ = true;
   ClearUnzipCommand();
@@ -88,8 +85,8 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
   cmd.majorStatus = &OnZipMajorStatus;
   cmd.itemFailed = &OnZipItemFailed;
   // Without a host nobody can be asked: a missing password is then a bad one.
-  cmd.passwordRequest = ZipAdapterShared().callback != nullptr ? &OnZipPasswordRequest : nullptr;
-  cmd.userData = this;
+  cmd.passwordRequest = callState_.callback != nullptr ? &OnZipPasswordRequest : nullptr;
+  cmd.userData = &callState_;
   cmd.output = output_;
 
   UnzipReply reply;
@@ -100,7 +97,7 @@ int DynaZipCommand::FillUnzipCommand(const char* archivePath, const char* destin
   if (returnString != nullptr) *returnString = std::move(reply.returnString);
   if (function == UNZIP_NEXT_ENTRY && rc == ZK_OK) entryInfo_ = std::move(reply.entry);
 
-  if (rc == ZK_OK && function != UNZIP_NEXT_ENTRY) return SendFinalZipStatus();
+  if (rc == ZK_OK && function != UNZIP_NEXT_ENTRY) return SendFinalZipStatus(callState_);
   if (rc == ZK_SKIPPED) return 0;  // every skip was the user's own choice
   return rc;
 }
@@ -132,7 +129,7 @@ int DynaZipCommand::Extract(const char* archivePath, const char* fileSpec, const
   ClearUnzipCommand();
   unzipCommand_.testFlag = false;
   if (archivePath == nullptr) return -1;
-  const EngineHostCallback host = ZipAdapterShared().callback;
+  const EngineHostCallback host = callState_.callback;
   SafeExtractor extractor(Text(destination), overwriteMode, host, useFolderNames != 0,
                           SafeExtractor::Question::Rename272);
   extractor.SetModes(SafeExtractor::Modes::AsUnzip);
@@ -146,6 +143,15 @@ int DynaZipCommand::Extract(const char* archivePath, const char* fileSpec, const
   unzipCommand_.output = nullptr;
   overwriteMode_ = extractor.overwriteMode();
   return rc;
+}
+
+int DynaZipCommand::Extract(const ExtractRequest& r) {
+  return Extract(r.archivePath.c_str(), r.itemList.c_str(), r.destination.c_str(), r.recurse ? 1 : 0,
+                 r.useFolderNames ? 1 : 0, r.overwriteMode, r.filterList.c_str(), r.password.c_str());
+}
+
+int DynaZipCommand::Test(const TestRequest& r) {
+  return TestAll(r.archivePath.c_str(), r.password.c_str());
 }
 
 int DynaZipCommand::ReadComment(const char* archivePath, std::string* comment) {

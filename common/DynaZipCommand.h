@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ArchiveRecords.h"
+#include "FormatHandler.h"
+#include "ZipCallbackTranslators.h"
 #include "ZipKit.h"
 
 // The values a zip command is filled from.
@@ -36,6 +38,13 @@ class DynaZipCommand {
   virtual ~DynaZipCommand();
   DynaZipCommand(const DynaZipCommand&) = delete;
   DynaZipCommand& operator=(const DynaZipCommand&) = delete;
+
+  // One operation from its request; the request's callback is not used: the
+  // command's host is (SetHostCallback).
+  int Add(const AddRequest& request);
+  int Extract(const ExtractRequest& request);
+  int Test(const TestRequest& request);
+  int Delete(const DeleteRequest& request);
 
   // `forListing`: next-entry calls follow, which then reuse what the count read.
   int CountEntries(const char* archivePath, int* count, bool forListing = false);
@@ -68,6 +77,12 @@ class DynaZipCommand {
                        const char* filterList, const char* password, int recurse,
                        int useFolderNames);
 
+  // The host this command's callbacks reach; none asks nobody.
+  void SetHostCallback(EngineHostCallback callback) { callState_.callback = callback; }
+  EngineHostCallback hostCallback() const { return callState_.callback; }
+  // The counts of the last listing walk of this command.
+  const ArchiveTotals& walkTotals() const { return walkTotals_; }
+
   void* instance() const { return instance_; }
   int functionCode() const { return functionCode_; }
   int64_t resultCount() const { return resultCount_; }
@@ -90,6 +105,8 @@ class DynaZipCommand {
   ZipRequest zipCommand_;
   UnzipRequest unzipCommand_;
   ZipEntryInfo entryInfo_;
+  ZipCallState callState_;
+  ArchiveTotals walkTotals_;
   bool kitReady_ = false;
   std::unique_ptr<UnzipKit> unzipKit_;
   ZipOutput* output_ = nullptr;  // set by Extract for its run

@@ -1,19 +1,16 @@
 #include "ZipAdapter.h"
 
 #include "DynaZipCommand.h"
-#include "ZipCallbackTranslators.h"
-#include "ZipListingWalk.h"
 
 namespace {
 
-// The command of one entry call, with the caller's callback in the process-wide slot.
+// The command of one entry call, with the caller's callback.
 class EntryCall {
  public:
   EntryCall(void* instance, bool isUnzip, EngineHostCallback callback)
       : command(instance, isUnzip, true) {
-    ZipAdapterShared().callback = callback;
+    command.SetHostCallback(callback);
   }
-  ~EntryCall() { ZipAdapterShared().callback = nullptr; }
   DynaZipCommand command;
 };
 
@@ -94,7 +91,7 @@ int ZipGetArchiveInfo(void* instance, void*, const char* archivePath, ArchiveTot
   std::string comment;
   const int rc = walk == 0 ? call.command.ReadComment(archivePath, &comment) : walk;
   totals->comment = comment;
-  CopyArchiveCounts(ZipWalkTotals(), totals);
+  CopyArchiveCounts(call.command.walkTotals(), totals);
   return rc;
 }
 

@@ -1,19 +1,21 @@
-// The zip kit's callbacks turned into EngineHostCallback calls, and the adapter's
-// process-wide state they share: one entry call runs at a time in a process.
+// The zip kit's callbacks turned into EngineHostCallback calls. The kit hands
+// each callback the state of the command that runs it (its user data), so two
+// commands never share a host or an answer.
 #pragma once
 
 #include <string>
 
 #include "EngineHostCallback.h"
 
-struct ZipAdapterState {
-  EngineHostCallback callback = nullptr;  // the host callback of the entry call in progress
+// What one command's callbacks share: its host and what they remember for it.
+struct ZipCallState {
+  EngineHostCallback callback = nullptr;  // the host of the command, or none
   int reply = 0;                          // answer variable of codes 256, 257 and 272
   std::string lastStatusName;
   int lastStatusPercent = 0;
 };
-ZipAdapterState& ZipAdapterShared();
 
+// `userData` is the command's ZipCallState.
 int OnZipMinorStatus(const char* name, int percent, void* userData);
 int OnZipMajorStatus(const char* name, int percent, void* userData);
 // Code 293: an entry failed with the kit's code.
@@ -22,4 +24,4 @@ void OnZipItemFailed(const char* name, int code, void* userData);
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 
 // Sends code 257 with the remembered status after a successful run; the host's return.
-int SendFinalZipStatus();
+int SendFinalZipStatus(ZipCallState& state);

@@ -1,4 +1,6 @@
 // The zip side of the command object: adding, deleting, comments.
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "DynaZipCommand.h"
@@ -9,6 +11,27 @@
 
 namespace {
 std::string Text(const char* text) { return text != nullptr ? text : std::string(); }
+
+// The kit takes a folder as its contents, "folder/*.*"; the requests name
+// folders plainly and this file alone writes that form.
+constexpr const char* kKitFolderContents = "/*.*";
+
+// The kit takes the levels from here up as the level above it, packed with Deflate64.
+constexpr int kKitDeflate64Levels = 10;
+
+std::vector<std::string> AsKitItems(const std::vector<std::string>& paths,
+                                    const std::string& baseFolder) {
+  std::vector<std::string> items;
+  items.reserve(paths.size());
+  for (const auto& path : paths) {
+    const std::string onDisk =
+        baseFolder.empty() || (!path.empty() && path[0] == '/') ? path : baseFolder + "/" + path;
+    struct stat st {};
+    const bool folder = lstat(onDisk.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    items.push_back(folder ? path + kKitFolderContents : path);
+  }
+  return items;
+}
 
 bool NamesFolderContents(const std::vector<std::string>& items) {
   for (const auto& item : items)
@@ -38,9 +61,8 @@ std::string ZipListText(const std::vector<std::string>& paths) {
 }
 
 int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
-  ZipAdapterState& shared = ZipAdapterShared();
-  shared.lastStatusName.clear();
-  shared.lastStatusPercent = 0;
+  callState_.lastStatusName.clear();
+  callState_.lastStatusPercent = 0;
   functionCode_ = v.function;
   if (v.archivePath == nullptr) return -1;
 
@@ -52,7 +74,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
     if (!item.empty()) cmd.items.push_back(item);
   cmd.exactNames = v.exactNames;
   if (v.function == ZIP_ADD && !Text(v.volumeSize).empty()) cmd.volumeSize = ZipVolumeSizeOf(v.volumeSize);
-  cmd.level = v.level + (v.boost ? 10 : 0);
+  cmd.level = v.level + (v.boost ? kKitDeflate64Levels : 0);
   cmd.replaceArchive = v.replaceArchive;
 
   // Encryption only when chosen for this add and with a password typed for it: a
@@ -79,7 +101,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd.minorStatus = &OnZipMinorStatus;
   cmd.majorStatus = &OnZipMajorStatus;
   cmd.itemFailed = &OnZipItemFailed;
-  cmd.userData = this;
+  cmd.userData = &callState_;
 
   ZipKit kit;
   return kit.Run(cmd);
@@ -98,14 +120,47 @@ int DynaZipCommand::AddFiles(const char* archivePath, const std::vector<std::str
   v.volumeSize = volumeSize;
   v.level = level;
   v.recurse = recurse;
-  v.relativeMode = pathMode == 0 && !Text(baseFolder).empty();
-  v.namesOnly = pathMode == 2;
+  v.relativeMode = pathMode == ARCHIVE_PATHS_RELATIVE && !Text(baseFolder).empty();
+  v.namesOnly = pathMode == ARCHIVE_PATHS_NAMES_ONLY;
   v.comment = comment;
   v.password = password;
   v.encryptionKind = encryptionKind;
   v.boost = boost != 0;
   v.replaceArchive = replaceArchive;
   return FillZipCommand(v);
+}
+
+int DynaZipCommand::Add(const AddRequest& r) {
+  std::string base = r.baseFolder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  ZipFillValues v;
+  v.archivePath = r.archivePath.c_str();
+  v.function = r.addAction == ARCHIVE_ADD_FRESHEN ? ZIP_FRESHEN
+               : r.addAction == ARCHIVE_ADD_UPDATE ? ZIP_UPDATE
+                                                   : ZIP_ADD;
+  v.relativeMode = r.pathMode == ARCHIVE_PATHS_RELATIVE && !base.empty();
+  if (v.relativeMode) {
+    // The base folder's contents, restricted to the chosen names.
+    v.items = {base + kKitFolderContents};
+    v.relativeItems = AsKitItems(r.relativeFiles.empty() ? r.files : r.relativeFiles, base);
+  } else {
+    v.items = AsKitItems(r.files, "");
+  }
+  v.volumeSize = r.volumeSize.c_str();
+  v.level = r.level;
+  v.recurse = r.recurse ? 1 : 0;
+  v.namesOnly = r.pathMode == ARCHIVE_PATHS_NAMES_ONLY;
+  v.comment = r.comment.c_str();
+  v.password = r.password.c_str();
+  v.encryptionKind = r.encryption;
+  v.boost = r.boost;
+  v.replaceArchive = r.replaceArchive;
+  return FillZipCommand(v);
+}
+
+int DynaZipCommand::Delete(const DeleteRequest& r) {
+  if (!r.entryNames.empty()) return DeleteEntryNames(r.archivePath.c_str(), r.entryNames);
+  return DeleteEntries(r.archivePath.c_str(), r.itemList.c_str());
 }
 
 int DynaZipCommand::DeleteEntries(const char* archivePath, const char* fileSpec) {

@@ -1,25 +1,18 @@
 // The listing walk: one ArchiveItem per entry with its texts, and the totals.
-#include "ZipListingWalk.h"
-
 #include <algorithm>
 
 #include "DynaZipCommand.h"
 #include "NumberTexts.h"
 #include "ResultCodes.h"
-#include "ZipCallbackTranslators.h"
 #include "ZipEntryTexts.h"
 
-ArchiveTotals& ZipWalkTotals() {
-  static ArchiveTotals totals;
-  return totals;
-}
-
-void ResetZipWalkTotals() {
-  ArchiveTotals& t = ZipWalkTotals();
+namespace {
+void ResetWalkTotals(ArchiveTotals& t) {
   t.files = t.folders = t.originalTotal = t.packedTotal = t.encrypted = 0;
   t.madeByVersion = 255;
   t.neededVersion = 255;
 }
+}  // namespace
 
 int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveItem>* items,
                                    unsigned* count, const ArchiveItemSink* sink) {
@@ -27,7 +20,7 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
   if (count != nullptr) *count = 0;
   if (items != nullptr) items->clear();
   ClearUnzipCommand();
-  ResetZipWalkTotals();
+  ResetWalkTotals(walkTotals_);
 
   int total = 0;
   int rc = CountEntries(archivePath, &total, true);
@@ -39,8 +32,8 @@ int DynaZipCommand::WalkZipEntries(const char* archivePath, std::vector<ArchiveI
   if (total <= 0) return 0;
   if (items != nullptr) items->reserve(items->size() + static_cast<size_t>(total));
 
-  ArchiveTotals& totals = ZipWalkTotals();
-  const EngineHostCallback host = ZipAdapterShared().callback;
+  ArchiveTotals& totals = walkTotals_;
+  const EngineHostCallback host = callState_.callback;
   // Each entry is asked of the kit directly, on the listing the count started:
   // setting up a whole command costs more than a small entry.
   functionCode_ = UNZIP_NEXT_ENTRY;

@@ -10,6 +10,7 @@
 #include "AddPlan.h"
 #include "ArchiveRecords.h"
 #include "EntryTable.h"
+#include "ExplorerOperationHost.h"
 #include "OperationHost.h"
 
 class ArchiveOperationDispatcher;
@@ -34,33 +35,6 @@ struct OperationContext {
   std::function<bool()> ensurePassword;
   // Shows the archive again after a change (at the current folder).
   std::function<void(const std::string& archivePath)> reopen;
-};
-
-// The host the explorer's windows give: wx boxes and the desktop.
-class CExplorerOperationHost : public OperationHost {
- public:
-  CExplorerOperationHost(wxWindow* owner, std::function<void(const std::string&)> status,
-                         std::function<void()> begin, std::function<void()> end,
-                         std::function<bool()> stopRequested = {},
-                         std::function<std::string(int archiveType)> failedItems = {},
-                         std::function<std::string()> itemWarnings = {});
-  void ShowStatus(unsigned stringId, const std::string& argument) override;
-  void ShowResultError(const char* valueName, int result, int archiveType) override;
-  void ShowItemWarnings() override;
-  bool AskYesNo(const std::string& text) override;
-  bool OpenInShell(const std::string& path) override;
-  bool StartViewer(const std::string& program, const std::string& file) override;
-  void BeginOperation() override;
-  void EndOperation() override;
-  bool StopRequested() const override;
-
- private:
-  wxWindow* owner_;
-  std::function<void(const std::string&)> status_;
-  std::function<void()> begin_, end_;
-  std::function<bool()> stopRequested_;
-  std::function<std::string(int archiveType)> failedItems_;
-  std::function<std::string()> itemWarnings_;
 };
 
 // The program's list of temporary files and folders (view folders), emptied at exit.

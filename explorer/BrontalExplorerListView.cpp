@@ -17,7 +17,7 @@
 #include "ExplorerSettings.h"
 #include "FocusLook.h"
 #include "ProgramSettings.h"
-#include "MainFrame.h"
+#include "ListViewHost.h"
 #include "MainFrameCommands.h"
 #include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
@@ -25,7 +25,7 @@
 #include "SmallWaitDialog.h"
 #include "StringTable.h"
 #include "WxText.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 #include "ZipProgressDlg.h"
 
 namespace {
@@ -104,9 +104,9 @@ int KindOfCommand(int command) {
 
 }  // namespace
 
-CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame)
+CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, ListViewHost* host)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
-      frame_(frame) {
+      host_(host) {
   ShowFocusInTreeView(GtkGetTreeView());
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());
@@ -121,7 +121,7 @@ CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, CMainFrame*
   model_->DecRef();
   InsertColumns();
   dispatcher_ = std::make_unique<ArchiveOperationDispatcher>(
-      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, ExplorerEngine());
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, ExplorerEngine());
 
   dropTarget_ = new CListDropTarget(this);
   SetDropTarget(dropTarget_);
@@ -174,10 +174,10 @@ void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
   if ((key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && modifiers == wxMOD_NONE) {
     // As the menu's Delete: only where the archive allows it.
     wxUpdateUIEvent state(WindowCommandId(ID_DELETE));
-    frame_->GetEventHandler()->ProcessEvent(state);
+    host_->HostWindow()->GetEventHandler()->ProcessEvent(state);
     if (state.GetEnabled()) {
       wxCommandEvent command(wxEVT_MENU, WindowCommandId(ID_DELETE));
-      frame_->GetEventHandler()->ProcessEvent(command);
+      host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
     }
     return;
   }
@@ -187,7 +187,7 @@ void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
     return;
   }
   if ((key == WXK_BACK && modifiers == wxMOD_NONE) || ((key == WXK_UP || key == WXK_NUMPAD_UP) && modifiers == wxMOD_ALT)) {
-    if (frame_->AdmitCommand()) GoToParentFolder();
+    if (host_->AdmitCommand()) GoToParentFolder();
     return;
   }
   event.Skip();
@@ -337,7 +337,7 @@ void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
 void CBrontalExplorerListView::OnHeaderClick(wxDataViewEvent& event) {
   // The list sorts itself; the control's own sorting would disagree with it.
   event.Veto();
-  if (!frame_->AdmitCommand()) return;
+  if (!host_->AdmitCommand()) return;
   if (wxDataViewColumn* column = event.GetDataViewColumn())
     SortBy(static_cast<int>(column->GetModelColumn()), std::nullopt);
 }
@@ -403,7 +403,7 @@ void CBrontalExplorerListView::SetColumnAlignment(wxDataViewColumn* column, int 
 }
 
 void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
-  if (!frame_->AdmitCommand()) return;
+  if (!host_->AdmitCommand()) return;
   const wxDataViewItem item = event.GetItem();
   if (item.IsOk()) OpenRow(model_->GetRow(item));
 }
@@ -415,7 +415,7 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
 }
 
 void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner, const wxPoint& at) {
-  if (!frame_->AdmitCommand()) return;
+  if (!host_->AdmitCommand()) return;
   wxMenu menu;
   // The archive commands go to the main frame, which runs them through the list.
   menu.Append(WindowCommandId(1697), ToWx(MenuLabel("&UnZIP Files to...", 1697)));
@@ -443,7 +443,7 @@ void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner, const wxPoin
   else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());
   else if (chosen != wxID_NONE) {
     wxCommandEvent command(wxEVT_MENU, chosen);
-    frame_->GetEventHandler()->ProcessEvent(command);
+    host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
   }
 }
 
@@ -473,7 +473,7 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   if (rc != AR_OK) return rc;
   // The tree, the list and the status line change together: painted once, after
   // (each status text would repaint the whole window at once).
-  wxWindowUpdateLocker frozen(frame_);
+  wxWindowUpdateLocker frozen(host_->HostWindow());
   if (treeView_ != nullptr) {
     treeView_->SetArchivePath(listing_.archivePath());
     treeView_->ResetTree();
@@ -505,7 +505,7 @@ void CBrontalExplorerListView::FillList() {
   const size_t rows = listing_.RowCount();
   listFilled_ = false;
   if (rows > kWaitDialogThreshold) ShowWaitDialog();
-  frame_->SetStatusText(301, nullptr, static_cast<int>(rows));
+  host_->SetStatusText(301, nullptr, static_cast<int>(rows));
   UnselectAll();
   // The toolkit rebuilds its rows and scroll position after a reset; drawn on
   // the way, a long list showed rows over each other for a moment. Frozen, the
@@ -515,7 +515,7 @@ void CBrontalExplorerListView::FillList() {
   ShowSortIndicator();
   Thaw();
   Refresh();
-  frame_->SetStatusText(596, nullptr, static_cast<int>(rows));
+  host_->SetStatusText(596, nullptr, static_cast<int>(rows));
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;
   if (listing_.HasArchive()) {
@@ -523,7 +523,7 @@ void CBrontalExplorerListView::FillList() {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     pane = path_text::GetFileNamePart(listing_.archivePath()) + " - /" + folder;
   }
-  frame_->SetStatusBarPaneText(pane);
+  host_->SetStatusBarPaneText(pane);
   listFilled_ = true;
   CloseWaitDialog();
 }
@@ -542,8 +542,8 @@ void CBrontalExplorerListView::SetFolderView(bool folderView) {
   if (folderView == listing_.folderView()) return;
   listing_.SetFolderView(folderView);
   FillList();
-  if (folderView) frame_->ShowTreePane();
-  else frame_->HideTreePane();
+  if (folderView) host_->ShowTreePane();
+  else host_->HideTreePane();
 }
 
 std::vector<size_t> CBrontalExplorerListView::SelectedRows() const {
@@ -568,18 +568,18 @@ void CBrontalExplorerListView::SelectAllItems(bool select) {
 
 void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
   if (!listFilled_ || !show) return;
-  frame_->ShowStatusText(
+  host_->ShowStatusText(
       SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
 }
 
 const ItemFailures& CBrontalExplorerListView::FailedItems() { return g_failures; }
 
 void CBrontalExplorerListView::BeginOperationProgress() {
-  frame_->SetBusy(true);
+  host_->SetBusy(true);
   if (g_progress == nullptr) {
     stopRequested_ = false;
     g_failures.Clear();
-    g_progress = new CZipProgressDlg(frame_, ExplorerProgressQuestions());
+    g_progress = new CZipProgressDlg(host_->HostWindow(), ExplorerProgressQuestions());
     const std::string archive = path_text::GetFileNamePart(listing_.archivePath(), true);
     g_progress->Start(!progressTitle_.empty() ? progressTitle_
                       : archive.empty()       ? std::string("Brontal Explorer 2.5")
@@ -601,7 +601,7 @@ void CBrontalExplorerListView::EndOperationProgress() {
     g_progress = nullptr;
   }
   if (wxIsBusy()) wxEndBusyCursor();
-  frame_->SetBusy(false);
+  host_->SetBusy(false);
 }
 
 void CBrontalExplorerListView::RequestStop() {
@@ -612,17 +612,17 @@ void CBrontalExplorerListView::RequestStop() {
 
 void CBrontalExplorerListView::ShowWaitDialog() {
   if (waitDialog_ != nullptr) return;
-  waitDialog_ = new CSmallWaitDialog(frame_);
+  waitDialog_ = new CSmallWaitDialog(host_->HostWindow());
   waitDialog_->Show();
   waitDialog_->Update();
-  frame_->SetBusy(true);
+  host_->SetBusy(true);
 }
 
 void CBrontalExplorerListView::CloseWaitDialog() {
   if (waitDialog_ == nullptr) return;
   waitDialog_->Destroy();
   waitDialog_ = nullptr;
-  frame_->SetBusy(false);
+  host_->SetBusy(false);
 }
 
 int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, int percent,

@@ -23,7 +23,7 @@
 #include "TypeAheadFind.h"
 #include "ViewSettingsModel.h"
 
-class CMainFrame;
+class ListViewHost;
 class CBrontalArchiveTreeView;
 class CArchiveListModel;
 class CSmallWaitDialog;
@@ -31,7 +31,7 @@ class CZipProgressDlg;
 
 class CBrontalExplorerListView : public wxDataViewCtrl {
  public:
-  CBrontalExplorerListView(wxWindow* parent, CMainFrame* frame);
+  CBrontalExplorerListView(wxWindow* parent, ListViewHost* host);
   ~CBrontalExplorerListView() override;
 
   void SetTreeView(CBrontalArchiveTreeView* treeView) { treeView_ = treeView; }
@@ -163,7 +163,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void OnChar(wxKeyEvent& event);
   void OnItemContextMenu(wxDataViewEvent& event);
 
-  CMainFrame* frame_;
+  ListViewHost* host_;
   CBrontalArchiveTreeView* treeView_ = nullptr;
   // The paths of the last drop or command line, and the folder they are added from.
   std::vector<DroppedPath> droppedPaths_;

@@ -19,7 +19,7 @@
 #include "ExplorerApp.h"
 #include "ExplorerSettings.h"
 #include "ExtractPlan.h"
-#include "MainFrame.h"
+#include "ListViewHost.h"
 #include "ProgramSettings.h"
 #include "ReportLog.h"
 #include "ZipAdapter.h"
@@ -28,9 +28,9 @@ namespace {
 
 // Runs one command with a host that reports through the main frame and the list.
 template <typename Command>
-auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command command) {
+auto WithOperations(CBrontalExplorerListView* list, ListViewHost* owner, Command command) {
   CExplorerOperationHost host(
-      frame, [frame](const std::string& text) { frame->ShowStatusText(text); },
+      owner->HostWindow(), [owner](const std::string& text) { owner->ShowStatusText(text); },
       [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
       [list] { return list->WasStopRequested(); },
       [](int archiveType) { return CBrontalExplorerListView::FailedItems().Describe(archiveType); },
@@ -43,7 +43,7 @@ auto WithOperations(CBrontalExplorerListView* list, CMainFrame* frame, Command c
 
 OperationContext CBrontalExplorerListView::MakeOperationContext() {
   OperationContext context;
-  context.window = frame_;
+  context.window = host_->HostWindow();
   context.settings = &explorer_settings::Record();
   context.dispatcher = dispatcher_.get();
   context.archivePath = listing_.archivePath();
@@ -56,7 +56,7 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
   context.ensurePassword = [this] { return EnsureSessionPassword(); };
   const std::string folder = listing_.currentFolder();
   context.reopen = [this, folder](const std::string& path) {
-    if (frame_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
+    if (host_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
       treeView_->SelectFolderPath(listing_.currentFolder());
   };
   return context;
@@ -73,7 +73,7 @@ bool CBrontalExplorerListView::EnsureSessionPassword() {
                                           &password, &shown, &reply);
     EndOperationProgress();
     if (stop != 0 || reply != 0) {
-      frame_->SetStatusText(139, nullptr, -1);
+      host_->SetStatusText(139, nullptr, -1);
       return false;
     }
     if (!password.empty()) {
@@ -107,7 +107,7 @@ void CBrontalExplorerListView::ExtractSelected() {
   const OperationContext context = MakeOperationContext();
   progressTitle_ = "Extracting from " + path_text::GetFileNamePart(listing_.archivePath(), true);
   progressBytes_ = BytesOf(context);
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
+  WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.ExtractSelected(context); });
   progressTitle_.clear();
   progressBytes_ = 0;
 }
@@ -124,12 +124,12 @@ void CBrontalExplorerListView::FastExtract(bool toDesktop) {
   const OperationContext context = MakeOperationContext();
   std::string parent = path_text::GetFolderPart(listing_.archivePath());
   if (toDesktop) desktop_actions::GetDesktopFile("", &parent);
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
+  WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.FastExtract(context, parent); });
 }
 
 int CBrontalExplorerListView::ExtractForDragSource(const std::string& folder) {
   const OperationContext context = MakeOperationContext();
-  return WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.ExtractInto(context, folder); });
+  return WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.ExtractInto(context, folder); });
 }
 
 void CBrontalExplorerListView::TestArchive() {
@@ -137,7 +137,7 @@ void CBrontalExplorerListView::TestArchive() {
   progressTitle_ = "Testing " + path_text::GetFileNamePart(listing_.archivePath(), true);
   context.selectedRows.clear();  // a test reads the whole archive
   progressBytes_ = BytesOf(context);
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.Test(context); });
+  WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.Test(context); });
   progressTitle_.clear();
   progressBytes_ = 0;
 }
@@ -146,37 +146,37 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
   const OperationContext context = MakeOperationContext();
   const ArchiveItem* item = row && *row < listing_.RowCount() ? &listing_.Row(*row) : nullptr;
   if (row && (item == nullptr || item->isFolder)) return;
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
+  WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
 }
 
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type, bool replace) {
   const OperationContext context = MakeOperationContext();
   // The frame's choice of add dialog: the basic one (the default) or the extended one.
-  const bool simple = frame_->GetUseSimpleAdd();
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+  const bool simple = host_->GetUseSimpleAdd();
+  WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, target, type, {}, {}, replace);
   });
-  frame_->SetUseSimpleAdd(simple);
+  host_->SetUseSimpleAdd(simple);
 }
 
 void CBrontalExplorerListView::AddFilesWithPaths(const std::string& startFolder,
                                                  const std::vector<std::string>& preselected,
                                                  const std::string& archivePath) {
   const OperationContext context = MakeOperationContext();
-  const bool simple = frame_->GetUseSimpleAdd();
+  const bool simple = host_->GetUseSimpleAdd();
   // A proposed archive is always a new zip, whatever kind is open.
   const int type = archivePath.empty() ? 0 : ARCHIVE_ZIP;
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+  WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, archivePath, type, preselected, startFolder);
   });
-  frame_->SetUseSimpleAdd(simple);
+  host_->SetUseSimpleAdd(simple);
 }
 
 int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePath) {
   CMyResizePropSheet sheet("DragAndDrop - Add Files To ZIP", "DialogSheets\\DragAndDropDlg", -1,
-                           CMyResizePropSheet::kNoApplyNow, frame_);
+                           CMyResizePropSheet::kNoApplyNow, host_->HostWindow());
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
-  auto* page = new CDragAndDropPropertyPage(archivePath, frame_);
+  auto* page = new CDragAndDropPropertyPage(archivePath, host_);
   sheet.AddPage(page, "Adding Dropped Files");
   CProgramSettings& settings = explorer_settings::Record();
   CProgramSettings working = settings;
@@ -201,7 +201,7 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   if (target.empty() || dispatcher_ == nullptr ||
       (file_facts::FileExists(target) &&
        dispatcher_->IdentifyArchive(target, &count, &type, &ExplorerHostCallback) != 0)) {
-    ShowMessageBox(frame_, FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
+    ShowMessageBox(host_->HostWindow(), FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
     return 1;
   }
   if (type == 0) {
@@ -211,7 +211,7 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
     type = row != nullptr ? row->code : ARCHIVE_ZIP;
   }
   const OperationContext context = MakeOperationContext();
-  return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+  return WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.AddChosenFiles(context, target, NormalizeAddType(type, 0),
                               SelectionOfDroppedPaths(droppedPaths_, dropBaseFolder_),
                               ReadAddOptions(settings), typedHere ? &encryption : nullptr);
@@ -220,7 +220,7 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
 
 void CBrontalExplorerListView::DeleteSelected() {
   const OperationContext context = MakeOperationContext();
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) { return ops.DeleteSelected(context); });
+  WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.DeleteSelected(context); });
 }
 
 int CBrontalExplorerListView::QueryArchiveInfo(ArchiveTotals* totals) {
@@ -228,9 +228,9 @@ int CBrontalExplorerListView::QueryArchiveInfo(ArchiveTotals* totals) {
   totals->type = listing_.archiveType();
   totals->path = listing_.archivePath();
   totals->encrypted = 0;
-  frame_->SetStatusText(295, nullptr, -1);
+  host_->SetStatusText(295, nullptr, -1);
   const int rc = dispatcher_->QueryInfo(listing_.archiveType(), listing_.archivePath(), totals);
-  frame_->SetStatusText(rc == 0 ? 594 : 595, nullptr, -1);
+  host_->SetStatusText(rc == 0 ? 594 : 595, nullptr, -1);
   return rc;
 }
 
@@ -278,12 +278,12 @@ void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
   const OperationContext context = MakeOperationContext();
   const std::string path = listing_.archivePath();
   bool written = false;
-  WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+  WithOperations(this, host_, [&](CArchiveOperations& ops) {
     ops.ShowInformation(context, startPage, totals, path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"),
                         [&](const std::string& comment) {
                           const int rc = ZipSetComment(nullptr, nullptr, path.c_str(), comment.c_str());
                           written = rc == 0;
-                          if (written) frame_->SetCommentIndicator(!comment.empty());
+                          if (written) host_->SetCommentIndicator(!comment.empty());
                           return rc;
                         });
     return 0;
@@ -292,7 +292,7 @@ void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
 
 int CBrontalExplorerListView::ExportListingToHtml() {
   const OperationContext context = MakeOperationContext();
-  return WithOperations(this, frame_, [&](CArchiveOperations& ops) {
+  return WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.ExportListing(context, ProgramReportLog());
   });
 }

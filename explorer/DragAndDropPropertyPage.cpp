@@ -8,12 +8,12 @@
 #include <wx/stattext.h>
 
 #include "ExplorerSettings.h"
-#include "MainFrame.h"
+#include "ListViewHost.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ProgramSettings.h"
 #include "WxText.h"
 
-CDragAndDropPropertyPage::CDragAndDropPropertyPage(const std::string& targetPath, CMainFrame* frame)
+CDragAndDropPropertyPage::CDragAndDropPropertyPage(const std::string& targetPath, ListViewHost* frame)
     : CMyResizePropPage(291), targetPath_(targetPath), frame_(frame) {}
 
 bool CDragAndDropPropertyPage::OnInitDialog() {

@@ -7,7 +7,7 @@
 
 #include "MyResizePropPage.h"
 
-class CMainFrame;
+class ListViewHost;
 class CMyHistoryComboBoxExtended;
 class wxStaticText;
 
@@ -17,7 +17,7 @@ class CDragAndDropPropertyPage : public CMyResizePropPage {
     kGroup = 1156, kBitmap = 4440, kTitle = 1148, kIcon = 1140, kLabel = 1150, kTarget = 1152,
     kBrowse = 1160,
   };
-  CDragAndDropPropertyPage(const std::string& targetPath, CMainFrame* frame);
+  CDragAndDropPropertyPage(const std::string& targetPath, ListViewHost* frame);
 
   bool OnInitDialog() override;
   // The archive the combo shows.
@@ -30,7 +30,7 @@ class CDragAndDropPropertyPage : public CMyResizePropPage {
   void OnTargetEditChange();
 
   std::string targetPath_;
-  CMainFrame* frame_;
+  ListViewHost* frame_;  // opens the archive the page picks
   wxStaticText* label_ = nullptr;
   CMyHistoryComboBoxExtended* target_ = nullptr;
 };

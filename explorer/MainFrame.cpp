@@ -371,6 +371,8 @@ void CMainFrame::ForgetRecentArchive(const std::string& path) {
   captionView_->RemoveRecentArchive(path);
 }
 
+std::string CMainFrame::OpenArchivePath() const { return listView_->GetArchivePath(); }
+
 bool CMainFrame::OpenRecentArchive(const std::string& path) {
   if (!file_facts::FileExists(path)) {
     // A file that has gone is said and leaves both lists.

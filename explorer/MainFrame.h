@@ -16,6 +16,8 @@
 #include "BalloonHelp.h"
 #include "BalloonToolTip.h"
 #include "HelpKey.h"
+#include "ListViewHost.h"
+#include "MyFormCaption.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -28,7 +30,7 @@ class wxStaticBitmap;
 class wxTaskBarIcon;
 class wxTipWindow;
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -40,9 +42,9 @@ class CMainFrame : public wxFrame {
   // 0 when the archive was opened; non-zero otherwise (the user has been told why).
   // `warningAccepted` tells whether the user answered Yes to the could-not-load box.
   int OpenArchive(const std::string& path, const std::string& folder,
-                  bool* warningAccepted = nullptr);
+                  bool* warningAccepted = nullptr) override;
   // File > Open: the file dialog, then OpenArchive; true when an archive was opened.
-  bool PromptOpenArchive();
+  bool PromptOpenArchive() override;
   // File > New: names the archive, then adds files to it or shows it empty.
   void PromptNewArchive();
   void CloseArchive();
@@ -62,23 +64,24 @@ class CMainFrame : public wxFrame {
   void RunStartSelection(bool forceShow);
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 
-  bool IsBusy() const { return gate_.busy(); }
-  void SetBusy(bool busy);
+  bool IsBusy() const override { return gate_.busy(); }
+  void SetBusy(bool busy) override;
   // "A Current Operation is undergoing..."; true for Yes.
   bool AskStopCurrentOperation();
   // Whether a command may run now; while an operation runs the user is asked to
   // stop it and the command is dropped either way.
-  bool AdmitCommand();
+  bool AdmitCommand() override;
 
   // Status texts: string `id` formatted with `text`, else with `number` unless it is -1.
-  void SetStatusText(unsigned id, const char* text, int number);
+  void SetStatusText(unsigned id, const char* text, int number) override;
   using wxFrame::SetStatusText;
-  void ShowStatusText(const std::string& text);
+  void ShowStatusText(const std::string& text) override;
   // An archive of the recent lists: one that has gone is said and leaves them.
-  bool OpenRecentArchive(const std::string& path);
+  bool OpenRecentArchive(const std::string& path) override;
+  std::string OpenArchivePath() const override;
   void ForgetRecentArchive(const std::string& path);
-  void SetStatusBarPaneText(const std::string& text);
-  void SetCommentIndicator(bool present);
+  void SetStatusBarPaneText(const std::string& text) override;
+  void SetCommentIndicator(bool present) override;
   // Status pane 0 is as wide as the folder tree.
   void AlignStatusPanesToTree(int treeWidth);
 
@@ -86,8 +89,8 @@ class CMainFrame : public wxFrame {
   void ShowSettings(int page);
 
   // The folder tree keeps its width while hidden.
-  void ShowTreePane();
-  void HideTreePane();
+  void ShowTreePane() override;
+  void HideTreePane() override;
   // The user interface modes: the flat list alone, or the folder tree beside it.
   void EnterBasicListMode();
   void EnterExplorerMode();
@@ -131,8 +134,9 @@ class CMainFrame : public wxFrame {
   bool IsToolBarShown() const { return IsBarShown("mainToolbar"); }
   bool IsBarShown(const char* paneName) const;
   // 1: adding uses the basic dialog; 0: the extended one (options, encryption).
-  bool GetUseSimpleAdd() const { return useSimpleAdd_; }
-  void SetUseSimpleAdd(bool simple) { useSimpleAdd_ = simple; }
+  bool GetUseSimpleAdd() const override { return useSimpleAdd_; }
+  void SetUseSimpleAdd(bool simple) override { useSimpleAdd_ = simple; }
+  wxWindow* HostWindow() override { return this; }
   void ShowArchiveInfoTip(const wxRect& anchor);
   // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
   void RestoreWindowPlacement();

@@ -7,6 +7,7 @@
 #include <wx/bmpcbox.h>
 #include <wx/dcbuffer.h>
 #include <wx/hyperlink.h>
+#include <wx/toplevel.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -17,7 +18,6 @@
 #include "BrontalExplorerListView.h"
 #include "ColourContrast.h"
 #include "GtkGlue.h"
-#include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
 #include "StringTable.h"
@@ -51,9 +51,9 @@ wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
 
 }  // namespace
 
-CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
+CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost* host)
     : wxPanel(parent, wxID_ANY),
-      frame_(frame),
+      host_(host),
       rightPicture_(CaptionPicture(kCaptionPicture327_xpm, kCaptionPicture327_2x_xpm, *wxWHITE)),
       leftPicture_(CaptionPicture(kCaptionPicture343_xpm, kCaptionPicture343_2x_xpm, *wxBLACK)),
       titleText_(LoadString(620)),
@@ -96,7 +96,7 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   // A press on the band moves the window, as its title bar does.
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     event.Skip();
-    BeginWindowMoveDrag(frame_, ClientToScreen(event.GetPosition()));
+    BeginWindowMoveDrag(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)), ClientToScreen(event.GetPosition()));
   });
   // The band's menu holds the frame's view switches; its commands go to the frame.
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
@@ -105,12 +105,12 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
     delete menu;
     if (chosen != wxID_NONE) {
       wxCommandEvent command(wxEVT_MENU, chosen);
-      frame_->GetEventHandler()->ProcessEvent(command);
+      host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
     }
   });
   maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
     wxCommandEvent about(wxEVT_MENU, WindowCommandId(ID_ABOUT));
-    frame_->GetEventHandler()->ProcessEvent(about);
+    host_->HostWindow()->GetEventHandler()->ProcessEvent(about);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
@@ -132,7 +132,7 @@ wxMenu* CMyFormCaption::CreateViewMenu() const {
   check(ID_HELP_PANE, "Help Window");
   check(ID_TIPS_PANE, "Hints and Tips Window");
   // The frame says which switches are on.
-  menu->UpdateUI(frame_->GetEventHandler());
+  menu->UpdateUI(host_->HostWindow()->GetEventHandler());
   return menu;
 }
 
@@ -198,10 +198,10 @@ void CMyFormCaption::ClearRecentSelection() {
 
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
-  if (path.empty() || !frame_->AdmitCommand()) return;
-  if (frame_->OpenRecentArchive(path)) return;
+  if (path.empty() || !host_->AdmitCommand()) return;
+  if (host_->OpenRecentArchive(path)) return;
   // The entry has left the box; it shows the archive that is open, or nothing.
-  const std::string open = frame_->GetListView()->GetArchivePath();
+  const std::string open = host_->OpenArchivePath();
   const int current = open.empty() ? wxNOT_FOUND : recent_->FindString(ToWx(open), true);
   recent_->SetSelection(current);
   currentArchiveText_ = current == wxNOT_FOUND ? std::string() : open;

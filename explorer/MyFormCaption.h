@@ -10,15 +10,26 @@
 #include <wx/font.h>
 #include <wx/panel.h>
 
-class CMainFrame;
 class wxBitmapComboBox;
 class wxHyperlinkCtrl;
 class wxMenu;
 class wxSizerItem;
 
+// What the caption band needs of the window that holds it.
+class CaptionHost {
+ public:
+  virtual ~CaptionHost() = default;
+  // Moved by a drag on the band; receives the band's commands.
+  virtual wxWindow* HostWindow() = 0;
+  virtual bool AdmitCommand() = 0;
+  // False when the archive has gone (it then leaves the recent lists).
+  virtual bool OpenRecentArchive(const std::string& path) = 0;
+  virtual std::string OpenArchivePath() const = 0;
+};
+
 class CMyFormCaption : public wxPanel {
  public:
-  CMyFormCaption(wxWindow* parent, CMainFrame* frame);
+  CMyFormCaption(wxWindow* parent, CaptionHost* host);
 
   // Puts `path` at the top of the recent-archive box (selects it when already first).
   void AddRecentArchive(const std::string& path);
@@ -42,7 +53,7 @@ class CMyFormCaption : public wxPanel {
   void OnPaint();
   void OnSelectRecentArchive();
 
-  CMainFrame* frame_;
+  CaptionHost* host_;
   wxBitmapComboBox* recent_ = nullptr;
   wxHyperlinkCtrl* maker_ = nullptr;
   // Each at its own size and at twice it, for displays scaled by two.

@@ -74,12 +74,12 @@ std::string UnzipDestination(const std::string& archive, int number) {
   return {};
 }
 
-ExtractArgs MakeUnzipArgs(const std::string& archive, const std::string& destination,
+ExtractRequest MakeUnzipArgs(const std::string& archive, const std::string& destination,
                           bool recreateFolders, bool overwrite) {
-  ExtractArgs args;
+  ExtractRequest args;
   args.type = ARCHIVE_ZIP;
   args.archivePath = archive;
-  args.fileSpec = "*.*";
+  args.itemList = "*.*";
   args.destination = destination;
   args.recurse = true;
   args.useFolderNames = recreateFolders;
@@ -116,19 +116,19 @@ ListNames NamesForList(const std::vector<std::string>& paths) {
   return names;
 }
 
-AddFilesArgs MakeZipArgs(const ZipJob& job) {
-  AddFilesArgs args;
+AddRequest MakeZipArgs(const ZipJob& job) {
+  AddRequest args;
   args.type = ARCHIVE_ZIP;
   args.archivePath = job.archive;
   args.files = job.items;
-  args.addAction = 3;
+  args.addAction = ARCHIVE_ADD_UPDATE;
   args.level = 7;
   args.encryption = 0;
   bool folderListed = false;
   for (const std::string& item : job.items) folderListed = folderListed || IsFolder(item);
   args.recurse = job.recurse && folderListed;
   if (job.relativePaths && !job.baseFolder.empty()) {
-    args.pathMode = 0;
+    args.pathMode = ARCHIVE_PATHS_RELATIVE;
     args.baseFolder = job.baseFolder;
     const std::string base = WithoutTrailingSlash(job.baseFolder);
     for (const std::string& item : job.items) {
@@ -136,7 +136,7 @@ AddFilesArgs MakeZipArgs(const ZipJob& job) {
       args.relativeFiles.push_back(below ? item.substr(base.size() + 1) : item);
     }
   } else {
-    args.pathMode = 1;
+    args.pathMode = ARCHIVE_PATHS_FULL;
   }
   return args;
 }

@@ -13,7 +13,7 @@
 // after the archive beside it (both ending in "/"); empty for any other N.
 std::string UnzipDestination(const std::string& archive, int number);
 
-ExtractArgs MakeUnzipArgs(const std::string& archive, const std::string& destination,
+ExtractRequest MakeUnzipArgs(const std::string& archive, const std::string& destination,
                           bool recreateFolders, bool overwrite);
 
 // The archive proposed for one item: its extension changed to ".zip".
@@ -40,7 +40,7 @@ struct ZipJob {
 // Update (a missing archive is made, an existing one keeps its entries), level
 // 7, no encryption, full paths or paths below the base folder; recursion only
 // when chosen and a folder is listed.
-AddFilesArgs MakeZipArgs(const ZipJob& job);
+AddRequest MakeZipArgs(const ZipJob& job);
 
 // The listed regular files the archive now holds unchanged (an entry of the
 // name the zip gave it, with the file's size and CRC): never the archive, never

@@ -18,7 +18,7 @@
 #include "WxText.h"
 #include "XTendedFileDlg.h"
 #include "XdgFolders.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   job.archive = archiveName;
   job.recurse = recurse;
   job.relativePaths = relativePaths;
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &InPlaceHostCallback, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &InPlaceHostCallback, nullptr);
   CInPlaceApp::ShowProgress();
   const int rc = dispatcher.AddFiles(MakeZipArgs(job));
   CInPlaceApp::HideProgress();
@@ -135,7 +135,7 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
 }
 
 void CSmallZipInPlaceDlg::DeleteOriginals(const ZipJob& job) {
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &InPlaceHostCallback, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &InPlaceHostCallback, nullptr);
   std::vector<ArchiveItem> entries;
   const int type = ARCHIVE_ZIP;
   if (dispatcher.ListEntries(job.archive, &entries, nullptr, &type, nullptr) != 0) return;

@@ -22,7 +22,7 @@
 #include "ProgramProfile.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void CTesselSmallUnZipMfcDlg::SaveState() {
 
 int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool deleteArchive,
                                       bool recreateFolders, bool overwrite) {
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &InPlaceHostCallback, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &InPlaceHostCallback, nullptr);
   const std::vector<std::string> made = MissingFolders(destination);
   CInPlaceApp::ShowProgress();
   const int rc = dispatcher.Extract(

@@ -20,7 +20,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WizardSheet.h"
 #include "WxText.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ CQuillonExplWizCallBack::CQuillonExplWizCallBack(TaskInfoRecord* record, CReport
     : CWizardPage(kPageId),
       record_(record),
       log_(log),
-      runner_(std::make_unique<CWizardRunner>(record, log, this, MakeZipEntryPoints())),
+      runner_(std::make_unique<CWizardRunner>(record, log, this, MakeZipFormatHandler())),
       runTimer_(this, kRunTimerId),
       closeTimer_(this, kCloseTimerId) {
   Bind(wxEVT_TIMER, &CQuillonExplWizCallBack::OnRunTimer, this, kRunTimerId);

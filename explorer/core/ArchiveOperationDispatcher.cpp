@@ -2,11 +2,10 @@
 
 #include "ArchiveCapabilities.h"
 #include "ArchivePathKind.h"
+#include "EngineFormatHandler.h"
 #include "ResultCodes.h"
 
 namespace {
-
-const char* OrNull(const std::string& text) { return text.c_str(); }
 
 // What a change of a type the suite reads but cannot change gives, before any back end is asked.
 int RefuseUnchangeable(int type, bool adding) {
@@ -25,10 +24,23 @@ const ArchiveTypeRow* ArchiveOperationDispatcher::ZipAdapterKindNamed(const std:
   return row != nullptr && row->zipAdapter ? row : nullptr;
 }
 
-ArchiveOperationDispatcher::ArchiveOperationDispatcher(ZipEntryPoints zip,
+ArchiveOperationDispatcher::ArchiveOperationDispatcher(std::shared_ptr<IFormatHandler> zip,
                                                        EngineHostCallback callback,
                                                        IArchiveEngine* engine)
     : zip_(std::move(zip)), callback_(callback), engine_(engine) {}
+
+bool ArchiveOperationDispatcher::CarriedByZipAdapter(int type) {
+  const ArchiveTypeRow* row = FindArchiveTypeByCode(type);
+  return row != nullptr && row->zipAdapter;
+}
+
+IFormatHandler* ArchiveOperationDispatcher::HandlerFor(int type) {
+  if (CarriedByZipAdapter(type)) return zip_.get();
+  if (engine_ == nullptr) return nullptr;
+  auto& handler = engineHandlers_[type];
+  if (!handler) handler = std::make_shared<EngineFormatHandler>(engine_, type, callback_);
+  return handler.get();
+}
 
 int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigned* entryCount,
                                                 int* typeCode, EngineHostCallback callback) {
@@ -36,8 +48,8 @@ int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigne
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   int zipResult = AR_OK;
-  if (named != nullptr && zip_.countEntries) {
-    zipResult = zip_.countEntries(path, entryCount);
+  if (named != nullptr && zip_ != nullptr) {
+    zipResult = zip_->IdentifyWithReason(path, entryCount);
     if (zipResult == AR_OK) {
       *typeCode = named->code;
       return AR_OK;
@@ -58,15 +70,11 @@ int ArchiveOperationDispatcher::ListEntries(const std::string& path,
                                             const int* typeCode, EngineHostCallback callback) {
   if (items == nullptr || typeCode == nullptr) return 1;
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
+  IFormatHandler* handler = HandlerFor(*typeCode);
+  if (handler == nullptr) return CarriedByZipAdapter(*typeCode) ? AR_UNSUPPORTED : AR_OK;
   unsigned count = 0;
-  int rc;
-  if (IsZipAdapterType(*typeCode)) {
-    rc = zip_.listEntries ? zip_.listEntries(path, items, &count, callback) : AR_UNSUPPORTED;
-  } else {
-    if (engine_ == nullptr) return AR_OK;
-    engine_->SetHostCallback(callback);
-    rc = engine_->ListEntries(path.c_str(), items, &count, *typeCode);
-  }
+  const int rc = handler->ListTo(
+      path, [items](ArchiveItem&& item) { items->push_back(std::move(item)); }, &count, callback);
   if (entryCount != nullptr) *entryCount = count;
   return rc;
 }
@@ -75,15 +83,13 @@ int ArchiveOperationDispatcher::ListEntriesTo(const std::string& path, const Arc
                                               unsigned* entryCount, const int* typeCode,
                                               EngineHostCallback callback) {
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
-  if (typeCode != nullptr && IsZipAdapterType(*typeCode) && zip_.listEntriesTo) {
-    unsigned count = 0;
-    const int rc = zip_.listEntriesTo(path, sink, &count, callback);
-    if (entryCount != nullptr) *entryCount = count;
-    return rc;
-  }
-  std::vector<ArchiveItem> items;
-  const int rc = ListEntries(path, &items, entryCount, typeCode, callback);
-  for (ArchiveItem& item : items) sink(std::move(item));
+  if (typeCode == nullptr) return 1;
+  IFormatHandler* handler = HandlerFor(*typeCode);
+  // Without an engine nothing is listed, and that is no failure of the archive.
+  if (handler == nullptr) return CarriedByZipAdapter(*typeCode) ? AR_UNSUPPORTED : AR_OK;
+  unsigned count = 0;
+  const int rc = handler->ListTo(path, sink, &count, callback);
+  if (entryCount != nullptr) *entryCount = count;
   return rc;
 }
 
@@ -94,9 +100,9 @@ int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const A
   if (entryCount == nullptr || typeCode == nullptr) return 1;
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
-  if (named != nullptr && zip_.listEntriesTo) {
+  if (named != nullptr && zip_ != nullptr) {
     unsigned count = 0;
-    const int rc = zip_.listEntriesTo(path, sink, &count, callback);
+    const int rc = zip_->ListTo(path, sink, &count, callback);
     if (rc == AR_OK || rc == AR_APP_CANCELLED || rc == AR_CANCELLED) {
       *typeCode = named->code;
       *entryCount = count;
@@ -139,78 +145,78 @@ int ArchiveOperationDispatcher::IdentifyAndListByEngine(const std::string& path,
   return rc;
 }
 
-int ArchiveOperationDispatcher::AddFiles(const AddFilesArgs& args) {
-  if (const int refused = RefuseNonFileArchivePath(args.archivePath); refused != AR_OK) return refused;
-  if (const int refused = RefuseUnchangeable(args.type, true); refused != AR_OK) return refused;
-  if (IsZipAdapterType(args.type))
-    return zip_.addFiles ? zip_.addFiles(args, callback_) : AR_UNSUPPORTED;
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
-  engine_->SetHostCallback(callback_);
-  return engine_->AddFiles(args.type, args.archivePath.c_str(), OrNull(args.baseFolder),
-                           &args.files, &args.relativeFiles, OrNull(args.comment),
-                           OrNull(args.password), OrNull(args.baseFolder),
-                           OrNull(args.volumeSize), args.addAction, args.pathMode, args.level,
-                           args.recurse ? 1 : 0);
+int ArchiveOperationDispatcher::AddFiles(const AddRequest& request) {
+  if (const int refused = RefuseNonFileArchivePath(request.archivePath); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnchangeable(request.type, true); refused != AR_OK) return refused;
+  IFormatHandler* handler = HandlerFor(request.type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  AddRequest r = request;
+  if (r.callback == nullptr) r.callback = callback_;
+  return handler->Add(r);
 }
 
 int ArchiveOperationDispatcher::TestArchive(int type, const std::string& archivePath,
                                             const std::string& password) {
   if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
-  if (IsZipAdapterType(type))
-    return zip_.testArchive ? zip_.testArchive(archivePath, password, callback_) : AR_UNSUPPORTED;
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
-  engine_->SetHostCallback(callback_);
-  return engine_->TestArchive(type, archivePath.c_str());
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  TestRequest r;
+  r.type = type;
+  r.archivePath = archivePath;
+  r.password = password;
+  r.callback = callback_;
+  return handler->Test(r);
 }
 
-int ArchiveOperationDispatcher::Extract(const ExtractArgs& args) {
-  if (const int refused = RefuseNonFileArchivePath(args.archivePath); refused != AR_OK) return refused;
-  if (IsZipAdapterType(args.type))
-    return zip_.extractFiles ? zip_.extractFiles(args, callback_) : AR_UNSUPPORTED;
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
-  engine_->SetHostCallback(callback_);
-  engine_->SetSelection(&selection_);
-  return engine_->ExtractEntries(args.type, args.archivePath.c_str(), args.fileSpec.c_str(),
-                                 args.destination.c_str(), args.filterList.c_str(),
-                                 args.password.c_str(), args.recurse ? 1 : 0,
-                                 args.useFolderNames ? 1 : 0, args.overwriteMode);
+int ArchiveOperationDispatcher::Extract(const ExtractRequest& request) {
+  if (const int refused = RefuseNonFileArchivePath(request.archivePath); refused != AR_OK) return refused;
+  IFormatHandler* handler = HandlerFor(request.type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  ExtractRequest r = request;
+  if (r.callback == nullptr) r.callback = callback_;
+  r.selection = selection_;
+  return handler->Extract(r);
 }
 
 int ArchiveOperationDispatcher::DeleteEntries(int type, const std::string& archivePath,
                                               const std::string& fileSpec, bool recurse) {
   if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   if (const int refused = RefuseUnchangeable(type, false); refused != AR_OK) return refused;
-  if (IsZipAdapterType(type))
-    return zip_.deleteEntries ? zip_.deleteEntries(archivePath, fileSpec, recurse, callback_)
-                              : AR_UNSUPPORTED;
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
-  engine_->SetHostCallback(callback_);
-  // The engine deletes what the selection names; it receives it like an extraction does.
-  engine_->SetSelection(&selection_);
-  return engine_->DeleteEntries(type, archivePath.c_str(), fileSpec.c_str(), recurse ? 1 : 0);
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  DeleteRequest r;
+  r.type = type;
+  r.archivePath = archivePath;
+  r.itemList = fileSpec;
+  r.selection = selection_;
+  r.recurse = recurse;
+  r.callback = callback_;
+  return handler->Delete(r);
 }
 
 int ArchiveOperationDispatcher::DeleteEntryNames(int type, const std::string& archivePath,
                                                  const std::vector<std::string>& names) {
   if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
   if (const int refused = RefuseUnchangeable(type, false); refused != AR_OK) return refused;
-  // The engine's writers delete by file specification, whose wildcards and
-  // case-blind matching could take more than the names given.
-  if (!IsZipAdapterType(type))
+  if (!DeletesByEntryName(type))
     return ArchiveCapabilitiesOf(type).canList ? AR_NO_EXACT_NAME_DELETE : AR_UNSUPPORTED;
-  if (!zip_.deleteEntryNames) return AR_UNSUPPORTED;
-  return zip_.deleteEntryNames(archivePath, names, callback_);
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  DeleteRequest r;
+  r.type = type;
+  r.archivePath = archivePath;
+  r.entryNames = names;
+  r.callback = callback_;
+  return handler->Delete(r);
 }
 
 int ArchiveOperationDispatcher::QueryInfo(int type, const std::string& archivePath,
                                           ArchiveTotals* totals) {
   if (totals == nullptr) return 1;
   if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
-  if (IsZipAdapterType(type))
-    return zip_.getArchiveInfo ? zip_.getArchiveInfo(archivePath, totals) : AR_UNSUPPORTED;
-  if (engine_ == nullptr) return AR_UNSUPPORTED;
-  engine_->SetHostCallback(callback_);
-  return engine_->GetArchiveInfo(type, archivePath.c_str(), totals);
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  return handler->Info(archivePath, *totals, totals->comment);
 }
 
 int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archivePath,
@@ -218,15 +224,11 @@ int ArchiveOperationDispatcher::ReadComment(int type, const std::string& archive
   if (comment == nullptr) return 1;
   comment->clear();
   if (const int refused = RefuseNonFileArchivePath(archivePath); refused != AR_OK) return refused;
-  if (IsZipAdapterType(type) && zip_.readComment) return zip_.readComment(archivePath, comment);
   // A format that keeps no comment is not read through for one.
   if (!ArchiveCapabilitiesOf(type).canReadComment) return 0;
-  ArchiveTotals totals;
-  totals.type = type;
-  totals.path = archivePath;
-  const int rc = QueryInfo(type, archivePath, &totals);
-  if (rc == 0) *comment = std::move(totals.comment);
-  return rc;
+  IFormatHandler* handler = HandlerFor(type);
+  if (handler == nullptr) return AR_UNSUPPORTED;
+  return handler->ReadComment(archivePath, comment);
 }
 
 void ArchiveOperationDispatcher::SetSelection(

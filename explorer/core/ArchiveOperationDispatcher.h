@@ -1,82 +1,30 @@
-// The one place that decides which back end carries out an archive operation:
-// ZIP and JAR go to the zip adapter, every other type to the engine object.
+// The one place that decides which format handler carries out an archive
+// operation: every type is asked through the handler interface, ZIP and JAR
+// through the zip adapter's handler, every other type through the engine object.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ArchiveRecords.h"
 #include "EngineHostCallback.h"
+#include "FormatHandler.h"
 #include "IArchiveEngine.h"
-
-struct AddFilesArgs {
-  int type = 0;
-  std::string archivePath;
-  std::string baseFolder;
-  std::vector<std::string> files;          // full paths
-  std::vector<std::string> relativeFiles;  // the same, relative to baseFolder
-  std::string comment;
-  std::string password;
-  int encryption = 0;  // 0 none, 1 traditional ZIP, 2/3/4 AES 128/192/256
-  std::string volumeSize;
-  int addAction = 4;   // 4 add, 3 update, 1 freshen
-  int pathMode = 0;    // 0 relative, 1 full, 2 names only
-  int level = 5;
-  bool recurse = true;
-  bool boost = false;
-  bool replaceArchive = false;  // a new archive replaces an existing file once complete
-};
-
-struct ExtractArgs {
-  int type = 0;
-  std::string archivePath;
-  std::string fileSpec;
-  std::string destination;
-  std::string filterList;
-  std::string password;
-  bool recurse = true;
-  bool useFolderNames = true;
-  int overwriteMode = 0;  // 0 ask, 2 skip all, 3 overwrite all
-};
-
-// The zip adapter's entry points as the dispatcher calls them.
-struct ZipEntryPoints {
-  std::function<int(const std::string& path, unsigned* count)> countEntries;
-  std::function<int(const std::string& path, std::vector<ArchiveItem>* items, unsigned* count,
-                    EngineHostCallback callback)>
-      listEntries;
-  // Optional: the listing entry by entry.
-  std::function<int(const std::string& path, const ArchiveItemSink& sink, unsigned* count,
-                    EngineHostCallback callback)>
-      listEntriesTo;
-  std::function<int(const AddFilesArgs& args, EngineHostCallback callback)> addFiles;
-  std::function<int(const std::string& path, const std::string& password,
-                    EngineHostCallback callback)>
-      testArchive;
-  std::function<int(const ExtractArgs& args, EngineHostCallback callback)> extractFiles;
-  std::function<int(const std::string& path, const std::string& fileSpec, bool recurse,
-                    EngineHostCallback callback)>
-      deleteEntries;
-  std::function<int(const std::string& path, const std::vector<std::string>& names,
-                    EngineHostCallback callback)>
-      deleteEntryNames;
-  std::function<int(const std::string& path, ArchiveTotals* totals)> getArchiveInfo;
-  // Optional: the comment alone, without reading the entries.
-  std::function<int(const std::string& path, std::string* comment)> readComment;
-};
 
 class ArchiveOperationDispatcher {
  public:
-  // The zip side replaces an archive by itself; the engine's writers add to what is there.
-  static bool ReplacesByItself(int type) { return IsZipAdapterType(type); }
-  // The zip side deletes the entries named; the engine deletes by file specification.
-  static bool DeletesByEntryName(int type) { return IsZipAdapterType(type); }
+  static bool ReplacesByItself(int type) { return ArchiveCapabilitiesOf(type).replacesByItself; }
+  static bool DeletesByEntryName(int type) { return ArchiveCapabilitiesOf(type).deletesByEntryName; }
   // The zip adapter's kind a file's name gives it, or null when its name is not one.
   static const ArchiveTypeRow* ZipAdapterKindNamed(const std::string& path);
 
  public:
-  ArchiveOperationDispatcher(ZipEntryPoints zip, EngineHostCallback callback,
+  // `zip`: the handler of the types the zip adapter carries (ZIP, JAR); null
+  // leaves them unsupported.
+  ArchiveOperationDispatcher(std::shared_ptr<IFormatHandler> zip, EngineHostCallback callback,
                              IArchiveEngine* engine);
   virtual ~ArchiveOperationDispatcher() = default;
 
@@ -96,9 +44,10 @@ class ArchiveOperationDispatcher {
   int IdentifyAndList(const std::string& path, const ArchiveItemSink& sink,
                       const std::function<void()>& restart, unsigned* entryCount, int* typeCode,
                       EngineHostCallback callback);
-  int AddFiles(const AddFilesArgs& args);
+  // The request's callback is the dispatcher's when it names none.
+  int AddFiles(const AddRequest& request);
   int TestArchive(int type, const std::string& archivePath, const std::string& password);
-  int Extract(const ExtractArgs& args);
+  int Extract(const ExtractRequest& request);
   int DeleteEntries(int type, const std::string& archivePath, const std::string& fileSpec,
                     bool recurse);
   // The entries of exactly these names, as listed (ZIP and JAR).
@@ -110,7 +59,10 @@ class ArchiveOperationDispatcher {
   void SetSelection(const std::vector<ArchiveSelectionItem>* selection);
 
   const std::vector<ArchiveSelectionItem>& selection() const { return selection_; }
-  void setEngine(IArchiveEngine* engine) { engine_ = engine; }
+  void setEngine(IArchiveEngine* engine) {
+    engine_ = engine;
+    engineHandlers_.clear();
+  }
   IArchiveEngine* engine() const { return engine_; }
 
  private:
@@ -120,7 +72,12 @@ class ArchiveOperationDispatcher {
                               const std::function<void()>& restart, unsigned* entryCount,
                               int* typeCode, EngineHostCallback callback);
 
-  ZipEntryPoints zip_;
+  static bool CarriedByZipAdapter(int type);
+  // The handler of a type; null when nothing here carries it.
+  IFormatHandler* HandlerFor(int type);
+
+  std::shared_ptr<IFormatHandler> zip_;
+  std::map<int, std::shared_ptr<IFormatHandler>> engineHandlers_;
   EngineHostCallback callback_;
   IArchiveEngine* engine_;  // not owned
   std::vector<ArchiveSelectionItem> selection_;

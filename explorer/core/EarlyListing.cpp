@@ -16,7 +16,7 @@
 #include "FileFacts.h"
 #include "InPlaceListFile.h"
 #include "PathTexts.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace early_listing {
 namespace {
@@ -97,7 +97,7 @@ void ListOnThread(const std::string& path, const std::string& engineLibrary) {
   const bool withEngine = !zipNamed && engine.Load(engineLibrary);
   std::optional<ListedArchive> listed;
   if (zipNamed || withEngine) {
-    ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &ReportFromThread, engine.engine());
+    ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &ReportFromThread, engine.engine());
     listed = ListArchive(dispatcher, path, &ReportFromThread);
   }
   engine.Unload();

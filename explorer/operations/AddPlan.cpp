@@ -43,7 +43,7 @@ int NormalizeAddType(int archiveType, int givenType) {
 AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,
                      const AddOptions& options, const AddEncryption* encryption) {
   AddPlan plan;
-  AddFilesArgs& args = plan.args;
+  AddRequest& args = plan.args;
   args.type = type;
   args.archivePath = archivePath;
   args.addAction = options.addAction;
@@ -65,7 +65,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
       args.password = encryption->password;
     }
   }
-  const bool relativeMode = !selection.relativeFiles.empty() && options.pathMode == 0 &&
+  const bool relativeMode = !selection.relativeFiles.empty() && options.pathMode == ARCHIVE_PATHS_RELATIVE &&
                             !selection.folder.empty() &&
                             file_facts::ClassifyPathWithRoot(selection.folder) != PATH_DRIVE_ROOT;
   if (ArchiveCapabilitiesOf(type).holdsOneFile) {
@@ -91,7 +91,7 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
   int result = -1;
   bool stopped = false;
   if (dispatcher != nullptr && !plan.args.files.empty()) {
-    AddFilesArgs args = plan.args;
+    AddRequest args = plan.args;
     // The zip kit replaces by itself; the engine's writers add to what is there.
     const bool aside = args.replaceArchive && !ArchiveOperationDispatcher::ReplacesByItself(args.type) &&
                        !ArchiveCapabilitiesOf(args.type).holdsOneFile &&

@@ -30,8 +30,8 @@ AddSelection BuildAddSelection(std::string_view folder, const std::vector<std::s
 
 // The stored add options (Settings\OptionsPanels and MultiVolumeOptions).
 struct AddOptions {
-  int pathMode = 0;   // 0 relative, 1 full, 2 names only
-  int addAction = 4;  // 4 add, 3 update, 1 freshen
+  int pathMode = ARCHIVE_PATHS_RELATIVE;
+  int addAction = ARCHIVE_ADD_ALL;
   int level = 5;
   bool recurse = true;
   bool multiVolume = false;
@@ -55,7 +55,7 @@ struct AddEncryption {
 int NormalizeAddType(int archiveType, int givenType);
 
 struct AddPlan {
-  AddFilesArgs args;
+  AddRequest args;
   unsigned refusal = 0;  // non-zero: the number of the text that says why no add runs
 };
 

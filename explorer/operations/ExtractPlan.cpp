@@ -63,13 +63,13 @@ ExtractChoices ChoicesFromSettings(const ExtractSettings& settings, std::string 
   return choices;
 }
 
-ExtractArgs BuildExtractArgs(int type, const std::string& archivePath,
+ExtractRequest BuildExtractArgs(int type, const std::string& archivePath,
                              const EntrySpecification& spec, const ExtractChoices& choices,
                              const std::string& password) {
-  ExtractArgs args;
+  ExtractRequest args;
   args.type = type;
   args.archivePath = archivePath;
-  args.fileSpec = spec.fileSpec;
+  args.itemList = spec.fileSpec;
   args.destination = choices.destination;
   args.filterList = choices.filter;
   args.password = password;
@@ -86,12 +86,12 @@ std::string FastExtractFolder(std::string_view parent, std::string_view archiveP
 }
 
 ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& dispatcher,
-                             const ExtractArgs& args,
+                             const ExtractRequest& args,
                              const std::vector<ArchiveSelectionItem>& selection,
                              bool openFolderAfter, std::string& sessionPassword) {
   ExtractOutcome outcome;
   // Nothing selected and no filter: nothing to extract, and nothing to say.
-  if (selection.empty() && args.filterList.empty() && args.fileSpec.empty()) return outcome;
+  if (selection.empty() && args.filterList.empty() && args.itemList.empty()) return outcome;
   if (args.destination.empty()) {
     host.ShowStatus(TXT_NO_DESTINATION);
     return outcome;

@@ -75,7 +75,7 @@ ExtractChoices ChoicesFromDialog(const ExtractToModel& model);
 ExtractChoices ChoicesFromSettings(const ExtractSettings& settings, std::string defaultFolder);
 
 // The extract call: a non-empty filter takes the place of the selection.
-ExtractArgs BuildExtractArgs(int type, const std::string& archivePath,
+ExtractRequest BuildExtractArgs(int type, const std::string& archivePath,
                              const EntrySpecification& spec, const ExtractChoices& choices,
                              const std::string& password);
 
@@ -92,7 +92,7 @@ struct ExtractOutcome {
 // filter); reports a failure in the "ExtractionError" box and clears
 // `sessionPassword`; opens the destination on success when asked.
 ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& dispatcher,
-                             const ExtractArgs& args,
+                             const ExtractRequest& args,
                              const std::vector<ArchiveSelectionItem>& selection,
                              bool openFolderAfter, std::string& sessionPassword);
 

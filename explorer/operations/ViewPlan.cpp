@@ -100,15 +100,15 @@ int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
             const std::function<bool(const std::string&, ViewSettings&)>& prompt) {
   int result = -1;
   if (dispatcher != nullptr && !spec.empty() && !privateFolder.empty()) {
-    ExtractArgs args;
+    ExtractRequest args;
     args.type = type;
     args.archivePath = archivePath;
-    args.fileSpec = spec.fileSpec;
+    args.itemList = spec.fileSpec;
     args.destination = privateFolder;
     args.password = password;
     args.recurse = false;
     args.useFolderNames = false;
-    args.overwriteMode = 0;
+    args.overwriteMode = ARCHIVE_OVERWRITE_ASK;
     dispatcher->SetSelection(&spec.selection);
     host.BeginOperation();
     result = dispatcher->Extract(args);

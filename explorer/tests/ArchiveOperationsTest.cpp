@@ -57,7 +57,7 @@ TEST(ArchiveOperations, FastExtractionTakesEverythingWhenNothingIsSelected) {
   operations.FastExtract(open.context, "/home/u");
   ASSERT_EQ(open.zip.extracts.size(), 1u);
   EXPECT_EQ(open.zip.extracts[0].destination, "/home/u/archive/");
-  EXPECT_EQ(open.zip.extracts[0].fileSpec, "\"*.*\"");
+  EXPECT_EQ(open.zip.extracts[0].itemList, "\"*.*\"");
   EXPECT_EQ(open.settings.GetSessionPassword(), "") << "a failure asks for the password again";
 }
 

@@ -19,7 +19,7 @@
 #include "OperationOptions.h"
 #include "UserDrivenWindow.h"
 #include "XTAddFilesDialog.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
 
 namespace {
@@ -41,7 +41,7 @@ class CapabilityChoices : public ExplorerFrameTest {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
           << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     ShowFrame();
   }
   void TearDown() override {

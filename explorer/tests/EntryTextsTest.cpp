@@ -11,7 +11,7 @@
 #include "GuiTestMain.h"
 #include "ListColumns.h"
 #include "NumberTexts.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class EntryTexts : public ExplorerFrameTest {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     list_->SetFolderView(false);  // every file of the archive in one list
     ShowFrame(wxRect(0, 0, 1000, 600));
   }

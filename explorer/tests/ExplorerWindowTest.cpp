@@ -15,6 +15,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 #include "XTestHand.h"
+#include "../core/tests/FakeZipHandler.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ const std::vector<ArchiveItem>& EntriesOf(const std::string& path) {
   return path.find("many.zip") != std::string::npos ? many : kEntries;
 }
 
-ZipEntryPoints FakeZip() {
-  ZipEntryPoints zip;
+FakeZipHandler FakeZip() {
+  FakeZipHandler zip;
   zip.countEntries = [](const std::string& path, unsigned* count) {
     if (path.find("good.zip") == std::string::npos && path.find("many.zip") == std::string::npos)
       return static_cast<int>(AR_BAD_STRUCTURE);
@@ -269,7 +270,7 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
         << engine.error();
   frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-      ZipEntryPoints{}, &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+      FakeZipHandler{}, &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/";
   ASSERT_EQ(frame_->OpenArchive(fixtures + "explorer_tree.tar", ""), 0);
   EXPECT_EQ(frame_->GetListView()->GetArchiveType(), ARCHIVE_TAR);

@@ -23,7 +23,7 @@
 #include "GuiTestMain.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 #include "ZipProgressDlg.h"
 
 namespace {
@@ -123,7 +123,7 @@ class LongOperations : public ExplorerFrameTest {
     if (engine.engine() == nullptr)
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     ShowFrame();
   }
   void TearDown() override {

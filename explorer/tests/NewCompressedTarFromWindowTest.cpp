@@ -18,7 +18,7 @@
 #include "NewArchivePlan.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_F(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
   CreateFrame();
   CBrontalExplorerListView* list = frame_->GetListView();
   list->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
   ShowFrame();
 
   UserScript user;

@@ -61,7 +61,7 @@ TEST(ExtractToDialog, ChoicesReachTheExtractCall) {
     ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
     RecordingHost host;
     std::string password;
-    const ExtractArgs args =
+    const ExtractRequest args =
         BuildExtractArgs(ARCHIVE_ZIP, "/a.zip", {}, ChoicesFromDialog(dialog.model()), password);
     RunExtraction(host, dispatcher, args, {}, dialog.GetOpenFolderAfter(), password);
     ASSERT_EQ(zip.extracts.size(), 1u);

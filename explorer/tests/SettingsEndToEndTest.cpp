@@ -24,7 +24,7 @@
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNex
   AnswerMessageBoxesUnseen();
   CreateFrame();
   frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-      MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
   ShowFrame();
 
   UserScript user;

@@ -30,7 +30,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 #include "ZipAdapter.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class ZipWriteEndToEnd : public ExplorerFrameTest {
     CreateFrame();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-        MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
     ShowFrame();
   }
   // A warning box (a failure) must not wait for a user who is not there.
@@ -172,7 +172,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   CArchiveOperations operations(host);
   OperationContext context = list_->MakeOperationContext();
   ArchiveOperationDispatcher stopping(
-      MakeZipEntryPoints(),
+      MakeZipFormatHandler(),
       [](int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*, std::string*,
          int*) { return code == EHC_ITEM_STATUS ? 1 : 0; },
       nullptr);
@@ -190,7 +190,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   static EngineLoader engine;
   if (engine.engine() == nullptr)
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
-  ArchiveOperationDispatcher withEngine(MakeZipEntryPoints(), nullptr, engine.engine());
+  ArchiveOperationDispatcher withEngine(MakeZipFormatHandler(), nullptr, engine.engine());
   context.dispatcher = &withEngine;
   context.reopen = nullptr;  // the window's own back end here is the zip kit alone
   const std::string tar = work_ + "t.tar";

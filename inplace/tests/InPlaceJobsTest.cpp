@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "InPlaceJobs.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +29,12 @@ struct TempTree {
 };
 
 int Zip(const ZipJob& job) {
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, nullptr);
   return dispatcher.AddFiles(MakeZipArgs(job));
 }
 
 std::vector<ArchiveItem> Entries(const std::string& archive) {
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, nullptr);
   std::vector<ArchiveItem> items;
   const int type = ARCHIVE_ZIP;
   EXPECT_EQ(dispatcher.ListEntries(archive, &items, nullptr, &type, nullptr), 0);
@@ -49,8 +49,8 @@ TEST(InPlaceJobs, UnzipDestinations) {
   EXPECT_EQ(UnzipDestination("/data/Report.ZIP", 2), "/data/Report/");
   EXPECT_EQ(UnzipDestination("/Report.zip", 2), "/Report/");
   EXPECT_EQ(UnzipDestination("/data/Report.zip", 0), "");
-  const ExtractArgs asked = MakeUnzipArgs("/d/r.zip", "/d/r/", true, false);
-  EXPECT_EQ(asked.fileSpec, "*.*");
+  const ExtractRequest asked = MakeUnzipArgs("/d/r.zip", "/d/r/", true, false);
+  EXPECT_EQ(asked.itemList, "*.*");
   EXPECT_TRUE(asked.recurse);
   EXPECT_TRUE(asked.useFolderNames);
   EXPECT_EQ(asked.overwriteMode, 0);
@@ -78,7 +78,7 @@ TEST(InPlaceJobs, ItemsAndBaseFolderOfAFileAndAFolder) {
   TempTree tree;
   const std::string job = tree / "job";
   ZipJob zip{job + "/job.zip", {job + "/a.txt", job + "/sub"}, job + "/", true, false};
-  AddFilesArgs full = MakeZipArgs(zip);
+  AddRequest full = MakeZipArgs(zip);
   EXPECT_EQ(full.type, ARCHIVE_ZIP);
   EXPECT_EQ(full.addAction, 3);
   EXPECT_EQ(full.level, 7);
@@ -88,7 +88,7 @@ TEST(InPlaceJobs, ItemsAndBaseFolderOfAFileAndAFolder) {
   EXPECT_TRUE(full.recurse);
 
   zip.relativePaths = true;
-  const AddFilesArgs relative = MakeZipArgs(zip);
+  const AddRequest relative = MakeZipArgs(zip);
   EXPECT_EQ(relative.pathMode, 0);
   EXPECT_EQ(relative.baseFolder, job + "/");
   EXPECT_EQ(relative.relativeFiles, (std::vector<std::string>{"a.txt", "sub"}));

@@ -9,7 +9,7 @@
 #include "StringTable.h"
 #include "TaskLog.h"
 #include "WizardRunner.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 // A scheduled run has no one to press Stop: another writer holding the archive
@@ -41,7 +41,7 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   }
   LimitArchiveLockWait(kLockWaitSeconds);
   WizardRunDisplay quiet;
-  CWizardRunner runner(record, &log, &quiet, MakeZipEntryPoints());
+  CWizardRunner runner(record, &log, &quiet, MakeZipFormatHandler());
   runner.Begin();
   const int result = runner.Run();
   const WizardCompletion done = runner.Complete(result);

@@ -2,7 +2,7 @@
 
 #include "ArchiveOperationDispatcher.h"
 #include "ArchiveRecords.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ ArchiveListing ListArchiveForWizard(const std::string& path, std::vector<Archive
   names->clear();
   entries->clear();
   WizardListTarget target(names);
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), &WizardListCallback, nullptr);
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &WizardListCallback, nullptr);
   const int type = ZipAdapterTypeOfName(path);
   ArchiveListing listing;
   listing.result = dispatcher.ListEntries(path, entries, &listing.count, &type, &WizardListCallback);

@@ -35,7 +35,7 @@ std::atomic<int>& WizardStopFlag() {
 }
 
 CWizardRunner::CWizardRunner(TaskInfoRecord* record, CReportLog* log, WizardRunDisplay* display,
-                             ZipEntryPoints zip)
+                             std::shared_ptr<IFormatHandler> zip)
     : record_(record),
       log_(log),
       display_(display),
@@ -119,14 +119,14 @@ int CWizardRunner::AddToArchive() {
 
   // Create mode: the new archive replaces the old one only once it is complete,
   // and the old one is never zipped into it.
-  AddFilesArgs args;
+  AddRequest args;
   args.type = ArchiveType();
   args.archivePath = archive;
   args.files = record_->items;
-  args.pathMode = 1;  // folder names kept
+  args.pathMode = ARCHIVE_PATHS_FULL;
   args.level = record_->fasterCompression ? 3 : 7;
   args.recurse = true;
-  args.addAction = 4;
+  args.addAction = ARCHIVE_ADD_ALL;
   args.replaceArchive = create;
   const int rc = dispatcher_.AddFiles(args);
   if (create && oldExists && rc == AR_OK) log_->AddEventFromString(187, archive.c_str());
@@ -136,15 +136,15 @@ int CWizardRunner::AddToArchive() {
 
 int CWizardRunner::ExtractArchive() {
   if (record_->archivePath.empty() || record_->unzipFolder.empty()) return lastResult_;
-  ExtractArgs args;
+  ExtractRequest args;
   args.type = ArchiveType();
   args.archivePath = record_->archivePath;
-  args.fileSpec = "*";
+  args.itemList = "*";
   args.destination = record_->unzipFolder;
   args.password = record_->password;
   args.recurse = true;
   args.useFolderNames = true;
-  args.overwriteMode = 0;
+  args.overwriteMode = ARCHIVE_OVERWRITE_ASK;
   return dispatcher_.Extract(args);
 }
 

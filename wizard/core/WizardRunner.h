@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -65,7 +66,7 @@ int WizardHostCallback(int code, const char* text, int percent, void* context,
 class CWizardRunner {
  public:
   CWizardRunner(TaskInfoRecord* record, CReportLog* log, WizardRunDisplay* display,
-                ZipEntryPoints zip);
+                std::shared_ptr<IFormatHandler> zip);
   ~CWizardRunner();
   CWizardRunner(const CWizardRunner&) = delete;
   CWizardRunner& operator=(const CWizardRunner&) = delete;

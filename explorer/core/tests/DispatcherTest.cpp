@@ -5,6 +5,7 @@
 
 #include "ArchiveOperationDispatcher.h"
 #include "ResultCodes.h"
+#include "FakeZipHandler.h"
 
 namespace {
 
@@ -74,14 +75,14 @@ class RecordingEngine : public IArchiveEngine {
 struct ZipRecorder {
   std::vector<std::string> calls;
   int countResult = 0;
-  ZipEntryPoints Points() {
-    ZipEntryPoints z;
+  FakeZipHandler Points() {
+    FakeZipHandler z;
     z.countEntries = [this](const std::string&, unsigned* n) {
       calls.push_back("zip count");
       *n = 9;
       return countResult;
     };
-    z.extractFiles = [this](const ExtractArgs& a, EngineHostCallback) {
+    z.extractFiles = [this](const ExtractRequest& a, EngineHostCallback) {
       calls.push_back("zip extract " + a.destination);
       return 0;
     };
@@ -147,7 +148,7 @@ TEST(Dispatcher, IdentifyAndListReadsAZipOnce) {
     engine.identifyType = c.type == ARCHIVE_TAR ? ARCHIVE_TAR : ARCHIVE_GZ;
     ZipRecorder zip;
     zip.countResult = c.countResult;
-    ZipEntryPoints points = zip.Points();
+    FakeZipHandler points = zip.Points();
     points.listEntriesTo = [&zip, &c](const std::string&, const ArchiveItemSink& sink, unsigned* n,
                                       EngineHostCallback) {
       zip.calls.push_back("zip walk");
@@ -177,7 +178,7 @@ TEST(Dispatcher, EngineCallOrder) {
   std::vector<ArchiveSelectionItem> sel(3);
   d.SetSelection(&sel);
 
-  ExtractArgs args;
+  ExtractRequest args;
   args.type = ARCHIVE_TAR;
   args.overwriteMode = 2;
   EXPECT_EQ(d.Extract(args), 0);
@@ -185,7 +186,7 @@ TEST(Dispatcher, EngineCallOrder) {
 
   engine.calls.clear();
   EXPECT_EQ(d.TestArchive(ARCHIVE_ARJ, "a.arj", "pw"), 0);
-  AddFilesArgs add;
+  AddRequest add;
   add.type = ARCHIVE_TAR;
   add.files = {"/a b/\"quoted\".txt", "/c"};
   EXPECT_EQ(d.AddFiles(add), 0);
@@ -203,7 +204,7 @@ TEST(Dispatcher, ZipAndJarGoToTheZipAdapter) {
   RecordingEngine engine;
   ZipRecorder zip;
   ArchiveOperationDispatcher d(zip.Points(), HostA, &engine);
-  ExtractArgs args;
+  ExtractRequest args;
   args.type = ARCHIVE_JAR;
   args.destination = "/out";
   EXPECT_EQ(d.Extract(args), 0);
@@ -217,7 +218,7 @@ TEST(Dispatcher, ZipAndJarGoToTheZipAdapter) {
 TEST(Dispatcher, CommentsAreReadOnlyWhereTheFormatKeepsThem) {
   RecordingEngine engine;
   ZipRecorder zip;
-  ZipEntryPoints points = zip.Points();
+  FakeZipHandler points = zip.Points();
   points.readComment = [&zip](const std::string&, std::string* comment) {
     zip.calls.push_back("zip comment");
     *comment = "hello";

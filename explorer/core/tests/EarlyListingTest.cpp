@@ -10,7 +10,7 @@
 #include "EngineLoader.h"
 #include "ResultCodes.h"
 #include "TempFolderPattern.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class EarlyListing : public ::testing::Test {
   }
 
   EngineLoader engine_;
-  ArchiveOperationDispatcher dispatcher_{MakeZipEntryPoints(), nullptr, nullptr};
+  ArchiveOperationDispatcher dispatcher_{MakeZipFormatHandler(), nullptr, nullptr};
   std::string folder_ = TempFolderPattern("early-listing");
   const std::string root_ = BRONTAL_SOURCE_ROOT;
 };

@@ -16,6 +16,7 @@
 #include "OperationGate.h"
 #include "ProgressModel.h"
 #include "ResultCodes.h"
+#include "FakeZipHandler.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ ArchiveItem Entry(const std::string& name, uint64_t size = 10) {
 }
 
 // A zip side that lists `good.zip` and rejects everything else as damaged.
-ZipEntryPoints FakeZip(std::vector<ArchiveItem> entries) {
-  ZipEntryPoints zip;
+FakeZipHandler FakeZip(std::vector<ArchiveItem> entries) {
+  FakeZipHandler zip;
   zip.countEntries = [entries](const std::string& path, unsigned* count) {
     if (path != "good.zip") return static_cast<int>(AR_BAD_STRUCTURE);
     *count = static_cast<unsigned>(entries.size());

@@ -11,7 +11,7 @@
 #include "InstallInfo.h"
 #include "ProgramProfile.h"
 #include "ProgramSettings.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   settings.Load();
   EngineLoader engine;
   engine.Load(argv[1]);
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, engine.engine());
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, engine.engine());
   ArchiveListing listing;
   const int rc = listing.Open(dispatcher, argv[2], "", nullptr);
   settings.Save();

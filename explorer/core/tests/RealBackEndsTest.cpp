@@ -7,7 +7,7 @@
 #include "EngineLoader.h"
 #include "ResultCodes.h"
 #include "TempFolderPattern.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 // The dispatcher over the real zip adapter and the real engine library: the road
 // every program takes.
@@ -15,7 +15,7 @@ TEST(RealBackEnds, ZipAndEngineArchivesIdentifyAndList) {
   EngineLoader loader;
   ASSERT_TRUE(loader.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
       << loader.error();
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, loader.engine());
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, loader.engine());
   const std::string root = BRONTAL_SOURCE_ROOT;
   const struct {
     std::string path;
@@ -45,7 +45,7 @@ TEST(RealBackEnds, TarListsInOneReadingAsIdentifyThenListWould) {
   EngineLoader loader;
   ASSERT_TRUE(loader.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
       << loader.error();
-  ArchiveOperationDispatcher dispatcher(MakeZipEntryPoints(), nullptr, loader.engine());
+  ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), nullptr, loader.engine());
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/engine/gziptar/tests/fixtures/";
   std::string folder = TempFolderPattern("real-back-ends");
   ASSERT_NE(mkdtemp(folder.data()), nullptr);

@@ -100,14 +100,14 @@ TEST(ExtractFlow, DialogChoicesReachTheExtractCall) {
   const ArchiveItem a = Row("a.txt");
   const EntrySpecification spec = CollectSelection({&a}, "");
   std::string password = "pw";
-  const ExtractArgs args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", spec, ChoicesFromDialog(model), password);
+  const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", spec, ChoicesFromDialog(model), password);
   const ExtractOutcome outcome =
       RunExtraction(host, dispatcher, args, spec.selection, model.GetOpenFolderAfter(), password);
   ASSERT_TRUE(outcome.ran);
   ASSERT_EQ(zip.extracts.size(), 1u);
-  const ExtractArgs& got = zip.extracts[0];
+  const ExtractRequest& got = zip.extracts[0];
   EXPECT_EQ(got.destination, "/typed/there");
-  EXPECT_EQ(got.fileSpec, R"( "a.txt")");
+  EXPECT_EQ(got.itemList, R"( "a.txt")");
   EXPECT_EQ(got.filterList, "");
   EXPECT_EQ(got.overwriteMode, OVERWRITE_ALL);
   EXPECT_FALSE(got.useFolderNames);
@@ -122,7 +122,7 @@ TEST(ExtractFlow, NothingSelectedAndNoFilterRunsNothing) {
   std::string password;
   ExtractChoices choices;
   choices.destination = "/d";
-  const ExtractArgs args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
+  const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
   EXPECT_FALSE(RunExtraction(host, dispatcher, args, {}, true, password).ran);
   EXPECT_TRUE(zip.extracts.empty());
   EXPECT_TRUE(host.statuses.empty() && host.errors.empty());
@@ -137,7 +137,7 @@ TEST(ExtractFlow, FailureShowsTheBoxClearsThePasswordAndOpensNothing) {
   ExtractChoices choices;
   choices.destination = "/d";
   choices.filter = "*.*";
-  const ExtractArgs args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
+  const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
   RunExtraction(host, dispatcher, args, {}, true, password);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].first, "ExtractionError");

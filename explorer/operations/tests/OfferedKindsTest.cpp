@@ -17,7 +17,7 @@
 #include "EngineLoader.h"
 #include "NewArchivePlan.h"
 #include "OperationsTestSupport.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +82,7 @@ class OfferedKinds : public ::testing::Test {
   }
 
   ArchiveOperationDispatcher Dispatcher() {
-    return ArchiveOperationDispatcher(MakeZipEntryPoints(), nullptr, loader_.engine());
+    return ArchiveOperationDispatcher(MakeZipFormatHandler(), nullptr, loader_.engine());
   }
 
   // Identifies and lists `path`; the type found, or 0 when it does not open.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
+#include "../../core/tests/FakeZipHandler.h"
 #include "OperationHost.h"
 
 struct RecordingHost : OperationHost {
@@ -38,23 +39,23 @@ struct RecordingHost : OperationHost {
 };
 
 struct RecordingZip {
-  std::vector<ExtractArgs> extracts;
-  std::vector<AddFilesArgs> adds;
+  std::vector<ExtractRequest> extracts;
+  std::vector<AddRequest> adds;
   std::vector<std::string> deletes;
   std::vector<std::vector<std::string>> deletedNames;
   std::vector<std::string> tests;
   int result = 0;
   // Run by an extraction, to put files where the back end would.
-  std::function<void(const ExtractArgs&)> onExtract;
+  std::function<void(const ExtractRequest&)> onExtract;
 
-  ZipEntryPoints EntryPoints() {
-    ZipEntryPoints zip;
-    zip.extractFiles = [this](const ExtractArgs& a, EngineHostCallback) {
+  FakeZipHandler EntryPoints() {
+    FakeZipHandler zip;
+    zip.extractFiles = [this](const ExtractRequest& a, EngineHostCallback) {
       extracts.push_back(a);
       if (onExtract) onExtract(a);
       return result;
     };
-    zip.addFiles = [this](const AddFilesArgs& a, EngineHostCallback) {
+    zip.addFiles = [this](const AddRequest& a, EngineHostCallback) {
       adds.push_back(a);
       return result;
     };

@@ -51,7 +51,7 @@ TEST(ViewPlan, ExtractsPrivatelyAndOpensADocument) {
   CTempFileList temps;
   const std::string dir = folder_tree::CreateTempFolder(temps);
   RecordingZip zip;
-  zip.onExtract = [](const ExtractArgs& a) { WriteFile(a.destination + "b.txt", "text", 0755); };
+  zip.onExtract = [](const ExtractRequest& a) { WriteFile(a.destination + "b.txt", "text", 0755); };
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
   RecordingHost host;
   const EntrySpecification spec = CollectSingleEntry(nullptr, "b.txt", "sub\\");
@@ -69,7 +69,7 @@ TEST(ViewPlan, AScriptIsNeverRunOnlyOpenedAsTextAfterAsking) {
   CTempFileList temps;
   const std::string dir = folder_tree::CreateTempFolder(temps);
   RecordingZip zip;
-  zip.onExtract = [](const ExtractArgs& a) { WriteFile(a.destination + "go.desktop", "[Desktop Entry]"); };
+  zip.onExtract = [](const ExtractRequest& a) { WriteFile(a.destination + "go.desktop", "[Desktop Entry]"); };
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
   RecordingHost host;
   host.answerYes = false;
@@ -97,7 +97,7 @@ TEST(ViewPlan, FailuresAndACancelledPromptAreReported) {
   RunView(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", spec, dir, "", {}, {});
   EXPECT_EQ(host.lastStatus(), TXT_VIEW_FAILED);
   zip.result = 0;
-  zip.onExtract = [](const ExtractArgs& a) { WriteFile(a.destination + "a.txt", "x"); };
+  zip.onExtract = [](const ExtractRequest& a) { WriteFile(a.destination + "a.txt", "x"); };
   host.openSucceeds = false;
   RunView(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", spec, dir, "", {}, {});
   EXPECT_EQ(host.lastStatus(), TXT_VIEW_OPEN_FAILED);

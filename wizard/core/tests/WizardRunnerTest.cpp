@@ -14,7 +14,8 @@
 #include "WizardRunner.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
-#include "ZipBackend.h"
+#include "ZipFormatHandler.h"
+#include "../../../explorer/core/tests/FakeZipHandler.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST_F(WizardRunnerTest, CallbackTable) {
   int returned257 = -1, returnedStop = -1;
   std::string strA, strB;
   int reply = 0;
-  ZipEntryPoints zip;
-  zip.addFiles = [&](const AddFilesArgs&, EngineHostCallback cb) {
+  FakeZipHandler zip;
+  zip.addFiles = [&](const AddRequest&, EngineHostCallback cb) {
     std::string a, b;
     int r = 0;
     cb(256, "docs/a.txt", 40, nullptr, nullptr, 0, 0, &a, &b, &r);
@@ -188,7 +189,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   failing.items.push_back(work_ + "missing.txt");
   CReportLog log;
   RecordingDisplay display;
-  CWizardRunner first(&failing, &log, &display, MakeZipEntryPoints());
+  CWizardRunner first(&failing, &log, &display, MakeZipFormatHandler());
   first.Begin();
   EXPECT_NE(first.Run(), 0);
   EXPECT_TRUE(SameBytes(ReadAll(archive), old));
@@ -196,7 +197,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   // A stopped run.
   TaskInfoRecord stopped = ZipRecord(WIZARD_MODE_CREATE, archive);
   Write(docs_ + "big.bin", std::string(3 << 20, 'z'));
-  CWizardRunner second(&stopped, &log, &display, MakeZipEntryPoints());
+  CWizardRunner second(&stopped, &log, &display, MakeZipFormatHandler());
   second.Begin();
   display.onItem = [&] { second.RequestStop(); };
   const int rc = second.Run();
@@ -220,7 +221,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   ::unlink((docs_ + "big.bin").c_str());
   TaskInfoRecord good = ZipRecord(WIZARD_MODE_CREATE, archive);
   CReportLog goodLog;
-  CWizardRunner third(&good, &goodLog, &display, MakeZipEntryPoints());
+  CWizardRunner third(&good, &goodLog, &display, MakeZipFormatHandler());
   third.Begin();
   ASSERT_EQ(third.Run(), 0);
   EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{Stored(docs_ + "a.txt"), Stored(docs_ + "b.txt"),
@@ -235,12 +236,12 @@ TEST_F(WizardRunnerTest, AddModeKeepsWhatTheArchiveHeld) {
   first.items = {docs_ + "a.txt"};
   CReportLog log;
   RecordingDisplay display;
-  CWizardRunner create(&first, &log, &display, MakeZipEntryPoints());
+  CWizardRunner create(&first, &log, &display, MakeZipFormatHandler());
   create.Begin();
   ASSERT_EQ(create.Run(), 0);
   TaskInfoRecord second = ZipRecord(WIZARD_MODE_ADD, archive);
   second.items = {docs_ + "sub"};
-  CWizardRunner add(&second, &log, &display, MakeZipEntryPoints());
+  CWizardRunner add(&second, &log, &display, MakeZipFormatHandler());
   add.Begin();
   ASSERT_EQ(add.Run(), 0);
   EXPECT_EQ(EntryNames(archive),
@@ -263,7 +264,7 @@ TEST_F(WizardRunnerTest, DeleteAfterZipRemovesOnlyWhatTheArchiveProvablyHolds) {
   failed.deleteAfterZip = 1;
   CReportLog log;
   RecordingDisplay display;
-  CWizardRunner failing(&failed, &log, &display, MakeZipEntryPoints());
+  CWizardRunner failing(&failed, &log, &display, MakeZipFormatHandler());
   failing.Begin();
   const int rc = failing.Run();
   ASSERT_NE(rc, 0);
@@ -273,7 +274,7 @@ TEST_F(WizardRunnerTest, DeleteAfterZipRemovesOnlyWhatTheArchiveProvablyHolds) {
   TaskInfoRecord record = ZipRecord(WIZARD_MODE_CREATE, archive);
   record.deleteAfterZip = 1;
   CReportLog goodLog;
-  CWizardRunner runner(&record, &goodLog, &display, MakeZipEntryPoints());
+  CWizardRunner runner(&record, &goodLog, &display, MakeZipFormatHandler());
   runner.Begin();
   ASSERT_EQ(runner.Run(), 0);
   EXPECT_EQ(record.processedFiles.size(), 3u) << "the three regular files, not the link";
@@ -300,7 +301,7 @@ TEST_F(WizardRunnerTest, ScheduledRunTakesTheTasksOperationAndClosesItself) {
   record.taskName = "Nightly";
   CReportLog log;
   RecordingDisplay display;
-  CWizardRunner runner(&record, &log, &display, MakeZipEntryPoints());
+  CWizardRunner runner(&record, &log, &display, MakeZipFormatHandler());
   EXPECT_EQ(runner.Begin(), 180);
   EXPECT_EQ(record.mode, WIZARD_MODE_CREATE);
   EXPECT_EQ(EventTexts(log), std::vector<std::string>{"Starting Morvik 'Nightly'|"});
@@ -315,7 +316,7 @@ TEST_F(WizardRunnerTest, ExtractWithoutAFolderRunsNothing) {
   record.archivePath = work_ + "x.zip";
   CReportLog log;
   RecordingDisplay display;
-  CWizardRunner runner(&record, &log, &display, MakeZipEntryPoints());
+  CWizardRunner runner(&record, &log, &display, MakeZipFormatHandler());
   EXPECT_EQ(runner.Run(), 1);
   const WizardCompletion done = runner.Complete(1);
   EXPECT_EQ(done.resultTextId, 118);
@@ -336,7 +337,7 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   CReportLog log;
   RecordingDisplay display;
   display.password = "pw";
-  CWizardRunner runner(&record, &log, &display, MakeZipEntryPoints());
+  CWizardRunner runner(&record, &log, &display, MakeZipFormatHandler());
   runner.Begin();
   EXPECT_TRUE(runner.NeedsPassword());
   ASSERT_EQ(runner.Run(), 0);

@@ -1,0 +1,97 @@
+#include "ZipFormatHandler.h"
+
+#include "ArchiveKinds.h"
+#include "DynaZipCommand.h"
+#include "ZipAdapter.h"
+
+namespace {
+
+// One kit command for one operation, reporting to `callback`.
+struct Command {
+  Command(bool isUnzip, EngineHostCallback callback) : kit(nullptr, isUnzip, true) {
+    kit.SetHostCallback(callback);
+  }
+  DynaZipCommand kit;
+};
+
+constexpr bool kUnzipSide = true;
+constexpr bool kZipSide = false;
+
+}  // namespace
+
+ZipFormatHandler::ZipFormatHandler(int type) : type_(type) {}
+
+FormatCapabilities ZipFormatHandler::Capabilities() const { return ArchiveCapabilitiesOf(type_); }
+
+bool ZipFormatHandler::Identify(const std::string& path, unsigned* entryCount) {
+  return IdentifyWithReason(path, entryCount) == AR_OK;
+}
+
+int ZipFormatHandler::IdentifyWithReason(const std::string& path, unsigned* entryCount) {
+  Command call(kUnzipSide, nullptr);
+  int n = 0;
+  const int rc = call.kit.CountEntries(path.c_str(), &n);
+  if (entryCount != nullptr) *entryCount = n < 0 ? 0u : static_cast<unsigned>(n);
+  return rc;
+}
+
+int ZipFormatHandler::List(const std::string& path, std::vector<ArchiveItem>& items,
+                           EngineHostCallback callback) {
+  Command call(kUnzipSide, callback);
+  unsigned count = 0;
+  std::vector<ArchiveItem> listed;
+  const int rc = call.kit.WalkZipEntries(path.c_str(), &listed, &count);
+  for (ArchiveItem& item : listed) items.push_back(std::move(item));
+  return rc;
+}
+
+int ZipFormatHandler::ListTo(const std::string& path, const ArchiveItemSink& sink,
+                             unsigned* entryCount, EngineHostCallback callback) {
+  Command call(kUnzipSide, callback);
+  unsigned count = 0;
+  const int rc = call.kit.WalkZipEntries(path.c_str(), nullptr, &count, &sink);
+  if (entryCount != nullptr) *entryCount = count;
+  return rc;
+}
+
+int ZipFormatHandler::Test(const std::string& path, EngineHostCallback callback) {
+  TestRequest request;
+  request.archivePath = path;
+  request.callback = callback;
+  return Test(request);
+}
+
+int ZipFormatHandler::Test(const TestRequest& request) {
+  Command call(kUnzipSide, request.callback);
+  return call.kit.Test(request);
+}
+
+int ZipFormatHandler::Extract(const ExtractRequest& request) {
+  Command call(kUnzipSide, request.callback);
+  return call.kit.Extract(request);
+}
+
+int ZipFormatHandler::Add(const AddRequest& request) {
+  Command call(kZipSide, request.callback);
+  return call.kit.Add(request);
+}
+
+int ZipFormatHandler::Delete(const DeleteRequest& request) {
+  Command call(kZipSide, request.callback);
+  return call.kit.Delete(request);
+}
+
+int ZipFormatHandler::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {
+  const int rc = ZipGetArchiveInfo(nullptr, nullptr, path.c_str(), &info);
+  comment = info.comment;
+  return rc;
+}
+
+int ZipFormatHandler::ReadComment(const std::string& path, std::string* comment) {
+  Command call(kUnzipSide, nullptr);
+  return call.kit.ReadComment(path.c_str(), comment);
+}
+
+std::shared_ptr<IFormatHandler> MakeZipFormatHandler() {
+  return std::make_shared<ZipFormatHandler>(ARCHIVE_ZIP);
+}
