@@ -5,8 +5,14 @@
 #   bench/speed-table.sh [BUILD-FOLDER]          (or BRONTAL_BIN=<bin folder>)
 #   taskset -c 0,1 bench/speed-table.sh          (two cores: ours and the tools alike)
 # MB (default 200) sets the size of the big inputs (text, translations and shared
-# libraries); the small-file archive always holds 20,000 files of about 340 bytes
-# in 100 folders. Rows whose tool is missing are left out with a note. The CHM,
+# libraries); the small-file archives always hold 20,000 files in 100 folders:
+# one made by zip, folder by folder, of about 340 bytes each, and one as
+# Python's zipfile writes what it is given, 40-500 bytes each, each entry in
+# another folder than the one before and no folder entries. Three files of
+# 100 MB (text, translations, libraries) make the archive of big entries.
+# LOAD=N keeps N busy loops running on the same cores through every row (a
+# machine busy with other work). Rows whose tool is missing are left out with
+# a note. The CHM,
 # RAR and explorer rows come from chm-speed.sh, rar-speed.sh and
 # explorer-open-bench.sh, run at the end. ONLY (e.g. ONLY="zip tar") runs just
 # those groups of: zip gzip tar lha arj cab chm rar explorer. Inputs live in
@@ -17,7 +23,8 @@ runs=${RUNS:-5}
 mb=${MB:-200}
 ours="$bin/archive-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/speed-table.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+busy=()
+trap 'kill "${busy[@]}" 2> /dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
 have() { command -v "$1" > /dev/null; }
@@ -57,7 +64,8 @@ row() {
 
 missing() { echo "(no $1 here: row \"$2\" left out)"; }
 
-echo "# $(nproc) cores usable, $runs paired runs each, medians; big inputs about $mb MB"
+load=${LOAD:-0}
+echo "# $(nproc) cores usable, $runs paired runs each, medians; big inputs about $mb MB; $load busy loops"
 
 # Inputs ---------------------------------------------------------------------
 python3 - "$mb" <<'PY'
@@ -97,22 +105,53 @@ def copy_from(top, dest, limit, keep):
                 return
 copy_from("/usr/share/locale", "tree/locale", budget // 3, lambda n: n.endswith(".mo"))
 copy_from("/usr/lib/x86_64-linux-gnu", "tree/lib", budget // 3, lambda n: ".so" in n)
+# The same number of smaller files, each entry in another folder than the one
+# before, as a program that writes what it is given leaves them.
+import zipfile
+with zipfile.ZipFile("alternating.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(20000):
+        text = " ".join(random.choice(words) for _ in range(100))[:random.randint(40, 500)]
+        z.writestr("small/d%03d/f%05d.txt" % (i % 100, i), text)
+# Three files of 100 MB, each made of one third of the tree over and over.
+os.makedirs("big")
+for part in ("text", "locale", "lib"):
+    names = [os.path.join(d, n) for d, _, fs in os.walk("tree/" + part) for n in sorted(fs)]
+    with open("big/" + part, "wb") as out:
+        left = 100 * 1024 * 1024
+        while left > 0:
+            for name in names:
+                data = open(name, "rb").read()[:left]
+                out.write(data)
+                left -= len(data)
+                if left == 0:
+                    break
 PY
 zip -qr small.zip small
+zip -qr big.zip big
 tar cf tree.tar tree
 gzip -6 -c tree.tar > tree.tgz
+
+# A busy machine: loops that keep the cores this script may use busy.
+for _ in $(seq "$load"); do
+  (while :; do :; done) &
+  busy+=($!)
+done
 
 # ZIP --------------------------------------------------------------------------
 if wanted zip; then
 row "extract 20,000 files of ~340 bytes" "unzip -qq" -- "$ours" extract small.zip out -- unzip -qq small.zip -d out
 row "test the same archive" "unzip -tqq" -- "$ours" test small.zip -- unzip -tqq small.zip
+row "extract 20,000 files, folders alternating" "unzip -qq" \
+  -- "$ours" extract alternating.zip out -- unzip -qq alternating.zip -d out
+row "test the same archive" "unzip -tqq" -- "$ours" test alternating.zip -- unzip -tqq alternating.zip
 if sz=$(command -v 7z || command -v 7zz); then
+  row "extract 3 x 100 MB" "7z x" -- "$ours" extract big.zip out -- "$sz" x -y -oout big.zip
   row "add the $mb MB tree at level 5" "7z a -tzip -mx5" \
     -- bash -c "rm -f ours.zip && '$ours' add ours.zip --level 5 tree" \
     -- bash -c "rm -f 7z.zip && '$sz' a -tzip -mx5 7z.zip tree"
   printf '%-46s size ours / 7z %.4f\n' "" "$(echo "$(stat -c %s ours.zip) / $(stat -c %s 7z.zip)" | bc -l)"
 else
-  missing 7z "add"
+  missing 7z "extract 3 x 100 MB, add"
 fi
 fi
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "RawInflater.h"
 #include "SmallInflate.h"
 #include "ZipKit.h"
 
@@ -97,6 +98,34 @@ class InflateDecoder : public ZipRawDecoder {
   bool ok_ = false;
 };
 
+// The inflater of the other kits (ISA-L's where the build has it, about twice
+// zlib's speed), for the entries that are decoded as a stream: the big ones.
+class FastInflateDecoder : public ZipRawDecoder {
+ public:
+  int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
+             size_t* produced, bool* finished) override {
+    if (!inflater_.ready()) return ZK_OUT_OF_MEMORY;
+    *produced = 0;
+    *finished = ended_;
+    if (ended_) return ZK_OK;
+    std::ptrdiff_t used = 0;
+    const RawInflater::Status status =
+        inflater_.Step(*in, static_cast<size_t>(inEnd - *in), &used, out, outSize, produced);
+    if (status == RawInflater::kBadData) return ZK_BAD_STRUCTURE;
+    if (status == RawInflater::kNoMemory) return ZK_OUT_OF_MEMORY;
+    // At the end, bytes read ahead past the data are given back; what follows
+    // the data is no concern of the decoder.
+    *in += std::max<std::ptrdiff_t>(used, 0);
+    ended_ = status == RawInflater::kEnd;
+    *finished = ended_;
+    return ZK_OK;
+  }
+
+ private:
+  RawInflater inflater_;
+  bool ended_ = false;
+};
+
 class Bzip2Decoder : public ZipRawDecoder {
  public:
   Bzip2Decoder() { ok_ = BZ2_bzDecompressInit(&bz_, 0, 0) == BZ_OK; }
@@ -174,7 +203,7 @@ class DecodingStream : public ZipEntryStream {
       if (rc != ZK_OK) return rc;
     }
     done_ += *got;
-    crcValue_ = crc32(crcValue_, out, static_cast<uInt>(*got));
+    crcValue_ = libdeflate_crc32(crcValue_, out, *got);
     if (*got == 0 && finished_) {
       if (done_ != size_) return ZK_BAD_STRUCTURE;
       // The raw stream is read to its end: only there is an AES entry's
@@ -307,7 +336,7 @@ class DecodingStream : public ZipEntryStream {
   bool rawDone_ = false;
   bool finished_ = false;
   uint64_t done_ = 0;
-  uLong crcValue_ = crc32(0L, Z_NULL, 0);
+  uint32_t crcValue_ = 0;
 };
 
 }  // namespace
@@ -336,7 +365,7 @@ std::unique_ptr<ZipRawDecoder> CreateZipDecoder(const ZipMethodSpec& spec) {
     case kStore: return CreateStoreDecoder();
     case kShrink: return CreateShrinkDecoder(size);
     case kImplode: return CreateImplodeDecoder(spec.generalFlags, size);
-    case kDeflate: return CreateInflateDecoder();
+    case kDeflate: return std::make_unique<FastInflateDecoder>();
     case kDeflate64: return CreateDeflate64Decoder();
     case kBzip2: return CreateBzip2Decoder();
     default:

@@ -21,6 +21,9 @@ constexpr size_t kLongestFileBatch = 256;
 constexpr size_t kTestBatchEntries = 256;
 constexpr uint64_t kBatchBytes = 1 << 20;
 constexpr size_t kMostQueuedBatches = 12;
+// Batches handed on and not done, those waiting for their release included:
+// bounds the entries held while an early one takes long.
+constexpr size_t kMostPendingBatches = 48;
 // Each file handed on holds its folder open until it is done (and itself only
 // while a worker writes it); consecutive files in one folder share the folder's
 // handle. Counting a handle for each run of files in one folder keeps the
@@ -68,6 +71,7 @@ ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipS
   if (workers <= 1) return;
   // A short queue keeps the entries opened ahead (and their memory) bounded.
   queueLimit_ = std::min<size_t>(2 * static_cast<size_t>(workers), kMostQueuedBatches);
+  pendingLimit_ = std::max<size_t>(kMostPendingBatches, queueLimit_ + workers);
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -83,11 +87,7 @@ ZipExtractPool::~ZipExtractPool() {
   for (auto& thread : threads_) thread.join();
 }
 
-void ZipExtractPool::Stop() {
-  stop_ = true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  released_.notify_all();
-}
+void ZipExtractPool::Stop() { stop_ = true; }
 
 // On the calling thread, whichever batch finished first: the tally keeps the
 // earliest entry's result of those as bad.
@@ -167,17 +167,42 @@ void ZipExtractPool::MarkDone(uint64_t order, std::vector<Progress>* later) {
   hostWake_.notify_one();
 }
 
-bool ZipExtractPool::AwaitRelease(uint64_t order, std::vector<Progress>* later) {
-  MarkDone(order, later);
-  std::unique_lock<std::mutex> lock(mutex_);
-  released_.wait(lock, [&] { return stop_ || releasedBelow_ > order; });
-  // Released before a stop: later batches may already be committed, so this one is too.
-  return releasedBelow_ > order;
+// A batch whose files wait for their release: its worker goes on meanwhile,
+// and the calling thread hands it back once every batch before it is done.
+void ZipExtractPool::Park(Batch&& batch, std::vector<Progress>* later) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.insert(progress_.end(), later->begin(), later->end());
+  later->clear();
+  progress_.push_back({nullptr, 0, batch.order, true});
+  parked_.push_back(std::move(batch));
+  hostWanted_ = true;
+  hostWake_.notify_one();
+}
+
+void ZipExtractPool::Finish(Batch&& batch) {
+  for (size_t i = 0; i < batch.jobs.size(); ++i) {
+    ZipExtractJob& job = batch.jobs[i];
+    if (job.sink) batch.results[i] = batch.released ? job.sink->Commit() : ZK_APP_CANCELLED;
+    // An uncommitted file is removed before anyone learns the entry is done.
+    job.sink.reset();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < batch.results.size(); ++i) {
+      const int code = batch.results[i];
+      if (code == ZK_OK || code == ZK_APP_CANCELLED) continue;
+      failures_.push_back({batch.jobs[i].name.c_str(), code, batch.jobs[i].entry});
+    }
+    folderHoldsFinished_ += batch.folderHolds;
+    finished_.push_back(batch.order);
+    finishedJobs_.push_back(std::move(batch.jobs));
+    --pending_;
+  }
+  hostWake_.notify_one();
 }
 
 void ZipExtractPool::Work() {
   std::vector<Progress> later;
-  std::vector<int> results;
   std::unique_ptr<char[]> scratch;
   for (;;) {
     Batch batch;
@@ -189,39 +214,57 @@ void ZipExtractPool::Work() {
       queue_.pop_front();
     }
     hostWake_.notify_one();  // room in the queue
-    const uint64_t holds = batch.folderHolds;
-    results.assign(batch.jobs.size(), ZK_OK);
+    if (batch.released) {
+      Finish(std::move(batch));
+      continue;
+    }
+    batch.results.assign(batch.jobs.size(), ZK_OK);
     bool anyToCommit = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
-      results[i] = Decode(job, batch.order, &later, &scratch);
+      batch.results[i] = Decode(job, batch.order, &later, &scratch);
       job.source = ZipEntrySource();
       // Closed at once, a file waiting for its turn holds no descriptor.
-      if (results[i] == ZK_OK && job.sink) results[i] = job.sink->Close();
-      if (results[i] != ZK_OK) job.sink.reset();
+      if (batch.results[i] == ZK_OK && job.sink) batch.results[i] = job.sink->Close();
+      if (batch.results[i] != ZK_OK) job.sink.reset();
       anyToCommit |= job.sink != nullptr;
     }
-    const bool release =
-        anyToCommit ? AwaitRelease(batch.order, &later) : (MarkDone(batch.order, &later), true);
-    for (size_t i = 0; i < batch.jobs.size(); ++i) {
-      ZipExtractJob& job = batch.jobs[i];
-      if (job.sink) results[i] = release ? job.sink->Commit() : ZK_APP_CANCELLED;
-      // An uncommitted file is removed before anyone learns the entry is done.
-      job.sink.reset();
+    if (anyToCommit) {
+      Park(std::move(batch), &later);
+      continue;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < results.size(); ++i) {
-        if (results[i] == ZK_OK || results[i] == ZK_APP_CANCELLED) continue;
-        failures_.push_back({batch.jobs[i].name.c_str(), results[i], batch.jobs[i].entry});
-      }
-      folderHoldsFinished_ += holds;
-      finished_.push_back(batch.order);
-      finishedJobs_.push_back(std::move(batch.jobs));
-      --pending_;
-    }
-    hostWake_.notify_one();
+    MarkDone(batch.order, &later);
+    batch.released = true;
+    Finish(std::move(batch));
   }
+}
+
+// With `lock` held: parked batches now released go back to the workers, first
+// in the queue, to commit their files; after a stop the others are discarded
+// here. Released before a stop, later batches may already be
+// committed, so a released batch is committed whatever comes after.
+void ZipExtractPool::SettleParked(std::unique_lock<std::mutex>& lock) {
+  if (parked_.empty()) return;
+  bool handed = false;
+  for (auto it = parked_.begin(); it != parked_.end();) {
+    if (it->order < releasedBelow_) {
+      it->released = true;
+      queue_.push_front(std::move(*it));
+      handed = true;
+    } else if (stop_) {
+      discarding_.push_back(std::move(*it));
+    } else {
+      ++it;
+      continue;
+    }
+    it = parked_.erase(it);
+  }
+  if (handed) workReady_.notify_all();
+  if (discarding_.empty()) return;
+  lock.unlock();
+  for (Batch& batch : discarding_) Finish(std::move(batch));
+  discarding_.clear();
+  lock.lock();
 }
 
 // Waits on the calling thread, handing the workers' progress to the host (a
@@ -257,14 +300,17 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       freeing_.clear();
       if (!stop_) {
         doneAhead_.insert(doneNow_.begin(), doneNow_.end());
-        const uint64_t before = releasedBelow_;
         while (!doneAhead_.empty() && *doneAhead_.begin() == releasedBelow_) {
           doneAhead_.erase(doneAhead_.begin());
           ++releasedBelow_;
         }
-        if (releasedBelow_ != before) released_.notify_all();
       }
       doneNow_.clear();
+      SettleParked(lock);
+      continue;
+    }
+    if (stop_ && !parked_.empty()) {
+      SettleParked(lock);
       continue;
     }
     if (ready()) return;
@@ -323,7 +369,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
 
 void ZipExtractPool::Flush() {
   if (filling_.jobs.empty()) return;
-  PumpUntil([this] { return queue_.size() < queueLimit_; });
+  PumpUntil([this] { return queue_.size() < queueLimit_ && pending_ < pendingLimit_; });
   std::vector<ZipExtractJob> spare;
   {
     std::lock_guard<std::mutex> lock(mutex_);

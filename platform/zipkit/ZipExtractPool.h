@@ -78,6 +78,9 @@ class ZipExtractPool {
     uint64_t bytes = 0;
     uint64_t folderHolds = 0;  // runs of its files in one folder: a folder handle each
     std::vector<ZipExtractJob> jobs;
+    // Written and closed, released in entry order: only the files' commits are left.
+    bool released = false;
+    std::vector<int> results;
   };
   // Where a batch handed on lands, until the calling thread learns it finished.
   struct Landing {
@@ -87,7 +90,9 @@ class ZipExtractPool {
   int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
              std::unique_ptr<char[]>* scratch);
   void MarkDone(uint64_t order, std::vector<Progress>* later);
-  bool AwaitRelease(uint64_t order, std::vector<Progress>* later);
+  void Park(Batch&& batch, std::vector<Progress>* later);
+  void Finish(Batch&& batch);
+  void SettleParked(std::unique_lock<std::mutex>& lock);
   void Flush();
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
@@ -119,7 +124,6 @@ class ZipExtractPool {
   mutable std::mutex mutex_;
   std::condition_variable workReady_;
   std::condition_variable hostWake_;
-  std::condition_variable released_;
   // Shared, under mutex_.
   std::deque<Batch> queue_;
   std::vector<Progress> progress_;
@@ -129,6 +133,9 @@ class ZipExtractPool {
   // the calling thread once it has told the host, and their vectors reused.
   std::vector<std::vector<ZipExtractJob>> finishedJobs_;
   std::vector<std::vector<ZipExtractJob>> spareJobs_;
+  // Batches written before the ones ahead of them finished: they wait for
+  // their release here, so their worker goes on to the next batch.
+  std::vector<Batch> parked_;
   // Files are committed in entry order, each once the host has had its progress
   // without stopping: a stop leaves what it would have left one entry at a time.
   uint64_t releasedBelow_ = 0;
@@ -149,5 +156,7 @@ class ZipExtractPool {
   std::vector<std::vector<ZipExtractJob>> freeing_;
   std::vector<uint64_t> doneNow_;
   size_t queueLimit_ = 0;
+  size_t pendingLimit_ = 0;  // batches handed on and not done, parked ones included
+  std::vector<Batch> discarding_;
   std::vector<std::thread> threads_;
 };
