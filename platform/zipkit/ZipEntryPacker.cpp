@@ -18,6 +18,11 @@ namespace {
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
 constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
+// How much of a file's start shows how well it packs, and the share of that
+// (packed at the fastest level) above which it packs poorly.
+constexpr size_t kProbeSize = 64 * 1024;
+constexpr size_t kPacksPoorlyNum = 3;
+constexpr size_t kPacksPoorlyDen = 10;
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -52,15 +57,29 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 }
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
-// smallest output. Files up to 2 MB take that from the middle levels on: it
-// costs little per file and the files are spread over every core. Binary data
-// (a zero byte near its start: programs, libraries, message catalogues) gains
-// less from it for the time than text does, so level 5 packs it at 7.
-int WholeFileLevel(int level, bool binary) {
-  static constexpr int kTextLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
-  static constexpr int kBinaryLevels[] = {0, 1, 2, 3, 6, 7, 10, 11, 12, 12};
-  const int at = std::clamp(level, 1, 9);
-  return binary ? kBinaryLevels[at] : kTextLevels[at];
+// smallest output. Files up to 2 MB are spread over every core and take that
+// from the middle levels on. At level 5 it is kept for the data that gains
+// most from it for the time: what the fastest level packs poorly (the start of
+// a file at level 1 above 0.3 of its size: translations, libraries, prose of
+// many words). Data that packs well already (most documentation, program code)
+// gains about a third as much a second from it, and takes a matching level:
+// one that searches further for text, which gains more from that than binary
+// data (a zero byte near its start) does.
+struct WholeFileLevels {
+  int packsWellText;
+  int packsWellBinary;
+  int packsPoorly;
+};
+WholeFileLevels WholeFileLevelsFor(int level) {
+  static constexpr WholeFileLevels kLevels[] = {
+      {0, 0, 0},    {1, 1, 1},    {2, 2, 2},    {3, 3, 3},    {6, 6, 6},
+      {9, 7, 10},   {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {12, 12, 12}};
+  return kLevels[std::clamp(level, 1, 9)];
+}
+
+bool LooksBinary(const uint8_t* data, size_t size) {
+  constexpr size_t kSniffSize = 4096;
+  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
 }
 
 // Pieces of a large file stay below the parsing levels, whose gain is not
@@ -75,11 +94,6 @@ int PieceLevel(int level) {
 uint8_t* Room(std::vector<uint8_t>& buffer, size_t size) {
   if (buffer.size() < size) buffer.resize(size);
   return buffer.data();
-}
-
-bool LooksBinary(const uint8_t* data, size_t size) {
-  constexpr size_t kSniffSize = 4096;
-  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
 }
 
 }  // namespace
@@ -146,6 +160,21 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
+// The libdeflate level for a whole file at `level`; where the choice depends on
+// the data, its start is packed at the fastest level into `scratch` to see.
+int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, uint8_t* scratch) {
+  const WholeFileLevels levels = WholeFileLevelsFor(level);
+  const bool binary = LooksBinary(data, size);
+  const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
+  if (packsWell == levels.packsPoorly || size < 2) return packsWell;
+  libdeflate_compressor* fastest = Compressor(1);
+  if (fastest == nullptr) return packsWell;
+  const size_t probe = std::min(size, kProbeSize);
+  const size_t packed = libdeflate_deflate_compress(fastest, data, probe, scratch,
+                                                    libdeflate_deflate_compress_bound(nullptr, probe));
+  return packed * kPacksPoorlyDen > probe * kPacksPoorlyNum ? levels.packsPoorly : packsWell;
+}
+
 // A file up to 2 MB is compressed in one call, which libdeflate does faster
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
@@ -164,12 +193,11 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   }
   *done = static_cast<uint64_t>(n);
   *crc = Crc32(0, input, static_cast<size_t>(n));
-  const bool binary = LooksBinary(input, static_cast<size_t>(n));
-  libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, binary));
-  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   // Only a smaller result is kept: one byte less room than the file.
   const size_t room = n > 0 ? static_cast<size_t>(n) - 1 : 0;
-  uint8_t* packed = Room(packed_, room);
+  uint8_t* packed = Room(packed_, std::max(room, libdeflate_deflate_compress_bound(nullptr, kProbeSize)));
+  libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, input, static_cast<size_t>(n), packed));
+  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const size_t packedSize =
       n > 1 ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
   notSmaller_ = packedSize == 0;
