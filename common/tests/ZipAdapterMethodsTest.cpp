@@ -103,6 +103,13 @@ std::string ManyWords(size_t size) {
   return text.substr(0, size);
 }
 
+std::string Noise(size_t size) {
+  std::string noise(size, '\0');
+  uint32_t x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  return noise;
+}
+
 // The size of `data` as zlib deflates it at `level`, without headers.
 uint64_t ZlibSize(const std::string& data, int level) {
   z_stream z{};
@@ -171,7 +178,8 @@ TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsZlibLevel9) {
 // Level 5 chooses its effort per file from how well the file's start packs;
 // whatever it chooses, no file comes out larger than zlib makes it: data that
 // packs poorly (many different words, as text and behind a binary header) no
-// larger than zlib's best, data that packs well no larger than zlib's default.
+// larger than zlib's best, data that packs well no larger than zlib's default,
+// and a file that starts with packed data is still deflated.
 TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
   Sandbox box;
   const std::string words = ManyWords(400000);
@@ -184,6 +192,7 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
       {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 9},
       {"lines.txt", Text(400000), 6},
       {"small.txt", words.substr(0, 3000), 9},
+      {"packed-start.bin", Noise(65536) + Text(300000), 9},
   };
   std::vector<std::string> files;
   for (const auto& c : cases) {
@@ -207,9 +216,7 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
 
 TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {
   Sandbox box;
-  std::string noise(100000, '\0');
-  uint32_t x = 7;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  const std::string noise = Noise(100000);
   WriteFile(box.root / "five.txt", "hello");
   WriteFile(box.root / "noise.bin", noise);
   WriteFile(box.root / "text.txt", Text(5000));

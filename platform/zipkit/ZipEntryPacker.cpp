@@ -18,11 +18,8 @@ namespace {
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
 constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
-// How much of a file's start shows how well it packs, and the share of that
-// (packed at the fastest level) above which it packs poorly.
+// How much of a file's start (and end) shows how well it packs.
 constexpr size_t kProbeSize = 64 * 1024;
-constexpr size_t kPacksPoorlyNum = 3;
-constexpr size_t kPacksPoorlyDen = 10;
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -60,11 +57,13 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 // smallest output. Files up to 2 MB are spread over every core and take that
 // from the middle levels on. At level 5 it is kept for the data that gains
 // most from it for the time: what the fastest level packs poorly (the start of
-// a file at level 1 above 0.3 of its size: translations, libraries, prose of
-// many words). Data that packs well already (most documentation, program code)
-// gains about a third as much a second from it, and takes a matching level:
-// one that searches further for text, which gains more from that than binary
-// data (a zero byte near its start) does.
+// a file at level 1 above about a third of its size: translations, libraries,
+// prose of many words). Data that packs well already (most documentation,
+// program code) gains about a third as much a second from it, and takes a
+// lighter level, searching further for text, which gains more from that than
+// binary data (a zero byte near its start) does. Data the fastest level does
+// not shrink by a tenth at its start and at its end (compressed already) is
+// stored without trying.
 struct WholeFileLevels {
   int packsWellText;
   int packsWellBinary;
@@ -76,6 +75,10 @@ WholeFileLevels WholeFileLevelsFor(int level) {
       {9, 7, 10},   {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
+// Packed at level 1, in hundredths of the probe: above these it packs poorly.
+constexpr size_t kTextPacksPoorly = 36;
+constexpr size_t kBinaryPacksPoorly = 33;
+constexpr size_t kPacksNot = 90;
 
 bool LooksBinary(const uint8_t* data, size_t size) {
   constexpr size_t kSniffSize = 4096;
@@ -160,8 +163,9 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
-// The libdeflate level for a whole file at `level`; where the choice depends on
-// the data, its start is packed at the fastest level into `scratch` to see.
+// The libdeflate level for a whole file at `level`, 0 to store it; where the
+// choice depends on the data, samples of it are packed at the fastest level
+// into `scratch` to see.
 int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, uint8_t* scratch) {
   const WholeFileLevels levels = WholeFileLevelsFor(level);
   const bool binary = LooksBinary(data, size);
@@ -169,10 +173,16 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   if (packsWell == levels.packsPoorly || size < 2) return packsWell;
   libdeflate_compressor* fastest = Compressor(1);
   if (fastest == nullptr) return packsWell;
+  // Hundredths of `length` bytes at `at` that remain once packed.
+  const auto share = [&](size_t at, size_t length) {
+    const size_t packed = libdeflate_deflate_compress(fastest, data + at, length, scratch,
+                                                      libdeflate_deflate_compress_bound(nullptr, length));
+    return packed * 100 / length;
+  };
   const size_t probe = std::min(size, kProbeSize);
-  const size_t packed = libdeflate_deflate_compress(fastest, data, probe, scratch,
-                                                    libdeflate_deflate_compress_bound(nullptr, probe));
-  return packed * kPacksPoorlyDen > probe * kPacksPoorlyNum ? levels.packsPoorly : packsWell;
+  const size_t start = share(0, probe);
+  if (start > kPacksNot && (size <= probe || share(size - probe, probe) > kPacksNot)) return 0;
+  return start > (binary ? kBinaryPacksPoorly : kTextPacksPoorly) ? levels.packsPoorly : packsWell;
 }
 
 // A file up to 2 MB is compressed in one call, which libdeflate does faster
@@ -196,10 +206,11 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   // Only a smaller result is kept: one byte less room than the file.
   const size_t room = n > 0 ? static_cast<size_t>(n) - 1 : 0;
   uint8_t* packed = Room(packed_, std::max(room, libdeflate_deflate_compress_bound(nullptr, kProbeSize)));
-  libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, input, static_cast<size_t>(n), packed));
-  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
+  const int libdeflateLevel = WholeFileLevel(level, input, static_cast<size_t>(n), packed);
+  libdeflate_compressor* compressor = libdeflateLevel > 0 ? Compressor(libdeflateLevel) : nullptr;
+  if (libdeflateLevel > 0 && compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const size_t packedSize =
-      n > 1 ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
+      n > 1 && compressor != nullptr ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
   notSmaller_ = packedSize == 0;
   int rc = notSmaller_ ? ZK_OK : Spill(packed, packedSize);
   if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;
