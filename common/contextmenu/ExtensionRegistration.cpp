@@ -11,6 +11,7 @@
 
 #include "FileWriting.h"
 #include "RegistrationManifest.h"
+#include "RegistrationLibraries.h"
 #include "ThunarActionsFile.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool NautilusPythonInstalled() {
 RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
                                        const RegistrationContext& context) {
   RegistrationReport report;
+  if (std::string why; !LoadRegistrationLibraries(&why)) return {false, {why}};
   const RegistrationManifest old = ReadRegistrationManifest();
   RegistrationManifest manifest;
   manifest.launcher = context.launcherPath;
@@ -195,6 +197,7 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
 
 RegistrationReport UnregisterContextMenu() {
   RegistrationReport report;
+  if (std::string why; !LoadRegistrationLibraries(&why)) return {false, {why}};
   const RegistrationManifest manifest = ReadRegistrationManifest();
   RegistrationManifest remaining;
   remaining.launcher = manifest.launcher;

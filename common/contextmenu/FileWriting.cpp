@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "RegistrationLibraries.h"
+
 namespace {
 
 int MakeFolders(const std::filesystem::path& folder) {
@@ -58,7 +60,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 std::string Sha256Hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  const CryptoCalls& crypto = Crypto();
+  crypto.EVP_Digest(data.data(), data.size(), digest, &size, crypto.EVP_sha256(), nullptr);
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) {

@@ -12,16 +12,20 @@
 #include <memory>
 
 #include "FileWriting.h"
+#include "RegistrationLibraries.h"
 #include "XdgFolders.h"
 
 namespace {
 
-using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+struct FreeDocument {
+  void operator()(xmlDoc* doc) const { Xml().xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 bool IsElement(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+  return node->type == XML_ELEMENT_NODE && Xml().xmlStrcmp(node->name, X(name)) == 0;
 }
 
 std::string Trimmed(std::string text) {
@@ -35,9 +39,9 @@ std::string Trimmed(std::string text) {
 std::string UniqueId(const xmlNode* action) {
   for (const xmlNode* child = action->children; child != nullptr; child = child->next) {
     if (!IsElement(child, "unique-id")) continue;
-    xmlChar* content = xmlNodeGetContent(child);
+    xmlChar* content = Xml().xmlNodeGetContent(child);
     std::string id = content != nullptr ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
+    (*Xml().xmlFree)(content);
     return Trimmed(id);
   }
   return {};
@@ -46,11 +50,10 @@ std::string UniqueId(const xmlNode* action) {
 // Nothing for a file that is not a uca.xml: no parse, or another root.
 Document Parse(const std::string& text) {
   // No network, no entity expansion, no DTD loading: the file is only data.
-  Document doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-               &xmlFreeDoc);
+  Document doc(Xml().xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) return doc;
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  const xmlNode* root = Xml().xmlDocGetRootElement(doc.get());
   if (root == nullptr || !IsElement(root, "actions")) doc.reset();
   return doc;
 }
@@ -73,17 +76,17 @@ Document SeedDocument() {
 void RemoveNode(xmlNode* node) {
   // The indentation before it goes too, so the file keeps its shape.
   xmlNode* before = node->prev;
-  if (before != nullptr && xmlIsBlankNode(before)) {
-    xmlUnlinkNode(before);
-    xmlFreeNode(before);
+  if (before != nullptr && Xml().xmlIsBlankNode(before)) {
+    Xml().xmlUnlinkNode(before);
+    Xml().xmlFreeNode(before);
   }
-  xmlUnlinkNode(node);
-  xmlFreeNode(node);
+  Xml().xmlUnlinkNode(node);
+  Xml().xmlFreeNode(node);
 }
 
 int RemoveActions(xmlDoc* doc, const std::function<bool(const std::string&)>& ours) {
   int removed = 0;
-  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlNode* root = Xml().xmlDocGetRootElement(doc);
   for (xmlNode* child = root->children; child != nullptr;) {
     xmlNode* next = child->next;
     if (IsElement(child, "action") && ours(UniqueId(child))) {
@@ -97,31 +100,31 @@ int RemoveActions(xmlDoc* doc, const std::function<bool(const std::string&)>& ou
 
 int CountActions(xmlDoc* doc) {
   int count = 0;
-  for (xmlNode* child = xmlDocGetRootElement(doc)->children; child != nullptr; child = child->next)
+  for (xmlNode* child = Xml().xmlDocGetRootElement(doc)->children; child != nullptr; child = child->next)
     count += IsElement(child, "action") ? 1 : 0;
   return count;
 }
 
 void AddText(xmlNode* parent, const char* name, const std::string& value) {
-  xmlAddChild(parent, xmlNewText(X("\n\t")));
-  xmlNewTextChild(parent, nullptr, X(name), X(value.c_str()));
+  Xml().xmlAddChild(parent, Xml().xmlNewText(X("\n\t")));
+  Xml().xmlNewTextChild(parent, nullptr, X(name), X(value.c_str()));
 }
 
 void AddFlag(xmlNode* parent, const char* name) {
-  xmlAddChild(parent, xmlNewText(X("\n\t")));
-  xmlNewChild(parent, nullptr, X(name), nullptr);
+  Xml().xmlAddChild(parent, Xml().xmlNewText(X("\n\t")));
+  Xml().xmlNewChild(parent, nullptr, X(name), nullptr);
 }
 
 void AppendAction(xmlDoc* doc, const ThunarAction& action) {
-  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlNode* root = Xml().xmlDocGetRootElement(doc);
   // Keep the closing tag on its own line.
-  xmlNode* last = xmlGetLastChild(root);
-  if (last != nullptr && xmlIsBlankNode(last)) {
-    xmlUnlinkNode(last);
-    xmlFreeNode(last);
+  xmlNode* last = Xml().xmlGetLastChild(root);
+  if (last != nullptr && Xml().xmlIsBlankNode(last)) {
+    Xml().xmlUnlinkNode(last);
+    Xml().xmlFreeNode(last);
   }
-  xmlAddChild(root, xmlNewText(X("\n")));
-  xmlNode* node = xmlNewChild(root, nullptr, X("action"), nullptr);
+  Xml().xmlAddChild(root, Xml().xmlNewText(X("\n")));
+  xmlNode* node = Xml().xmlNewChild(root, nullptr, X("action"), nullptr);
   AddText(node, "icon", action.icon);
   AddText(node, "name", action.name);
   AddText(node, "submenu", action.submenu);
@@ -133,20 +136,20 @@ void AppendAction(xmlDoc* doc, const ThunarAction& action) {
   if (action.directories) AddFlag(node, "directories");
   for (const char* kind : {"audio-files", "image-files", "other-files", "text-files", "video-files"})
     AddFlag(node, kind);
-  xmlAddChild(node, xmlNewText(X("\n")));
-  xmlAddChild(root, xmlNewText(X("\n")));
+  Xml().xmlAddChild(node, Xml().xmlNewText(X("\n")));
+  Xml().xmlAddChild(root, Xml().xmlNewText(X("\n")));
 }
 
 ThunarEditResult Save(xmlDoc* doc, const std::string& file, mode_t mode, std::string* error) {
   xmlChar* buffer = nullptr;
   int size = 0;
-  xmlDocDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
+  Xml().xmlDocDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
   if (buffer == nullptr) {
     *error = "cannot serialise " + file;
     return ThunarEditResult::kFailed;
   }
   const std::string text(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-  xmlFree(buffer);
+  (*Xml().xmlFree)(buffer);
   if (const int failure = WriteFileAtomically(file, text, mode); failure != 0) {
     *error = "cannot write " + file + ": " + std::strerror(failure);
     return ThunarEditResult::kFailed;
@@ -165,7 +168,7 @@ bool IsOwnId(const std::string& id) { return id.rfind(kOwnActionPrefix, 0) == 0;
 
 ThunarEditResult WriteThunarActions(const std::string& file, const std::vector<ThunarAction>& actions,
                                     bool* created, std::string* error) {
-  Document doc(nullptr, &xmlFreeDoc);
+  Document doc;
   struct stat st {};
   *created = lstat(file.c_str(), &st) != 0 && errno == ENOENT;
   if (*created) {

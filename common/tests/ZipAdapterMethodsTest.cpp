@@ -92,6 +92,39 @@ std::string Text(size_t size) {
   return text.substr(0, size);
 }
 
+// Words drawn at random from a large vocabulary: text that packs poorly.
+std::string ManyWords(size_t size) {
+  std::string text;
+  uint32_t x = 48;
+  while (text.size() < size) {
+    x = x * 1103515245 + 12345;
+    text += "w" + std::to_string((x >> 8) % 3000) + ((x >> 4) % 13 == 0 ? "\n" : " ");
+  }
+  return text.substr(0, size);
+}
+
+std::string Noise(size_t size) {
+  std::string noise(size, '\0');
+  uint32_t x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  return noise;
+}
+
+// The size of `data` as zlib deflates it at `level`, without headers.
+uint64_t ZlibSize(const std::string& data, int level) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string packed(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  const uint64_t size = z.total_out;
+  deflateEnd(&z);
+  return size;
+}
+
 TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
   Sandbox box;
   const fs::path tree = box.root / "tree";
@@ -138,25 +171,52 @@ TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsZlibLevel9) {
   const std::string text = Text(3 << 20);
   WriteFile(box.root / "t.txt", text);
   ASSERT_EQ(Add(box.root / "b.zip", {(box.root / "t.txt").string()}, 9, 1), 0);
-  z_stream z{};
-  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string packed(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_out = static_cast<uInt>(packed.size());
-  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  const uint64_t zlibSize = z.total_out;
-  deflateEnd(&z);
   constexpr uint64_t kHeaders = 256;  // one entry's headers and the end record
-  EXPECT_LE(fs::file_size(box.root / "b.zip"), zlibSize + kHeaders);
+  EXPECT_LE(fs::file_size(box.root / "b.zip"), ZlibSize(text, 9) + kHeaders);
+}
+
+// Level 5 chooses its effort per file from how well the file's start packs;
+// whatever it chooses, no file comes out larger than zlib makes it: data that
+// packs poorly (many different words, as text and behind a binary header) no
+// larger than zlib's best, data that packs well no larger than zlib's default,
+// and a file that starts with packed data is still deflated.
+TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
+  Sandbox box;
+  const std::string words = ManyWords(400000);
+  const struct {
+    const char* name;
+    std::string data;
+    int zlibLevel;
+  } cases[] = {
+      {"words.txt", words, 9},
+      {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 9},
+      {"lines.txt", Text(400000), 6},
+      {"small.txt", words.substr(0, 3000), 9},
+      {"packed-start.bin", Noise(65536) + Text(300000), 9},
+  };
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    WriteFile(box.root / c.name, c.data);
+    files.push_back((box.root / c.name).string());
+  }
+  const fs::path archive = box.root / "five.zip";
+  ASSERT_EQ(Add(archive, files, 5), 0);
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  ASSERT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const auto item = std::find_if(items.begin(), items.end(), [&](const ArchiveItem& i) { return i.name == c.name; });
+    ASSERT_NE(item, items.end()) << c.name;
+    EXPECT_EQ(item->method, "Deflate") << c.name;
+    EXPECT_LE(item->packedSize, ZlibSize(c.data, c.zlibLevel)) << c.name;
+  }
+  EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "", nullptr), 0);
 }
 
 TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {
   Sandbox box;
-  std::string noise(100000, '\0');
-  uint32_t x = 7;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 23);
+  const std::string noise = Noise(100000);
   WriteFile(box.root / "five.txt", "hello");
   WriteFile(box.root / "noise.bin", noise);
   WriteFile(box.root / "text.txt", Text(5000));

@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kSpillPiece = 1 << 20;
 constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a worker's 16
+// How much of a file's start (and end) shows how well it packs.
+constexpr size_t kProbeSize = 64 * 1024;
 
 int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
 
@@ -52,15 +54,35 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 }
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
-// smallest output. Files up to 2 MB take that from the middle levels on: it
-// costs little per file and the files are spread over every core. Binary data
-// (a zero byte near its start: programs, libraries, message catalogues) gains
-// less from it for the time than text does, so level 5 packs it at 7.
-int WholeFileLevel(int level, bool binary) {
-  static constexpr int kTextLevels[] = {0, 1, 2, 3, 6, 10, 10, 11, 12, 12};
-  static constexpr int kBinaryLevels[] = {0, 1, 2, 3, 6, 7, 10, 11, 12, 12};
-  const int at = std::clamp(level, 1, 9);
-  return binary ? kBinaryLevels[at] : kTextLevels[at];
+// smallest output. Files up to 2 MB are spread over every core and take that
+// from the middle levels on. At level 5 it is kept for the data that gains
+// most from it for the time: what the fastest level packs poorly (the start of
+// a file at level 1 above about a third of its size: translations, libraries,
+// prose of many words). Data that packs well already (most documentation,
+// program code) gains about a third as much a second from it, and takes a
+// lighter level, searching further for text, which gains more from that than
+// binary data (a zero byte near its start) does. Data the fastest level does
+// not shrink by a tenth at its start and at its end (compressed already) is
+// stored without trying.
+struct WholeFileLevels {
+  int packsWellText;
+  int packsWellBinary;
+  int packsPoorly;
+};
+WholeFileLevels WholeFileLevelsFor(int level) {
+  static constexpr WholeFileLevels kLevels[] = {
+      {0, 0, 0},    {1, 1, 1},    {2, 2, 2},    {3, 3, 3},    {6, 6, 6},
+      {9, 7, 10},   {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {12, 12, 12}};
+  return kLevels[std::clamp(level, 1, 9)];
+}
+// Packed at level 1, in hundredths of the probe: above these it packs poorly.
+constexpr size_t kTextPacksPoorly = 36;
+constexpr size_t kBinaryPacksPoorly = 33;
+constexpr size_t kPacksNot = 90;
+
+bool LooksBinary(const uint8_t* data, size_t size) {
+  constexpr size_t kSniffSize = 4096;
+  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
 }
 
 // Pieces of a large file stay below the parsing levels, whose gain is not
@@ -75,11 +97,6 @@ int PieceLevel(int level) {
 uint8_t* Room(std::vector<uint8_t>& buffer, size_t size) {
   if (buffer.size() < size) buffer.resize(size);
   return buffer.data();
-}
-
-bool LooksBinary(const uint8_t* data, size_t size) {
-  constexpr size_t kSniffSize = 4096;
-  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
 }
 
 }  // namespace
@@ -146,6 +163,28 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
   return pending_.size() >= kSpillPiece ? FlushSpill() : ZK_OK;
 }
 
+// The libdeflate level for a whole file at `level`, 0 to store it; where the
+// choice depends on the data, samples of it are packed at the fastest level
+// into `scratch` to see.
+int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, uint8_t* scratch) {
+  const WholeFileLevels levels = WholeFileLevelsFor(level);
+  const bool binary = LooksBinary(data, size);
+  const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
+  if (packsWell == levels.packsPoorly || size < 2) return packsWell;
+  libdeflate_compressor* fastest = Compressor(1);
+  if (fastest == nullptr) return packsWell;
+  // Hundredths of `length` bytes at `at` that remain once packed.
+  const auto share = [&](size_t at, size_t length) {
+    const size_t packed = libdeflate_deflate_compress(fastest, data + at, length, scratch,
+                                                      libdeflate_deflate_compress_bound(nullptr, length));
+    return packed * 100 / length;
+  };
+  const size_t probe = std::min(size, kProbeSize);
+  const size_t start = share(0, probe);
+  if (start > kPacksNot && (size <= probe || share(size - probe, probe) > kPacksNot)) return 0;
+  return start > (binary ? kBinaryPacksPoorly : kTextPacksPoorly) ? levels.packsPoorly : packsWell;
+}
+
 // A file up to 2 MB is compressed in one call, which libdeflate does faster
 // and smaller than zlib; larger files and Deflate64 stream.
 int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress progress,
@@ -164,14 +203,14 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   }
   *done = static_cast<uint64_t>(n);
   *crc = Crc32(0, input, static_cast<size_t>(n));
-  const bool binary = LooksBinary(input, static_cast<size_t>(n));
-  libdeflate_compressor* compressor = Compressor(WholeFileLevel(level, binary));
-  if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   // Only a smaller result is kept: one byte less room than the file.
   const size_t room = n > 0 ? static_cast<size_t>(n) - 1 : 0;
-  uint8_t* packed = Room(packed_, room);
+  uint8_t* packed = Room(packed_, std::max(room, libdeflate_deflate_compress_bound(nullptr, kProbeSize)));
+  const int libdeflateLevel = WholeFileLevel(level, input, static_cast<size_t>(n), packed);
+  libdeflate_compressor* compressor = libdeflateLevel > 0 ? Compressor(libdeflateLevel) : nullptr;
+  if (libdeflateLevel > 0 && compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const size_t packedSize =
-      n > 1 ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
+      n > 1 && compressor != nullptr ? libdeflate_deflate_compress(compressor, input, static_cast<size_t>(n), packed, room) : 0;
   notSmaller_ = packedSize == 0;
   int rc = notSmaller_ ? ZK_OK : Spill(packed, packedSize);
   if (rc == ZK_OK && progress != nullptr && !progress(*done, userData)) rc = ZK_APP_CANCELLED;

@@ -96,6 +96,7 @@ class ZipEntryPacker {
 
  private:
   libdeflate_compressor* Compressor(int libdeflateLevel);
+  int WholeFileLevel(int level, const uint8_t* data, size_t size, uint8_t* scratch);
   int OpenSpill();
   int Spill(const uint8_t* data, size_t size);
   int Compress(int fd, uint64_t size, const PackSettings& settings, PackProgress progress,
