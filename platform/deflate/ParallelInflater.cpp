@@ -7,24 +7,33 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "MarkerInflater.h"
+#include "RawInflater.h"
 #include "WorkerThreads.h"
 
 namespace rawinflate {
 namespace {
 
-// A worker also reads as much again past its piece, for the block that crosses
-// the piece's end. With at most 6 symbols (12 bytes) per packed byte made, a
-// worker holds under 16 MB; more output than that (very repetitive data) sends
-// the piece to the serial road.
-constexpr size_t kSymbolsPerByte = 6;
+// A worker reads its piece and kMargin past it, for the block that crosses the
+// piece's end (a longer one ends the piece early), and makes at most 12 bytes (6 marked symbols) per packed byte of it; a piece
+// that would make more ends early and the rest is decoded here. With 1 MiB
+// pieces a piece in flight holds under 16 MB, and there are a worker's count
+// of them, plus one.
+constexpr size_t kBytesPerPackedByte = 12;
 constexpr size_t kIoSize = 256 * 1024;
+constexpr uint64_t kMargin = 256 * 1024;
+
+PieceRoom RoomFor(uint64_t pieceSize) {
+  return {static_cast<size_t>(kBytesPerPackedByte * pieceSize) + kIoSize};
+}
 
 bool ReadAll(int fd, uint8_t* to, size_t size, uint64_t at) {
   while (size > 0) {
@@ -43,9 +52,11 @@ class Output {
  public:
   explicit Output(const std::function<int(const uint8_t*, size_t)>& sink) : sink_(sink) {}
 
-  int Hand(const uint8_t* data, size_t size) {
+  // `crc`, when given, is that of the bytes, found where they were made.
+  int Hand(const uint8_t* data, size_t size, const uint32_t* crc = nullptr) {
     if (size == 0) return 0;
-    crc_ = crc32_z(crc_, data, size);
+    crc_ = crc != nullptr ? static_cast<uint32_t>(crc32_combine64(crc_, *crc, static_cast<z_off64_t>(size)))
+                          : RawInflater::Crc32(crc_, data, size);
     size_ += size;
     if (size >= kWindowSize) {
       std::memcpy(window_, data + size - kWindowSize, kWindowSize);
@@ -61,15 +72,18 @@ class Output {
 
   const uint8_t* window() const { return window_; }
   size_t windowSize() const { return windowSize_; }
-  uint32_t crc() const { return static_cast<uint32_t>(crc_); }
+  // Room for bytes made from marked symbols before they are handed on.
+  uint8_t* scratch() { return scratch_; }
+  uint32_t crc() const { return crc_; }
   uint64_t size() const { return size_; }
 
  private:
   const std::function<int(const uint8_t*, size_t)>& sink_;
-  uLong crc_ = crc32(0, nullptr, 0);
+  uint32_t crc_ = 0;
   uint64_t size_ = 0;
   uint8_t window_[kWindowSize];
   size_t windowSize_ = 0;
+  uint8_t scratch_[kIoSize];
 };
 
 enum class SegmentEnd { kStop, kStreamEnd, kBad, kSinkStopped };
@@ -130,11 +144,17 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
 }
 
 struct Job {
+  enum State { kQueued, kRunning, kTaken };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
+  std::atomic<int> state{kQueued};
   std::future<int> done;
   bool ok = false;
   MarkedPiece piece;
+  // Kept from job to job with the piece's buffers: fresh pages cost more than
+  // decoding into pages already there.
+  std::unique_ptr<uint8_t[]> in;
+  size_t inSize = 0;
 };
 
 // Fills the piece's markers from the window it follows and hands its bytes on.
@@ -144,23 +164,25 @@ bool HandPiece(const MarkedPiece& piece, Output& output, int* sinkCode) {
   const size_t known = output.windowSize();
   std::memcpy(window + kWindowSize - known, output.window(), known);
   const size_t firstKnown = kWindowSize - known;
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kIoSize]);
-  if (bytes == nullptr) return false;
-  for (size_t at = 0; at < piece.size; at += kIoSize) {
-    const size_t n = std::min(kIoSize, piece.size - at);
-    const uint16_t* from = piece.out.get() + at;
-    for (size_t i = 0; i < n; ++i) {
-      const uint16_t v = from[i];
-      if (v < 256) {
-        bytes[i] = static_cast<uint8_t>(v);
-        continue;
+  if (piece.headSize > 0) {
+    uint8_t* bytes = output.scratch();
+    for (size_t at = 0; at < piece.headSize; at += kIoSize) {
+      const size_t n = std::min(kIoSize, piece.headSize - at);
+      const uint16_t* from = piece.symbols() + at;
+      for (size_t i = 0; i < n; ++i) {
+        const uint16_t v = from[i];
+        if (v < 256) {
+          bytes[i] = static_cast<uint8_t>(v);
+          continue;
+        }
+        const size_t w = v - kMarker;
+        if (w < firstKnown) return false;
+        bytes[i] = window[w];
       }
-      const size_t w = v - kMarker;
-      if (w < firstKnown) return false;
-      bytes[i] = window[w];
+      if ((*sinkCode = output.Hand(bytes, n)) != 0) return true;
     }
-    if ((*sinkCode = output.Hand(bytes.get(), n)) != 0) return true;
   }
+  *sinkCode = output.Hand(piece.bytes(), piece.tailSize, &piece.tailCrc);
   return true;
 }
 
@@ -171,12 +193,43 @@ bool Matches(const Job& job, uint64_t bit) {
 
 }  // namespace
 
-bool ParallelInflateAvailable() {
-  // Off unless asked for: it does not yet beat the serial decoder (see bench/).
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
+namespace {
+
+unsigned UsableCores() {
   cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+}
+
+// Cores no other task is running or waiting for at this moment; every core
+// when the system does not say.
+unsigned IdleCores() {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online <= 0) return 1;
+  std::FILE* file = std::fopen("/proc/loadavg", "re");
+  if (file == nullptr) return static_cast<unsigned>(online);
+  double averages[3];
+  unsigned runnable = 0, tasks = 0;
+  const bool read = std::fscanf(file, "%lf %lf %lf %u/%u", &averages[0], &averages[1],
+                                &averages[2], &runnable, &tasks) == 5;
+  std::fclose(file);
+  // The count includes this thread.
+  const long others = read && runnable > 0 ? static_cast<long>(runnable) - 1 : 0;
+  return online > others ? static_cast<unsigned>(online - others) : 0;
+}
+
+}  // namespace
+
+bool ParallelInflateAvailable() {
+  // 0 keeps every stream on the serial road, 1 takes the parallel one wherever
+  // there are two cores (both for measuring and tests).
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  const unsigned cores = UsableCores();
+  if (asked != nullptr && std::strcmp(asked, "0") == 0) return false;
+  if (asked != nullptr && std::strcmp(asked, "1") == 0) return cores >= 2;
+  // A piece decoded with its window unknown costs about twice the serial
+  // decoder's time per byte: it pays only with three cores or more to share
+  // it, and not on a machine whose cores are already busy.
+  return std::min(cores, IdleCores()) >= kParallelCores;
 }
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
@@ -189,6 +242,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
+  const PieceRoom room = RoomFor(pieceSize);
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
   std::deque<std::unique_ptr<Job>> jobs;
@@ -197,24 +251,45 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
   } cancelOnExit{cancel};
-  const size_t inFlight = std::max<size_t>(1, workers.window() / 2);
+  // One piece for each worker, and one more ready for the first to finish.
+  const size_t inFlight = workers.window() / 2 + 1;
   uint64_t nextIndex = 1;
+  std::vector<std::unique_ptr<Job>> spare;
+  auto retire = [&](std::unique_ptr<Job> job) {
+    job->done.wait();
+    spare.push_back(std::move(job));
+  };
+  // Pieces the workers made that joined, and those that did not: data the
+  // workers keep failing on (fixed codes only, blocks longer than the margin)
+  // is left to this thread.
+  unsigned joined = 0, missed = 0;
   auto submit = [&] {
-    while (jobs.size() < inFlight && nextIndex < pieces) {
-      auto job = std::make_unique<Job>();
+    while (jobs.size() < inFlight && nextIndex < pieces && missed <= joined + 4) {
+      std::unique_ptr<Job> job;
+      if (spare.empty()) {
+        job = std::make_unique<Job>();
+      } else {
+        job = std::move(spare.back());
+        spare.pop_back();
+      }
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
+      job->state = Job::kQueued;
+      job->ok = false;
       Job* j = job.get();
-      j->done = workers.Submit([j, fd, fileSize, pieceSize, &cancel] {
-        if (cancel) return 0;
+      j->done = workers.Submit([j, fd, fileSize, pieceSize, room, &cancel] {
+        int queued = Job::kQueued;
+        if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
         const size_t size =
-            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, 2 * pieceSize));
-        std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[size]);
-        if (in == nullptr || !ReadAll(fd, in.get(), size, j->base)) return 0;
+            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + kMargin));
+        if (j->inSize < size) {
+          j->in.reset(new (std::nothrow) uint8_t[size]);
+          j->inSize = j->in != nullptr ? size : 0;
+        }
+        if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return 0;
         const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-        j->ok = DecodeMarkedPiece(in.get(), size, 0, searchTo, pieceSize * 8, kSymbolsPerByte * pieceSize, cancel,
+        j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, pieceSize * 8, room, cancel,
                                   j->piece);
-        if (!j->ok) j->piece.out.reset();
         return 0;
       });
       jobs.push_back(std::move(job));
@@ -233,12 +308,16 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   };
 
   uint64_t bit = start * 8;
+  std::unique_ptr<uint8_t[]> in;
+  size_t inSize = 0;
+  MarkedPiece piece;
   while (true) {
     const uint64_t index = (bit / 8 - start) / pieceSize;
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
     // Pieces the decoding has passed are of no more use.
     while (!jobs.empty() && jobs.front()->index < index) {
-      jobs.front()->done.wait();
+      jobs.front()->state = Job::kTaken;
+      retire(std::move(jobs.front()));
       jobs.pop_front();
     }
     nextIndex = std::max(nextIndex, index + 1);
@@ -246,17 +325,46 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     if (!jobs.empty() && jobs.front()->index == index) {
       std::unique_ptr<Job> job = std::move(jobs.front());
       jobs.pop_front();
-      job->done.wait();
-      submit();
-      if (job->ok && Matches(*job, bit)) {
+      int queued = Job::kQueued;
+      // A piece no worker has begun is decoded here, with its window known.
+      const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
+      if (begun) job->done.wait();
+      if (begun && job->ok && Matches(*job, bit)) {
+        ++joined;
         int code = 0;
         *position = job->base + job->piece.endBit / 8;
         if (!HandPiece(job->piece, *output, &code)) return gaveUp();
         if (code != 0) return stopped(code);
         bit = job->base * 8 + job->piece.endBit;
-        if (job->piece.final) break;
+        const bool final = job->piece.final;
+        retire(std::move(job));
+        if (final) break;
         continue;
       }
+      if (begun) ++missed;
+      retire(std::move(job));
+      submit();
+    }
+    // Here, with the window known: our own decoder first, zlib's where it
+    // cannot go on (a block larger than its room, data it refuses).
+    const uint64_t from = bit / 8;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(
+        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + kMargin));
+    if (in == nullptr || inSize < want) {
+      in.reset(new (std::nothrow) uint8_t[want]);
+      inSize = in != nullptr ? want : 0;
+    }
+    if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
+        DecodeKnownPiece(in.get(), want, bit - from * 8,
+                         stopBit == UINT64_MAX ? UINT64_MAX : stopBit - from * 8,
+                         output->window(), output->windowSize(), room, piece)) {
+      int code = 0;
+      *position = from + piece.endBit / 8;
+      if (!HandPiece(piece, *output, &code)) return gaveUp();
+      if (code != 0) return stopped(code);
+      bit = from * 8 + piece.endBit;
+      if (piece.final) break;
+      continue;
     }
     uint64_t endBit = 0;
     int code = 0;
