@@ -243,6 +243,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
   const PieceRoom room = RoomFor(pieceSize);
+  // Small pieces (tests) get a small margin too, so pieces that end early are common.
+  const uint64_t margin = std::min(kMargin, pieceSize);
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
   std::deque<std::unique_ptr<Job>> jobs;
@@ -277,11 +279,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->state = Job::kQueued;
       job->ok = false;
       Job* j = job.get();
-      j->done = workers.Submit([j, fd, fileSize, pieceSize, room, &cancel] {
+      j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
         int queued = Job::kQueued;
         if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
         const size_t size =
-            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + kMargin));
+            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + margin));
         if (j->inSize < size) {
           j->in.reset(new (std::nothrow) uint8_t[size]);
           j->inSize = j->in != nullptr ? size : 0;
@@ -349,7 +351,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // cannot go on (a block larger than its room, data it refuses).
     const uint64_t from = bit / 8;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(
-        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + kMargin));
+        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + margin));
     if (in == nullptr || inSize < want) {
       in.reset(new (std::nothrow) uint8_t[want]);
       inSize = in != nullptr ? want : 0;
