@@ -245,10 +245,13 @@ T* MapBuffer(size_t elements, std::unique_ptr<T[], Unmap>& owner) {
 template <typename T>
 inline void CopyMatch(T* to, size_t distance, unsigned length) {
   const T* from = to - distance;
+  constexpr size_t kWide = 16 / sizeof(T);
   constexpr size_t kWord = 8 / sizeof(T);
-  if (distance >= kWord) {
-    // Whole words, each read only from what is already written; the last may
-    // pass the end into the slack.
+  // Whole words, each read only from what is already written; the last may
+  // pass the end into the slack.
+  if (distance >= kWide) {
+    for (unsigned i = 0; i < length; i += kWide) std::memcpy(to + i, from + i, 16);
+  } else if (distance >= kWord) {
     for (unsigned i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, 8);
   } else if (distance == 1 && sizeof(T) == 1) {
     std::memset(to, static_cast<int>(from[0]), length);
