@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,7 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
 }
 
 struct Job {
-  enum State { kQueued, kRunning, kTaken };
+  enum State { kQueued, kRunning, kTaken, kNone };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
   std::atomic<int> state{kQueued};
@@ -155,7 +156,26 @@ struct Job {
   // decoding into pages already there.
   std::unique_ptr<uint8_t[]> in;
   size_t inSize = 0;
+  // The head's markers filled by a worker from the piece before's last 32 KiB,
+  // taken only if that is the window when the piece is handed on.
+  std::atomic<int> fillState{kNone};
+  std::future<int> filled;
+  bool headFilled = false;
+  uint32_t headCrc = 0;
+  uint8_t window[kWindowSize];
 };
+
+// Makes the head's bytes where its symbols were (byte i over the first half of
+// symbol i, which is read before), from a whole window; their CRC-32.
+uint32_t FillHead(MarkedPiece& piece, const uint8_t* window) {
+  uint16_t* symbols = piece.head.get() + kWindowSize;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(symbols);
+  for (size_t i = 0; i < piece.headSize; ++i) {
+    const uint16_t v = symbols[i];
+    bytes[i] = v < 256 ? static_cast<uint8_t>(v) : window[v - kMarker];
+  }
+  return RawInflater::Crc32(0, bytes, piece.headSize);
+}
 
 // Fills the piece's markers from the window it follows and hands its bytes on.
 // False when a marker reaches before the stream's start.
@@ -248,6 +268,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
   std::deque<std::unique_ptr<Job>> jobs;
+  std::vector<std::unique_ptr<Job>> retired;
   WorkerThreads workers;
   struct Cancel {
     std::atomic<bool>& flag;
@@ -256,10 +277,43 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // One piece for each worker, and one more ready for the first to finish.
   const size_t inFlight = workers.window() / 2 + 1;
   uint64_t nextIndex = 1;
-  std::vector<std::unique_ptr<Job>> spare;
+  const auto ready = [](const std::future<int>& done) {
+    return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // A retired job's tasks that have not begun are told not to; it is used again
+  // once both have ended (waiting here would wait for a worker to come free).
   auto retire = [&](std::unique_ptr<Job> job) {
-    job->done.wait();
-    spare.push_back(std::move(job));
+    int queued = Job::kQueued;
+    job->state.compare_exchange_strong(queued, Job::kTaken);
+    queued = Job::kQueued;
+    job->fillState.compare_exchange_strong(queued, Job::kTaken);
+    retired.push_back(std::move(job));
+  };
+  // The markers of a piece that follows a finished one with 32 KiB of plain
+  // bytes at its end are filled by a worker, so this thread only hands bytes on.
+  auto fillAhead = [&] {
+    for (size_t i = 1; i < jobs.size(); ++i) {
+      Job& before = *jobs[i - 1];
+      Job& job = *jobs[i];
+      if (job.fillState != Job::kNone) continue;
+      if (!ready(before.done) || !ready(job.done)) break;
+      if (!before.ok || !job.ok || before.piece.tailSize < kWindowSize || job.piece.headSize == 0 ||
+          before.base * 8 + before.piece.endBit != job.base * 8 + job.piece.startBit) {
+        job.fillState = Job::kTaken;
+        continue;
+      }
+      std::memcpy(job.window, before.piece.bytes() + before.piece.tailSize - kWindowSize,
+                  kWindowSize);
+      job.fillState = Job::kQueued;
+      Job* j = &job;
+      job.filled = workers.Submit([j] {
+        int queued = Job::kQueued;
+        if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
+        j->headCrc = FillHead(j->piece, j->window);
+        j->headFilled = true;
+        return 0;
+      });
+    }
   };
   // Pieces the workers made that joined, and those that did not: data the
   // workers keep failing on (fixed codes only, blocks longer than the margin)
@@ -268,16 +322,21 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   auto submit = [&] {
     while (jobs.size() < inFlight && nextIndex < pieces && missed <= joined + 4) {
       std::unique_ptr<Job> job;
-      if (spare.empty()) {
-        job = std::make_unique<Job>();
-      } else {
-        job = std::move(spare.back());
-        spare.pop_back();
+      for (auto at = retired.begin(); at != retired.end(); ++at) {
+        if (ready((*at)->done) && ready((*at)->filled)) {
+          job = std::move(*at);
+          retired.erase(at);
+          break;
+        }
       }
+      if (job == nullptr) job = std::make_unique<Job>();
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
       job->state = Job::kQueued;
       job->ok = false;
+      job->fillState = Job::kNone;
+      job->filled = std::future<int>();
+      job->headFilled = false;
       Job* j = job.get();
       j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
         int queued = Job::kQueued;
@@ -318,12 +377,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
     // Pieces the decoding has passed are of no more use.
     while (!jobs.empty() && jobs.front()->index < index) {
-      jobs.front()->state = Job::kTaken;
       retire(std::move(jobs.front()));
       jobs.pop_front();
     }
     nextIndex = std::max(nextIndex, index + 1);
     submit();
+    fillAhead();
     if (!jobs.empty() && jobs.front()->index == index) {
       std::unique_ptr<Job> job = std::move(jobs.front());
       jobs.pop_front();
@@ -331,11 +390,29 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       // A piece no worker has begun is decoded here, with its window known.
       const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
       if (begun) job->done.wait();
-      if (begun && job->ok && Matches(*job, bit)) {
+      bool joins = begun && job->ok && Matches(*job, bit);
+      if (joins) {
+        int queued = Job::kQueued;
+        if (!job->fillState.compare_exchange_strong(queued, Job::kTaken) &&
+            job->fillState == Job::kRunning)
+          job->filled.wait();
+        // Filled from a window that turned out not to be this one: its
+        // symbols are gone, so the piece is decoded here.
+        joins = !job->headFilled || (output->windowSize() == kWindowSize &&
+                                     std::memcmp(output->window(), job->window, kWindowSize) == 0);
+      }
+      if (joins) {
         ++joined;
         int code = 0;
         *position = job->base + job->piece.endBit / 8;
-        if (!HandPiece(job->piece, *output, &code)) return gaveUp();
+        if (job->headFilled) {
+          code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
+                              job->piece.headSize, &job->headCrc);
+          if (code == 0)
+            code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+        } else if (!HandPiece(job->piece, *output, &code)) {
+          return gaveUp();
+        }
         if (code != 0) return stopped(code);
         bit = job->base * 8 + job->piece.endBit;
         const bool final = job->piece.final;
