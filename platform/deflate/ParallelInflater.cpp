@@ -162,8 +162,30 @@ struct Job {
   std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
+  bool windowKnown = false;  // as far as the pieces before tell
   uint8_t window[kWindowSize];
 };
+
+// The last 32 KiB a decoded piece makes, its markers filled from its own window
+// (or its head already filled): the window of the piece after it. False when
+// the piece makes less.
+bool WindowAfter(const Job& job, uint8_t* window) {
+  const MarkedPiece& piece = job.piece;
+  if (piece.headSize + piece.tailSize < kWindowSize) return false;
+  const size_t fromTail = std::min(piece.tailSize, kWindowSize);
+  const size_t fromHead = kWindowSize - fromTail;
+  const size_t first = piece.headSize - fromHead;
+  if (job.headFilled) {
+    std::memcpy(window, reinterpret_cast<const uint8_t*>(piece.symbols()) + first, fromHead);
+  } else {
+    for (size_t i = 0; i < fromHead; ++i) {
+      const uint16_t v = piece.symbols()[first + i];
+      window[i] = v < 256 ? static_cast<uint8_t>(v) : job.window[v - kMarker];
+    }
+  }
+  std::memcpy(window + fromHead, piece.bytes() + piece.tailSize - fromTail, fromTail);
+  return true;
+}
 
 // Makes the head's bytes where its symbols were (byte i over the first half of
 // symbol i, which is read before), from a whole window; their CRC-32.
@@ -289,21 +311,34 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     job->fillState.compare_exchange_strong(queued, Job::kTaken);
     retired.push_back(std::move(job));
   };
-  // The markers of a piece that follows a finished one with 32 KiB of plain
-  // bytes at its end are filled by a worker, so this thread only hands bytes on.
+  // Windows go from piece to piece as soon as each is decoded, and with its
+  // window a piece's markers are filled by a worker, so this thread mostly only
+  // hands bytes on. A window so found is taken only if it is the real one when
+  // the piece is handed on.
   auto fillAhead = [&] {
-    for (size_t i = 1; i < jobs.size(); ++i) {
-      Job& before = *jobs[i - 1];
+    if (jobs.empty()) return;
+    Job& front = *jobs.front();
+    if (!front.windowKnown && front.fillState == Job::kNone &&
+        output->windowSize() == kWindowSize) {
+      std::memcpy(front.window, output->window(), kWindowSize);
+      front.windowKnown = true;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
-      if (job.fillState != Job::kNone) continue;
-      if (!ready(before.done) || !ready(job.done)) break;
-      if (!before.ok || !job.ok || before.piece.tailSize < kWindowSize || job.piece.headSize == 0 ||
-          before.base * 8 + before.piece.endBit != job.base * 8 + job.piece.startBit) {
+      if (!ready(job.done)) break;
+      if (i + 1 < jobs.size() && job.ok && !jobs[i + 1]->windowKnown) {
+        Job& next = *jobs[i + 1];
+        // Before this piece's symbols are filled where they are, or after.
+        const bool plainEnd = job.piece.tailSize >= kWindowSize;
+        const bool filled = job.fillState != Job::kNone && ready(job.filled) && job.headFilled;
+        if (plainEnd || (job.windowKnown && (job.fillState == Job::kNone || filled)))
+          next.windowKnown = WindowAfter(job, next.window);
+      }
+      if (job.fillState != Job::kNone || !job.windowKnown) continue;
+      if (!job.ok || job.piece.headSize == 0) {
         job.fillState = Job::kTaken;
         continue;
       }
-      std::memcpy(job.window, before.piece.bytes() + before.piece.tailSize - kWindowSize,
-                  kWindowSize);
       job.fillState = Job::kQueued;
       Job* j = &job;
       job.filled = workers.Submit([j] {
@@ -315,6 +350,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       });
     }
   };
+
   // Pieces the workers made that joined, and those that did not: data the
   // workers keep failing on (fixed codes only, blocks longer than the margin)
   // is left to this thread.
@@ -329,6 +365,13 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
           break;
         }
       }
+      // Memory stays bounded: no more jobs than in flight; wait for a retired one.
+      if (job == nullptr && !retired.empty() && jobs.size() + retired.size() >= inFlight) {
+        job = std::move(retired.front());
+        retired.erase(retired.begin());
+        job->done.wait();
+        if (job->filled.valid()) job->filled.wait();
+      }
       if (job == nullptr) job = std::make_unique<Job>();
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
@@ -337,6 +380,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->fillState = Job::kNone;
       job->filled = std::future<int>();
       job->headFilled = false;
+      job->windowKnown = false;
       Job* j = job.get();
       j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
         int queued = Job::kQueued;
