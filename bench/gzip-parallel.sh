@@ -1,7 +1,6 @@
 #!/bin/bash
-# Testing and extracting a big .tgz and .gz: our reader on one thread
-# (BRONTAL_PARALLEL_INFLATE=0), as it chooses by itself, and on every core
-# (BRONTAL_PARALLEL_INFLATE=1) beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on
+# Testing and extracting a big .tgz and .gz: our reader on one thread (its
+# default) and on every core (BRONTAL_PARALLEL_INFLATE=1) beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on
 # every core and on two (taskset -c 0,1). Medians of RUNS (default 5) wall times;
 # the machine's load average is printed with each table.
 # Inputs (MB, default 200, of each kind) live in ${TMPDIR:-/tmp}:
@@ -63,11 +62,9 @@ for kind in text mixed packed; do
     where=${pin:+"cores $pin"}
     where=${where:-"all cores"}
     echo "-- $where, load $(cut -d' ' -f1-4 /proc/loadavg)"
-    row "ours test, one thread" "$pin" env BRONTAL_PARALLEL_INFLATE=0 "$ours" test "$kind.tgz"
-    row "ours test, chosen" "$pin" "$ours" test "$kind.tgz"
+    row "ours test, one thread" "$pin" "$ours" test "$kind.tgz"
     row "ours test, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" test "$kind.tgz"
-    row "ours extract, one thread" "$pin" env BRONTAL_PARALLEL_INFLATE=0 "$ours" extract "$kind.tgz" out
-    row "ours extract, chosen" "$pin" "$ours" extract "$kind.tgz" out
+    row "ours extract, one thread" "$pin" "$ours" extract "$kind.tgz" out
     row "ours extract, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" extract "$kind.tgz" out
     command -v igzip > /dev/null && row "igzip -d -c" "$pin" igzip -d -c "$kind.tgz"
     command -v pigz > /dev/null && row "pigz -d -c" "$pin" pigz -d -c "$kind.tgz"

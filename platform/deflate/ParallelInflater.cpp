@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -235,43 +234,14 @@ bool Matches(const Job& job, uint64_t bit) {
 
 }  // namespace
 
-namespace {
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
-}
-
-// Cores no other task is running or waiting for at this moment; every core
-// when the system does not say.
-unsigned IdleCores() {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online <= 0) return 1;
-  std::FILE* file = std::fopen("/proc/loadavg", "re");
-  if (file == nullptr) return static_cast<unsigned>(online);
-  double averages[3];
-  unsigned runnable = 0, tasks = 0;
-  const bool read = std::fscanf(file, "%lf %lf %lf %u/%u", &averages[0], &averages[1],
-                                &averages[2], &runnable, &tasks) == 5;
-  std::fclose(file);
-  // The count includes this thread.
-  const long others = read && runnable > 0 ? static_cast<long>(runnable) - 1 : 0;
-  return online > others ? static_cast<unsigned>(online - others) : 0;
-}
-
-}  // namespace
-
 bool ParallelInflateAvailable() {
-  // 0 keeps every stream on the serial road, 1 takes the parallel one wherever
-  // there are two cores (both for measuring and tests).
+  // Off unless asked for: a piece decoded with its window unknown costs three
+  // to five times the serial decoder's time per byte, and on the shared 8-core
+  // machine it was measured on it never beat the serial road (bench/).
   const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  const unsigned cores = UsableCores();
-  if (asked != nullptr && std::strcmp(asked, "0") == 0) return false;
-  if (asked != nullptr && std::strcmp(asked, "1") == 0) return cores >= 2;
-  // A piece decoded with its window unknown costs about twice the serial
-  // decoder's time per byte: it pays only with three cores or more to share
-  // it, and not on a machine whose cores are already busy.
-  return std::min(cores, IdleCores()) >= kParallelCores;
+  if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
 }
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,

@@ -34,11 +34,8 @@ enum class ParallelOutcome {
   kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
 };
 
-// Usable cores, free of other work, the parallel road needs to beat the serial one.
-constexpr unsigned kParallelCores = 3;
-
-// True when the parallel road pays here and now: enough usable cores free of
-// other work (BRONTAL_PARALLEL_INFLATE=0 or 1 says no, or yes with two cores).
+// True when BRONTAL_PARALLEL_INFLATE=1 asks for it and this process has more
+// than one usable core.
 bool ParallelInflateAvailable();
 
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
