@@ -1,22 +1,32 @@
 // How an extraction or a test carries on past an entry it cannot create or
-// decode: each failure is told to the host as it happens (code 293 naming the
-// entry) and kept, and the run goes on with the next entry unless the failure
-// means every later one would fail as well (a stop, a full disk). The run then
-// ends with the worst entry result, so a run that lost any entry fails.
-// Used from the thread that talks to the host, in entry order.
+// decode: each failure is told as it happens (to the host as code 293 naming
+// the entry) and kept, and the run goes on with the next entry unless the
+// failure means every later one would fail as well (a stop, a full disk, no
+// memory). The run then ends with the worst entry result, or with the reason
+// it ended early, so a run that lost any entry fails.
+// Used from one thread (the one that talks to the host).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "EngineHostCallback.h"
 
 class EntryResults {
  public:
-  explicit EntryResults(EngineHostCallback callback) : callback_(callback) {}
+  // Tells one failed entry (its name and result) to whoever keeps them.
+  using Teller = std::function<void(const std::string& name, int rc)>;
 
-  // Records one entry's result; false when the run must end here.
+  explicit EntryResults(EngineHostCallback callback);
+  explicit EntryResults(Teller teller) : teller_(std::move(teller)) {}
+
+  // Records one entry's result, told in entry order; false when the run must end here.
   bool Note(const std::string& name, int rc);
+  // The same for results told out of entry order (by workers): of results as
+  // bad, the one of the earliest entry is kept, as if told in order.
+  bool NoteAt(uint64_t entry, const std::string& name, int rc);
   // Records a result that belongs to no one entry (damage between entries).
   void NoteArchive(int rc);
 
@@ -25,12 +35,15 @@ class EntryResults {
 
   // The worst result so far: AR_OK when every entry succeeded or was skipped by choice.
   int result() const { return result_; }
+  bool ended() const { return ended_; }
   size_t failedCount() const { return failed_; }
   const std::string& firstFailed() const { return firstFailed_; }
 
  private:
-  EngineHostCallback callback_;
+  Teller teller_;
   int result_ = 0;
+  uint64_t resultEntry_ = UINT64_MAX;  // the entry result_ came from
+  bool ended_ = false;
   size_t failed_ = 0;
   std::string firstFailed_;
 };

@@ -171,6 +171,7 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
 }
 
 SafeExtractor::~SafeExtractor() {
+  RemoveFailedChains();
   stamps_.Apply(rootFd_);
   CloseFd(rootFd_);
 }
@@ -288,9 +289,12 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     made_.clear();
   }
   folders_.emplace(path, reached);
-  // Only a folder made together with everything in it can skip looks for names.
-  if (firstMade != std::string::npos && NamesCompareExactly(reached->fd))
-    made_.emplace(reached.get(), std::unordered_set<std::string>());
+  if (firstMade != std::string::npos) {
+    lastWalkMade_ = {path, firstMade};
+    // Only a folder made together with everything in it can skip looks for names.
+    if (NamesCompareExactly(reached->fd))
+      made_.emplace(reached.get(), std::unordered_set<std::string>());
+  }
   *folder = std::move(reached);
   return AR_OK;
 }
@@ -318,6 +322,44 @@ void SafeExtractor::RemoveMadeChain(int deepest, const std::string& walked, size
     end = begin;
   }
   CloseFd(at);
+}
+
+void SafeExtractor::NoteFailedChain(MadeChain chain) {
+  if (chain.path.empty()) return;
+  std::lock_guard<std::mutex> lock(failedMutex_);
+  failedChains_.push_back(std::move(chain));
+}
+
+void SafeExtractor::KeepNamedFolder(const std::string& relative) {
+  std::lock_guard<std::mutex> lock(failedMutex_);
+  const std::string prefix = relative + "/";
+  for (MadeChain& chain : failedChains_)
+    if (chain.firstMade < prefix.size() && chain.path.compare(0, prefix.size(), prefix) == 0)
+      chain.firstMade = prefix.size();
+}
+
+void SafeExtractor::RemoveFailedChains() {
+  std::lock_guard<std::mutex> lock(failedMutex_);
+  if (rootFd_ < 0 || failedChains_.empty()) return;
+  // Deepest first, so a folder whose only content was a deeper chain goes too.
+  std::sort(failedChains_.begin(), failedChains_.end(),
+            [](const MadeChain& a, const MadeChain& b) { return a.path.size() > b.path.size(); });
+  for (const MadeChain& chain : failedChains_) {
+    // Down to its deepest folder without following links, two descriptors at a time.
+    int at = dup(rootFd_);
+    for (size_t pos = 0; at >= 0 && pos < chain.path.size();) {
+      const size_t end = chain.path.find('/', pos);
+      const std::string part = chain.path.substr(pos, end - pos);
+      const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      CloseFd(at);
+      at = next;
+      pos = end + 1;
+    }
+    if (at < 0) continue;
+    RemoveMadeChain(at, chain.path, chain.firstMade);
+    CloseFd(at);
+  }
+  failedChains_.clear();
 }
 
 std::unordered_set<std::string>* SafeExtractor::MadeNames(const SafeFolder* folder) {
@@ -435,9 +477,15 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
 
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
+  lastWalkMade_ = {};
   int rc = OpenParent(relative, &folder, &leaf);
   if (rc != AR_OK) return rc;
   lastTarget_ = destination_ + "/" + relative;
+  // Folders made for this file go again if it fails.
+  if (!lastWalkMade_.path.empty()) {
+    file.madeBy_ = this;
+    file.madeFolders_ = std::move(lastWalkMade_);
+  }
 
   bool existed = false;
   if (creation == Creation::Now) {
@@ -456,6 +504,10 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
       file.leaf_ = std::move(leaf);
       return AR_OK;
     }
+    if (errno == ENAMETOOLONG) {
+      file.Discard();
+      return AR_NAME_TOO_LONG;
+    }
     existed = true;  // or unknown: made under a temporary name
   }
 
@@ -464,7 +516,10 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
   const auto* made = creation == Creation::OnFirstUse ? MadeNames(folder.get()) : nullptr;
   if (made == nullptr || made->count(leaf) != 0) {
     rc = AskAboutExisting(entryName, folder->fd, &leaf, entrySize, entryTime, &existed);
-    if (rc != AR_OK) return rc;
+    if (rc != AR_OK) {
+      file.Discard();
+      return rc;
+    }
   }
   NoteMade(folder.get(), leaf);
 
@@ -487,6 +542,7 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTim
   std::string leaf;
   int rc = OpenParent(relative + "/.", &folder, &leaf);
   if (rc != AR_OK) return rc;
+  KeepNamedFolder(relative);
   std::optional<mode_t> bits;
   if (mode) bits = RestoredBits(*mode, modes_, true);
   stamps_.Note(relative, mtime, bits);
@@ -522,8 +578,10 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   if (!useFolderNames_) placed = SplitComponents(relative, backslashSeparates_).back();
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
+  lastWalkMade_ = {};
   int rc = OpenParent(placed, &folder, &leaf);
   if (rc != AR_OK) return rc;
+  MadeChain made = std::move(lastWalkMade_);
   const int parentFd = folder->fd;
   lastTarget_ = destination_ + "/" + placed;
   rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
@@ -542,6 +600,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
       utimensat(parentFd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
   }
+  if (rc != AR_OK) NoteFailedChain(std::move(made));
   return rc;
 }
 
@@ -558,6 +617,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
 
   std::shared_ptr<const SafeFolder> targetFolder;
   std::string targetLeaf;
+  lastWalkMade_ = {};
   int rc = OpenParent(target, &targetFolder, &targetLeaf);
   if (rc != AR_OK) return rc;
   std::shared_ptr<const SafeFolder> folder;
@@ -579,6 +639,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
       unlinkat(parentFd, temp.c_str(), 0);
     }
   }
+  if (rc != AR_OK) NoteFailedChain(std::move(lastWalkMade_));
   return rc;
 }
 
@@ -715,14 +776,17 @@ int ExtractedFile::Commit(std::optional<EntryTime> mtime, std::optional<mode_t> 
   if (inPlace_) {
     inPlace_ = false;  // kept
   } else if (renameat(parentFd, tempName_.c_str(), parentFd, leaf_.c_str()) != 0) {
-    rc = AR_CANNOT_CREATE_OUTPUT;
+    rc = WriteErrorCode(errno);
     unlinkat(parentFd, tempName_.c_str(), 0);
+    if (madeBy_ != nullptr) madeBy_->NoteFailedChain(std::move(madeFolders_));
   }
   tempName_.clear();
   folder_.reset();
   closed_ = false;
   newTarget_ = false;
   createdBits_.reset();
+  madeBy_ = nullptr;
+  madeFolders_ = {};
   return rc;
 }
 
@@ -737,4 +801,7 @@ void ExtractedFile::Discard() {
   createLater_ = false;
   closed_ = false;
   createdBits_.reset();
+  if (madeBy_ != nullptr) madeBy_->NoteFailedChain(std::move(madeFolders_));
+  madeBy_ = nullptr;
+  madeFolders_ = {};
 }

@@ -21,11 +21,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "EngineHostCallback.h"
 #include "EntryTime.h"
@@ -115,6 +117,18 @@ class SafeExtractor {
                  std::string* leaf);
   int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);
   void RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade);
+  // The folders one walk made: its path (each component followed by "/") and
+  // where the ones it made begin.
+  struct MadeChain {
+    std::string path;
+    size_t firstMade = std::string::npos;
+  };
+  // Folders made for an entry that then failed; any thread.
+  void NoteFailedChain(MadeChain chain);
+  // Removes those left empty, deepest first, once every entry is done.
+  void RemoveFailedChains();
+  // A folder an entry names is the archive's own: never removed as made for nothing.
+  void KeepNamedFolder(const std::string& relative);
   // *existed (when given) tells whether a file was found, asked about or not.
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime, bool* existed = nullptr);
@@ -141,6 +155,9 @@ class SafeExtractor {
   // no more is looked in again.
   std::unordered_map<const SafeFolder*, std::unordered_set<std::string>> made_;
   std::string lastTarget_;
+  MadeChain lastWalkMade_;  // what the last walk made, for the entry it was made for
+  std::mutex failedMutex_;
+  std::vector<MadeChain> failedChains_;
 };
 
 // A file being extracted: a new file written in place, or one replacing an
@@ -190,6 +207,9 @@ class ExtractedFile {
   bool inPlace_ = false;    // made under its own name, which is removed when it fails
   SafeExtractor::Modes modes_ = SafeExtractor::Modes::LessUmask;
   std::optional<mode_t> createdBits_;  // made with these, which it keeps
+  // Folders made for this file alone: the extractor removes them if it fails.
+  SafeExtractor* madeBy_ = nullptr;
+  SafeExtractor::MadeChain madeFolders_;
   std::shared_ptr<const SafeFolder> folder_;
   std::string tempName_;
   std::string leaf_;

@@ -64,11 +64,13 @@ int Finish(int result, const BenchBackEnd& backEnd) {
   for (const std::string& warning : g_items.warnings())
     std::fprintf(stderr, "archive-bench: warning: %s\n", warning.c_str());
   if (result == 0) return 0;
-  const char* text = backEnd.errorText ? backEnd.errorText(result) : "failed";
-  std::fprintf(stderr, "archive-bench: %s (code %d)\n", text, result);
+  const auto text = [&backEnd](int code) {
+    return backEnd.errorText ? backEnd.errorText(code) : std::string("failed");
+  };
+  std::fprintf(stderr, "archive-bench: %s (code %d)\n", text(result).c_str(), result);
   for (const ItemFailure& failed : g_items.kept())
     std::fprintf(stderr, "archive-bench: '%s': %s\n", failed.name.c_str(),
-                 backEnd.errorText ? backEnd.errorText(failed.code) : "failed");
+                 text(failed.code).c_str());
   return 1;
 }
 

@@ -37,7 +37,7 @@ struct BenchBackEnd {
   std::function<int(const std::string& archive, const std::string& fileSpec,
                     const std::vector<std::string>& entries, bool exact,
                     EngineHostCallback callback)> remove;
-  std::function<const char*(int result)> errorText;
+  std::function<std::string(int result)> errorText;
 };
 
 // Runs one command line; returns the exit status.

@@ -27,6 +27,8 @@ struct Bench {
 
   // Why the last archive named could not be read.
   int unreadable = AR_UNSUPPORTED;
+  // Its kind, as found or as its name gives it when it is not one: the texts name it.
+  int kind = 0;
 
   // The archive's type from its content, or for an archive still to be made, its name.
   int TypeOf(const std::string& archive, EngineHostCallback callback) {
@@ -37,6 +39,7 @@ struct Bench {
       LoadEngine();
       rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
     }
+    kind = type;
     if (rc == 0) return type;
     std::error_code ec;
     if (std::filesystem::exists(archive, ec)) {
@@ -53,6 +56,7 @@ struct Bench {
   void Reset(EngineHostCallback callback) {
     dispatcher = ArchiveOperationDispatcher(MakeZipEntryPoints(), callback, loader.engine());
     unreadable = AR_UNSUPPORTED;
+    kind = 0;
   }
 
   int Begin(const std::string& archive, EngineHostCallback callback) {
@@ -85,11 +89,13 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
       if (!bench.engineTried) bench.LoadEngine();
     };
     int rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
+    bench.kind = type;
     if (rc == 0 || type > 0) return rc;
     // Any other kind is the engine's, which lists what it can while identifying it.
     if (!bench.engineTried) {
       bench.LoadEngine();
       rc = bench.dispatcher.IdentifyAndList(archive, sink, readAgain, &count, &type, cb);
+      bench.kind = type;
       if (rc == 0 || type > 0) return rc;
     }
     // Not identified: as every other command finds out why.
@@ -147,7 +153,7 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     bench.dispatcher.SetSelection(&selection);
     return bench.dispatcher.DeleteEntries(type, archive, spec, true);
   };
-  b.errorText = &ExtractionErrorText;
+  b.errorText = [&bench](int result) { return ArchiveResultText(result, bench.kind); };
   return b;
 }
 

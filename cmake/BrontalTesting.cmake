@@ -29,6 +29,8 @@ function(brontal_add_test name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
   if(T_GUI)
+    # GUI tests reach the toolkit's own widgets through its headers.
+    target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
     # One display connection at a time: Xvfb under a loaded machine refused parallel ones.
     gtest_discover_tests(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${name}.")

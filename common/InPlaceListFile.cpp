@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "LittleEndian.h"
 #include "PrivateRuntimeFolder.h"
 
 namespace inplace_list {
@@ -27,10 +28,8 @@ void PutInt32(std::vector<uint8_t>* out, uint32_t value) {
 
 bool GetInt32(std::span<const uint8_t> bytes, size_t* at, int32_t* value) {
   if (bytes.size() - *at < 4) return false;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[*at + i]) << (8 * i);
+  *value = static_cast<int32_t>(GetLe32(bytes.data() + *at));
   *at += 4;
-  *value = static_cast<int32_t>(v);
   return true;
 }
 

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
+#include "LittleEndian.h"
+
 namespace {
-
-void Put(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 long long Overlap(const PlacementRect& a, const PlacementRect& b) {
   const long long width = std::min(a.right, b.right) - std::max(a.left, b.left);
@@ -26,16 +19,16 @@ std::array<uint8_t, WindowPlacement::kRecordSize> WindowPlacement::Encode() cons
   const int fields[] = {static_cast<int>(kRecordSize), static_cast<int>(flags),
                         static_cast<int>(showCmd), minX, minY, maxX, maxY,
                         normal.left, normal.top, normal.right, normal.bottom};
-  for (size_t i = 0; i < std::size(fields); ++i) Put(&record[4 * i], static_cast<uint32_t>(fields[i]));
+  for (size_t i = 0; i < std::size(fields); ++i) PutLe(&record[4 * i], static_cast<uint32_t>(fields[i]), 4);
   return record;
 }
 
 std::optional<WindowPlacement> WindowPlacement::Decode(const std::vector<uint8_t>& record) {
-  if (record.size() != kRecordSize || Get(record.data()) != kRecordSize) return std::nullopt;
-  const auto field = [&](int i) { return static_cast<int>(Get(&record[4 * i])); };
+  if (record.size() != kRecordSize || GetLe32(record.data()) != kRecordSize) return std::nullopt;
+  const auto field = [&](int i) { return static_cast<int>(GetLe32(&record[4 * i])); };
   WindowPlacement placement;
-  placement.flags = Get(&record[4]);
-  placement.showCmd = Get(&record[8]);
+  placement.flags = GetLe32(&record[4]);
+  placement.showCmd = GetLe32(&record[8]);
   placement.minX = field(3);
   placement.minY = field(4);
   placement.maxX = field(5);

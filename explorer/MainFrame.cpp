@@ -43,6 +43,7 @@
 #include "StringTable.h"
 #include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WindowOperations.h"
 #include "WindowPlacement.h"
 #include "WxText.h"
 #include "XTNewZIPFileDialog.h"
@@ -86,6 +87,7 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(900, 640)) {
   g_mainFrame = this;
+  ShowWithoutWaitingForBorders(this);
   ReadFrameValues();
   SetIcons(ProgramIconBundle(ProgramPicture::kExplorer));
   SetMinSize(FromDIP(wxSize(500, 400)));

@@ -2,7 +2,7 @@
 // drag, so only the pressed row would be dragged. As the desktop's file
 // managers do, a plain press on a selected row keeps the selection until the
 // button comes up without a drag; then that row alone is selected, as a click
-// selects it. The toolkit's calls are looked up at run time, not linked.
+// selects it.
 #pragma once
 
 #include "ToolkitSignal.h"

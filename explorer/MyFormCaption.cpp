@@ -1,7 +1,5 @@
 #include "MyFormCaption.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "BitmapDrawing.h"
 #include "BrontalExplorerListView.h"
 #include "ColourContrast.h"
+#include "GtkGlue.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
 #include "ShellTypeCache.h"
@@ -42,32 +41,6 @@ wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
 
 }  // namespace
 
-namespace {
-
-// A long path in the box keeps its start and its file name, "/home/…/a.zip":
-// the box's text cells ellipsize in the middle. The toolkit is loaded already;
-// its calls are looked up rather than linked.
-void EllipsizeInTheMiddle(wxWindow* combo) {
-  using GetCells = void* (*)(void*);
-  using TextType = unsigned long (*)();
-  using IsA = int (*)(void*, unsigned long);
-  using SetProperties = void (*)(void*, const char*, ...);
-  using FreeList = void (*)(void*);
-  struct List { void* data; List* next; List* prev; };
-  const auto cells = reinterpret_cast<GetCells>(dlsym(RTLD_DEFAULT, "gtk_cell_layout_get_cells"));
-  const auto textType = reinterpret_cast<TextType>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_text_get_type"));
-  const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-  const auto set = reinterpret_cast<SetProperties>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  const auto free = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_list_free"));
-  if (!cells || !textType || !isA || !set || !free || combo->GetHandle() == nullptr) return;
-  auto* list = static_cast<List*>(cells(combo->GetHandle()));
-  for (List* at = list; at != nullptr; at = at->next)
-    if (isA(at->data, textType())) set(at->data, "ellipsize", 2 /* PANGO_ELLIPSIZE_MIDDLE */, nullptr);
-  free(list);
-}
-
-}  // namespace
-
 CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
     : wxPanel(parent, wxID_ANY),
       frame_(frame),
@@ -84,7 +57,8 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CMainFrame* frame)
   maker_->SetFont(maker_->GetFont().Smaller());
   recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
-  EllipsizeInTheMiddle(recent_);
+  // A long path in the box keeps its start and its file name, "/home/…/a.zip".
+  gtk_glue::EllipsizeTextCellsInTheMiddle(recent_);
 
   // The emblem at the left, the name with the maker's link under it, an
   // etched line, then the label over the recent-archive box, which stops 100

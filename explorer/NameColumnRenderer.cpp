@@ -1,20 +1,12 @@
 #include "NameColumnRenderer.h"
 
-#include <dlfcn.h>
-
 #include <wx/dc.h>
+
+#include "GtkGlue.h"
 
 namespace {
 
 constexpr int kIconGap = 4;
-
-// The text cell GTK draws with takes its underline as a property; the toolkit
-// is loaded already, so its call is looked up rather than linked.
-void SetUnderline(void* textRenderer, bool on) {
-  using SetProperties = void (*)(void*, const char*, ...);
-  static const auto set = reinterpret_cast<SetProperties>(dlsym(RTLD_DEFAULT, "g_object_set"));
-  if (set != nullptr && textRenderer != nullptr) set(textRenderer, "underline", on ? 1 : 0, nullptr);
-}
 
 }  // namespace
 
@@ -54,7 +46,8 @@ bool CNameColumnRenderer::Render(wxRect cell, wxDC* dc, int state) {
   const int style = underline_ != nullptr ? *underline_ : 0;
   const bool underlined =
       style == kUnderlineAlways || (style == kUnderlineAtPointer && (state & wxDATAVIEW_CELL_PRELIT));
-  SetUnderline(GtkGetTextRenderer(), underlined);
+  // The text cell GTK draws with takes its underline as a property.
+  gtk_glue::SetTextCellUnderline(GtkGetTextRenderer(), underlined);
   RenderText(value_.GetText(), x, cell, dc, state);
   return true;
 }

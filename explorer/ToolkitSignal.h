@@ -1,6 +1,5 @@
 // Signals of the desktop toolkit's own widgets that wx does not pass on (a
-// drag's end, a column moved in the header). The toolkit is in the process
-// already; its calls are looked up at run time, not linked.
+// drag's end, a column moved in the header).
 #pragma once
 
 #include <functional>

@@ -1,29 +1,14 @@
 #include "TreeViewAppearance.h"
 
-#include <dlfcn.h>
-
 #include <wx/dataview.h>
 
-namespace {
-
-// GTK is loaded with the toolkit; its calls are looked up, not linked.
-template <class Function>
-Function Gtk(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
-
-constexpr int kGridLinesNone = 0;
-constexpr int kGridLinesBoth = 3;
-
-}  // namespace
+#include "GtkGlue.h"
 
 void ApplyTreeViewAppearance(wxDataViewCtrl* list, const ListAppearance& appearance) {
   void* tree = list->GtkGetTreeView();
   if (tree == nullptr) return;
-  using SetInt = void (*)(void*, int);
-  if (auto set = Gtk<SetInt>("gtk_tree_view_set_grid_lines")) set(tree, appearance.grid ? kGridLinesBoth : kGridLinesNone);
-  if (auto set = Gtk<SetInt>("gtk_tree_view_set_activate_on_single_click")) set(tree, appearance.singleClick);
-  if (auto set = Gtk<SetInt>("gtk_tree_view_set_hover_selection")) set(tree, appearance.singleClick);
+  // A click that opens a row also selects the row under the pointer.
+  gtk_glue::SetTreeViewLook(tree, {appearance.grid, appearance.singleClick, appearance.singleClick});
   list->Refresh();
 }
 
@@ -31,9 +16,9 @@ TreeViewState ReadTreeViewState(wxDataViewCtrl* list) {
   TreeViewState state;
   void* tree = list->GtkGetTreeView();
   if (tree == nullptr) return state;
-  using GetInt = int (*)(void*);
-  if (auto get = Gtk<GetInt>("gtk_tree_view_get_grid_lines")) state.gridLines = get(tree) == kGridLinesBoth;
-  if (auto get = Gtk<GetInt>("gtk_tree_view_get_activate_on_single_click")) state.singleClick = get(tree) != 0;
-  if (auto get = Gtk<GetInt>("gtk_tree_view_get_hover_selection")) state.hoverSelection = get(tree) != 0;
+  const gtk_glue::TreeViewLook look = gtk_glue::GetTreeViewLook(tree);
+  state.gridLines = look.gridLines;
+  state.singleClick = look.singleClick;
+  state.hoverSelection = look.hoverSelection;
   return state;
 }

@@ -1,12 +1,11 @@
 // Lets the desktop move a top-level window from a press inside it, as a press
 // on its title bar does: the window manager (or the toolkit, without one)
-// follows the pointer until the button is released. The toolkit's call is
-// looked up at run time, not linked.
+// follows the pointer until the button is released.
 #pragma once
 
 class wxPoint;
 class wxTopLevelWindow;
 
-// Starts the move for the left button pressed at `screenPoint`; false when the
-// toolkit offers no such call.
+// Starts the move for the left button pressed at `screenPoint`; false when
+// `window` is not shown yet.
 bool BeginWindowMoveDrag(wxTopLevelWindow* window, const wxPoint& screenPoint);

@@ -1,7 +1,5 @@
 #include "BrontalSearchZipsPane.h"
 
-#include <dlfcn.h>
-
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -16,6 +14,7 @@
 #include "BalloonHelp.h"
 #include "BrontalSearchFormViewPanel.h"
 #include "FileFacts.h"
+#include "GtkGlue.h"
 #include "MyHistoryComboBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OpenZipSearchPrjDlg.h"
@@ -227,15 +226,10 @@ void CBrontalSearchZipsPane::UpdateGroupLabels() {
 
 void CBrontalSearchZipsPane::SetFlatButtons(bool flat) {
   // GTK keeps a button's relief apart from wx's border style, so it is set directly.
-  using SetRelief = void (*)(void*, int);
-  static const auto setRelief = reinterpret_cast<SetRelief>(dlsym(RTLD_DEFAULT, "gtk_button_set_relief"));
-  if (setRelief == nullptr) return;
   for (wxWindow* window : {FindWindow(kClearFormId), FindWindow(kSearchNowId), FindWindow(kBrowseId),
                            FindWindow(kOpenSearchId), FindWindow(kSaveSearchId),
-                           FindWindow(kDeleteSearchId)}) {
-    if (window != nullptr && window->GetHandle() != nullptr)
-      setRelief(window->GetHandle(), flat ? 2 /* none */ : 0 /* normal */);
-  }
+                           FindWindow(kDeleteSearchId)})
+    gtk_glue::SetButtonFlat(window, flat);
   Refresh();
 }
 

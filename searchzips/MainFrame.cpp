@@ -17,6 +17,7 @@
 #include "ProgramProfile.h"
 #include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WindowOperations.h"
 #include "TextFormat.h"
 #include "WxText.h"
 
@@ -32,6 +33,7 @@ constexpr int kLastViewCommand = WindowCommandId(59411);
 
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kApplicationName, wxDefaultPosition, wxSize(600, 730)) {
+  ShowWithoutWaitingForBorders(this);
   const CProgramProfile& profile = ProgramProfile();
   xpLook_ = profile.GetInt(kSettings, "bXPMode", 1) != 0;
   paneShown_ = profile.GetInt(kSettings, "bHiDeSeaRchPane", 1) != 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -443,6 +444,39 @@ TEST(SafeExtract, FailedWalkLeavesNoFoldersItMadeForNothing) {
   EXPECT_TRUE(fs::exists(box.dest / "kept"));
   EXPECT_FALSE(fs::exists(box.dest / "kept/a"));
   EXPECT_EQ(Extract(x, "kept/a/ok.txt", "ok"), AR_OK);
+}
+
+TEST(SafeExtract, FoldersMadeForAFileThatFailedGoWhenLeftEmpty) {
+  // Once the run ends, the folders made for a file that could not be made, or
+  // whose data failed, go when nothing else came into them; a folder there
+  // before, one an entry names and one another entry filled all stay.
+  Sandbox box;
+  fs::create_directories(box.dest / "before");
+  const std::string tooLong(300, 'n');
+  {
+    SafeExtractor x(box.dest, 3, nullptr);
+    EXPECT_EQ(Extract(x, "gone/deep/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_EQ(Extract(x, "before/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_EQ(Extract(x, "before/new/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    {
+      ExtractedFile f;  // begun, then given up as bad data is
+      ASSERT_EQ(x.BeginFile("bad/data.txt", f), AR_OK);
+      ASSERT_EQ(f.Write("x", 1), AR_OK);
+    }
+    EXPECT_EQ(Extract(x, "filled/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_EQ(Extract(x, "filled/ok.txt", "ok"), AR_OK);
+    EXPECT_EQ(Extract(x, "named/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_EQ(x.MakeFolder("named"), AR_OK);
+    // A made folder whose only content was a deeper failed chain goes too.
+    EXPECT_EQ(Extract(x, "outer/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_EQ(Extract(x, "outer/inner/" + tooLong, "x"), AR_NAME_TOO_LONG);
+    EXPECT_TRUE(fs::exists(box.dest / "gone/deep")) << "removed only when the run ends";
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(box.dest))
+    left.push_back(e.path().lexically_relative(box.dest).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"before", "filled", "filled/ok.txt", "named"}));
 }
 
 TEST(SafeExtract, FlatExtractionDropsFolders) {

@@ -321,6 +321,58 @@ TEST(ArchiveBenchFixtures, AMissingArchiveIsNamedWithTheFileSystemsReason) {
   EXPECT_FALSE(fs::exists(scratch.path() / "out"));
 }
 
+TEST(ArchiveBenchFixtures, AFileNamedAsAKindButNotOneSaysItIsNoSoundArchiveOfThatKind) {
+  Scratch scratch;
+  const std::string garbage(4096, 'g');
+  for (const auto& [extension, kind] : std::vector<std::pair<std::string, std::string>>{
+           {"rar", "RAR"}, {"tar", "TAR"}, {"lzh", "LZH"}, {"arj", "ARJ"}, {"cab", "CAB"}}) {
+    const std::string path = (scratch.path() / ("garbage." + extension)).string();
+    std::ofstream(path, std::ios::binary) << garbage;
+    for (const char* command : {"list", "test"}) {
+      SCOPED_TRACE(path + " " + command);
+      const BenchRun run = RunBench({command, path});
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.code, AR_BAD_STRUCTURE);
+      EXPECT_NE(run.err.find(kind + " archive structure invalid"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("not supported"), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST(ArchiveBenchFixtures, EveryFormatExtractsPastABadEntryAndNamesEachOne) {
+  // The second of three entries is damaged (or has a name no file system takes);
+  // the rest is extracted, each failure named, and the run fails with its code.
+  // A folder made only for entries that failed is not left behind.
+  const fs::path damaged = fs::path(BRONTAL_SOURCE_ROOT) / "explorer/tests/fixtures/damaged";
+  const struct {
+    fs::path archive;
+    int code;
+    std::vector<std::string> failed;
+    std::vector<std::string> files;
+  } cases[] = {
+      {damaged / "damaged_crc.zip", AR_BAD_CRC, {"docs/quote\"bad.txt"}, {"a.txt", "docs/zz.txt"}},
+      {damaged / "damaged_crc.arj", AR_BAD_CRC, {"docs/bad.txt"}, {"a.txt", "docs/zz.txt"}},
+      {damaged / "damaged_crc.lzh", AR_BAD_CRC, {"docs/bad.txt"}, {"a.txt", "docs/zz.txt"}},
+      {damaged / "damaged_crc.rar", AR_BAD_CRC, {"bad.txt"}, {"a.txt", "zz.txt"}},
+      // The last file shares the damaged data block.
+      {damaged / "damaged_crc.cab", AR_BAD_CRC, {"docs/bad.txt", "docs/zz.txt"}, {"a.txt"}},
+      {kGzipTar / "tar_long_name_middle.tar", AR_NAME_TOO_LONG, {std::string(5000, 'x')},
+       {"a.txt", "b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive.filename().string());
+    Scratch scratch;
+    const fs::path out = scratch.path() / "out";
+    const BenchRun run = RunBench({"extract", c.archive.string(), out.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    for (const std::string& name : c.failed)
+      EXPECT_NE(run.err.find("'" + name + "': "), std::string::npos) << run.err;
+    EXPECT_EQ(FilesBelow(out), c.files);
+    if (c.files.size() == 1) EXPECT_FALSE(fs::exists(out / "docs"));
+  }
+}
+
 TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
   const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
   ASSERT_EQ(list.exitStatus, 0) << list.err;

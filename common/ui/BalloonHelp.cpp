@@ -1,7 +1,5 @@
 #include "BalloonHelp.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -16,6 +14,7 @@
 #include <wx/settings.h>
 #include <wx/tokenzr.h>
 
+#include "GtkGlue.h"
 #include "ProgramLauncher.h"
 #include "WxText.h"
 
@@ -24,11 +23,6 @@ namespace {
 constexpr int kFadeMs = 200;
 constexpr int kFadeSteps = 8;
 int g_openBalloons = 0;
-
-// GTK is already loaded by the toolkit; its settings are read through the
-// process's symbol table so the build needs no GTK headers.
-using GtkSettingsGetDefault = void* (*)();
-using GObjectGet = void (*)(void*, const char*, ...);
 
 wxPoint ToWx(BalloonPoint p) { return {p.x, p.y}; }
 
@@ -59,16 +53,7 @@ std::vector<wxString> WrapText(wxDC& dc, const wxString& text, int width) {
 
 }  // namespace
 
-bool DesktopAnimationsEnabled() {
-  auto getDefault = reinterpret_cast<GtkSettingsGetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  auto get = reinterpret_cast<GObjectGet>(dlsym(RTLD_DEFAULT, "g_object_get"));
-  if (getDefault == nullptr || get == nullptr) return false;
-  void* settings = getDefault();
-  if (settings == nullptr) return false;
-  int enabled = 0;
-  get(settings, "gtk-enable-animations", &enabled, nullptr);
-  return enabled != 0;
-}
+bool DesktopAnimationsEnabled() { return gtk_glue::AnimationsEnabled(); }
 
 int CBalloonHelp::OpenCount() { return g_openBalloons; }
 

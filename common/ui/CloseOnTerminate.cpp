@@ -1,6 +1,5 @@
 #include "CloseOnTerminate.h"
 
-#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -12,6 +11,7 @@
 
 #include <memory>
 
+#include "GtkGlue.h"
 #include "TerminateSignal.h"
 
 namespace {
@@ -20,20 +20,6 @@ constexpr int kTickMs = 50;
 // Close requests are repeated at this pace while the program still runs: a
 // dialog or window may wait for a job to stop first.
 constexpr int kRetryTicks = 10;
-
-// A native box (wxMessageDialog runs gtk_dialog_run) or a native file
-// chooser: its Cancel response ends it the way its Cancel button does.
-bool CancelNativeDialog() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkDialog* found = nullptr;
-  for (GList* item = windows; item != nullptr; item = item->next)
-    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
-      found = GTK_DIALOG(item->data);
-  g_list_free(windows);
-  if (found == nullptr) return false;
-  gtk_dialog_response(found, GTK_RESPONSE_CANCEL);
-  return true;
-}
 
 // The modal dialog opened last: nested boxes come later in the list.
 wxDialog* InnermostModalDialog() {
@@ -79,7 +65,7 @@ class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
   void OnExceptionWaiting() override {}
 
   void Notify() override {
-    if (CancelNativeDialog()) return;
+    if (gtk_glue::CancelNativeDialog()) return;
     if (wxDialog* modal = InnermostModalDialog()) {
       if (modal != dialog_) {
         dialog_ = modal;

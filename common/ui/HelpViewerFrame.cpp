@@ -1,7 +1,5 @@
 #include "HelpViewerFrame.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "ChmFileSystemHandler.h"
 #include "ColourContrast.h"
 #include "DesktopActions.h"
+#include "GtkGlue.h"
 #include "HelpContents.h"
 #include "HelpViewer.h"
 #include "Shell.h"
@@ -39,23 +38,6 @@ class TopicData : public wxTreeItemData {
 
 bool ReadSitemap(const std::string& helpFile, const char* name, std::string& text) {
   return CChmFileSystemHandler::ReadObject(helpFile, name, text);
-}
-
-// A modal dialog's grab holds every window of its GTK window group: the viewer
-// gets a group of its own, so help asked for from a dialog can be read, scrolled
-// and closed while that dialog waits. GTK is loaded by the toolkit already; its
-// calls are looked up, not linked, so the build needs no GTK headers.
-void KeepOutOfModalGrabs(wxWindow* window) {
-  using NewGroup = void* (*)();
-  using AddWindow = void (*)(void*, void*);
-  using Unref = void (*)(void*);
-  auto newGroup = reinterpret_cast<NewGroup>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
-  auto addWindow = reinterpret_cast<AddWindow>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
-  auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-  if (newGroup == nullptr || addWindow == nullptr || unref == nullptr || window->GetHandle() == nullptr) return;
-  void* group = newGroup();
-  addWindow(group, window->GetHandle());
-  unref(group);  // the window keeps it
 }
 
 // The toolkit shows a page without colours of its own black on white, whatever
@@ -89,7 +71,10 @@ CHelpViewerFrame* CHelpViewerFrame::Current() { return g_viewer; }
 CHelpViewerFrame::CHelpViewerFrame()
     : wxFrame(nullptr, wxID_ANY, "Help", wxDefaultPosition, wxSize(900, 640)) {
   g_viewer = this;
-  KeepOutOfModalGrabs(this);
+  // A modal dialog's grab holds every window of its GTK window group: with a
+  // group of its own, help asked for from a dialog can be read, scrolled and
+  // closed while that dialog waits.
+  gtk_glue::GiveOwnWindowGroup(this);
   // The toolkit lets the window manager's close (its button, Alt+F4) through
   // to dialog-like windows only while a modal dialog runs.
   SetExtraStyle(GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);

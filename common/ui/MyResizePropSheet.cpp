@@ -9,6 +9,7 @@
 
 #include "DesktopActions.h"
 #include "MyResizePropPage.h"
+#include "WindowOperations.h"
 #include "WxText.h"
 
 CMyResizePropSheet::CMyResizePropSheet(const std::string& caption, const std::string& stateSection,
@@ -62,6 +63,8 @@ void CMyResizePropSheet::PrepareWindow() {
   }
   LayoutDialog();
   SetMinSize(GetSize());
+  // Laid out at its size, it need not wait for the window manager's borders.
+  ShowWithoutWaitingForBorders(this);
 }
 
 void CMyResizePropSheet::RestorePlacement() {

@@ -4,13 +4,13 @@
 #include <memory>
 #include <thread>
 
-#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/mimetype.h>
 #include <wx/unix/mimetype.h>
 
+#include "GtkGlue.h"
 #include "MimeComment.h"
 #include "WxText.h"
 
@@ -34,28 +34,11 @@ class TypesWithoutIconsFactory : public wxMimeTypesManagerFactory {
   wxMimeTypesManagerImpl* CreateMimeTypesManagerImpl() override { return new TypesWithoutIcons; }
 };
 
-// The type's icon as the toolkit's table would have held it: the theme's file
-// for the type's icon, looked up at its large size, SVG left out.
-std::string ToolkitIconFile(const std::string& mimeType) {
-  gchar* contentType = g_content_type_from_mime_type(mimeType.c_str());
-  if (contentType == nullptr) return {};
-  GIcon* icon = g_content_type_get_icon(contentType);
-  g_free(contentType);
-  if (icon == nullptr) return {};
-  std::string file;
-  if (GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, 256,
-                                                         GTK_ICON_LOOKUP_NO_SVG)) {
-    if (const char* name = gtk_icon_info_get_filename(info)) file = name;
-    g_object_unref(info);
-  }
-  g_object_unref(icon);
-  return file;
-}
-
 std::string IconFileOfType(wxFileType* type) {
   wxString mimeType;
   if (type == nullptr || !type->GetMimeType(&mimeType)) return {};
-  std::string file = ToolkitIconFile(FromWx(mimeType));
+  // The type's icon as the toolkit's table would have held it.
+  std::string file = gtk_glue::ThemeIconFileOfMimeType(FromWx(mimeType));
   // Without a theme icon the table holds the one a desktop file names.
   wxIconLocation location;
   if (file.empty() && type->GetIcon(&location) && location.IsOk()) file = FromWx(location.GetFileName());
@@ -84,17 +67,6 @@ void ReadTypesWithoutIcons() {
     return true;
   }();
   (void)withoutIcons;
-}
-
-// The folder icon the list shows first is one of the icon theme's SVG pictures;
-// their decoder is a large library, loaded and set up by its first picture.
-void PrepareSvgDecoder() {
-  static const char kPicture[] = "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
-  if (loader == nullptr) return;
-  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kPicture), sizeof kPicture - 1, nullptr);
-  gdk_pixbuf_loader_close(loader, nullptr);
-  g_object_unref(loader);
 }
 
 // The thread preparing the icons; joined at the latest when the program ends.
@@ -130,7 +102,8 @@ EntryIconPreparation StartPreparingEntryIcons() {
     delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip");
     tableRead.set_value();
     // The picture decoders lock their own loading: no one waits for this.
-    PrepareSvgDecoder();
+    // The folder icon the list shows first is one of the theme's SVG pictures.
+    gtk_glue::PrepareSvgDecoder();
   });
   return {};
 }

@@ -1,31 +1,12 @@
 #include "SkinnedDialog.h"
 
-#include <dlfcn.h>
-
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
 
+#include "GtkGlue.h"
 #include "SkinShape.h"
-
-namespace {
-
-// GTK's own window move, found in the process (the toolkit has loaded GTK):
-// it works on X11 and on Wayland, where a program cannot place its windows.
-using BeginMoveDrag = void (*)(void* window, int button, int rootX, int rootY, uint32_t time);
-using CurrentEventTime = uint32_t (*)();
-
-bool StartWindowMove(wxWindow* window, const wxPoint& screen) {
-  auto begin = reinterpret_cast<BeginMoveDrag>(dlsym(RTLD_DEFAULT, "gtk_window_begin_move_drag"));
-  auto now = reinterpret_cast<CurrentEventTime>(dlsym(RTLD_DEFAULT, "gtk_get_current_event_time"));
-  void* handle = window->GetHandle();
-  if (begin == nullptr || handle == nullptr) return false;
-  begin(handle, 1, screen.x, screen.y, now != nullptr ? now() : 0);
-  return true;
-}
-
-}  // namespace
 
 CSkinnedDialog::CSkinnedDialog(wxWindow* parent, wxWindowID id, const wxString& title,
                                const wxPoint& pos, const wxSize& size)
@@ -114,7 +95,10 @@ void CSkinnedDialog::OnPaint(wxPaintEvent&) {
 
 void CSkinnedDialog::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
-  if (dragByClientArea_) StartWindowMove(this, ClientToScreen(event.GetPosition()));
+  // GTK's own window move works on X11 and on Wayland, where a program cannot
+  // place its windows.
+  if (dragByClientArea_)
+    gtk_glue::BeginWindowMove(this, ClientToScreen(event.GetPosition()), gtk_glue::CurrentEventTime());
 }
 
 void CSkinnedDialog::AddChild(wxWindowBase* child) {

@@ -4,6 +4,7 @@
 #include <wx/ctrlsub.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "StringTable.h"
@@ -97,4 +98,21 @@ std::string BrowseForFile(wxWindow* owner, bool open, const std::string& filter,
     chosen.append(defaultExtension);
   }
   return chosen;
+}
+
+#ifdef __WXGTK__
+namespace {
+// The flag is the toolkit port's own, open to its subclasses only.
+struct DeferredShowFlag : wxTopLevelWindow {
+  static constexpr auto kMember = &DeferredShowFlag::m_deferShow;
+};
+}  // namespace
+#endif
+
+void ShowWithoutWaitingForBorders(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+  window->*DeferredShowFlag::kMember = false;
+#else
+  (void)window;
+#endif
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class wxItemContainerImmutable;
+class wxTopLevelWindow;
 class wxWindow;
 
 // Index of the first item equal to `text` (case kept), or -1; empty items never match.
@@ -12,6 +13,12 @@ int FindComboItem(const wxItemContainerImmutable* combo, const std::string& text
 
 // Handles every pending event, so a long loop keeps the windows alive.
 void PumpMessages();
+
+// `window`, shown, appears at once instead of once the window manager has told
+// its borders: wx waits for those in a window realized 2 pixels wide, and
+// what it lays out there (a menu bar, a tick box) the toolkit reports as an
+// error on the terminal. Call before the first Show.
+void ShowWithoutWaitingForBorders(wxTopLevelWindow* window);
 
 void CenterWindowOnDesktop(wxWindow* window);
 // Centres `window` over `other`; without one it goes to 300, 300.

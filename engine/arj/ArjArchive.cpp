@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ArjDecoder.h"
+#include "LittleEndian.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
 
@@ -19,12 +20,6 @@ constexpr uint8_t kIdLow = 0x60;
 constexpr uint8_t kIdHigh = 0xEA;
 constexpr size_t kFixedFields = 30;  // the basic header up to the name
 constexpr size_t kReadChunk = 256 * 1024;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // libdeflate's CRC uses the processor's carry-less multiply where it has one.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
@@ -118,9 +113,9 @@ int ArjArchive::FindMainHeader(uint64_t* offset) const {
   for (size_t i = 0; i < end; ++i) {
     if (bytes[i] != kIdLow || bytes[i + 1] != kIdHigh) continue;
     if (i + 4 > bytes.size()) break;
-    const size_t n = Le16(&bytes[i + 2]);
+    const size_t n = GetLe16(&bytes[i + 2]);
     if (n < kFixedFields || n > kMaxBasicHeader || i + 4 + n + 4 > bytes.size()) continue;
-    if (Crc32(&bytes[i + 4], n) == Le32(&bytes[i + 4 + n])) {
+    if (Crc32(&bytes[i + 4], n) == GetLe32(&bytes[i + 4 + n])) {
       *offset = i;
       return AR_OK;
     }
@@ -132,7 +127,7 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
   uint8_t header[4 + kMaxBasicHeader + 4];
   if (ReadAt(offset, header, 4) != 4) return AR_UNEXPECTED_EOF;
   if (header[0] != kIdLow || header[1] != kIdHigh) return AR_BAD_STRUCTURE;
-  const size_t n = Le16(header + 2);
+  const size_t n = GetLe16(header + 2);
   if (n == 0) {
     *next = 0;  // the end marker
     return AR_OK;
@@ -140,7 +135,7 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
   if (n < kFixedFields || n > kMaxBasicHeader) return AR_BAD_STRUCTURE;
   if (ReadAt(offset + 4, header + 4, n + 4) != n + 4) return AR_UNEXPECTED_EOF;
   const uint8_t* h = header + 4;
-  if (Crc32(h, n) != Le32(h + n)) return AR_BAD_STRUCTURE;
+  if (Crc32(h, n) != GetLe32(h + n)) return AR_BAD_STRUCTURE;
 
   const size_t nameStart = h[0];
   if (nameStart < kFixedFields || nameStart > n) return AR_BAD_STRUCTURE;
@@ -150,13 +145,13 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
   entry->flags = h[4];
   entry->method = h[5];
   entry->fileType = h[6];
-  entry->timeStamp = Le32(h + 8);
-  entry->packedSize = Le32(h + 12);
-  entry->originalSize = Le32(h + 16);
-  entry->crc = Le32(h + 20);
-  entry->namePosition = Le16(h + 24);
-  entry->fileMode = Le16(h + 26);
-  entry->hostData = Le16(h + 28);
+  entry->timeStamp = GetLe32(h + 8);
+  entry->packedSize = GetLe32(h + 12);
+  entry->originalSize = GetLe32(h + 16);
+  entry->crc = GetLe32(h + 20);
+  entry->namePosition = GetLe16(h + 24);
+  entry->fileMode = GetLe16(h + 26);
+  entry->hostData = GetLe16(h + 28);
 
   const std::string_view rawName = TextAt(h, nameStart, n);
   const std::string_view rawComment = TextAt(h, nameStart + rawName.size() + 1, n);
@@ -170,7 +165,7 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
     uint8_t sizeBytes[2];
     if (ReadAt(position, sizeBytes, 2) != 2) return AR_UNEXPECTED_EOF;
     position += 2;
-    const uint16_t extended = Le16(sizeBytes);
+    const uint16_t extended = GetLe16(sizeBytes);
     if (extended == 0) break;
     position += extended + 4u;
     if (position > size_) return AR_UNEXPECTED_EOF;

@@ -10,6 +10,7 @@
 #include "ArjArchive.h"
 #include "DosTime.h"
 #include "EntryDateText.h"
+#include "EntryResults.h"
 #include "EntrySelection.h"
 #include "NumberTexts.h"
 #include "ResultCodes.h"
@@ -169,15 +170,15 @@ int CArjReader::Test(const std::string& path, EngineHostCallback callback) {
   std::atomic<bool> stopped = false;
   std::deque<std::future<int>> pending;
   WorkerThreads workers;
-  int result = AR_OK;
+  EntryResults results(callback);
   size_t told = 0;
   BytePercent percent(entries);
+  // Non-zero when the run ends here.
   auto tellFirst = [&] {
     const int rc = pending.front().get();
     pending.pop_front();
     const ArjEntry& entry = entries[told];
-    ReportItemFailed(callback, entry.name, rc);
-    result = WorseResult(result, rc);
+    if (!results.Note(entry.name, rc)) return 1;
     return Report(callback, EHC_ITEM_DONE, WithName("Testing ", entry.name), percent.After(told++), 0);
   };
   for (size_t i = 0; i < entries.size() || !pending.empty();) {
@@ -191,10 +192,11 @@ int CArjReader::Test(const std::string& path, EngineHostCallback callback) {
     }
     if (tellFirst() != 0) {
       stopped = true;
-      return AR_CANCELLED;
+      return results.ended() ? results.result() : AR_CANCELLED;
     }
   }
-  return WorseResult(result, archive.walkResult());
+  results.NoteArchive(archive.walkResult());
+  return results.result();
 }
 
 int CArjReader::Extract(const ExtractRequest& request) {
@@ -206,7 +208,7 @@ int CArjReader::Extract(const ExtractRequest& request) {
 
   const EntrySelection selection(request.selection);
   const auto& entries = archive.entries();
-  int result = AR_OK;
+  EntryResults results(request.callback);
   bool anySelected = false;
   BytePercent percent(entries);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -215,15 +217,13 @@ int CArjReader::Extract(const ExtractRequest& request) {
       continue;
     }
     anySelected = true;
-    const int rc = ExtractEntry(archive, entries[i], extractor);
-    ReportItemFailed(request.callback, entries[i].name, rc);
-    result = WorseResult(result, rc);
-    if (rc == AR_CANCELLED || rc == AR_DISK_FULL) return rc;
+    if (!results.Note(entries[i].name, ExtractEntry(archive, entries[i], extractor)))
+      return results.result();
     if (Report(request.callback, EHC_NOTICE, WithName("Extracting ", entries[i].name), 0, percent.After(i)) != 0)
       return AR_CANCELLED;
   }
-  result = WorseResult(result, archive.walkResult());
-  return anySelected || result != AR_OK ? result : AR_NOTHING_TO_DO;
+  results.NoteArchive(archive.walkResult());
+  return anySelected || results.result() != AR_OK ? results.result() : AR_NOTHING_TO_DO;
 }
 
 int CArjReader::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

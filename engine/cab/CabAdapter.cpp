@@ -13,6 +13,7 @@
 #include "CabHandler.h"
 #include "DosTime.h"
 #include "EntryDateText.h"
+#include "EntryResults.h"
 #include "EntrySelection.h"
 #include "NumberTexts.h"
 #include "SafeExtract.h"
@@ -222,7 +223,7 @@ struct CCabAdapter::Walk {
   EngineHostCallback callback = nullptr;
   unsigned fileCount = 0;
   unsigned filesSeen = 0;
-  int result = AR_OK;
+  EntryResults results{[this](const std::string& name, int rc) { ReportItemFailed(callback, name, rc); }};
   bool cancelled = false;
 
   // Listing
@@ -268,11 +269,12 @@ struct CCabAdapter::Walk {
     return lastStamp;
   }
 
-  // The status line names the entry and what went wrong with it.
-  void ReportFailure(int rc, const std::string& name) {
+  // The status line names the entry and what went wrong with it; false when
+  // the walk ends here.
+  bool NoteEntry(int rc, const std::string& name) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
       Report(EHC_NOTICE, std::string(ExtractionErrorText(rc)) + " '" + name + "'", Percent());
-    ReportItemFailed(callback, name, rc);
+    return results.Note(name, rc);
   }
 
   FdiHandle OnCopyFile(const FdiNotification& n);
@@ -332,10 +334,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
 
   if (!Report(EHC_ITEM_DONE, WithName("Extracting '%s'...", name), percent)) return -1;
   if ((n.attributes & kAttrFolder) != 0 && n.size == 0) {
-    const int rc = extractor->MakeFolder(name);
-    ReportFailure(rc, name);
-    result = WorseResult(result, rc);
-    return 0;
+    return NoteEntry(extractor->MakeFolder(name), name) ? 0 : -1;
   }
   // A name with nothing usable left is a fault of the cabinet, not of the destination.
   const int rc = SanitizeEntryPath(name).empty()
@@ -346,11 +345,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
     return -1;
   }
   if (rc == AR_SKIPPED) return 0;  // the user's choice
-  if (rc != AR_OK) {
-    ReportFailure(rc, name);
-    result = WorseResult(result, rc);
-    return 0;
-  }
+  if (rc != AR_OK) return NoteEntry(rc, name) ? 0 : -1;
   output = CabOutput{&file, AR_OK};
   return reinterpret_cast<FdiHandle>(&output);
 }
@@ -365,10 +360,8 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
       file.Discard();
     }
   }
-  ReportFailure(rc, CabNameToUtf8(n.name, n.attributes));
-  result = WorseResult(result, rc);
   output = CabOutput{};
-  return 1;
+  return NoteEntry(rc, CabNameToUtf8(n.name, n.attributes)) ? 1 : 0;
 }
 
 FdiHandle CCabAdapter::OnCabinetNotify(FdiNotificationType type, FdiNotification* notification) {
@@ -408,10 +401,12 @@ int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (!FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk)) {
     const FdiError error = FDILastError(fdi.get());
-    walk.result = WorseResult(walk.result, walk.cancelled ? AR_CANCELLED : WalkErrorResult(error.code));
+    if (walk.results.ended()) return walk.results.result();
+    if (walk.cancelled) return AR_CANCELLED;
+    walk.results.NoteArchive(WalkErrorResult(error.code));
   }
   if (walk.cancelled) return AR_CANCELLED;
-  return walk.result;
+  return walk.results.result();
 }
 
 int CCabAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,

@@ -8,6 +8,7 @@
 
 #include "ChmArchive.h"
 #include "ChmHandler.h"
+#include "EntryResults.h"
 #include "EntrySelection.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
@@ -37,11 +38,6 @@ bool Report(EngineHostCallback callback, int code, const std::string& text, int 
   std::string a, b;
   int reply = 0;
   return callback(code, text.c_str(), percent, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
-}
-
-// The result a failed item leaves; cancelling, a full disk or no memory end the walk.
-bool EndsWalk(int rc) {
-  return rc == AR_CANCELLED || rc == AR_DISK_FULL || rc == AR_OUT_OF_MEMORY;
 }
 
 }  // namespace
@@ -139,6 +135,7 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
   }
 
   const auto& entries = archive.entries();
+  EntryResults results(callback);
   bool anySelected = false;
   std::vector<uint8_t> scratch;
   std::span<const uint8_t> data;
@@ -159,13 +156,11 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
       if (rc == AR_OK) rc = file.Write(data.data(), data.size());
       if (rc == AR_OK) rc = file.Commit();
     }
-    ReportItemFailed(callback, name, rc);
-    result = WorseResult(result, rc);
-    if (EndsWalk(rc)) return rc;
+    if (!results.Note(name, rc)) return results.result();
   }
-  if (archive.damaged()) result = WorseResult(result, AR_BAD_STRUCTURE);
-  if (!anySelected && !selection.empty()) return WorseResult(AR_NOTHING_TO_DO, result);
-  return result;
+  if (archive.damaged()) results.NoteArchive(AR_BAD_STRUCTURE);
+  if (!anySelected && !selection.empty()) return WorseResult(AR_NOTHING_TO_DO, results.result());
+  return results.result();
 }
 
 int CChmReader::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

@@ -109,14 +109,14 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
     return true;
   };
 
+  // The kind the name gives, where this engine has a handler for it.
+  const ArchiveTypeRow* named = FindArchiveTypeReadAs(ext);
+  const bool namedHere = named != nullptr && named->code != ARCHIVE_GZ && HandlerFor(named->code);
   try {
     // GZIP is known by content whatever the name; a later match by extension wins.
     if (probe(ARCHIVE_GZ)) *typeOut = ARCHIVE_GZ;
     const unsigned gzipCount = *entryCount;
-    // The kind the name gives, where this engine has a handler for it.
-    const ArchiveTypeRow* named = FindArchiveTypeReadAs(ext);
-    if (named != nullptr && named->code != ARCHIVE_GZ &&
-        (named->signature == nullptr || StartsWith(path, named->signature)) &&
+    if (namedHere && (named->signature == nullptr || StartsWith(path, named->signature)) &&
         probe(named->code)) {
       *typeOut = named->code;
     } else if (*typeOut == ARCHIVE_GZ) {
@@ -126,7 +126,12 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
   } catch (...) {
     // A throwing probe means "not this format"; what was found so far stands.
   }
-  return *typeOut == -1 ? -1 : 0;
+  if (*typeOut != -1) return 0;
+  if (!namedHere) return -1;
+  // Named as a kind read here but not one inside: that kind's damage, not an
+  // unknown type.
+  *typeOut = named->code;
+  return AR_BAD_STRUCTURE;
 }
 
 int CArchiveEngine::IdentifyAndListEntries(const char* path, const ArchiveItemSink* sink,

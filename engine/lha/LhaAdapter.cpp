@@ -8,6 +8,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "EntryDateText.h"
+#include "EntryResults.h"
 #include "EntrySelection.h"
 #include "LhaHandler.h"
 #include "NumberTexts.h"
@@ -285,14 +286,14 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     if (const int rc = extractor->Open(); rc != AR_OK) return rc;
   }
 
-  int result = AR_OK;
+  EntryResults results(callback);
   // The status line names the entry and what went wrong with it.
   auto finish = [&](const Entry& entry, int rc, std::string reason) {
+    if (results.ended()) return;  // entries after the one that ended the run
     if (reason.empty() && rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED)
       reason = ExtractionErrorText(rc);
     if (!reason.empty()) Report(callback, EHC_NOTICE, reason + " '" + entry.item.name + "'", 100);
-    ReportItemFailed(callback, entry.item.name, rc);
-    result = WorseResult(result, rc);
+    results.Note(entry.item.name, rc);
   };
   // Files' data is decoded and written on workers; their results are told in entry order.
   struct Pending {
@@ -332,6 +333,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     if (!selected(entry)) continue;
     any = true;
     retireReady();
+    if (results.ended()) break;
     if (Report(callback, EHC_ITEM_DONE, entry.item.name, Percent(i + 1, lastCount_))) {
       retireAll();
       return AR_CANCELLED;
@@ -360,11 +362,12 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     finish(entry, rc, std::move(reason));
   }
   retireAll();
+  if (results.ended()) return results.result();
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;
   // A listing cut short by a broken header hides members: the whole archive is not sound.
   if (lastDamaged_ && (request == nullptr || request->selection.empty()))
-    result = WorseResult(result, AR_BAD_STRUCTURE);
-  return result;
+    results.NoteArchive(AR_BAD_STRUCTURE);
+  return results.result();
 }
 
 int CLhaAdapter::RunCommand(std::vector<std::string> args) {

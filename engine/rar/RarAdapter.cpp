@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "EntryDateText.h"
+#include "EntryResults.h"
 #include "EntrySelection.h"
 #include "NumberTexts.h"
 #include "RarHandler.h"
@@ -260,18 +261,21 @@ int CRarAdapter::Test(const std::string& path, EngineHostCallback callback) {
   void* handle = Open(path, UNRAR_OPEN_EXTRACT, &walk, nullptr, &result);
   if (handle == nullptr) return result;
   auto h = std::make_unique<RARHeaderDataEx>();
+  EntryResults results(callback);
   int rc;
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     const int percent = walk.Percent();
     walk.seen += 1;
-    const int item = walk.Record(AR_OK, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr));
-    ReportItemFailed(callback, h->FileName, item);
-    result = WorseResult(result, item);
+    if (!results.Note(h->FileName,
+                      walk.Record(AR_OK, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr))))
+      break;
     if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", h->FileName), percent)) break;
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
-  return walk.Record(result, rc);
+  if (results.ended()) return results.result();
+  results.NoteArchive(walk.Result(rc));
+  return results.result();
 }
 
 int CRarAdapter::Extract(const ExtractRequest& request) {
@@ -288,6 +292,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
 
   auto h = std::make_unique<RARHeaderDataEx>();
   ExtractedFile file;
+  EntryResults results(request.callback);
   int rc;
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     const std::string name = h->FileName;
@@ -295,7 +300,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
     walk.seen += 1;
     const auto skip = [&] { return library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr); };
     if (!selection.Contains(name)) {
-      result = walk.Record(result, skip());
+      results.NoteArchive(walk.Result(skip()));
       continue;
     }
     int item = AR_OK;
@@ -330,13 +335,14 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
         }
       }
     }
-    ReportItemFailed(request.callback, name, item);
-    result = WorseResult(result, item);
+    if (!results.Note(name, item)) break;
     if (!walk.Report(EHC_NOTICE, WithName("Extracting '%s'...", name), 0, 100, percent)) break;
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
-  return walk.Record(result, rc);
+  if (results.ended()) return results.result();
+  results.NoteArchive(walk.Result(rc));
+  return results.result();
 }
 
 int CRarAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

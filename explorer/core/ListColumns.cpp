@@ -1,5 +1,6 @@
 #include "ListColumns.h"
 
+#include "LittleEndian.h"
 #include "NumberTexts.h"
 
 #include <algorithm>
@@ -224,11 +225,7 @@ void SortFileRows(std::vector<uint32_t>& rows, const EntryTable& entries, const 
 std::optional<std::array<int32_t, 4>> DecodeColumnRecord(const std::vector<uint8_t>& bytes) {
   if (bytes.size() != 16) return std::nullopt;
   std::array<int32_t, 4> out{};
-  for (size_t i = 0; i < 4; ++i) {
-    uint32_t v = 0;
-    for (size_t k = 0; k < 4; ++k) v |= static_cast<uint32_t>(bytes[i * 4 + k]) << (8 * k);
-    out[i] = static_cast<int32_t>(v);
-  }
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<int32_t>(GetLe32(&bytes[i * 4]));
   return out;
 }
 

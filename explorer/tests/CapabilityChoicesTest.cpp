@@ -7,21 +7,16 @@
 #include <fstream>
 
 #include <wx/checkbox.h>
-#include <wx/evtloop.h>
 
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
 #include "ShellFileListCtrl.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationOptions.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "XTAddFilesDialog.h"
 #include "ZipBackend.h"
@@ -31,18 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CapabilityChoices : public ::testing::Test {
+class CapabilityChoices : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     // A folder of our own: the frame clears the suite's recorded temporary folders.
     std::string pattern = (fs::temp_directory_path() / "capabilities-XXXXXX").string();
     work_ = std::string(::mkdtemp(pattern.data())) + "/";
     std::ofstream(work_ + "note.txt") << "to add\n";
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
+    AnswerMessageBoxesUnseen();
+    CreateFrame();
     // The real back ends, as the program has them.
     static EngineLoader engine;
     if (engine.engine() == nullptr)
@@ -50,15 +42,10 @@ class CapabilityChoices : public ::testing::Test {
           << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
-    frame_->Show();
-    wxYield();
+    ShowFrame();
   }
   void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CloseFrame();
     fs::remove_all(work_);
   }
 
@@ -72,11 +59,6 @@ class CapabilityChoices : public ::testing::Test {
     return item != nullptr && item->IsEnabled();
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   std::string work_;
 };
 

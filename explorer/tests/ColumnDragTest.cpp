@@ -1,20 +1,12 @@
 // A column dragged to another place in the list's header keeps that place
 // after a restart.
-#include <dlfcn.h>
-
-#include <wx/evtloop.h>
+#include <gtk/gtk.h>
 
 #include "BrontalExplorerListView.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "ListColumns.h"
-#include "MainFrame.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
-#include "StringTable.h"
 #include "UserDrivenWindow.h"
-#include "WxMessageBox.h"
 
 namespace {
 
@@ -25,44 +17,30 @@ int PositionOfKind(CBrontalExplorerListView* list, int kind) {
   return -1;
 }
 
-}  // namespace
+using ColumnDrag = ExplorerFrameTest;
 
-TEST(ColumnDrag, AColumnMovedInTheHeaderKeepsItsPlaceAfterARestart) {
-  MemoryProfileStore profile;
-  CProgramSettings settings;
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kExplorerStringTable);
-  InstallWxMessageBoxes();
-  SetExplorerProfile(&profile);
-  settings.ResetToDefaults();
-  explorer_settings::SetSettingsRecord(&settings);
-
-  auto* frame = new CMainFrame();
-  frame->Show();
+TEST_F(ColumnDrag, AColumnMovedInTheHeaderKeepsItsPlaceAfterARestart) {
+  OpenFrame();
   user::Settle();
-  CBrontalExplorerListView* list = frame->GetListView();
+  CBrontalExplorerListView* list = frame_->GetListView();
   ASSERT_GT(list->GetColumnCount(), 2u);
   const int kind = static_cast<int>(list->GetColumn(list->GetColumnCount() - 1)->GetModelColumn());
   ASSERT_NE(PositionOfKind(list, kind), 0);
   // What the header does when the user drops a dragged column before the first one.
-  using MoveAfter = void (*)(void* treeView, void* column, void* base);
-  auto move = reinterpret_cast<MoveAfter>(dlsym(RTLD_DEFAULT, "gtk_tree_view_move_column_after"));
-  ASSERT_NE(move, nullptr);
-  move(list->GtkGetTreeView(), list->GetColumn(list->GetColumnCount() - 1)->GetGtkHandle(), nullptr);
+  gtk_tree_view_move_column_after(GTK_TREE_VIEW(list->GtkGetTreeView()),
+                                  GTK_TREE_VIEW_COLUMN(list->GetColumn(list->GetColumnCount() - 1)->GetGtkHandle()),
+                                  nullptr);
   user::Settle();
   ASSERT_EQ(PositionOfKind(list, kind), 0);
   EXPECT_EQ(list->columnState().headerOrder[0], kind);
-  frame->Close(true);
+  CloseFrame();
   user::Settle();
 
-  frame = new CMainFrame();
-  frame->Show();
+  OpenFrame();
   user::Settle();
-  EXPECT_EQ(PositionOfKind(frame->GetListView(), kind), 0) << "restored after the restart";
-  frame->Close(true);
+  EXPECT_EQ(PositionOfKind(frame_->GetListView(), kind), 0) << "restored after the restart";
+  CloseFrame();
   user::Settle();
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
 }
+
+}  // namespace

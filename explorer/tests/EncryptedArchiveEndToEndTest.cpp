@@ -7,22 +7,16 @@
 #include <fstream>
 #include <sstream>
 
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ListColumns.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "PromptForViewFileDlg.h"
 #include "QuillonPasswrdCallback.h"
 #include "ShellFileListCtrl.h"
@@ -73,9 +67,11 @@ std::string Output(const std::string& command) {
 
 const char kPassword[] = "s3cret pass";
 
+using UserEndToEnd = ExplorerFrameTest;
+
 }  // namespace
 
-TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSame) {
+TEST_F(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSame) {
   CTempFileList temps;
   const std::string work = folder_tree::CreateTempFolder(temps);
   const std::string source = work + "tree/";
@@ -89,17 +85,9 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   const std::string archive = work + "new.zip";
   const std::string out = work + "out/";
 
-  RegisterProgramStringTable(&kExplorerStringTable);
-  MemoryProfileStore profile;
-  SetExplorerProfile(&profile);
-  CProgramSettings settings;
-  settings.ResetToDefaults();
-  explorer_settings::SetSettingsRecord(&settings);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  auto* frame = new CMainFrame();
-  frame->Show();
-  CBrontalExplorerListView* list = frame->GetListView();
+  AnswerMessageBoxesUnseen();
+  OpenFrame();
+  CBrontalExplorerListView* list = frame_->GetListView();
   UserScript user;
   // Wherever the password is asked, the user types it.
   int passwordQuestions = 0;
@@ -128,8 +116,8 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
       user::Tick(dynamic_cast<wxCheckBox*>(child), false);
     user::Click(&dialog, wxID_OK);
   });
-  user::Command(frame, WindowCommandId(57600));
-  ASSERT_TRUE(WaitFor([&] { return frame->IsArchiveLoaded(); }))
+  user::Command(frame_, WindowCommandId(57600));
+  ASSERT_TRUE(WaitFor([&] { return frame_->IsArchiveLoaded(); }))
       << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
   EXPECT_EQ(list->GetArchivePath(), archive);
 
@@ -153,11 +141,11 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
     user::Select(user::Find<wxChoice>(&dialog, CZIPandAESForAddEncryptionDlg::kAesChoice), 2);
     user::Click(&dialog, wxID_OK);
   });
-  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-  ASSERT_TRUE(user::Command(frame, WindowCommandId(637)));
+  frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(637)));
   EXPECT_TRUE(user.done()) << "both dialogs came";
-  EXPECT_FALSE(frame->GetUseSimpleAdd()) << "the extended dialog stays the choice";
-  EXPECT_EQ(settings.GetCompressionLevel(nullptr), 9);
+  EXPECT_FALSE(frame_->GetUseSimpleAdd()) << "the extended dialog stays the choice";
+  EXPECT_EQ(settings_.GetCompressionLevel(nullptr), 9);
   ASSERT_TRUE(list->HasArchivePath()) << "the archive is shown after the add";
   size_t encrypted = 0;
   for (const ArchiveItem& item : list->listing().entries().Items())
@@ -165,9 +153,9 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
   EXPECT_EQ(encrypted, 3u);
 
   // File > Close, then the archive again from File > Recent.
-  ASSERT_TRUE(user::Command(frame, WindowCommandId(43)));
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(43)));
   EXPECT_FALSE(list->HasArchivePath());
-  ASSERT_TRUE(user::Command(frame, wxID_FILE1));
+  ASSERT_TRUE(user::Command(frame_, wxID_FILE1));
   ASSERT_EQ(list->GetArchivePath(), archive);
 
   // Select all, Extract: the extract-to dialog with the folder typed, no folder window after.
@@ -180,17 +168,14 @@ TEST(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheSam
     user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
     user::Click(&dialog, wxID_OK);
   });
-  ASSERT_TRUE(user::Command(frame, WindowCommandId(1705)));
-  ASSERT_TRUE(user::Command(frame, WindowCommandId(1697)));
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(1705)));
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(1697)));
   EXPECT_TRUE(user.done());
   EXPECT_EQ(passwordQuestions, 1) << "asked once, answered right";
   EXPECT_EQ(Tree(out + "tree"), Tree(source));
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
-  frame->Close(true);
-  wxYield();
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
+  CloseFrame();
 
   // What another tool makes of it: AES-256 and level 9 on every file, and the password works.
   if (std::system("command -v 7zz >/dev/null 2>&1") != 0) {

@@ -4,35 +4,23 @@
 #include <filesystem>
 #include <regex>
 
-#include <wx/evtloop.h>
 
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "ListColumns.h"
-#include "MainFrame.h"
 #include "NumberTexts.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
-#include "StringTable.h"
-#include "WxMessageBox.h"
 #include "ZipBackend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class EntryTexts : public ::testing::Test {
+class EntryTexts : public ExplorerFrameTest {
  protected:
   void SetUp() override {
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
+    CreateFrame();
     static EngineLoader engine;
     if (engine.engine() == nullptr)
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
@@ -40,23 +28,10 @@ class EntryTexts : public ::testing::Test {
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     list_->SetFolderView(false);  // every file of the archive in one list
-    frame_->SetSize(0, 0, 1000, 600);
-    frame_->Show();
-    wxYield();
+    ShowFrame(wxRect(0, 0, 1000, 600));
   }
-  void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-  }
+  void TearDown() override { CloseFrame(); }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
 };
 

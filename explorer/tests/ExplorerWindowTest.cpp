@@ -1,19 +1,14 @@
 #include <fstream>
 
 #include <wx/eventfilter.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 #include "ArchiveFolderTreeCtrl.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
-#include "ExplorerSettings.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "QuillonPasswrdCallback.h"
 #include "ResultCodes.h"
 #include "StartSelectionDlg.h"
@@ -89,7 +84,7 @@ std::vector<std::string> TreeChildren(CArchiveFolderTreeCtrl* tree, const wxTree
   return names;
 }
 
-class ExplorerWindow : public ::testing::Test {
+class ExplorerWindow : public ExplorerFrameTest {
  protected:
   // Answers every warning box with Yes as soon as its modal loop idles.
   void AnswerWarningBoxes(wxIdleEvent& event) {
@@ -110,23 +105,18 @@ class ExplorerWindow : public ::testing::Test {
 
   void SetUp() override {
     wxTheApp->Bind(wxEVT_IDLE, &ExplorerWindow::AnswerWarningBoxes, this);
-    RegisterProgramStringTable(&kExplorerStringTable);
     profile_.WriteInt("Settings\\ListView", "LastSortMode", 1);  // ascending
-    SetExplorerProfile(&profile_);
-    frame_ = new CMainFrame();
+    AnswerMessageBoxesUnseen();
+    CreateFrame();
     frame_->GetListView()->SetDispatcher(
         std::make_unique<ArchiveOperationDispatcher>(
             FakeZip(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
-    frame_->Show();
-    wxYield();
+    ShowFrame();
   }
   void TearDown() override {
     wxTheApp->Unbind(wxEVT_IDLE, &ExplorerWindow::AnswerWarningBoxes, this);
     g_duringListing = nullptr;
-    frame_->Close(true);
-    wxYield();
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CloseFrame();
   }
   std::vector<std::string> ListNames() const {
     const ArchiveListing& listing = frame_->GetListView()->listing();
@@ -135,12 +125,8 @@ class ExplorerWindow : public ::testing::Test {
     return names;
   }
 
-  MemoryProfileStore profile_;
   std::vector<std::string> warnings_;
   int passwordQuestions_ = 0;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace

@@ -372,24 +372,19 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
 // Reset to defaults asks first; the window's layout values are then not written
 // at close. Without a reset they are written and read back at the next start.
 TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
-  frame_->Close(true);
-  wxYield();
+  CloseFrame();
   profile_.WriteInt("Settings", "bWindowAlwaysOnTop", 1);
   profile_.WriteInt("Settings", "bXPMode", 1);
   profile_.WriteInt("Settings", "AppStartUpMode", 3);
   profile_.WriteInt("Settings", "ViewStyle", 59410);
   profile_.WriteInt("Settings", "useSimpleAdd", 0);
   profile_.WriteInt("Settings", "bArcTrePnl", 0);
-  frame_ = new CMainFrame();
-  frame_->Show();
-  wxYield();
+  OpenFrame();
   EXPECT_TRUE(frame_->IsAlwaysOnTop());
   EXPECT_TRUE(frame_->HasFlag(wxSTAY_ON_TOP));
   EXPECT_FALSE(frame_->GetUseSimpleAdd());
   EXPECT_FALSE(frame_->IsTreePaneShown());
-  frame_->Close(true);
-  wxYield();
-  frame_ = nullptr;
+  CloseFrame();
   EXPECT_EQ(profile_.ReadInt("Settings", "bXPMode", -1), 1) << "kept though GTK has one look";
   EXPECT_EQ(profile_.ReadInt("Settings", "AppStartUpMode", -1), 3);
   EXPECT_EQ(profile_.ReadInt("Settings", "ViewStyle", -1), 59410);
@@ -398,9 +393,7 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
   EXPECT_EQ(profile_.ReadInt("Settings", "ARCSpltCxId", -1), 100);
 
   profile_ = MemoryProfileStore();
-  frame_ = new CMainFrame();
-  frame_->Show();
-  wxYield();
+  OpenFrame();
   UserScript user;
   int asked = 0;
   user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
@@ -415,9 +408,7 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(frame_->WasSettingsReset());
   EXPECT_EQ(Status(), "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5...");
-  frame_->Close(true);
-  wxYield();
-  frame_ = nullptr;
+  CloseFrame();
   for (const char* name : {"bArcTrePnl", "ARCSpltCxId", "useSimpleAdd", "ViewStyle", "bWindowAlwaysOnTop",
                            "bZipFormToolbar", "bQUCKLftPnl", "bXPMode", "AppStartUpMode"})
     EXPECT_FALSE(profile_.ReadInt("Settings", name)) << name << " written after a reset";
@@ -432,12 +423,11 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
 // At a first start the tree takes a share of the window's width, not a narrow
 // strip; a width the user left is kept.
 TEST_F(FrameCommands, TreePaneTakesAShareOfTheWindowAtAFirstStart) {
-  frame_->Close(true);
-  wxYield();
+  CloseFrame();
   for (const int stored : {0, 240}) {
     profile_ = MemoryProfileStore();
     if (stored != 0) profile_.WriteInt("Settings", "ARCSpltCxId", stored);
-    frame_ = new CMainFrame();
+    CreateFrame();
     frame_->RestoreWindowPlacement();
     user::Settle();
     ASSERT_TRUE(frame_->IsTreePaneShown());
@@ -450,11 +440,8 @@ TEST_F(FrameCommands, TreePaneTakesAShareOfTheWindowAtAFirstStart) {
     } else {
       EXPECT_NEAR(tree, stored, 8);
     }
-    frame_->Close(true);
-    wxYield();
+    CloseFrame();
   }
-  frame_ = new CMainFrame();
-  frame_->Show();
 }
 
 TEST_F(FrameCommands, PanesLeftOpenAreBuiltAtTheNextStart) {
@@ -463,10 +450,8 @@ TEST_F(FrameCommands, PanesLeftOpenAreBuiltAtTheNextStart) {
   user::Command(frame_, WindowCommandId(59561));
   user::Settle();
   EXPECT_NE(frame_->GetTipsPane()->FindWindow(CScrollingTipInfoDockingView::kPauseId), nullptr);
-  frame_->Close(true);
-  wxYield();
-  frame_ = new CMainFrame();
-  frame_->Show();
+  CloseFrame();
+  OpenFrame();
   EXPECT_TRUE(frame_->IsPaneShown(frame_->GetHelpPane()));
   EXPECT_TRUE(frame_->IsPaneShown(frame_->GetTipsPane()));
   EXPECT_FALSE(frame_->GetHelpPane()->GetChildren().empty());

@@ -1,7 +1,8 @@
 // The toolkit prints a warning when a control gets less room than it needs.
 // None may appear while the window starts and a user opens each of its
 // dialogs (every page of the tabbed ones, the file choosers, the start and
-// extended add dialogs) and closes it.
+// extended add dialogs) and closes it, under a window manager as on a desktop
+// (windows are sized differently there than on a bare display).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,63 +11,40 @@
 #include <fstream>
 
 #include <wx/bookctrl.h>
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 
 #include "Accelerators.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MainFrameCommands.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
-#include "StringTable.h"
-#include "ToolkitEnvironment.h"
 #include "StderrCapture.h"
+#include "ToolkitEnvironment.h"
 #include "UserDrivenWindow.h"
-#include "WxMessageBox.h"
+#include "WindowManager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Wait(int milliseconds) {
-  const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-  while (wxGetLocalTimeMillis() < end) {
-    wxYield();
-    wxMilliSleep(5);
-  }
-}
+using GtkWarnings = ExplorerFrameTest;
 
-}  // namespace
-
-TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
+TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   CTempFileList temps;
   const std::string work = folder_tree::CreateTempFolder(temps);
   fs::create_directories(work);
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", work + "tour.zip");
-  MemoryProfileStore profile;
-  CProgramSettings settings;
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kExplorerStringTable);
-  InstallWxMessageBoxes();
-  SetExplorerProfile(&profile);
-  settings.ResetToDefaults();
-  explorer_settings::SetSettingsRecord(&settings);
 
+  TestWindowManager windowManager;
   PrepareToolkitEnvironment();  // as the program's start does
   std::string printed;
   {
     StderrCapture capture;
-    auto* frame = new CMainFrame();
-    frame->Show();
+    OpenFrame();
     Wait(300);
-    ASSERT_EQ(frame->OpenArchive(work + "tour.zip", ""), 0);
+    ASSERT_EQ(frame_->OpenArchive(work + "tour.zip", ""), 0);
     Wait(200);
 
     // Each dialog is looked at (every page of a tabbed one) and closed.
@@ -93,13 +71,12 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
                               ID_ARCHIVE_INFO, ID_ABOUT, ID_SYSTEM_INFORMATION, ID_TIP_OF_THE_DAY,
                               ID_TOOLBAR_FAVORITES, ID_OPEN_ARCHIVE, ID_NEW_ARCHIVE, ID_USE_EXTENDED_ADD,
                               ID_QUICK_START}) {
-      user::Command(frame, WindowCommandId(command));
+      user::Command(frame_, WindowCommandId(command));
       user::Settle();
       Wait(100);
     }
     EXPECT_GE(seen.size(), 8u);
-    frame->Close(true);
-    Wait(100);
+    CloseFrame(100);
     printed = capture.Stop();
   }
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
@@ -107,9 +84,7 @@ TEST(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   EXPECT_EQ(printed.find("-WARNING"), std::string::npos) << printed;  // dconf's, for one
   EXPECT_EQ(printed.find("Debug:"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("wxWidgets"), std::string::npos) << printed;
-
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
   fs::remove_all(work);
 }
+
+}  // namespace

@@ -8,23 +8,17 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
-#include <wx/evtloop.h>
 
 #include "Accelerators.h"
 #include "AddFilesSimpleDlg.h"
 #include "ArchiveFavoritesDlg.h"
 #include "ArchiveOperationDlg.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
 #include "HelpKey.h"
 #include "HelpCoverage.h"
-#include "MainFrame.h"
-#include "MessageBox.h"
 #include "MyResizePropSheet.h"
 #include "NewFolderDlg.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "PromptForViewFileDlg.h"
 #include "RenameArchiveDlg.h"
 #include "StartSelectionDlg.h"
@@ -56,7 +50,7 @@ std::string CheckHelp(wxWindow* window, help_coverage::TopicRecorder& help, cons
   return help_coverage::Problems(window, help.Take(), values);
 }
 
-class HelpPages : public ::testing::Test {
+class HelpPages : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(help_coverage::HelpFile())) << "the help is built with the programs";
@@ -65,22 +59,14 @@ class HelpPages : public ::testing::Test {
     work_ = pattern + "/";
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return int(IDOK); });
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
+    CatchMessageBoxes();
+    StartProgram();
   }
   void TearDown() override {
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    SetMessageBoxHandler(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CloseFrame();
     fs::remove_all(work_);
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
   std::string work_, archive_;
   help_coverage::TopicRecorder help_;
 };
@@ -145,12 +131,9 @@ TEST_F(HelpPages, F1OpensTheDialogsOwnPage) {
 }
 
 TEST_F(HelpPages, EachPageOfTheSheetsOpensItsOwnTopic) {
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  auto* frame = new CMainFrame();
-  frame->Show();
+  OpenFrame();
   user::Settle();
-  ASSERT_EQ(frame->OpenArchive(archive_, ""), 0);
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
   std::vector<std::string> topics;
   auto walkPages = [&](wxDialog& sheet) {
     wxBookCtrlBase* book = static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl();
@@ -172,10 +155,10 @@ TEST_F(HelpPages, EachPageOfTheSheetsOpensItsOwnTopic) {
   };
   UserScript user;
   user.Then<CMyResizePropSheet>(walkPages);
-  user::Command(frame, WindowCommandId(1694));
+  user::Command(frame_, WindowCommandId(1694));
   user::Settle();
   user.Then<CMyResizePropSheet>(walkPages);
-  user::Command(frame, WindowCommandId(1701));
+  user::Command(frame_, WindowCommandId(1701));
   user::Settle();
   EXPECT_TRUE(user.done());
   EXPECT_EQ(topics, (std::vector<std::string>{
@@ -184,7 +167,7 @@ TEST_F(HelpPages, EachPageOfTheSheetsOpensItsOwnTopic) {
                         "explorer sett_shell_integ_page.html", "explorer sett_startuppage.html",
                         "explorer sett_viewspage.html", "explorer zip file_info_page.html",
                         "explorer zip file_cmnt_page.html"}));
-  frame->Close(true);
+  CloseFrame();
   user::Settle();
 }
 

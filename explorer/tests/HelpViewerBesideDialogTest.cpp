@@ -2,7 +2,7 @@
 // display beside the dialog (its buttons stay in sight), titles itself by the
 // page shown, and closes by its own keys and by the window manager's close
 // while the dialog still waits.
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 
@@ -31,10 +31,7 @@ void WaitUntil(const std::function<bool()>& done, int ms = 2000) {
 
 // As the window manager's close button and Alt+F4 ask a window to close.
 void CloseAsTheWindowManagerDoes(wxWindow* window) {
-  using Close = void (*)(void*);
-  auto close = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "gtk_window_close"));
-  ASSERT_NE(close, nullptr);
-  close(window->GetHandle());
+  gtk_window_close(GTK_WINDOW(window->GetHandle()));
 }
 
 }  // namespace

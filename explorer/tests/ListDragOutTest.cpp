@@ -6,20 +6,13 @@
 #include <thread>
 
 #include <wx/dnd.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 #include "BrontalExplorerListView.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
-#include "StringTable.h"
 #include "UserDrivenWindow.h"
-#include "WxMessageBox.h"
 
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xlib.h>
@@ -50,14 +43,6 @@ class FilesKept : public wxFileDropTarget {
   static inline std::atomic<bool> pointerOver{false};
 };
 
-void Wait(int milliseconds) {
-  const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-  while (wxGetLocalTimeMillis() < end) {
-    wxYield();
-    wxMilliSleep(5);
-  }
-}
-
 #if BRONTAL_HAVE_XTEST
 // The hand, on its own display connection and thread, so the program's loop
 // keeps running while the button is down.
@@ -87,9 +72,9 @@ void DragWithPointer(wxPoint from, wxPoint to) {
 }
 #endif
 
-}  // namespace
+using ListDragOut = ExplorerFrameTest;
 
-TEST(ListDragOut, RowsDraggedToAnotherWindowArriveAsExistingFiles) {
+TEST_F(ListDragOut, RowsDraggedToAnotherWindowArriveAsExistingFiles) {
 #if !BRONTAL_HAVE_XTEST
   GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
 #else
@@ -98,27 +83,15 @@ TEST(ListDragOut, RowsDraggedToAnotherWindowArriveAsExistingFiles) {
   fs::create_directories(work);
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip",
                 work + "dragged.zip");
-  MemoryProfileStore profile;
-  CProgramSettings settings;
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kExplorerStringTable);
-  InstallWxMessageBoxes();
-  SetExplorerProfile(&profile);
-  settings.ResetToDefaults();
-  explorer_settings::SetSettingsRecord(&settings);
-
-  auto* frame = new CMainFrame();
-  frame->SetSize(0, 0, 640, 480);
-  frame->Show();
+  OpenFrame(wxRect(0, 0, 640, 480));
   std::vector<std::string> received;
   auto* target = new wxFrame(nullptr, wxID_ANY, "drop here", wxPoint(760, 100), wxSize(300, 300));
   target->SetDropTarget(new FilesKept(&received));
   target->Show();
   Wait(300);
 
-  CBrontalExplorerListView* list = frame->GetListView();
-  ASSERT_EQ(frame->OpenArchive(work + "dragged.zip", ""), 0);
+  CBrontalExplorerListView* list = frame_->GetListView();
+  ASSERT_EQ(frame_->OpenArchive(work + "dragged.zip", ""), 0);
   list->ShowFolder("docs/");
   list->SelectAllItems(true);
   Wait(200);
@@ -151,11 +124,9 @@ TEST(ListDragOut, RowsDraggedToAnotherWindowArriveAsExistingFiles) {
   EXPECT_EQ(after[0], rows[0]);
 
   target->Destroy();
-  frame->Close(true);
-  Wait(100);
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
+  CloseFrame(100);
   fs::remove_all(work);
 #endif
 }
+
+}  // namespace

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <vector>
 
-#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -20,13 +19,8 @@
 #include "Accelerators.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
-#include "MessageBox.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipBackend.h"
@@ -110,7 +104,7 @@ class TotalBarWatch : public wxTimer {
   std::vector<int> seen;
 };
 
-class LongOperations : public ::testing::Test {
+class LongOperations : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "long-operations-XXXXXX").string();
@@ -123,36 +117,23 @@ class LongOperations : public ::testing::Test {
     fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (work_ + "bin:" + oldPath_).c_str(), 1);
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
+    AnswerMessageBoxesUnseen();
+    CreateFrame();
     static EngineLoader engine;
     if (engine.engine() == nullptr)
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
-    frame_->Show();
-    wxYield();
+    ShowFrame();
   }
   void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CloseFrame();
     fs::current_path(oldFolder_);
     setenv("PATH", oldPath_.c_str(), 1);
     fs::remove_all(work_);
   }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   std::string work_, oldPath_;
   fs::path oldFolder_;
 };

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 
 #include "Accelerators.h"
@@ -13,14 +12,10 @@
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "NewArchivePlan.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipBackend.h"
@@ -45,9 +40,11 @@ std::string Output(const std::string& command) {
   return out;
 }
 
+using UserEndToEnd = ExplorerFrameTest;
+
 }  // namespace
 
-TEST(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
+TEST_F(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
   CTempFileList temps;
   const std::string work = folder_tree::CreateTempFolder(temps);
   folder_tree::CreateFolderTree(work + "source");
@@ -62,19 +59,12 @@ TEST(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
 
   EngineLoader engine;
   ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
-  RegisterProgramStringTable(&kExplorerStringTable);
-  MemoryProfileStore profile;
-  SetExplorerProfile(&profile);
-  CProgramSettings settings;
-  settings.ResetToDefaults();
-  explorer_settings::SetSettingsRecord(&settings);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  auto* frame = new CMainFrame();
-  CBrontalExplorerListView* list = frame->GetListView();
+  AnswerMessageBoxesUnseen();
+  CreateFrame();
+  CBrontalExplorerListView* list = frame_->GetListView();
   list->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
       MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
-  frame->Show();
+  ShowFrame();
 
   UserScript user;
   std::vector<std::string> warnings;
@@ -100,18 +90,14 @@ TEST(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
     dialog.browser()->Preselect({work + "source/a.txt", work + "source/b.txt"});
     user::Click(&dialog, wxID_OK);
   });
-  user::Command(frame, WindowCommandId(57600));
-  ASSERT_TRUE(WaitFor([&] { return frame->IsArchiveLoaded(); }))
+  user::Command(frame_, WindowCommandId(57600));
+  ASSERT_TRUE(WaitFor([&] { return frame_->IsArchiveLoaded(); }))
       << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
   EXPECT_TRUE(user.done());
   EXPECT_EQ(list->GetArchivePath(), archive);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 
-  frame->Close(true);
-  wxYield();
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
+  CloseFrame();
 
   // What tar makes of it: a gzip-compressed tar of exactly the chosen files.
   EXPECT_EQ(Output("tar tzf '" + archive + "' 2>&1 | sort"), "a.txt\nb.txt\n");

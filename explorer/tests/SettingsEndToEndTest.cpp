@@ -7,7 +7,6 @@
 #include <random>
 
 #include <wx/bookctrl.h>
-#include <wx/evtloop.h>
 
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
@@ -16,15 +15,11 @@
 #include "ArchiveOperationDispatcher.h"
 #include "BrontalExplorerListView.h"
 #include "CompressionOptionsPage.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MultiVolumeSettingsPage.h"
 #include "MyResizePropSheet.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "SettingsBridge.h"
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
@@ -48,18 +43,11 @@ Page* ShowPage(wxDialog& sheet) {
   return nullptr;
 }
 
-}  // namespace
+using SettingsEndToEnd = ExplorerFrameTest;
 
-TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextAdd) {
+TEST_F(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextAdd) {
   TemporaryHive hive;
-  MemoryProfileStore profile;
-  CProgramSettings settings;
-  settings.Load();
-  RegisterProgramStringTable(&kExplorerStringTable);
-  SetExplorerProfile(&profile);
-  explorer_settings::SetSettingsRecord(&settings);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
+  settings_.Load();
   CTempFileList temps;
   const std::string work = folder_tree::CreateTempFolder(temps);
   fs::create_directories(work + "in");
@@ -68,11 +56,11 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
   std::generate(noise.begin(), noise.end(), [&] { return static_cast<char>(random()); });
   std::ofstream(work + "in/noise.bin", std::ios::binary) << noise;
 
-  auto* frame = new CMainFrame();
-  frame->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+  AnswerMessageBoxesUnseen();
+  CreateFrame();
+  frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
       MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
-  frame->Show();
-  wxYield();
+  ShowFrame();
 
   UserScript user;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
@@ -83,13 +71,13 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
     user::Find<wxComboBox>(volumes, CMultiVolumeSettingsPage::kSizeCombo)->SetSelection(0);  // "1,048,576"
     user::Click(&sheet, wxID_OK);
   });
-  user::Command(frame, WindowCommandId(1694));
+  user::Command(frame_, WindowCommandId(1694));
   user::Settle();
   CProgramSettings stored;
   stored.Load();
   EXPECT_EQ(stored.GetCompressionLevel(nullptr), 9);
   EXPECT_EQ(stored.GetMVolUserCustomSize(), "1,048,576");
-  const AddOptions options = ReadAddOptions(settings);
+  const AddOptions options = ReadAddOptions(settings_);
   EXPECT_EQ(options.level, 9) << "the next add's level";
   EXPECT_TRUE(options.multiVolume);
 
@@ -100,7 +88,7 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
     user::Click(&dialog, wxID_OK);
   });
   user.Then<CWarnMessageBoxOnOff>([](wxDialog& box) { user::Click(&box, wxID_YES); });  // split volumes?
-  frame->GetListView()->AddFiles(work + "split.zip", ARCHIVE_ZIP, false);
+  frame_->GetListView()->AddFiles(work + "split.zip", ARCHIVE_ZIP, false);
   user::Settle();
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
@@ -114,12 +102,10 @@ TEST(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNextA
   const int tested =
       sevenZip.empty() ? -1 : std::system((sevenZip + " t '" + work + "split.zip' >/dev/null 2>&1").c_str());
 
-  frame->Close(true);
-  wxYield();
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
+  CloseFrame();
   fs::remove_all(work);
   if (sevenZip.empty()) GTEST_SKIP() << "the outside check needs 7z or 7zz, neither is installed";
   EXPECT_EQ(tested, 0) << sevenZip << " t refused the split archive";
 }
+
+}  // namespace

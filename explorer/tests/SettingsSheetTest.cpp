@@ -7,7 +7,6 @@
 #include <optional>
 
 #include <wx/bookctrl.h>
-#include <wx/evtloop.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
@@ -23,17 +22,12 @@
 #include "GeneralSettingsPage.h"
 #include "ShellIntegrationPanel.h"
 #include "StartUpSettingsPage.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FileTypeRegistration.h"
 #include "Shell.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
-#include "MessageBox.h"
 #include "MultiVolumeSettingsPage.h"
 #include "MyResizePropSheet.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
 
@@ -43,28 +37,12 @@ namespace fs = std::filesystem;
 
 constexpr int kSettingsCommand = 1694;
 
-class SettingsSheet : public ::testing::Test {
+class SettingsSheet : public ExplorerFrameTest {
  protected:
   void SetUp() override {
-    RegisterProgramStringTable(&kExplorerStringTable);
-    SetMessageBoxHandler([this](wxWindow*, const std::string& text, const std::string&, unsigned) {
-      messages_.push_back(text);
-      return static_cast<int>(IDOK);
-    });
-    SetExplorerProfile(&profile_);
     settings_.Load();
-    explorer_settings::SetSettingsRecord(&settings_);
-    frame_ = new CMainFrame();
-    frame_->Show();
-    wxYield();
-  }
-  void TearDown() override {
-    frame_->Close(true);
-    wxYield();
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    SetMessageBoxHandler(nullptr);
-    RegisterProgramStringTable(nullptr);
+    CatchMessageBoxes();
+    OpenFrame();
   }
 
   // What the hive holds now.
@@ -84,12 +62,6 @@ class SettingsSheet : public ::testing::Test {
   }
 
   TemporaryHive hive_;
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
-  std::vector<std::string> messages_;
 };
 
 // An environment variable set for one test, then put back.
@@ -183,8 +155,8 @@ TEST_F(SettingsSheet, VolumeSizeIsCheckedOnOkAndStoredAsTyped) {
   user::Command(frame_, WindowCommandId(kSettingsCommand));
   user::Settle();
   EXPECT_EQ(keptOpen, "open");
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("65535"), std::string::npos) << messages_[0];
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("65535"), std::string::npos) << boxes_[0];
   const CProgramSettings stored = Stored();
   EXPECT_EQ(stored.GetUseMultiVolume(), 1);
   EXPECT_EQ(stored.GetMVolUserCustomSize(), "1,048,576");
@@ -496,7 +468,7 @@ TEST_F(SettingsSheet, GeneralPageTakesTheFileTypesBackWhenAsked) {
   EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
   EXPECT_TRUE(fs::exists(data + "/applications/BrontalExplorerFileType.desktop"));
   EXPECT_EQ(frame_->CheckFileAssociations(), 0);
-  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 
   EXPECT_EQ(visit(false), (std::vector<bool>{false, true, false})) << "all ours: nothing to take";
   EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
@@ -543,13 +515,13 @@ TEST_F(SettingsSheet, SystemIntegrationChangesRewriteTheFileManagerActions) {
   EXPECT_EQ(actions().size(), 4u);
   visit({{CShellIntegrationPanel::kEnableCheck, false}});
   EXPECT_TRUE(actions().empty()) << "the menu switched off leaves no action";
-  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 
   // A data folder that cannot be written: the sheet says so once.
   fs::remove_all(data);
   std::ofstream(data) << "a file where the folder should be";
   visit({{CShellIntegrationPanel::kEnableCheck, true}});
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("context menu"), std::string::npos) << messages_[0];
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("context menu"), std::string::npos) << boxes_[0];
   EXPECT_EQ(Stored().GetShellCntxMenusUsage(), 1) << "the options are saved all the same";
 }

@@ -8,19 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include <wx/evtloop.h>
 #include <wx/weakref.h>
 
 #include "Accelerators.h"
 #include "CloseOnTerminate.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MyResizePropSheet.h"
-#include "ProfileStore.h"
 #include "ProgramProfile.h"
-#include "ProgramSettings.h"
 #include "TemporaryHive.h"
 #include "TerminateSignal.h"
 #include "TerminatedProgram.h"
@@ -32,7 +27,9 @@ namespace fs = std::filesystem;
 
 const std::string kExplorer = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorer";
 
-TEST(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
+using ExplorerTerminate = ExplorerFrameTest;
+
+TEST_F(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
   if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   const fs::path work = fs::temp_directory_path() / ("explorer-terminate-" + std::to_string(getpid()));
   fs::create_directories(work);
@@ -69,19 +66,12 @@ TEST(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
 
 // In the program's own process: the settings sheet open when the signal comes
 // ends as Cancel (nothing it shows is stored), then the window closes.
-TEST(ExplorerTerminate, TheSettingsSheetEndsAsCancelThenTheWindowCloses) {
+TEST_F(ExplorerTerminate, TheSettingsSheetEndsAsCancelThenTheWindowCloses) {
   TemporaryHive hive;
-  MemoryProfileStore profile;
-  CProgramSettings settings;
-  settings.Load();
-  RegisterProgramStringTable(&kExplorerStringTable);
-  SetExplorerProfile(&profile);
-  explorer_settings::SetSettingsRecord(&settings);
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  auto* frame = new CMainFrame();
-  frame->Show();
-  wxWeakRef<CMainFrame> alive(frame);
+  AnswerMessageBoxesUnseen();
+  settings_.Load();
+  OpenFrame();
+  wxWeakRef<CMainFrame> alive(frame_);
   CloseMainWindowOnTerminate();
 
   UserScript user;
@@ -90,18 +80,16 @@ TEST(ExplorerTerminate, TheSettingsSheetEndsAsCancelThenTheWindowCloses) {
     sheetShown = true;
     kill(getpid(), SIGTERM);
   });
-  user::Command(frame, WindowCommandId(1694));
+  user::Command(frame_, WindowCommandId(1694));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (alive && std::chrono::steady_clock::now() < deadline) wxYield();
   EXPECT_TRUE(sheetShown);
   EXPECT_FALSE(alive) << "the window stayed open";
-  EXPECT_TRUE(profile.ReadBinary("Settings", "WindowPlacement").has_value()) << "the close saved the window";
+  EXPECT_TRUE(profile_.ReadBinary("Settings", "WindowPlacement").has_value()) << "the close saved the window";
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 
   ResetTerminateRequest();
-  explorer_settings::SetSettingsRecord(nullptr);
-  SetExplorerProfile(nullptr);
-  RegisterProgramStringTable(nullptr);
+  CloseFrame();
 }
 
 }  // namespace

@@ -5,24 +5,17 @@
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
-#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
 #include "Accelerators.h"
-#include "ExplorerSettings.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
 #include "MyResizePropSheet.h"
 #include "StartUpSettingsPage.h"
 #include "UserDrivenWindow.h"
-#include "ProfileStore.h"
-#include "ProgramSettings.h"
 #include "Shell.h"
-#include "StringTable.h"
-#include "WxMessageBox.h"
 #include "XTestHand.h"
 
 namespace {
@@ -63,31 +56,15 @@ wxPoint EmbeddedIconCentre() {
 }
 #endif
 
-class TrayIcon : public ::testing::Test {
+class TrayIcon : public ExplorerFrameTest {
  protected:
-  void SetUp() override {
-    RegisterProgramStringTable(&kExplorerStringTable);
-    InstallWxMessageBoxes();
-    SetExplorerProfile(&profile_);
-    settings_.ResetToDefaults();
-    settings_.SetAlwaysMinimizeToTray(1);
-    explorer_settings::SetSettingsRecord(&settings_);
-  }
+  void SetUp() override { settings_.SetAlwaysMinimizeToTray(1); }
   void TearDown() override {
     if (frame_ != nullptr && !Closed()) frame_->Close(true);
     Wait(100);
     if (trayer_ > 0) wxKill(trayer_, wxSIGTERM);
     Wait(200);  // the tray's owner gone before the next test
-    explorer_settings::SetSettingsRecord(nullptr);
-    SetExplorerProfile(nullptr);
-    RegisterProgramStringTable(nullptr);
-  }
-  void Wait(int milliseconds) {
-    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-    while (wxGetLocalTimeMillis() < end) {
-      wxYield();
-      wxMilliSleep(10);
-    }
+    CloseFrame();
   }
   // Starts a system tray on the display; false when the tool is missing.
   bool StartTray() {
@@ -98,17 +75,12 @@ class TrayIcon : public ::testing::Test {
   }
   // The window is gone, or goes at the next idle time.
   bool Closed() const { return wxPendingDelete.Member(frame_) || GetMainFrame() != frame_; }
+  // The tray takes a moment to embed the icon.
   void OpenFrame() {
-    frame_ = new CMainFrame();
-    frame_->Show();
+    ExplorerFrameTest::OpenFrame();
     Wait(50);
   }
 
-  MemoryProfileStore profile_;
-  CProgramSettings settings_;
-  wxGUIEventLoop loop_;
-  wxEventLoopActivator activate_{&loop_};
-  CMainFrame* frame_ = nullptr;
   long trayer_ = 0;
 };
 

@@ -15,11 +15,9 @@
 #include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
-#include "ExplorerStrings.h"
+#include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
-#include "MainFrame.h"
-#include "MessageBox.h"
 #include "ModalDriver.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
@@ -69,19 +67,18 @@ std::string MakeZip(const std::string& folder, const std::vector<std::string>& n
   return archive;
 }
 
-class ZipWriteEndToEnd : public ::testing::Test {
+class ZipWriteEndToEnd : public ExplorerFrameTest {
  protected:
   void SetUp() override {
     wxTheApp->Bind(wxEVT_IDLE, &ZipWriteEndToEnd::CloseWarningBoxes, this);
-    RegisterProgramStringTable(&kExplorerStringTable);
     std::string folder = TempFolderPattern("zipwrite-e2e");
     work_ = std::string(mkdtemp(folder.data())) + "/";
-    frame_ = new CMainFrame();
+    AnswerMessageBoxesUnseen();
+    CreateFrame();
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipEntryPoints(), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
-    frame_->Show();
-    wxYield();
+    ShowFrame();
   }
   // A warning box (a failure) must not wait for a user who is not there.
   void CloseWarningBoxes(wxIdleEvent& event) {
@@ -95,15 +92,11 @@ class ZipWriteEndToEnd : public ::testing::Test {
 
   void TearDown() override {
     wxTheApp->Unbind(wxEVT_IDLE, &ZipWriteEndToEnd::CloseWarningBoxes, this);
-    SetMessageBoxHandler(nullptr);
-    frame_->Close(true);
-    wxYield();
-    RegisterProgramStringTable(nullptr);
+    CloseFrame();
     fs::remove_all(work_);
   }
 
   std::string work_;
-  CMainFrame* frame_ = nullptr;
   CBrontalExplorerListView* list_ = nullptr;
 };
 

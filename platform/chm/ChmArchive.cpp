@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "LittleEndian.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr uint32_t kMaxChunkSize = 1u << 20;
 constexpr const char* kResetTableFormat =
     "::DataSpace/Storage/%s/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
     "ResetTable";
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 
 std::string Format(const char* format, const std::string& name) {
   std::string out(format);
@@ -122,12 +117,12 @@ int ChmArchive::ReadHeader() {
   uint8_t header[kItsfHeaderV3] = {};
   if (!ReadAt(0, header, kItsfHeaderV2)) return AR_UNEXPECTED_EOF;
   if (std::memcmp(header, "ITSF", 4) != 0) return AR_BAD_STRUCTURE;
-  const uint32_t headerLength = Le32(header + 8);
-  directoryOffset_ = Le64(header + 72);
-  directoryLength_ = Le64(header + 80);
+  const uint32_t headerLength = GetLe32(header + 8);
+  directoryOffset_ = GetLe64(header + 72);
+  directoryLength_ = GetLe64(header + 80);
   if (headerLength >= kItsfHeaderV3) {
     if (!ReadAt(kItsfHeaderV2, header + kItsfHeaderV2, 8)) return AR_UNEXPECTED_EOF;
-    contentOffset_ = Le64(header + kItsfHeaderV2);
+    contentOffset_ = GetLe64(header + kItsfHeaderV2);
   } else {
     // Older headers carry no content offset: the content follows the directory.
     contentOffset_ = directoryOffset_ + directoryLength_;
@@ -140,9 +135,9 @@ int ChmArchive::ReadDirectory() {
   uint8_t header[kDirectoryHeaderSize];
   if (!ReadAt(directoryOffset_, header, sizeof header)) return AR_UNEXPECTED_EOF;
   if (std::memcmp(header, "ITSP", 4) != 0) return AR_BAD_STRUCTURE;
-  const uint32_t headerLength = Le32(header + 8);
-  const uint32_t chunkSize = Le32(header + 16);
-  const uint32_t chunkCount = Le32(header + 44);
+  const uint32_t headerLength = GetLe32(header + 8);
+  const uint32_t chunkSize = GetLe32(header + 16);
+  const uint32_t chunkCount = GetLe32(header + 44);
   if (headerLength < kDirectoryHeaderSize || chunkSize <= kChunkHeaderSize ||
       chunkSize > kMaxChunkSize)
     return AR_BAD_STRUCTURE;
@@ -166,7 +161,7 @@ int ChmArchive::ReadDirectory() {
 }
 
 int ChmArchive::ParseListingChunk(const uint8_t* chunk, size_t chunkSize) {
-  const uint32_t freeSpace = Le32(chunk + 4);
+  const uint32_t freeSpace = GetLe32(chunk + 4);
   if (freeSpace > chunkSize - kChunkHeaderSize) return AR_BAD_STRUCTURE;
   const uint8_t* p = chunk + kChunkHeaderSize;
   const uint8_t* const end = chunk + chunkSize - freeSpace;
@@ -215,11 +210,11 @@ int ChmArchive::LoadSections() {
   if (listEntry == nullptr || listEntry->section != 0 || ReadRange(*listEntry, list) != AR_OK ||
       list.size() < 4)
     return sectionsResult_;
-  const size_t count = Le16(list.data() + 2);
+  const size_t count = GetLe16(list.data() + 2);
   size_t at = 4;
   for (size_t i = 0; i < count; ++i) {
     if (at + 2 > list.size()) return sectionsResult_;
-    const size_t chars = Le16(list.data() + at);
+    const size_t chars = GetLe16(list.data() + at);
     at += 2;
     if ((chars + 1) * 2 > list.size() - at) return sectionsResult_;
     std::string name;
@@ -254,9 +249,9 @@ int ChmArchive::PrepareCompressed(Section& section) {
   if (ReadInternal(Format("::DataSpace/Storage/%s/ControlData", section.name), control) != AR_OK ||
       control.size() < 24 || std::memcmp(control.data() + 4, "LZXC", 4) != 0)
     return section.status;
-  const uint32_t version = Le32(control.data() + 8);
-  uint64_t resetInterval = Le32(control.data() + 12);
-  uint64_t windowSize = Le32(control.data() + 16);
+  const uint32_t version = GetLe32(control.data() + 8);
+  uint64_t resetInterval = GetLe32(control.data() + 12);
+  uint64_t windowSize = GetLe32(control.data() + 16);
   if (version == 2) {
     resetInterval *= LzxDecoder::kFrameSize;
     windowSize *= LzxDecoder::kFrameSize;
@@ -273,12 +268,12 @@ int ChmArchive::PrepareCompressed(Section& section) {
   std::vector<uint8_t> table;
   if (ReadInternal(Format(kResetTableFormat, section.name), table) != AR_OK || table.size() < 40)
     return section.status;
-  const uint32_t entryCount = Le32(table.data() + 4);
-  const uint32_t entrySize = Le32(table.data() + 8);
-  const uint32_t tableOffset = Le32(table.data() + 12);
-  const uint64_t uncompressed = Le64(table.data() + 16);
-  const uint64_t compressed = Le64(table.data() + 24);
-  const uint64_t frameSize = Le64(table.data() + 32);
+  const uint32_t entryCount = GetLe32(table.data() + 4);
+  const uint32_t entrySize = GetLe32(table.data() + 8);
+  const uint32_t tableOffset = GetLe32(table.data() + 12);
+  const uint64_t uncompressed = GetLe64(table.data() + 16);
+  const uint64_t compressed = GetLe64(table.data() + 24);
+  const uint64_t frameSize = GetLe64(table.data() + 32);
   // One entry a frame; so every interval's start is in the table.
   if (entrySize != 8 || frameSize != LzxDecoder::kFrameSize || tableOffset > table.size() ||
       (table.size() - tableOffset) / 8 < entryCount || compressed > section.length ||
@@ -289,7 +284,7 @@ int ChmArchive::PrepareCompressed(Section& section) {
   const uint64_t intervals = (uncompressed + resetInterval - 1) / resetInterval;
   section.intervalStarts.reserve(intervals + 1);
   for (uint64_t k = 0; k < intervals; ++k) {
-    const uint64_t start = Le64(table.data() + tableOffset + 8 * (k * framesPerInterval));
+    const uint64_t start = GetLe64(table.data() + tableOffset + 8 * (k * framesPerInterval));
     if (start > compressed || (k == 0 ? start != 0 : start < section.intervalStarts.back()))
       return section.status;
     section.intervalStarts.push_back(start);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "LittleEndian.h"
+
 namespace {
 
 constexpr unsigned kMaxCodeBits = 16;
@@ -25,10 +27,6 @@ struct SlotTables {
 };
 constexpr SlotTables kSlots;
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 // Bits are read most significant first from 16-bit little-endian words. Past the
@@ -44,7 +42,7 @@ class LzxDecoder::BitReader {
     while (bits_ <= 48) {
       uint32_t word = 0;
       if (pos_ + 1 < data_.size()) {
-        word = data_[pos_] | (static_cast<uint32_t>(data_[pos_ + 1]) << 8);
+        word = GetLe16(data_.data() + pos_);
       } else if (pos_ < data_.size()) {
         word = data_[pos_];
       }
@@ -298,9 +296,9 @@ int LzxDecoder::ReadBlockHeader(BitReader& in) {
       in.EnterByteMode();
       uint8_t stored[12];
       if (!in.TakeBytes(stored, sizeof stored)) return kBadData;
-      r0_ = ReadLe32(stored);
-      r1_ = ReadLe32(stored + 4);
-      r2_ = ReadLe32(stored + 8);
+      r0_ = GetLe32(stored);
+      r1_ = GetLe32(stored + 4);
+      r2_ = GetLe32(stored + 8);
       break;
     }
     default:
@@ -438,7 +436,7 @@ void LzxDecoder::TranslateE8(std::span<uint8_t> frame) {
       continue;
     }
     const int64_t current = static_cast<int64_t>(outputPos_ + i);
-    const int64_t absolute = static_cast<int32_t>(ReadLe32(&frame[i + 1]));
+    const int64_t absolute = static_cast<int32_t>(GetLe32(&frame[i + 1]));
     if (absolute >= -current && absolute < fileSize) {
       const int64_t relative = absolute < 0 ? absolute + fileSize : absolute - current;
       const auto value = static_cast<uint32_t>(relative);

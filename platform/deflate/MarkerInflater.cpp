@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeflateTables.h"
+#include "LittleEndian.h"
 #include "RawInflater.h"
 
 namespace rawinflate {
@@ -100,17 +102,12 @@ constexpr unsigned kCodeLengthBits = 7;
 constexpr size_t kLiteralTableSize = (1u << kLiteralBits) + 288 * (1u << (15 - kLiteralBits));
 constexpr size_t kDistanceTableSize = (1u << kDistanceBits) + 32 * (1u << (15 - kDistanceBits));
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+using deflate_tables::kCodeLengthOrder;
+using deflate_tables::kDeflateDistanceCodes;
+using deflate_tables::kDistanceBase;
+using deflate_tables::kDistanceExtra;
+using deflate_tables::kLengthBase;
+using deflate_tables::kLengthExtra;
 
 // Literal/length symbols 286 and 287 and distances 30 and 31 stand for nothing.
 uint32_t LiteralEntry(unsigned symbol, unsigned bits) {
@@ -121,7 +118,7 @@ uint32_t LiteralEntry(unsigned symbol, unsigned bits) {
   return MakeEntry(0, kInvalid, 0, bits);
 }
 uint32_t DistanceEntry(unsigned symbol, unsigned bits) {
-  if (symbol < 30) return MakeEntry(kDistanceBase[symbol], kDistance, kDistanceExtra[symbol], bits);
+  if (symbol < kDeflateDistanceCodes) return MakeEntry(kDistanceBase[symbol], kDistance, kDistanceExtra[symbol], bits);
   return MakeEntry(0, kInvalid, 0, bits);
 }
 uint32_t CodeLengthEntry(unsigned symbol, unsigned bits) {
@@ -393,8 +390,8 @@ class PieceDecoder {
     bits_.AlignToByte();
     const uint8_t* head = bits_.BytesAt(4);
     if (head == nullptr) return false;
-    const unsigned length = head[0] | head[1] << 8;
-    if ((length ^ (head[2] | head[3] << 8)) != 0xffff) return false;
+    const unsigned length = GetLe16(head);
+    if ((length ^ GetLe16(head + 2)) != 0xffff) return false;
     const uint8_t* data = bits_.BytesAt(4 + length);
     if (data == nullptr) return false;
     data += 4;
@@ -568,7 +565,7 @@ Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* lates
   const size_t at = static_cast<size_t>(boundary >> 3);
   if (at + 4 > size) return Candidate::kNone;
   const uint8_t* len = in + at;
-  if (((len[0] | len[1] << 8) ^ (len[2] | len[3] << 8)) != 0xffff) return Candidate::kNone;
+  if ((GetLe16(len) ^ GetLe16(len + 2)) != 0xffff) return Candidate::kNone;
   *latestStart = boundary - 3;
   return Candidate::kStored;
 }

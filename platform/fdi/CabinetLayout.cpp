@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace {
 
 constexpr size_t kFixedHeader = 36;
@@ -13,12 +15,6 @@ constexpr uint16_t kFlagReserve = 0x04;
 constexpr uint16_t kContinuedFromPrevious = 0xFFFD;
 constexpr uint16_t kContinuedToNext = 0xFFFE;
 constexpr uint16_t kContinuedBothWays = 0xFFFF;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Reads at absolute offsets through the caller's functions.
 class CabinetReader {
@@ -62,12 +58,12 @@ class CabinetReader {
 
 bool ParseFixedHeader(const unsigned char* h, FdiCabinetInfo* info) {
   if (std::memcmp(h, "MSCF", 4) != 0) return false;
-  const uint16_t flags = Le16(h + 30);
-  info->cabinetSize = Le32(h + 8);
-  info->folderCount = Le16(h + 26);
-  info->fileCount = Le16(h + 28);
-  info->setId = Le16(h + 32);
-  info->cabinetIndex = Le16(h + 34);
+  const uint16_t flags = GetLe16(h + 30);
+  info->cabinetSize = GetLe32(h + 8);
+  info->folderCount = GetLe16(h + 26);
+  info->fileCount = GetLe16(h + 28);
+  info->setId = GetLe16(h + 32);
+  info->cabinetIndex = GetLe16(h + 34);
   info->hasPrevious = (flags & kFlagPrevious) != 0;
   info->hasNext = (flags & kFlagNext) != 0;
   info->hasReserve = (flags & kFlagReserve) != 0;
@@ -98,7 +94,7 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
     if (!reader.ReadAt(offset, r, sizeof r)) return false;
     folderReserve = r[2];
     dataReserve = r[3];
-    offset += 4 + Le16(r);
+    offset += 4 + GetLe16(r);
   }
   if (layout->info.hasPrevious &&
       !(reader.ReadName(offset, &layout->previousName) && reader.ReadName(offset, nullptr)))
@@ -112,7 +108,7 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
     unsigned char f[8];
     if (!reader.ReadAt(offset, f, sizeof f)) return false;
     offset += sizeof f + folderReserve;
-    layout->folders.push_back({Le16(f + 6), 0, 0, Le32(f), Le16(f + 4)});
+    layout->folders.push_back({GetLe16(f + 6), 0, 0, GetLe32(f), GetLe16(f + 4)});
   }
 
   // Only the folder index of each file matters here: does the set go on from before?
@@ -122,7 +118,7 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
   for (unsigned i = 0; i < layout->info.fileCount; ++i) {
     unsigned char e[16];
     if (!reader.ReadAt(fileOffset, e, sizeof e)) break;
-    const uint16_t folder = Le16(e + 8);
+    const uint16_t folder = GetLe16(e + 8);
     if (folder == kContinuedFromPrevious || folder == kContinuedBothWays)
       layout->continuesPreviousFolder = true;
     if (folder >= kContinuedFromPrevious && folder <= kContinuedBothWays) layout->spansCabinets = true;
@@ -139,9 +135,9 @@ bool ReadCabinetLayout(const FdiFunctions& io, FdiHandle handle, CabinetLayout* 
     for (unsigned b = 0; b < folder.blockCount && budget > 0; ++b, --budget) {
       unsigned char d[8];
       if (!reader.ReadAt(block, d, sizeof d)) break;
-      folder.packedSize += Le16(d + 4);
-      folder.unpackedSize += Le16(d + 6);
-      block += sizeof d + dataReserve + Le16(d + 4);
+      folder.packedSize += GetLe16(d + 4);
+      folder.unpackedSize += GetLe16(d + 6);
+      block += sizeof d + dataReserve + GetLe16(d + 4);
     }
   }
   return true;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace {
 
 constexpr size_t kFrame = 32768;
@@ -15,11 +17,6 @@ constexpr size_t kReadSize = 256 * 1024;
 // More than the general decompressor reads ahead of the frame it decodes (its
 // input pieces are 4 KB, and its bit reader looks a few bytes further).
 constexpr uint64_t kDecompressorReadAhead = 64 * 1024;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The cabinet checksum: the XOR of the little-endian words of the data, its
 // last odd bytes taken most significant first, then of the block's size words.
@@ -32,10 +29,10 @@ uint32_t BlockChecksum(const uint8_t* data, size_t size, const uint8_t* sizeWord
     wide ^= word;
   }
   uint32_t sum = static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
-  for (; i + 4 <= size; i += 4) sum ^= Le32(data + i);
+  for (; i + 4 <= size; i += 4) sum ^= GetLe32(data + i);
   uint32_t tail = 0;
   for (; i < size; ++i) tail = tail << 8 | data[i];
-  return sum ^ tail ^ Le32(sizeWords);
+  return sum ^ tail ^ GetLe32(sizeWords);
 }
 
 }  // namespace
@@ -80,9 +77,9 @@ bool FolderStream::CheckNextBlock() {
   const size_t head = kBlockHeader + place_.dataReserve;
   if (!Have(nextBlockAt_, head)) return false;
   const uint8_t* header = At(nextBlockAt_);
-  const uint32_t storedSum = Le32(header);
-  const size_t packed = static_cast<size_t>(header[4] | header[5] << 8);
-  const size_t unpacked = static_cast<size_t>(header[6] | header[7] << 8);
+  const uint32_t storedSum = GetLe32(header);
+  const size_t packed = GetLe16(header + 4);
+  const size_t unpacked = GetLe16(header + 6);
   if (unpacked == 0 || unpacked > kFrame || packed > kBlockInputMax) return false;
   if (!Have(nextBlockAt_, head + packed)) return false;
   header = At(nextBlockAt_);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "DiskWalk.h"
+#include "LittleEndian.h"
 #include "ParallelInflater.h"
 #include "GtKit.h"
 #include "ResultCodes.h"
@@ -30,10 +31,6 @@ enum GzipFlags : uint8_t {
   kFlagComment = 0x10,
   kFlagsReserved = 0xE0,
 };
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Not zeroed: every byte is written before it is read.
 std::unique_ptr<uint8_t[]> Bytes(size_t size) { return std::unique_ptr<uint8_t[]>(new uint8_t[size]); }
@@ -91,7 +88,7 @@ int GzipReader::ReadHeader(GzipHeader& header, bool keepComment) {
   header.method = fixed[2];
   header.flags = fixed[3];
   if (header.method != Z_DEFLATED || (header.flags & kFlagsReserved)) return AR_BAD_STRUCTURE;
-  header.mtime = Le32(fixed + 4);
+  header.mtime = GetLe32(fixed + 4);
   crc = crc32(crc, fixed, sizeof fixed);
 
   auto next = [&](int* c) {
@@ -141,8 +138,8 @@ bool GzipReader::ReadTrailer(uint32_t* crc, uint32_t* size) {
   if (fd_ < 0 || fileSize_ < 18) return false;
   uint8_t tail[8];
   if (pread(fd_, tail, sizeof tail, static_cast<off_t>(fileSize_ - 8)) != 8) return false;
-  *crc = Le32(tail);
-  *size = Le32(tail + 4);
+  *crc = GetLe32(tail);
+  *size = GetLe32(tail + 4);
   return true;
 }
 
@@ -175,8 +172,8 @@ int GzipReader::InflateMember(RawInflater& inflater,
     if (c < 0) return AR_UNEXPECTED_EOF;
     b = static_cast<uint8_t>(c);
   }
-  if (Le32(trailer) != crc) return AR_BAD_CRC;
-  if (Le32(trailer + 4) != static_cast<uint32_t>(size)) return AR_BAD_STRUCTURE;
+  if (GetLe32(trailer) != crc) return AR_BAD_CRC;
+  if (GetLe32(trailer + 4) != static_cast<uint32_t>(size)) return AR_BAD_STRUCTURE;
   member_ = {crc, size};
   return AR_OK;
 }
@@ -242,8 +239,8 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
       whole = whole && c >= 0;
       b = static_cast<uint8_t>(c);
     }
-    if (whole && Le32(trailer) == result.crc &&
-        Le32(trailer + 4) == static_cast<uint32_t>(result.size)) {
+    if (whole && GetLe32(trailer) == result.crc &&
+        GetLe32(trailer + 4) == static_cast<uint32_t>(result.size)) {
       member_ = {result.crc, result.size};
       return AR_OK;
     }

@@ -54,6 +54,7 @@ bool LoadLibarchive();
   X(archive_read_next_header) \
   X(archive_read_open1) \
   X(archive_read_set_callback_data) \
+  X(archive_read_set_format) \
   X(archive_read_set_read_callback) \
   X(archive_read_set_skip_callback) \
   X(archive_read_support_format_tar) \

@@ -79,29 +79,6 @@ bool PlainOctal(const unsigned char* field, size_t size, uint64_t* value) {
   return true;
 }
 
-// libarchive's check of a number field when it decides whether a file is a tar.
-bool BidNumberField(const unsigned char* field, size_t size) {
-  if (field[0] == 128 || field[0] == 255 || field[0] == 0) return true;
-  size_t i = 0;
-  while (i < size && field[i] == ' ') ++i;
-  while (i < size && field[i] >= '0' && field[i] <= '7') ++i;
-  for (; i < size; ++i)
-    if (field[i] != ' ' && field[i] != '\0') return false;
-  return true;
-}
-
-bool LibarchiveTakesAsTar(const unsigned char* block) {
-  const unsigned char type = block[156];
-  const bool letterOrDigit = (type >= '0' && type <= '9') || (type >= 'A' && type <= 'Z') ||
-                             (type >= 'a' && type <= 'z');
-  if (type != 0 && !letterOrDigit) return false;
-  static constexpr std::pair<size_t, size_t> kFields[] = {
-      {100, 8}, {108, 8}, {116, 8}, {136, 12}, {124, 12}, {329, 8}, {337, 8}};
-  for (const auto& [at, size] : kFields)
-    if (!BidNumberField(block + at, size)) return false;
-  return true;
-}
-
 // The text of a NUL-padded field; false unless it is plain ASCII.
 bool AsciiText(const unsigned char* text, size_t size, std::string* out) {
   const size_t length = std::find(text, text + size, '\0') - text;
@@ -198,7 +175,6 @@ TarHeaderWalker::Step TarHeaderWalker::Next(TarListedEntry* entry) {
     next_ = at + kBlock;
     return Step::Damaged;
   }
-  if (first && !LibarchiveTakesAsTar(block)) return Step::Unsure;
   lastChainAt_ = at;
   entry->checksum = ChecksumField(block);
 

@@ -19,6 +19,10 @@
 
 namespace gtkit {
 
+namespace {
+bool ChecksumMatches(const unsigned char* block);
+}  // namespace
+
 TarReader::~TarReader() {
   if (archive_ != nullptr) archive_read_free(archive_);
   if (fd_ >= 0) close(fd_);
@@ -86,6 +90,11 @@ int TarReader::StartAt(uint64_t offset) {
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;
   // Plain tar only: a compressed tar is a gzip file with one member.
   archive_read_support_format_tar(archive_);
+  // A block whose checksum holds is a header to GNU tar whatever its other fields
+  // hold; libarchive's own test would refuse, say, text in a file's device numbers.
+  unsigned char block[512];
+  if (ReadBlock(offset, block) && ChecksumMatches(block))
+    archive_read_set_format(archive_, ARCHIVE_FORMAT_TAR);
   base_ = offset;
   readAt_ = offset;
   filled_ = 0;

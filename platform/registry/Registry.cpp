@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Hive.h"
+#include "LittleEndian.h"
 
 using registry::Hive;
 
@@ -77,7 +78,7 @@ long QueryTyped(HKEY key, std::string_view name, std::initializer_list<uint32_t>
 template <typename Number>
 std::array<uint8_t, sizeof(Number)> LittleEndian(Number value) {
   std::array<uint8_t, sizeof(Number)> bytes;
-  for (size_t i = 0; i < sizeof(Number); ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  PutLe(bytes.data(), value, sizeof(Number));
   return bytes;
 }
 
@@ -88,8 +89,8 @@ long QueryNumber(HKEY key, std::string_view name, uint32_t type, Number* value) 
   long result = QueryTyped(key, name, {type}, &data);
   if (result == ERROR_SUCCESS && data.size() != sizeof(Number)) result = ERROR_INVALID_PARAMETER;
   if (result == ERROR_SUCCESS && value) {
-    *value = 0;
-    for (size_t i = sizeof(Number); i-- > 0;) *value = static_cast<Number>((*value << 8) | data[i]);
+    if constexpr (sizeof(Number) == 8) *value = static_cast<Number>(GetLe64(data.data()));
+    else *value = static_cast<Number>(GetLe32(data.data()));
   }
   return result;
 }

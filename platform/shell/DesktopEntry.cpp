@@ -58,9 +58,9 @@ std::string EscapeKeyFileString(std::string_view text) {
   return out;
 }
 
-std::string QuoteExecArgument(std::string_view argument) {
+std::string QuoteExecArgument(std::string_view argument, bool alwaysQuote) {
   std::string out;
-  const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+  const bool quote = alwaysQuote || argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
   if (quote) out += '"';
   for (const char c : argument) {
     if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';

@@ -12,8 +12,9 @@ namespace shell {
 std::string EscapeKeyFileString(std::string_view text);
 // One argument of an Exec= line: quoted when it holds a reserved character, with
 // '"', '`', '$' and '\' escaped inside the quotes; '%' doubled so it is never a
-// field code.
-std::string QuoteExecArgument(std::string_view argument);
+// field code. `alwaysQuote` quotes it whatever it holds, as launchers of a
+// program in a folder the user picks write it.
+std::string QuoteExecArgument(std::string_view argument, bool alwaysQuote = false);
 // The Exec= value of a command, with the string-value escapes applied.
 std::string BuildExecValue(const std::vector<std::string>& command);
 // The command of an Exec= value as written in a file (field codes left in place).

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <strings.h>
 
 #include "DesktopEntry.h"
+#include "MimeAssociations.h"
 #include "ProgramLauncher.h"
 #include "XdgFolders.h"
 
@@ -53,18 +53,10 @@ int ReplaceFile(const std::string& file, const std::string& text) {
 
 std::string EntryText(const FileTypeClaim& claim) {
   // The program always in quotes, so a path with blanks stays one argument.
-  std::string program;
-  for (const char c : claim.program) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') program += '\\';
-    if (c == '%') program += '%';
-    program += c;
-  }
-  std::string exec = "\"" + program + "\" %f";
-  std::string escaped;
-  for (const char c : exec) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  const std::string exec = EscapeKeyFileString(QuoteExecArgument(claim.program, true) + " %f");
   std::string types;
   for (const auto& type : claim.mimeTypes) types += type + ";";
-  return "[Desktop Entry]\nType=Application\nName=" + claim.name + "\nExec=" + escaped +
+  return "[Desktop Entry]\nType=Application\nName=" + claim.name + "\nExec=" + exec +
          "\nMimeType=" + types + "\nNoDisplay=true\nTerminal=false\n";
 }
 
@@ -100,34 +92,6 @@ std::string MergedMimeApps(const std::string& file, const FileTypeClaim& claim) 
   return out;
 }
 
-// The names of the running desktop, lower case, as mimeapps.list files carry them.
-std::vector<std::string> CurrentDesktops() {
-  std::vector<std::string> desktops;
-  if (const char* current = std::getenv("XDG_CURRENT_DESKTOP")) {
-    std::stringstream list(current);
-    for (std::string name; std::getline(list, name, ':');) {
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (!name.empty()) desktops.push_back(name);
-    }
-  }
-  return desktops;
-}
-
-// mimeapps.list files by precedence (desktop-specific ones first in each folder).
-std::vector<std::string> MimeAppsFiles() {
-  const std::vector<std::string> desktops = CurrentDesktops();
-  std::vector<std::string> folders{ConfigHome()};
-  for (const auto& folder : ConfigDirs()) folders.push_back(folder);
-  folders.push_back(DataHome() + "/applications");
-  for (const auto& folder : DataDirs()) folders.push_back(folder + "/applications");
-  std::vector<std::string> files;
-  for (const auto& folder : folders) {
-    for (const auto& desktop : desktops) files.push_back(folder + "/" + desktop + "-mimeapps.list");
-    files.push_back(folder + "/mimeapps.list");
-  }
-  return files;
-}
-
 }  // namespace
 
 int RegisterFileTypes(const FileTypeClaim& claim) {
@@ -139,7 +103,7 @@ int RegisterFileTypes(const FileTypeClaim& claim) {
   const std::string list = config + "/mimeapps.list";
   if (const int error = ReplaceFile(list, MergedMimeApps(list, claim))) return error;
   // The user's list for this desktop comes first; a default there would win.
-  for (const auto& desktop : CurrentDesktops()) {
+  for (const auto& desktop : CurrentDesktopNames()) {
     const std::string own = config + "/" + desktop + "-mimeapps.list";
     if (::access(own.c_str(), F_OK) != 0) continue;
     if (const int error = ReplaceFile(own, MergedMimeApps(own, claim))) return error;
@@ -151,7 +115,7 @@ int RegisterFileTypes(const FileTypeClaim& claim) {
 }
 
 std::string ListedDefaultFor(const std::string& mimeType) {
-  for (const auto& file : MimeAppsFiles()) {
+  for (const auto& file : MimeAppsListFiles()) {
     const std::string value = ReadKeyFileValue(file, "Default Applications", mimeType);
     const std::string first = value.substr(0, value.find(';'));
     if (!first.empty()) return first;

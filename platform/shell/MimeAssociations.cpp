@@ -43,8 +43,9 @@ std::vector<std::string> ListedApplications(const std::string& file, std::string
   return SplitList(ReadKeyFileValue(file, group, mimeType));
 }
 
-// mimeapps.list files by precedence, desktop-specific ones first in each folder.
-std::vector<std::string> MimeAppsLists() {
+}  // namespace
+
+std::vector<std::string> CurrentDesktopNames() {
   std::vector<std::string> desktops;
   if (const char* current = std::getenv("XDG_CURRENT_DESKTOP")) {
     for (std::string_view list = current; !list.empty();) {
@@ -55,6 +56,11 @@ std::vector<std::string> MimeAppsLists() {
       list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
     }
   }
+  return desktops;
+}
+
+std::vector<std::string> MimeAppsListFiles() {
+  const std::vector<std::string> desktops = CurrentDesktopNames();
   std::vector<std::string> folders{ConfigHome()};
   for (const auto& folder : ConfigDirs()) folders.push_back(folder);
   folders.push_back(DataHome() + "/applications");
@@ -66,8 +72,6 @@ std::vector<std::string> MimeAppsLists() {
   }
   return files;
 }
-
-}  // namespace
 
 std::string MimeTypeForFileName(std::string_view fileName) {
   const size_t slash = fileName.find_last_of('/');
@@ -115,7 +119,7 @@ std::string FindDesktopFile(std::string_view desktopId) {
 
 std::string DefaultApplicationFor(std::string_view mimeType) {
   if (mimeType.empty()) return {};
-  const auto lists = MimeAppsLists();
+  const auto lists = MimeAppsListFiles();
   for (const char* group : {"Default Applications", "Added Associations"}) {
     for (const auto& file : lists) {
       for (const auto& id : ListedApplications(file, group, mimeType)) {

@@ -5,8 +5,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
+
+// The running desktop's names from XDG_CURRENT_DESKTOP, lower case, as
+// mimeapps.list files carry them.
+std::vector<std::string> CurrentDesktopNames();
+// The mimeapps.list files by precedence: the user's config, the system's
+// config folders, then the applications folders; in each the desktop-specific
+// lists before the plain one.
+std::vector<std::string> MimeAppsListFiles();
 
 // The MIME type the name's globs give ("application/zip"), or empty.
 std::string MimeTypeForFileName(std::string_view fileName);

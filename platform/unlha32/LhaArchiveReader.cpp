@@ -10,6 +10,7 @@
 
 #include "DosTime.h"
 #include "EntrySelection.h"
+#include "LittleEndian.h"
 #include "TextCodec.h"
 #include "UnLha32.h"
 
@@ -35,26 +36,6 @@ int StreamSkip(void* handle, size_t bytes) {
 
 const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, nullptr};
 
-uint32_t ToDosDateTime(int64_t seconds) {
-  const std::time_t when = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
-  const uint32_t date = static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
-                                              tm.tm_mday);
-  const uint32_t time =
-      static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  return (date << 16) | time;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t ReadLe64(const uint8_t* p) {
-  return static_cast<uint64_t>(ReadLe32(p)) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32;
-}
-
 // The 64-bit sizes of extended header 0x42 in a level-2 header, which this
 // liblhasa does not read: it keeps the 32-bit fields.
 bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* original) {
@@ -62,14 +43,14 @@ bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* orig
   const uint8_t* raw = header.raw_data;
   const size_t length = header.raw_data_len;
   size_t at = 26;
-  for (size_t next = raw[24] | raw[25] << 8; next != 0 && at + next <= length;) {
+  for (size_t next = GetLe16(raw + 24); next != 0 && at + next <= length;) {
     if (next < 3) return false;
     if (raw[at] == 0x42 && next >= 3 + 16) {
-      *packed = ReadLe64(raw + at + 1);
-      *original = ReadLe64(raw + at + 9);
+      *packed = GetLe64(raw + at + 1);
+      *original = GetLe64(raw + at + 9);
       return true;
     }
-    const size_t following = raw[at + next - 2] | raw[at + next - 1] << 8;
+    const size_t following = GetLe16(raw + at + next - 2);
     at += next;
     next = following;
   }
@@ -107,8 +88,8 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   m.modified = header.timestamp;
   if (header.raw_data_len > 20) m.dosAttributes = header.raw_data[19];
   m.dosDateTime = header.header_level <= 1 && header.raw_data_len > 18
-                      ? ReadLe32(header.raw_data + 15)
-                      : ToDosDateTime(header.timestamp);
+                      ? GetLe32(header.raw_data + 15)
+                      : UnixTimeToDosStamp(header.timestamp);
   if (LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS)) m.unixMode = header.unix_perms & 07777;
   return m;
 }
@@ -127,7 +108,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   if ((level != 0 && level != 1) || total > static_cast<size_t>(got) || total < 24) return false;
   uint8_t sum = 0;
   for (size_t i = 2; i < total; ++i) sum = static_cast<uint8_t>(sum + h[i]);
-  if (sum != h[1] || ReadLe32(h + 11) != 0) return false;
+  if (sum != h[1] || GetLe32(h + 11) != 0) return false;
   if (std::memcmp(h + 2, "-lh0-", 5) != 0 && std::memcmp(h + 2, "-lhd-", 5) != 0) return false;
   const size_t nameLength = h[21];
   if (22 + nameLength + 2 > total) return false;
@@ -138,7 +119,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   if (level == 1) {
     if (total < 22 + nameLength + 5) return false;
     uint64_t at = offset + total;
-    uint32_t next = static_cast<uint32_t>(h[total - 2]) | static_cast<uint32_t>(h[total - 1]) << 8;
+    uint32_t next = GetLe16(h + total - 2);
     while (next != 0) {
       if (next < 3) return false;
       std::vector<uint8_t> ext(next);
@@ -147,10 +128,10 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
       if (ext[0] == 0x02) folder.assign(reinterpret_cast<const char*>(ext.data() + 1), next - 3);
       extTotal += next;
       at += next;
-      next = static_cast<uint32_t>(ext[next - 2]) | static_cast<uint32_t>(ext[next - 1]) << 8;
+      next = GetLe16(ext.data() + next - 2);
     }
   }
-  const uint32_t packed = ReadLe32(h + 7);
+  const uint32_t packed = GetLe32(h + 7);
   if (packed != extTotal) return false;  // an empty body, as the shape says
   std::string path = folder + name;
   for (char& c : path)
@@ -169,12 +150,10 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;
   out.dosAttributes = h[19];
-  out.dosDateTime = ReadLe32(h + 15);
+  out.dosDateTime = GetLe32(h + 15);
   out.modified = DosStampToUnixTime(out.dosDateTime);
   return true;
 }
-
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // A header liblhasa refuses (a symlink without its target, an unknown layout):
 // when its sizes place the next header inside the file, the member is recorded
@@ -194,20 +173,20 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
     if (sum != h[1]) return false;
     name.assign(reinterpret_cast<const char*>(h + 22), std::min<size_t>(h[21], headerSize - 22));
   } else if (level == 2) {
-    headerSize = ReadLe16(h);
+    headerSize = GetLe16(h);
     // The extended headers: the file name is type 1.
     for (uint64_t at = 24; at + 2 <= headerSize && at + 2 <= static_cast<uint64_t>(got);) {
-      const uint16_t next = ReadLe16(h + at);
+      const uint16_t next = GetLe16(h + at);
       if (next < 3 || at + 2 + next > static_cast<uint64_t>(got)) break;
       if (h[at + 2] == 0x01) name.assign(reinterpret_cast<const char*>(h + at + 3), next - 3);
       at += next;
     }
   } else if (level == 3) {
-    headerSize = ReadLe32(h + 24);
+    headerSize = GetLe32(h + 24);
   } else {
     return false;
   }
-  const uint64_t packed = ReadLe32(h + 7);
+  const uint64_t packed = GetLe32(h + 7);
   const uint64_t end = offset + headerSize + packed;
   if (headerSize < 24 || end > source.Size()) return false;
   name = name.substr(0, name.find('|'));
@@ -219,12 +198,12 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.headerOffset = offset;
   out.dataOffset = end - packed;
   out.packedSize = packed;
-  out.originalSize = ReadLe32(h + 11);
+  out.originalSize = GetLe32(h + 11);
   out.name = Utf8OrOemNameToUtf8(name.empty() ? std::string("?") : name);
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
-  out.dosDateTime = level <= 1 ? ReadLe32(h + 15) : ToDosDateTime(static_cast<int32_t>(ReadLe32(h + 15)));
-  out.modified = level <= 1 ? DosStampToUnixTime(out.dosDateTime) : static_cast<int32_t>(ReadLe32(h + 15));
+  out.dosDateTime = level <= 1 ? GetLe32(h + 15) : UnixTimeToDosStamp(static_cast<int32_t>(GetLe32(h + 15)));
+  out.modified = level <= 1 ? DosStampToUnixTime(out.dosDateTime) : static_cast<int32_t>(GetLe32(h + 15));
   out.brokenHeader = true;
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace {
 
 constexpr uint32_t kIv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
@@ -20,9 +22,6 @@ constexpr uint8_t kSigma[10][16] = {
 };
 
 uint32_t Rotr(uint32_t x, int n) { return x >> n | x << (32 - n); }
-uint32_t Load32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -37,7 +36,7 @@ void Blake2sp::Init(State* s, uint32_t nodeOffset, uint32_t nodeDepth, bool last
 
 void Blake2sp::Compress(State* s, const uint8_t block[64]) {
   uint32_t m[16], v[16];
-  for (int i = 0; i < 16; ++i) m[i] = Load32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) m[i] = GetLe32(block + 4 * i);
   for (int i = 0; i < 8; ++i) v[i] = s->h[i];
   for (int i = 0; i < 8; ++i) v[8 + i] = kIv[i];
   v[12] ^= s->t[0];

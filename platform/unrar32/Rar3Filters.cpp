@@ -4,17 +4,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "LittleEndian.h"
 
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+namespace {
 
 bool E8(std::vector<uint8_t>* block, uint32_t fileOffset, bool e9) {
   const uint32_t size = static_cast<uint32_t>(block->size());
@@ -26,11 +18,11 @@ bool E8(std::vector<uint8_t>* block, uint32_t fileOffset, bool e9) {
     const uint8_t byte = data[at++];
     if (byte != 0xE8 && byte != second) continue;
     const uint32_t offset = at + fileOffset;
-    const uint32_t address = Get32(data + at);
+    const uint32_t address = GetLe32(data + at);
     if (address & 0x80000000u) {
-      if (((address + offset) & 0x80000000u) == 0) Put32(data + at, address + kFileSize);
+      if (((address + offset) & 0x80000000u) == 0) PutLe(data + at, address + kFileSize, 4);
     } else if (((address - kFileSize) & 0x80000000u) != 0) {
-      Put32(data + at, address - offset);
+      PutLe(data + at, address - offset, 4);
     }
     at += 4;
   }
@@ -39,7 +31,7 @@ bool E8(std::vector<uint8_t>* block, uint32_t fileOffset, bool e9) {
 
 uint32_t ItaniumBits(const uint8_t* data, uint32_t bitPos, uint32_t count) {
   const uint8_t* p = data + bitPos / 8;
-  const uint32_t field = Get32(p) >> (bitPos & 7);
+  const uint32_t field = GetLe32(p) >> (bitPos & 7);
   return field & (0xFFFFFFFFu >> (32 - count));
 }
 

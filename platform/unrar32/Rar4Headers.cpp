@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DosTime.h"
+#include "LittleEndian.h"
 #include "RarHeaderWalk.h"
 #include "TextCodec.h"
 
@@ -60,7 +61,7 @@ std::string DecodeRar4UnicodeName(const std::string& field) {
         case 1: wide.push_back(static_cast<uint16_t>(enc[at++] | highByte << 8)); break;
         case 2:
           if (at + 1 >= encSize) return NameToUtf8(plain);
-          wide.push_back(static_cast<uint16_t>(enc[at] | enc[at + 1] << 8));
+          wide.push_back(GetLe16(enc + at));
           at += 2;
           break;
         case 3: {
@@ -107,7 +108,7 @@ RarScanResult ReadRar4Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
   if (!w.encrypted) {
     uint8_t base[7];
     if (!w.volume->ReadAt(pos, base, 7)) return RarScanResult::Damaged;
-    const uint32_t size = Le16(base + 5);
+    const uint32_t size = GetLe16(base + 5);
     if (size < 7) return RarScanResult::Damaged;
     header->resize(size);
     if (!w.volume->ReadAt(pos, header->data(), size)) return RarScanResult::Damaged;
@@ -127,7 +128,7 @@ RarScanResult ReadRar4Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
   uint8_t plain[16];
   std::memcpy(plain, first, 16);
   if (!aes.Decrypt(plain, 16)) return RarScanResult::Damaged;
-  const uint32_t size = Le16(plain + 5);
+  const uint32_t size = GetLe16(plain + 5);
   if (size < 7) return RarScanResult::BadPassword;
   const size_t padded = (size + 15) & ~size_t{15};
   header->resize(padded);
@@ -138,7 +139,7 @@ RarScanResult ReadRar4Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
     if (!aes.Decrypt(header->data() + 16, padded - 16)) return RarScanResult::Damaged;
   }
   const uint32_t crc = Crc32(header->data() + 2, size - 2) & 0xFFFF;
-  if (crc != Le16(header->data())) return RarScanResult::BadPassword;
+  if (crc != GetLe16(header->data())) return RarScanResult::BadPassword;
   header->resize(size);
   *headerEnd = pos + 8 + padded;
   return RarScanResult::Ok;
@@ -147,14 +148,14 @@ RarScanResult ReadRar4Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
 // The comment block (type 0x75) that RAR 1.5 and 2 keep inside a header.
 std::optional<RarEntry> OldComment(const uint8_t* p, size_t available, uint32_t volume, uint64_t at) {
   if (available < 13 || p[2] != 0x75) return std::nullopt;
-  const uint32_t size = Le16(p + 5);
+  const uint32_t size = GetLe16(p + 5);
   if (size < 13 || size > available) return std::nullopt;
   RarEntry c;
   c.name = "CMT";
-  c.unpackedSize = Le16(p + 7);
+  c.unpackedSize = GetLe16(p + 7);
   c.version = p[9];
   c.method = p[10] >= 0x30 && p[10] <= 0x35 ? p[10] - 0x30 : 6;
-  c.crc = Le16(p + 11);  // only the low half of the CRC is kept here
+  c.crc = GetLe16(p + 11);  // only the low half of the CRC is kept here
   c.packedSize = size - 13;
   c.dictionarySize = 64 << 10;
   c.segments.push_back({volume, at + 13, size - 13u});
@@ -172,7 +173,7 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
     const RarScanResult read = ReadRar4Header(w, pos, &h, &headerEnd);
     if (read != RarScanResult::Ok) return read;
     const unsigned type = h[2];
-    const uint32_t flags = Le16(h.data() + 3);
+    const uint32_t flags = GetLe16(h.data() + 3);
     const size_t size = h.size();
     uint64_t next = headerEnd;
 
@@ -190,14 +191,14 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       }
     } else if (type == 0x74 || type == 0x7A) {  // file, service
       if (size < 32) return RarScanResult::Damaged;
-      uint64_t packed = Le32(h.data() + 7);
-      uint64_t unpacked = Le32(h.data() + 11);
-      const unsigned nameSize = Le16(h.data() + 26);
+      uint64_t packed = GetLe32(h.data() + 7);
+      uint64_t unpacked = GetLe32(h.data() + 11);
+      const unsigned nameSize = GetLe16(h.data() + 26);
       size_t at = 32;
       if (flags & 0x0100) {
         if (size < 40) return RarScanResult::Damaged;
-        packed |= static_cast<uint64_t>(Le32(h.data() + 32)) << 32;
-        unpacked |= static_cast<uint64_t>(Le32(h.data() + 36)) << 32;
+        packed |= static_cast<uint64_t>(GetLe32(h.data() + 32)) << 32;
+        unpacked |= static_cast<uint64_t>(GetLe32(h.data() + 36)) << 32;
         at = 40;
       }
       if (nameSize > size - at) return RarScanResult::Damaged;
@@ -205,7 +206,7 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       at += nameSize;
       // An old file comment inside the header is left out of the header's CRC.
       const size_t checked = (flags & 0x0008) ? at : size;
-      if ((Crc32(h.data() + 2, checked - 2) & 0xFFFF) != Le16(h.data()) && !w.encrypted && h[24] >= 20)
+      if ((Crc32(h.data() + 2, checked - 2) & 0xFFFF) != GetLe16(h.data()) && !w.encrypted && h[24] >= 20)
         return RarScanResult::Damaged;
       next += packed;
       if (next > w.end && !(flags & 0x0002)) return RarScanResult::Damaged;
@@ -214,13 +215,13 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       e.packedSize = packed;
       e.unpackedSize = unpacked;
       e.hostOs = h[15];
-      e.crc = Le32(h.data() + 16);
+      e.crc = GetLe32(h.data() + 16);
       e.hasCrc = true;
-      e.dosTime = Le32(h.data() + 20);
+      e.dosTime = GetLe32(h.data() + 20);
       e.mtime = DosStampToUnixTime(e.dosTime);
       e.version = h[24];
       e.method = h[25] >= 0x30 && h[25] <= 0x35 ? h[25] - 0x30 : 6;
-      e.attributes = Le32(h.data() + 28);
+      e.attributes = GetLe32(h.data() + 28);
       e.windowsAttributes = e.hostOs <= 2;
       e.solid = (flags & 0x0010) != 0;
       e.isDirectory = type == 0x74 && (flags & 0x00E0) == 0x00E0;
@@ -271,11 +272,11 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       // later versions are not used: each is skipped by its sizes. A type
       // outside the known range must prove itself a header by its CRC.
       const bool known = type >= 0x72 && type <= 0x7A;
-      if (!known && !w.encrypted && (Crc32(h.data() + 2, size - 2) & 0xFFFF) != Le16(h.data()))
+      if (!known && !w.encrypted && (Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetLe16(h.data()))
         return RarScanResult::Damaged;
       if (flags & 0x8000) {
         if (size < 11) return RarScanResult::Damaged;
-        next += Le32(h.data() + 7);
+        next += GetLe32(h.data() + 7);
         if (next > w.end) return RarScanResult::Damaged;
       }
     }
@@ -288,7 +289,7 @@ RarVolumePlace Rar4VolumePlace(RarVolume& volume, uint64_t start) {
   constexpr auto kFirst = RarVolumePlace::FirstOrAlone;
   uint8_t main[7];
   if (!volume.ReadAt(start + 7, main, sizeof main) || main[2] != 0x73) return kFirst;
-  const uint32_t flags = Le16(main + 3);
+  const uint32_t flags = GetLe16(main + 3);
   // A volume not marked first.
   return (flags & 0x0001) && !(flags & 0x0100) ? RarVolumePlace::Later : kFirst;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace {
 
 constexpr unsigned kMainSymbols = 306;
@@ -181,8 +183,7 @@ void Rar5Decoder::ApplyFilter(const PendingFilter& f, uint8_t* data) const {
         const uint8_t byte = data[at++];
         if (byte != 0xE8 && byte != second) continue;
         const uint32_t offset = (at + fileOffset) % kFileSize;
-        uint32_t address = data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
-                           static_cast<uint32_t>(data[at + 3]) << 24;
+        uint32_t address = GetLe32(data + at);
         bool write = false;
         if (address & 0x80000000u) {
           if (((address + offset) & 0x80000000u) == 0) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "DosTime.h"
+#include "LittleEndian.h"
 #include "RarHeaderWalk.h"
 #include "TextCodec.h"
 
@@ -12,15 +14,6 @@ namespace rar_headers {
 namespace {
 
 constexpr size_t kMaxHeader = 2u << 20;
-
-uint32_t UnixToDos(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207)
-    return 1u << 21 | 1u << 16;
-  return static_cast<uint32_t>((tm.tm_year - 80) << 25 | (tm.tm_mon + 1) << 21 | tm.tm_mday << 16 |
-                               tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
 
 class Vint {
  public:
@@ -108,13 +101,13 @@ bool ParseFileExtra(const uint8_t* extra, size_t size, RarEntry* e) {
       if (r.Next(&flags) && (flags & 0x02)) {
         if (flags & 0x01) {
           uint8_t t[4];
-          if (r.Bytes(t, 4)) e->mtime = Le32(t);
+          if (r.Bytes(t, 4)) e->mtime = GetLe32(t);
         } else {
           uint8_t t[8];
           if (r.Bytes(t, 8))
-            e->mtime = WindowsTimeToUnix(Le32(t) | static_cast<uint64_t>(Le32(t + 4)) << 32);
+            e->mtime = WindowsTimeToUnix(GetLe64(t));
         }
-        e->dosTime = UnixToDos(e->mtime);
+        e->dosTime = UnixTimeToDosStamp(e->mtime);
       }
     } else if (type == 4) {  // an earlier version of a file
       e->olderVersion = true;
@@ -144,7 +137,7 @@ RarScanResult ReadRar5Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
     const size_t sizeFieldLength = sizeReader.at();
     std::vector<uint8_t> whole(4 + sizeFieldLength + headerSize);
     if (!w.volume->ReadAt(pos, whole.data(), whole.size())) return RarScanResult::Damaged;
-    if (Crc32(whole.data() + 4, whole.size() - 4) != Le32(whole.data())) return RarScanResult::Damaged;
+    if (Crc32(whole.data() + 4, whole.size() - 4) != GetLe32(whole.data())) return RarScanResult::Damaged;
     header->assign(whole.begin() + 4 + sizeFieldLength, whole.end());
     *dataStart = pos + whole.size();
     return RarScanResult::Ok;
@@ -166,7 +159,7 @@ RarScanResult ReadRar5Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
     if (!w.volume->ReadAt(pos + 32, whole.data() + 16, padded - 16)) return RarScanResult::Damaged;
     if (!aes.Decrypt(whole.data() + 16, padded - 16)) return RarScanResult::Damaged;
   }
-  if (Crc32(whole.data() + 4, total - 4) != Le32(whole.data())) return RarScanResult::Damaged;
+  if (Crc32(whole.data() + 4, total - 4) != GetLe32(whole.data())) return RarScanResult::Damaged;
   header->assign(whole.begin() + 4 + sizeReader.at(), whole.begin() + total);
   *dataStart = pos + 16 + padded;
   return RarScanResult::Ok;
@@ -227,12 +220,12 @@ RarScanResult WalkRar5(HeaderWalk& w, uint64_t pos) {
         return RarScanResult::Damaged;
       if (fileFlags & 0x02) {
         if (!r.Bytes(word, 4)) return RarScanResult::Damaged;
-        e.mtime = Le32(word);
-        e.dosTime = UnixToDos(e.mtime);
+        e.mtime = GetLe32(word);
+        e.dosTime = UnixTimeToDosStamp(e.mtime);
       }
       if (fileFlags & 0x04) {
         if (!r.Bytes(word, 4)) return RarScanResult::Damaged;
-        e.crc = Le32(word);
+        e.crc = GetLe32(word);
         e.hasCrc = true;
       }
       if (!r.Next(&compression) || !r.Next(&host) || !r.Next(&nameLength))

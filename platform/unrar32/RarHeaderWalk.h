@@ -8,17 +8,13 @@
 
 #include <zlib.h>
 
+#include "LittleEndian.h"
 #include "RarArchive.h"
 #include "RarCrypto.h"
 
 namespace rar_headers {
 
 constexpr unsigned kMaxBlocksPerVolume = 1u << 20;
-
-inline uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-inline uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 inline uint32_t Crc32(const uint8_t* p, size_t n) {
   return static_cast<uint32_t>(crc32(0, p, static_cast<uInt>(n)));

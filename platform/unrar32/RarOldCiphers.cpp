@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "LittleEndian.h"
+
 namespace {
 
 // Both ciphers draw on the CRC-32 table (reflected polynomial 0xEDB88320).
@@ -43,13 +45,6 @@ constexpr uint8_t kSubstitution[256] = {
 
 uint32_t RotateLeft(uint32_t x, unsigned n) { return x << n | x >> (32 - n); }
 uint16_t RotateRight16(uint16_t x) { return static_cast<uint16_t>(x >> 1 | x << 15); }
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -134,18 +129,18 @@ void Rar20Cipher::MoveKeys(const uint8_t block[16]) {
 }
 
 void Rar20Cipher::EncryptBlock(uint8_t block[16]) {
-  uint32_t w[4] = {Le32(block), Le32(block + 4), Le32(block + 8), Le32(block + 12)};
+  uint32_t w[4] = {GetLe32(block), GetLe32(block + 4), GetLe32(block + 8), GetLe32(block + 12)};
   Rounds(w, true);
-  for (int i = 0; i < 4; ++i) PutLe32(block + 4 * i, w[i]);
+  for (int i = 0; i < 4; ++i) PutLe(block + 4 * i, w[i], 4);
   MoveKeys(block);
 }
 
 void Rar20Cipher::DecryptBlock(uint8_t block[16]) {
   uint8_t cipher[16];
   std::memcpy(cipher, block, 16);
-  uint32_t w[4] = {Le32(block), Le32(block + 4), Le32(block + 8), Le32(block + 12)};
+  uint32_t w[4] = {GetLe32(block), GetLe32(block + 4), GetLe32(block + 8), GetLe32(block + 12)};
   Rounds(w, false);
-  for (int i = 0; i < 4; ++i) PutLe32(block + 4 * i, w[i]);
+  for (int i = 0; i < 4; ++i) PutLe(block + 4 * i, w[i], 4);
   MoveKeys(cipher);
 }
 

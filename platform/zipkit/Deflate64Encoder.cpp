@@ -3,6 +3,7 @@
 // does not start a longer one); each block is sent with its own Huffman codes,
 // the fixed codes or stored, whichever is smallest.
 #include "Deflate64Encoder.h"
+#include "DeflateTables.h"
 
 #include <algorithm>
 #include <array>
@@ -27,20 +28,12 @@ constexpr int kLitLenCodes = 286;
 constexpr int kDistCodes = 32;
 constexpr int kEndOfBlock = 256;
 
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                                  15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
-                                                  67, 83, 99, 115, 131, 163, 195, 227, 3};
-constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
-constexpr std::array<uint32_t, 32> kDistBase = {
-    1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,
-    49,   65,   97,   129,  193,  257,   385,   513,   769,   1025,  1537,
-    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr std::array<uint8_t, 32> kDistExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,  4,
-                                                4, 5, 5,  6,  6,  7,  7,  8,  8,  9,  9,
-                                                10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                          11, 4, 12, 3, 13, 2, 14, 1, 15};
+// Deflate64's tables: its own last length code and all 32 distance codes.
+constexpr const auto& kLengthBase = deflate_tables::kLength64Base;
+constexpr const auto& kLengthExtra = deflate_tables::kLength64Extra;
+constexpr const auto& kDistBase = deflate_tables::kDistanceBase;
+constexpr const auto& kDistExtra = deflate_tables::kDistanceExtra;
+using deflate_tables::kCodeLengthOrder;
 
 struct Tables {
   std::array<uint8_t, 256> lengthCode{};  // length - 3 (up to 258) -> code index 0..27

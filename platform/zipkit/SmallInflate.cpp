@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 
+#include "DeflateTables.h"
+#include "LittleEndian.h"
+
 namespace {
 
 // Longest codes the tables take; a block with longer ones is given up on.
@@ -13,17 +16,12 @@ constexpr unsigned kMostDistanceBits = 10;
 constexpr unsigned kLiteralSymbols = 288;
 constexpr unsigned kDistanceSymbols = 32;
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                        33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-// The order in which a dynamic block gives its code-length code's lengths.
-constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+using deflate_tables::kCodeLengthOrder;
+using deflate_tables::kDeflateDistanceCodes;
+using deflate_tables::kDistanceBase;
+using deflate_tables::kDistanceExtra;
+using deflate_tables::kLengthBase;
+using deflate_tables::kLengthExtra;
 
 constexpr std::array<uint8_t, 256> kReversedBytes = [] {
   std::array<uint8_t, 256> table{};
@@ -57,7 +55,7 @@ constexpr std::array<uint32_t, kLiteralSymbols> kLiteralMeanings = [] {
 constexpr std::array<uint32_t, kDistanceSymbols> kDistanceMeanings = [] {
   std::array<uint32_t, kDistanceSymbols> meanings{};
   for (unsigned s = 0; s < kDistanceSymbols; ++s)
-    meanings[s] = s < 30 ? Meaning(kDistanceBase[s], kDistanceExtra[s]) : kInvalid;
+    meanings[s] = s < kDeflateDistanceCodes ? Meaning(kDistanceBase[s], kDistanceExtra[s]) : kInvalid;
   return meanings;
 }();
 constexpr std::array<uint32_t, 19> kCodeLengthMeanings = [] {
@@ -229,7 +227,7 @@ bool ReadDynamicHeader(BitReader& bits, DynamicTables* storage, Table* literal, 
   for (unsigned i = 0; i < lengthCodes; ++i) {
     if (bits.count() < 3) bits.Refill();
     const unsigned length = bits.Take(3);
-    codeLengths[kLengthOrder[i]] = static_cast<uint8_t>(length);
+    codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(length);
     ++codeCounts[length];
   }
   uint16_t codeSymbols[19];
@@ -347,8 +345,8 @@ bool InflateSmall(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize
     if (type == 0) {
       size_t position = 0;
       if (!bits.AlignedPosition(&position) || inSize - position < 4) return false;
-      const unsigned length = in[position] | (in[position + 1] << 8);
-      const unsigned check = in[position + 2] | (in[position + 3] << 8);
+      const unsigned length = GetLe16(in + position);
+      const unsigned check = GetLe16(in + position + 2);
       position += 4;
       if (length != (~check & 0xFFFF) || length > inSize - position || length > outSize - produced)
         return false;

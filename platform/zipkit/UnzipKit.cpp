@@ -35,7 +35,8 @@ class UnzipKitState {
   void Unload();
   int Extract(const UnzipRequest& request);
   // Takes the entry's name for a job it hands on.
-  int ExtractOne(const UnzipRequest& request, ZipCentralEntry& entry, ZipExtractPool& pool);
+  int ExtractOne(const UnzipRequest& request, ZipCentralEntry& entry, uint64_t index,
+                 ZipExtractPool& pool);
   int OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry, ZipEntrySource* source);
 
   ZipNameDecoder decoder_;
@@ -188,10 +189,12 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   data_ = std::make_unique<ZipArchiveData>(*volumes_);
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
-  ZipExtractPool pool(workers, request.minorStatus, request.majorStatus, request.itemFailed, total,
+  EntryResults results([&request](const std::string& name, int code) {
+    if (request.itemFailed != nullptr) request.itemFailed(name.c_str(), code, request.userData);
+  });
+  ZipExtractPool pool(workers, request.minorStatus, request.majorStatus, results, total,
                       request.userData);
 
-  int result = ZK_OK;
   ZipRecordReader records(*volumes_, directory_);
   for (uint64_t i = 0; i < directory_.count; ++i) {
     rc = records.Next(decoder_, true, &entry, false);
@@ -202,7 +205,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
     }
     if (!spec.Matches(entry.info.name)) continue;
     const uint64_t submitted = pool.submittedBytes();
-    rc = ExtractOne(request, entry, pool);
+    rc = ExtractOne(request, entry, i, pool);
     if (pool.submittedBytes() == submitted) pool.CountDone(entry.info.unpackedSize);
     if (pool.stopped()) break;
     if (rc == ZK_APP_CANCELLED || rc == ZK_CANCELLED) {
@@ -210,14 +213,13 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
       pool.WaitAll();
       return pool.stopped() ? ZK_APP_CANCELLED : rc;
     }
-    result = ZipWorseResult(result, rc);
-    if (ZipWorseResult(ZK_SKIPPED, rc) != ZK_SKIPPED && request.itemFailed != nullptr)
-      request.itemFailed(entry.info.name.c_str(), rc, request.userData);
+    if (!results.NoteAt(i, entry.info.name, rc)) break;
   }
   pool.WaitAll();
+  if (results.ended()) return results.result();
   if (pool.stopped()) return ZK_APP_CANCELLED;
   pool.ReportTotal(nullptr, true);
-  return pool.stopped() ? ZK_APP_CANCELLED : ZipWorseResult(result, pool.result());
+  return pool.stopped() ? ZK_APP_CANCELLED : results.result();
 }
 
 int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry& entry,
@@ -245,7 +247,7 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
 // Runs on the calling thread: status, questions, folders and links are handled
 // here in entry order; a file's data is decoded and written by the pool.
 int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entry,
-                              ZipExtractPool& pool) {
+                              uint64_t index, ZipExtractPool& pool) {
   pool.ReportTotal(entry.info.name.c_str(), true);
   if (pool.stopped()) return ZK_APP_CANCELLED;
 
@@ -267,6 +269,7 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entr
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
 
   ZipExtractJob job;
+  job.entry = index;
   job.size = info.unpackedSize;
   if (out != nullptr) {
     job.key = out->TargetKey(info);

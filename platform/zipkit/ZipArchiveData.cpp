@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipDecodingStream.h"
 #include "ZipEntryDecryption.h"
@@ -69,12 +69,12 @@ class WindowStream : public ZipEntryStream {
 // 0xFFFFFFFF) are not compared.
 bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
   const ZipEntryInfo& info = entry.info;
-  if (ZipGet16(local + 8) != entry.storedMethod) return false;
+  if (GetLe16(local + 8) != entry.storedMethod) return false;
   const auto agrees = [](uint32_t value, uint64_t central) {
     return value == 0 || value == 0xFFFFFFFF || value == central;
   };
-  return agrees(ZipGet32(local + 14), info.crc) && agrees(ZipGet32(local + 18), info.packedSize) &&
-         agrees(ZipGet32(local + 22), info.unpackedSize);
+  return agrees(GetLe32(local + 14), info.crc) && agrees(GetLe32(local + 18), info.packedSize) &&
+         agrees(GetLe32(local + 22), info.unpackedSize);
 }
 
 }  // namespace
@@ -150,8 +150,8 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   // its other fields are the central record's, which are the ones used.
   uint8_t local[kLocalSize];
   if (!ReadLocalHeader(entry.joinedOffset, local)) return ZK_UNEXPECTED_EOF;
-  if (ZipGet32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
-  const uint64_t start = entry.joinedOffset + kLocalSize + ZipGet16(local + 26) + ZipGet16(local + 28);
+  if (GetLe32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
+  const uint64_t start = entry.joinedOffset + kLocalSize + GetLe16(local + 26) + GetLe16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
   ZipMethodSpec spec;
   spec.method = info.method;

@@ -12,8 +12,8 @@
 
 #include "DosTime.h"
 #include "EntryDateText.h"
+#include "LittleEndian.h"
 #include "TextCodec.h"
-#include "ZipBytes.h"
 #include "ZipEntryNames.h"
 #include "ZipVolumeSet.h"
 
@@ -64,15 +64,15 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
   if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
   for (size_t pos = tail - kEndSize + 1; pos-- > 0;) {
     const uint8_t* p = buf.data() + pos;
-    if (ZipGet32(p) != kEndSignature) continue;
-    const size_t commentLength = ZipGet16(p + 20);
+    if (GetLe32(p) != kEndSignature) continue;
+    const size_t commentLength = GetLe16(p + 20);
     if (pos + kEndSize + commentLength > tail) continue;  // a stray signature in data
     end->position = size - tail + pos;
-    end->disk = ZipGet16(p + 4);
-    end->directoryDisk = ZipGet16(p + 6);
-    end->entries = ZipGet16(p + 10);
-    end->directorySize = ZipGet32(p + 12);
-    end->directoryOffset = ZipGet32(p + 16);
+    end->disk = GetLe16(p + 4);
+    end->directoryDisk = GetLe16(p + 6);
+    end->entries = GetLe16(p + 10);
+    end->directorySize = GetLe32(p + 12);
+    end->directoryOffset = GetLe32(p + 16);
     end->comment.assign(reinterpret_cast<const char*>(p + kEndSize), commentLength);
     return ZK_OK;
   }
@@ -89,16 +89,16 @@ int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   if (end->position < kLocatorSize) return ZK_OK;
   const uint64_t locatorAt = end->position - kLocatorSize;
   uint8_t loc[kLocatorSize];
-  if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || ZipGet32(loc) != kLocator64Signature)
+  if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || GetLe32(loc) != kLocator64Signature)
     return ZK_OK;
-  const uint32_t disk = ZipGet32(loc + 4);
-  const uint64_t offset = ZipGet64(loc + 8);
+  const uint32_t disk = GetLe32(loc + 4);
+  const uint64_t offset = GetLe64(loc + 8);
   uint8_t rec[kEnd64Size];
   uint64_t recordAt = 0;
-  if (volumes.ReadOnDisk(disk, offset, rec, sizeof rec) && ZipGet32(rec) == kEnd64Signature) {
+  if (volumes.ReadOnDisk(disk, offset, rec, sizeof rec) && GetLe32(rec) == kEnd64Signature) {
     recordAt = volumes.DiskStart(disk) + offset;
   } else if (locatorAt >= kEnd64Size && volumes.ReadAt(locatorAt - kEnd64Size, rec, sizeof rec) &&
-             ZipGet32(rec) == kEnd64Signature) {
+             GetLe32(rec) == kEnd64Signature) {
     recordAt = locatorAt - kEnd64Size;
   } else {
     return needed ? ZK_BAD_STRUCTURE : ZK_OK;
@@ -108,18 +108,18 @@ int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   const auto agrees = [](uint64_t small, uint64_t saturated, uint64_t wide) {
     return small == saturated || small == wide;
   };
-  if (!agrees(end->disk, 0xFFFF, ZipGet32(rec + 16)) ||
-      !agrees(end->directoryDisk, 0xFFFF, ZipGet32(rec + 20)) ||
-      !agrees(end->entries, 0xFFFF, ZipGet64(rec + 32)) ||
-      !agrees(end->directorySize, 0xFFFFFFFF, ZipGet64(rec + 40)) ||
-      !agrees(end->directoryOffset, 0xFFFFFFFF, ZipGet64(rec + 48)))
+  if (!agrees(end->disk, 0xFFFF, GetLe32(rec + 16)) ||
+      !agrees(end->directoryDisk, 0xFFFF, GetLe32(rec + 20)) ||
+      !agrees(end->entries, 0xFFFF, GetLe64(rec + 32)) ||
+      !agrees(end->directorySize, 0xFFFFFFFF, GetLe64(rec + 40)) ||
+      !agrees(end->directoryOffset, 0xFFFFFFFF, GetLe64(rec + 48)))
     return ZK_BAD_STRUCTURE;
   end->directoryEnd = recordAt;
-  end->disk = ZipGet32(rec + 16);
-  end->directoryDisk = ZipGet32(rec + 20);
-  end->entries = ZipGet64(rec + 32);
-  end->directorySize = ZipGet64(rec + 40);
-  end->directoryOffset = ZipGet64(rec + 48);
+  end->disk = GetLe32(rec + 16);
+  end->directoryDisk = GetLe32(rec + 20);
+  end->entries = GetLe64(rec + 32);
+  end->directorySize = GetLe64(rec + 40);
+  end->directoryOffset = GetLe64(rec + 48);
   return ZK_OK;
 }
 
@@ -130,7 +130,7 @@ bool NeedsZip64(const EndRecord& end) {
 
 bool HasSignature(const ZipVolumeSet& volumes, uint64_t at, uint32_t signature) {
   uint8_t buf[4];
-  return volumes.ReadAt(at, buf, sizeof buf) && ZipGet32(buf) == signature;
+  return volumes.ReadAt(at, buf, sizeof buf) && GetLe32(buf) == signature;
 }
 
 // The modification times an entry's extra fields hold; the most exact wins.
@@ -169,30 +169,30 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
   ZipTimes times;
   const uint8_t* end = extra + length;
   while (end - extra >= 4) {
-    const uint16_t id = ZipGet16(extra);
-    const uint16_t size = ZipGet16(extra + 2);
+    const uint16_t id = GetLe16(extra);
+    const uint16_t size = GetLe16(extra + 2);
     const uint8_t* data = extra + 4;
     if (size > end - data) break;
     const uint8_t* p = data;
     const uint8_t* stop = data + size;
     switch (id) {
       case 0x0001:  // ZIP64 sizes and offset, present only for the fields at their marker
-        if (unpackedMarked && stop - p >= 8) info.unpackedSize = ZipGet64(p), p += 8, unpackedMarked = false;
-        if (packedMarked && stop - p >= 8) info.packedSize = ZipGet64(p), p += 8, packedMarked = false;
-        if (offsetMarked && stop - p >= 8) entry->localOffset = ZipGet64(p), p += 8, offsetMarked = false;
-        if (diskMarked && stop - p >= 4) entry->diskStart = ZipGet32(p), diskMarked = false;
+        if (unpackedMarked && stop - p >= 8) info.unpackedSize = GetLe64(p), p += 8, unpackedMarked = false;
+        if (packedMarked && stop - p >= 8) info.packedSize = GetLe64(p), p += 8, packedMarked = false;
+        if (offsetMarked && stop - p >= 8) entry->localOffset = GetLe64(p), p += 8, offsetMarked = false;
+        if (diskMarked && stop - p >= 4) entry->diskStart = GetLe32(p), diskMarked = false;
         break;
       case 0x9901:  // WinZip AES
         if (size >= 7) {
-          entry->aesVendorVersion = static_cast<uint8_t>(ZipGet16(p));
+          entry->aesVendorVersion = static_cast<uint8_t>(GetLe16(p));
           info.encryptionStrength = p[4];
           info.encryptionAlgorithm = entry->aesVendorVersion == 2 ? ZEN_WINZIP_AES2 : ZEN_WINZIP_AES1;
-          info.method = ZipGet16(p + 5);
+          info.method = GetLe16(p + 5);
         }
         break;
       case 0x0017:  // strong encryption header
         if (size >= 8) {
-          switch (ZipGet16(p + 2)) {
+          switch (GetLe16(p + 2)) {
             case 0x6601: info.encryptionAlgorithm = ZEN_DES; break;
             case 0x6603: info.encryptionAlgorithm = ZEN_3DES168; break;
             case 0x6609: info.encryptionAlgorithm = ZEN_3DES112; break;
@@ -209,18 +209,18 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
         if (unicodeName != nullptr && size >= 5 && p[0] == 1) {
           const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()),
                                   static_cast<uInt>(rawName.size()));
-          if (crc == ZipGet32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
+          if (crc == GetLe32(p + 1)) unicodeName->assign(reinterpret_cast<const char*>(p + 5), size - 5);
         }
         break;
       case 0x5455:  // extended timestamp: the central copy holds the modification time
         // Unsigned, as its writers mean it: a 2040 time is not one from 1903.
-        if (size >= 5 && (p[0] & 1)) times.unixSeconds = ZipGet32(p + 1), times.hasUnix = true;
+        if (size >= 5 && (p[0] & 1)) times.unixSeconds = GetLe32(p + 1), times.hasUnix = true;
         break;
       case 0x000A:  // NTFS times: 100 ns steps since 1601, tagged attributes after 4 reserved bytes
         for (const uint8_t* q = p + 4; stop - q >= 4;) {
-          const uint16_t tag = ZipGet16(q), tagSize = ZipGet16(q + 2);
+          const uint16_t tag = GetLe16(q), tagSize = GetLe16(q + 2);
           if (tagSize > stop - q - 4) break;
-          if (tag == 1 && tagSize >= 8) times.ntfs = ZipGet64(q + 4), times.hasNtfs = true;
+          if (tag == 1 && tagSize >= 8) times.ntfs = GetLe64(q + 4), times.hasNtfs = true;
           q += 4 + tagSize;
         }
         break;
@@ -257,12 +257,12 @@ struct Placement {
 // so a check of every record costs no allocation.
 int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
                 const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
-  if (pos > size || size - pos < kCentralSize || ZipGet32(data + pos) != kCentralSignature)
+  if (pos > size || size - pos < kCentralSize || GetLe32(data + pos) != kCentralSignature)
     return ZK_BAD_STRUCTURE;
   const uint8_t* p = data + pos;
-  const size_t nameLength = ZipGet16(p + 28);
-  const size_t extraLength = ZipGet16(p + 30);
-  const size_t commentLength = ZipGet16(p + 32);
+  const size_t nameLength = GetLe16(p + 28);
+  const size_t extraLength = GetLe16(p + 30);
+  const size_t commentLength = GetLe16(p + 32);
   const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
   if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
 
@@ -281,18 +281,18 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   info.versionMadeBy = p[4];
   info.hostSystem = p[5];
   info.versionNeeded = p[6];
-  info.generalFlags = ZipGet16(p + 8);
-  entry.storedMethod = ZipGet16(p + 10);
+  info.generalFlags = GetLe16(p + 8);
+  entry.storedMethod = GetLe16(p + 10);
   info.method = entry.storedMethod;
-  info.dosTime = ZipGet16(p + 12);
-  info.dosDate = ZipGet16(p + 14);
-  info.crc = ZipGet32(p + 16);
-  info.packedSize = ZipGet32(p + 20);
-  info.unpackedSize = ZipGet32(p + 24);
-  entry.diskStart = ZipGet16(p + 34);
-  info.internalAttributes = ZipGet16(p + 36);
-  info.externalAttributes = ZipGet32(p + 38);
-  entry.localOffset = ZipGet32(p + 42);
+  info.dosTime = GetLe16(p + 12);
+  info.dosDate = GetLe16(p + 14);
+  info.crc = GetLe32(p + 16);
+  info.packedSize = GetLe32(p + 20);
+  info.unpackedSize = GetLe32(p + 24);
+  entry.diskStart = GetLe16(p + 34);
+  info.internalAttributes = GetLe16(p + 36);
+  info.externalAttributes = GetLe32(p + 38);
+  entry.localOffset = GetLe32(p + 42);
   entry.recordOffset = pos;
   entry.recordSize = recordSize;
   const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
@@ -346,8 +346,8 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
 
 ZipRecordTexts RecordTextsOf(const ZipDirectory& directory, const ZipCentralEntry& entry) {
   const uint8_t* p = directory.raw.data() + entry.recordOffset;
-  const size_t nameLength = ZipGet16(p + 28);
-  const size_t extraLength = ZipGet16(p + 30);
+  const size_t nameLength = GetLe16(p + 28);
+  const size_t extraLength = GetLe16(p + 30);
   const std::string_view texts(reinterpret_cast<const char*>(p + kCentralSize),
                                entry.recordSize - kCentralSize);
   return {texts.substr(0, nameLength), texts.substr(nameLength, extraLength),
@@ -399,7 +399,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
   if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
   if (filled_ - pos_ >= kCentralSize) {
     const uint8_t* p = data_ + pos_;
-    if (!Fill(kCentralSize + size_t{ZipGet16(p + 28)} + ZipGet16(p + 30) + ZipGet16(p + 32)))
+    if (!Fill(kCentralSize + size_t{GetLe16(p + 28)} + GetLe16(p + 30) + GetLe16(p + 32)))
       return ZK_UNEXPECTED_EOF;
   }
   int rc = ParseRecord(data_, filled_, pos_, decoder, Placement{volumes_, start_, shift_},
@@ -416,8 +416,8 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
     if (!Fill(6)) return ZK_UNEXPECTED_EOF;
     constexpr uint32_t kSignatureRecord = 0x05054b50;
     const uint64_t left = size_ - windowAt_ - pos_;
-    if (left != 0 && (left < 6 || ZipGet32(data_ + pos_) != kSignatureRecord ||
-                      ZipGet16(data_ + pos_ + 4) != left - 6))
+    if (left != 0 && (left < 6 || GetLe32(data_ + pos_) != kSignatureRecord ||
+                      GetLe16(data_ + pos_ + 4) != left - 6))
       return ZK_BAD_STRUCTURE;
   }
   return ZK_OK;

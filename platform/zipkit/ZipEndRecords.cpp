@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ bool NeedsZip64(const ZipEndValues& v) {
 
 bool PatchCentralRecord(uint8_t* record, size_t size, uint32_t disk, uint64_t offset) {
   if (size < 46) return false;
-  const bool bigUnpacked = ZipGet32(record + 24) == 0xFFFFFFFF;
-  const bool bigPacked = ZipGet32(record + 20) == 0xFFFFFFFF;
-  const bool offsetInExtra = ZipGet32(record + 42) == 0xFFFFFFFF;
-  const bool diskInExtra = ZipGet16(record + 34) == 0xFFFF;
+  const bool bigUnpacked = GetLe32(record + 24) == 0xFFFFFFFF;
+  const bool bigPacked = GetLe32(record + 20) == 0xFFFFFFFF;
+  const bool offsetInExtra = GetLe32(record + 42) == 0xFFFFFFFF;
+  const bool diskInExtra = GetLe16(record + 34) == 0xFFFF;
   uint8_t* extraOffset = nullptr;
   uint8_t* extraDisk = nullptr;
   if (offsetInExtra || diskInExtra) {
-    const size_t nameLength = ZipGet16(record + 28), extraLength = ZipGet16(record + 30);
+    const size_t nameLength = GetLe16(record + 28), extraLength = GetLe16(record + 30);
     uint8_t* p = record + 46 + nameLength;
     uint8_t* end = std::min(p + extraLength, record + size);
     while (end - p >= 4) {
-      const uint16_t id = ZipGet16(p), length = ZipGet16(p + 2);
+      const uint16_t id = GetLe16(p), length = GetLe16(p + 2);
       uint8_t* data = p + 4;
       if (length > end - data) break;
       if (id == 0x0001) {
@@ -43,8 +43,8 @@ bool PatchCentralRecord(uint8_t* record, size_t size, uint32_t disk, uint64_t of
   }
   if (offsetInExtra ? extraOffset == nullptr : offset >= 0xFFFFFFFF) return false;
   if (diskInExtra ? extraDisk == nullptr : disk >= 0xFFFF) return false;
-  if (extraOffset != nullptr) ZipPut(extraOffset, offset, 8); else ZipPut(record + 42, offset, 4);
-  if (extraDisk != nullptr) ZipPut(extraDisk, disk, 4); else ZipPut(record + 34, disk, 2);
+  if (extraOffset != nullptr) PutLe(extraOffset, offset, 8); else PutLe(record + 42, offset, 4);
+  if (extraDisk != nullptr) PutLe(extraDisk, disk, 4); else PutLe(record + 34, disk, 2);
   return true;
 }
 

@@ -59,10 +59,10 @@ unsigned ZipWorkerCount(int requested) {
 }
 
 ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
-                               ZipFailureProc itemFailed, uint64_t totalBytes, void* userData)
+                               EntryResults& results, uint64_t totalBytes, void* userData)
     : minorStatus_(minorStatus),
       majorStatus_(majorStatus),
-      itemFailed_(itemFailed),
+      results_(results),
       totalBytes_(totalBytes),
       userData_(userData) {
   if (workers <= 1) return;
@@ -89,23 +89,10 @@ void ZipExtractPool::Stop() {
   released_.notify_all();
 }
 
-int ZipExtractPool::result() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return result_;
-}
-
-// The worst result; of results as bad, the earliest entry's, as when one thread
-// goes through the entries in order, whichever batch finishes first.
-void ZipExtractPool::Record(int code, uint64_t order) {
-  const bool worse = Severity(code) > Severity(result_);
-  const bool asBadButEarlier = Severity(code) == Severity(result_) && Severity(code) > 0 && order < resultOrder_;
-  if (!worse && !asBadButEarlier) return;
-  result_ = code;
-  resultOrder_ = order;
-}
-
-void ZipExtractPool::TellFailure(const char* name, int code) {
-  if (itemFailed_ != nullptr && Severity(code) > 1 && code != ZK_APP_CANCELLED) itemFailed_(name, code, userData_);
+// On the calling thread, whichever batch finished first: the tally keeps the
+// earliest entry's result of those as bad.
+void ZipExtractPool::Tell(const Failure& failure) {
+  if (!results_.NoteAt(failure.entry, failure.name, failure.code)) Stop();
 }
 
 void ZipExtractPool::ReportTotal(const char* name, bool now) {
@@ -225,9 +212,8 @@ void ZipExtractPool::Work() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < results.size(); ++i) {
-        if (results[i] == ZK_APP_CANCELLED) continue;
-        Record(results[i], batch.order);
-        if (Severity(results[i]) > 1) failures_.emplace_back(batch.jobs[i].name.c_str(), results[i]);
+        if (results[i] == ZK_OK || results[i] == ZK_APP_CANCELLED) continue;
+        failures_.push_back({batch.jobs[i].name.c_str(), results[i], batch.jobs[i].entry});
       }
       folderHoldsFinished_ += holds;
       finished_.push_back(batch.order);
@@ -260,7 +246,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
         }
       }
       relaying_.clear();
-      for (const auto& [name, code] : failing_) TellFailure(name, code);
+      for (const Failure& failure : failing_) Tell(failure);
       failing_.clear();
       ReportTotal(nullptr, false);
       for (const uint64_t order : forgetting_) Forget(order);
@@ -309,8 +295,7 @@ void ZipExtractPool::Submit(ZipExtractJob job) {
     job.source = ZipEntrySource();
     if (rc == ZK_OK && job.sink) rc = job.sink->Commit();
     job.sink.reset();
-    if (rc != ZK_APP_CANCELLED) Record(rc, 0);
-    TellFailure(job.name.c_str(), rc);
+    if (rc != ZK_APP_CANCELLED) Tell({job.name.c_str(), rc, job.entry});
     return;
   }
   if (hostWanted_.load(std::memory_order_relaxed)) PumpUntil([] { return true; });

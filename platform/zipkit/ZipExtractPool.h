@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "EntryResults.h"
 #include "ZipArchiveData.h"
 #include "ZipDecodingStream.h"
 #include "ZipKit.h"
@@ -28,6 +29,7 @@ unsigned ZipWorkerCount(int requested);
 
 struct ZipExtractJob {
   std::string name;       // as reported in progress
+  uint64_t entry = 0;     // its place in the directory: of failures as bad, the earliest's is the result
   uint64_t size = 0;      // unpacked, for the percentage
   std::string key;        // where it lands; empty when testing
   ZipEntrySource source;  // opened where the entry is decoded
@@ -37,9 +39,10 @@ struct ZipExtractJob {
 class ZipExtractPool {
  public:
   // With one worker every job runs at once on the calling thread. The overall
-  // status tells the share of `totalBytes` decoded so far.
+  // status tells the share of `totalBytes` decoded so far. The jobs' results go
+  // to `results` on the calling thread; one that ends the run stops the pool.
   ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
-                 ZipFailureProc itemFailed, uint64_t totalBytes, void* userData);
+                 EntryResults& results, uint64_t totalBytes, void* userData);
   ~ZipExtractPool();  // stops and joins the workers
   ZipExtractPool(const ZipExtractPool&) = delete;
   ZipExtractPool& operator=(const ZipExtractPool&) = delete;
@@ -52,8 +55,6 @@ class ZipExtractPool {
   // Every job still running or queued stops at its next block, leaving nothing.
   void Stop();
   bool stopped() const { return stop_.load(); }
-  // The worst result of the finished jobs; a stop is not counted here.
-  int result() const;
   // Sends the overall status with `name` (kept) as the current one: always
   // when `now`, else only when the percent moved or the host has waited a while.
   void ReportTotal(const char* name, bool now);
@@ -91,13 +92,17 @@ class ZipExtractPool {
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
   void Forget(uint64_t order);
-  void Record(int code, uint64_t order);  // under mutex_ (or with no workers)
-  void TellFailure(const char* name, int code);
+  struct Failure {
+    const char* name;
+    int code;
+    uint64_t entry;
+  };
+  void Tell(const Failure& failure);
   uint64_t FolderHolds() const { return folderHoldsSubmitted_ - folderHoldsFinished_.load(); }
 
   ZipStatusProc minorStatus_;
   ZipStatusProc majorStatus_;
-  ZipFailureProc itemFailed_;
+  EntryResults& results_;
   uint64_t totalBytes_;
   void* userData_;
   std::atomic<uint64_t> bytesDone_{0};  // decoded by every worker together
@@ -118,7 +123,7 @@ class ZipExtractPool {
   // Shared, under mutex_.
   std::deque<Batch> queue_;
   std::vector<Progress> progress_;
-  std::vector<std::pair<const char*, int>> failures_;  // entry and code, not yet told
+  std::vector<Failure> failures_;  // not yet told
   std::vector<uint64_t> finished_;  // batches done with, not yet seen by the calling thread
   // Their jobs, which hold the names their progress and failures show: freed by
   // the calling thread once it has told the host, and their vectors reused.
@@ -129,8 +134,6 @@ class ZipExtractPool {
   uint64_t releasedBelow_ = 0;
   size_t pending_ = 0;  // batches handed on, not yet done
   bool quit_ = false;
-  int result_ = ZK_OK;
-  uint64_t resultOrder_ = UINT64_MAX;  // the batch result_ came from
   // The calling thread's own.
   Batch filling_;  // not yet handed on
   std::vector<std::string> fillingKeys_;
@@ -141,7 +144,7 @@ class ZipExtractPool {
   ZipPathsInFlight paths_;
   std::set<uint64_t> doneAhead_;
   std::vector<Progress> relaying_;
-  std::vector<std::pair<const char*, int>> failing_;
+  std::vector<Failure> failing_;
   std::vector<uint64_t> forgetting_;
   std::vector<std::vector<ZipExtractJob>> freeing_;
   std::vector<uint64_t> doneNow_;

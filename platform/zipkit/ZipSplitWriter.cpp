@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
@@ -160,7 +160,7 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     const uint64_t end = k + 1 < order.size() ? dir.entries[order[k + 1]].joinedOffset : dir.directoryOffset;
     uint8_t fixed[30];
     if (end < start + sizeof fixed || !source.ReadAt(start, fixed, sizeof fixed)) return ZK_BAD_STRUCTURE;
-    const uint64_t headerSize = 30u + ZipGet16(fixed + 26) + ZipGet16(fixed + 28);
+    const uint64_t headerSize = 30u + GetLe16(fixed + 26) + GetLe16(fixed + 28);
     if (end < start + headerSize) return ZK_BAD_STRUCTURE;
     std::vector<uint8_t> header(headerSize);
     if (!source.ReadAt(start, header.data(), header.size())) return ZK_UNEXPECTED_EOF;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
 
@@ -90,8 +90,8 @@ std::string WithoutZip64(std::string_view extra, std::string_view* zip64) {
   std::string rest;
   while (extra.size() >= 4) {
     const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
-    const size_t size = std::min<size_t>(ZipGet16(p + 2), extra.size() - 4);
-    if (ZipGet16(p) == 0x0001) {
+    const size_t size = std::min<size_t>(GetLe16(p + 2), extra.size() - 4);
+    if (GetLe16(p) == 0x0001) {
       if (zip64 != nullptr) *zip64 = extra.substr(4, size);
     } else {
       rest.append(extra.substr(0, 4 + size));
@@ -124,8 +124,8 @@ struct Record {
 bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
   if (dir.size() - *pos < kCentralSize) return false;
   const uint8_t* p = dir.data() + *pos;
-  if (ZipGet32(p) != 0x02014b50) return false;
-  const size_t n = ZipGet16(p + 28), e = ZipGet16(p + 30), c = ZipGet16(p + 32);
+  if (GetLe32(p) != 0x02014b50) return false;
+  const size_t n = GetLe16(p + 28), e = GetLe16(p + 30), c = GetLe16(p + 32);
   if (dir.size() - *pos < kCentralSize + n + e + c) return false;
   std::memcpy(r->fixed, p, kCentralSize);
   const auto* text = reinterpret_cast<const char*>(p + kCentralSize);
@@ -133,10 +133,10 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
   std::string_view zip64;
   r->extra = WithoutZip64(std::string_view(text + n, e), &zip64);
   r->comment.assign(text + n + e, c);
-  r->packed = ZipGet32(p + 20);
-  r->unpacked = ZipGet32(p + 24);
-  r->disk = ZipGet16(p + 34);
-  r->offset = ZipGet32(p + 42);
+  r->packed = GetLe32(p + 20);
+  r->unpacked = GetLe32(p + 24);
+  r->disk = GetLe16(p + 34);
+  r->offset = GetLe32(p + 42);
   const auto* z = reinterpret_cast<const uint8_t*>(zip64.data());
   size_t left = zip64.size();
   const auto take = [&](uint64_t* value, uint64_t marker, size_t width) {
@@ -145,7 +145,7 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
       r->incomplete = true;
       return;
     }
-    *value = width == 8 ? ZipGet64(z) : ZipGet32(z);
+    *value = width == 8 ? GetLe64(z) : GetLe32(z);
     z += width;
     left -= width;
   };
@@ -164,9 +164,9 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
 bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uint64_t* oldSize) {
   uint8_t fixed[kLocalSize];
   if (end < r.offset + kLocalSize || !ReadAt(fd, r.offset, fixed, sizeof fixed) ||
-      ZipGet32(fixed) != 0x04034b50)
+      GetLe32(fixed) != 0x04034b50)
     return false;
-  const size_t n = ZipGet16(fixed + 26), e = ZipGet16(fixed + 28);
+  const size_t n = GetLe16(fixed + 26), e = GetLe16(fixed + 28);
   *oldSize = kLocalSize + n + e;
   if (end < r.offset + *oldSize) return false;
   std::string texts(n + e, '\0');
@@ -182,10 +182,10 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uin
   AppendLe(&extra, r.packed, 8);
   extra += WithoutZip64(std::string_view(texts).substr(n), nullptr);
   if (extra.size() > 0xFFFF) return false;
-  ZipPut(fixed + 4, std::max<uint16_t>(ZipGet16(fixed + 4), 45), 2);
-  ZipPut(fixed + 18, kMarker32, 4);
-  ZipPut(fixed + 22, kMarker32, 4);
-  ZipPut(fixed + 28, extra.size(), 2);
+  PutLe(fixed + 4, std::max<uint16_t>(GetLe16(fixed + 4), 45), 2);
+  PutLe(fixed + 18, kMarker32, 4);
+  PutLe(fixed + 22, kMarker32, 4);
+  PutLe(fixed + 28, extra.size(), 2);
   header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
   header->append(texts, 0, n);
   header->append(extra);
@@ -197,10 +197,10 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uin
 bool LocalHasBothSizes(int fd, uint64_t offset) {
   uint8_t fixed[kLocalSize];
   if (!ReadAt(fd, offset, fixed, sizeof fixed)) return false;
-  std::string texts(size_t{ZipGet16(fixed + 26)} + ZipGet16(fixed + 28), '\0');
+  std::string texts(size_t{GetLe16(fixed + 26)} + GetLe16(fixed + 28), '\0');
   if (!ReadAt(fd, offset + kLocalSize, texts.data(), texts.size())) return false;
   std::string_view zip64;
-  WithoutZip64(std::string_view(texts).substr(ZipGet16(fixed + 26)), &zip64);
+  WithoutZip64(std::string_view(texts).substr(GetLe16(fixed + 26)), &zip64);
   return zip64.size() >= 16;
 }
 
@@ -208,10 +208,10 @@ bool CentralRecord(Record& r, std::string* out) {
   std::string zip64;
   const auto put = [&](uint8_t* field, uint64_t value, uint64_t marker, int width, int zipWidth) {
     if (value >= marker) {
-      ZipPut(field, marker, width);
+      PutLe(field, marker, width);
       AppendLe(&zip64, value, zipWidth);
     } else {
-      ZipPut(field, value, width);
+      PutLe(field, value, width);
     }
   };
   put(r.fixed + 24, r.unpacked, kMarker32, 4, 8);
@@ -223,11 +223,11 @@ bool CentralRecord(Record& r, std::string* out) {
     AppendLe(&extra, 0x0001, 2);
     AppendLe(&extra, zip64.size(), 2);
     extra += zip64;
-    ZipPut(r.fixed + 6, std::max<uint16_t>(ZipGet16(r.fixed + 6), 45), 2);
+    PutLe(r.fixed + 6, std::max<uint16_t>(GetLe16(r.fixed + 6), 45), 2);
   }
   extra += r.extra;
   if (extra.size() > 0xFFFF) return false;
-  ZipPut(r.fixed + 30, extra.size(), 2);
+  PutLe(r.fixed + 30, extra.size(), 2);
   out->assign(reinterpret_cast<const char*>(r.fixed), kCentralSize);
   *out += r.name;
   *out += extra;
@@ -251,21 +251,21 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
   if (!ReadAt(in.get(), fileSize - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
   size_t at = tail - kEndSize + 1;
   while (at-- > 0)
-    if (ZipGet32(buf.data() + at) == 0x06054b50 && at + kEndSize + ZipGet16(buf.data() + at + 20) == tail) break;
+    if (GetLe32(buf.data() + at) == 0x06054b50 && at + kEndSize + GetLe16(buf.data() + at + 20) == tail) break;
   if (at == SIZE_MAX) return ZK_BAD_STRUCTURE;
   const uint8_t* end = buf.data() + at;
   const uint64_t endAt = fileSize - tail + at;
-  uint64_t count = ZipGet16(end + 10), dirSize = ZipGet32(end + 12), dirOffset = ZipGet32(end + 16);
-  const std::string comment(reinterpret_cast<const char*>(end + kEndSize), ZipGet16(end + 20));
+  uint64_t count = GetLe16(end + 10), dirSize = GetLe32(end + 12), dirOffset = GetLe32(end + 16);
+  const std::string comment(reinterpret_cast<const char*>(end + kEndSize), GetLe16(end + 20));
   bool endIncomplete = true;
   uint8_t locator[20];
   uint8_t end64[56];
   if (endAt >= sizeof locator + sizeof end64 && ReadAt(in.get(), endAt - sizeof locator, locator, sizeof locator) &&
-      ZipGet32(locator) == 0x07064b50 && ReadAt(in.get(), ZipGet64(locator + 8), end64, sizeof end64) &&
-      ZipGet32(end64) == 0x06064b50) {
-    count = ZipGet64(end64 + 32);
-    dirSize = ZipGet64(end64 + 40);
-    dirOffset = ZipGet64(end64 + 48);
+      GetLe32(locator) == 0x07064b50 && ReadAt(in.get(), GetLe64(locator + 8), end64, sizeof end64) &&
+      GetLe32(end64) == 0x06064b50) {
+    count = GetLe64(end64 + 32);
+    dirSize = GetLe64(end64 + 40);
+    dirOffset = GetLe64(end64 + 48);
     endIncomplete = false;
   } else {
     endIncomplete = count == kMarker16 || dirSize == kMarker32 || dirOffset == kMarker32;
@@ -278,9 +278,9 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
   bool marked = endIncomplete;
   for (size_t pos = 0; !marked && pos + kCentralSize <= dir.size();) {
     const uint8_t* p = dir.data() + pos;
-    marked = ZipGet32(p + 20) == kMarker32 || ZipGet32(p + 24) == kMarker32 ||
-             ZipGet32(p + 42) == kMarker32 || ZipGet16(p + 34) == kMarker16;
-    pos += kCentralSize + ZipGet16(p + 28) + ZipGet16(p + 30) + ZipGet16(p + 32);
+    marked = GetLe32(p + 20) == kMarker32 || GetLe32(p + 24) == kMarker32 ||
+             GetLe32(p + 42) == kMarker32 || GetLe16(p + 34) == kMarker16;
+    pos += kCentralSize + GetLe16(p + 28) + GetLe16(p + 30) + GetLe16(p + 32);
   }
   if (!marked) return ZK_OK;
 

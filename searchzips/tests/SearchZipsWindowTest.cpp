@@ -31,7 +31,9 @@
 #include "SaveZipSearchPrjDlg.h"
 #include "SearchZIPFilesListCtrl.h"
 #include "SearchZipsApp.h"
+#include "StderrCapture.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WindowManager.h"
 #include "WxTestEnvironment.h"
 #include "WxText.h"
 #include "ZipSearchProjects.h"
@@ -129,6 +131,24 @@ TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
   Click(frame->pane(), CBrontalSearchZipsPane::kCaptionCloseId);
   EXPECT_FALSE(frame->splitter()->IsSplit());
   CloseFrame(frame);
+}
+
+// Under a window manager, as on a desktop, the window starts and closes without
+// a word from the toolkit (its menu and tool bars once got a window 2 pixels wide).
+TEST(SearchZipsWindow, StartsAndClosesWithoutToolkitWarningsUnderAWindowManager) {
+  TestWindowManager windowManager;
+  std::string printed;
+  {
+    StderrCapture capture;
+    CMainFrame* frame = OpenFrame();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    WaitFor([&] { return std::chrono::steady_clock::now() > settled; });
+    EXPECT_TRUE(frame->IsShown());
+    CloseFrame(frame);
+    printed = capture.Stop();
+  }
+  EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
 }
 
 // On a first start nothing is stored yet; a drop-down still lists what its box

@@ -93,12 +93,7 @@ std::string CInstallOperations::ExplorerPath() const { return choices_.folder + 
 // The program always quoted, with the quoting rules of an Exec= line, so a
 // folder with blanks stays one argument.
 std::string CInstallOperations::UninstallCommand() const {
-  std::string quoted = "\"";
-  for (const char c : choices_.folder + kSetupProgram) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\" -uninstall";
+  return shell::QuoteExecArgument(choices_.folder + kSetupProgram, true) + " -uninstall";
 }
 
 int CInstallOperations::Fail(std::string reason) {

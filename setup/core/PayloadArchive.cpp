@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#include "LittleEndian.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "ZipArchiveData.h"
-#include "ZipBytes.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
@@ -51,8 +51,8 @@ bool HasZip64Field(const std::string& extra) {
   const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
   size_t left = extra.size();
   while (left >= 4) {
-    const uint16_t id = ZipGet16(p);
-    const size_t size = ZipGet16(p + 2);
+    const uint16_t id = GetLe16(p);
+    const size_t size = GetLe16(p + 2);
     if (id == 0x0001) return true;
     if (size > left - 4) break;
     p += 4 + size;
@@ -204,11 +204,11 @@ int CPayloadArchive::OpenFile(int index) {
   if (!state_->volumes.ReadAt(entry.joinedOffset, local, sizeof local))
     return Fail(AR_UNEXPECTED_EOF, name + ": the setup data is cut short."), -2;
   const bool descriptor = (header.flags & 0x0008) != 0;
-  if (ZipGet32(local) != kLocalSignature || ZipGet16(local + 6) != header.flags ||
-      ZipGet16(local + 8) != header.method || ZipGet16(local + 26) != header.fileName.size() ||
-      (!descriptor && (ZipGet32(local + 14) != header.crc ||
-                       ZipGet32(local + 18) != header.compressedSize ||
-                       ZipGet32(local + 22) != header.uncompressedSize)))
+  if (GetLe32(local) != kLocalSignature || GetLe16(local + 6) != header.flags ||
+      GetLe16(local + 8) != header.method || GetLe16(local + 26) != header.fileName.size() ||
+      (!descriptor && (GetLe32(local + 14) != header.crc ||
+                       GetLe32(local + 18) != header.compressedSize ||
+                       GetLe32(local + 22) != header.uncompressedSize)))
     return Fail(AR_BAD_STRUCTURE, name + ": the entry's headers disagree."), -2;
 
   ZipArchiveData data(state_->volumes);

@@ -4,11 +4,11 @@
 #include "VornelInstallerSubStepDlg3.h"
 #include "VornelUnInstallPage1.h"
 
-void AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupApp& app) {
-  sheet->AddPage(new CVornelUnInstallPage1(sheet, app));
-  sheet->AddPage(new CVornelInstallerSubStepDlg3(sheet, app, true));
+void AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupSession& session) {
+  sheet->AddPage(new CVornelUnInstallPage1(sheet, session));
+  sheet->AddPage(new CVornelInstallerSubStepDlg3(sheet, session, true));
 }
 
-void AddRemovalPage(CMyNewInstallerPropertySheet* sheet, CSetupApp& app) {
-  sheet->SetRemovalPage(new CVornelInstallerSubStepDlg3(sheet, app, false));
+void AddRemovalPage(CMyNewInstallerPropertySheet* sheet, CSetupSession& session) {
+  sheet->SetRemovalPage(new CVornelInstallerSubStepDlg3(sheet, session, false));
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 class CMyNewInstallerPropertySheet;
-class CSetupApp;
+class CSetupSession;
 
 // The uninstall welcome page and the removal page.
-void AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+void AddUninstallPages(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 // The installation wizard's removal page, outside the chain of its pages.
-void AddRemovalPage(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+void AddRemovalPage(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);

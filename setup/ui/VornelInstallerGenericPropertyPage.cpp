@@ -6,7 +6,7 @@
 #include "BitmapDrawing.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "StringTable.h"
 #include "TerminateSignal.h"
 #include "WxText.h"
@@ -21,9 +21,9 @@ constexpr int kTitleLeft = 64;
 }  // namespace
 
 CVornelInstallerGenericPropertyPage::CVornelInstallerGenericPropertyPage(
-    CMyNewInstallerPropertySheet* sheet, int templateId, CSetupApp& app, bool noCancelQuestion)
+    CMyNewInstallerPropertySheet* sheet, int templateId, CSetupSession& session, bool noCancelQuestion)
     : wxWizardPageSimple(sheet),
-      app_(app),
+      session_(session),
       sheet_(sheet),
       templateId_(templateId),
       noCancelQuestion_(noCancelQuestion),
@@ -47,10 +47,17 @@ int CVornelInstallerGenericPropertyPage::HeaderHeight() {
   return height;
 }
 
+void CVornelInstallerGenericPropertyPage::FindWizardButtons() {
+  if (sheet_ == nullptr) return;
+  session_.cancelButton = sheet_->CancelButton();
+  session_.nextButton = sheet_->NextButton();
+  session_.backButton = sheet_->BackButton();
+}
+
 wxStaticText* CVornelInstallerGenericPropertyPage::CreateTitle(const std::string& text) {
   auto* title = new wxStaticText(this, kTitleId, ToWx(text), wxPoint(kTitleLeft, 8),
                                  wxSize(440, bitmap174_.GetHeight() - 12), wxST_NO_AUTORESIZE);
-  title->SetFont(app_.titleFont.IsOk() ? app_.titleFont : GetFont().Bold());
+  title->SetFont(session_.titleFont.IsOk() ? session_.titleFont : GetFont().Bold());
   title->SetForegroundColour(wxColour(30, 58, 138));
   title->Wrap(440);
   return title;

@@ -13,7 +13,7 @@
 #include <wx/wizard.h>
 
 class CMyNewInstallerPropertySheet;
-class CSetupApp;
+class CSetupSession;
 class wxStaticText;
 
 class CVornelInstallerGenericPropertyPage : public wxWizardPageSimple {
@@ -22,7 +22,7 @@ class CVornelInstallerGenericPropertyPage : public wxWizardPageSimple {
   static constexpr int kTitleId = 1006;
 
   CVornelInstallerGenericPropertyPage(CMyNewInstallerPropertySheet* sheet, int templateId,
-                                      CSetupApp& app, bool noCancelQuestion = false);
+                                      CSetupSession& session, bool noCancelQuestion = false);
 
   int TemplateId() const { return templateId_; }
   void SetSheet(CMyNewInstallerPropertySheet* sheet) { sheet_ = sheet; }
@@ -49,8 +49,10 @@ class CVornelInstallerGenericPropertyPage : public wxWizardPageSimple {
 
   // The title control 1006 in the header, in the title font.
   wxStaticText* CreateTitle(const std::string& text);
+  // Keeps the sheet's Next, Back and Cancel buttons in the session.
+  void FindWizardButtons();
 
-  CSetupApp& app_;
+  CSetupSession& session_;
 
  private:
   void OnPaint(wxPaintEvent& event);

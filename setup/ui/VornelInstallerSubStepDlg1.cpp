@@ -9,13 +9,13 @@
 #include "BalloonHelp.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "PayloadText.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "WxText.h"
 
 CVornelInstallerSubStepDlg1::CVornelInstallerSubStepDlg1(CMyNewInstallerPropertySheet* sheet,
-                                                         CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app, true) {
+                                                         CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session, true) {
   CreateTitle(FormatString(162, kSetupProductTitle));
   text_ = new wxTextCtrl(this, kLicenceTextId, wxString(), wxDefaultPosition, wxSize(500, 200),
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
@@ -28,15 +28,15 @@ CVornelInstallerSubStepDlg1::CVornelInstallerSubStepDlg1(CMyNewInstallerProperty
   column->Add(accept_, 0, wxLEFT | wxRIGHT, 8);
   column->Add(decline_, 0, wxALL, 8);
   SetSizerAndFit(column);
-  accept_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { app_.nextButton->Enable(true); });
-  decline_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { app_.nextButton->Enable(false); });
+  accept_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { session_.nextButton->Enable(true); });
+  decline_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { session_.nextButton->Enable(false); });
 }
 
 void CVornelInstallerSubStepDlg1::OnInitDialog() {
-  app_.FindWizardButtons(Sheet());
+  FindWizardButtons();
   Sheet()->SetWizardButtons(0);
   const std::string licence =
-      ReadPayloadText(app_.payloadPath, kLicenceEntry);
+      ReadPayloadText(session_.payloadPath, kLicenceEntry);
   if (!licence.empty()) text_->ChangeValue(ToWx(licence));
 }
 
@@ -52,5 +52,5 @@ void CVornelInstallerSubStepDlg1::OnTimer(int id) {
   if (id != kBalloonTimer || !accept_->IsShownOnScreen()) return;
   accept_->SetValue(false);
   decline_->SetValue(true);
-  app_.ShowBalloon(accept_->GetScreenPosition() + wxPoint(5, 5), 133, 136);
+  session_.ShowBalloon(accept_->GetScreenPosition() + wxPoint(5, 5), 133, 136);
 }

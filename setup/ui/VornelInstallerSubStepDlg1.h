@@ -15,7 +15,7 @@ class CVornelInstallerSubStepDlg1 : public CVornelInstallerGenericPropertyPage {
   // The agreement's name in the payload.
   static constexpr char kLicenceEntry[] = "BrontalExplorerLicense.txt";
 
-  CVornelInstallerSubStepDlg1(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelInstallerSubStepDlg1(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
  protected:
   void OnInitDialog() override;

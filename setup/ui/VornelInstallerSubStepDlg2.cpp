@@ -10,7 +10,7 @@
 
 #include "DesktopActions.h"
 #include "MyNewInstallerPropertySheet.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "VornelInstallerSubStepDlg4.h"
 #include "WxText.h"
@@ -25,8 +25,8 @@ bool FolderExists(const std::string& path) {
 }  // namespace
 
 CVornelInstallerSubStepDlg2::CVornelInstallerSubStepDlg2(CMyNewInstallerPropertySheet* sheet,
-                                                         CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app) {
+                                                         CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session) {
   title_ = CreateTitle(std::string());
   list_ = new wxCheckListBox(this, kProductListId, wxDefaultPosition, wxSize(500, 90));
   name_ = new wxStaticText(this, kNameId, wxString());
@@ -65,7 +65,7 @@ CVornelInstallerSubStepDlg2::CVornelInstallerSubStepDlg2(CMyNewInstallerProperty
 }
 
 wxWizardPage* CVornelInstallerSubStepDlg2::GetNext() const {
-  if (app_.earlierVersionFound != 0 && Sheet()->RemovalPage() != nullptr) return Sheet()->RemovalPage();
+  if (session_.earlierVersionFound != 0 && Sheet()->RemovalPage() != nullptr) return Sheet()->RemovalPage();
   return Sheet()->PageById(CVornelInstallerSubStepDlg4::kTemplateId);
 }
 
@@ -76,7 +76,7 @@ void CVornelInstallerSubStepDlg2::OnInitDialog() {
 
 void CVornelInstallerSubStepDlg2::OnSetActive() {
   StartTimer(kSearchAgainTimer, 200);
-  app_.backButton->Enable(true);
+  session_.backButton->Enable(true);
 }
 
 void CVornelInstallerSubStepDlg2::OnKillActive() {
@@ -84,13 +84,13 @@ void CVornelInstallerSubStepDlg2::OnKillActive() {
 }
 
 void CVornelInstallerSubStepDlg2::FillFromSearch() {
-  const bool found = app_.DetectInstalledProducts() > 0;
+  const bool found = session_.DetectInstalledProducts() > 0;
   title_->SetLabel(ToWx(FormatString(found ? 102 : 103, kSetupProductTitle)));
   title_->Wrap(440);
   message_->SetLabel(ToWx(FormatString(found ? 105 : 106, kSetupProductTitle)));
   list_->Clear();
-  for (size_t i = 0; i < app_.foundProducts.size(); ++i) {
-    list_->Append(ToWx(app_.foundProducts[i].productKey));
+  for (size_t i = 0; i < session_.foundProducts.size(); ++i) {
+    list_->Append(ToWx(session_.foundProducts[i].productKey));
     list_->Check(static_cast<unsigned>(i), true);
   }
 }
@@ -99,7 +99,7 @@ void CVornelInstallerSubStepDlg2::OnTimer(int id) {
   switch (id) {
     case kFirstSearchTimer:
       FillFromSearch();
-      if (app_.earlierVersionFound == 0) StartTimer(kMoveOnTimer, 300);
+      if (session_.earlierVersionFound == 0) StartTimer(kMoveOnTimer, 300);
       Sheet()->SetWizardButtons(PSWIZB_NEXT);
       break;
     case kMoveOnTimer:
@@ -108,9 +108,9 @@ void CVornelInstallerSubStepDlg2::OnTimer(int id) {
       break;
     case kSearchAgainTimer:
       FillFromSearch();
-      if (app_.earlierVersionFound != 0 && list_->GetCount() > 0) {
+      if (session_.earlierVersionFound != 0 && list_->GetCount() > 0) {
         const wxRect item = list_->GetClientRect();
-        app_.ShowBalloon(list_->ClientToScreen(item.GetTopLeft() + wxPoint(5, 5)), 137, 138);
+        session_.ShowBalloon(list_->ClientToScreen(item.GetTopLeft() + wxPoint(5, 5)), 137, 138);
       }
       break;
   }
@@ -119,12 +119,12 @@ void CVornelInstallerSubStepDlg2::OnTimer(int id) {
 void CVornelInstallerSubStepDlg2::OnSelect() {
   const int selected = list_->GetSelection();
   link_->Hide();
-  if (selected < 0 || static_cast<size_t>(selected) >= app_.foundProducts.size()) {
+  if (selected < 0 || static_cast<size_t>(selected) >= session_.foundProducts.size()) {
     validity_->SetLabel(ToWx(LoadString(119)));
     Layout();
     return;
   }
-  const FoundProduct& product = app_.foundProducts[static_cast<size_t>(selected)];
+  const FoundProduct& product = session_.foundProducts[static_cast<size_t>(selected)];
   name_->SetLabel(ToWx(product.productKey));
   version_->SetLabel(ToWx(product.version));
   path_->SetLabel(ToWx(product.folder));

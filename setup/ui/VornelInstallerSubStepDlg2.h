@@ -23,7 +23,7 @@ class CVornelInstallerSubStepDlg2 : public CVornelInstallerGenericPropertyPage {
   static constexpr int kTemplateId = 125;
   enum TimerId { kFirstSearchTimer = 4128, kMoveOnTimer = 4129, kSearchAgainTimer = 4130 };
 
-  CVornelInstallerSubStepDlg2(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelInstallerSubStepDlg2(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
   wxWizardPage* GetNext() const override;
 

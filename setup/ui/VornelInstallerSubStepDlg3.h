@@ -6,31 +6,30 @@
 // what stayed.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "UninstallOperations.h"
+#include "RemovalProgressView.h"
 #include "VornelInstallerGenericPropertyPage.h"
 
-class wxGauge;
-class wxListBox;
-class wxStaticText;
-
-class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage,
-                                    private CRemovalReceiver {
+class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage {
  public:
-  enum ControlId { kProgressId = 1028, kPercentId = 1104, kDetailsId = 1105, kSummaryId = 1106 };
+  enum ControlId {
+    kProgressId = CRemovalProgressView::kProgressId,
+    kPercentId = CRemovalProgressView::kPercentId,
+    kDetailsId = CRemovalProgressView::kDetailsId,
+    kSummaryId = CRemovalProgressView::kSummaryId
+  };
   static constexpr int kTemplateId = 127;
   enum TimerId { kRemoveTimer = 4099 };
-  static constexpr int kStepCount = 8;
+  static constexpr int kStepCount = CRemovalProgressView::kStepCount;
 
-  CVornelInstallerSubStepDlg3(CMyNewInstallerPropertySheet* sheet, CSetupApp& app, bool uninstallMode);
+  CVornelInstallerSubStepDlg3(CMyNewInstallerPropertySheet* sheet, CSetupSession& session, bool uninstallMode);
 
   wxWizardPage* GetPrev() const override { return nullptr; }
   wxWizardPage* GetNext() const override;
 
   // The step's label control id (1 to 8).
-  static int StepLabelId(int step);
+  static int StepLabelId(int step) { return CRemovalProgressView::StepLabelId(step); }
   bool Removed() const { return removed_; }
   int Result() const { return result_; }
 
@@ -42,25 +41,8 @@ class CVornelInstallerSubStepDlg3 : public CVornelInstallerGenericPropertyPage,
   bool OnQueryCancel() override;
 
  private:
-  // What the removal reports.
-  void Step(int step, const std::string& text) override;
-  void Detail(int step, const std::string& text) override;
-  bool RemoveWhileRunning(const std::vector<std::string>& names) override;
-  void Pump() override;
-  void BeginProduct(const std::string& productKey) override;
-  void EndProduct(const std::string& productKey, int result) override;
-  void Wait(std::chrono::milliseconds time) override;
-
-  void SetTitle(const std::string& text);
-
   bool uninstallMode_;
-  wxStaticText* title_;
-  wxGauge* progress_;
-  wxStaticText* percent_;
-  wxListBox* details_;
-  wxStaticText* summary_;
-  std::vector<std::string> productDetails_;
-  bool hadManifest_ = false;  // of the product being removed
+  std::unique_ptr<CRemovalProgressView> view_;
   bool running_ = false;
   bool removed_ = false;
   int result_ = 1;

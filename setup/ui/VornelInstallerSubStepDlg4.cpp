@@ -10,14 +10,14 @@
 #include "InstallFolder.h"
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "VornelInstallerSubStepDlg2.h"
 #include "WxText.h"
 
 CVornelInstallerSubStepDlg4::CVornelInstallerSubStepDlg4(CMyNewInstallerPropertySheet* sheet,
-                                                         CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app) {
+                                                         CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session) {
   CreateTitle(LoadString(1133));
   auto* folderBox = new wxStaticBoxSizer(
       new wxStaticBox(this, kFolderGroupId, ToWx(FormatString(1122, kSetupProductTitle))),
@@ -52,9 +52,9 @@ CVornelInstallerSubStepDlg4::CVornelInstallerSubStepDlg4(CMyNewInstallerProperty
 
   folder_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateNext(); });
   browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
-  launch_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { app_.choices.launchWhenDone = launch_->GetValue(); });
+  launch_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { session_.choices.launchWhenDone = launch_->GetValue(); });
   programGroup_->Bind(wxEVT_CHECKBOX,
-                      [this](wxCommandEvent&) { app_.choices.programGroup = programGroup_->GetValue(); });
+                      [this](wxCommandEvent&) { session_.choices.programGroup = programGroup_->GetValue(); });
 }
 
 wxWizardPage* CVornelInstallerSubStepDlg4::GetPrev() const {
@@ -69,12 +69,12 @@ void CVornelInstallerSubStepDlg4::OnInitDialog() {
 }
 
 void CVornelInstallerSubStepDlg4::OnSetActive() {
-  app_.backButton->Enable(true);
+  session_.backButton->Enable(true);
   UpdateNext();
 }
 
 void CVornelInstallerSubStepDlg4::UpdateNext() {
-  app_.nextButton->Enable(!folder_->GetValue().empty());
+  session_.nextButton->Enable(!folder_->GetValue().empty());
 }
 
 void CVornelInstallerSubStepDlg4::OnBrowse() {
@@ -101,7 +101,7 @@ bool CVornelInstallerSubStepDlg4::OnWizardNext() {
   boxes.startMenuShortcut = startMenu_->GetValue();
   boxes.quickLaunchShortcut = false;
   boxes.programGroup = programGroup_->GetValue();
-  app_.StoreChoices(folder, boxes);
+  session_.StoreChoices(folder, boxes);
   folder_->ChangeValue(ToWx(folder));
   return true;
 }

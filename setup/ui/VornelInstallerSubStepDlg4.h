@@ -23,7 +23,7 @@ class CVornelInstallerSubStepDlg4 : public CVornelInstallerGenericPropertyPage {
   };
   static constexpr int kTemplateId = 129;
 
-  CVornelInstallerSubStepDlg4(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelInstallerSubStepDlg4(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
   wxWizardPage* GetPrev() const override;
 

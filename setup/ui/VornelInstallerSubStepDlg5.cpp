@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 
 #include "MyNewInstallerPropertySheet.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "WxText.h"
 
@@ -24,8 +24,8 @@ constexpr StepLabel kStepLabels[CVornelInstallerSubStepDlg5::kStepCount] = {
 }  // namespace
 
 CVornelInstallerSubStepDlg5::CVornelInstallerSubStepDlg5(CMyNewInstallerPropertySheet* sheet,
-                                                         CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app) {
+                                                         CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session) {
   CreateTitle(FormatString(1128, kSetupProductTitle));
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->AddSpacer(HeaderHeight() + 8);
@@ -82,10 +82,10 @@ int CVornelInstallerSubStepDlg5::PayloadProgressCallback(int, const char*, char*
 void CVornelInstallerSubStepDlg5::OnTimer(int id) {
   if (id == kInstallTimer) {
     running_ = true;
-    if (app_.cancelButton != nullptr) app_.cancelButton->Disable();
-    app_.RunInstallation([this](int step) { OnStep(step); }, &PayloadProgressCallback, this);
+    if (session_.cancelButton != nullptr) session_.cancelButton->Disable();
+    session_.RunInstallation([this](int step) { OnStep(step); }, &PayloadProgressCallback, this);
     running_ = false;
-    if (app_.cancelButton != nullptr) app_.cancelButton->Enable();
+    if (session_.cancelButton != nullptr) session_.cancelButton->Enable();
     Sheet()->SetWizardButtons(PSWIZB_NEXT);
     StartTimer(kMoveOnTimer, 500);
   } else if (id == kMoveOnTimer) {

@@ -16,7 +16,7 @@ class CVornelInstallerSubStepDlg5 : public CVornelInstallerGenericPropertyPage {
   enum TimerId { kInstallTimer = 4101, kMoveOnTimer = 4102 };
   static constexpr int kStepCount = 6;
 
-  CVornelInstallerSubStepDlg5(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelInstallerSubStepDlg5(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
   wxWizardPage* GetPrev() const override { return nullptr; }
   // A step report (1 to 6): its label marked, the bar and the percent moved on.

@@ -7,13 +7,13 @@
 #include "MessageBox.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "ProgramLauncher.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "WxText.h"
 
 CVornelInstallerSubStepDlg6::CVornelInstallerSubStepDlg6(CMyNewInstallerPropertySheet* sheet,
-                                                         CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app, true) {
+                                                         CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session, true) {
   title_ = CreateTitle(FormatString(240, kSetupProductTitle));
   result_ = new wxStaticText(this, kResultId, wxString(), wxDefaultPosition, wxSize(500, -1));
   auto* column = new wxBoxSizer(wxVERTICAL);
@@ -25,10 +25,10 @@ CVornelInstallerSubStepDlg6::CVornelInstallerSubStepDlg6(CMyNewInstallerProperty
 void CVornelInstallerSubStepDlg6::OnSetActive() {
   Sheet()->SetFinishText("Done!");
   Sheet()->SetWizardButtons(PSWIZB_FINISH);
-  const InstallOutcome& outcome = app_.outcome;
+  const InstallOutcome& outcome = session_.outcome;
   if (outcome.completed) {
     title_->SetLabel(ToWx(FormatString(240, kSetupProductTitle)));
-    result_->SetLabel(ToWx(FormatString(259, kSetupProductTitle, app_.choices.installationFolder)));
+    result_->SetLabel(ToWx(FormatString(259, kSetupProductTitle, session_.choices.installationFolder)));
   } else {
     title_->SetLabel(ToWx(FormatString(256, kSetupProductTitle)));
     result_->SetLabel(ToWx(FormatString(257, CInstallOperations::StepText(outcome.failedStep)) + "\n" +
@@ -40,8 +40,8 @@ void CVornelInstallerSubStepDlg6::OnSetActive() {
 }
 
 bool CVornelInstallerSubStepDlg6::OnWizardNext() {
-  const SetupChoices& choices = app_.choices;
-  if (app_.outcome.completed && choices.launchWhenDone && !choices.explorerPath.empty()) {
+  const SetupChoices& choices = session_.choices;
+  if (session_.outcome.completed && choices.launchWhenDone && !choices.explorerPath.empty()) {
     // The installed explorer lies outside this program's folder, so it is started
     // as the program it is rather than opened as a document.
     const int rc = shell::StartProgram(choices.explorerPath, {});

@@ -12,7 +12,7 @@ class CVornelInstallerSubStepDlg6 : public CVornelInstallerGenericPropertyPage {
   enum ControlId { kResultId = 1043 };
   static constexpr int kTemplateId = 133;
 
-  CVornelInstallerSubStepDlg6(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelInstallerSubStepDlg6(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
   wxWizardPage* GetPrev() const override { return nullptr; }
 

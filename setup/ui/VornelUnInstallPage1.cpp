@@ -7,12 +7,12 @@
 
 #include "MyHyperLinkText.h"
 #include "MyNewInstallerPropertySheet.h"
-#include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupStrings.h"
 #include "WxText.h"
 
-CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet, CSetupApp& app)
-    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, app, true) {
+CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet, CSetupSession& session)
+    : CVornelInstallerGenericPropertyPage(sheet, kTemplateId, session, true) {
   title_ = CreateTitle(std::string());
   message_ = new wxStaticText(this, kMessageId, ToWx(FormatString(264, kSetupProductTitle)),
                               wxDefaultPosition, wxSize(500, -1));
@@ -29,30 +29,30 @@ CVornelUnInstallPage1::CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet
   column->Add(removeSettings_, 0, wxALL, 8);
   SetSizerAndFit(column);
   // Detected before the page shows, so the wizard knows whether it is the last.
-  app_.DetectInstalledProducts();
+  session_.DetectInstalledProducts();
   removeSettings_->Bind(wxEVT_CHECKBOX,
-                        [this](wxCommandEvent&) { app_.removeSettings = removeSettings_->GetValue(); });
+                        [this](wxCommandEvent&) { session_.removeSettings = removeSettings_->GetValue(); });
 }
 
 wxWizardPage* CVornelUnInstallPage1::GetNext() const {
-  return app_.earlierVersionFound != 0 ? wxWizardPageSimple::GetNext() : nullptr;
+  return session_.earlierVersionFound != 0 ? wxWizardPageSimple::GetNext() : nullptr;
 }
 
 void CVornelUnInstallPage1::OnInitDialog() {
   reinstallLabel_->Hide();
   reinstallLink_->Hide();
   reinstallLabel_->SetLabel(ToWx(FormatString(1129, kSetupProductTitle)));
-  reinstallLink_->SetTarget(app_.RunningSetupProgram());
-  app_.FindWizardButtons(Sheet());
-  if (app_.earlierVersionFound != 0) {
+  reinstallLink_->SetTarget(session_.RunningSetupProgram());
+  FindWizardButtons();
+  if (session_.earlierVersionFound != 0) {
     title_->SetLabel(ToWx(FormatString(121, kSetupProductTitle)));
     prompt_->SetLabel(ToWx(FormatString(127, kSetupProductTitle)));
-    if (app_.FoundSettingsOnly()) {
+    if (session_.FoundSettingsOnly()) {
       // No file of it was installed here, so the settings are all there is to remove.
       message_->SetLabel(ToWx(FormatString(271, kSetupProductTitle)));
       removeSettings_->SetValue(true);
       removeSettings_->Disable();
-      app_.removeSettings = true;
+      session_.removeSettings = true;
     }
   } else {
     title_->SetLabel(ToWx(FormatString(123, kSetupProductTitle)));
@@ -70,6 +70,6 @@ void CVornelUnInstallPage1::OnInitDialog() {
 }
 
 void CVornelUnInstallPage1::OnSetActive() {
-  if (app_.backButton != nullptr) app_.backButton->Disable();
-  if (app_.earlierVersionFound == 0) Sheet()->SetFinishText("Finish!");
+  if (session_.backButton != nullptr) session_.backButton->Disable();
+  if (session_.earlierVersionFound == 0) Sheet()->SetFinishText("Finish!");
 }

@@ -21,7 +21,7 @@ class CVornelUnInstallPage1 : public CVornelInstallerGenericPropertyPage {
   };
   static constexpr int kTemplateId = 134;
 
-  CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet, CSetupApp& app);
+  CVornelUnInstallPage1(CMyNewInstallerPropertySheet* sheet, CSetupSession& session);
 
   wxWizardPage* GetPrev() const override { return nullptr; }
   wxWizardPage* GetNext() const override;

@@ -2,7 +2,7 @@
 // programs it starts.
 #include <gtest/gtest.h>
 
-#include "CntxMenuTestSupport.h"
+#include "LauncherStubs.h"
 #include "InPlaceListFile.h"
 
 using namespace cntxmenu_test;

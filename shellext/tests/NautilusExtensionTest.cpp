@@ -2,7 +2,7 @@
 // Nautilus API and the real launcher.
 #include <gtest/gtest.h>
 
-#include "CntxMenuTestSupport.h"
+#include "LauncherStubs.h"
 #include "ExtensionRegistration.h"
 #include "InPlaceListFile.h"
 #include "ProgramLauncher.h"

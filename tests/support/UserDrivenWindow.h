@@ -5,7 +5,7 @@
 // never hangs on it.
 #pragma once
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <deque>
 #include <functional>
@@ -199,12 +199,10 @@ inline bool SelectRow(wxListCtrl* list, const std::string& text) {
 }
 
 // A desktop-native message box (it runs its own loop, not the toolkit's) answered
-// with one of its buttons: GTK_RESPONSE_NO is -9, GTK_RESPONSE_YES -8.
-// The toolkit's GTK is loaded already; its call is looked up, not linked.
+// with one of its buttons (GTK_RESPONSE_YES, GTK_RESPONSE_NO, ...).
 inline void AnswerNative(wxDialog& box, int gtkResponse) {
-  using Respond = void (*)(void*, int);
-  if (auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
-    respond(box.GetHandle(), gtkResponse);
+  if (GtkWidget* dialog = box.GetHandle(); dialog != nullptr && GTK_IS_DIALOG(dialog))
+    gtk_dialog_response(GTK_DIALOG(dialog), gtkResponse);
 }
 
 // Lets the window catch up: pending events, repaints, idle work.

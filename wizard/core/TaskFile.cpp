@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "TaskCalendar.h"
 
 namespace {
@@ -61,10 +62,6 @@ int Publish(const std::string& temp, const std::string& path, bool written, Task
   else result = errno == EEXIST ? kTaskFileExists : 0;
   if (result != 1 || how == TaskFileWrite::Exclusive) ::unlink(temp.c_str());
   return result;
-}
-
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -147,10 +144,6 @@ class RecordReader {
   bool tagSeen_ = false;
 };
 
-uint32_t GetLe32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -169,7 +162,7 @@ int WriteTaskFile(const TaskInfoRecord* record, TaskFileWrite how) {
   bool written = file != nullptr;
   for (const std::string& text : written ? *texts : std::vector<std::string>()) {
     unsigned char prefix[4];
-    PutLe32(prefix, static_cast<uint32_t>(text.size()));
+    PutLe(prefix, static_cast<uint32_t>(text.size()), 4);
     if (std::fwrite(prefix, 1, 4, file) != 4 ||
         std::fwrite(text.data(), 1, text.size(), file) != text.size())
       written = false;

@@ -12,15 +12,9 @@
 #include <openssl/crypto.h>
 
 #include "CrcHex.h"
+#include "LittleEndian.h"
 
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The low half of the text's CRC-32.
 uint16_t CheckValueOf(const std::string& ivText) {
@@ -52,8 +46,8 @@ TaskFileGuid MakeRandomTaskFileGuid() {
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
   TaskFileGuid guid;
   guid.data1 = GetLe32(bytes);
-  guid.data2 = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
-  guid.data3 = static_cast<uint16_t>(bytes[6] | (bytes[7] << 8));
+  guid.data2 = GetLe16(bytes + 4);
+  guid.data3 = GetLe16(bytes + 6);
   std::memcpy(guid.data4, bytes + 8, 8);
   return guid;
 }
@@ -104,7 +98,7 @@ int TaskFileCipherStream::Open(const std::string& path, bool forReading) {
       Close();
       return TFS_OPEN_FAILED;
     }
-    const uint16_t stored = static_cast<uint16_t>(header[0] | (header[1] << 8));
+    const uint16_t stored = GetLe16(header);
     const uint32_t a = GetLe32(header + 2);
     const uint32_t b = GetLe32(header + 6);
     keyText_ = KeyText(a);
@@ -136,8 +130,8 @@ int TaskFileCipherStream::Open(const std::string& path, bool forReading) {
   const uint16_t check = CheckValueOf(ivText_);
   header[0] = static_cast<uint8_t>(check);
   header[1] = static_cast<uint8_t>(check >> 8);
-  PutLe32(header + 2, a);
-  PutLe32(header + 6, b);
+  PutLe(header + 2, a, 4);
+  PutLe(header + 6, b, 4);
   header[10] = c;
   header[11] = d;
   if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) writeFailed_ = true;
@@ -157,7 +151,7 @@ int TaskFileCipherStream::WriteRecord(const char* text) {
   if (cipher_.Encrypt(block.data(), block.data(), padded, RijndaelCipher::CBC) != 0)
     return TFS_RECORD_TOO_LONG;
   uint8_t prefix[4];
-  PutLe32(prefix, static_cast<uint32_t>(padded));
+  PutLe(prefix, static_cast<uint32_t>(padded), 4);
   if (std::fwrite(prefix, 1, 4, file_) != 4 ||
       std::fwrite(block.data(), 1, padded, file_) != padded)
     writeFailed_ = true;

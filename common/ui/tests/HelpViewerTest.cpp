@@ -5,7 +5,7 @@
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -229,9 +229,7 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
 // when the viewer was open before the dialog.
 TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
   InstallChmHelpViewer();
-  using GetGroup = void* (*)(void*);
-  const auto group = reinterpret_cast<GetGroup>(dlsym(RTLD_DEFAULT, "gtk_window_get_group"));
-  ASSERT_NE(group, nullptr);
+  const auto group = [](GtkWidget* window) { return gtk_window_get_group(GTK_WINDOW(window)); };
   // The program's main window owns the dialog, as in the programs.
   auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(400, 300));
   main->Show();

@@ -15,6 +15,7 @@
 #include <mspack.h>
 
 #include "CabAdapter.h"
+#include "LittleEndian.h"
 #include "SafeExtract.h"
 
 namespace fs = std::filesystem;
@@ -62,17 +63,15 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // The next cabinet's name in a part's header, as the reader looks for it
 // (beside the first part); empty when there is none.
 std::string NextPartName(std::span<const uint8_t> part) {
-  if (part.size() < 36 || (Le16(part.data() + 30) & 0x02) == 0) return {};
-  const uint16_t flags = Le16(part.data() + 30);
+  if (part.size() < 36 || (GetLe16(part.data() + 30) & 0x02) == 0) return {};
+  const uint16_t flags = GetLe16(part.data() + 30);
   size_t at = 36;
   if (flags & 0x04) {
     if (part.size() < at + 4) return {};
-    at += 4 + Le16(part.data() + at);
+    at += 4 + GetLe16(part.data() + at);
   }
   auto skipName = [&](std::string* name) {
     const void* end = at < part.size() ? std::memchr(part.data() + at, 0, part.size() - at) : nullptr;

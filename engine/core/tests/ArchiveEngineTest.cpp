@@ -106,22 +106,25 @@ TEST(ArchiveEngine, IdentifiesByContentThenExtension) {
     const char* content;
     int type;
     unsigned count;
+    int rc;
   } cases[] = {
-      {"a.tgz", "GZ....", ARCHIVE_GZ, 7},
-      {"noext", "GZ", ARCHIVE_GZ, 7},
-      {"a.tar", "GZTAR", ARCHIVE_TAR, 7},  // gzip content, tar probe passes
-      {"b.Tar", "GZ", ARCHIVE_GZ, 7},      // tar probe fails: GZIP with its own count
-      {"c.chm", "ITSF", ARCHIVE_CHM, 7},
-      {"d.chm", "XXXX", -1, 0},            // no ITSF signature
-      {"e.arj", "ARJ", -1, 0},             // no handler for the type
+      {"a.tgz", "GZ....", ARCHIVE_GZ, 7, 0},
+      {"noext", "GZ", ARCHIVE_GZ, 7, 0},
+      {"a.tar", "GZTAR", ARCHIVE_TAR, 7, 0},  // gzip content, tar probe passes
+      {"b.Tar", "GZ", ARCHIVE_GZ, 7, 0},      // tar probe fails: GZIP with its own count
+      {"c.chm", "ITSF", ARCHIVE_CHM, 7, 0},
+      // No ITSF signature: named as a kind read here, it is that kind's damage.
+      {"d.chm", "XXXX", ARCHIVE_CHM, 0, AR_BAD_STRUCTURE},
+      {"e.arj", "ARJ", -1, 0, -1},  // no handler for the type
+      {"f.bin", "XXXX", -1, 0, -1},
   };
   for (const auto& c : cases) {
     unsigned count = 0;
     int type = 0;
     const int rc = f.engine->IdentifyArchive(f.File(c.name, c.content).c_str(), &count, &type);
     EXPECT_EQ(type, c.type) << c.name;
-    EXPECT_EQ(rc, c.type == -1 ? -1 : 0) << c.name;
-    if (c.type != -1) EXPECT_EQ(count, c.count) << c.name;
+    EXPECT_EQ(rc, c.rc) << c.name;
+    EXPECT_EQ(count, c.count) << c.name;
   }
   int type = 0;
   EXPECT_EQ(f.engine->IdentifyArchive(nullptr, nullptr, &type), 1);

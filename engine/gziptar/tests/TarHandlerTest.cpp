@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "GzipTarHandler.h"
 #include "GzipTarTestSupport.h"
@@ -360,6 +361,29 @@ TEST(TarHandler, EntryThatCannotBeMadeIsReportedAndTheRestExtracted) {
   ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, std::string(5000, 'x'));
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->percent, AR_NAME_TOO_LONG);
+}
+
+TEST(TarHandler, HeaderWithTextInItsDeviceNumbersIsReadAsGnuTarReadsIt) {
+  // From commons-compress: a regular file's device number fields hold text,
+  // which GNU tar passes over; its extraction is what ours must give.
+  const std::string archive =
+      std::string(BRONTAL_OUTSIDE_FIXTURES) + "/tar-commons-compress/COMPRESS-417.tar";
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(MakeTarHandler()->List(archive, items, FreshHost()), AR_OK);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "test1.xml");
+  EXPECT_EQ(items[0].originalSize, 610u);
+  EXPECT_EQ(items[1].name, "test2.xml");
+  EXPECT_EQ(items[1].originalSize, 82u);
+  EXPECT_EQ(MakeTarHandler()->Test(archive, FreshHost()), AR_OK);
+
+  ScratchFolder scratch;
+  ASSERT_EQ(ExtractTar(archive, scratch / "ours"), AR_OK);
+  fs::create_directories(scratch.path() / "tar");
+  ASSERT_EQ(std::system(("tar -xf '" + archive + "' -C '" + (scratch / "tar") + "'").c_str()), 0);
+  EXPECT_EQ(Tree(scratch.path() / "ours"), Tree(scratch.path() / "tar"));
+  for (const char* name : {"test1.xml", "test2.xml"})
+    EXPECT_EQ(ReadFile(scratch.path() / "ours" / name), ReadFile(scratch.path() / "tar" / name));
 }
 
 TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {

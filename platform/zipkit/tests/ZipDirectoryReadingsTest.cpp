@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
 
@@ -142,7 +142,7 @@ TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
   EXPECT_EQ(ExpectReadingsAgree(path), ZK_OK);
   // A damaged record at several depths, the last one included.
   const size_t endRecord = bytes.size() - 22;
-  const size_t directory = ZipGet32(bytes.data() + endRecord + 16);
+  const size_t directory = GetLe32(bytes.data() + endRecord + 16);
   const size_t record = 46 + 250;
   for (size_t index : {size_t{0}, size_t{885}, size_t{886}, size_t{1771}, size_t{11999}}) {
     std::vector<uint8_t> changed = bytes;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ZipBytes.h"
+#include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
@@ -108,11 +108,11 @@ int Read(const fs::path& path, ZipDirectory* directory) {
 // The ZIP64 field of the local header at `offset`: its data, empty when there is none.
 std::vector<uint8_t> LocalZip64(const std::vector<uint8_t>& file, uint64_t offset) {
   const uint8_t* p = file.data() + offset;
-  const size_t nameLength = ZipGet16(p + 26), extraLength = ZipGet16(p + 28);
+  const size_t nameLength = GetLe16(p + 26), extraLength = GetLe16(p + 28);
   const uint8_t* extra = p + 30 + nameLength;
   for (size_t at = 0; at + 4 <= extraLength;) {
-    const size_t size = ZipGet16(extra + at + 2);
-    if (ZipGet16(extra + at) == 0x0001) return {extra + at + 4, extra + at + 4 + size};
+    const size_t size = GetLe16(extra + at + 2);
+    if (GetLe16(extra + at) == 0x0001) return {extra + at + 4, extra + at + 4 + size};
     at += 4 + size;
   }
   return {};
@@ -145,7 +145,7 @@ TEST(ZipZip64Completion, ASizeAtTheMarkerIsDamageUntilCompleted) {
   EXPECT_EQ(LocalZip64(file, big.localOffset), both);
   const ZipCentralEntry& after = directory.entries[1];
   ASSERT_LT(after.localOffset + 30 + 9 + 3, file.size());
-  EXPECT_EQ(ZipGet32(file.data() + after.localOffset), 0x04034b50u);
+  EXPECT_EQ(GetLe32(file.data() + after.localOffset), 0x04034b50u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + after.localOffset + 30), 9), "after.txt");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + after.localOffset + 39), 3), "abc");
 
@@ -166,8 +166,8 @@ TEST(ZipZip64Completion, ACountAtTheMarkerGetsZip64EndRecords) {
   const std::vector<uint8_t> file = Bytes(path);
   // ZIP64 end record (56), its locator (20), then the end record.
   ASSERT_GT(file.size(), 22u + 20 + 56);
-  EXPECT_EQ(ZipGet32(file.data() + file.size() - 22 - 20), 0x07064b50u);
-  EXPECT_EQ(ZipGet64(file.data() + file.size() - 22 - 20 - 56 + 32), 0xFFFFu);
+  EXPECT_EQ(GetLe32(file.data() + file.size() - 22 - 20), 0x07064b50u);
+  EXPECT_EQ(GetLe64(file.data() + file.size() - 22 - 20 - 56 + 32), 0xFFFFu);
   ZipDirectory directory;
   ASSERT_EQ(Read(path, &directory), ZK_OK);
   EXPECT_EQ(directory.entries.size(), 0xFFFFu);

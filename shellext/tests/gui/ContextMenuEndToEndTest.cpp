@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "../CntxMenuTestSupport.h"
+#include "CntxMenuTestSupport.h"
 
 using namespace cntxmenu_test;
 

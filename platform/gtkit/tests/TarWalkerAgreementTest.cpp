@@ -6,15 +6,46 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
-#include "GzipTarTestSupport.h"
 #include "ResultCodes.h"
 #include "TarHeaderWalker.h"
 #include "TarReader.h"
+#include "TempFolderPattern.h"
 
-using namespace gztest;
+namespace fs = std::filesystem;
 
 namespace {
+
+// The engine's tar and gzip fixtures, which the kit reads for it.
+std::string Fixture(const std::string& name) {
+  return std::string(BRONTAL_SOURCE_ROOT) + "/engine/gziptar/tests/fixtures/" + name;
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = TempFolderPattern("gtkit-test");
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
 
 struct Listing {
   std::vector<gtkit::TarListedEntry> entries;

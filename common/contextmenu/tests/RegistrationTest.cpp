@@ -1,14 +1,11 @@
 // Registration with the file managers in private XDG folders.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <regex>
 
 #include "CntxMenuTestSupport.h"
 #include "DesktopEntry.h"
 #include "ExtensionRegistration.h"
-#include "InPlaceListFile.h"
 #include "ContextMenuOptions.h"
 #include "RegistrationManifest.h"
 #include "ThunarActionsFile.h"
@@ -17,39 +14,9 @@ using namespace cntxmenu_test;
 
 namespace {
 
-const fs::path kGolden = fs::path(BRONTAL_SOURCE_ROOT) / "shellext/tests/golden";
+const fs::path kGolden = fs::path(BRONTAL_SOURCE_ROOT) / "common/contextmenu/tests/golden";
 constexpr char kLauncher[] = "/opt/brontal suite/bin/BrontalInPlaceCntxMenu";
 constexpr char kIcon[] = "/opt/brontal suite/bin/brontal-cntxmenu.svg";
-
-constexpr char kUserUca[] = R"XML(<?xml version="1.0" encoding="UTF-8"?>
-<actions>
-<action>
-	<icon>utilities-terminal</icon>
-	<name>Open Terminal Here</name>
-	<unique-id>1234567890123456-1</unique-id>
-	<command>exo-open --working-directory %f --launch TerminalEmulator</command>
-	<description>Example for a custom action</description>
-	<patterns>*</patterns>
-	<startup-notify/>
-	<directories/>
-</action>
-<action>
-	<icon></icon>
-	<name>Count &amp; say</name>
-	<unique-id>1234567890123456-2</unique-id>
-	<command>wc -l %F</command>
-	<description></description>
-	<patterns>*.txt</patterns>
-	<text-files/>
-</action>
-</actions>
-)XML";
-
-// The user's file as it comes back through the XML writer: the same elements,
-// empty ones in their short form.
-std::string AsRewritten(const std::string& xml) {
-  return std::regex_replace(xml, std::regex("<([a-z-]+)></\\1>"), "<$1/>");
-}
 
 // The unique ids of the file's actions, in order, read as Thunar's text.
 std::vector<std::string> ActionIds(const fs::path& file) {
@@ -65,19 +32,8 @@ std::vector<std::string> ActionIds(const fs::path& file) {
   return ids;
 }
 
-class RegistrationTest : public ::testing::Test {
+class RegistrationTest : public RegistrationDesktopTest {
  protected:
-  fs::path Dolphin() const { return desktop_.data() / "kio/servicemenus"; }
-  fs::path Nemo() const { return desktop_.data() / "nemo/actions"; }
-  fs::path Uca() const { return desktop_.config() / "Thunar/uca.xml"; }
-  fs::path Nautilus() const {
-    return desktop_.data() / "nautilus-python/extensions/brontal_cntxmenu.py";
-  }
-  std::vector<std::string> AllFiles() const {
-    std::vector<std::string> files = desktop_.FilesUnder(desktop_.data());
-    for (const std::string& file : desktop_.FilesUnder(desktop_.config())) files.push_back("config/" + file);
-    return files;
-  }
   RegistrationReport Register(const ContextMenuOptions& options, const std::string& icon = kIcon) {
     return RegisterContextMenu(options, {kLauncher, options.showIcons ? icon : ""});
   }
@@ -88,8 +44,6 @@ class RegistrationTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(kGolden / golden)) << golden;
     EXPECT_EQ(text, ReadText(kGolden / golden)) << golden;
   }
-
-  PrivateDesktop desktop_;
 };
 
 ContextMenuOptions AllOn(bool icons) {
@@ -272,81 +226,6 @@ TEST_F(RegistrationTest, CommandsReadBackAsTheLaunchersArgumentVector) {
   for (size_t at = 0; (at = command.find("%%", at)) != std::string::npos;) command.erase(at++, 1);
   EXPECT_EQ(shellWords(withoutSelection(command)),
             (std::vector<std::string>{percent, "--run", "zip", "2", "--"}));
-}
-
-// The Dolphin zip action run as Dolphin runs it: %F becomes the selected paths.
-TEST_F(RegistrationTest, DolphinZipActionHandsBothPathsToTheInPlaceProgram) {
-  LauncherBesideStubs stubs(desktop_.root() / "bin");
-  desktop_.SetAllOptionsOn();
-  ASSERT_TRUE(RegisterContextMenu(AllOn(false), {stubs.launcher().string(), ""}).ok);
-  const std::string blank = (desktop_.files() / "two words.txt").string();
-  const std::string quote = (desktop_.files() / "it's.txt").string();
-  WriteText(blank, "a");
-  WriteText(quote, "b");
-
-  std::vector<std::string> argv;
-  for (const std::string& word : shell::ParseExecValue(shell::ReadKeyFileValue(
-           Dolphin() / "brontal-zip-many.desktop", "Desktop Action zip0", "Exec"))) {
-    if (word == "%F") argv.insert(argv.end(), {blank, quote});
-    else argv.push_back(word);
-  }
-  ASSERT_EQ(RunProcess(argv).status, 0);
-  const auto record = stubs.Record("BrontalInPlace");
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->argv.at(1), "0");
-  const std::vector<uint8_t> bytes(record->list.begin(), record->list.end());
-  const auto list = inplace_list::Decode(bytes);
-  ASSERT_TRUE(list);
-  EXPECT_EQ(list->kind, 0);
-  EXPECT_EQ(list->paths, (std::vector<std::string>{blank, quote}));
-}
-
-// The program itself, as setup and the settings run it.
-TEST_F(RegistrationTest, RegisterAndUnregisterThroughTheProgram) {
-  LauncherBesideStubs stubs(desktop_.root() / "bin");
-  desktop_.SetAllOptionsOn();
-  desktop_.SetOptions({{"CascadeMenus", 1}, {"ShowIconswMenus", 1}});
-  WriteText(Uca(), kUserUca);
-  const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
-  EXPECT_EQ(registered.status, 0) << registered.out;
-  for (const char* format : {"Dolphin:", "Nemo:", "Nautilus:", "Thunar:"})
-    EXPECT_NE(registered.out.find(format), std::string::npos) << registered.out;
-  EXPECT_EQ(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop", "Desktop Entry", "X-KDE-Submenu"),
-            "Zip-In-Place, by Brontal");
-  EXPECT_EQ(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop", "Desktop Action zip0", "Icon"),
-            (desktop_.root() / "bin/brontal-cntxmenu.svg").string());
-  EXPECT_NE(ReadText(Uca()).find("<submenu>Zip-In-Place, by Brontal</submenu>"), std::string::npos);
-
-  const ProcessResult unregistered = RunProcess({stubs.launcher().string(), "--unregister"});
-  EXPECT_EQ(unregistered.status, 0) << unregistered.out;
-  EXPECT_EQ(ReadText(Uca()), AsRewritten(kUserUca));
-  EXPECT_EQ(AllFiles(), std::vector<std::string>{"config/Thunar/uca.xml"});
-
-  fs::create_directories(Dolphin());
-  ASSERT_EQ(RunProcess({stubs.launcher().string(), "--register"}).status, 0);
-  fs::permissions(Dolphin(), fs::perms::owner_read | fs::perms::owner_exec);
-  const ProcessResult blocked = RunProcess({stubs.launcher().string(), "--unregister"});
-  fs::permissions(Dolphin(), fs::perms::owner_all);
-  if (geteuid() != 0) {
-    EXPECT_NE(blocked.status, 0) << "files that could not be removed remain";
-    EXPECT_NE(blocked.out.find("brontal-zip-many.desktop"), std::string::npos) << blocked.out;
-  }
-}
-
-// An account that never had the suite's settings: --register writes the
-// installation's options and with them the unzip commands too.
-TEST_F(RegistrationTest, RegisterOnAFreshAccountWritesTheDefaultsWithTheUnzipCommands) {
-  LauncherBesideStubs stubs(desktop_.root() / "bin");
-  ASSERT_FALSE(ContextMenuOptionsStored());
-  const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
-  EXPECT_EQ(registered.status, 0) << registered.out;
-  EXPECT_EQ(registered.out.find("switch them all off"), std::string::npos) << registered.out;
-  EXPECT_TRUE(ContextMenuOptionsStored());
-  const ContextMenuOptions options = ReadContextMenuOptions();
-  EXPECT_TRUE(options.usage);
-  EXPECT_EQ(options.extractionItems, (std::array<bool, 3>{true, true, true}));
-  EXPECT_TRUE(fs::exists(Dolphin() / "brontal-unzip.desktop")) << registered.out;
-  EXPECT_NE(ReadText(Uca()).find("UnZIP"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EntryResults.h"
+#include "ResultCodes.h"
+
+namespace {
+
+using Told = std::vector<std::pair<std::string, int>>;
+
+TEST(EntryResults, FailuresAreToldAndTheRunGoesOnUnlessNothingLaterCanWork) {
+  struct Case {
+    std::vector<std::pair<std::string, int>> notes;
+    bool goesOn;     // after the last note
+    int result;
+    Told told;
+  };
+  const Case cases[] = {
+      {{{"a", AR_OK}, {"b", AR_SKIPPED}}, true, AR_SKIPPED, {}},
+      {{{"a", AR_BAD_CRC}, {"b", AR_OK}, {"c", AR_NAME_TOO_LONG}}, true, AR_BAD_CRC,
+       {{"a", AR_BAD_CRC}, {"c", AR_NAME_TOO_LONG}}},
+      // A full disk or no memory ends the run with that reason, whatever failed before.
+      {{{"a", AR_BAD_CRC}, {"b", AR_DISK_FULL}}, false, AR_DISK_FULL,
+       {{"a", AR_BAD_CRC}, {"b", AR_DISK_FULL}}},
+      {{{"a", AR_OUT_OF_MEMORY}}, false, AR_OUT_OF_MEMORY, {{"a", AR_OUT_OF_MEMORY}}},
+      // A stop is no entry's failure: not told.
+      {{{"a", AR_BAD_CRC}, {"b", AR_CANCELLED}}, false, AR_CANCELLED, {{"a", AR_BAD_CRC}}},
+  };
+  for (const Case& c : cases) {
+    Told told;
+    EntryResults results([&told](const std::string& name, int rc) { told.emplace_back(name, rc); });
+    bool goesOn = true;
+    for (const auto& [name, rc] : c.notes) goesOn = results.Note(name, rc);
+    SCOPED_TRACE(c.notes.back().first + " " + std::to_string(c.notes.back().second));
+    EXPECT_EQ(goesOn, c.goesOn);
+    EXPECT_EQ(results.ended(), !c.goesOn);
+    EXPECT_EQ(results.result(), c.result);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(results.failedCount(), c.told.size());
+  }
+}
+
+TEST(EntryResults, OfResultsAsBadTheEarliestEntrysIsKeptWhateverOrderTheyCome) {
+  EntryResults results(EntryResults::Teller{});
+  results.NoteAt(7, "late", AR_BAD_STRUCTURE);
+  results.NoteAt(2, "early", AR_BAD_CRC);
+  results.NoteAt(1, "earliest", AR_SKIPPED);  // a skip is not as bad
+  EXPECT_EQ(results.result(), AR_BAD_CRC);
+  EXPECT_EQ(results.firstFailed(), "late") << "the first told";
+}
+
+}  // namespace

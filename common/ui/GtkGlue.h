@@ -1,0 +1,77 @@
+// The few GTK calls wx does not make for us, in one place: the rest of the
+// suite passes wx windows or the toolkit objects wx hands out (a list's tree
+// view, a renderer, an event) and never includes GTK itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class wxBitmap;
+class wxPoint;
+class wxWindow;
+
+namespace gtk_glue {
+
+// Windows.
+// The event time of the input being handled, or 0 ("now") outside one.
+uint32_t CurrentEventTime();
+// Hands a move of the top-level `window` to the window manager, as a press on
+// its title bar does (button 1); works on X11 and Wayland alike.
+bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time);
+// Puts `window` in a window group of its own, out of a modal dialog's grab.
+void GiveOwnWindowGroup(wxWindow* window);
+// Whether the desktop's settings ask for animations.
+bool AnimationsEnabled();
+// A button drawn flat (no relief) or with its normal frame.
+void SetButtonFlat(wxWindow* button, bool flat);
+// The text cells of a combo box ellipsize in the middle, so a long path keeps
+// its start and its file name.
+void EllipsizeTextCellsInTheMiddle(wxWindow* combo);
+// The underline of the text renderer a custom list renderer draws with.
+void SetTextCellUnderline(void* textRenderer, bool on);
+
+// A native box (wxMessageDialog runs its own loop) or file chooser that is
+// showing, ended as its Cancel button ends it; false when none shows.
+bool CancelNativeDialog();
+
+// The program's name and window class as the desktop reads them, and its
+// default window icons.
+void SetProgramIdentity(const char* wmClass, const std::vector<wxBitmap>& icons);
+
+// The icon theme's file for a MIME type's icon, looked up at its large size,
+// SVG left out; empty when the theme has none.
+std::string ThemeIconFileOfMimeType(const std::string& mimeType);
+// Loads and sets up the SVG picture decoder, a large library, by decoding a
+// tiny picture.
+void PrepareSvgDecoder();
+
+// Tree views (the GtkTreeView wx's list hands out).
+struct TreeViewLook {
+  bool gridLines = false;  // both ways
+  bool singleClick = false;
+  bool hoverSelection = false;
+};
+void SetTreeViewLook(void* treeView, const TreeViewLook& look);
+TreeViewLook GetTreeViewLook(void* treeView);
+
+// Signals. `relay` gets `data` first and the signal's own arguments after it
+// (swapped) or the object, the arguments, then `data` (not swapped). 0 when
+// it cannot be connected.
+using SignalRelay = void (*)();
+unsigned long ConnectSignal(void* instance, const char* signal, SignalRelay relay, void* data, bool swapped);
+void DisconnectSignal(void* instance, unsigned long id);
+
+// The rows of a tree view, for holding a selection of several rows over a drag.
+using SelectFunction = int (*)(void* selection, void* model, void* path, int selected, void* data);
+// Asks `function` before a row's selection changes; null restores GTK's own.
+void SetSelectFunction(void* treeView, SelectFunction function, void* data);
+// The row under a plain (unmodified) press of button 1 on the rows of
+// `treeView`, when at least two rows are selected and it is one of them; a
+// path to give to FreePath, else null.
+void* PressedSelectedRow(void* treeView, const void* buttonEvent);
+// Only `path` selected.
+void SelectOnlyRow(void* treeView, void* path);
+void FreePath(void* path);
+
+}  // namespace gtk_glue
