@@ -1,7 +1,8 @@
 #!/bin/bash
-# Testing and extracting a big .tgz and .gz: our reader serially and with
-# BRONTAL_PARALLEL_INFLATE=1 beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on
-# every core and on two (taskset -c 0,1). Medians of RUNS (default 5) wall times.
+# Testing and extracting a big .tgz and .gz: our reader on one thread (its
+# default) and on every core (BRONTAL_PARALLEL_INFLATE=1) beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on
+# every core and on two (taskset -c 0,1). Medians of RUNS (default 5) wall times;
+# the machine's load average is printed with each table.
 # Inputs (MB, default 200, of each kind) live in ${TMPDIR:-/tmp}:
 #   text:  lines of text and program sources;  mixed: text with random binary
 #   data;  packed: already compressed files inside.
@@ -60,11 +61,11 @@ for kind in text mixed packed; do
   for pin in "" 0,1; do
     where=${pin:+"cores $pin"}
     where=${where:-"all cores"}
-    echo "-- $where"
-    row "ours test, serial" "$pin" "$ours" test "$kind.tgz"
-    row "ours test, parallel" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" test "$kind.tgz"
-    row "ours extract, serial" "$pin" "$ours" extract "$kind.tgz" out
-    row "ours extract, parallel" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" extract "$kind.tgz" out
+    echo "-- $where, load $(cut -d' ' -f1-4 /proc/loadavg)"
+    row "ours test, one thread" "$pin" "$ours" test "$kind.tgz"
+    row "ours test, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" test "$kind.tgz"
+    row "ours extract, one thread" "$pin" "$ours" extract "$kind.tgz" out
+    row "ours extract, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" extract "$kind.tgz" out
     command -v igzip > /dev/null && row "igzip -d -c" "$pin" igzip -d -c "$kind.tgz"
     command -v pigz > /dev/null && row "pigz -d -c" "$pin" pigz -d -c "$kind.tgz"
     row "gzip -t" "$pin" gzip -t "$kind.tgz"

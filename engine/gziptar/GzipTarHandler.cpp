@@ -260,6 +260,7 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
   int rc;
   if (IsGzip()) {
     gtkit::GzipInfo info;
+    info.wholeContent = false;  // only the listing shows the sizes; reading it all is slow
     command.function = gtkit::kGzipInformation;
     command.gzipInfo = &info;
     rc = gtkit::RunExtractCommand(command);

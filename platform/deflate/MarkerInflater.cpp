@@ -2,99 +2,105 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "DeflateTables.h"
 #include "LittleEndian.h"
+#include "RawInflater.h"
 
 namespace rawinflate {
 namespace {
 
-// Bits read least significant first, as Deflate packs them. Reading past the
-// end gives zero bits and marks the reader overrun.
+// Bits read least significant first, as Deflate packs them, through a 64-bit
+// buffer that holds at least 56 after each refill. Past the input's end it reads
+// zero bits and counts them, so the caller can tell an overrun.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  BitReader(const uint8_t* data, size_t size) : data_(data), end_(data + size) {}
 
-  uint64_t position() const { return pos_; }
-  void Seek(uint64_t bit) { pos_ = bit; }
-  bool overrun() const { return pos_ > uint64_t{size_} * 8; }
-
-  // Up to 56 bits from the current position, not consumed.
-  uint64_t Peek() const {
-    const size_t byte = static_cast<size_t>(pos_ >> 3);
-    uint64_t word = 0;
-    if (byte + 8 <= size_) {
-      std::memcpy(&word, data_ + byte, 8);
-    } else {
-      for (size_t i = 0; i < 8 && byte + i < size_; ++i)
-        word |= uint64_t{data_[byte + i]} << (8 * i);
-    }
-    return word >> (pos_ & 7);
+  void Seek(uint64_t bit) {
+    const uint64_t byte = bit >> 3;
+    const size_t size = static_cast<size_t>(end_ - data_);
+    pad_ = byte > size ? byte - size : 0;
+    next_ = data_ + std::min<uint64_t>(byte, size);
+    buffer_ = 0;
+    count_ = 0;
+    Refill();
+    Drop(static_cast<unsigned>(bit & 7));
   }
-  void Skip(unsigned count) { pos_ += count; }
+  uint64_t position() const {
+    return (static_cast<uint64_t>(next_ - data_) + pad_) * 8 - count_;
+  }
+  bool overrun() const { return pad_ > 0 && position() > static_cast<uint64_t>(end_ - data_) * 8; }
+
+  inline void Refill() {
+    if (end_ - next_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, next_, 8);
+      buffer_ |= word << count_;
+      next_ += (63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
+    while (count_ <= 56) {
+      uint64_t byte = 0;
+      if (next_ < end_)
+        byte = *next_++;
+      else
+        ++pad_;
+      buffer_ |= byte << count_;
+      count_ += 8;
+    }
+  }
+  uint64_t bits() const { return buffer_; }
+  void Drop(unsigned count) {
+    buffer_ >>= count;
+    count_ -= count;
+  }
   uint32_t Take(unsigned count) {
-    const uint32_t value = static_cast<uint32_t>(Peek() & ((uint64_t{1} << count) - 1));
-    pos_ += count;
+    const uint32_t value = static_cast<uint32_t>(buffer_ & ((uint64_t{1} << count) - 1));
+    Drop(count);
     return value;
   }
-  void AlignToByte() { pos_ = (pos_ + 7) & ~uint64_t{7}; }
+  // For stored blocks: whole bytes from a byte boundary.
+  void AlignToByte() { Drop(count_ & 7); }
   const uint8_t* BytesAt(size_t count) const {
-    const size_t byte = static_cast<size_t>(pos_ >> 3);
-    return byte + count <= size_ ? data_ + byte : nullptr;
+    const uint64_t byte = position() >> 3;
+    const size_t size = static_cast<size_t>(end_ - data_);
+    return byte <= size && size - byte >= count ? data_ + byte : nullptr;
   }
+  void SkipBytes(size_t count) { Seek(position() + uint64_t{count} * 8); }
 
  private:
   const uint8_t* data_;
-  size_t size_;
-  uint64_t pos_ = 0;
+  const uint8_t* end_;
+  const uint8_t* next_ = nullptr;
+  uint64_t pad_ = 0;
+  uint64_t buffer_ = 0;
+  unsigned count_ = 0;
 };
 
-// A canonical Huffman code in one table indexed by the next `bits` input bits;
-// an entry is symbol << 4 | code length, 0 where no code fits.
-struct Huffman {
-  std::vector<uint16_t> table;
-  unsigned bits = 0;
-};
+// A table entry: value << 16 | kind << 8 | extra bits << 4 | code bits. A
+// subtable's entry in the main table gives its offset as the value and its
+// index bits as the extra bits.
+enum Kind : uint32_t { kInvalid = 0, kLiteral, kLength, kEndOfBlock, kDistance, kSubtable };
 
-// The same sets zlib takes: none over-subscribed; an incomplete one only for
-// literal/length and distance codes made of a single one-bit code.
-bool BuildHuffman(const uint8_t* lengths, unsigned count, bool codeLengths, Huffman& code) {
-  unsigned perLength[16] = {};
-  for (unsigned i = 0; i < count; ++i) ++perLength[lengths[i]];
-  unsigned longest = 15;
-  while (longest > 0 && perLength[longest] == 0) --longest;
-  code.bits = longest == 0 ? 1 : longest;
-  code.table.assign(size_t{1} << code.bits, 0);
-  if (longest == 0) return !codeLengths;  // no codes: any use of it is an error
-  int left = 1;
-  for (unsigned len = 1; len <= 15; ++len) {
-    left = left * 2 - static_cast<int>(perLength[len]);
-    if (left < 0) return false;
-  }
-  if (left > 0 && (codeLengths || longest != 1)) return false;
-  // The first code of each length.
-  unsigned next[16] = {};
-  unsigned value = 0;
-  perLength[0] = 0;
-  for (unsigned len = 1; len <= 15; ++len) {
-    value = (value + perLength[len - 1]) << 1;
-    next[len] = value;
-  }
-  for (unsigned symbol = 0; symbol < count; ++symbol) {
-    const unsigned len = lengths[symbol];
-    if (len == 0) continue;
-    const unsigned canonical = next[len]++;
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < len; ++i) reversed |= ((canonical >> i) & 1u) << (len - 1 - i);
-    const uint16_t entry = static_cast<uint16_t>(symbol << 4 | len);
-    for (size_t at = reversed; at < code.table.size(); at += size_t{1} << len)
-      code.table[at] = entry;
-  }
-  return true;
+constexpr uint32_t MakeEntry(uint32_t value, Kind kind, unsigned extra, unsigned bits) {
+  return value << 16 | kind << 8 | extra << 4 | bits;
 }
+inline Kind KindOf(uint32_t entry) { return static_cast<Kind>((entry >> 8) & 15); }
+inline unsigned ValueOf(uint32_t entry) { return entry >> 16; }
+inline unsigned ExtraOf(uint32_t entry) { return (entry >> 4) & 15; }
+inline unsigned BitsOf(uint32_t entry) { return entry & 15; }
+
+constexpr unsigned kLiteralBits = 11;
+constexpr unsigned kDistanceBits = 8;
+constexpr unsigned kCodeLengthBits = 7;
+// Main table, then at most one subtable per long code, each of at most
+// 2^(15 - main bits) entries.
+constexpr size_t kLiteralTableSize = (1u << kLiteralBits) + 288 * (1u << (15 - kLiteralBits));
+constexpr size_t kDistanceTableSize = (1u << kDistanceBits) + 32 * (1u << (15 - kDistanceBits));
 
 using deflate_tables::kCodeLengthOrder;
 using deflate_tables::kDeflateDistanceCodes;
@@ -103,55 +109,212 @@ using deflate_tables::kDistanceExtra;
 using deflate_tables::kLengthBase;
 using deflate_tables::kLengthExtra;
 
-struct FixedCodes {
-  Huffman literals, distances;
-  FixedCodes() {
+// Literal/length symbols 286 and 287 and distances 30 and 31 stand for nothing.
+uint32_t LiteralEntry(unsigned symbol, unsigned bits) {
+  if (symbol < 256) return MakeEntry(symbol, kLiteral, 0, bits);
+  if (symbol == 256) return MakeEntry(0, kEndOfBlock, 0, bits);
+  if (symbol < 286)
+    return MakeEntry(kLengthBase[symbol - 257], kLength, kLengthExtra[symbol - 257], bits);
+  return MakeEntry(0, kInvalid, 0, bits);
+}
+uint32_t DistanceEntry(unsigned symbol, unsigned bits) {
+  if (symbol < kDeflateDistanceCodes) return MakeEntry(kDistanceBase[symbol], kDistance, kDistanceExtra[symbol], bits);
+  return MakeEntry(0, kInvalid, 0, bits);
+}
+uint32_t CodeLengthEntry(unsigned symbol, unsigned bits) {
+  return MakeEntry(symbol, kLiteral, 0, bits);
+}
+
+// A canonical Huffman code as a table indexed by the next `mainBits` input bits,
+// with subtables for longer codes; unfilled entries are kInvalid. The same sets
+// zlib takes: none over-subscribed; an incomplete one only for literal/length
+// and distance codes made of a single one-bit code.
+bool BuildTable(const uint8_t* lengths, unsigned count, unsigned mainBits, bool codeLengths,
+                uint32_t (*entryOf)(unsigned, unsigned), uint32_t* table) {
+  unsigned perLength[16] = {};
+  for (unsigned i = 0; i < count; ++i) ++perLength[lengths[i]];
+  unsigned longest = 15;
+  while (longest > 0 && perLength[longest] == 0) --longest;
+  const size_t mainSize = size_t{1} << mainBits;
+  std::fill(table, table + mainSize, 0u);
+  if (longest == 0) return !codeLengths;  // no codes: any use of it is an error
+  int left = 1;
+  for (unsigned len = 1; len <= 15; ++len) {
+    left = left * 2 - static_cast<int>(perLength[len]);
+    if (left < 0) return false;
+  }
+  if (left > 0 && (codeLengths || longest != 1)) return false;
+  unsigned next[16] = {};
+  unsigned value = 0;
+  perLength[0] = 0;
+  for (unsigned len = 1; len <= 15; ++len) {
+    value = (value + perLength[len - 1]) << 1;
+    next[len] = value;
+  }
+  uint16_t reversed[320];
+  uint8_t subBits[1u << kLiteralBits] = {};
+  for (unsigned symbol = 0; symbol < count; ++symbol) {
+    const unsigned len = lengths[symbol];
+    if (len == 0) continue;
+    const unsigned canonical = next[len]++;
+    unsigned r = 0;
+    for (unsigned i = 0; i < len; ++i) r |= ((canonical >> i) & 1u) << (len - 1 - i);
+    reversed[symbol] = static_cast<uint16_t>(r);
+    if (len > mainBits) {
+      uint8_t& bits = subBits[r & (mainSize - 1)];
+      bits = static_cast<uint8_t>(std::max<unsigned>(bits, len - mainBits));
+    }
+  }
+  if (longest > mainBits) {
+    size_t used = mainSize;
+    for (size_t prefix = 0; prefix < mainSize; ++prefix) {
+      if (subBits[prefix] == 0) continue;
+      table[prefix] = MakeEntry(static_cast<uint32_t>(used), kSubtable, subBits[prefix], mainBits);
+      std::fill(table + used, table + used + (size_t{1} << subBits[prefix]), 0u);
+      used += size_t{1} << subBits[prefix];
+    }
+  }
+  for (unsigned symbol = 0; symbol < count; ++symbol) {
+    const unsigned len = lengths[symbol];
+    if (len == 0) continue;
+    const unsigned r = reversed[symbol];
+    if (len <= mainBits) {
+      const uint32_t entry = entryOf(symbol, len);
+      for (size_t at = r; at < mainSize; at += size_t{1} << len) table[at] = entry;
+      continue;
+    }
+    const uint32_t sub = table[r & (mainSize - 1)];
+    uint32_t* subtable = table + ValueOf(sub);
+    const uint32_t entry = entryOf(symbol, len - mainBits);
+    for (size_t at = r >> mainBits; at < (size_t{1} << ExtraOf(sub)); at += size_t{1} << (len - mainBits))
+      subtable[at] = entry;
+  }
+  return true;
+}
+
+inline uint32_t Lookup(BitReader& bits, const uint32_t* table, unsigned mainBits) {
+  uint32_t entry = table[bits.bits() & ((1u << mainBits) - 1)];
+  if (KindOf(entry) == kSubtable) {
+    bits.Drop(mainBits);
+    entry = table[ValueOf(entry) + (bits.bits() & ((1u << ExtraOf(entry)) - 1))];
+  }
+  bits.Drop(BitsOf(entry));
+  return entry;
+}
+
+struct FixedTables {
+  uint32_t literals[kLiteralTableSize];
+  uint32_t distances[kDistanceTableSize];
+  FixedTables() {
     uint8_t lengths[288];
     for (unsigned i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    BuildHuffman(lengths, 288, false, literals);
-    // 30 and 31 are codes of the fixed set that stand for no distance.
+    BuildTable(lengths, 288, kLiteralBits, false, LiteralEntry, literals);
     uint8_t distanceLengths[32];
     std::memset(distanceLengths, 5, sizeof distanceLengths);
-    BuildHuffman(distanceLengths, 32, false, distances);
+    BuildTable(distanceLengths, 32, kDistanceBits, false, DistanceEntry, distances);
   }
 };
 
-const FixedCodes& Fixed() {
-  static const FixedCodes codes;
-  return codes;
+const FixedTables& Fixed() {
+  static const FixedTables tables;
+  return tables;
 }
 
-// Decodes one symbol; -1 for a bit pattern no code has.
-inline int Decode(BitReader& bits, const Huffman& code) {
-  const uint16_t entry = code.table[bits.Peek() & ((uint64_t{1} << code.bits) - 1)];
-  if (entry == 0) return -1;
-  bits.Skip(entry & 15);
-  return entry >> 4;
+// Elements past a buffer's room that a copy may write over in whole words.
+constexpr size_t kSlack = 16;
+
+// Keeps a buffer already large enough: a fresh page costs more than its bytes.
+template <typename T>
+T* MapBuffer(size_t elements, std::unique_ptr<T[], Unmap>& owner) {
+  const size_t bytes = (elements + kSlack) * sizeof(T);
+  if (owner != nullptr && owner.get_deleter().bytes >= bytes) return owner.get();
+  owner.reset();
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  // Large pages where the system gives them: a page fault each 4 KiB costs
+  // much of the decoding's time the first time a buffer is filled.
+  madvise(mapped, bytes, MADV_HUGEPAGE);
+  owner = std::unique_ptr<T[], Unmap>(static_cast<T*>(mapped), Unmap{bytes});
+  return owner.get();
+}
+
+// Copies `length` elements from `distance` back; the regions may overlap.
+template <typename T>
+inline void CopyMatch(T* to, size_t distance, unsigned length) {
+  const T* from = to - distance;
+  constexpr size_t kWide = 16 / sizeof(T);
+  constexpr size_t kWord = 8 / sizeof(T);
+  // Whole words, each read only from what is already written; the last may
+  // pass the end into the slack.
+  if (distance >= kWide) {
+    for (unsigned i = 0; i < length; i += kWide) std::memcpy(to + i, from + i, 16);
+  } else if (distance >= kWord) {
+    for (unsigned i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, 8);
+  } else if (distance == 1 && sizeof(T) == 1) {
+    std::memset(to, static_cast<int>(from[0]), length);
+  } else {
+    for (unsigned i = 0; i < length; ++i) to[i] = from[i];
+  }
 }
 
 class PieceDecoder {
  public:
-  PieceDecoder(const uint8_t* in, size_t size, uint16_t* out, size_t capacity)
-      : bits_(in, size), out_(out), capacity_(capacity) {}
+  PieceDecoder(const uint8_t* in, size_t size) : bits_(in, size) {}
+
+  // Marked symbols in `head` first, then plain bytes in `tail`; both start
+  // with kWindowSize places for the window and have kSlack after their room.
+  // The tail gets what room the head left.
+  void UseMarkers(uint16_t* head, uint8_t* tail, size_t room) {
+    head_ = head;
+    headEnd_ = kWindowSize + room / 2;
+    tail_ = tail;
+    room_ = room;
+    for (size_t i = 0; i < kWindowSize; ++i) head_[i] = static_cast<uint16_t>(kMarker + i);
+    floor_ = 0;
+    marked_ = true;
+  }
+  // Plain bytes from the start, after the known window.
+  void UseWindow(const uint8_t* window, size_t windowSize, uint8_t* tail, size_t tailRoom) {
+    tail_ = tail;
+    tailEnd_ = kWindowSize + tailRoom;
+    std::memcpy(tail_ + kWindowSize - windowSize, window, windowSize);
+    floor_ = kWindowSize - windowSize;
+    marked_ = false;
+  }
 
   BitReader& bits() { return bits_; }
-  size_t size() const { return size_; }
-  // The last block went wrong only for want of room.
   bool full() const { return full_; }
+  size_t headSize() const { return headAt_ - kWindowSize; }
+  size_t tailSize() const { return marked_ ? 0 : tailAt_ - kWindowSize; }
+
   void Restart(uint64_t bit) {
     bits_.Seek(bit);
-    size_ = 0;
+    headAt_ = kWindowSize;
+    tailAt_ = kWindowSize;
+    dirtyEnd_ = kWindowSize;
     full_ = false;
+    if (head_ != nullptr) marked_ = true;
   }
-  // Forgets a block begun, keeping those before it.
-  void Truncate(uint64_t bit, size_t size) {
-    bits_.Seek(bit);
-    size_ = size;
+
+  // Where a block begins, to go back to when it does not fit.
+  struct Mark {
+    uint64_t bit;
+    size_t headAt, tailAt, dirtyEnd;
+    bool marked;
+  };
+  Mark Here() const { return {bits_.position(), headAt_, tailAt_, dirtyEnd_, marked_}; }
+  void Back(const Mark& mark) {
+    bits_.Seek(mark.bit);
+    headAt_ = mark.headAt;
+    tailAt_ = mark.tailAt;
+    dirtyEnd_ = mark.dirtyEnd;
+    marked_ = mark.marked;
   }
 
   enum Result { kBlock, kLast, kBad };
   // Decodes the block at the current position, header included.
   Result Block() {
+    bits_.Refill();
     const uint32_t head = bits_.Take(3);
     const bool last = head & 1;
     bool ok = false;
@@ -174,19 +337,25 @@ class PieceDecoder {
 
   // After the three header bits of a dynamic block: its code tables.
   bool ReadDynamicCodes() {
+    bits_.Refill();
     const unsigned literalCount = bits_.Take(5) + 257;
     const unsigned distanceCount = bits_.Take(5) + 1;
     const unsigned lengthCodeCount = bits_.Take(4) + 4;
     if (literalCount > 286 || distanceCount > 30) return false;
     uint8_t codeLengths[19] = {};
-    for (unsigned i = 0; i < lengthCodeCount; ++i)
+    for (unsigned i = 0; i < lengthCodeCount; ++i) {
+      bits_.Refill();
       codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits_.Take(3));
-    if (!BuildHuffman(codeLengths, 19, true, lengthCode_)) return false;
+    }
+    if (!BuildTable(codeLengths, 19, kCodeLengthBits, true, CodeLengthEntry, lengthCode_))
+      return false;
     uint8_t lengths[286 + 30];
     const unsigned total = literalCount + distanceCount;
     for (unsigned i = 0; i < total;) {
-      const int symbol = Decode(bits_, lengthCode_);
-      if (symbol < 0) return false;
+      bits_.Refill();
+      const uint32_t entry = Lookup(bits_, lengthCode_, kCodeLengthBits);
+      if (KindOf(entry) != kLiteral) return false;
+      const unsigned symbol = ValueOf(entry);
       if (symbol < 16) {
         lengths[i++] = static_cast<uint8_t>(symbol);
         continue;
@@ -206,8 +375,9 @@ class PieceDecoder {
       while (repeat-- > 0) lengths[i++] = value;
     }
     if (bits_.overrun() || lengths[256] == 0) return false;
-    return BuildHuffman(lengths, literalCount, false, literals_) &&
-           BuildHuffman(lengths + literalCount, distanceCount, false, distances_);
+    return BuildTable(lengths, literalCount, kLiteralBits, false, LiteralEntry, literals_) &&
+           BuildTable(lengths + literalCount, distanceCount, kDistanceBits, false, DistanceEntry,
+                      distances_);
   }
 
  private:
@@ -222,143 +392,275 @@ class PieceDecoder {
     if (head == nullptr) return false;
     const unsigned length = GetLe16(head);
     if ((length ^ GetLe16(head + 2)) != 0xffff) return false;
-    bits_.Skip(32);
-    const uint8_t* data = bits_.BytesAt(length);
+    const uint8_t* data = bits_.BytesAt(4 + length);
     if (data == nullptr) return false;
-    if (size_ + length > capacity_) return Full();
-    for (unsigned i = 0; i < length; ++i) out_[size_ + i] = data[i];
-    size_ += length;
-    bits_.Skip(length * 8);
+    data += 4;
+    if (marked_) {
+      if (headAt_ + length > headEnd_) return Full();
+      for (unsigned i = 0; i < length; ++i) head_[headAt_ + i] = data[i];
+      headAt_ += length;
+    } else {
+      if (tailAt_ + length > tailEnd_) return Full();
+      std::memcpy(tail_ + tailAt_, data, length);
+      tailAt_ += length;
+    }
+    bits_.SkipBytes(4 + length);
     return true;
   }
 
-  bool Codes(const Huffman& literals, const Huffman& distances) {
-    uint16_t* out = out_;
-    size_t at = size_;
+  // The window's last 32 KiB hold no marker: the rest is plain bytes.
+  bool ToBytes() {
+    if (tail_ == nullptr) return false;
+    tailEnd_ = kWindowSize + room_ - 2 * headSize();
+    const uint16_t* from = head_ + headAt_ - kWindowSize;
+    for (size_t i = 0; i < kWindowSize; ++i) tail_[i] = static_cast<uint8_t>(from[i]);
+    tailAt_ = kWindowSize;
+    floor_ = 0;
+    marked_ = false;
+    return true;
+  }
+
+  bool Codes(const uint32_t* literals, const uint32_t* distances) {
+    if (marked_) {
+      const Step step = Symbols<true>(head_, headAt_, headEnd_, literals, distances);
+      if (step != kClean) return step == kEnd;
+      if (!ToBytes()) return Full();
+    }
+    return Symbols<false>(tail_, tailAt_, tailEnd_, literals, distances) == kEnd;
+  }
+
+  enum Step { kEnd, kWrong, kClean };
+
+  // The reader and the bounds are copied to locals: stores of output bytes may
+  // alias anything, and would make the compiler reload members after each.
+  template <bool kMarked, typename T>
+  Step Symbols(T* out, size_t& atRef, const size_t end, const uint32_t* literals,
+               const uint32_t* distances) {
+    BitReader bits = bits_;
+    size_t at = atRef;
+    size_t dirtyEnd = dirtyEnd_;
+    const size_t floor = floor_;
+    const bool canClean = tail_ != nullptr;
+    Step step = kWrong;
+    bool full = false;
     while (true) {
-      if (bits_.overrun()) return false;
-      const int symbol = Decode(bits_, literals);
-      if (symbol < 0) return false;
-      if (symbol < 256) {
-        if (at >= capacity_) return Full();
-        out[at++] = static_cast<uint16_t>(symbol);
-        continue;
+      if (kMarked && at - dirtyEnd >= kWindowSize && canClean) {
+        step = kClean;
+        break;
       }
-      if (symbol == 256) break;
-      const unsigned lengthIndex = static_cast<unsigned>(symbol) - 257;
-      if (lengthIndex >= 29) return false;
-      const unsigned length = kLengthBase[lengthIndex] + bits_.Take(kLengthExtra[lengthIndex]);
-      const int distanceSymbol = Decode(bits_, distances);
-      if (distanceSymbol < 0 || distanceSymbol >= static_cast<int>(kDeflateDistanceCodes)) return false;
-      const size_t distance =
-          kDistanceBase[distanceSymbol] + bits_.Take(kDistanceExtra[distanceSymbol]);
-      // The window before the piece holds 32 KiB; its bytes become markers.
-      if (distance > at + kWindowSize) return false;
-      if (at + length > capacity_) return Full();
-      if (distance <= at) {
-        const uint16_t* from = out + at - distance;
-        for (unsigned i = 0; i < length; ++i) out[at + i] = from[i];
-      } else {
-        for (unsigned i = 0; i < length; ++i) {
-          const size_t to = at + i;
-          out[to] = to >= distance ? out[to - distance]
-                                   : static_cast<uint16_t>(kMarker + kWindowSize + to - distance);
+      // Room is checked per symbol only near the end: an iteration makes at
+      // most three literals or one copy of 258.
+      const bool tight = end - at < 261;
+      bits.Refill();
+      if (bits.overrun()) break;
+      // Up to three literals from one refill (45 of its 56 bits), the common case.
+      uint32_t entry = Lookup(bits, literals, kLiteralBits);
+      if (KindOf(entry) == kLiteral) {
+        if (tight && at >= end) {
+          full = true;
+          break;
+        }
+        out[at++] = static_cast<T>(ValueOf(entry));
+        entry = Lookup(bits, literals, kLiteralBits);
+        if (KindOf(entry) == kLiteral) {
+          if (tight && at >= end) {
+            full = true;
+            break;
+          }
+          out[at++] = static_cast<T>(ValueOf(entry));
+          entry = Lookup(bits, literals, kLiteralBits);
+          if (KindOf(entry) == kLiteral) {
+            if (tight && at >= end) {
+              full = true;
+              break;
+            }
+            out[at++] = static_cast<T>(ValueOf(entry));
+            continue;
+          }
+        }
+        bits.Refill();
+      }
+      const Kind kind = KindOf(entry);
+      if (kind != kLength) {
+        if (kind == kEndOfBlock) step = kEnd;
+        break;
+      }
+      const unsigned length = ValueOf(entry) + bits.Take(ExtraOf(entry));
+      entry = Lookup(bits, distances, kDistanceBits);
+      if (KindOf(entry) != kDistance) break;
+      const size_t distance = ValueOf(entry) + bits.Take(ExtraOf(entry));
+      if (distance > at - floor) break;
+      if (tight && at + length > end) {
+        full = true;
+        break;
+      }
+      CopyMatch(out + at, distance, length);
+      if (kMarked && at - distance < dirtyEnd) {
+        for (size_t i = at + length; i > at; --i) {
+          if (out[i - 1] >= 256) {
+            dirtyEnd = i;
+            break;
+          }
         }
       }
       at += length;
     }
-    size_ = at;
-    return !bits_.overrun();
+    bits_ = bits;
+    atRef = at;
+    dirtyEnd_ = dirtyEnd;
+    if (full) full_ = true;
+    return step;
   }
 
   BitReader bits_;
-  uint16_t* out_;
-  size_t capacity_;
-  size_t size_ = 0;
+  uint16_t* head_ = nullptr;
+  uint8_t* tail_ = nullptr;
+  size_t headAt_ = kWindowSize, headEnd_ = 0;
+  size_t tailAt_ = kWindowSize, tailEnd_ = 0;
+  size_t room_ = 0;
+  size_t dirtyEnd_ = kWindowSize;  // just past the last symbol that may be a marker
+  size_t floor_ = 0;               // the first place of the window a reference may reach
+  bool marked_ = false;
   bool full_ = false;
-  Huffman lengthCode_, literals_, distances_;
+  uint32_t lengthCode_[1u << kCodeLengthBits];
+  uint32_t literals_[kLiteralTableSize];
+  uint32_t distances_[kDistanceTableSize];
 };
 
-// A first check of a start: a dynamic block's header or a stored block's
-// length with its complement, both with the last-block bit clear.
+// A quick first check of a start: a dynamic block's header whose code length
+// code is complete, or a stored block's length with its complement, both with
+// the last-block bit clear. Most false starts fail here.
 enum class Candidate { kNone, kDynamic, kStored };
 
-Candidate Classify(BitReader& bits, uint64_t bit, uint64_t* latestStart) {
-  bits.Seek(bit);
-  const uint64_t head = bits.Peek();
+inline uint64_t WordAt(const uint8_t* in, size_t size, uint64_t bit) {
+  const size_t byte = static_cast<size_t>(bit >> 3);
+  uint64_t word = 0;
+  if (byte + 8 <= size) {
+    std::memcpy(&word, in + byte, 8);
+  } else {
+    for (size_t i = 0; byte + i < size && i < 8; ++i) word |= uint64_t{in[byte + i]} << (8 * i);
+  }
+  return word >> (bit & 7);
+}
+
+Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* latestStart) {
+  const uint64_t head = WordAt(in, size, bit);
   if ((head & 7) == 4) {
     if (((head >> 3) & 31) > 29 || ((head >> 8) & 31) > 29) return Candidate::kNone;
-    return Candidate::kDynamic;
+    const unsigned count = static_cast<unsigned>((head >> 13) & 15) + 4;
+    const uint64_t lengths = WordAt(in, size, bit + 17);
+    // Kraft's sum of the code length code, in 1/128ths: it must be exactly whole.
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned len = static_cast<unsigned>((lengths >> (3 * i)) & 7);
+      if (len != 0) sum += 128u >> len;
+    }
+    return sum == 128 ? Candidate::kDynamic : Candidate::kNone;
   }
   if ((head & 7) != 0) return Candidate::kNone;
   // The padding up to the byte boundary is zero, as every encoder writes it.
   const uint64_t boundary = (bit + 3 + 7) & ~uint64_t{7};
   const unsigned pad = static_cast<unsigned>(boundary - bit);
-  if (pad < 64 && ((head & ((uint64_t{1} << pad) - 1)) != 0)) return Candidate::kNone;
-  bits.Seek(boundary);
-  const uint8_t* len = bits.BytesAt(4);
-  if (len == nullptr || (GetLe16(len) ^ GetLe16(len + 2)) != 0xffff)
-    return Candidate::kNone;
+  if ((head & ((uint64_t{1} << pad) - 1)) != 0) return Candidate::kNone;
+  const size_t at = static_cast<size_t>(boundary >> 3);
+  if (at + 4 > size) return Candidate::kNone;
+  const uint8_t* len = in + at;
+  if ((GetLe16(len) ^ GetLe16(len + 2)) != 0xffff) return Candidate::kNone;
   *latestStart = boundary - 3;
   return Candidate::kStored;
 }
 
 }  // namespace
 
-void Unmap::operator()(uint16_t* symbols) const { munmap(symbols, bytes); }
+void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
 
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
-                       uint64_t stopBit, size_t maxSymbols, const std::atomic<bool>& cancel,
+                       uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
                        MarkedPiece& piece) {
-  const size_t bytes = maxSymbols * sizeof(uint16_t);
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return false;
-  piece.out = std::unique_ptr<uint16_t[], Unmap>(static_cast<uint16_t*>(mapped), Unmap{bytes});
-  PieceDecoder decoder(in, size, piece.out.get(), maxSymbols);
-  BitReader probe(in, size);
+  piece.Clear();
+  // Address space for the most each could need; only pages written are used.
+  uint16_t* head = MapBuffer(kWindowSize + room.bytes / 2, piece.head);
+  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
+  if (head == nullptr || tail == nullptr) return false;
+  // On the heap: its tables are larger than a worker's stack should carry.
+  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
+  decoder->UseMarkers(head, tail, room.bytes);
   for (uint64_t bit = searchFrom; bit < searchTo; ++bit) {
     if ((bit & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
     uint64_t latest = bit;
-    const Candidate kind = Classify(probe, bit, &latest);
+    const Candidate kind = Classify(in, size, bit, &latest);
     if (kind == Candidate::kNone) continue;
     if (kind == Candidate::kDynamic) {
-      // Most false starts fail here, before a symbol is decoded.
-      decoder.Restart(bit + 3);
-      if (!decoder.ReadDynamicCodes()) continue;
+      // Most false starts left fail here, before a symbol is decoded.
+      decoder->Restart(bit + 3);
+      if (!decoder->ReadDynamicCodes()) continue;
     }
     // A start is believed once two whole blocks decode from it.
-    decoder.Restart(bit);
+    decoder->Restart(bit);
     unsigned blocks = 0;
     PieceDecoder::Result result = PieceDecoder::kBlock;
     while (result == PieceDecoder::kBlock) {
       if (cancel.load(std::memory_order_relaxed)) return false;
-      const uint64_t blockStart = decoder.bits().position();
-      const size_t sizeBefore = decoder.size();
-      result = decoder.Block();
-      // Out of room: the piece ends with the blocks before, and the caller
-      // decodes the rest of it serially.
-      if (result == PieceDecoder::kBad && decoder.full()) {
-        if (blocks == 0) return false;
-        decoder.Truncate(blockStart, sizeBefore);
+      const PieceDecoder::Mark before = decoder->Here();
+      result = decoder->Block();
+      // Out of room or input, or wrong after a believed start: the piece ends
+      // with the blocks before, and the caller decodes on from there itself
+      // (and finds any damage itself).
+      if (result == PieceDecoder::kBad &&
+          (blocks >= 2 || (blocks == 1 && (decoder->full() || decoder->bits().overrun())))) {
+        decoder->Back(before);
         result = PieceDecoder::kBlock;
         break;
       }
       if (result == PieceDecoder::kBad) break;
       ++blocks;
-      if (result == PieceDecoder::kLast || decoder.bits().position() >= stopBit) break;
+      if (result == PieceDecoder::kLast || decoder->bits().position() >= stopBit) break;
     }
     if (result == PieceDecoder::kBad) {
-      if (blocks < 2) continue;
-      return false;
+      if (decoder->full()) return false;  // a first block larger than the room
+      continue;
     }
     piece.startBit = bit;
     piece.latestStartBit = latest;
-    piece.endBit = decoder.bits().position();
+    piece.endBit = decoder->bits().position();
     piece.final = result == PieceDecoder::kLast;
-    piece.size = decoder.size();
+    piece.headSize = decoder->headSize();
+    piece.tailSize = decoder->tailSize();
+    piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
     return true;
   }
   return false;
+}
+
+bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,
+                      const uint8_t* window, size_t windowSize, PieceRoom room,
+                      MarkedPiece& piece) {
+  piece.Clear();
+  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
+  if (tail == nullptr || windowSize > kWindowSize) return false;
+  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
+  decoder->UseWindow(window, windowSize, tail, room.bytes);
+  decoder->Restart(startBit);
+  PieceDecoder::Result result = PieceDecoder::kBlock;
+  unsigned blocks = 0;
+  do {
+    const PieceDecoder::Mark before = decoder->Here();
+    result = decoder->Block();
+    if (result == PieceDecoder::kBad) {
+      // Out of room or input: the blocks that fit are the piece.
+      if (blocks == 0 || !(decoder->full() || decoder->bits().overrun())) return false;
+      decoder->Back(before);
+      result = PieceDecoder::kBlock;
+      break;
+    }
+    ++blocks;
+  } while (result == PieceDecoder::kBlock && decoder->bits().position() < stopBit);
+  piece.startBit = piece.latestStartBit = startBit;
+  piece.endBit = decoder->bits().position();
+  piece.final = result == PieceDecoder::kLast;
+  piece.tailSize = decoder->tailSize();
+  piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
+  return true;
 }
 
 }  // namespace rawinflate

@@ -1,7 +1,9 @@
 // Decodes a piece of a Deflate stream whose 32 KiB window is not known yet: it
 // starts at the first place in the piece where a sound block header begins, and
 // writes a back reference into the unknown window as a marker (0x8000 plus the
-// byte's index in that window) instead of a byte. Once the window is known the
+// byte's index in that window) instead of a byte. Markers live in 16-bit symbols
+// only until 32 KiB have been made without one; from there on the piece is made
+// of plain bytes (most of it, for most data). Once the window is known the
 // markers are replaced by its bytes. A start found by scanning may be a false
 // one; the caller takes the piece only when its start is exactly where the
 // decoding before it ended.
@@ -21,7 +23,7 @@ constexpr size_t kWindowSize = 32768;
 // (freed heap blocks this large would stay with the worker thread's arena).
 struct Unmap {
   size_t bytes = 0;
-  void operator()(uint16_t* symbols) const;
+  void operator()(void* memory) const;
 };
 
 struct MarkedPiece {
@@ -31,19 +33,50 @@ struct MarkedPiece {
   uint64_t startBit = 0;
   uint64_t latestStartBit = 0;
   // Just past the block that ended at or after the stop; before the stop when
-  // `maxSymbols` ran out first.
+  // the room ran out first.
   uint64_t endBit = 0;
-  bool final = false;   // that block was the stream's last
-  size_t size = 0;      // symbols in `out`
-  std::unique_ptr<uint16_t[], Unmap> out;
+  bool final = false;  // that block was the stream's last
+  // The first `headSize` symbols may hold markers; the `tailSize` bytes after
+  // them are plain. Each buffer starts with kWindowSize places of its own window.
+  size_t headSize = 0;
+  size_t tailSize = 0;
+  uint32_t tailCrc = 0;  // CRC-32 of the tail's bytes
+  std::unique_ptr<uint16_t[], Unmap> head;
+  std::unique_ptr<uint8_t[], Unmap> tail;
+
+  // Forgets what was decoded; the buffers stay for the next piece.
+  void Clear() {
+    startBit = latestStartBit = endBit = 0;
+    final = false;
+    headSize = tailSize = 0;
+    tailCrc = 0;
+  }
+  const uint16_t* symbols() const { return head.get() + kWindowSize; }
+  const uint8_t* bytes() const { return tail.get() + kWindowSize; }
+};
+
+// Room for one piece, in bytes: a marked symbol takes two, a plain byte one.
+struct PieceRoom {
+  size_t bytes = 0;
 };
 
 // Looks for a start in [searchFrom, searchTo) bits of `in` and decodes block after
-// block until one ends at or after `stopBit` or the last block ends. False when
-// no start is found, the data goes wrong after it, the input runs out, its first
-// block alone makes more than `maxSymbols`, or `cancel` is set.
+// block until one ends at or after `stopBit` or the last block ends; the room or
+// input running out, or the data going wrong after two whole blocks, end the
+// piece early, after the last whole block. False when no start is found, the
+// first block alone needs more room than `room`, or `cancel` is set. The piece's
+// buffers are used again when they are large enough.
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
-                       uint64_t stopBit, size_t maxSymbols, const std::atomic<bool>& cancel,
+                       uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
                        MarkedPiece& piece);
+
+// Decodes from `startBit` of `in` with the window known (its last `windowSize`
+// bytes, at most kWindowSize), until a block ends at or after `stopBit` or the
+// last block ends, or before a block that would pass `room` or the input; the
+// bytes are the piece's tail. False when the data goes wrong, reaches before the
+// window, or the first block alone passes `room` or the input.
+bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,
+                      const uint8_t* window, size_t windowSize, PieceRoom room,
+                      MarkedPiece& piece);
 
 }  // namespace rawinflate

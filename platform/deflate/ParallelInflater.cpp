@@ -6,25 +6,34 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "MarkerInflater.h"
+#include "RawInflater.h"
 #include "WorkerThreads.h"
 
 namespace rawinflate {
 namespace {
 
-// A worker also reads as much again past its piece, for the block that crosses
-// the piece's end. With at most 6 symbols (12 bytes) per packed byte made, a
-// worker holds under 16 MB; more output than that (very repetitive data) sends
-// the piece to the serial road.
-constexpr size_t kSymbolsPerByte = 6;
+// A worker reads its piece and kMargin past it, for the block that crosses the
+// piece's end (a longer one ends the piece early), and makes at most 12 bytes (6 marked symbols) per packed byte of it; a piece
+// that would make more ends early and the rest is decoded here. With 1 MiB
+// pieces a piece in flight holds under 16 MB, and there are a worker's count
+// of them, plus one.
+constexpr size_t kBytesPerPackedByte = 12;
 constexpr size_t kIoSize = 256 * 1024;
+constexpr uint64_t kMargin = 256 * 1024;
+
+PieceRoom RoomFor(uint64_t pieceSize) {
+  return {static_cast<size_t>(kBytesPerPackedByte * pieceSize) + kIoSize};
+}
 
 bool ReadAll(int fd, uint8_t* to, size_t size, uint64_t at) {
   while (size > 0) {
@@ -43,9 +52,11 @@ class Output {
  public:
   explicit Output(const std::function<int(const uint8_t*, size_t)>& sink) : sink_(sink) {}
 
-  int Hand(const uint8_t* data, size_t size) {
+  // `crc`, when given, is that of the bytes, found where they were made.
+  int Hand(const uint8_t* data, size_t size, const uint32_t* crc = nullptr) {
     if (size == 0) return 0;
-    crc_ = crc32_z(crc_, data, size);
+    crc_ = crc != nullptr ? static_cast<uint32_t>(crc32_combine64(crc_, *crc, static_cast<z_off64_t>(size)))
+                          : RawInflater::Crc32(crc_, data, size);
     size_ += size;
     if (size >= kWindowSize) {
       std::memcpy(window_, data + size - kWindowSize, kWindowSize);
@@ -61,15 +72,18 @@ class Output {
 
   const uint8_t* window() const { return window_; }
   size_t windowSize() const { return windowSize_; }
-  uint32_t crc() const { return static_cast<uint32_t>(crc_); }
+  // Room for bytes made from marked symbols before they are handed on.
+  uint8_t* scratch() { return scratch_; }
+  uint32_t crc() const { return crc_; }
   uint64_t size() const { return size_; }
 
  private:
   const std::function<int(const uint8_t*, size_t)>& sink_;
-  uLong crc_ = crc32(0, nullptr, 0);
+  uint32_t crc_ = 0;
   uint64_t size_ = 0;
   uint8_t window_[kWindowSize];
   size_t windowSize_ = 0;
+  uint8_t scratch_[kIoSize];
 };
 
 enum class SegmentEnd { kStop, kStreamEnd, kBad, kSinkStopped };
@@ -130,12 +144,59 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
 }
 
 struct Job {
+  enum State { kQueued, kRunning, kTaken, kNone };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
+  std::atomic<int> state{kQueued};
   std::future<int> done;
   bool ok = false;
   MarkedPiece piece;
+  // Kept from job to job with the piece's buffers: fresh pages cost more than
+  // decoding into pages already there.
+  std::unique_ptr<uint8_t[]> in;
+  size_t inSize = 0;
+  // The head's markers filled by a worker from the piece before's last 32 KiB,
+  // taken only if that is the window when the piece is handed on.
+  std::atomic<int> fillState{kNone};
+  std::future<int> filled;
+  bool headFilled = false;
+  uint32_t headCrc = 0;
+  bool windowKnown = false;  // as far as the pieces before tell
+  uint8_t window[kWindowSize];
 };
+
+// The last 32 KiB a decoded piece makes, its markers filled from its own window
+// (or its head already filled): the window of the piece after it. False when
+// the piece makes less.
+bool WindowAfter(const Job& job, uint8_t* window) {
+  const MarkedPiece& piece = job.piece;
+  if (piece.headSize + piece.tailSize < kWindowSize) return false;
+  const size_t fromTail = std::min(piece.tailSize, kWindowSize);
+  const size_t fromHead = kWindowSize - fromTail;
+  const size_t first = piece.headSize - fromHead;
+  if (job.headFilled) {
+    std::memcpy(window, reinterpret_cast<const uint8_t*>(piece.symbols()) + first, fromHead);
+  } else {
+    for (size_t i = 0; i < fromHead; ++i) {
+      const uint16_t v = piece.symbols()[first + i];
+      window[i] = v < 256 ? static_cast<uint8_t>(v) : job.window[v - kMarker];
+    }
+  }
+  std::memcpy(window + fromHead, piece.bytes() + piece.tailSize - fromTail, fromTail);
+  return true;
+}
+
+// Makes the head's bytes where its symbols were (byte i over the first half of
+// symbol i, which is read before), from a whole window; their CRC-32.
+uint32_t FillHead(MarkedPiece& piece, const uint8_t* window) {
+  uint16_t* symbols = piece.head.get() + kWindowSize;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(symbols);
+  for (size_t i = 0; i < piece.headSize; ++i) {
+    const uint16_t v = symbols[i];
+    bytes[i] = v < 256 ? static_cast<uint8_t>(v) : window[v - kMarker];
+  }
+  return RawInflater::Crc32(0, bytes, piece.headSize);
+}
 
 // Fills the piece's markers from the window it follows and hands its bytes on.
 // False when a marker reaches before the stream's start.
@@ -144,23 +205,25 @@ bool HandPiece(const MarkedPiece& piece, Output& output, int* sinkCode) {
   const size_t known = output.windowSize();
   std::memcpy(window + kWindowSize - known, output.window(), known);
   const size_t firstKnown = kWindowSize - known;
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kIoSize]);
-  if (bytes == nullptr) return false;
-  for (size_t at = 0; at < piece.size; at += kIoSize) {
-    const size_t n = std::min(kIoSize, piece.size - at);
-    const uint16_t* from = piece.out.get() + at;
-    for (size_t i = 0; i < n; ++i) {
-      const uint16_t v = from[i];
-      if (v < 256) {
-        bytes[i] = static_cast<uint8_t>(v);
-        continue;
+  if (piece.headSize > 0) {
+    uint8_t* bytes = output.scratch();
+    for (size_t at = 0; at < piece.headSize; at += kIoSize) {
+      const size_t n = std::min(kIoSize, piece.headSize - at);
+      const uint16_t* from = piece.symbols() + at;
+      for (size_t i = 0; i < n; ++i) {
+        const uint16_t v = from[i];
+        if (v < 256) {
+          bytes[i] = static_cast<uint8_t>(v);
+          continue;
+        }
+        const size_t w = v - kMarker;
+        if (w < firstKnown) return false;
+        bytes[i] = window[w];
       }
-      const size_t w = v - kMarker;
-      if (w < firstKnown) return false;
-      bytes[i] = window[w];
+      if ((*sinkCode = output.Hand(bytes, n)) != 0) return true;
     }
-    if ((*sinkCode = output.Hand(bytes.get(), n)) != 0) return true;
   }
+  *sinkCode = output.Hand(piece.bytes(), piece.tailSize, &piece.tailCrc);
   return true;
 }
 
@@ -172,7 +235,9 @@ bool Matches(const Job& job, uint64_t bit) {
 }  // namespace
 
 bool ParallelInflateAvailable() {
-  // Off unless asked for: it does not yet beat the serial decoder (see bench/).
+  // Off unless asked for: a piece decoded with its window unknown costs three
+  // to five times the serial decoder's time per byte, and on the shared 8-core
+  // machine it was measured on it never beat the serial road (bench/).
   const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
   if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
   cpu_set_t set;
@@ -189,32 +254,117 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
+  const PieceRoom room = RoomFor(pieceSize);
+  // Small pieces (tests) get a small margin too, so pieces that end early are common.
+  const uint64_t margin = std::min(kMargin, pieceSize);
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
   std::deque<std::unique_ptr<Job>> jobs;
+  std::vector<std::unique_ptr<Job>> retired;
   WorkerThreads workers;
   struct Cancel {
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
   } cancelOnExit{cancel};
-  const size_t inFlight = std::max<size_t>(1, workers.window() / 2);
+  // One piece for each worker, and one more ready for the first to finish.
+  const size_t inFlight = workers.window() / 2 + 1;
   uint64_t nextIndex = 1;
+  const auto ready = [](const std::future<int>& done) {
+    return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  // A retired job's tasks that have not begun are told not to; it is used again
+  // once both have ended (waiting here would wait for a worker to come free).
+  auto retire = [&](std::unique_ptr<Job> job) {
+    int queued = Job::kQueued;
+    job->state.compare_exchange_strong(queued, Job::kTaken);
+    queued = Job::kQueued;
+    job->fillState.compare_exchange_strong(queued, Job::kTaken);
+    retired.push_back(std::move(job));
+  };
+  // Windows go from piece to piece as soon as each is decoded, and with its
+  // window a piece's markers are filled by a worker, so this thread mostly only
+  // hands bytes on. A window so found is taken only if it is the real one when
+  // the piece is handed on.
+  auto fillAhead = [&] {
+    if (jobs.empty()) return;
+    Job& front = *jobs.front();
+    if (!front.windowKnown && front.fillState == Job::kNone &&
+        output->windowSize() == kWindowSize) {
+      std::memcpy(front.window, output->window(), kWindowSize);
+      front.windowKnown = true;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      Job& job = *jobs[i];
+      if (!ready(job.done)) break;
+      if (i + 1 < jobs.size() && job.ok && !jobs[i + 1]->windowKnown) {
+        Job& next = *jobs[i + 1];
+        // Before this piece's symbols are filled where they are, or after.
+        const bool plainEnd = job.piece.tailSize >= kWindowSize;
+        const bool filled = job.fillState != Job::kNone && ready(job.filled) && job.headFilled;
+        if (plainEnd || (job.windowKnown && (job.fillState == Job::kNone || filled)))
+          next.windowKnown = WindowAfter(job, next.window);
+      }
+      if (job.fillState != Job::kNone || !job.windowKnown) continue;
+      if (!job.ok || job.piece.headSize == 0) {
+        job.fillState = Job::kTaken;
+        continue;
+      }
+      job.fillState = Job::kQueued;
+      Job* j = &job;
+      job.filled = workers.Submit([j] {
+        int queued = Job::kQueued;
+        if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
+        j->headCrc = FillHead(j->piece, j->window);
+        j->headFilled = true;
+        return 0;
+      });
+    }
+  };
+
+  // Pieces the workers made that joined, and those that did not: data the
+  // workers keep failing on (fixed codes only, blocks longer than the margin)
+  // is left to this thread.
+  unsigned joined = 0, missed = 0;
   auto submit = [&] {
-    while (jobs.size() < inFlight && nextIndex < pieces) {
-      auto job = std::make_unique<Job>();
+    while (jobs.size() < inFlight && nextIndex < pieces && missed <= joined + 4) {
+      std::unique_ptr<Job> job;
+      for (auto at = retired.begin(); at != retired.end(); ++at) {
+        if (ready((*at)->done) && ready((*at)->filled)) {
+          job = std::move(*at);
+          retired.erase(at);
+          break;
+        }
+      }
+      // Memory stays bounded: no more jobs than in flight; wait for a retired one.
+      if (job == nullptr && !retired.empty() && jobs.size() + retired.size() >= inFlight) {
+        job = std::move(retired.front());
+        retired.erase(retired.begin());
+        job->done.wait();
+        if (job->filled.valid()) job->filled.wait();
+      }
+      if (job == nullptr) job = std::make_unique<Job>();
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
+      job->state = Job::kQueued;
+      job->ok = false;
+      job->fillState = Job::kNone;
+      job->filled = std::future<int>();
+      job->headFilled = false;
+      job->windowKnown = false;
       Job* j = job.get();
-      j->done = workers.Submit([j, fd, fileSize, pieceSize, &cancel] {
-        if (cancel) return 0;
+      j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
+        int queued = Job::kQueued;
+        if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
         const size_t size =
-            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, 2 * pieceSize));
-        std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[size]);
-        if (in == nullptr || !ReadAll(fd, in.get(), size, j->base)) return 0;
+            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + margin));
+        if (j->inSize < size) {
+          j->in.reset(new (std::nothrow) uint8_t[size]);
+          j->inSize = j->in != nullptr ? size : 0;
+        }
+        if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return 0;
         const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-        j->ok = DecodeMarkedPiece(in.get(), size, 0, searchTo, pieceSize * 8, kSymbolsPerByte * pieceSize, cancel,
+        j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, pieceSize * 8, room, cancel,
                                   j->piece);
-        if (!j->ok) j->piece.out.reset();
         return 0;
       });
       jobs.push_back(std::move(job));
@@ -233,30 +383,81 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   };
 
   uint64_t bit = start * 8;
+  std::unique_ptr<uint8_t[]> in;
+  size_t inSize = 0;
+  MarkedPiece piece;
   while (true) {
     const uint64_t index = (bit / 8 - start) / pieceSize;
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
     // Pieces the decoding has passed are of no more use.
     while (!jobs.empty() && jobs.front()->index < index) {
-      jobs.front()->done.wait();
+      retire(std::move(jobs.front()));
       jobs.pop_front();
     }
     nextIndex = std::max(nextIndex, index + 1);
     submit();
+    fillAhead();
     if (!jobs.empty() && jobs.front()->index == index) {
       std::unique_ptr<Job> job = std::move(jobs.front());
       jobs.pop_front();
-      job->done.wait();
-      submit();
-      if (job->ok && Matches(*job, bit)) {
+      int queued = Job::kQueued;
+      // A piece no worker has begun is decoded here, with its window known.
+      const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
+      if (begun) job->done.wait();
+      bool joins = begun && job->ok && Matches(*job, bit);
+      if (joins) {
+        int queued = Job::kQueued;
+        if (!job->fillState.compare_exchange_strong(queued, Job::kTaken) &&
+            job->fillState == Job::kRunning)
+          job->filled.wait();
+        // Filled from a window that turned out not to be this one: its
+        // symbols are gone, so the piece is decoded here.
+        joins = !job->headFilled || (output->windowSize() == kWindowSize &&
+                                     std::memcmp(output->window(), job->window, kWindowSize) == 0);
+      }
+      if (joins) {
+        ++joined;
         int code = 0;
         *position = job->base + job->piece.endBit / 8;
-        if (!HandPiece(job->piece, *output, &code)) return gaveUp();
+        if (job->headFilled) {
+          code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
+                              job->piece.headSize, &job->headCrc);
+          if (code == 0)
+            code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+        } else if (!HandPiece(job->piece, *output, &code)) {
+          return gaveUp();
+        }
         if (code != 0) return stopped(code);
         bit = job->base * 8 + job->piece.endBit;
-        if (job->piece.final) break;
+        const bool final = job->piece.final;
+        retire(std::move(job));
+        if (final) break;
         continue;
       }
+      if (begun) ++missed;
+      retire(std::move(job));
+      submit();
+    }
+    // Here, with the window known: our own decoder first, zlib's where it
+    // cannot go on (a block larger than its room, data it refuses).
+    const uint64_t from = bit / 8;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(
+        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + margin));
+    if (in == nullptr || inSize < want) {
+      in.reset(new (std::nothrow) uint8_t[want]);
+      inSize = in != nullptr ? want : 0;
+    }
+    if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
+        DecodeKnownPiece(in.get(), want, bit - from * 8,
+                         stopBit == UINT64_MAX ? UINT64_MAX : stopBit - from * 8,
+                         output->window(), output->windowSize(), room, piece)) {
+      int code = 0;
+      *position = from + piece.endBit / 8;
+      if (!HandPiece(piece, *output, &code)) return gaveUp();
+      if (code != 0) return stopped(code);
+      bit = from * 8 + piece.endBit;
+      if (piece.final) break;
+      continue;
     }
     uint64_t endBit = 0;
     int code = 0;

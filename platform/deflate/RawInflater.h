@@ -38,6 +38,10 @@ class RawInflater {
   // The caller keeps this many used bytes in front of the input it passes next.
   static constexpr size_t kRewind = 8;
 
+  // CRC-32 (gzip's) of `size` bytes, going on from `crc`; the decoder library's
+  // own where it has a faster one.
+  static uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
+
  private:
   // The core, one per decoder library (RawInflaterIsal.cpp, RawInflaterZlib.cpp).
   // Begin starts a stream; false when `history` is refused.

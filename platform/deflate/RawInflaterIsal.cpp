@@ -1,4 +1,5 @@
 // The core over ISA-L's inflater.
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include <new>
@@ -48,3 +49,8 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
 }
 
 uint32_t RawInflater::crc() const { return state_->stream.crc; }
+
+uint32_t RawInflater::Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+  // Its length is 64-bit; zlib's would take 4 GiB steps.
+  return crc32_gzip_refl(crc, data, size);
+}

@@ -55,3 +55,7 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
 }
 
 uint32_t RawInflater::crc() const { return static_cast<uint32_t>(state_->crc); }
+
+uint32_t RawInflater::Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+  return static_cast<uint32_t>(crc32_z(crc, data, size));
+}

@@ -86,6 +86,9 @@ struct GzipInfo {
   // The data after the header is no sound Deflate data: the size is unknown (0)
   // and the member cannot be read.
   bool damaged = false;
+  // Asked by the caller: read every member for the whole size and CRC (else
+  // they are the last trailer's); telling a gzip file needs only the start.
+  bool wholeContent = true;
 };
 
 struct TarInfo {

@@ -80,7 +80,9 @@ int GzipInformation(ExtractCommand& command) {
   if (rc != AR_OK) return rc;
   if (command.gzipInfo == nullptr) return AR_OK;
   GzipInfo& info = *command.gzipInfo;
+  const bool wholeContent = info.wholeContent;
   info = GzipInfo();
+  info.wholeContent = wholeContent;
   info.name = GzipMemberName(header.name, command.archivePath);
   info.time = header.mtime;
   if (info.time == 0) {
@@ -109,7 +111,8 @@ int GzipInformation(ExtractCommand& command) {
   uint64_t wholeSize = 0;
   uint32_t wholeCrc = 0;
   unsigned members = 0;
-  if (!info.damaged && reader.WholeContent(&wholeSize, &wholeCrc, &members) == AR_OK) {
+  if (!info.damaged && wholeContent &&
+      reader.WholeContent(&wholeSize, &wholeCrc, &members) == AR_OK) {
     info.size = wholeSize;
     info.crc = wholeCrc;
   }

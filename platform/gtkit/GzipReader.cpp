@@ -174,6 +174,7 @@ int GzipReader::InflateMember(RawInflater& inflater,
   }
   if (GetLe32(trailer) != crc) return AR_BAD_CRC;
   if (GetLe32(trailer + 4) != static_cast<uint32_t>(size)) return AR_BAD_STRUCTURE;
+  member_ = {crc, size};
   return AR_OK;
 }
 
@@ -192,27 +193,16 @@ bool GzipReader::DataStartsSound(uint64_t outputLimit) {
 
 int GzipReader::WholeContent(uint64_t* size, uint32_t* crc, unsigned* members) {
   Rewind();
-  if (out_ == nullptr) out_ = Bytes(kOutputSize);
-  RawInflater inflater;
-  if (!inflater.ready()) return AR_OUT_OF_MEMORY;
   uint64_t total = 0;
   uLong whole = crc32(0, nullptr, 0);
   unsigned count = 0;
-  int rc;
-  do {
-    GzipHeader header;
-    rc = ReadHeader(header, false);
-    if (rc != AR_OK) break;
-    uint64_t memberSize = 0;
-    rc = InflateMember(inflater, [&memberSize](const uint8_t*, size_t n) {
-      memberSize += n;
-      return static_cast<int>(AR_OK);
-    });
-    if (rc != AR_OK) break;
-    whole = crc32_combine64(whole, inflater.crc(), static_cast<z_off64_t>(memberSize));
-    total += memberSize;
-    ++count;
-  } while (NextMemberFollows());
+  const int rc = ReadMembers([](const uint8_t*, size_t) { return static_cast<int>(AR_OK); },
+                             [&](const Member& member) {
+                               whole = crc32_combine64(whole, member.crc,
+                                                       static_cast<z_off64_t>(member.size));
+                               total += member.size;
+                               ++count;
+                             });
   if (rc != AR_OK) return rc;
   *size = total;
   *crc = static_cast<uint32_t>(whole);
@@ -250,8 +240,10 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
       b = static_cast<uint8_t>(c);
     }
     if (whole && GetLe32(trailer) == result.crc &&
-        GetLe32(trailer + 4) == static_cast<uint32_t>(result.size))
+        GetLe32(trailer + 4) == static_cast<uint32_t>(result.size)) {
+      member_ = {result.crc, result.size};
       return AR_OK;
+    }
   }
   // Damaged or unusual data is judged by the serial decoder alone, so it fails
   // the same way; the bytes already handed on are passed over.
@@ -270,6 +262,11 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
 }
 
 int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
+  return ReadMembers(sink, nullptr);
+}
+
+int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& sink,
+                            const std::function<void(const Member&)>& onMember) {
   if (out_ == nullptr) out_ = Bytes(kOutputSize);
   RawInflater inflater;
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
@@ -288,6 +285,7 @@ int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sin
     } else {
       rc = InflateMember(inflater, sink);
     }
+    if (rc == AR_OK && onMember) onMember(member_);
   } while (rc == AR_OK && NextMemberFollows());
   return rc;
 }

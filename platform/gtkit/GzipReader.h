@@ -71,6 +71,14 @@ class GzipReader {
                             const std::function<int(const uint8_t*, size_t)>& sink);
   void SeekTo(uint64_t offset);
   bool NextMemberFollows();
+  // The CRC-32 and size of a member's data, as its trailer holds them.
+  struct Member {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+  };
+  // InflateAll, telling each member read whole to `onMember` (when set).
+  int ReadMembers(const std::function<int(const uint8_t*, size_t)>& sink,
+                  const std::function<void(const Member&)>& onMember);
 
   int fd_ = -1;
   uint64_t fileSize_ = 0;
@@ -80,6 +88,7 @@ class GzipReader {
   size_t end_ = 0;
   std::unique_ptr<uint8_t[]> out_;
   const uint64_t* parallelAt_ = nullptr;  // how far the parallel decoding has come
+  Member member_;  // the last member read whole
 };
 
 }  // namespace gtkit

@@ -191,27 +191,37 @@ TEST(ParallelInflaterTest, TinyAndEmptyStreamsAndPiecesSmallerThanABlock) {
 // A piece decoded with its window unknown becomes the stream's bytes once its
 // markers are filled from the real window.
 TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
-  const Bytes data = Sample(3 << 20, 0, 11);
+  // Random bytes between two texts: the markers the first text carries along
+  // end there, and the second text is made as plain bytes.
+  Bytes data = Sample(2 << 20, 256 << 10, 11);
+  const Bytes more = Sample(1 << 20, 0, 12);
+  data.insert(data.end(), more.begin(), more.end());
   const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
-  const size_t from = packed.size() / 2;
+  const size_t from = packed.size() / 4;
   std::atomic<bool> cancel{false};
   rawinflate::MarkedPiece piece;
   ASSERT_TRUE(rawinflate::DecodeMarkedPiece(packed.data() + from, packed.size() - from, 0,
-                                         (packed.size() - from) * 8, UINT64_MAX,
-                                         packed.size() * 8, cancel, piece));
+                                            (packed.size() - from) * 8, UINT64_MAX,
+                                            {2 * data.size()}, cancel, piece));
   EXPECT_TRUE(piece.final);
-  ASSERT_LE(piece.size, data.size());
-  const size_t offset = data.size() - piece.size;
+  const size_t size = piece.headSize + piece.tailSize;
+  ASSERT_LE(size, data.size());
+  const size_t offset = data.size() - size;
   ASSERT_GE(offset, rawinflate::kWindowSize);
   size_t markers = 0;
-  for (size_t i = 0; i < piece.size; ++i) {
-    const uint16_t v = piece.out[i];
+  for (size_t i = 0; i < piece.headSize; ++i) {
+    const uint16_t v = piece.symbols()[i];
     const uint8_t byte =
         v < 256 ? static_cast<uint8_t>(v) : data[offset - rawinflate::kWindowSize + (v - rawinflate::kMarker)];
     markers += v >= 256;
     ASSERT_EQ(byte, data[offset + i]) << i;
   }
   EXPECT_GT(markers, 0u);
+  // Once 32 KiB hold no marker, the rest is plain bytes with their CRC.
+  ASSERT_GT(piece.tailSize, 0u);
+  const uint8_t* tail = data.data() + offset + piece.headSize;
+  EXPECT_TRUE(std::equal(tail, tail + piece.tailSize, piece.bytes()));
+  EXPECT_EQ(piece.tailCrc, crc32(0, tail, static_cast<uInt>(piece.tailSize)));
 }
 
 // Whatever byte is damaged, the bytes handed on are zlib's, and the stream is

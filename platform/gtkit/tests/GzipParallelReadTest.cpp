@@ -1,5 +1,6 @@
 // A long gzip member read on every core gives the bytes and the result the
-// serial reading gives, whole or damaged, one member or several.
+// serial reading gives, whole or damaged, one member or several, and lists as
+// the whole of its members.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -58,9 +59,14 @@ Bytes GzipMember(const Bytes& data, int level, size_t flushEvery = 0) {
 struct Reading {
   int rc = 0;
   Bytes out;
+  // What a listing finds: every member's data as one file.
+  int wholeRc = 0;
+  uint64_t wholeSize = 0;
+  uint32_t wholeCrc = 0;
+  unsigned members = 0;
 };
 
-Reading Read(const Bytes& file, bool parallel) {
+Reading Read(const Bytes& file, bool parallel, bool list = false) {
   // Tests of this file may run at once, each in a process of its own.
   const std::string path =
       ::testing::TempDir() + "/parallel-read-" + std::to_string(getpid()) + ".gz";
@@ -77,6 +83,9 @@ Reading Read(const Bytes& file, bool parallel) {
     reading.out.insert(reading.out.end(), data, data + size);
     return static_cast<int>(AR_OK);
   });
+  if (list)
+    reading.wholeRc =
+        reader.WholeContent(&reading.wholeSize, &reading.wholeCrc, &reading.members);
   unsetenv("BRONTAL_PARALLEL_INFLATE");
   unlink(path.c_str());
   return reading;
@@ -95,9 +104,14 @@ TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
   for (const Bytes* file : {&single, static_cast<const Bytes*>(&several)}) {
     const Reading serial = Read(*file, false);
     ASSERT_EQ(serial.rc, AR_OK);
-    const Reading parallel = Read(*file, true);
+    const Reading parallel = Read(*file, true, true);
     EXPECT_EQ(parallel.rc, AR_OK);
     EXPECT_TRUE(parallel.out == serial.out);
+    EXPECT_EQ(parallel.wholeRc, AR_OK);
+    EXPECT_EQ(parallel.wholeSize, serial.out.size());
+    EXPECT_EQ(parallel.wholeCrc,
+              crc32(0, serial.out.data(), static_cast<uInt>(serial.out.size())));
+    EXPECT_EQ(parallel.members, file == &single ? 1u : 4u);
   }
 }
 
