@@ -24,16 +24,5 @@ TreeViewState ReadTreeViewState(wxDataViewCtrl* list) {
 }
 
 void SetTreeViewCursorRow(wxDataViewCtrl* list, unsigned row) {
-  void* tree = list->GtkGetTreeView();
-  using NewPath = void* (*)(int*, size_t);
-  using SetCursor = void (*)(void*, void*, void*, int);
-  using FreePath = void (*)(void*);
-  const auto newPath = Gtk<NewPath>("gtk_tree_path_new_from_indicesv");
-  const auto setCursor = Gtk<SetCursor>("gtk_tree_view_set_cursor");
-  const auto freePath = Gtk<FreePath>("gtk_tree_path_free");
-  if (tree == nullptr || !newPath || !setCursor || !freePath) return;
-  int index = static_cast<int>(row);
-  void* path = newPath(&index, 1);
-  setCursor(tree, path, nullptr, 0);
-  freePath(path);
+  gtk_glue::SetTreeViewCursor(list->GtkGetTreeView(), static_cast<int>(row));
 }

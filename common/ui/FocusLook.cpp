@@ -1,20 +1,13 @@
 #include "FocusLook.h"
 
-#include <dlfcn.h>
-
 #include <wx/dc.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
 #include "ColourContrast.h"
+#include "GtkGlue.h"
 
 namespace {
-
-// GTK is loaded with the toolkit; its calls are looked up, not linked.
-template <class Function>
-Function Gtk(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
 
 wxColour SelectionText() { return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT); }
 
@@ -59,17 +52,7 @@ void UseFocusAwareSelection() {
 }
 
 void ShowFocusInTreeView(void* gtkTreeView) {
-  using NewProvider = void* (*)();
-  using LoadData = int (*)(void*, const char*, long, void*);
-  using GetContext = void* (*)(void*);
-  using AddProvider = void (*)(void*, void*, unsigned);
-  using Unref = void (*)(void*);
-  const auto newProvider = Gtk<NewProvider>("gtk_css_provider_new");
-  const auto load = Gtk<LoadData>("gtk_css_provider_load_from_data");
-  const auto context = Gtk<GetContext>("gtk_widget_get_style_context");
-  const auto add = Gtk<AddProvider>("gtk_style_context_add_provider");
-  const auto unref = Gtk<Unref>("g_object_unref");
-  if (gtkTreeView == nullptr || !newProvider || !load || !context || !add || !unref) return;
+  if (gtkTreeView == nullptr) return;
   const wxColour grey = UnfocusedSelectionColour();
   const wxColour text = ReadableOn({grey}, SelectionText());
   const wxString css = wxString::Format(
@@ -79,8 +62,5 @@ void ShowFocusInTreeView(void* gtkTreeView) {
       "treeview.view { outline-style: solid; outline-width: 2px; outline-offset: -3px;"
       " outline-color: currentColor; }\n",
       grey.GetAsString(wxC2S_CSS_SYNTAX), text.GetAsString(wxC2S_CSS_SYNTAX));
-  void* provider = newProvider();
-  if (load(provider, css.utf8_str().data(), -1, nullptr))
-    add(context(gtkTreeView), provider, 600 /* GTK_STYLE_PROVIDER_PRIORITY_APPLICATION */);
-  unref(provider);
+  gtk_glue::AddWidgetCss(gtkTreeView, css.utf8_str().data());
 }

@@ -190,6 +190,24 @@ void* PressedSelectedRow(void* treeView, const void* buttonEvent) {
   return nullptr;
 }
 
+void SetTreeViewCursor(void* treeView, int row) {
+  if (treeView == nullptr || row < 0) return;
+  GtkTreePath* path = gtk_tree_path_new_from_indicesv(&row, 1);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(treeView), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+}
+
+bool AddWidgetCss(void* widget, const char* css) {
+  if (widget == nullptr) return false;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  const bool loaded = gtk_css_provider_load_from_data(provider, css, -1, nullptr) != FALSE;
+  if (loaded)
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(widget)), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  return loaded;
+}
+
 void SelectOnlyRow(void* treeView, void* path) {
   if (treeView == nullptr || path == nullptr) return;
   GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(treeView));

@@ -54,6 +54,10 @@ struct TreeViewLook {
 };
 void SetTreeViewLook(void* treeView, const TreeViewLook& look);
 TreeViewLook GetTreeViewLook(void* treeView);
+// Moves the cursor to a top-level row without touching the selection.
+void SetTreeViewCursor(void* treeView, int row);
+// Styles one widget with application-priority CSS; false when it does not parse.
+bool AddWidgetCss(void* widget, const char* css);
 
 // Signals. `relay` gets `data` first and the signal's own arguments after it
 // (swapped) or the object, the arguments, then `data` (not swapped). 0 when
