@@ -188,7 +188,8 @@ TEST_F(LongOperations, AFailedTestNamesTheDamagedEntry) {
 // A good test says so in a box, not only in the status bar; its progress window
 // is titled by what it does and shows the bytes done of the archive's size.
 TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
-  constexpr uint64_t kSize = 1ull << 28;
+  // Big enough that the test runs past several looks at the window.
+  constexpr uint64_t kSize = 1ull << 30;
   WriteZerosZip(work_ + "good.zip", kSize);
   ASSERT_EQ(frame_->OpenArchive(work_ + "good.zip", ""), 0);
   std::vector<std::string> boxes;
@@ -217,6 +218,6 @@ TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
   ASSERT_FALSE(look.titles.empty()) << "the progress window was never seen";
   EXPECT_EQ(look.titles.front(), "Testing good.zip");
   EXPECT_TRUE(std::any_of(look.facts.begin(), look.facts.end(), [](const std::string& f) {
-    return f.find(" of 268,435,456 bytes") != std::string::npos;
+    return f.find(" of 1,073,741,824 bytes") != std::string::npos;
   })) << (look.facts.empty() ? std::string() : look.facts.back());
 }
