@@ -32,8 +32,6 @@ constexpr size_t kMostPendingBatches = 48;
 // queue alone bounds it.
 constexpr size_t kMostFolderHolds = 512;
 
-int Severity(int code) { return code == ZK_OK ? 0 : code == ZK_SKIPPED ? 1 : 2; }
-
 // Whether two target paths (relative, "/"-separated) lie in one folder.
 bool SameFolder(const std::string& a, const std::string& b) {
   const size_t slash = a.rfind('/');
@@ -42,10 +40,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-int ZipWorseResult(int current, int next) {
-  return Severity(next) > Severity(current) ? next : current;
-}
 
 unsigned ZipWorkerCount(int requested) {
   if (requested > 0) return std::min<unsigned>(static_cast<unsigned>(requested), kMostWorkers);

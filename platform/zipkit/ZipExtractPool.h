@@ -21,9 +21,6 @@
 #include "ZipKit.h"
 #include "ZipPathsInFlight.h"
 
-// The worse of two kit results: failures over skips over success.
-int ZipWorseResult(int current, int next);
-
 // Workers for a request's `workers` value (see UnzipRequest).
 unsigned ZipWorkerCount(int requested);
 
