@@ -21,9 +21,8 @@
 #include "BrontalExplorerListView.h"
 #include "EarlyListing.h"
 #include "EngineLoader.h"
-#include "ExplorerApp.h"
 #include "ExplorerStrings.h"
-#include "../explorer/core/tests/FakeZipHandler.h"
+#include "FormatHandler.h"
 #include "Accelerators.h"
 #include "MainFrame.h"
 #include "MainFrameCommands.h"
@@ -64,17 +63,21 @@ long ResidentKiB() {
   return 0;
 }
 
-FakeZipHandler SyntheticZip(unsigned count) {
-  FakeZipHandler zip;
-  zip.countEntries = [count](const std::string&, unsigned* n) {
-    *n = count;
-    return 0;
-  };
-  zip.listEntries = [count](const std::string&, std::vector<ArchiveItem>* items, unsigned* n,
-                            EngineHostCallback callback) {
+// A zip back end that lists `count` made-up entries in three folder levels;
+// it does nothing else.
+class SyntheticZipHandler : public IFormatHandler {
+ public:
+  explicit SyntheticZipHandler(unsigned count) : count_(count) {}
+
+  FormatCapabilities Capabilities() const override { return ArchiveCapabilitiesOf(ARCHIVE_ZIP); }
+  bool Identify(const std::string&, unsigned* count) override {
+    *count = count_;
+    return true;
+  }
+  int List(const std::string&, std::vector<ArchiveItem>& items, EngineHostCallback callback) override {
     char name[64];
     int reply = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count_; ++i) {
       std::snprintf(name, sizeof name, "dir%03u/sub%02u/file%06u.txt", i / 1000, i / 100 % 10, i);
       ArchiveItem item;
       item.name = name;
@@ -86,16 +89,20 @@ FakeZipHandler SyntheticZip(unsigned count) {
       item.originalSize = 1000 + i;
       item.packedSize = 580 + i / 2;
       item.index = static_cast<int32_t>(i);
-      items->push_back(std::move(item));
-      if (callback(EHC_FOUND_ITEM, name, static_cast<int>(100ull * i / count), nullptr, nullptr, 0,
+      items.push_back(std::move(item));
+      if (callback(EHC_FOUND_ITEM, name, static_cast<int>(100ull * i / count_), nullptr, nullptr, 0,
                    0, nullptr, nullptr, &reply) != 0)
         return static_cast<int>(AR_CANCELLED);
     }
-    *n = count;
     return 0;
-  };
-  return zip;
-}
+  }
+  int Test(const std::string&, EngineHostCallback) override { return AR_UNSUPPORTED; }
+  int Extract(const ExtractRequest&) override { return AR_UNSUPPORTED; }
+  int Info(const std::string&, ArchiveTotals&, std::string&) override { return AR_UNSUPPORTED; }
+
+ private:
+  unsigned count_;
+};
 
 class BenchApp : public wxApp {
  public:
@@ -115,7 +122,7 @@ class BenchApp : public wxApp {
     frame_ = new CMainFrame();
     if (synthetic_ > 0)
       frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
-          SyntheticZip(synthetic_), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
+          std::make_shared<SyntheticZipHandler>(synthetic_), &CBrontalExplorerListView::ExplorerHostCallback, nullptr));
     else
       frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
           MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));

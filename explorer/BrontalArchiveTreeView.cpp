@@ -8,13 +8,12 @@
 
 #include "ArchiveFolderTreeCtrl.h"
 #include "BrontalExplorerListView.h"
-#include "MainFrame.h"
 #include "PathTexts.h"
 #include "StringTable.h"
 #include "WxText.h"
 
-CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* frame)
-    : wxPanel(parent, wxID_ANY), frame_(frame) {
+CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, TreeViewHost host)
+    : wxPanel(parent, wxID_ANY), host_(std::move(host)) {
   auto* caption = new wxPanel(this, 1003);
   caption->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   auto* title = new wxStaticText(caption, wxID_ANY, ToWx(LoadString(437)));
@@ -41,12 +40,12 @@ CBrontalArchiveTreeView::CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* f
   SetSizer(sizer);
 
   infoButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    frame_->ShowArchiveInfoTip(infoButton_->GetScreenRect());
+    host_.showArchiveInfoTip(infoButton_->GetScreenRect());
   });
-  closeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { frame_->HideTreePane(); });
+  closeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { host_.closePane(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    frame_->AlignStatusPanesToTree(event.GetSize().x);
+    host_.paneResized(event.GetSize().x);
   });
   ResetTree();
 }
@@ -73,11 +72,11 @@ int CBrontalArchiveTreeView::AddFoldersFromEntries(const std::vector<std::string
 }
 
 void CBrontalArchiveTreeView::ShowFolder(const std::string& folder) {
-  if (listView_ != nullptr && frame_->AdmitCommand()) listView_->ShowFolder(folder);
+  if (listView_ != nullptr && host_.admitCommand()) listView_->ShowFolder(folder);
 }
 
 void CBrontalArchiveTreeView::SelectFolderPath(const std::string& folder) {
   tree_->SelectFolderPath(folder);
 }
 
-void CBrontalArchiveTreeView::PromptOpenArchive() { frame_->PromptOpenArchive(); }
+void CBrontalArchiveTreeView::PromptOpenArchive() { host_.promptOpenArchive(); }

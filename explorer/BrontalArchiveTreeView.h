@@ -2,6 +2,7 @@
 // and a close button above the archive's folder tree.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,22 @@
 
 class CArchiveFolderTreeCtrl;
 class CBrontalExplorerListView;
-class CMainFrame;
 class wxBitmapButton;
+
+// What the folder tree pane needs of the window that holds it; the owner fills
+// in every member.
+struct TreeViewHost {
+  std::function<bool()> admitCommand;
+  std::function<bool()> promptOpenArchive;
+  // The archive's summary under the pane's information button.
+  std::function<void(const wxRect& anchor)> showArchiveInfoTip;
+  std::function<void()> closePane;
+  std::function<void(int width)> paneResized;
+};
 
 class CBrontalArchiveTreeView : public wxPanel {
  public:
-  CBrontalArchiveTreeView(wxWindow* parent, CMainFrame* frame);
+  CBrontalArchiveTreeView(wxWindow* parent, TreeViewHost host);
 
   void SetListView(CBrontalExplorerListView* listView) { listView_ = listView; }
   CBrontalExplorerListView* GetListView() const { return listView_; }
@@ -34,7 +45,7 @@ class CBrontalArchiveTreeView : public wxPanel {
   CArchiveFolderTreeCtrl* tree() const { return tree_; }
 
  private:
-  CMainFrame* frame_;
+  TreeViewHost host_;
   CBrontalExplorerListView* listView_ = nullptr;
   CArchiveFolderTreeCtrl* tree_ = nullptr;
   wxBitmapButton* infoButton_ = nullptr;

@@ -13,7 +13,7 @@
 #include "ArchiveListModel.h"
 #include "BrontalArchiveTreeView.h"
 #include "EarlyListing.h"
-#include "ExplorerApp.h"
+#include "ExplorerEngine.h"
 #include "ExplorerSettings.h"
 #include "FocusLook.h"
 #include "ProgramSettings.h"
@@ -104,9 +104,9 @@ int KindOfCommand(int command) {
 
 }  // namespace
 
-CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, ListViewHost* host)
+CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, ListViewHost host)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
-      host_(host) {
+      host_(std::move(host)) {
   ShowFocusInTreeView(GtkGetTreeView());
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());
@@ -174,10 +174,10 @@ void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
   if ((key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && modifiers == wxMOD_NONE) {
     // As the menu's Delete: only where the archive allows it.
     wxUpdateUIEvent state(WindowCommandId(ID_DELETE));
-    host_->HostWindow()->GetEventHandler()->ProcessEvent(state);
+    host_.window->GetEventHandler()->ProcessEvent(state);
     if (state.GetEnabled()) {
       wxCommandEvent command(wxEVT_MENU, WindowCommandId(ID_DELETE));
-      host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
+      host_.window->GetEventHandler()->ProcessEvent(command);
     }
     return;
   }
@@ -187,7 +187,7 @@ void CBrontalExplorerListView::OnCharHook(wxKeyEvent& event) {
     return;
   }
   if ((key == WXK_BACK && modifiers == wxMOD_NONE) || ((key == WXK_UP || key == WXK_NUMPAD_UP) && modifiers == wxMOD_ALT)) {
-    if (host_->AdmitCommand()) GoToParentFolder();
+    if (host_.admitCommand()) GoToParentFolder();
     return;
   }
   event.Skip();
@@ -203,7 +203,8 @@ void CBrontalExplorerListView::ShowContextMenuAtCurrentRow() {
 }
 
 void CBrontalExplorerListView::GoToParentFolder() {
-  if (listing_.RowCount() > 0 && listing_.Row(0).isUpItem) OpenRow(0);
+  if (listing_.RowCount() == 0 || !listing_.Row(0).isUpItem) return;
+  if (const auto folder = listing_.FolderOfRow(0)) ShowFolderAndSyncTree(*folder, true);
 }
 
 CBrontalExplorerListView::~CBrontalExplorerListView() {
@@ -337,7 +338,7 @@ void CBrontalExplorerListView::SortBy(int kind, std::optional<bool> ascending) {
 void CBrontalExplorerListView::OnHeaderClick(wxDataViewEvent& event) {
   // The list sorts itself; the control's own sorting would disagree with it.
   event.Veto();
-  if (!host_->AdmitCommand()) return;
+  if (!host_.admitCommand()) return;
   if (wxDataViewColumn* column = event.GetDataViewColumn())
     SortBy(static_cast<int>(column->GetModelColumn()), std::nullopt);
 }
@@ -402,12 +403,6 @@ void CBrontalExplorerListView::SetColumnAlignment(wxDataViewColumn* column, int 
   Refresh();
 }
 
-void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
-  if (!host_->AdmitCommand()) return;
-  const wxDataViewItem item = event.GetItem();
-  if (item.IsOk()) OpenRow(model_->GetRow(item));
-}
-
 void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
   // Only over a row; the commands are the main frame's.
   if (!event.GetItem().IsOk()) return;
@@ -415,7 +410,7 @@ void CBrontalExplorerListView::OnItemContextMenu(wxDataViewEvent& event) {
 }
 
 void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner, const wxPoint& at) {
-  if (!host_->AdmitCommand()) return;
+  if (!host_.admitCommand()) return;
   wxMenu menu;
   // The archive commands go to the main frame, which runs them through the list.
   menu.Append(WindowCommandId(1697), ToWx(MenuLabel("&UnZIP Files to...", 1697)));
@@ -443,16 +438,8 @@ void CBrontalExplorerListView::ShowItemContextMenu(wxWindow* owner, const wxPoin
   else if (chosen == WindowCommandId(59558)) SetFolderView(IsFlatView());
   else if (chosen != wxID_NONE) {
     wxCommandEvent command(wxEVT_MENU, chosen);
-    host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
+    host_.window->GetEventHandler()->ProcessEvent(command);
   }
-}
-
-void CBrontalExplorerListView::OpenRow(size_t row) {
-  if (const auto folder = listing_.FolderOfRow(row)) {
-    ShowFolderAndSyncTree(*folder, true);
-    return;
-  }
-  if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) ViewFile(row);
 }
 
 int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::string& folder) {
@@ -473,7 +460,7 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   if (rc != AR_OK) return rc;
   // The tree, the list and the status line change together: painted once, after
   // (each status text would repaint the whole window at once).
-  wxWindowUpdateLocker frozen(host_->HostWindow());
+  wxWindowUpdateLocker frozen(host_.window);
   if (treeView_ != nullptr) {
     treeView_->SetArchivePath(listing_.archivePath());
     treeView_->ResetTree();
@@ -505,7 +492,7 @@ void CBrontalExplorerListView::FillList() {
   const size_t rows = listing_.RowCount();
   listFilled_ = false;
   if (rows > kWaitDialogThreshold) ShowWaitDialog();
-  host_->SetStatusText(301, nullptr, static_cast<int>(rows));
+  host_.sayStatus(301, nullptr, static_cast<int>(rows));
   UnselectAll();
   // The toolkit rebuilds its rows and scroll position after a reset; drawn on
   // the way, a long list showed rows over each other for a moment. Frozen, the
@@ -515,7 +502,7 @@ void CBrontalExplorerListView::FillList() {
   ShowSortIndicator();
   Thaw();
   Refresh();
-  host_->SetStatusText(596, nullptr, static_cast<int>(rows));
+  host_.sayStatus(596, nullptr, static_cast<int>(rows));
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;
   if (listing_.HasArchive()) {
@@ -523,7 +510,7 @@ void CBrontalExplorerListView::FillList() {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     pane = path_text::GetFileNamePart(listing_.archivePath()) + " - /" + folder;
   }
-  host_->SetStatusBarPaneText(pane);
+  host_.showPaneText(pane);
   listFilled_ = true;
   CloseWaitDialog();
 }
@@ -542,8 +529,7 @@ void CBrontalExplorerListView::SetFolderView(bool folderView) {
   if (folderView == listing_.folderView()) return;
   listing_.SetFolderView(folderView);
   FillList();
-  if (folderView) host_->ShowTreePane();
-  else host_->HideTreePane();
+  host_.showTreePane(folderView);
 }
 
 std::vector<size_t> CBrontalExplorerListView::SelectedRows() const {
@@ -568,18 +554,18 @@ void CBrontalExplorerListView::SelectAllItems(bool select) {
 
 void CBrontalExplorerListView::UpdateSelectionStatus(bool show) {
   if (!listFilled_ || !show) return;
-  host_->ShowStatusText(
+  host_.showStatus(
       SelectionSummaryText(listing_.TotalsOf(SelectedRows()), listing_.HasArchive()));
 }
 
 const ItemFailures& CBrontalExplorerListView::FailedItems() { return g_failures; }
 
 void CBrontalExplorerListView::BeginOperationProgress() {
-  host_->SetBusy(true);
+  host_.setBusy(true);
   if (g_progress == nullptr) {
     stopRequested_ = false;
     g_failures.Clear();
-    g_progress = new CZipProgressDlg(host_->HostWindow(), ExplorerProgressQuestions());
+    g_progress = new CZipProgressDlg(host_.window, ExplorerProgressQuestions());
     const std::string archive = path_text::GetFileNamePart(listing_.archivePath(), true);
     g_progress->Start(!progressTitle_.empty() ? progressTitle_
                       : archive.empty()       ? std::string("Brontal Explorer 2.5")
@@ -601,7 +587,7 @@ void CBrontalExplorerListView::EndOperationProgress() {
     g_progress = nullptr;
   }
   if (wxIsBusy()) wxEndBusyCursor();
-  host_->SetBusy(false);
+  host_.setBusy(false);
 }
 
 void CBrontalExplorerListView::RequestStop() {
@@ -612,17 +598,17 @@ void CBrontalExplorerListView::RequestStop() {
 
 void CBrontalExplorerListView::ShowWaitDialog() {
   if (waitDialog_ != nullptr) return;
-  waitDialog_ = new CSmallWaitDialog(host_->HostWindow());
+  waitDialog_ = new CSmallWaitDialog(host_.window);
   waitDialog_->Show();
   waitDialog_->Update();
-  host_->SetBusy(true);
+  host_.setBusy(true);
 }
 
 void CBrontalExplorerListView::CloseWaitDialog() {
   if (waitDialog_ == nullptr) return;
   waitDialog_->Destroy();
   waitDialog_ = nullptr;
-  host_->SetBusy(false);
+  host_.setBusy(false);
 }
 
 int CBrontalExplorerListView::ExplorerHostCallback(int code, const char* text, int percent,

@@ -18,12 +18,12 @@
 #include "ColumnState.h"
 #include "DroppedPaths.h"
 #include "ItemFailures.h"
+#include "ListViewHost.h"
 #include "MultiRowDrag.h"
 #include "ToolkitSignal.h"
 #include "TypeAheadFind.h"
 #include "ViewSettingsModel.h"
 
-class ListViewHost;
 class CBrontalArchiveTreeView;
 class CArchiveListModel;
 class CSmallWaitDialog;
@@ -31,7 +31,7 @@ class CZipProgressDlg;
 
 class CBrontalExplorerListView : public wxDataViewCtrl {
  public:
-  CBrontalExplorerListView(wxWindow* parent, ListViewHost* host);
+  CBrontalExplorerListView(wxWindow* parent, ListViewHost host);
   ~CBrontalExplorerListView() override;
 
   void SetTreeView(CBrontalArchiveTreeView* treeView) { treeView_ = treeView; }
@@ -55,7 +55,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void SelectAllItems(bool select);
   void UpdateSelectionStatus(bool show);
   std::vector<size_t> SelectedRows() const;
-  // Opens a row: enters a folder, goes up, or (later) views a file.
+  // Opens a row: enters a folder, goes up, or views a file (BrontalExplorerListViewOperations.cpp).
   void OpenRow(size_t row);
   // The folder above the shown one (folder view, below the archive's root).
   void GoToParentFolder();
@@ -163,7 +163,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void OnChar(wxKeyEvent& event);
   void OnItemContextMenu(wxDataViewEvent& event);
 
-  ListViewHost* host_;
+  ListViewHost host_;
   CBrontalArchiveTreeView* treeView_ = nullptr;
   // The paths of the last drop or command line, and the folder they are added from.
   std::vector<DroppedPath> droppedPaths_;

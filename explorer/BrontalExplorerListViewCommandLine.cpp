@@ -38,7 +38,7 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
       }
       case inplace_list::ReadResult::kDamaged:
         // A damaged list is never offered for adding in its own right.
-        ShowUnableToProcess(host_->HostWindow(), path);
+        ShowUnableToProcess(host_.window, path);
         return 0;
       case inplace_list::ReadResult::kNotAList:
         break;
@@ -48,8 +48,8 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
   const std::string proposed = ProposedArchiveName(path);
   if (file_facts::ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
     bool accepted = false;
-    if (host_->OpenArchive(path, "", &accepted) == 0 || accepted) return 0;
-    ShowUnableToProcess(host_->HostWindow(), path);
+    if (host_.openArchive(path, "", &accepted) == 0 || accepted) return 0;
+    ShowUnableToProcess(host_.window, path);
   }
   early_listing::Drop();
   AddPathToAddLists(droppedPaths_, path, 0);

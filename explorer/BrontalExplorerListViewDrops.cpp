@@ -16,15 +16,15 @@ void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>
       IsSupportedArchiveExtension(paths[0])) {
     bool accepted = false;
     // Yes at the could-not-load box ends the drop; No adds the file as it is.
-    if (host_->OpenArchive(paths[0], "", &accepted) == 0 || accepted) return;
+    if (host_.openArchive(paths[0], "", &accepted) == 0 || accepted) return;
   }
   for (size_t i = 0; i < paths.size(); ++i) AddPathToAddLists(droppedPaths_, paths[i], static_cast<int>(i));
   if (droppedPaths_.empty()) return;
   // Paths from several folders keep their places below the folder they share.
   dropBaseFolder_ = CommonParentFolder(droppedPaths_);
   if (!listing_.HasArchive()) {
-    CWarnMessageBoxOnOff box(550, 551, "DragAndDropToZIP", host_->HostWindow(), {}, true);
-    if (box.DoModal() == IDOK) host_->PromptOpenArchive();
+    CWarnMessageBoxOnOff box(550, 551, "DragAndDropToZIP", host_.window, {}, true);
+    if (box.DoModal() == IDOK) host_.promptOpenArchive();
   }
   if (listing_.HasArchive()) ShowDragDropAddSheet(listing_.archivePath());
 }
@@ -33,7 +33,7 @@ void CBrontalExplorerListView::OnBeginDrag(wxDataViewEvent& event) {
   const OperationContext context = MakeOperationContext();
   const std::vector<const ArchiveItem*>& rows = context.selectedRows;
   // Nothing while an operation runs; the password first for encrypted entries.
-  if (rows.empty() || host_->IsBusy() || !EnsureSessionPassword()) {
+  if (rows.empty() || host_.isBusy() || !EnsureSessionPassword()) {
     event.Veto();
     return;
   }

@@ -2,6 +2,7 @@
 // the open archive and runs through CArchiveOperations, between the list's
 // progress bracket, reporting in the main frame's status bar.
 #include "ArchiveFacts.h"
+#include "ArchiveListModel.h"
 #include "ArchiveOperations.h"
 #include "CompressionOptionsPage.h"
 #include "DesktopActions.h"
@@ -16,7 +17,6 @@
 #include "StringTable.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
-#include "ExplorerApp.h"
 #include "ExplorerSettings.h"
 #include "ExtractPlan.h"
 #include "ListViewHost.h"
@@ -28,9 +28,9 @@ namespace {
 
 // Runs one command with a host that reports through the main frame and the list.
 template <typename Command>
-auto WithOperations(CBrontalExplorerListView* list, ListViewHost* owner, Command command) {
+auto WithOperations(CBrontalExplorerListView* list, const ListViewHost& owner, Command command) {
   CExplorerOperationHost host(
-      owner->HostWindow(), [owner](const std::string& text) { owner->ShowStatusText(text); },
+      owner.window, [&owner](const std::string& text) { owner.showStatus(text); },
       [list] { list->BeginOperationProgress(); }, [list] { list->EndOperationProgress(); },
       [list] { return list->WasStopRequested(); },
       [](int archiveType) { return CBrontalExplorerListView::FailedItems().Describe(archiveType); },
@@ -43,7 +43,7 @@ auto WithOperations(CBrontalExplorerListView* list, ListViewHost* owner, Command
 
 OperationContext CBrontalExplorerListView::MakeOperationContext() {
   OperationContext context;
-  context.window = host_->HostWindow();
+  context.window = host_.window;
   context.settings = &explorer_settings::Record();
   context.dispatcher = dispatcher_.get();
   context.archivePath = listing_.archivePath();
@@ -56,7 +56,7 @@ OperationContext CBrontalExplorerListView::MakeOperationContext() {
   context.ensurePassword = [this] { return EnsureSessionPassword(); };
   const std::string folder = listing_.currentFolder();
   context.reopen = [this, folder](const std::string& path) {
-    if (host_->OpenArchive(path, folder) == 0 && treeView_ != nullptr)
+    if (host_.openArchive(path, folder, nullptr) == 0 && treeView_ != nullptr)
       treeView_->SelectFolderPath(listing_.currentFolder());
   };
   return context;
@@ -73,7 +73,7 @@ bool CBrontalExplorerListView::EnsureSessionPassword() {
                                           &password, &shown, &reply);
     EndOperationProgress();
     if (stop != 0 || reply != 0) {
-      host_->SetStatusText(139, nullptr, -1);
+      host_.sayStatus(139, nullptr, -1);
       return false;
     }
     if (!password.empty()) {
@@ -142,6 +142,20 @@ void CBrontalExplorerListView::TestArchive() {
   progressBytes_ = 0;
 }
 
+void CBrontalExplorerListView::OnItemActivated(wxDataViewEvent& event) {
+  if (!host_.admitCommand()) return;
+  const wxDataViewItem item = event.GetItem();
+  if (item.IsOk()) OpenRow(model_->GetRow(item));
+}
+
+void CBrontalExplorerListView::OpenRow(size_t row) {
+  if (const auto folder = listing_.FolderOfRow(row)) {
+    ShowFolderAndSyncTree(*folder, true);
+    return;
+  }
+  if (row < listing_.RowCount() && !listing_.Row(row).isUpItem) ViewFile(row);
+}
+
 void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
   const OperationContext context = MakeOperationContext();
   const ArchiveItem* item = row && *row < listing_.RowCount() ? &listing_.Row(*row) : nullptr;
@@ -152,31 +166,31 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type, bool replace) {
   const OperationContext context = MakeOperationContext();
   // The frame's choice of add dialog: the basic one (the default) or the extended one.
-  const bool simple = host_->GetUseSimpleAdd();
+  const bool simple = host_.usesSimpleAdd();
   WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, target, type, {}, {}, replace);
   });
-  host_->SetUseSimpleAdd(simple);
+  host_.chooseSimpleAdd(simple);
 }
 
 void CBrontalExplorerListView::AddFilesWithPaths(const std::string& startFolder,
                                                  const std::vector<std::string>& preselected,
                                                  const std::string& archivePath) {
   const OperationContext context = MakeOperationContext();
-  const bool simple = host_->GetUseSimpleAdd();
+  const bool simple = host_.usesSimpleAdd();
   // A proposed archive is always a new zip, whatever kind is open.
   const int type = archivePath.empty() ? 0 : ARCHIVE_ZIP;
   WithOperations(this, host_, [&](CArchiveOperations& ops) {
     return ops.AddFiles(context, simple, archivePath, type, preselected, startFolder);
   });
-  host_->SetUseSimpleAdd(simple);
+  host_.chooseSimpleAdd(simple);
 }
 
 int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePath) {
   CMyResizePropSheet sheet("DragAndDrop - Add Files To ZIP", "DialogSheets\\DragAndDropDlg", -1,
-                           CMyResizePropSheet::kNoApplyNow, host_->HostWindow());
+                           CMyResizePropSheet::kNoApplyNow, host_.window);
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
-  auto* page = new CDragAndDropPropertyPage(archivePath, host_);
+  auto* page = new CDragAndDropPropertyPage(archivePath, &host_);
   sheet.AddPage(page, "Adding Dropped Files");
   CProgramSettings& settings = explorer_settings::Record();
   CProgramSettings working = settings;
@@ -201,7 +215,7 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   if (target.empty() || dispatcher_ == nullptr ||
       (file_facts::FileExists(target) &&
        dispatcher_->IdentifyArchive(target, &count, &type, &ExplorerHostCallback) != 0)) {
-    ShowMessageBox(host_->HostWindow(), FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
+    ShowMessageBox(host_.window, FormatString(183, target), LoadString(219), MB_OK | MB_ICONERROR);
     return 1;
   }
   if (type == 0) {
@@ -228,9 +242,9 @@ int CBrontalExplorerListView::QueryArchiveInfo(ArchiveTotals* totals) {
   totals->type = listing_.archiveType();
   totals->path = listing_.archivePath();
   totals->encrypted = 0;
-  host_->SetStatusText(295, nullptr, -1);
+  host_.sayStatus(295, nullptr, -1);
   const int rc = dispatcher_->QueryInfo(listing_.archiveType(), listing_.archivePath(), totals);
-  host_->SetStatusText(rc == 0 ? 594 : 595, nullptr, -1);
+  host_.sayStatus(rc == 0 ? 594 : 595, nullptr, -1);
   return rc;
 }
 
@@ -283,7 +297,7 @@ void CBrontalExplorerListView::ShowArchiveInformation(int startPage) {
                         [&](const std::string& comment) {
                           const int rc = ZipSetComment(nullptr, nullptr, path.c_str(), comment.c_str());
                           written = rc == 0;
-                          if (written) host_->SetCommentIndicator(!comment.empty());
+                          if (written) host_.showCommentIndicator(!comment.empty());
                           return rc;
                         });
     return 0;

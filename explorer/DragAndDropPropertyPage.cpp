@@ -13,8 +13,8 @@
 #include "ProgramSettings.h"
 #include "WxText.h"
 
-CDragAndDropPropertyPage::CDragAndDropPropertyPage(const std::string& targetPath, ListViewHost* frame)
-    : CMyResizePropPage(291), targetPath_(targetPath), frame_(frame) {}
+CDragAndDropPropertyPage::CDragAndDropPropertyPage(const std::string& targetPath, const ListViewHost* owner)
+    : CMyResizePropPage(291), targetPath_(targetPath), owner_(owner) {}
 
 bool CDragAndDropPropertyPage::OnInitDialog() {
   SetHeaderText("", 0);
@@ -68,16 +68,16 @@ std::string CDragAndDropPropertyPage::GetTargetPath() const {
 }
 
 void CDragAndDropPropertyPage::OnBrowseForZip() {
-  if (frame_ == nullptr || !frame_->PromptOpenArchive()) return;
+  if (owner_ == nullptr || !owner_->promptOpenArchive()) return;
   const std::string chosen = explorer_settings::Record().GetSelectedArchivePath();
   if (!chosen.empty()) target_->SetValue(ToWx(chosen));
 }
 
 void CDragAndDropPropertyPage::OnTargetSelEndOk() {
   const int index = target_->GetSelection();
-  if (index < 0 || frame_ == nullptr) return;
+  if (index < 0 || owner_ == nullptr) return;
   const std::string picked = FromWx(target_->GetString(static_cast<unsigned>(index)));
-  if (frame_->OpenArchive(picked, "") == 0) targetPath_ = picked;
+  if (owner_->openArchive(picked, "", nullptr) == 0) targetPath_ = picked;
 }
 
 void CDragAndDropPropertyPage::OnTargetEditChange() {

@@ -7,7 +7,7 @@
 
 #include "MyResizePropPage.h"
 
-class ListViewHost;
+struct ListViewHost;
 class CMyHistoryComboBoxExtended;
 class wxStaticText;
 
@@ -17,7 +17,7 @@ class CDragAndDropPropertyPage : public CMyResizePropPage {
     kGroup = 1156, kBitmap = 4440, kTitle = 1148, kIcon = 1140, kLabel = 1150, kTarget = 1152,
     kBrowse = 1160,
   };
-  CDragAndDropPropertyPage(const std::string& targetPath, ListViewHost* frame);
+  CDragAndDropPropertyPage(const std::string& targetPath, const ListViewHost* owner);
 
   bool OnInitDialog() override;
   // The archive the combo shows.
@@ -30,7 +30,7 @@ class CDragAndDropPropertyPage : public CMyResizePropPage {
   void OnTargetEditChange();
 
   std::string targetPath_;
-  ListViewHost* frame_;  // opens the archive the page picks
+  const ListViewHost* owner_;  // opens the archive the page picks
   wxStaticText* label_ = nullptr;
   CMyHistoryComboBoxExtended* target_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "BrontalExplorerListView.h"
 #include "CloseOnTerminate.h"
+#include "ExplorerEngine.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "FileFacts.h"
@@ -17,12 +18,6 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
-
-namespace {
-IArchiveEngine* g_engine = nullptr;
-}
-
-IArchiveEngine* ExplorerEngine() { return g_engine; }
 
 void CExplorerApp::OnInitCmdLine(wxCmdLineParser& parser) {
   parser.AddParam("archive", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
@@ -47,7 +42,7 @@ bool CExplorerApp::LoadEngineLibrary() {
   // A library that is there but is not the engine is a fatal fault of the installation.
   if (!loaded && file_facts::FileExists(EngineLoader::DefaultLibraryPath()))
     ShowMessageBox(nullptr, LoadString(441), LoadString(277), MB_OK);
-  g_engine = engineLoader_.engine();
+  SetExplorerEngine(engineLoader_.engine());
   if (loaded && CheckRequiredLibraries(folder)) return true;
   CWarnMessageBoxOnOff warning(154, 178, "MissingFiles", nullptr, folder, true);
   return warning.DoModal() == IDOK;
@@ -90,7 +85,7 @@ void CExplorerApp::ShowStartSelection(bool forceShow) {
 int CExplorerApp::OnExit() {
   settings_.Save();
   explorer_settings::SetSettingsRecord(nullptr);
-  g_engine = nullptr;
+  SetExplorerEngine(nullptr);
   engineLoader_.Unload();
   return wxApp::OnExit();
 }

@@ -10,8 +10,6 @@
 #include "EngineLoader.h"
 #include "ProgramSettings.h"
 
-class IArchiveEngine;
-
 class CExplorerApp : public wxApp {
  public:
   bool OnInit() override;
@@ -32,6 +30,3 @@ class CExplorerApp : public wxApp {
   EngineLoader engineLoader_;
   std::string commandLinePath_;
 };
-
-// The engine object for the whole run, or null when it could not be loaded.
-IArchiveEngine* ExplorerEngine();

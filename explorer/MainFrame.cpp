@@ -30,6 +30,7 @@
 #include "ExplorerSettings.h"
 #include "FileAssociations.h"
 #include "FileFacts.h"
+#include "ListViewHost.h"
 #include "PathTexts.h"
 #include "ProgramIcon.h"
 #include "ProgramSettings.h"
@@ -39,7 +40,6 @@
 #include "OperationTexts.h"
 #include "ProfileStore.h"
 #include "ScrollingTipInfoPane.h"
-#include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "TerminateSignal.h"
 #include "WarnMessageBoxOnOff.h"
@@ -97,9 +97,9 @@ CMainFrame::CMainFrame()
   CreateStatusBarPanes();
   CreateToolBars();
 
-  captionView_ = new CMyFormCaption(this, this);
-  treeView_ = new CBrontalArchiveTreeView(this, this);
-  listView_ = new CBrontalExplorerListView(this, this);
+  captionView_ = new CMyFormCaption(this, CaptionBandHost());
+  treeView_ = new CBrontalArchiveTreeView(this, FolderTreeHost());
+  listView_ = new CBrontalExplorerListView(this, EntryListHost());
   treeView_->SetListView(listView_);
   listView_->SetTreeView(treeView_);
 
@@ -166,6 +166,45 @@ CMainFrame::~CMainFrame() {
   if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);
   aui_.UnInit();
   if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+CaptionHost CMainFrame::CaptionBandHost() {
+  CaptionHost host;
+  host.window = this;
+  host.admitCommand = [this] { return AdmitCommand(); };
+  host.openRecentArchive = [this](const std::string& path) { return OpenRecentArchive(path); };
+  host.openArchivePath = [this] { return OpenArchivePath(); };
+  return host;
+}
+
+TreeViewHost CMainFrame::FolderTreeHost() {
+  TreeViewHost host;
+  host.admitCommand = [this] { return AdmitCommand(); };
+  host.promptOpenArchive = [this] { return PromptOpenArchive(); };
+  host.showArchiveInfoTip = [this](const wxRect& anchor) { ShowArchiveInfoTip(anchor); };
+  host.closePane = [this] { HideTreePane(); };
+  host.paneResized = [this](int width) { AlignStatusPanesToTree(width); };
+  return host;
+}
+
+ListViewHost CMainFrame::EntryListHost() {
+  ListViewHost host;
+  host.window = this;
+  host.admitCommand = [this] { return AdmitCommand(); };
+  host.isBusy = [this] { return IsBusy(); };
+  host.setBusy = [this](bool busy) { SetBusy(busy); };
+  host.sayStatus = [this](unsigned id, const char* text, int number) { SetStatusText(id, text, number); };
+  host.showStatus = [this](const std::string& text) { ShowStatusText(text); };
+  host.showPaneText = [this](const std::string& text) { SetStatusBarPaneText(text); };
+  host.showCommentIndicator = [this](bool present) { SetCommentIndicator(present); };
+  host.showTreePane = [this](bool shown) { shown ? ShowTreePane() : HideTreePane(); };
+  host.openArchive = [this](const std::string& path, const std::string& folder, bool* warningAccepted) {
+    return OpenArchive(path, folder, warningAccepted);
+  };
+  host.promptOpenArchive = [this] { return PromptOpenArchive(); };
+  host.usesSimpleAdd = [this] { return GetUseSimpleAdd(); };
+  host.chooseSimpleAdd = [this](bool simple) { SetUseSimpleAdd(simple); };
+  return host;
 }
 
 void CMainFrame::CreateStatusBarPanes() {
@@ -436,17 +475,6 @@ bool CMainFrame::PromptOpenArchive() {
   if (!chosen || path.empty()) return false;
   settings.SetSelectedArchivePath(path);
   return OpenArchive(path, "") == 0;
-}
-
-void CMainFrame::RunStartSelection(bool forceShow) {
-  const int choice = CStartSelectionDlg::Run(forceShow, this);
-  if (choice == CStartSelectionDlg::kNewArchive) {
-    if (AdmitCommand()) PromptNewArchive();
-  } else if (choice == CStartSelectionDlg::kOpenArchive) {
-    PromptOpenArchive();
-  } else if (choice == CStartSelectionDlg::kFavorites) {
-    if (AdmitCommand()) ShowFavorites(false);
-  }
 }
 
 void CMainFrame::CloseArchive() {

@@ -16,8 +16,6 @@
 #include "BalloonHelp.h"
 #include "BalloonToolTip.h"
 #include "HelpKey.h"
-#include "ListViewHost.h"
-#include "MyFormCaption.h"
 #include "OperationGate.h"
 
 class CBrontalArchiveTreeView;
@@ -30,7 +28,7 @@ class wxStaticBitmap;
 class wxTaskBarIcon;
 class wxTipWindow;
 
-class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
+class CMainFrame : public wxFrame {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -42,9 +40,9 @@ class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
   // 0 when the archive was opened; non-zero otherwise (the user has been told why).
   // `warningAccepted` tells whether the user answered Yes to the could-not-load box.
   int OpenArchive(const std::string& path, const std::string& folder,
-                  bool* warningAccepted = nullptr) override;
+                  bool* warningAccepted = nullptr);
   // File > Open: the file dialog, then OpenArchive; true when an archive was opened.
-  bool PromptOpenArchive() override;
+  bool PromptOpenArchive();
   // File > New: names the archive, then adds files to it or shows it empty.
   void PromptNewArchive();
   void CloseArchive();
@@ -64,24 +62,24 @@ class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
   void RunStartSelection(bool forceShow);
   bool IsArchiveLoaded() const { return archiveLoaded_; }
 
-  bool IsBusy() const override { return gate_.busy(); }
-  void SetBusy(bool busy) override;
+  bool IsBusy() const { return gate_.busy(); }
+  void SetBusy(bool busy);
   // "A Current Operation is undergoing..."; true for Yes.
   bool AskStopCurrentOperation();
   // Whether a command may run now; while an operation runs the user is asked to
   // stop it and the command is dropped either way.
-  bool AdmitCommand() override;
+  bool AdmitCommand();
 
   // Status texts: string `id` formatted with `text`, else with `number` unless it is -1.
-  void SetStatusText(unsigned id, const char* text, int number) override;
+  void SetStatusText(unsigned id, const char* text, int number);
   using wxFrame::SetStatusText;
-  void ShowStatusText(const std::string& text) override;
+  void ShowStatusText(const std::string& text);
   // An archive of the recent lists: one that has gone is said and leaves them.
-  bool OpenRecentArchive(const std::string& path) override;
-  std::string OpenArchivePath() const override;
+  bool OpenRecentArchive(const std::string& path);
+  std::string OpenArchivePath() const;
   void ForgetRecentArchive(const std::string& path);
-  void SetStatusBarPaneText(const std::string& text) override;
-  void SetCommentIndicator(bool present) override;
+  void SetStatusBarPaneText(const std::string& text);
+  void SetCommentIndicator(bool present);
   // Status pane 0 is as wide as the folder tree.
   void AlignStatusPanesToTree(int treeWidth);
 
@@ -89,8 +87,8 @@ class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
   void ShowSettings(int page);
 
   // The folder tree keeps its width while hidden.
-  void ShowTreePane() override;
-  void HideTreePane() override;
+  void ShowTreePane();
+  void HideTreePane();
   // The user interface modes: the flat list alone, or the folder tree beside it.
   void EnterBasicListMode();
   void EnterExplorerMode();
@@ -134,9 +132,8 @@ class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
   bool IsToolBarShown() const { return IsBarShown("mainToolbar"); }
   bool IsBarShown(const char* paneName) const;
   // 1: adding uses the basic dialog; 0: the extended one (options, encryption).
-  bool GetUseSimpleAdd() const override { return useSimpleAdd_; }
-  void SetUseSimpleAdd(bool simple) override { useSimpleAdd_ = simple; }
-  wxWindow* HostWindow() override { return this; }
+  bool GetUseSimpleAdd() const { return useSimpleAdd_; }
+  void SetUseSimpleAdd(bool simple) { useSimpleAdd_ = simple; }
   void ShowArchiveInfoTip(const wxRect& anchor);
   // Restores the saved placement (first run: 535 x 735, centred) and shows the frame.
   void RestoreWindowPlacement();
@@ -144,6 +141,10 @@ class CMainFrame : public wxFrame, public ListViewHost, public CaptionHost {
   void FitTreeToWindow();
 
  private:
+  // What the caption band, the folder tree and the entry list may ask of the frame.
+  struct CaptionHost CaptionBandHost();
+  struct TreeViewHost FolderTreeHost();
+  struct ListViewHost EntryListHost();
   void CreateMenus();
   void CreateToolBars();
   // The window's parts after `path` opened: title, recent archives, comment icon.

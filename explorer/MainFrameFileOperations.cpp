@@ -1,5 +1,6 @@
 // The open archive's file as a whole: copied or moved to another folder,
-// renamed, deleted or mailed, and the favourite archives. Each goes through the
+// renamed, deleted or mailed; the favourite archives; and the start-up choice
+// among a new archive, an opened one and the favourites. Each goes through the
 // one-operation gate; every failure is shown with its reason.
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "MessageBox.h"
 #include "PathTexts.h"
 #include "RenameArchiveDlg.h"
+#include "StartSelectionDlg.h"
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 
@@ -69,4 +71,15 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
 void CMainFrame::ShowFavorites(bool offerOpenArchive) {
   const std::string open = offerOpenArchive && listView_ != nullptr ? listView_->GetArchivePath() : std::string();
   CBrontalArchiveFavoritesDlg::Run(this, open);
+}
+
+void CMainFrame::RunStartSelection(bool forceShow) {
+  const int choice = CStartSelectionDlg::Run(forceShow, this);
+  if (choice == CStartSelectionDlg::kNewArchive) {
+    if (AdmitCommand()) PromptNewArchive();
+  } else if (choice == CStartSelectionDlg::kOpenArchive) {
+    PromptOpenArchive();
+  } else if (choice == CStartSelectionDlg::kFavorites) {
+    if (AdmitCommand()) ShowFavorites(false);
+  }
 }

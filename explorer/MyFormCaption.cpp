@@ -15,7 +15,6 @@
 
 #include "Accelerators.h"
 #include "BitmapDrawing.h"
-#include "BrontalExplorerListView.h"
 #include "ColourContrast.h"
 #include "GtkGlue.h"
 #include "MainFrameCommands.h"
@@ -51,9 +50,9 @@ wxSize TextSize(wxWindow* window, const wxFont& font, const std::string& text) {
 
 }  // namespace
 
-CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost* host)
+CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost host)
     : wxPanel(parent, wxID_ANY),
-      host_(host),
+      host_(std::move(host)),
       rightPicture_(CaptionPicture(kCaptionPicture327_xpm, kCaptionPicture327_2x_xpm, *wxWHITE)),
       leftPicture_(CaptionPicture(kCaptionPicture343_xpm, kCaptionPicture343_2x_xpm, *wxBLACK)),
       titleText_(LoadString(620)),
@@ -105,12 +104,12 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost* host)
     delete menu;
     if (chosen != wxID_NONE) {
       wxCommandEvent command(wxEVT_MENU, chosen);
-      host_->HostWindow()->GetEventHandler()->ProcessEvent(command);
+      host_.window->GetEventHandler()->ProcessEvent(command);
     }
   });
   maker_->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
     wxCommandEvent about(wxEVT_MENU, WindowCommandId(ID_ABOUT));
-    host_->HostWindow()->GetEventHandler()->ProcessEvent(about);
+    host_.window->GetEventHandler()->ProcessEvent(about);
   });
   recent_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     // Opening runs an operation; not from inside the box's own event.
@@ -132,7 +131,7 @@ wxMenu* CMyFormCaption::CreateViewMenu() const {
   check(ID_HELP_PANE, "Help Window");
   check(ID_TIPS_PANE, "Hints and Tips Window");
   // The frame says which switches are on.
-  menu->UpdateUI(host_->HostWindow()->GetEventHandler());
+  menu->UpdateUI(host_.window->GetEventHandler());
   return menu;
 }
 
@@ -198,10 +197,10 @@ void CMyFormCaption::ClearRecentSelection() {
 
 void CMyFormCaption::OnSelectRecentArchive() {
   const std::string path = FromWx(recent_->GetStringSelection());
-  if (path.empty() || !host_->AdmitCommand()) return;
-  if (host_->OpenRecentArchive(path)) return;
+  if (path.empty() || !host_.admitCommand()) return;
+  if (host_.openRecentArchive(path)) return;
   // The entry has left the box; it shows the archive that is open, or nothing.
-  const std::string open = host_->OpenArchivePath();
+  const std::string open = host_.openArchivePath();
   const int current = open.empty() ? wxNOT_FOUND : recent_->FindString(ToWx(open), true);
   recent_->SetSelection(current);
   currentArchiveText_ = current == wxNOT_FOUND ? std::string() : open;

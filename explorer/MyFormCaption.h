@@ -4,6 +4,7 @@
 // and dragging it moves the window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/bmpbndl.h>
@@ -15,21 +16,20 @@ class wxHyperlinkCtrl;
 class wxMenu;
 class wxSizerItem;
 
-// What the caption band needs of the window that holds it.
-class CaptionHost {
- public:
-  virtual ~CaptionHost() = default;
+// What the caption band needs of the window that holds it; the owner fills in
+// every member.
+struct CaptionHost {
   // Moved by a drag on the band; receives the band's commands.
-  virtual wxWindow* HostWindow() = 0;
-  virtual bool AdmitCommand() = 0;
+  wxWindow* window = nullptr;
+  std::function<bool()> admitCommand;
   // False when the archive has gone (it then leaves the recent lists).
-  virtual bool OpenRecentArchive(const std::string& path) = 0;
-  virtual std::string OpenArchivePath() const = 0;
+  std::function<bool(const std::string& path)> openRecentArchive;
+  std::function<std::string()> openArchivePath;
 };
 
 class CMyFormCaption : public wxPanel {
  public:
-  CMyFormCaption(wxWindow* parent, CaptionHost* host);
+  CMyFormCaption(wxWindow* parent, CaptionHost host);
 
   // Puts `path` at the top of the recent-archive box (selects it when already first).
   void AddRecentArchive(const std::string& path);
@@ -53,7 +53,7 @@ class CMyFormCaption : public wxPanel {
   void OnPaint();
   void OnSelectRecentArchive();
 
-  CaptionHost* host_;
+  CaptionHost host_;
   wxBitmapComboBox* recent_ = nullptr;
   wxHyperlinkCtrl* maker_ = nullptr;
   // Each at its own size and at twice it, for displays scaled by two.
