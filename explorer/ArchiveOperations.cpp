@@ -136,8 +136,9 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
   std::string password = SessionPassword(context);
   const ExtractRequest args =
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
-  const ExtractOutcome outcome = RunExtraction(host_, *context.dispatcher, args, spec.selection,
-                                               choices.openFolder, password);
+  const OperationOutcome outcome = RunExtraction(host_, *context.dispatcher, args, spec.selection,
+                                                 choices.openFolder, password);
+  ShowOutcome(host_, outcome);
   if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;
 }
@@ -155,8 +156,9 @@ int CArchiveOperations::FastExtract(const OperationContext& context, const std::
   std::string password = SessionPassword(context);
   const ExtractRequest args =
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
-  const ExtractOutcome outcome =
+  const OperationOutcome outcome =
       RunExtraction(host_, *context.dispatcher, args, spec.selection, true, password);
+  ShowOutcome(host_, outcome);
   if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;
 }
@@ -171,8 +173,9 @@ int CArchiveOperations::ExtractInto(const OperationContext& context, const std::
   std::string password = SessionPassword(context);
   const ExtractRequest args =
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
-  const ExtractOutcome outcome =
+  const OperationOutcome outcome =
       RunExtraction(host_, *context.dispatcher, args, spec.selection, false, password);
+  ShowOutcome(host_, outcome);
   if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;
 }
@@ -180,7 +183,10 @@ int CArchiveOperations::ExtractInto(const OperationContext& context, const std::
 int CArchiveOperations::Test(const OperationContext& context) {
   if (!PasswordReady(context)) return -1;
   std::string password = SessionPassword(context);
-  const int result = RunTest(host_, context.dispatcher, context.archiveType, context.archivePath, password);
+  const OperationOutcome outcome =
+      RunTest(host_, context.dispatcher, context.archiveType, context.archivePath, password);
+  ShowOutcome(host_, outcome);
+  const int result = outcome.result;
   if (result != 0) SetSessionPassword(context, {});
   // A good result is told where the user looks, not only in the status bar.
   if (result == 0)
@@ -303,10 +309,12 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
     }
     plan.args.archivePath = dialog.GetArchivePath();
   }
-  return RunAdd(host_, context.dispatcher, plan, [&](const std::string& archive) {
+  const OperationOutcome outcome = RunAdd(host_, context.dispatcher, plan);
+  ShowOutcome(host_, outcome, [&] {
     // Shown again when it is there (a failed first add leaves no archive to show).
-    if (context.reopen && file_facts::FileExists(archive)) context.reopen(archive);
+    if (context.reopen && file_facts::FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
   });
+  return outcome.result;
 }
 
 int CArchiveOperations::DeleteSelected(const OperationContext& context) {
@@ -315,9 +323,12 @@ int CArchiveOperations::DeleteSelected(const OperationContext& context) {
   const DeletePlan plan = BuildDeletePlan(context.archiveType, spec,
                                           static_cast<int>(context.selectedRows.size()),
                                           context.entries ? *context.entries : none);
-  return RunDelete(host_, context.dispatcher, context.archiveType, context.archivePath, plan, [&] {
+  const OperationOutcome outcome =
+      RunDelete(host_, context.dispatcher, context.archiveType, context.archivePath, plan);
+  ShowOutcome(host_, outcome, [&] {
     if (context.reopen) context.reopen(context.archivePath);
   });
+  return outcome.result;
 }
 
 void CArchiveOperations::ShowInformation(const OperationContext& context, int startPage,

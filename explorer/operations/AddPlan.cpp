@@ -82,13 +82,14 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   return plan;
 }
 
-int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan,
-           const std::function<void(const std::string&)>& show) {
+OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher,
+                        const AddPlan& plan) {
+  OperationOutcome outcome;
+  outcome.archiveType = plan.args.type;
   if (plan.refusal != 0) {
-    host.ShowStatus(plan.refusal);
-    return -1;
+    outcome.status = plan.refusal;
+    return outcome;
   }
-  int result = -1;
   bool stopped = false;
   if (dispatcher != nullptr && !plan.args.files.empty()) {
     AddRequest args = plan.args;
@@ -97,28 +98,30 @@ int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const Ad
                        !ArchiveCapabilitiesOf(args.type).holdsOneFile &&
                        file_facts::FileExists(args.archivePath);
     if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
-    host.ShowStatus(TXT_ADDING, path_text::GetFileNamePart(plan.args.archivePath, true));
-    host.BeginOperation();
-    result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
+    progress.ShowStatus(TXT_ADDING, path_text::GetFileNamePart(plan.args.archivePath, true));
+    progress.BeginOperation();
+    outcome.result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
     // Asked now: showing the archive again is an operation of its own.
-    stopped = result != 0 && (host.StopRequested() || IsCancelResult(result));
-    host.EndOperation();
+    stopped = outcome.result != 0 && (progress.StopRequested() || IsCancelResult(outcome.result));
+    progress.EndOperation();
     if (aside && !args.archivePath.empty()) {
-      if (result == 0 && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
-        result = AR_CANNOT_CREATE_OUTPUT;
-      if (result != 0) std::remove(args.archivePath.c_str());
+      if (outcome.result == 0 && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
+        outcome.result = AR_CANNOT_CREATE_OUTPUT;
+      if (outcome.result != 0) std::remove(args.archivePath.c_str());
     }
-    if (show) show(plan.args.archivePath);
+    outcome.ran = true;
+    outcome.showArchiveAgain = true;
   }
-  if (result == 0) {
-    host.ShowStatus(TXT_ADD_DONE, path_text::GetFileNamePart(plan.args.archivePath, true));
-    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) host.OpenInShell(path_text::GetFolderPart(plan.args.archivePath));
+  if (outcome.result == 0) {
+    outcome.status = TXT_ADD_DONE;
+    outcome.statusArgument = path_text::GetFileNamePart(plan.args.archivePath, true);
+    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile)
+      outcome.openInShell = path_text::GetFolderPart(plan.args.archivePath);
   } else if (stopped) {
-    host.ShowStatus(TXT_OPERATION_CANCELED);
+    outcome.status = TXT_OPERATION_CANCELED;
   } else {
-    if (dispatcher != nullptr && !plan.args.files.empty())
-      host.ShowResultError("FollowingErrorOccured", result, plan.args.type);
-    host.ShowStatus(TXT_ADD_FAILED);
+    if (outcome.ran) outcome.errorBox = "FollowingErrorOccured";
+    outcome.status = TXT_ADD_FAILED;
   }
-  return result;
+  return outcome;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
-#include "OperationHost.h"
+#include "OperationOutcome.h"
 
 // What an add dialog hands back: its folder (with a trailing "/"), the chosen
 // files and folders as full paths and the same relative to the folder. A folder
@@ -65,10 +65,10 @@ struct AddPlan {
 AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,
                      const AddOptions& options, const AddEncryption* encryption);
 
-// Runs the add and reports it: status 262 or 320, the "FollowingErrorOccured"
-// box for a failure, and for GZIP the archive's folder opened on success. A
+// Runs the add; its outcome reports it: status 262 or 320, the
+// "FollowingErrorOccured" box for a failure, and for GZIP the archive's folder
+// opened on success; the archive is to be shown again whenever the add ran. A
 // replacing add of a type the engine writes goes to a free name beside the
-// archive first and is renamed over it on success. `show`, when given, shows
-// the archive again once the add has run, before the result is reported.
-int RunAdd(OperationHost& host, ArchiveOperationDispatcher* dispatcher, const AddPlan& plan,
-           const std::function<void(const std::string& archivePath)>& show = {});
+// archive first and is renamed over it on success.
+OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher,
+                        const AddPlan& plan);

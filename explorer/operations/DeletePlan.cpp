@@ -85,40 +85,44 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
   return plan;
 }
 
-int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
-              const std::string& archivePath, const DeletePlan& plan,
-              const std::function<void()>& reopen) {
-  host.ShowStatus(TXT_DELETE_READY, std::to_string(plan.rowCount));
-  if (plan.empty()) return 1;
+OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher, int type,
+                           const std::string& archivePath, const DeletePlan& plan) {
+  OperationOutcome outcome;
+  outcome.archiveType = type;
+  outcome.result = 1;
+  progress.ShowStatus(TXT_DELETE_READY, std::to_string(plan.rowCount));
+  if (plan.empty()) return outcome;
   if (plan.refusal != 0) {
-    host.ShowStatus(plan.refusal);
-    return 1;
+    outcome.status = plan.refusal;
+    return outcome;
   }
-  if (!host.AskYesNo(FormatString(TXT_DELETE_QUESTION, plan.rowCount))) {
-    host.ShowStatus(TXT_USER_CANCELED);
-    return 1;
+  if (!progress.AskYesNo(FormatString(TXT_DELETE_QUESTION, plan.rowCount))) {
+    outcome.status = TXT_USER_CANCELED;
+    return outcome;
   }
-  host.ShowStatus(TXT_DELETE_WAIT);
-  int result = -1;
+  progress.ShowStatus(TXT_DELETE_WAIT);
+  outcome.result = -1;
   bool stopped = false;
   if (dispatcher != nullptr) {
     dispatcher->SetSelection(&plan.spec.selection);
-    host.BeginOperation();
-    result = ArchiveOperationDispatcher::DeletesByEntryName(type)
-                 ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
-                 : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
-    stopped = result != 0 && (host.StopRequested() || IsCancelResult(result));
-    host.EndOperation();
+    progress.BeginOperation();
+    outcome.result = ArchiveOperationDispatcher::DeletesByEntryName(type)
+                         ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
+                         : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
+    outcome.ran = true;
+    stopped = outcome.result != 0 && (progress.StopRequested() || IsCancelResult(outcome.result));
+    progress.EndOperation();
   }
-  if (result == 0) {
+  if (outcome.result == 0) {
     // Shown again first: the listing's own texts would cover the result.
-    if (reopen) reopen();
-    host.ShowStatus(TXT_DELETE_DONE, path_text::GetFileNamePart(archivePath, true));
+    outcome.showArchiveAgain = true;
+    outcome.status = TXT_DELETE_DONE;
+    outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
   } else if (stopped) {
     // A Stop (also while another program held the archive) is the user's, not an error.
-    host.ShowStatus(TXT_OPERATION_CANCELED);
+    outcome.status = TXT_OPERATION_CANCELED;
   } else {
-    host.ShowStatus(TXT_DELETE_FAILED);
+    outcome.status = TXT_DELETE_FAILED;
   }
-  return result;
+  return outcome;
 }

@@ -11,7 +11,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "EntrySpecification.h"
 #include "EntryTable.h"
-#include "OperationHost.h"
+#include "OperationOutcome.h"
 
 struct DeletePlan {
   EntrySpecification spec;
@@ -25,8 +25,8 @@ struct DeletePlan {
 DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
                            const EntryTable& entries);
 
-// Asks (string 425 with the count), runs the delete and reports it. Returns the
-// back end's result, or 1 when nothing ran. Success: `reopen` shows the archive again.
-int RunDelete(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
-              const std::string& archivePath, const DeletePlan& plan,
-              const std::function<void()>& reopen);
+// Asks (string 425 with the count) and runs the delete; its outcome reports it.
+// The result is the back end's, or 1 when nothing ran. Success: the archive is
+// to be shown again.
+OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher, int type,
+                           const std::string& archivePath, const DeletePlan& plan);

@@ -85,57 +85,64 @@ std::string FastExtractFolder(std::string_view parent, std::string_view archiveP
   return folder;
 }
 
-ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& dispatcher,
-                             const ExtractRequest& args,
-                             const std::vector<ArchiveSelectionItem>& selection,
-                             bool openFolderAfter, std::string& sessionPassword) {
-  ExtractOutcome outcome;
+OperationOutcome RunExtraction(OperationProgress& progress, ArchiveOperationDispatcher& dispatcher,
+                               const ExtractRequest& args,
+                               const std::vector<ArchiveSelectionItem>& selection,
+                               bool openFolderAfter, std::string& sessionPassword) {
+  OperationOutcome outcome;
+  outcome.archiveType = args.type;
   // Nothing selected and no filter: nothing to extract, and nothing to say.
   if (selection.empty() && args.filterList.empty() && args.itemList.empty()) return outcome;
   if (args.destination.empty()) {
-    host.ShowStatus(TXT_NO_DESTINATION);
+    outcome.status = TXT_NO_DESTINATION;
     return outcome;
   }
   // A filter takes the place of the selection.
   const std::vector<ArchiveSelectionItem> none;
   dispatcher.SetSelection(args.filterList.empty() ? &selection : &none);
   // What runs now, in place of the texts of the dialog's preparation.
-  host.ShowStatus(TXT_EXTRACTING, args.destination);
-  host.BeginOperation();
+  progress.ShowStatus(TXT_EXTRACTING, args.destination);
+  progress.BeginOperation();
   outcome.result = dispatcher.Extract(args);
-  host.EndOperation();
+  progress.EndOperation();
   outcome.ran = true;
-  if (outcome.result != 0 && host.StopRequested()) {
+  if (outcome.result != 0 && progress.StopRequested()) {
     // The user's Stop is no failure and says nothing about the password.
-    host.ShowStatus(TXT_OPERATION_CANCELED);
+    outcome.status = TXT_OPERATION_CANCELED;
   } else if (outcome.result != 0) {
-    host.ShowResultError("ExtractionError", outcome.result, args.type);
-    host.ShowStatus(TXT_EXTRACT_FAILED, args.destination);
+    outcome.errorBox = "ExtractionError";
+    outcome.status = TXT_EXTRACT_FAILED;
+    outcome.statusArgument = args.destination;
     sessionPassword.clear();
   } else {
     // The status line tells the outcome, not the dialog's "Opening '<folder>'".
-    host.ShowStatus(TXT_EXTRACT_DONE, args.destination);
-    host.ShowItemWarnings();
-    if (openFolderAfter) host.OpenInShell(args.destination);
+    outcome.status = TXT_EXTRACT_DONE;
+    outcome.statusArgument = args.destination;
+    outcome.itemWarnings = true;
+    if (openFolderAfter) outcome.openInShell = args.destination;
   }
   return outcome;
 }
 
-int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
-            const std::string& archivePath, std::string& sessionPassword) {
-  int result = -1;
+OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher, int type,
+                         const std::string& archivePath, std::string& sessionPassword) {
+  OperationOutcome outcome;
+  outcome.archiveType = type;
   if (dispatcher != nullptr) {
-    host.BeginOperation();
-    result = dispatcher->TestArchive(type, archivePath, sessionPassword);
-    host.EndOperation();
-    if (result != 0 && !host.StopRequested()) {
-      host.ShowResultError("UnZipTestError", result, type);
+    progress.BeginOperation();
+    outcome.result = dispatcher->TestArchive(type, archivePath, sessionPassword);
+    progress.EndOperation();
+    outcome.ran = true;
+    if (outcome.result != 0 && !progress.StopRequested()) {
+      outcome.errorBox = "UnZipTestError";
       sessionPassword.clear();
     }
   }
-  if (result == 0)
-    host.ShowStatus(TXT_TEST_OK, path_text::GetFileNamePart(archivePath, true));
-  else
-    host.ShowStatus(host.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED);
-  return result;
+  if (outcome.result == 0) {
+    outcome.status = TXT_TEST_OK;
+    outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
+  } else {
+    outcome.status = progress.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED;
+  }
+  return outcome;
 }

@@ -8,7 +8,7 @@
 
 #include "ArchiveOperationDispatcher.h"
 #include "EntrySpecification.h"
-#include "OperationHost.h"
+#include "OperationOutcome.h"
 
 // The remembered extraction options (Settings\ExtractionOptions).
 struct ExtractSettings {
@@ -83,20 +83,15 @@ ExtractRequest BuildExtractArgs(int type, const std::string& archivePath,
 // `parent`, with a trailing "/".
 std::string FastExtractFolder(std::string_view parent, std::string_view archivePath);
 
-struct ExtractOutcome {
-  bool ran = false;
-  int result = -1;
-};
-
 // Runs one extraction when there is something to extract (a selection or a
-// filter); reports a failure in the "ExtractionError" box and clears
-// `sessionPassword`; opens the destination on success when asked.
-ExtractOutcome RunExtraction(OperationHost& host, ArchiveOperationDispatcher& dispatcher,
-                             const ExtractRequest& args,
-                             const std::vector<ArchiveSelectionItem>& selection,
-                             bool openFolderAfter, std::string& sessionPassword);
+// filter). Its outcome reports it: a failure in the "ExtractionError" box, the
+// destination opened on success when asked. A failure clears `sessionPassword`.
+OperationOutcome RunExtraction(OperationProgress& progress, ArchiveOperationDispatcher& dispatcher,
+                               const ExtractRequest& args,
+                               const std::vector<ArchiveSelectionItem>& selection,
+                               bool openFolderAfter, std::string& sessionPassword);
 
-// Tests the whole archive; a failure shows "UnZipTestError" and clears the
-// password. The status says which way it went.
-int RunTest(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
-            const std::string& archivePath, std::string& sessionPassword);
+// Tests the whole archive; the outcome's status says which way it went, a
+// failure shows "UnZipTestError" and clears the password.
+OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher, int type,
+                         const std::string& archivePath, std::string& sessionPassword);

@@ -63,7 +63,7 @@ TEST(ExtractToDialog, ChoicesReachTheExtractCall) {
     std::string password;
     const ExtractRequest args =
         BuildExtractArgs(ARCHIVE_ZIP, "/a.zip", {}, ChoicesFromDialog(dialog.model()), password);
-    RunExtraction(host, dispatcher, args, {}, dialog.GetOpenFolderAfter(), password);
+    Reported(host, RunExtraction(host, dispatcher, args, {}, dialog.GetOpenFolderAfter(), password));
     ASSERT_EQ(zip.extracts.size(), 1u);
     EXPECT_EQ(zip.extracts[0].destination, typed + "/");
     EXPECT_EQ(zip.extracts[0].filterList, "*.txt");
@@ -123,7 +123,7 @@ TEST(EncryptionDialog, MethodAndPasswordReachTheAdd) {
   RecordingHost host;
   const AddEncryption encryption{dialog.GetEncryptionKind(), dialog.GetPassword()};
   const AddSelection files = BuildAddSelection("/data", {"/data/a.txt"}, [](const std::string&) { return false; });
-  ASSERT_EQ(RunAdd(host, &dispatcher, BuildAddPlan(ARCHIVE_ZIP, "/x.zip", files, AddOptions{}, &encryption)), 0);
+  ASSERT_EQ(Reported(host, RunAdd(host, &dispatcher, BuildAddPlan(ARCHIVE_ZIP, "/x.zip", files, AddOptions{}, &encryption))).result, 0);
   ASSERT_EQ(zip.adds.size(), 1u);
   EXPECT_EQ(zip.adds[0].encryption, ENC_AES256);
   EXPECT_EQ(zip.adds[0].password, "s3cret");

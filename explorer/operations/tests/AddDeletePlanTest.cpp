@@ -76,7 +76,7 @@ TEST(AddPlan, ChosenEncryptionIsUsedOrNothingIsAdded) {
     RecordingZip zipKit;
     ArchiveOperationDispatcher dispatcher(zipKit.EntryPoints(), nullptr, nullptr);
     RecordingHost host;
-    EXPECT_NE(RunAdd(host, &dispatcher, refused), 0);
+    EXPECT_NE(Reported(host, RunAdd(host, &dispatcher, refused)).result, 0);
     EXPECT_EQ(host.operations, 0) << "nothing added in the clear";
     EXPECT_EQ(host.lastStatus(), TXT_CANNOT_ENCRYPT);
   }
@@ -90,11 +90,11 @@ TEST(AddPlan, RunReportsSuccessAndFailure) {
   options.multiVolume = true;
   options.volumeSize = "1,048,576";
   const AddPlan plan = BuildAddPlan(ARCHIVE_ZIP, "/a/x.zip", DataSelection(), options, nullptr);
-  EXPECT_EQ(RunAdd(host, &dispatcher, plan), 0);
+  EXPECT_EQ(Reported(host, RunAdd(host, &dispatcher, plan)).result, 0);
   EXPECT_EQ(zip.adds.at(0).volumeSize, "1,048,576");
   EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_ADD_DONE}, std::string("x.zip")));
   zip.result = 50;
-  EXPECT_EQ(RunAdd(host, &dispatcher, plan), 50);
+  EXPECT_EQ(Reported(host, RunAdd(host, &dispatcher, plan)).result, 50);
   EXPECT_EQ(host.errors.back(), std::make_pair(std::string("FollowingErrorOccured"), 50));
   EXPECT_EQ(host.lastStatus(), TXT_ADD_FAILED);
   EXPECT_TRUE(host.opened.empty());
@@ -106,7 +106,7 @@ TEST(DeletePlan, NothingSelectedDeletesNothing) {
   RecordingHost host;
   const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, {}, 0, EntryTable({Row("a.txt")}));
   EXPECT_TRUE(plan.empty());
-  RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
+  Reported(host, RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan));
   EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_TRUE(host.questions.empty());
 }
@@ -149,12 +149,12 @@ TEST(DeletePlan, AskedDeclinedAndConfirmed) {
   const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&a, &b}, ""), 2,
                                           EntryTable({Row("a.txt"), Row("b.txt")}));
   host.answerYes = false;
-  RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, {});
+  Reported(host, RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan));
   EXPECT_TRUE(zip.deletedNames.empty());
   EXPECT_EQ(host.lastStatus(), TXT_USER_CANCELED);
   host.answerYes = true;
   bool reopened = false;
-  EXPECT_EQ(RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan, [&] { reopened = true; }), 0);
+  EXPECT_EQ(Reported(host, RunDelete(host, &dispatcher, ARCHIVE_ZIP, "/x.zip", plan), [&] { reopened = true; }).result, 0);
   EXPECT_EQ(zip.deletedNames.at(0), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_TRUE(zip.deletes.empty());
   EXPECT_TRUE(reopened);

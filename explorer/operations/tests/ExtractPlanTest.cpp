@@ -101,8 +101,8 @@ TEST(ExtractFlow, DialogChoicesReachTheExtractCall) {
   const EntrySpecification spec = CollectSelection({&a}, "");
   std::string password = "pw";
   const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", spec, ChoicesFromDialog(model), password);
-  const ExtractOutcome outcome =
-      RunExtraction(host, dispatcher, args, spec.selection, model.GetOpenFolderAfter(), password);
+  const OperationOutcome outcome = Reported(
+      host, RunExtraction(host, dispatcher, args, spec.selection, model.GetOpenFolderAfter(), password));
   ASSERT_TRUE(outcome.ran);
   ASSERT_EQ(zip.extracts.size(), 1u);
   const ExtractRequest& got = zip.extracts[0];
@@ -123,7 +123,7 @@ TEST(ExtractFlow, NothingSelectedAndNoFilterRunsNothing) {
   ExtractChoices choices;
   choices.destination = "/d";
   const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
-  EXPECT_FALSE(RunExtraction(host, dispatcher, args, {}, true, password).ran);
+  EXPECT_FALSE(Reported(host, RunExtraction(host, dispatcher, args, {}, true, password)).ran);
   EXPECT_TRUE(zip.extracts.empty());
   EXPECT_TRUE(host.statuses.empty() && host.errors.empty());
 }
@@ -138,7 +138,7 @@ TEST(ExtractFlow, FailureShowsTheBoxClearsThePasswordAndOpensNothing) {
   choices.destination = "/d";
   choices.filter = "*.*";
   const ExtractRequest args = BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password);
-  RunExtraction(host, dispatcher, args, {}, true, password);
+  Reported(host, RunExtraction(host, dispatcher, args, {}, true, password));
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].first, "ExtractionError");
   EXPECT_EQ(OperationResultText(host.errors[0].second), ExtractionErrorText(1));
@@ -155,8 +155,8 @@ TEST(ExtractFlow, SuccessOpensTheDestinationAndNegativeResultsHaveAText) {
   ExtractChoices choices;
   choices.destination = "/d/";
   choices.filter = "*.*";
-  RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password), {},
-                true, password);
+  Reported(host, RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/x.zip", {}, choices, password),
+                               {}, true, password));
   EXPECT_EQ(host.opened, std::vector<std::string>{"/d/"});
   // The status line ends with the outcome and where the entries went.
   EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_EXTRACT_DONE}, std::string("/d/")));
@@ -173,15 +173,15 @@ TEST(TestFlow, StatusAndPasswordFollowTheResult) {
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
   RecordingHost host;
   std::string password = "pw";
-  EXPECT_EQ(RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password), 0);
+  EXPECT_EQ(Reported(host, RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password)).result, 0);
   EXPECT_EQ(host.statuses.back(), std::make_pair(unsigned{TXT_TEST_OK}, std::string("x.zip")));
   EXPECT_EQ(zip.tests.back(), "pw");
   zip.result = 39;
-  RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password);
+  Reported(host, RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password));
   EXPECT_EQ(host.errors.back(), std::make_pair(std::string("UnZipTestError"), 39));
   EXPECT_EQ(host.lastStatus(), TXT_TEST_FAILED);
   EXPECT_TRUE(password.empty());
-  RunTest(host, nullptr, ARCHIVE_ZIP, "/a/x.zip", password);
+  Reported(host, RunTest(host, nullptr, ARCHIVE_ZIP, "/a/x.zip", password));
   EXPECT_EQ(host.lastStatus(), TXT_TEST_FAILED);
 }
 
@@ -192,12 +192,12 @@ TEST(StoppedOperations, AreReportedAsCancelledNeverAsErrors) {
   host.stopped = true;
   zip.result = 80;  // what a stopped back end returns
   std::string password = "pw";
-  EXPECT_NE(RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password), 0);
+  EXPECT_NE(Reported(host, RunTest(host, &dispatcher, ARCHIVE_ZIP, "/a/x.zip", password)).result, 0);
   EXPECT_EQ(host.lastStatus(), TXT_OPERATION_CANCELED);
   ExtractChoices choices;
   choices.destination = "/out/";
-  RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/a/x.zip", {}, choices, password),
-                {{"a.txt", 0, 0}}, true, password);
+  Reported(host, RunExtraction(host, dispatcher, BuildExtractArgs(ARCHIVE_ZIP, "/a/x.zip", {}, choices, password),
+                               {{"a.txt", 0, 0}}, true, password));
   EXPECT_EQ(host.lastStatus(), TXT_OPERATION_CANCELED);
   EXPECT_TRUE(host.errors.empty()) << "no error box for the user's own Stop";
   EXPECT_TRUE(host.opened.empty());

@@ -159,7 +159,7 @@ TEST_F(OfferedKinds, EveryKindTheNewArchiveDialogOffersIsCreated) {
     RecordingHost host;
     const AddPlan plan = BuildAddPlan(choice.type, choice.path, BuildAddSelection(source, {source + "a.txt"}),
                                       AddOptions{}, nullptr);
-    ASSERT_EQ(RunAdd(host, &dispatcher, plan), 0) << choice.path;
+    ASSERT_EQ(Reported(host, RunAdd(host, &dispatcher, plan)).result, 0) << choice.path;
     // A kind that holds one file makes an archive of each, named after it, beside the chosen name.
     const std::string made = caps.holdsOneFile ? folder_ + "a.txt" + FindArchiveTypeByCode(choice.type)->extension
                                                : choice.path;
@@ -188,7 +188,7 @@ TEST_F(OfferedKinds, AddingToACompressedTarKeepsWhatItHeld) {
     RecordingHost host;
     const AddPlan plan = BuildAddPlan(ARCHIVE_TGZ, archive, BuildAddSelection(source, {source + name}),
                                       AddOptions{}, nullptr);
-    ASSERT_EQ(RunAdd(host, &dispatcher, plan), 0) << name;
+    ASSERT_EQ(Reported(host, RunAdd(host, &dispatcher, plan)).result, 0) << name;
   }
   EXPECT_EQ(TarListing(archive), "a.txt\nsub/b.txt\n");
   // Nothing of the work is left beside it.

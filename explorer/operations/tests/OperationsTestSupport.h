@@ -8,6 +8,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "../../core/tests/FakeZipHandler.h"
 #include "OperationHost.h"
+#include "OperationOutcome.h"
 
 struct RecordingHost : OperationHost {
   std::vector<std::pair<unsigned, std::string>> statuses;
@@ -37,6 +38,13 @@ struct RecordingHost : OperationHost {
   bool StopRequested() const override { return stopped; }
   unsigned lastStatus() const { return statuses.empty() ? 0 : statuses.back().first; }
 };
+
+// A plan's outcome shown on `host` as the operations class shows it.
+inline OperationOutcome Reported(OperationHost& host, const OperationOutcome& outcome,
+                                 const std::function<void()>& showArchive = {}) {
+  ShowOutcome(host, outcome, showArchive);
+  return outcome;
+}
 
 struct RecordingZip {
   std::vector<ExtractRequest> extracts;
