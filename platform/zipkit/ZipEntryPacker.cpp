@@ -180,8 +180,10 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   const bool largeTables = size > kLargeBinary && zeros * 8 >= kSniffSize;
   const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
   const int packsPoorly = largeTables ? levels.packsPoorlyLargeBinary : levels.packsPoorly;
+  // Levels that take every file alike store nothing untried; data that is an
+  // eighth zero bytes is not packed already.
   const bool oneLevel = packsWell == levels.packsPoorly && packsWell == levels.packsPoorlyLargeBinary;
-  if (oneLevel || size < 2) return packsWell;
+  if (size < 2 || oneLevel || (largeTables && packsWell == packsPoorly)) return packsWell;
   libdeflate_compressor* fastest = Compressor(1);
   if (fastest == nullptr) return packsWell;
   // Hundredths of `length` bytes at `at` that remain once packed.
