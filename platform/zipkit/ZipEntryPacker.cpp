@@ -72,7 +72,7 @@ struct WholeFileLevels {
   int packsWellText;
   int packsWellBinary;
   int packsPoorly;
-  int packsPoorlyLargeBinary;
+  int packsPoorlyLargeTables;
 };
 WholeFileLevels WholeFileLevelsFor(int level) {
   static constexpr WholeFileLevels kLevels[] = {
@@ -80,7 +80,7 @@ WholeFileLevels WholeFileLevelsFor(int level) {
       {9, 7, 10, 7},    {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
-constexpr size_t kLargeBinary = 128 * 1024;
+constexpr size_t kLargeTables = 128 * 1024;
 // Packed at level 1, in hundredths of the probe: above these it packs poorly.
 constexpr size_t kTextPacksPoorly = 36;
 constexpr size_t kBinaryPacksPoorly = 33;
@@ -177,12 +177,12 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   const WholeFileLevels levels = WholeFileLevelsFor(level);
   const size_t zeros = ZeroBytesAtStart(data, size);
   const bool binary = zeros > 0;
-  const bool largeTables = size > kLargeBinary && zeros * 8 >= kSniffSize;
+  const bool largeTables = size > kLargeTables && zeros * 8 >= kSniffSize;
   const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
-  const int packsPoorly = largeTables ? levels.packsPoorlyLargeBinary : levels.packsPoorly;
+  const int packsPoorly = largeTables ? levels.packsPoorlyLargeTables : levels.packsPoorly;
   // Levels that take every file alike store nothing untried; data that is an
   // eighth zero bytes is not packed already.
-  const bool oneLevel = packsWell == levels.packsPoorly && packsWell == levels.packsPoorlyLargeBinary;
+  const bool oneLevel = packsWell == levels.packsPoorly && packsWell == levels.packsPoorlyLargeTables;
   if (size < 2 || oneLevel || (largeTables && packsWell == packsPoorly)) return packsWell;
   libdeflate_compressor* fastest = Compressor(1);
   if (fastest == nullptr) return packsWell;
