@@ -103,6 +103,22 @@ std::string ManyWords(size_t size) {
   return text.substr(0, size);
 }
 
+// A table of little-endian lengths and offsets, then the words they point at,
+// as a translation catalogue is laid out: zero bytes fill its start.
+std::string Tables(size_t size) {
+  const std::string words = ManyWords(size - size / 8);
+  std::string tables;
+  uint32_t x = 5;
+  for (uint32_t at = 0; tables.size() < size / 8;) {
+    x = x * 1103515245 + 12345;
+    const uint32_t length = 8 + (x >> 16) % 120;
+    for (const uint32_t value : {length, at})
+      for (int shift = 0; shift < 32; shift += 8) tables += static_cast<char>((value >> shift) & 0xff);
+    at += length + 1;
+  }
+  return tables.substr(0, size / 8) + words;
+}
+
 std::string Noise(size_t size) {
   std::string noise(size, '\0');
   uint32_t x = 7;
@@ -179,7 +195,8 @@ TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsZlibLevel9) {
 // whatever it chooses, no file comes out larger than zlib makes it: data that
 // packs poorly (many different words, as text and behind a binary header) no
 // larger than zlib's best, data that packs well no larger than zlib's default,
-// and a file that starts with packed data is still deflated.
+// a large table of numbers and words no larger than zlib's default, and a
+// file that starts with packed data is still deflated.
 TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
   Sandbox box;
   const std::string words = ManyWords(400000);
@@ -192,6 +209,7 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
       {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 9},
       {"lines.txt", Text(400000), 6},
       {"small.txt", words.substr(0, 3000), 9},
+      {"tables.mo", Tables(400000), 6},
       {"packed-start.bin", Noise(65536) + Text(300000), 9},
   };
   std::vector<std::string> files;

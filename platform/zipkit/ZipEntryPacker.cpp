@@ -61,28 +61,35 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 // prose of many words). Data that packs well already (most documentation,
 // program code) gains about a third as much a second from it, and takes a
 // lighter level, searching further for text, which gains more from that than
-// binary data (a zero byte near its start) does. Data the fastest level does
-// not shrink by a tenth at its start and at its end (compressed already) is
-// stored without trying.
+// binary data (a zero byte near its start) does. On tables and machine code
+// (zero bytes fill an eighth of the start) the parsing levels slow down as the
+// file grows, where their gain does not: past 128 KB such a file (a large
+// translation or library) takes a lazy search at a third of the time for
+// about 1.5 % more bytes. Data the fastest level does not shrink by a
+// tenth at its start and at its end (compressed already) is stored without
+// trying.
 struct WholeFileLevels {
   int packsWellText;
   int packsWellBinary;
   int packsPoorly;
+  int packsPoorlyLargeTables;
 };
 WholeFileLevels WholeFileLevelsFor(int level) {
   static constexpr WholeFileLevels kLevels[] = {
-      {0, 0, 0},    {1, 1, 1},    {2, 2, 2},    {3, 3, 3},    {6, 6, 6},
-      {9, 7, 10},   {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {12, 12, 12}};
+      {0, 0, 0, 0},     {1, 1, 1, 1},     {2, 2, 2, 2},     {3, 3, 3, 3},     {6, 6, 6, 6},
+      {9, 7, 10, 7},    {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
+constexpr size_t kLargeTables = 128 * 1024;
 // Packed at level 1, in hundredths of the probe: above these it packs poorly.
 constexpr size_t kTextPacksPoorly = 36;
 constexpr size_t kBinaryPacksPoorly = 33;
 constexpr size_t kPacksNot = 90;
 
-bool LooksBinary(const uint8_t* data, size_t size) {
-  constexpr size_t kSniffSize = 4096;
-  return std::memchr(data, 0, std::min(size, kSniffSize)) != nullptr;
+// Zero bytes among the first 4 KB: none in text.
+constexpr size_t kSniffSize = 4096;
+size_t ZeroBytesAtStart(const uint8_t* data, size_t size) {
+  return static_cast<size_t>(std::count(data, data + std::min(size, kSniffSize), uint8_t{0}));
 }
 
 // Pieces of a large file stay below the parsing levels, whose gain is not
@@ -168,9 +175,15 @@ int ZipEntryPacker::Spill(const uint8_t* data, size_t size) {
 // into `scratch` to see.
 int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, uint8_t* scratch) {
   const WholeFileLevels levels = WholeFileLevelsFor(level);
-  const bool binary = LooksBinary(data, size);
+  const size_t zeros = ZeroBytesAtStart(data, size);
+  const bool binary = zeros > 0;
+  const bool largeTables = size > kLargeTables && zeros * 8 >= kSniffSize;
   const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
-  if (packsWell == levels.packsPoorly || size < 2) return packsWell;
+  const int packsPoorly = largeTables ? levels.packsPoorlyLargeTables : levels.packsPoorly;
+  // Levels that take every file alike store nothing untried; data that is an
+  // eighth zero bytes is not packed already.
+  const bool oneLevel = packsWell == levels.packsPoorly && packsWell == levels.packsPoorlyLargeTables;
+  if (size < 2 || oneLevel || (largeTables && packsWell == packsPoorly)) return packsWell;
   libdeflate_compressor* fastest = Compressor(1);
   if (fastest == nullptr) return packsWell;
   // Hundredths of `length` bytes at `at` that remain once packed.
@@ -182,7 +195,7 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   const size_t probe = std::min(size, kProbeSize);
   const size_t start = share(0, probe);
   if (start > kPacksNot && (size <= probe || share(size - probe, probe) > kPacksNot)) return 0;
-  return start > (binary ? kBinaryPacksPoorly : kTextPacksPoorly) ? levels.packsPoorly : packsWell;
+  return start > (binary ? kBinaryPacksPoorly : kTextPacksPoorly) ? packsPoorly : packsWell;
 }
 
 // A file up to 2 MB is compressed in one call, which libdeflate does faster
