@@ -261,13 +261,14 @@ class PieceDecoder {
  public:
   PieceDecoder(const uint8_t* in, size_t size) : bits_(in, size) {}
 
-  // Marked symbols in `head` first, then plain bytes in `tail`; both start
-  // with kWindowSize places for the window and have kSlack after their room.
-  // The tail gets what room the head left.
-  void UseMarkers(uint16_t* head, uint8_t* tail, size_t room) {
+  // Marked symbols in `head` first, then plain bytes just past them; both
+  // start with kWindowSize places for the window and have kSlack after their
+  // room. The tail gets what room the head left.
+  void UseMarkers(uint16_t* head, size_t room) {
     head_ = head;
     headEnd_ = kWindowSize + room / 2;
-    tail_ = tail;
+    tail_ = nullptr;
+    canClean_ = true;
     room_ = room;
     for (size_t i = 0; i < kWindowSize; ++i) head_[i] = static_cast<uint16_t>(kMarker + i);
     floor_ = 0;
@@ -284,6 +285,7 @@ class PieceDecoder {
 
   BitReader& bits() { return bits_; }
   bool full() const { return full_; }
+  uint8_t* tail() const { return tail_; }
   size_t headSize() const { return headAt_ - kWindowSize; }
   size_t tailSize() const { return marked_ ? 0 : tailAt_ - kWindowSize; }
 
@@ -410,7 +412,8 @@ class PieceDecoder {
 
   // The window's last 32 KiB hold no marker: the rest is plain bytes.
   bool ToBytes() {
-    if (tail_ == nullptr) return false;
+    if (!canClean_) return false;
+    tail_ = reinterpret_cast<uint8_t*>(head_ + headAt_);
     tailEnd_ = kWindowSize + room_ - 2 * headSize();
     const uint16_t* from = head_ + headAt_ - kWindowSize;
     for (size_t i = 0; i < kWindowSize; ++i) tail_[i] = static_cast<uint8_t>(from[i]);
@@ -440,7 +443,7 @@ class PieceDecoder {
     size_t at = atRef;
     size_t dirtyEnd = dirtyEnd_;
     const size_t floor = floor_;
-    const bool canClean = tail_ != nullptr;
+    const bool canClean = canClean_;
     Step step = kWrong;
     bool full = false;
     while (true) {
@@ -515,6 +518,7 @@ class PieceDecoder {
   BitReader bits_;
   uint16_t* head_ = nullptr;
   uint8_t* tail_ = nullptr;
+  bool canClean_ = false;
   size_t headAt_ = kWindowSize, headEnd_ = 0;
   size_t tailAt_ = kWindowSize, tailEnd_ = 0;
   size_t room_ = 0;
@@ -576,19 +580,20 @@ void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
 
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece) {
+                       MarkedPiece& piece, bool exact) {
   piece.Clear();
-  // Address space for the most each could need; only pages written are used.
-  uint16_t* head = MapBuffer(kWindowSize + room.bytes / 2, piece.head);
-  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
-  if (head == nullptr || tail == nullptr) return false;
+  // The head's window, then the room, then the tail's window.
+  uint8_t* memory = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
+  if (memory == nullptr) return false;
+  uint16_t* head = reinterpret_cast<uint16_t*>(memory);
   // On the heap: its tables are larger than a worker's stack should carry.
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
-  decoder->UseMarkers(head, tail, room.bytes);
+  decoder->UseMarkers(head, room.bytes);
   for (uint64_t bit = searchFrom; bit < searchTo; ++bit) {
     if ((bit & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
     uint64_t latest = bit;
-    const Candidate kind = Classify(in, size, bit, &latest);
+    // A start known to be a block's needs no guess.
+    const Candidate kind = exact ? Candidate::kStored : Classify(in, size, bit, &latest);
     if (kind == Candidate::kNone) continue;
     if (kind == Candidate::kDynamic) {
       // Most false starts left fail here, before a symbol is decoded.
@@ -626,6 +631,8 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
     piece.final = result == PieceDecoder::kLast;
     piece.headSize = decoder->headSize();
     piece.tailSize = decoder->tailSize();
+    piece.head = head;
+    piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
     piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
     return true;
   }
@@ -636,8 +643,10 @@ bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_
                       const uint8_t* window, size_t windowSize, PieceRoom room,
                       MarkedPiece& piece) {
   piece.Clear();
-  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
+  uint8_t* tail = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
   if (tail == nullptr || windowSize > kWindowSize) return false;
+  piece.head = reinterpret_cast<uint16_t*>(tail);
+  piece.tail = tail;
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
   decoder->UseWindow(window, windowSize, tail, room.bytes);
   decoder->Restart(startBit);

@@ -147,6 +147,14 @@ struct Job {
   enum State { kQueued, kRunning, kTaken, kNone };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
+  uint64_t stop = 0;  // the file bit the piece should end at or after, at a block's end
+  // Decoded again from where the piece before is known to end (`startBit`
+  // bits past `base`), when the start found was another; with the window too
+  // when that is known.
+  bool repaired = false;
+  bool exact = false;
+  bool decodeKnown = false;
+  uint64_t startBit = 0;
   std::atomic<int> state{kQueued};
   std::future<int> done;
   bool ok = false;
@@ -161,9 +169,31 @@ struct Job {
   std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
-  bool windowKnown = false;  // as far as the pieces before tell
+  bool windowKnown = false;  // the real window, found along pieces that follow each other
   uint8_t window[kWindowSize];
 };
+
+void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
+            PieceRoom room, const std::atomic<bool>& cancel) {
+  const size_t size =
+      static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, j->stop / 8 - j->base + margin));
+  if (j->inSize < size) {
+    j->in.reset(new (std::nothrow) uint8_t[size]);
+    j->inSize = j->in != nullptr ? size : 0;
+  }
+  if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
+  const uint64_t stopBit = j->stop - j->base * 8;
+  if (!j->exact) {
+    const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
+    j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, cancel, j->piece);
+  } else if (j->decodeKnown) {
+    j->ok = DecodeKnownPiece(j->in.get(), size, j->startBit, stopBit, j->window, kWindowSize,
+                             room, j->piece);
+  } else {
+    j->ok = DecodeMarkedPiece(j->in.get(), size, j->startBit, j->startBit + 1, stopBit, room,
+                              cancel, j->piece, true);
+  }
+}
 
 // The last 32 KiB a decoded piece makes, its markers filled from its own window
 // (or its head already filled): the window of the piece after it. False when
@@ -189,7 +219,7 @@ bool WindowAfter(const Job& job, uint8_t* window) {
 // Makes the head's bytes where its symbols were (byte i over the first half of
 // symbol i, which is read before), from a whole window; their CRC-32.
 uint32_t FillHead(MarkedPiece& piece, const uint8_t* window) {
-  uint16_t* symbols = piece.head.get() + kWindowSize;
+  uint16_t* symbols = piece.head + kWindowSize;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(symbols);
   for (size_t i = 0; i < piece.headSize; ++i) {
     const uint16_t v = symbols[i];
@@ -281,43 +311,86 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     job->fillState.compare_exchange_strong(queued, Job::kTaken);
     retired.push_back(std::move(job));
   };
-  // Windows go from piece to piece as soon as each is decoded, and with its
-  // window a piece's markers are filled by a worker, so this thread mostly only
-  // hands bytes on. A window so found is taken only if it is the real one when
-  // the piece is handed on.
-  auto fillAhead = [&] {
-    if (jobs.empty()) return;
-    Job& front = *jobs.front();
-    if (!front.windowKnown && front.fillState == Job::kNone &&
-        output->windowSize() == kWindowSize) {
-      std::memcpy(front.window, output->window(), kWindowSize);
-      front.windowKnown = true;
-    }
+  // Windows go from piece to piece as soon as each is decoded, along pieces
+  // each of which starts where the one before ends, beginning where this
+  // thread has come to; with its window a piece's markers are filled by a
+  // worker, so this thread mostly only hands bytes on. A piece that starts
+  // elsewhere (a false start found, or the piece before ended early) is
+  // decoded again by a worker from where it should start.
+  std::unique_ptr<uint8_t[]> pending(new (std::nothrow) uint8_t[kWindowSize]);
+  if (pending == nullptr) return ParallelOutcome::kGaveUp;
+  // A piece decoded again, or filled, is soon waited for: it goes first.
+  auto submitJob = [&](Job* j, bool first) {
+    auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel] {
+      int queued = Job::kQueued;
+      if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
+      RunJob(j, fd, fileSize, pieceSize, margin, room, cancel);
+      return 0;
+    };
+    j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
+  };
+  auto repair = [&](Job& job, uint64_t from, const uint8_t* window) {
+    job.repaired = true;
+    job.exact = true;
+    job.base = from / 8;
+    job.startBit = from % 8;
+    job.ok = false;
+    job.state = Job::kQueued;
+    job.fillState = Job::kNone;
+    job.headFilled = false;
+    job.windowKnown = job.decodeKnown = window != nullptr;
+    if (window != nullptr) std::memcpy(job.window, window, kWindowSize);
+    submitJob(&job, true);
+  };
+  auto fillAhead = [&](uint64_t index, uint64_t from) {
+    if (jobs.empty() || jobs.front()->index != index) return;
+    uint64_t expect = from;
+    bool windowTrue = output->windowSize() == kWindowSize;
+    const uint8_t* source = output->window();
     for (size_t i = 0; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
       if (!ready(job.done)) break;
-      if (i + 1 < jobs.size() && job.ok && !jobs[i + 1]->windowKnown) {
-        Job& next = *jobs[i + 1];
-        // Before this piece's symbols are filled where they are, or after.
-        const bool plainEnd = job.piece.tailSize >= kWindowSize;
-        const bool filled = job.fillState != Job::kNone && ready(job.filled) && job.headFilled;
-        if (plainEnd || (job.windowKnown && (job.fillState == Job::kNone || filled)))
-          next.windowKnown = WindowAfter(job, next.window);
+      if (expect >= job.stop) continue;
+      if (!job.ok || !Matches(job, expect)) {
+        if (!job.repaired && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
+        break;
       }
-      if (job.fillState != Job::kNone || !job.windowKnown) continue;
-      if (!job.ok || job.piece.headSize == 0) {
-        job.fillState = Job::kTaken;
-        continue;
+      if (!job.windowKnown && windowTrue) {
+        std::memcpy(job.window, source, kWindowSize);
+        job.windowKnown = true;
       }
-      job.fillState = Job::kQueued;
-      Job* j = &job;
-      job.filled = workers.Submit([j] {
-        int queued = Job::kQueued;
-        if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
-        j->headCrc = FillHead(j->piece, j->window);
-        j->headFilled = true;
-        return 0;
-      });
+      if (job.windowKnown && job.fillState == Job::kNone) {
+        if (job.piece.headSize == 0) {
+          job.fillState = Job::kTaken;
+        } else {
+          job.fillState = Job::kQueued;
+          Job* j = &job;
+          job.filled = workers.SubmitFirst([j] {
+            int queued = Job::kQueued;
+            if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
+            j->headCrc = FillHead(j->piece, j->window);
+            j->headFilled = true;
+            return 0;
+          });
+        }
+      }
+      if (job.piece.final) break;
+      expect = job.base * 8 + job.piece.endBit;
+      // Out of room: this thread decodes on to a block's end past the stop.
+      if (expect < job.stop) break;
+      // The window after it, unless the next piece has it already.
+      if (i + 1 < jobs.size() && jobs[i + 1]->windowKnown) {
+        windowTrue = true;
+        source = jobs[i + 1]->window;
+      } else if (job.piece.tailSize >= kWindowSize) {
+        windowTrue = true;
+        source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
+      } else {
+        const bool settled = job.fillState == Job::kTaken ||
+                             (ready(job.filled) && job.headFilled);
+        windowTrue = job.windowKnown && settled && WindowAfter(job, pending.get());
+        source = pending.get();
+      }
     }
   };
 
@@ -351,22 +424,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->filled = std::future<int>();
       job->headFilled = false;
       job->windowKnown = false;
-      Job* j = job.get();
-      j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
-        int queued = Job::kQueued;
-        if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
-        const size_t size =
-            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + margin));
-        if (j->inSize < size) {
-          j->in.reset(new (std::nothrow) uint8_t[size]);
-          j->inSize = j->in != nullptr ? size : 0;
-        }
-        if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return 0;
-        const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-        j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, pieceSize * 8, room, cancel,
-                                  j->piece);
-        return 0;
-      });
+      job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
+      job->repaired = job->exact = job->decodeKnown = false;
+      submitJob(job.get(), false);
       jobs.push_back(std::move(job));
       ++nextIndex;
     }
@@ -396,7 +456,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     }
     nextIndex = std::max(nextIndex, index + 1);
     submit();
-    fillAhead();
+    fillAhead(index, bit);
     if (!jobs.empty() && jobs.front()->index == index) {
       std::unique_ptr<Job> job = std::move(jobs.front());
       jobs.pop_front();
@@ -439,17 +499,23 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       submit();
     }
     // Here, with the window known: our own decoder first, zlib's where it
-    // cannot go on (a block larger than its room, data it refuses).
+    // cannot go on (a block larger than its room, data it refuses). It stops
+    // where the next piece was decoded again from, a block's start it knows.
+    uint64_t stopAt = stopBit;
+    if (!jobs.empty() && jobs.front()->index == index + 1 && jobs.front()->exact) {
+      const uint64_t next = jobs.front()->base * 8 + jobs.front()->startBit;
+      if (next > bit && next < stopAt) stopAt = next;
+    }
     const uint64_t from = bit / 8;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(
-        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + margin));
+        fileSize - from, (stopAt == UINT64_MAX ? 0 : stopAt / 8 - from) + margin));
     if (in == nullptr || inSize < want) {
       in.reset(new (std::nothrow) uint8_t[want]);
       inSize = in != nullptr ? want : 0;
     }
     if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
         DecodeKnownPiece(in.get(), want, bit - from * 8,
-                         stopBit == UINT64_MAX ? UINT64_MAX : stopBit - from * 8,
+                         stopAt == UINT64_MAX ? UINT64_MAX : stopAt - from * 8,
                          output->window(), output->windowSize(), room, piece)) {
       int code = 0;
       *position = from + piece.endBit / 8;
@@ -462,7 +528,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     uint64_t endBit = 0;
     int code = 0;
     const SegmentEnd end =
-        DecodeSerially(fd, fileSize, bit, stopBit, *output, position, &endBit, &code);
+        DecodeSerially(fd, fileSize, bit, stopAt, *output, position, &endBit, &code);
     if (end == SegmentEnd::kSinkStopped) return stopped(code);
     if (end == SegmentEnd::kBad) return gaveUp();
     bit = endBit;
