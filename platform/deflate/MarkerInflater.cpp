@@ -257,6 +257,21 @@ inline void CopyMatch(T* to, size_t distance, unsigned length) {
   }
 }
 
+// Just past the last marker among symbols [from, to), or `otherwise`. A marker
+// is the only symbol with its top bit set: four are looked at in one word.
+inline size_t LastMarkerEnd(const uint16_t* symbols, size_t from, size_t to, size_t otherwise) {
+  size_t i = to;
+  for (; i >= from + 4; i -= 4) {
+    uint64_t word;
+    std::memcpy(&word, symbols + i - 4, 8);
+    word &= 0x8000800080008000ull;
+    if (word != 0) return i - 4 + static_cast<size_t>(63 - __builtin_clzll(word)) / 16 + 1;
+  }
+  for (; i > from; --i)
+    if (symbols[i - 1] >= kMarker) return i;
+  return otherwise;
+}
+
 class PieceDecoder {
  public:
   PieceDecoder(const uint8_t* in, size_t size) : bits_(in, size) {}
@@ -498,13 +513,8 @@ class PieceDecoder {
         break;
       }
       CopyMatch(out + at, distance, length);
-      if (kMarked && at - distance < dirtyEnd) {
-        for (size_t i = at + length; i > at; --i) {
-          if (out[i - 1] >= 256) {
-            dirtyEnd = i;
-            break;
-          }
-        }
+      if constexpr (kMarked) {
+        if (at - distance < dirtyEnd) dirtyEnd = LastMarkerEnd(out, at, at + length, dirtyEnd);
       }
       at += length;
     }

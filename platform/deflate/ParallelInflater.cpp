@@ -148,13 +148,13 @@ struct Job {
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
   uint64_t stop = 0;  // the file bit the piece should end at or after, at a block's end
-  // Decoded again from where the piece before is known to end (`startBit`
-  // bits past `base`), when the start found was another; with the window too
-  // when that is known.
-  bool repaired = false;
+  // Decoded from a known block start, `startBit` bits past `base`: the
+  // stream's, or where the piece before is known to end when the start found
+  // was another; with the window too (`knownSize` bytes of it) when that is known.
   bool exact = false;
   bool decodeKnown = false;
   uint64_t startBit = 0;
+  size_t knownSize = kWindowSize;
   std::atomic<int> state{kQueued};
   std::future<int> done;
   bool ok = false;
@@ -187,8 +187,8 @@ void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t marg
     const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
     j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, cancel, j->piece);
   } else if (j->decodeKnown) {
-    j->ok = DecodeKnownPiece(j->in.get(), size, j->startBit, stopBit, j->window, kWindowSize,
-                             room, j->piece);
+    j->ok = DecodeKnownPiece(j->in.get(), size, j->startBit, stopBit,
+                             j->window + kWindowSize - j->knownSize, j->knownSize, room, j->piece);
   } else {
     j->ok = DecodeMarkedPiece(j->in.get(), size, j->startBit, j->startBit + 1, stopBit, room,
                               cancel, j->piece, true);
@@ -298,7 +298,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   } cancelOnExit{cancel};
   // One piece for each worker, and one more ready for the first to finish.
   const size_t inFlight = workers.window() / 2 + 1;
-  uint64_t nextIndex = 1;
+  uint64_t nextIndex = 0;
   const auto ready = [](const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
@@ -330,8 +330,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
   };
   auto repair = [&](Job& job, uint64_t from, const uint8_t* window) {
-    job.repaired = true;
     job.exact = true;
+    job.knownSize = kWindowSize;
     job.base = from / 8;
     job.startBit = from % 8;
     job.ok = false;
@@ -352,7 +352,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (!ready(job.done)) break;
       if (expect >= job.stop) continue;
       if (!job.ok || !Matches(job, expect)) {
-        if (!job.repaired && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
+        if (!job.exact && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
         break;
       }
       if (!job.windowKnown && windowTrue) {
@@ -425,7 +425,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->headFilled = false;
       job->windowKnown = false;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
-      job->repaired = job->exact = job->decodeKnown = false;
+      // The first piece starts where the stream does, with no window.
+      job->exact = job->decodeKnown = nextIndex == 0;
+      job->startBit = 0;
+      job->knownSize = nextIndex == 0 ? 0 : kWindowSize;
       submitJob(job.get(), false);
       jobs.push_back(std::move(job));
       ++nextIndex;
@@ -454,7 +457,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       retire(std::move(jobs.front()));
       jobs.pop_front();
     }
-    nextIndex = std::max(nextIndex, index + 1);
+    if (bit > start * 8) nextIndex = std::max(nextIndex, index + 1);
     submit();
     fillAhead(index, bit);
     if (!jobs.empty() && jobs.front()->index == index) {
