@@ -412,14 +412,20 @@ class PieceDecoder {
     const uint8_t* data = bits_.BytesAt(4 + length);
     if (data == nullptr) return false;
     data += 4;
+    size_t done = 0;
     if (marked_) {
-      if (headAt_ + length > headEnd_) return Full();
-      for (unsigned i = 0; i < length; ++i) head_[headAt_ + i] = data[i];
-      headAt_ += length;
-    } else {
-      if (tailAt_ + length > tailEnd_) return Full();
-      std::memcpy(tail_ + tailAt_, data, length);
-      tailAt_ += length;
+      // Symbols only until 32 KiB follow the last marker; plain bytes after.
+      const size_t clean = headAt_ - dirtyEnd_;
+      done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
+      if (headAt_ + done > headEnd_) return Full();
+      for (size_t i = 0; i < done; ++i) head_[headAt_ + i] = data[i];
+      headAt_ += done;
+      if (canClean_ && headAt_ - dirtyEnd_ >= kWindowSize) ToBytes();
+    }
+    if (done < length) {
+      if (tailAt_ + (length - done) > tailEnd_) return Full();
+      std::memcpy(tail_ + tailAt_, data + done, length - done);
+      tailAt_ += length - done;
     }
     bits_.SkipBytes(4 + length);
     return true;
@@ -557,18 +563,38 @@ inline uint64_t WordAt(const uint8_t* in, size_t size, uint64_t bit) {
   return word >> (bit & 7);
 }
 
+// Kraft's sums, in 1/128ths, of four 3-bit code lengths at once: the search
+// looks at every bit of a piece until a start is found.
+struct KraftSums {
+  uint8_t sums[4096];
+  KraftSums() {
+    for (unsigned v = 0; v < 4096; ++v) {
+      unsigned sum = 0;
+      for (unsigned i = 0; i < 4; ++i) {
+        const unsigned len = (v >> (3 * i)) & 7;
+        if (len != 0) sum += 128u >> len;
+      }
+      sums[v] = static_cast<uint8_t>(sum);
+    }
+  }
+};
+
+const KraftSums& KraftOfFour() {
+  static const KraftSums sums;
+  return sums;
+}
+
 Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* latestStart) {
   const uint64_t head = WordAt(in, size, bit);
   if ((head & 7) == 4) {
     if (((head >> 3) & 31) > 29 || ((head >> 8) & 31) > 29) return Candidate::kNone;
     const unsigned count = static_cast<unsigned>((head >> 13) & 15) + 4;
-    const uint64_t lengths = WordAt(in, size, bit + 17);
+    const uint64_t lengths = WordAt(in, size, bit + 17) & ((uint64_t{1} << (3 * count)) - 1);
     // Kraft's sum of the code length code, in 1/128ths: it must be exactly whole.
-    unsigned sum = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      const unsigned len = static_cast<unsigned>((lengths >> (3 * i)) & 7);
-      if (len != 0) sum += 128u >> len;
-    }
+    const uint8_t* kraft = KraftOfFour().sums;
+    const unsigned sum = kraft[lengths & 4095] + kraft[(lengths >> 12) & 4095] +
+                         kraft[(lengths >> 24) & 4095] + kraft[(lengths >> 36) & 4095] +
+                         kraft[(lengths >> 48) & 4095];
     return sum == 128 ? Candidate::kDynamic : Candidate::kNone;
   }
   if ((head & 7) != 0) return Candidate::kNone;
@@ -587,6 +613,10 @@ Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* lates
 }  // namespace
 
 void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
+
+uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner) {
+  return MapBuffer(bytes, owner);
+}
 
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,

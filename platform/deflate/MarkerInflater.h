@@ -26,6 +26,10 @@ struct Unmap {
   void operator()(void* memory) const;
 };
 
+// At least `bytes` of mapped memory in `owner`, kept when it is large enough;
+// null when none is left.
+uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner);
+
 struct MarkedPiece {
   // Where the decoding started (bits from the buffer's start). A stored block's
   // header is all zero bits up to its byte boundary, so any start from `startBit`

@@ -161,8 +161,7 @@ struct Job {
   MarkedPiece piece;
   // Kept from job to job with the piece's buffers: fresh pages cost more than
   // decoding into pages already there.
-  std::unique_ptr<uint8_t[]> in;
-  size_t inSize = 0;
+  std::unique_ptr<uint8_t[], Unmap> in;
   // The head's markers filled by a worker from the piece before's last 32 KiB,
   // taken only if that is the window when the piece is handed on.
   std::atomic<int> fillState{kNone};
@@ -177,11 +176,7 @@ void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t marg
             PieceRoom room, const std::atomic<bool>& cancel) {
   const size_t size =
       static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, j->stop / 8 - j->base + margin));
-  if (j->inSize < size) {
-    j->in.reset(new (std::nothrow) uint8_t[size]);
-    j->inSize = j->in != nullptr ? size : 0;
-  }
-  if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
+  if (MapBytes(size, j->in) == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
   const uint64_t stopBit = j->stop - j->base * 8;
   if (!j->exact) {
     const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
