@@ -31,6 +31,9 @@ constexpr size_t kBytesPerPackedByte = 12;
 constexpr size_t kIoSize = 256 * 1024;
 constexpr uint64_t kMargin = 256 * 1024;
 
+// Packed bytes after which the stream's ratio decides whether to go on.
+constexpr uint64_t kJudgedAfter = 8u << 20;
+
 PieceRoom RoomFor(uint64_t pieceSize) {
   return {static_cast<size_t>(kBytesPerPackedByte * pieceSize) + kIoSize};
 }
@@ -259,14 +262,15 @@ bool Matches(const Job& job, uint64_t bit) {
 
 }  // namespace
 
-bool ParallelInflateAvailable() {
-  // Off unless asked for: a piece decoded with its window unknown costs three
-  // to five times the serial decoder's time per byte, and on the shared 8-core
-  // machine it was measured on it never beat the serial road (bench/).
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
+uint64_t ParallelInflateMinimum() {
   cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+  const unsigned cores =
+      sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
+  if (asked != nullptr && std::strcmp(asked, "1") == 0)
+    return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
+  return cores >= kParallelCores ? kParallelMinimum : UINT64_MAX;
 }
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
@@ -291,8 +295,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
   } cancelOnExit{cancel};
-  // One piece for each worker, and one more ready for the first to finish.
-  const size_t inFlight = workers.window() / 2 + 1;
+  // One piece for each worker: with the reading thread's own, each worker's
+  // share of memory stays within 16 MB.
+  const size_t inFlight = std::max<size_t>(2, workers.window() / 2);
   uint64_t nextIndex = 0;
   const auto ready = [](const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -444,7 +449,14 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::unique_ptr<uint8_t[]> in;
   size_t inSize = 0;
   MarkedPiece piece;
+  bool judged = false;
   while (true) {
+    // Data that barely shrinks is mostly stored blocks, which one thread copies
+    // as fast as memory goes: pieces only add work there.
+    if (!judged && bit / 8 - start >= kJudgedAfter) {
+      judged = true;
+      if (output->size() < (bit / 8 - start) * 5 / 4) return gaveUp();
+    }
     const uint64_t index = (bit / 8 - start) / pieceSize;
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
     // Pieces the decoding has passed are of no more use.

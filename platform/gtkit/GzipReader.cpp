@@ -272,16 +272,17 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
   // Parallel decoding pays only for long members: once a member proves short,
   // the rest of the file is read serially.
-  bool parallel = rawinflate::ParallelInflateAvailable();
+  const uint64_t minimum = rawinflate::ParallelInflateMinimum();
+  bool parallel = minimum != UINT64_MAX;
   int rc = AR_OK;
   do {
     GzipHeader header;
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
     const uint64_t dataStart = position();
-    if (parallel && fileSize_ - dataStart >= rawinflate::kParallelMinimum) {
+    if (parallel && fileSize_ - dataStart >= minimum) {
       rc = InflateMemberParallel(inflater, sink);
-      parallel = position() - dataStart >= rawinflate::kParallelMinimum;
+      parallel = position() - dataStart >= minimum;
     } else {
       rc = InflateMember(inflater, sink);
     }

@@ -72,10 +72,7 @@ Reading Read(const Bytes& file, bool parallel, bool list = false) {
       ::testing::TempDir() + "/parallel-read-" + std::to_string(getpid()) + ".gz";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  if (parallel)
-    setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
-  else
-    unsetenv("BRONTAL_PARALLEL_INFLATE");
+  setenv("BRONTAL_PARALLEL_INFLATE", parallel ? "1" : "0", 1);
   Reading reading;
   gtkit::GzipReader reader;
   EXPECT_EQ(reader.Open(path), AR_OK);
