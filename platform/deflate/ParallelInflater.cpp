@@ -31,9 +31,6 @@ constexpr size_t kBytesPerPackedByte = 12;
 constexpr size_t kIoSize = 256 * 1024;
 constexpr uint64_t kMargin = 256 * 1024;
 
-// Packed bytes after which the stream's ratio decides whether to go on.
-constexpr uint64_t kJudgedAfter = 8u << 20;
-
 PieceRoom RoomFor(uint64_t pieceSize) {
   return {static_cast<size_t>(kBytesPerPackedByte * pieceSize) + kIoSize};
 }
@@ -399,7 +396,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // is left to this thread.
   unsigned joined = 0, missed = 0;
   auto submit = [&] {
-    while (jobs.size() < inFlight && nextIndex < pieces && missed <= joined + 4) {
+    // A few pieces first, more as they join: fresh memory is dear, and a
+    // stream whose pieces keep failing is left to this thread early.
+    const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
+    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4) {
       std::unique_ptr<Job> job;
       for (auto at = retired.begin(); at != retired.end(); ++at) {
         if (ready((*at)->done) && ready((*at)->filled)) {
@@ -449,14 +449,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::unique_ptr<uint8_t[]> in;
   size_t inSize = 0;
   MarkedPiece piece;
-  bool judged = false;
   while (true) {
-    // Data that barely shrinks is mostly stored blocks, which one thread copies
-    // as fast as memory goes: pieces only add work there.
-    if (!judged && bit / 8 - start >= kJudgedAfter) {
-      judged = true;
-      if (output->size() < (bit / 8 - start) * 5 / 4) return gaveUp();
-    }
     const uint64_t index = (bit / 8 - start) / pieceSize;
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
     // Pieces the decoding has passed are of no more use.

@@ -37,8 +37,7 @@ constexpr unsigned kParallelCores = 6;
 enum class ParallelOutcome {
   kDone,     // the stream ended; `result` tells where, with its CRC and size
   kStopped,  // the sink returned `sinkCode`
-  kGaveUp,   // bad or unusual data, or data that barely shrinks: `size` bytes
-             // were handed on, all exact
+  kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
 };
 
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for

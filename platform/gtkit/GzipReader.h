@@ -67,6 +67,12 @@ class GzipReader {
   int InflateMember(RawInflater& inflater,
                     const std::function<int(const uint8_t*, size_t)>& sink);
   // A long member on every core; the same result as InflateMember.
+  // Whether the member's first kJudgedPacked bytes make a quarter more:
+  // data that barely shrinks is mostly stored blocks, which one thread copies
+  // as fast as memory goes, so pieces would only add work. Reads from and
+  // returns to the member's data start.
+  static constexpr uint64_t kJudgedPacked = 2u << 20;
+  bool ShrinksEnough(RawInflater& inflater);
   int InflateMemberParallel(RawInflater& inflater,
                             const std::function<int(const uint8_t*, size_t)>& sink);
   void SeekTo(uint64_t offset);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -176,18 +175,6 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForAPigzMember) {
     EXPECT_TRUE(run.out == expected);
     EXPECT_EQ(run.result.end, packed.size());
   }
-}
-
-// Stored blocks are copied faster by one thread: after some megabytes of them
-// the stream is left to the serial decoder, with exact bytes handed on.
-TEST(ParallelInflaterTest, DataThatBarelyShrinksIsLeftToTheSerialDecoder) {
-  const Bytes data = Sample(1 << 20, 11 << 20, 5);
-  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
-  const ParallelRun run = Parallel(packed, 1 << 20);
-  ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kGaveUp);
-  EXPECT_GT(run.out.size(), 0u);
-  EXPECT_EQ(run.result.size, run.out.size());
-  EXPECT_TRUE(std::equal(run.out.begin(), run.out.end(), data.begin()));
 }
 
 TEST(ParallelInflaterTest, TinyAndEmptyStreamsAndPiecesSmallerThanABlock) {
