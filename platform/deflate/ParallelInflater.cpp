@@ -469,10 +469,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (begun) job->done.wait();
       bool joins = begun && job->ok && Matches(*job, bit);
       if (joins) {
-        int queued = Job::kQueued;
-        if (!job->fillState.compare_exchange_strong(queued, Job::kTaken) &&
-            job->fillState == Job::kRunning)
-          job->filled.wait();
+        // A fill already asked for is left to the worker that takes it: this
+        // thread's time is the one all the others wait on.
+        if (job->fillState == Job::kQueued || job->fillState == Job::kRunning) job->filled.wait();
         // Filled from a window that turned out not to be this one: its
         // symbols are gone, so the piece is decoded here.
         joins = !job->headFilled || (output->windowSize() == kWindowSize &&
