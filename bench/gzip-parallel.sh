@@ -23,7 +23,7 @@ cd "$work"
 
 files_upto() {  # folders... -> regular files, at most $mb MB in all, on stdout
   find "$@" -type f -size +0 -printf '%s %p\n' 2>/dev/null | sort -k2 |
-    awk -v limit=$((mb * 1048576)) '!full { if (sum + $1 > limit) full = 1; else { sum += $1; print $2 } }'
+    awk -v limit=$((mb * 1048576)) '!full { if (sum + $1 > limit) full = 1; else { sum += $1; print substr($0, length($1) + 2) } }'
 }
 
 make_input() {  # kind -> $kind.tgz
