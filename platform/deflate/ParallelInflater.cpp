@@ -144,7 +144,9 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
 }
 
 struct Job {
-  enum State { kQueued, kRunning, kTaken, kNone };
+  // kAsked: the window at `askedStart` is given to a piece still decoding,
+  // whose worker fills the head itself if the piece starts there.
+  enum State { kQueued, kRunning, kTaken, kNone, kAsked };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
   uint64_t stop = 0;  // the file bit the piece should end at or after, at a block's end
@@ -165,6 +167,7 @@ struct Job {
   // The head's markers filled by a worker from the piece before's last 32 KiB,
   // taken only if that is the window when the piece is handed on.
   std::atomic<int> fillState{kNone};
+  uint64_t askedStart = 0;
   std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
@@ -322,6 +325,18 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       int queued = Job::kQueued;
       if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
       RunJob(j, fd, fileSize, pieceSize, margin, room, cancel);
+      // The window came while decoding: the head is filled here, at once,
+      // rather than after the reading thread has seen the piece done.
+      int asked = Job::kAsked;
+      if (j->ok && j->piece.headSize > 0 &&
+          j->fillState.compare_exchange_strong(asked, Job::kRunning)) {
+        if (Matches(*j, j->askedStart)) {
+          j->headCrc = FillHead(j->piece, j->window);
+          j->headFilled = true;
+        } else {
+          j->fillState = Job::kAsked;
+        }
+      }
       return 0;
     };
     j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
@@ -346,7 +361,16 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     const uint8_t* source = output->window();
     for (size_t i = 0; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
-      if (!ready(job.done)) break;
+      if (!ready(job.done)) {
+        int none = Job::kNone;
+        if (windowTrue && !job.windowKnown && expect < job.stop) {
+          std::memcpy(job.window, source, kWindowSize);
+          job.askedStart = expect;
+          job.windowKnown = true;
+          job.fillState.compare_exchange_strong(none, Job::kAsked);
+        }
+        break;
+      }
       if (expect >= job.stop) continue;
       if (!job.ok || !Matches(job, expect)) {
         if (!job.exact && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
@@ -356,7 +380,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         std::memcpy(job.window, source, kWindowSize);
         job.windowKnown = true;
       }
-      if (job.windowKnown && job.fillState == Job::kNone) {
+      if (job.windowKnown && (job.fillState == Job::kNone || job.fillState == Job::kAsked)) {
         if (job.piece.headSize == 0) {
           job.fillState = Job::kTaken;
         } else {
@@ -471,7 +495,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (joins) {
         // A fill already asked for is left to the worker that takes it: this
         // thread's time is the one all the others wait on.
-        if (job->fillState == Job::kQueued || job->fillState == Job::kRunning) job->filled.wait();
+        // One filled by its decoding worker is whole already.
+        if ((job->fillState == Job::kQueued || job->fillState == Job::kRunning) &&
+            job->filled.valid())
+          job->filled.wait();
         // Filled from a window that turned out not to be this one: its
         // symbols are gone, so the piece is decoded here.
         joins = !job->headFilled || (output->windowSize() == kWindowSize &&
