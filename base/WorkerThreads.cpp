@@ -33,6 +33,14 @@ WorkerThreads::~WorkerThreads() {
 }
 
 std::future<int> WorkerThreads::Submit(std::function<int()> job) {
+  return Queue(std::move(job), false);
+}
+
+std::future<int> WorkerThreads::SubmitFirst(std::function<int()> job) {
+  return Queue(std::move(job), true);
+}
+
+std::future<int> WorkerThreads::Queue(std::function<int()> job, bool first) {
   std::packaged_task<int()> task(std::move(job));
   std::future<int> done = task.get_future();
   if (threads_.empty()) {
@@ -41,7 +49,10 @@ std::future<int> WorkerThreads::Submit(std::function<int()> job) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(task));
+    if (first)
+      queue_.push_front(std::move(task));
+    else
+      queue_.push_back(std::move(task));
   }
   ready_.notify_one();
   return done;

@@ -19,11 +19,14 @@ class WorkerThreads {
   WorkerThreads& operator=(const WorkerThreads&) = delete;
 
   std::future<int> Submit(std::function<int()> job);
+  // Ahead of every job still waiting: for one the caller is about to wait on.
+  std::future<int> SubmitFirst(std::function<int()> job);
   // Jobs worth keeping in flight so no worker waits for the next one.
   size_t window() const { return threads_.empty() ? 1 : 2 * threads_.size(); }
 
  private:
   void Work();
+  std::future<int> Queue(std::function<int()> job, bool first);
 
   std::mutex mutex_;
   std::condition_variable ready_;

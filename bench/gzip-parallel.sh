@@ -1,74 +1,99 @@
 #!/bin/bash
-# Testing and extracting a big .tgz and .gz: our reader on one thread (its
-# default) and on every core (BRONTAL_PARALLEL_INFLATE=1) beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on
-# every core and on two (taskset -c 0,1). Medians of RUNS (default 5) wall times;
-# the machine's load average is printed with each table.
-# Inputs (MB, default 200, of each kind) live in ${TMPDIR:-/tmp}:
-#   text:  lines of text and program sources;  mixed: text with random binary
-#   data;  packed: already compressed files inside.
-#   bench/gzip-parallel.sh [BUILD-FOLDER]
+# Testing and extracting a big .tgz: our reader on one thread
+# (BRONTAL_PARALLEL_INFLATE=0), as it chooses by itself, and on every core
+# (=1), beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on every core and on
+# two (taskset -c 0,1). The commands of a table take turns, RUNS times (default
+# 5); each row gives the median wall seconds, the median user+system seconds
+# and the largest peak memory, and each table the load average before and after.
+# Inputs (MB, default 650, of unpacked data each) live in ${TMPDIR:-/tmp}:
+#   sources:  the system's headers and scripts, over again (text-like data)
+#   binaries: the system's programs and libraries (mixed binary data)
+#   packed:   text with random bytes between, as compressed files are (stored
+#             blocks, which one thread copies as fast as memory goes)
+#   bench/gzip-parallel.sh [BUILD-FOLDER]    KINDS="sources binaries" to choose
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 runs=${RUNS:-5}
-mb=${MB:-200}
-ours="$bin/archive-bench"
-[ -x "$ours" ] || { echo "build archive-bench first" >&2; exit 1; }
+mb=${MB:-650}
+kinds=${KINDS:-"sources binaries packed"}
+ours="$(cd "$bin" && pwd)/archive-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gzip-parallel.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
+files_upto() {  # folders... -> regular files, at most $mb MB in all, on stdout
+  find "$@" -type f -size +0 -printf '%s %p\n' 2>/dev/null | sort -k2 |
+    awk -v limit=$((mb * 1048576)) '!full { if (sum + $1 > limit) full = 1; else { sum += $1; print substr($0, length($1) + 2) } }'
+}
+
 make_input() {  # kind -> $kind.tgz
   local kind=$1 i=0
-  mkdir -p src
-  while [ "$(du -sm src | cut -f1)" -lt "$mb" ]; do
-    case $kind in
-      text) seq 1 1500000 | sed "s/^/line $i of the text, entry /" > "src/t$i.txt" ;;
-      mixed) seq 1 600000 | sed "s/^/line $i /" > "src/t$i.txt"
-             head -c 12000000 /dev/urandom > "src/r$i.bin" ;;
-      packed) seq 1 900000 | sed "s/^/row $i /" | gzip -1 > "src/p$i.gz"
-              seq 1 300000 | sed "s/^/line $i /" > "src/t$i.txt" ;;
-    esac
-    i=$((i + 1))
-  done
-  tar -C src -czf "$kind.tgz" . && rm -rf src
+  case $kind in
+    sources)
+      files_upto /usr/include /usr/share/perl /usr/lib/python3* > list
+      # Over again up to the size, as a tree of sources holds many alike files.
+      local have
+      have=$(xargs -d '\n' cat < list | wc -c)
+      for _ in $(seq $(( (mb * 1048576 + have - 1) / have ))); do cat list; done > all
+      (tar -cf - -T all 2> /dev/null || true) | head -c $((mb * 1048576)) | gzip -6 > "$kind.tgz" ;;
+    binaries)
+      files_upto /usr/bin /usr/lib/x86_64-linux-gnu /usr/libexec /usr/lib > list
+      (tar -cf - -T list 2> /dev/null || true) | gzip -6 > "$kind.tgz" ;;
+    packed)
+      mkdir -p src
+      while [ "$(du -sm src | cut -f1)" -lt "$mb" ]; do
+        seq 1 600000 | sed "s/^/line $i /" > "src/t$i.txt"
+        head -c 12000000 /dev/urandom > "src/r$i.bin"
+        i=$((i + 1))
+      done
+      tar -C src -czf "$kind.tgz" . && rm -rf src ;;
+  esac
+  rm -f list all
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-seconds() {  # median wall seconds of RUNS runs of "$@"
+
+# table PIN LABEL=COMMAND... : the commands take turns, RUNS times.
+table() {
+  local pin=$1 i label
+  shift
+  local -a labels=() commands=()
+  for spec in "$@"; do labels+=("${spec%%=*}"); commands+=("${spec#*=}"); done
+  if [ -n "$pin" ]; then where="cores $pin"; else where="all cores"; fi
+  echo "-- $where, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  rm -f times.*
   for _ in $(seq "$runs"); do
-    rm -rf out && mkdir out
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo "scale=3; ($end - $start) / 1000000000" | bc
-  done | median
+    for i in "${!commands[@]}"; do
+      rm -rf out && mkdir out
+      local -a run=(bash -c "${commands[$i]}")
+      [ -z "$pin" ] || run=(taskset -c "$pin" "${run[@]}")
+      /usr/bin/time -f '%e %U %S %M' -o time.one "${run[@]}" > /dev/null 2>&1 || true
+      tail -1 time.one >> "times.$i"
+    done
+  done
+  printf '%-34s %8s %10s %10s\n' "" "wall s" "cpu s" "peak MB"
+  for i in "${!labels[@]}"; do
+    printf '%-34s %8s %10s %10s\n' "${labels[$i]}" \
+      "$(cut -d' ' -f1 "times.$i" | median)" \
+      "$(awk '{print $2 + $3}' "times.$i" | median)" \
+      "$(awk '{ if ($4 > m) m = $4 } END { printf "%d", m / 1024 }' "times.$i")"
+  done
+  echo "   (load after: $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
-row() {  # label pin command...
-  local label=$1 pin=$2
-  shift 2
-  if [ -n "$pin" ]; then
-    printf '%-40s %s\n' "$label" "$(seconds taskset -c "$pin" "$@")"
-  else
-    printf '%-40s %s\n' "$label" "$(seconds "$@")"
-  fi
-}
-
-for kind in text mixed packed; do
+for kind in $kinds; do
   make_input "$kind"
-  echo "== $kind.tgz: $(( $(stat -c %s "$kind.tgz") / 1048576 )) MB"
+  echo "== $kind.tgz: $(( $(stat -c %s "$kind.tgz") / 1048576 )) MB packed"
   for pin in "" 0,1; do
-    where=${pin:+"cores $pin"}
-    where=${where:-"all cores"}
-    echo "-- $where, load $(cut -d' ' -f1-4 /proc/loadavg)"
-    row "ours test, one thread" "$pin" "$ours" test "$kind.tgz"
-    row "ours test, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" test "$kind.tgz"
-    row "ours extract, one thread" "$pin" "$ours" extract "$kind.tgz" out
-    row "ours extract, every core" "$pin" env BRONTAL_PARALLEL_INFLATE=1 "$ours" extract "$kind.tgz" out
-    command -v igzip > /dev/null && row "igzip -d -c" "$pin" igzip -d -c "$kind.tgz"
-    command -v pigz > /dev/null && row "pigz -d -c" "$pin" pigz -d -c "$kind.tgz"
-    row "gzip -t" "$pin" gzip -t "$kind.tgz"
+    specs=("ours test, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours test $kind.tgz"
+           "ours test, its own choice=$ours test $kind.tgz"
+           "ours test, every core=BRONTAL_PARALLEL_INFLATE=1 $ours test $kind.tgz"
+           "ours extract, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours extract $kind.tgz out"
+           "ours extract, its own choice=$ours extract $kind.tgz out")
+    command -v igzip > /dev/null && specs+=("igzip -d -c=igzip -d -c $kind.tgz")
+    command -v pigz > /dev/null && specs+=("pigz -d -c=pigz -d -c $kind.tgz")
+    specs+=("gzip -t=gzip -t $kind.tgz")
+    table "$pin" "${specs[@]}"
   done
   rm -f "$kind.tgz"
 done

@@ -257,17 +257,33 @@ inline void CopyMatch(T* to, size_t distance, unsigned length) {
   }
 }
 
+// Just past the last marker among symbols [from, to), or `otherwise`. A marker
+// is the only symbol with its top bit set: four are looked at in one word.
+inline size_t LastMarkerEnd(const uint16_t* symbols, size_t from, size_t to, size_t otherwise) {
+  size_t i = to;
+  for (; i >= from + 4; i -= 4) {
+    uint64_t word;
+    std::memcpy(&word, symbols + i - 4, 8);
+    word &= 0x8000800080008000ull;
+    if (word != 0) return i - 4 + static_cast<size_t>(63 - __builtin_clzll(word)) / 16 + 1;
+  }
+  for (; i > from; --i)
+    if (symbols[i - 1] >= kMarker) return i;
+  return otherwise;
+}
+
 class PieceDecoder {
  public:
   PieceDecoder(const uint8_t* in, size_t size) : bits_(in, size) {}
 
-  // Marked symbols in `head` first, then plain bytes in `tail`; both start
-  // with kWindowSize places for the window and have kSlack after their room.
-  // The tail gets what room the head left.
-  void UseMarkers(uint16_t* head, uint8_t* tail, size_t room) {
+  // Marked symbols in `head` first, then plain bytes just past them; both
+  // start with kWindowSize places for the window and have kSlack after their
+  // room. The tail gets what room the head left.
+  void UseMarkers(uint16_t* head, size_t room) {
     head_ = head;
     headEnd_ = kWindowSize + room / 2;
-    tail_ = tail;
+    tail_ = nullptr;
+    canClean_ = true;
     room_ = room;
     for (size_t i = 0; i < kWindowSize; ++i) head_[i] = static_cast<uint16_t>(kMarker + i);
     floor_ = 0;
@@ -284,6 +300,7 @@ class PieceDecoder {
 
   BitReader& bits() { return bits_; }
   bool full() const { return full_; }
+  uint8_t* tail() const { return tail_; }
   size_t headSize() const { return headAt_ - kWindowSize; }
   size_t tailSize() const { return marked_ ? 0 : tailAt_ - kWindowSize; }
 
@@ -395,14 +412,20 @@ class PieceDecoder {
     const uint8_t* data = bits_.BytesAt(4 + length);
     if (data == nullptr) return false;
     data += 4;
+    size_t done = 0;
     if (marked_) {
-      if (headAt_ + length > headEnd_) return Full();
-      for (unsigned i = 0; i < length; ++i) head_[headAt_ + i] = data[i];
-      headAt_ += length;
-    } else {
-      if (tailAt_ + length > tailEnd_) return Full();
-      std::memcpy(tail_ + tailAt_, data, length);
-      tailAt_ += length;
+      // Symbols only until 32 KiB follow the last marker; plain bytes after.
+      const size_t clean = headAt_ - dirtyEnd_;
+      done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
+      if (headAt_ + done > headEnd_) return Full();
+      for (size_t i = 0; i < done; ++i) head_[headAt_ + i] = data[i];
+      headAt_ += done;
+      if (canClean_ && headAt_ - dirtyEnd_ >= kWindowSize) ToBytes();
+    }
+    if (done < length) {
+      if (tailAt_ + (length - done) > tailEnd_) return Full();
+      std::memcpy(tail_ + tailAt_, data + done, length - done);
+      tailAt_ += length - done;
     }
     bits_.SkipBytes(4 + length);
     return true;
@@ -410,7 +433,8 @@ class PieceDecoder {
 
   // The window's last 32 KiB hold no marker: the rest is plain bytes.
   bool ToBytes() {
-    if (tail_ == nullptr) return false;
+    if (!canClean_) return false;
+    tail_ = reinterpret_cast<uint8_t*>(head_ + headAt_);
     tailEnd_ = kWindowSize + room_ - 2 * headSize();
     const uint16_t* from = head_ + headAt_ - kWindowSize;
     for (size_t i = 0; i < kWindowSize; ++i) tail_[i] = static_cast<uint8_t>(from[i]);
@@ -440,7 +464,7 @@ class PieceDecoder {
     size_t at = atRef;
     size_t dirtyEnd = dirtyEnd_;
     const size_t floor = floor_;
-    const bool canClean = tail_ != nullptr;
+    const bool canClean = canClean_;
     Step step = kWrong;
     bool full = false;
     while (true) {
@@ -495,13 +519,8 @@ class PieceDecoder {
         break;
       }
       CopyMatch(out + at, distance, length);
-      if (kMarked && at - distance < dirtyEnd) {
-        for (size_t i = at + length; i > at; --i) {
-          if (out[i - 1] >= 256) {
-            dirtyEnd = i;
-            break;
-          }
-        }
+      if constexpr (kMarked) {
+        if (at - distance < dirtyEnd) dirtyEnd = LastMarkerEnd(out, at, at + length, dirtyEnd);
       }
       at += length;
     }
@@ -515,6 +534,7 @@ class PieceDecoder {
   BitReader bits_;
   uint16_t* head_ = nullptr;
   uint8_t* tail_ = nullptr;
+  bool canClean_ = false;
   size_t headAt_ = kWindowSize, headEnd_ = 0;
   size_t tailAt_ = kWindowSize, tailEnd_ = 0;
   size_t room_ = 0;
@@ -543,18 +563,38 @@ inline uint64_t WordAt(const uint8_t* in, size_t size, uint64_t bit) {
   return word >> (bit & 7);
 }
 
+// Kraft's sums, in 1/128ths, of four 3-bit code lengths at once: the search
+// looks at every bit of a piece until a start is found.
+struct KraftSums {
+  uint8_t sums[4096];
+  KraftSums() {
+    for (unsigned v = 0; v < 4096; ++v) {
+      unsigned sum = 0;
+      for (unsigned i = 0; i < 4; ++i) {
+        const unsigned len = (v >> (3 * i)) & 7;
+        if (len != 0) sum += 128u >> len;
+      }
+      sums[v] = static_cast<uint8_t>(sum);
+    }
+  }
+};
+
+const KraftSums& KraftOfFour() {
+  static const KraftSums sums;
+  return sums;
+}
+
 Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* latestStart) {
   const uint64_t head = WordAt(in, size, bit);
   if ((head & 7) == 4) {
     if (((head >> 3) & 31) > 29 || ((head >> 8) & 31) > 29) return Candidate::kNone;
     const unsigned count = static_cast<unsigned>((head >> 13) & 15) + 4;
-    const uint64_t lengths = WordAt(in, size, bit + 17);
+    const uint64_t lengths = WordAt(in, size, bit + 17) & ((uint64_t{1} << (3 * count)) - 1);
     // Kraft's sum of the code length code, in 1/128ths: it must be exactly whole.
-    unsigned sum = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      const unsigned len = static_cast<unsigned>((lengths >> (3 * i)) & 7);
-      if (len != 0) sum += 128u >> len;
-    }
+    const uint8_t* kraft = KraftOfFour().sums;
+    const unsigned sum = kraft[lengths & 4095] + kraft[(lengths >> 12) & 4095] +
+                         kraft[(lengths >> 24) & 4095] + kraft[(lengths >> 36) & 4095] +
+                         kraft[(lengths >> 48) & 4095];
     return sum == 128 ? Candidate::kDynamic : Candidate::kNone;
   }
   if ((head & 7) != 0) return Candidate::kNone;
@@ -574,21 +614,26 @@ Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* lates
 
 void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
 
+uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner) {
+  return MapBuffer(bytes, owner);
+}
+
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece) {
+                       MarkedPiece& piece, bool exact) {
   piece.Clear();
-  // Address space for the most each could need; only pages written are used.
-  uint16_t* head = MapBuffer(kWindowSize + room.bytes / 2, piece.head);
-  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
-  if (head == nullptr || tail == nullptr) return false;
+  // The head's window, then the room, then the tail's window.
+  uint8_t* memory = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
+  if (memory == nullptr) return false;
+  uint16_t* head = reinterpret_cast<uint16_t*>(memory);
   // On the heap: its tables are larger than a worker's stack should carry.
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
-  decoder->UseMarkers(head, tail, room.bytes);
+  decoder->UseMarkers(head, room.bytes);
   for (uint64_t bit = searchFrom; bit < searchTo; ++bit) {
     if ((bit & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
     uint64_t latest = bit;
-    const Candidate kind = Classify(in, size, bit, &latest);
+    // A start known to be a block's needs no guess.
+    const Candidate kind = exact ? Candidate::kStored : Classify(in, size, bit, &latest);
     if (kind == Candidate::kNone) continue;
     if (kind == Candidate::kDynamic) {
       // Most false starts left fail here, before a symbol is decoded.
@@ -626,6 +671,8 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
     piece.final = result == PieceDecoder::kLast;
     piece.headSize = decoder->headSize();
     piece.tailSize = decoder->tailSize();
+    piece.head = head;
+    piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
     piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
     return true;
   }
@@ -636,8 +683,10 @@ bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_
                       const uint8_t* window, size_t windowSize, PieceRoom room,
                       MarkedPiece& piece) {
   piece.Clear();
-  uint8_t* tail = MapBuffer(kWindowSize + room.bytes, piece.tail);
+  uint8_t* tail = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
   if (tail == nullptr || windowSize > kWindowSize) return false;
+  piece.head = reinterpret_cast<uint16_t*>(tail);
+  piece.tail = tail;
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
   decoder->UseWindow(window, windowSize, tail, room.bytes);
   decoder->Restart(startBit);

@@ -26,6 +26,10 @@ struct Unmap {
   void operator()(void* memory) const;
 };
 
+// At least `bytes` of mapped memory in `owner`, kept when it is large enough;
+// null when none is left.
+uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner);
+
 struct MarkedPiece {
   // Where the decoding started (bits from the buffer's start). A stored block's
   // header is all zero bits up to its byte boundary, so any start from `startBit`
@@ -37,12 +41,15 @@ struct MarkedPiece {
   uint64_t endBit = 0;
   bool final = false;  // that block was the stream's last
   // The first `headSize` symbols may hold markers; the `tailSize` bytes after
-  // them are plain. Each buffer starts with kWindowSize places of its own window.
+  // them are plain. Each starts with kWindowSize places of its own window. Both
+  // lie in one mapping, the tail just past the head, so a piece touches no more
+  // of it than its room whatever the share of markers.
   size_t headSize = 0;
   size_t tailSize = 0;
   uint32_t tailCrc = 0;  // CRC-32 of the tail's bytes
-  std::unique_ptr<uint16_t[], Unmap> head;
-  std::unique_ptr<uint8_t[], Unmap> tail;
+  std::unique_ptr<uint8_t[], Unmap> memory;
+  uint16_t* head = nullptr;
+  uint8_t* tail = nullptr;
 
   // Forgets what was decoded; the buffers stay for the next piece.
   void Clear() {
@@ -51,8 +58,8 @@ struct MarkedPiece {
     headSize = tailSize = 0;
     tailCrc = 0;
   }
-  const uint16_t* symbols() const { return head.get() + kWindowSize; }
-  const uint8_t* bytes() const { return tail.get() + kWindowSize; }
+  const uint16_t* symbols() const { return head + kWindowSize; }
+  const uint8_t* bytes() const { return tail + kWindowSize; }
 };
 
 // Room for one piece, in bytes: a marked symbol takes two, a plain byte one.
@@ -65,10 +72,11 @@ struct PieceRoom {
 // input running out, or the data going wrong after two whole blocks, end the
 // piece early, after the last whole block. False when no start is found, the
 // first block alone needs more room than `room`, or `cancel` is set. The piece's
-// buffers are used again when they are large enough.
+// buffers are used again when they are large enough. `exact`: `searchFrom` is
+// known to be where a block begins, whatever its kind.
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece);
+                       MarkedPiece& piece, bool exact = false);
 
 // Decodes from `startBit` of `in` with the window known (its last `windowSize`
 // bytes, at most kWindowSize), until a block ends at or after `stopBit` or the

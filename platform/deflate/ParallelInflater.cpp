@@ -144,26 +144,54 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
 }
 
 struct Job {
-  enum State { kQueued, kRunning, kTaken, kNone };
+  // kAsked: the window at `askedStart` is given to a piece still decoding,
+  // whose worker fills the head itself if the piece starts there.
+  enum State { kQueued, kRunning, kTaken, kNone, kAsked };
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
+  uint64_t stop = 0;  // the file bit the piece should end at or after, at a block's end
+  // Decoded from a known block start, `startBit` bits past `base`: the
+  // stream's, or where the piece before is known to end when the start found
+  // was another; with the window too (`knownSize` bytes of it) when that is known.
+  bool exact = false;
+  bool decodeKnown = false;
+  uint64_t startBit = 0;
+  size_t knownSize = kWindowSize;
   std::atomic<int> state{kQueued};
   std::future<int> done;
   bool ok = false;
   MarkedPiece piece;
   // Kept from job to job with the piece's buffers: fresh pages cost more than
   // decoding into pages already there.
-  std::unique_ptr<uint8_t[]> in;
-  size_t inSize = 0;
+  std::unique_ptr<uint8_t[], Unmap> in;
   // The head's markers filled by a worker from the piece before's last 32 KiB,
   // taken only if that is the window when the piece is handed on.
   std::atomic<int> fillState{kNone};
+  uint64_t askedStart = 0;
   std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
-  bool windowKnown = false;  // as far as the pieces before tell
+  bool windowKnown = false;  // the real window, found along pieces that follow each other
   uint8_t window[kWindowSize];
 };
+
+void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
+            PieceRoom room, const std::atomic<bool>& cancel) {
+  const size_t size =
+      static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, j->stop / 8 - j->base + margin));
+  if (MapBytes(size, j->in) == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
+  const uint64_t stopBit = j->stop - j->base * 8;
+  if (!j->exact) {
+    const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
+    j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, cancel, j->piece);
+  } else if (j->decodeKnown) {
+    j->ok = DecodeKnownPiece(j->in.get(), size, j->startBit, stopBit,
+                             j->window + kWindowSize - j->knownSize, j->knownSize, room, j->piece);
+  } else {
+    j->ok = DecodeMarkedPiece(j->in.get(), size, j->startBit, j->startBit + 1, stopBit, room,
+                              cancel, j->piece, true);
+  }
+}
 
 // The last 32 KiB a decoded piece makes, its markers filled from its own window
 // (or its head already filled): the window of the piece after it. False when
@@ -189,7 +217,7 @@ bool WindowAfter(const Job& job, uint8_t* window) {
 // Makes the head's bytes where its symbols were (byte i over the first half of
 // symbol i, which is read before), from a whole window; their CRC-32.
 uint32_t FillHead(MarkedPiece& piece, const uint8_t* window) {
-  uint16_t* symbols = piece.head.get() + kWindowSize;
+  uint16_t* symbols = piece.head + kWindowSize;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(symbols);
   for (size_t i = 0; i < piece.headSize; ++i) {
     const uint16_t v = symbols[i];
@@ -234,14 +262,15 @@ bool Matches(const Job& job, uint64_t bit) {
 
 }  // namespace
 
-bool ParallelInflateAvailable() {
-  // Off unless asked for: a piece decoded with its window unknown costs three
-  // to five times the serial decoder's time per byte, and on the shared 8-core
-  // machine it was measured on it never beat the serial road (bench/).
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (asked == nullptr || std::strcmp(asked, "1") != 0) return false;
+uint64_t ParallelInflateMinimum() {
   cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+  const unsigned cores =
+      sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
+  if (asked != nullptr && std::strcmp(asked, "1") == 0)
+    return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
+  return cores >= kParallelCores ? kParallelMinimum : UINT64_MAX;
 }
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
@@ -266,9 +295,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
   } cancelOnExit{cancel};
-  // One piece for each worker, and one more ready for the first to finish.
-  const size_t inFlight = workers.window() / 2 + 1;
-  uint64_t nextIndex = 1;
+  // One piece for each worker: with the reading thread's own, each worker's
+  // share of memory stays within 16 MB.
+  const size_t inFlight = std::max<size_t>(2, workers.window() / 2);
+  uint64_t nextIndex = 0;
   const auto ready = [](const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
@@ -281,43 +311,107 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     job->fillState.compare_exchange_strong(queued, Job::kTaken);
     retired.push_back(std::move(job));
   };
-  // Windows go from piece to piece as soon as each is decoded, and with its
-  // window a piece's markers are filled by a worker, so this thread mostly only
-  // hands bytes on. A window so found is taken only if it is the real one when
-  // the piece is handed on.
-  auto fillAhead = [&] {
-    if (jobs.empty()) return;
-    Job& front = *jobs.front();
-    if (!front.windowKnown && front.fillState == Job::kNone &&
-        output->windowSize() == kWindowSize) {
-      std::memcpy(front.window, output->window(), kWindowSize);
-      front.windowKnown = true;
-    }
+  // Windows go from piece to piece as soon as each is decoded, along pieces
+  // each of which starts where the one before ends, beginning where this
+  // thread has come to; with its window a piece's markers are filled by a
+  // worker, so this thread mostly only hands bytes on. A piece that starts
+  // elsewhere (a false start found, or the piece before ended early) is
+  // decoded again by a worker from where it should start.
+  std::unique_ptr<uint8_t[]> pending(new (std::nothrow) uint8_t[kWindowSize]);
+  if (pending == nullptr) return ParallelOutcome::kGaveUp;
+  // A piece decoded again, or filled, is soon waited for: it goes first.
+  auto submitJob = [&](Job* j, bool first) {
+    auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel] {
+      int queued = Job::kQueued;
+      if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
+      RunJob(j, fd, fileSize, pieceSize, margin, room, cancel);
+      // The window came while decoding: the head is filled here, at once,
+      // rather than after the reading thread has seen the piece done.
+      int asked = Job::kAsked;
+      if (j->ok && j->piece.headSize > 0 &&
+          j->fillState.compare_exchange_strong(asked, Job::kRunning)) {
+        if (Matches(*j, j->askedStart)) {
+          j->headCrc = FillHead(j->piece, j->window);
+          j->headFilled = true;
+        } else {
+          j->fillState = Job::kAsked;
+        }
+      }
+      return 0;
+    };
+    j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
+  };
+  auto repair = [&](Job& job, uint64_t from, const uint8_t* window) {
+    job.exact = true;
+    job.knownSize = kWindowSize;
+    job.base = from / 8;
+    job.startBit = from % 8;
+    job.ok = false;
+    job.state = Job::kQueued;
+    job.fillState = Job::kNone;
+    job.headFilled = false;
+    job.windowKnown = job.decodeKnown = window != nullptr;
+    if (window != nullptr) std::memcpy(job.window, window, kWindowSize);
+    submitJob(&job, true);
+  };
+  auto fillAhead = [&](uint64_t index, uint64_t from) {
+    if (jobs.empty() || jobs.front()->index != index) return;
+    uint64_t expect = from;
+    bool windowTrue = output->windowSize() == kWindowSize;
+    const uint8_t* source = output->window();
     for (size_t i = 0; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
-      if (!ready(job.done)) break;
-      if (i + 1 < jobs.size() && job.ok && !jobs[i + 1]->windowKnown) {
-        Job& next = *jobs[i + 1];
-        // Before this piece's symbols are filled where they are, or after.
-        const bool plainEnd = job.piece.tailSize >= kWindowSize;
-        const bool filled = job.fillState != Job::kNone && ready(job.filled) && job.headFilled;
-        if (plainEnd || (job.windowKnown && (job.fillState == Job::kNone || filled)))
-          next.windowKnown = WindowAfter(job, next.window);
+      if (!ready(job.done)) {
+        int none = Job::kNone;
+        if (windowTrue && !job.windowKnown && expect < job.stop) {
+          std::memcpy(job.window, source, kWindowSize);
+          job.askedStart = expect;
+          job.windowKnown = true;
+          job.fillState.compare_exchange_strong(none, Job::kAsked);
+        }
+        break;
       }
-      if (job.fillState != Job::kNone || !job.windowKnown) continue;
-      if (!job.ok || job.piece.headSize == 0) {
-        job.fillState = Job::kTaken;
-        continue;
+      if (expect >= job.stop) continue;
+      if (!job.ok || !Matches(job, expect)) {
+        if (!job.exact && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
+        break;
       }
-      job.fillState = Job::kQueued;
-      Job* j = &job;
-      job.filled = workers.Submit([j] {
-        int queued = Job::kQueued;
-        if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
-        j->headCrc = FillHead(j->piece, j->window);
-        j->headFilled = true;
-        return 0;
-      });
+      if (!job.windowKnown && windowTrue) {
+        std::memcpy(job.window, source, kWindowSize);
+        job.windowKnown = true;
+      }
+      if (job.windowKnown && (job.fillState == Job::kNone || job.fillState == Job::kAsked)) {
+        if (job.piece.headSize == 0) {
+          job.fillState = Job::kTaken;
+        } else {
+          job.fillState = Job::kQueued;
+          Job* j = &job;
+          job.filled = workers.SubmitFirst([j] {
+            int queued = Job::kQueued;
+            if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
+            j->headCrc = FillHead(j->piece, j->window);
+            j->headFilled = true;
+            return 0;
+          });
+        }
+      }
+      if (job.piece.final) break;
+      expect = job.base * 8 + job.piece.endBit;
+      // Out of room: this thread decodes on to a block's end past the stop.
+      if (expect < job.stop) break;
+      // The window after it, unless the next piece has it already.
+      if (i + 1 < jobs.size() && jobs[i + 1]->windowKnown) {
+        windowTrue = true;
+        source = jobs[i + 1]->window;
+      } else if (job.piece.tailSize >= kWindowSize) {
+        windowTrue = true;
+        source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
+      } else {
+        const bool settled = job.fillState == Job::kTaken ||
+                             (ready(job.filled) && job.headFilled);
+        windowTrue = job.windowKnown && settled && WindowAfter(job, pending.get());
+        source = pending.get();
+      }
     }
   };
 
@@ -326,7 +420,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // is left to this thread.
   unsigned joined = 0, missed = 0;
   auto submit = [&] {
-    while (jobs.size() < inFlight && nextIndex < pieces && missed <= joined + 4) {
+    // A few pieces first, more as they join: fresh memory is dear, and a
+    // stream whose pieces keep failing is left to this thread early.
+    const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
+    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4) {
       std::unique_ptr<Job> job;
       for (auto at = retired.begin(); at != retired.end(); ++at) {
         if (ready((*at)->done) && ready((*at)->filled)) {
@@ -351,22 +448,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->filled = std::future<int>();
       job->headFilled = false;
       job->windowKnown = false;
-      Job* j = job.get();
-      j->done = workers.Submit([j, fd, fileSize, pieceSize, margin, room, &cancel] {
-        int queued = Job::kQueued;
-        if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
-        const size_t size =
-            static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, pieceSize + margin));
-        if (j->inSize < size) {
-          j->in.reset(new (std::nothrow) uint8_t[size]);
-          j->inSize = j->in != nullptr ? size : 0;
-        }
-        if (j->in == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return 0;
-        const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-        j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, pieceSize * 8, room, cancel,
-                                  j->piece);
-        return 0;
-      });
+      job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
+      // The first piece starts where the stream does, with no window.
+      job->exact = job->decodeKnown = nextIndex == 0;
+      job->startBit = 0;
+      job->knownSize = nextIndex == 0 ? 0 : kWindowSize;
+      submitJob(job.get(), false);
       jobs.push_back(std::move(job));
       ++nextIndex;
     }
@@ -394,9 +481,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       retire(std::move(jobs.front()));
       jobs.pop_front();
     }
-    nextIndex = std::max(nextIndex, index + 1);
+    if (bit > start * 8) nextIndex = std::max(nextIndex, index + 1);
     submit();
-    fillAhead();
+    fillAhead(index, bit);
     if (!jobs.empty() && jobs.front()->index == index) {
       std::unique_ptr<Job> job = std::move(jobs.front());
       jobs.pop_front();
@@ -406,9 +493,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (begun) job->done.wait();
       bool joins = begun && job->ok && Matches(*job, bit);
       if (joins) {
-        int queued = Job::kQueued;
-        if (!job->fillState.compare_exchange_strong(queued, Job::kTaken) &&
-            job->fillState == Job::kRunning)
+        // A fill already asked for is left to the worker that takes it: this
+        // thread's time is the one all the others wait on.
+        // One filled by its decoding worker is whole already.
+        if ((job->fillState == Job::kQueued || job->fillState == Job::kRunning) &&
+            job->filled.valid())
           job->filled.wait();
         // Filled from a window that turned out not to be this one: its
         // symbols are gone, so the piece is decoded here.
@@ -439,17 +528,23 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       submit();
     }
     // Here, with the window known: our own decoder first, zlib's where it
-    // cannot go on (a block larger than its room, data it refuses).
+    // cannot go on (a block larger than its room, data it refuses). It stops
+    // where the next piece was decoded again from, a block's start it knows.
+    uint64_t stopAt = stopBit;
+    if (!jobs.empty() && jobs.front()->index == index + 1 && jobs.front()->exact) {
+      const uint64_t next = jobs.front()->base * 8 + jobs.front()->startBit;
+      if (next > bit && next < stopAt) stopAt = next;
+    }
     const uint64_t from = bit / 8;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(
-        fileSize - from, (stopBit == UINT64_MAX ? 0 : stopBit / 8 - from) + margin));
+        fileSize - from, (stopAt == UINT64_MAX ? 0 : stopAt / 8 - from) + margin));
     if (in == nullptr || inSize < want) {
       in.reset(new (std::nothrow) uint8_t[want]);
       inSize = in != nullptr ? want : 0;
     }
     if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
         DecodeKnownPiece(in.get(), want, bit - from * 8,
-                         stopBit == UINT64_MAX ? UINT64_MAX : stopBit - from * 8,
+                         stopAt == UINT64_MAX ? UINT64_MAX : stopAt - from * 8,
                          output->window(), output->windowSize(), room, piece)) {
       int code = 0;
       *position = from + piece.endBit / 8;
@@ -462,7 +557,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     uint64_t endBit = 0;
     int code = 0;
     const SegmentEnd end =
-        DecodeSerially(fd, fileSize, bit, stopBit, *output, position, &endBit, &code);
+        DecodeSerially(fd, fileSize, bit, stopAt, *output, position, &endBit, &code);
     if (end == SegmentEnd::kSinkStopped) return stopped(code);
     if (end == SegmentEnd::kBad) return gaveUp();
     bit = endBit;

@@ -25,8 +25,14 @@ struct ParallelResult {
 // Packed bytes per piece.
 constexpr uint64_t kParallelPiece = 1u << 20;
 
-// Streams shorter than this stay on the serial road: there is too little to share.
-constexpr uint64_t kParallelMinimum = 8u << 20;
+// Streams shorter than these stay on the serial road: there is too little to
+// share for the memory the pieces take. The smaller one when asked for.
+constexpr uint64_t kParallelMinimum = 32u << 20;
+constexpr uint64_t kParallelAskedMinimum = 8u << 20;
+
+// Usable cores from which the parallel road is taken unasked: a piece decoded
+// with its window unknown costs about three times the serial decoder's time.
+constexpr unsigned kParallelCores = 6;
 
 enum class ParallelOutcome {
   kDone,     // the stream ended; `result` tells where, with its CRC and size
@@ -34,9 +40,10 @@ enum class ParallelOutcome {
   kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
 };
 
-// True when BRONTAL_PARALLEL_INFLATE=1 asks for it and this process has more
-// than one usable core.
-bool ParallelInflateAvailable();
+// The packed size from which a stream is decoded in parallel; UINT64_MAX for
+// never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
+// cores, =0 never; unset, it is taken with kParallelCores.
+uint64_t ParallelInflateMinimum();
 
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
 // `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call

@@ -220,6 +220,22 @@ void GzipReader::SeekTo(uint64_t offset) {
   pos_ = end_ = 0;
 }
 
+bool GzipReader::ShrinksEnough(RawInflater& inflater) {
+  const uint64_t dataStart = position();
+  constexpr int kEnough = -100;
+  uint64_t made = 0;
+  bool shrinks = false;
+  InflateMember(inflater, [&](const uint8_t*, size_t size) {
+    made += size;
+    const uint64_t packed = position() - dataStart;
+    if (packed < kJudgedPacked) return static_cast<int>(AR_OK);
+    shrinks = made >= packed * 5 / 4 && made <= packed * kMostShrink;
+    return kEnough;
+  });
+  SeekTo(dataStart);
+  return shrinks;
+}
+
 int GzipReader::InflateMemberParallel(RawInflater& inflater,
                                       const std::function<int(const uint8_t*, size_t)>& sink) {
   const uint64_t dataStart = position();
@@ -272,16 +288,17 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
   // Parallel decoding pays only for long members: once a member proves short,
   // the rest of the file is read serially.
-  bool parallel = rawinflate::ParallelInflateAvailable();
+  const uint64_t minimum = rawinflate::ParallelInflateMinimum();
+  bool parallel = minimum != UINT64_MAX;
   int rc = AR_OK;
   do {
     GzipHeader header;
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
     const uint64_t dataStart = position();
-    if (parallel && fileSize_ - dataStart >= rawinflate::kParallelMinimum) {
+    if (parallel && fileSize_ - dataStart >= minimum && ShrinksEnough(inflater)) {
       rc = InflateMemberParallel(inflater, sink);
-      parallel = position() - dataStart >= rawinflate::kParallelMinimum;
+      parallel = position() - dataStart >= minimum;
     } else {
       rc = InflateMember(inflater, sink);
     }

@@ -72,10 +72,7 @@ Reading Read(const Bytes& file, bool parallel, bool list = false) {
       ::testing::TempDir() + "/parallel-read-" + std::to_string(getpid()) + ".gz";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  if (parallel)
-    setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
-  else
-    unsetenv("BRONTAL_PARALLEL_INFLATE");
+  setenv("BRONTAL_PARALLEL_INFLATE", parallel ? "1" : "0", 1);
   Reading reading;
   gtkit::GzipReader reader;
   EXPECT_EQ(reader.Open(path), AR_OK);
@@ -99,7 +96,9 @@ Bytes LongMember(uint32_t seed, size_t flushEvery = 0) {
 TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
   const Bytes single = LongMember(1);
   Bytes several = LongMember(2, 100000);
-  for (const Bytes& small : {GzipMember({}, 6), GzipMember({'x'}, 9), LongMember(3)})
+  // Empty, one byte, long, and long but of noise (left to one thread).
+  for (const Bytes& small : {GzipMember({}, 6), GzipMember({'x'}, 9), LongMember(3),
+                             GzipMember(Sample(0, 9 << 20, 5), 6)})
     several.insert(several.end(), small.begin(), small.end());
   for (const Bytes* file : {&single, static_cast<const Bytes*>(&several)}) {
     const Reading serial = Read(*file, false);
@@ -111,7 +110,7 @@ TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
     EXPECT_EQ(parallel.wholeSize, serial.out.size());
     EXPECT_EQ(parallel.wholeCrc,
               crc32(0, serial.out.data(), static_cast<uInt>(serial.out.size())));
-    EXPECT_EQ(parallel.members, file == &single ? 1u : 4u);
+    EXPECT_EQ(parallel.members, file == &single ? 1u : 5u);
   }
 }
 
