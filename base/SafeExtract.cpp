@@ -127,13 +127,19 @@ std::shared_ptr<const SafeFolder> MakeSafeFolder(int fd) {
   return std::make_shared<const SafeFolder>(fd, BitsAtCreation(fd));
 }
 
+// Read once: a call per file adds up over many small files.
+bool RunsAsRoot() {
+  static const bool root = geteuid() == 0;
+  return root;
+}
+
 // The bits an entry stored as `mode` gets, as the tool the extractor follows gives them.
 mode_t RestoredBits(mode_t mode, SafeExtractor::Modes modes, bool folder) {
   switch (modes) {
     case SafeExtractor::Modes::AsUnzip:
       return mode & 0777;
     case SafeExtractor::Modes::AsTar:
-      if (geteuid() == 0) return mode & 07777;
+      if (RunsAsRoot()) return mode & 07777;
       return mode & 0777 & ~ProcessUmask();
     case SafeExtractor::Modes::LessUmask:
     default:
