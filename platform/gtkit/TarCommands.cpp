@@ -348,7 +348,7 @@ int TarInformation(ExtractCommand& command) {
   TarReader reader;
   int rc = reader.Open(command.archivePath, TarReader::Reading::Listing);
   if (rc != AR_OK) return rc;
-  const bool wanted = command.tarEntries != nullptr || command.tarEntry != nullptr;
+  bool wanted = command.tarEntries != nullptr || command.tarEntry != nullptr;
   int64_t count = 0;
   TarInfo info;
   // Entries written together share a time: its text is made once.
@@ -358,6 +358,11 @@ int TarInformation(ExtractCommand& command) {
   while ((rc = reader.NextListed(&entry)) == AR_OK) {
     ++count;
     if (!wanted) continue;
+    if (command.tarEntries != nullptr && command.tarEntries->size() >= command.tarEntriesAtMost) {
+      std::vector<TarInfo>().swap(*command.tarEntries);
+      wanted = false;
+      continue;
+    }
     info.name = std::move(entry.name);
     info.time = entry.time;
     if (!dated || info.time != datedTime) {
