@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -103,6 +104,31 @@ constexpr uint64_t kSmallFile = 128 * 1024;
 constexpr uint64_t kRunSpan = 1024 * 1024;  // archive bytes one run reads at most
 constexpr size_t kRunFiles = 32;
 
+// The buffers runs read the archive into, kept for the next runs while the
+// extraction lasts: as many as runs ever read at once.
+class RunBuffers {
+ public:
+  std::unique_ptr<char[]> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<char[]> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    return std::unique_ptr<char[]>(new char[kRunSpan]);
+  }
+  void Give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<char[]>> free_;
+};
+
 // Files handed on together to one worker, which writes them in entry order.
 struct Job {
   struct File {
@@ -131,15 +157,14 @@ struct Job {
     return rc != AR_OK ? rc : f.file->Close(f.mtime, f.mode);
   }
 
-  void Run(int source) {
+  void Run(int source, RunBuffers& buffers) {
     results.assign(files.size(), AR_OK);
     const uint64_t from = files.front().offset;
     const uint64_t size = span();
     bool whole = false;
-    // Each worker keeps one buffer for the runs it writes.
-    thread_local std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char[]> buffer;
     if (files.size() > 1 || files.front().length <= kSmallFile) {
-      if (buffer == nullptr) buffer.reset(new char[kRunSpan]);
+      buffer = buffers.Take();
       uint64_t got = 0;
       while (got < size) {
         const ssize_t n = pread(source, buffer.get() + got, static_cast<size_t>(size - got),
@@ -155,6 +180,7 @@ struct Job {
     for (size_t i = 0; i < files.size(); ++i)
       results[i] = WriteOne(files[i], whole ? buffer.get() + (files[i].offset - from) : nullptr,
                             source);
+    if (buffer != nullptr) buffers.Give(std::move(buffer));
   }
 };
 
@@ -247,8 +273,9 @@ class TarExtraction {
     const int fd = reader_.fd();  // the reader passes over the data next
     job->submitted = true;
     ++running_;
-    job->done = workers_.Submit([job, fd] {
-      job->Run(fd);
+    RunBuffers* buffers = &buffers_;
+    job->done = workers_.Submit([job, fd, buffers] {
+      job->Run(fd, *buffers);
       return AR_OK;
     });
   }
@@ -270,6 +297,9 @@ class TarExtraction {
     Job& job = *first.job;
     if (!job.submitted) SubmitOpen();  // the run being gathered
     if (!job.finished) {
+      while (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+             workers_.RunQueued()) {
+      }
       job.done.get();
       job.finished = true;
       --running_;
@@ -339,6 +369,7 @@ class TarExtraction {
   std::shared_ptr<Job> open_;  // the run being gathered, not yet handed on
   size_t running_ = 0;         // jobs handed on and not yet waited for
   PlacesInFlight places_;
+  RunBuffers buffers_;
   WorkerThreads workers_;
 };
 
