@@ -56,23 +56,35 @@ void Stamp(int fd, const std::optional<EntryTime>& mtime, const std::optional<mo
 
 void FolderStamps::Apply(int rootFd) {
   if (nodes_.size() > 1 && rootFd >= 0) {
+    // The first few folders above the one open are held open, so going back up
+    // to them costs nothing; above those, ".." is checked to lead back to each.
+    constexpr size_t kHeldLevels = 8;
+    std::vector<int> held;  // per level above: its descriptor, or -1 when let go
+    std::vector<struct stat> above;  // the folders let go, outermost first
     int fd = dup(rootFd);
-    // The folders above the one open, to check that ".." leads back to each.
-    std::vector<struct stat> above;
     uint32_t node = 0;
     uint32_t next = nodes_[0].firstChild;  // the child to enter next
     while (fd >= 0) {
       if (next != kNone) {
         const int child = openat(fd, nodes_[next].name.c_str(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat here;
-        if (child < 0 || fstat(fd, &here) != 0) {
-          if (child >= 0) close(child);
+        if (child < 0) {
           next = nodes_[next].nextSibling;
           continue;
         }
-        above.push_back(here);
-        close(fd);
+        if (held.size() < kHeldLevels) {
+          held.push_back(fd);
+        } else {
+          struct stat here;
+          if (fstat(fd, &here) != 0) {
+            close(child);
+            next = nodes_[next].nextSibling;
+            continue;
+          }
+          above.push_back(here);
+          held.push_back(-1);
+          close(fd);
+        }
         fd = child;
         node = next;
         next = nodes_[node].firstChild;
@@ -80,16 +92,25 @@ void FolderStamps::Apply(int rootFd) {
       }
       if (node == 0) break;
       Stamp(fd, nodes_[node].mtime, nodes_[node].mode);
-      const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      struct stat there;
-      close(fd);
-      fd = up;
-      if (up < 0 || fstat(up, &there) != 0 || !SameFile(there, above.back())) break;
-      above.pop_back();
+      const int parent = held.back();
+      held.pop_back();
+      if (parent >= 0) {
+        close(fd);
+        fd = parent;
+      } else {
+        const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat there;
+        close(fd);
+        fd = up;
+        if (up < 0 || fstat(up, &there) != 0 || !SameFile(there, above.back())) break;
+        above.pop_back();
+      }
       next = nodes_[node].nextSibling;
       node = nodes_[node].parent;
     }
     if (fd >= 0) close(fd);
+    for (const int open : held)
+      if (open >= 0) close(open);
   }
   nodes_.resize(1);
   nodes_[0] = Node();

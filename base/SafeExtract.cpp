@@ -21,7 +21,8 @@
 // A folder reached without following links. Files being written in it share
 // it, so it stays open until the last of them is finished, on whatever thread.
 struct SafeFolder {
-  SafeFolder(int descriptor, bool exactBits) : fd(descriptor), bitsAtCreation(exactBits) {}
+  SafeFolder(int descriptor, bool exactBits, bool exactNames)
+      : fd(descriptor), bitsAtCreation(exactBits), namesExact(exactNames) {}
   ~SafeFolder() { close(fd); }
   SafeFolder(const SafeFolder&) = delete;
   SafeFolder& operator=(const SafeFolder&) = delete;
@@ -29,6 +30,8 @@ struct SafeFolder {
   // Whether a file made here gets exactly the permission bits it is made with,
   // less the umask, so nothing needs setting afterwards.
   const bool bitsAtCreation;
+  // Whether names here are told apart byte for byte (NamesCompareExactly).
+  const bool namesExact;
 };
 
 namespace {
@@ -107,8 +110,8 @@ bool OnUsualLocalFileSystem(int folderFd) {
 // Whether names in the folder are told apart byte for byte: no case folding,
 // no normalising, no short aliases. Only there does a name this run never gave
 // out name nothing this run made.
-bool NamesCompareExactly(int folderFd) {
-  if (!OnUsualLocalFileSystem(folderFd)) return false;
+bool NamesCompareExactly(int folderFd, bool usual) {
+  if (!usual) return false;
   // A folder made inside a case-folding one folds case too.
   int flags = 0;
   return ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
@@ -117,14 +120,22 @@ bool NamesCompareExactly(int folderFd) {
 // Whether the bits a file is made with in this folder are the ones it keeps:
 // on the usual local file systems, unless a default ACL of the folder decides
 // them in place of the umask.
-bool BitsAtCreation(int folderFd) {
-  if (!OnUsualLocalFileSystem(folderFd)) return false;
+bool BitsAtCreation(int folderFd, bool usual) {
+  if (!usual) return false;
   return fgetxattr(folderFd, "system.posix_acl_default", nullptr, 0) < 0 &&
          (errno == ENODATA || errno == EOPNOTSUPP);
 }
 
 std::shared_ptr<const SafeFolder> MakeSafeFolder(int fd) {
-  return std::make_shared<const SafeFolder>(fd, BitsAtCreation(fd));
+  const bool usual = OnUsualLocalFileSystem(fd);
+  return std::make_shared<const SafeFolder>(fd, BitsAtCreation(fd, usual),
+                                            NamesCompareExactly(fd, usual));
+}
+
+// Read once: a call per file adds up over many small files.
+bool RunsAsRoot() {
+  static const bool root = geteuid() == 0;
+  return root;
 }
 
 // The bits an entry stored as `mode` gets, as the tool the extractor follows gives them.
@@ -133,7 +144,7 @@ mode_t RestoredBits(mode_t mode, SafeExtractor::Modes modes, bool folder) {
     case SafeExtractor::Modes::AsUnzip:
       return mode & 0777;
     case SafeExtractor::Modes::AsTar:
-      if (geteuid() == 0) return mode & 07777;
+      if (RunsAsRoot()) return mode & 07777;
       return mode & 0777 & ~ProcessUmask();
     case SafeExtractor::Modes::LessUmask:
     default:
@@ -246,14 +257,25 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
   int at = -1;  // the folder reached so far, when it is not `start`
   auto atFd = [&] { return at >= 0 ? at : start->fd; };
   size_t firstMade = std::string::npos;  // where the folders this walk made begin
+  // A folder made here takes the file system, default ACL and case folding of
+  // the one it is made in: while the walk makes folders from `start`, what
+  // `start` was found to be holds for them too, and nothing is in them yet.
+  bool likeStart = true;
+  bool madeLast = false;
+  const std::unordered_set<std::string>* startNames = MadeNames(start.get());
   int rc = AR_OK;
   size_t pos = from;
   while (pos < path.size()) {
     const size_t end = path.find('/', pos);
     const std::string part = path.substr(pos, end - pos);
-    int next = openat(atFd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // In a folder this run made, a name it never gave out is not there yet.
+    const bool absent = pos == from ? startNames != nullptr && startNames->count(part) == 0
+                                    : madeLast;
+    int next = -1;
+    if (!absent)
+      next = openat(atFd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     bool madeNow = false;
-    if (next < 0 && errno == ENOENT) {
+    if (next < 0 && (absent || errno == ENOENT)) {
       madeNow = mkdirat(atFd(), part.c_str(), 0777) == 0;
       if (!madeNow && errno != EEXIST) {
         rc = WriteErrorCode(errno);
@@ -269,6 +291,8 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
       break;
     }
     if (madeNow && firstMade == std::string::npos) firstMade = pos;
+    likeStart = likeStart && madeNow;
+    madeLast = madeNow;
     if (pos == from) NoteMade(start.get(), part);
     CloseFd(at);
     at = next;
@@ -280,7 +304,9 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     return rc;
   }
 
-  auto reached = MakeSafeFolder(at);
+  auto reached = likeStart ? std::make_shared<const SafeFolder>(at, start->bitsAtCreation,
+                                                               start->namesExact)
+                           : MakeSafeFolder(at);
   // Each one costs a descriptor: past this many the cache starts over (those in
   // use by files being written stay open until the files are done).
   constexpr size_t kMostFolders = 128;
@@ -292,7 +318,7 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
   if (firstMade != std::string::npos) {
     lastWalkMade_ = {path, firstMade};
     // Only a folder made together with everything in it can skip looks for names.
-    if (NamesCompareExactly(reached->fd))
+    if (reached->namesExact)
       made_.emplace(reached.get(), std::unordered_set<std::string>());
   }
   *folder = std::move(reached);

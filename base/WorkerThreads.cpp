@@ -58,6 +58,18 @@ std::future<int> WorkerThreads::Queue(std::function<int()> job, bool first) {
   return done;
 }
 
+bool WorkerThreads::RunQueued() {
+  std::packaged_task<int()> task;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  task();
+  return true;
+}
+
 void WorkerThreads::Work() {
   while (true) {
     std::packaged_task<int()> task;

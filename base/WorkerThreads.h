@@ -21,6 +21,10 @@ class WorkerThreads {
   std::future<int> Submit(std::function<int()> job);
   // Ahead of every job still waiting: for one the caller is about to wait on.
   std::future<int> SubmitFirst(std::function<int()> job);
+  // Runs the oldest job still queued on the calling thread, so a thread that
+  // must wait for a job works meanwhile rather than sleep (on a busy machine a
+  // sleeping thread waits long to run again). False when none is queued.
+  bool RunQueued();
   // Jobs worth keeping in flight so no worker waits for the next one.
   size_t window() const { return threads_.empty() ? 1 : 2 * threads_.size(); }
 

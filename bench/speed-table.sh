@@ -129,6 +129,7 @@ PY
 zip -qr small.zip small
 zip -qr big.zip big
 tar cf tree.tar tree
+tar cf small.tar small
 gzip -6 -c tree.tar > tree.tgz
 
 # A busy machine: loops that keep the cores this script may use busy.
@@ -166,6 +167,9 @@ fi
 if wanted tar; then
   row "list the tar" "tar tf" -- "$ours" list tree.tar -- tar tf tree.tar
   row "extract the tar" "tar xf" -- "$ours" extract tree.tar out -- tar xf tree.tar -C out
+  # The 20,000 small files: the cost per entry, which the big tree hides.
+  row "extract a tar of 20,000 files of ~340 bytes" "tar xf" \
+    -- "$ours" extract small.tar out -- tar xf small.tar -C out
 fi
 
 # LHA, ARJ, CAB -----------------------------------------------------------------

@@ -433,6 +433,31 @@ TEST(SafeExtract, FolderStampsComeAfterTheirContents) {
   chmod((box.dest / "top/shut").c_str(), 0755);  // so the sandbox can go
 }
 
+TEST(SafeExtract, FolderStampsReachFoldersAtEveryDepth) {
+  // Deep and shallow folders, siblings after a deep branch: each gets its own time.
+  Sandbox box;
+  std::vector<std::string> folders;
+  {
+    SafeExtractor x(box.dest, 3, nullptr);
+    std::string path = "f0";
+    for (int depth = 1; depth <= 20; ++depth) {
+      folders.push_back(path);
+      folders.push_back(path + "-side");
+      path += "/f" + std::to_string(depth);
+    }
+    EXPECT_EQ(Extract(x, path + "/leaf.txt", "leaf"), AR_OK);
+    for (size_t i = 0; i < folders.size(); ++i)
+      ASSERT_EQ(x.MakeFolder(folders[i], EntryTime(1400000000 + static_cast<int64_t>(i), 0), 0750),
+                AR_OK);
+  }
+  for (size_t i = 0; i < folders.size(); ++i) {
+    struct stat st {};
+    ASSERT_EQ(stat((box.dest / folders[i]).c_str(), &st), 0) << folders[i];
+    EXPECT_EQ(st.st_mtim.tv_sec, 1400000000 + static_cast<int64_t>(i)) << folders[i];
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << folders[i];
+  }
+}
+
 TEST(SafeExtract, FailedWalkLeavesNoFoldersItMadeForNothing) {
   // A name no file system takes, below folders made for it: they go again;
   // a folder that was there before stays.

@@ -272,6 +272,8 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
     const bool stamped = stat(path.c_str(), &probed.stamp) == 0;
     command.function = gtkit::kTarInformation;
     command.tarEntries = &probed.entries;
+    // Past a bound, holding the entries costs more than reading their headers again.
+    command.tarEntriesAtMost = kProbedEntriesAtMost;
     rc = gtkit::RunExtractCommand(command);
     probed.result = rc;
     probed.count = command.returnedCount;
@@ -280,7 +282,8 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
     if ((rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF) && command.returnedCount > 0) rc = AR_OK;
     lastEntryCount_ = rc == AR_OK ? command.returnedCount : -1;
     if (entryCount != nullptr) *entryCount = static_cast<unsigned>(lastEntryCount_);
-    if (rc == AR_OK && stamped) probed_ = std::move(probed);
+    const bool whole = probed.entries.size() == static_cast<size_t>(command.returnedCount);
+    if (rc == AR_OK && stamped && whole) probed_ = std::move(probed);
   }
   return rc == AR_OK;
 }

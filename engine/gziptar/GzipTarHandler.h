@@ -57,7 +57,9 @@ class GzipTarHandler final : public IFormatHandler {
   int overwriteMode_ = 0;  // 0 ask, 2 skip all, 3 overwrite all
   int overwriteReply_ = 0;
   // The probe reads every tar header to count them; the listing that follows
-  // takes what it read instead of reading the archive again.
+  // takes what it read instead of reading the archive again, when the archive
+  // holds at most this many entries (memory stays bounded; a bigger one is read again).
+  static constexpr size_t kProbedEntriesAtMost = 4096;
   struct ProbedTar {
     std::string path;
     struct stat stamp {};

@@ -128,6 +128,8 @@ struct ExtractCommand {
   bool recurse = true;
   GzipInfo* gzipInfo = nullptr;
   std::vector<TarInfo>* tarEntries = nullptr;
+  // Past this many entries tarEntries is emptied and the rest only counted.
+  size_t tarEntriesAtMost = SIZE_MAX;
   TarEntryCallback tarEntry = nullptr;  // instead of tarEntries: nothing is held
   void* tarEntryData = nullptr;
   std::string* comment = nullptr;

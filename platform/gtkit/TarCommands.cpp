@@ -1,13 +1,17 @@
 // The tar commands of the extraction half: information, extract and test.
 #include <archive.h>
 #include <archive_entry.h>
+#include <errno.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "EntryFilter.h"
@@ -55,7 +59,132 @@ bool OutputFailure(int rc) {
   return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL;
 }
 
-// Files whose data lies as one run of the archive are copied on workers; the
+// The places files on their way are written to, and the folders that hold them:
+// an entry that would write or make something where one of them still goes waits
+// for it, so a name met again is asked about once the earlier file is in place.
+class PlacesInFlight {
+ public:
+  void Add(const std::string& target) { Change(target, 1); }
+  void Remove(const std::string& target) { Change(target, -1); }
+  // Whether `target` is such a place, lies below one, or holds one.
+  bool Touches(const std::string& target) const {
+    if (counts_.empty()) return false;
+    if (counts_.count(target) != 0) return true;
+    for (size_t slash = target.find('/'); slash != std::string::npos;
+         slash = target.find('/', slash + 1)) {
+      const auto found = counts_.find(target.substr(0, slash));
+      if (found != counts_.end() && found->second.files != 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Count {
+    int files = 0;  // files on their way to this place
+    int below = 0;  // files on their way to places below it
+  };
+  void Change(const std::string& target, int by) {
+    Bump(target, by, &Count::files);
+    for (size_t slash = target.find('/'); slash != std::string::npos;
+         slash = target.find('/', slash + 1))
+      Bump(target.substr(0, slash), by, &Count::below);
+  }
+  void Bump(const std::string& place, int by, int Count::*field) {
+    Count& count = counts_[place];
+    count.*field += by;
+    if (count.files == 0 && count.below == 0) counts_.erase(place);
+  }
+  std::unordered_map<std::string, Count> counts_;
+};
+
+// A file larger than this has its data copied by the kernel in a job of its own;
+// smaller ones are written in runs, many to a job from one read of the archive,
+// so neither a hand-off to a worker nor a copy call is paid per small file.
+constexpr uint64_t kSmallFile = 128 * 1024;
+constexpr uint64_t kRunSpan = 1024 * 1024;  // archive bytes one run reads at most
+constexpr size_t kRunFiles = 32;
+
+// The buffers runs read the archive into, kept for the next runs while the
+// extraction lasts: as many as runs ever read at once.
+class RunBuffers {
+ public:
+  std::unique_ptr<char[]> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<char[]> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    return std::unique_ptr<char[]>(new char[kRunSpan]);
+  }
+  void Give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<char[]>> free_;
+};
+
+// Files handed on together to one worker, which writes them in entry order.
+struct Job {
+  struct File {
+    std::unique_ptr<ExtractedFile> file;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    std::optional<EntryTime> mtime;
+    mode_t mode = 0;
+  };
+  std::vector<File> files;
+  std::vector<int> results;
+  std::future<int> done;
+  bool submitted = false;
+  bool finished = false;
+
+  uint64_t span() const {
+    return files.empty() ? 0 : files.back().offset + files.back().length - files.front().offset;
+  }
+
+  static int WriteOne(File& f, const char* data, int source) {
+    // Made with its final bits where the folder keeps them: no change of mode after.
+    int rc = f.file->Create(f.mode);
+    if (rc == AR_OK)
+      rc = data != nullptr ? f.file->Write(data, static_cast<size_t>(f.length))
+                           : f.file->CopyFrom(source, f.offset, f.length);
+    return rc != AR_OK ? rc : f.file->Close(f.mtime, f.mode);
+  }
+
+  void Run(int source, RunBuffers& buffers) {
+    results.assign(files.size(), AR_OK);
+    const uint64_t from = files.front().offset;
+    const uint64_t size = span();
+    bool whole = false;
+    std::unique_ptr<char[]> buffer;
+    if (files.size() > 1 || files.front().length <= kSmallFile) {
+      buffer = buffers.Take();
+      uint64_t got = 0;
+      while (got < size) {
+        const ssize_t n = pread(source, buffer.get() + got, static_cast<size_t>(size - got),
+                                static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint64_t>(n);
+      }
+      whole = got == size;
+    }
+    // A run read short (the archive changed, a read error) is copied file by
+    // file, so each file reports what it met.
+    for (size_t i = 0; i < files.size(); ++i)
+      results[i] = WriteOne(files[i], whole ? buffer.get() + (files[i].offset - from) : nullptr,
+                            source);
+    if (buffer != nullptr) buffers.Give(std::move(buffer));
+  }
+};
+
+// Files whose data lies as one run of the archive are written on workers; the
 // calling thread asks the questions and makes folders and links, and files are
 // put in place in entry order, so a stop leaves what it left one entry at a time.
 // An entry that cannot be made is told and passed over; one whose data cannot be
@@ -79,34 +208,50 @@ class TarExtraction {
     uint64_t offset = 0, length = 0;
     const bool hardlink =
         archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0;
-    const bool handOn = !hardlink && archive_entry_filetype(entry) == AE_IFREG &&
-                        reader_.DataRun(entry, &offset, &length);
+    const auto type = archive_entry_filetype(entry);
+    const bool handOn = !hardlink && type == AE_IFREG && reader_.DataRun(entry, &offset, &length);
+    if (!handOn && !hardlink && (type == AE_IFDIR || type == AE_IFLNK)) {
+      // Made now, beside files still being written elsewhere; a failure is
+      // told after the results of the entries before it.
+      WaitFor(extractor_->RelativeTarget(name));
+      if (ended_) return false;
+      const int rc = Now(entry, name, mtime, mode);
+      if (rc == AR_OK) return true;
+      Finish();
+      return !ended_ && Settle(name, rc, false);
+    }
     if (!handOn) {
       Finish();  // what came before is in place first
       if (ended_) return false;
       const int rc = Now(entry, name, mtime, mode);
       return Settle(name, rc, readFailed_);
     }
-    const std::string target = extractor_->RelativeTarget(name);
-    while (InFlight(target)) RetireFirst();
+    std::string target = extractor_->RelativeTarget(name);
+    WaitFor(target);
     if (ended_) return false;
-    auto file = std::make_shared<ExtractedFile>();
+    auto file = std::make_unique<ExtractedFile>();
     const int rc = extractor_->BeginFile(name, *file, length, mtime->seconds,
                                          SafeExtractor::Creation::OnFirstUse);
-    if (rc != AR_OK) return Settle(name, rc, false);
-    const int fd = reader_.fd();  // the reader passes over the data next
-    std::future<int> done = workers_.Submit([file, fd, offset, length, mtime, mode] {
-      const int copied = file->CopyFrom(fd, offset, length);
-      return copied != AR_OK ? copied : file->Close(mtime, mode);
-    });
-    pending_.push_back({name, target, std::move(file), std::move(done)});
-    while (!pending_.empty() && (pending_.size() >= workers_.window() || Ready(pending_.front())))
-      RetireFirst();
+    if (rc != AR_OK) {
+      if (rc != AR_SKIPPED) Finish();
+      return !ended_ && Settle(name, rc, false);
+    }
+    // A big file goes alone; a run is handed on when full.
+    if (open_ != nullptr && (length > kSmallFile || open_->files.size() >= kRunFiles ||
+                             offset + length - open_->files.front().offset > kRunSpan))
+      SubmitOpen();
+    if (open_ == nullptr) open_ = std::make_shared<Job>();
+    open_->files.push_back({std::move(file), offset, length, mtime, mode});
+    places_.Add(target);
+    pending_.push_back({name, std::move(target), open_, open_->files.size() - 1});
+    if (length > kSmallFile) SubmitOpen();
+    while (!pending_.empty() && (running_ >= workers_.window() || FrontReady())) RetireFirst();
     return !ended_;
   }
 
   // Waits for every file handed on and puts them in place.
   void Finish() {
+    SubmitOpen();
     while (!pending_.empty()) RetireFirst();
   }
 
@@ -116,35 +261,59 @@ class TarExtraction {
   struct Pending {
     std::string name;
     std::string target;
-    std::shared_ptr<ExtractedFile> file;
-    std::future<int> done;
+    std::shared_ptr<Job> job;
+    size_t index;
   };
 
-  static bool Ready(Pending& p) {
-    return p.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  void SubmitOpen() {
+    if (open_ == nullptr) return;
+    // The job lives until its last entry is put in place, which waits for it.
+    Job* job = open_.get();
+    open_.reset();
+    const int fd = reader_.fd();  // the reader passes over the data next
+    job->submitted = true;
+    ++running_;
+    RunBuffers* buffers = &buffers_;
+    job->done = workers_.Submit([job, fd, buffers] {
+      job->Run(fd, *buffers);
+      return AR_OK;
+    });
+  }
+
+  bool FrontReady() {
+    Job& job = *pending_.front().job;
+    return job.submitted &&
+           (job.finished || job.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
   }
 
   // A place still being written, or one on its way, is finished before it is used again.
-  bool InFlight(const std::string& target) const {
-    auto under = [](const std::string& a, const std::string& b) {
-      return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/';
-    };
-    for (const Pending& p : pending_)
-      if (p.target == target || under(target, p.target) || under(p.target, target)) return true;
-    return false;
+  void WaitFor(const std::string& target) {
+    while (places_.Touches(target)) RetireFirst();
   }
 
   void RetireFirst() {
     Pending first = std::move(pending_.front());
     pending_.pop_front();
-    int rc = first.done.get();
+    Job& job = *first.job;
+    if (!job.submitted) SubmitOpen();  // the run being gathered
+    if (!job.finished) {
+      while (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+             workers_.RunQueued()) {
+      }
+      job.done.get();
+      job.finished = true;
+      --running_;
+    }
+    places_.Remove(first.target);
+    const std::unique_ptr<ExtractedFile> file = std::move(job.files[first.index].file);
+    int rc = job.results[first.index];
     if (ended_) {
-      first.file->Discard();  // after the entry that ended the run
+      file->Discard();  // after the entry that ended the run
       return;
     }
     const bool readFailure = rc != AR_OK && !OutputFailure(rc);
-    if (rc == AR_OK) rc = Remember(first.name, first.file->Commit());
-    else first.file->Discard();
+    if (rc == AR_OK) rc = Remember(first.name, file->Commit());
+    else file->Discard();
     Settle(first.name, rc, readFailure);
   }
 
@@ -193,10 +362,14 @@ class TarExtraction {
   TarReader& reader_;
   SafeExtractor* extractor_;
   EntryResults& results_;
-  std::set<std::string> extracted_;
+  std::unordered_set<std::string> extracted_;
   bool ended_ = false;
   bool readFailed_ = false;  // the entry being settled failed reading the archive
   std::deque<Pending> pending_;
+  std::shared_ptr<Job> open_;  // the run being gathered, not yet handed on
+  size_t running_ = 0;         // jobs handed on and not yet waited for
+  PlacesInFlight places_;
+  RunBuffers buffers_;
   WorkerThreads workers_;
 };
 
@@ -206,7 +379,7 @@ int TarInformation(ExtractCommand& command) {
   TarReader reader;
   int rc = reader.Open(command.archivePath, TarReader::Reading::Listing);
   if (rc != AR_OK) return rc;
-  const bool wanted = command.tarEntries != nullptr || command.tarEntry != nullptr;
+  bool wanted = command.tarEntries != nullptr || command.tarEntry != nullptr;
   int64_t count = 0;
   TarInfo info;
   // Entries written together share a time: its text is made once.
@@ -216,6 +389,11 @@ int TarInformation(ExtractCommand& command) {
   while ((rc = reader.NextListed(&entry)) == AR_OK) {
     ++count;
     if (!wanted) continue;
+    if (command.tarEntries != nullptr && command.tarEntries->size() >= command.tarEntriesAtMost) {
+      std::vector<TarInfo>().swap(*command.tarEntries);
+      wanted = false;
+      continue;
+    }
     info.name = std::move(entry.name);
     info.time = entry.time;
     if (!dated || info.time != datedTime) {

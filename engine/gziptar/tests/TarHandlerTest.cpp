@@ -291,6 +291,41 @@ TEST(TarHandler, RepeatedNamesLinksAndStopsKeepEntryOrder) {
   EXPECT_FALSE(fs::exists(fs::path(scratch / "stopped/dir/b.txt")));
 }
 
+// Small files are written many to a job: within one, a name met again is still
+// asked about once the earlier file is in place, a folder entry named as a file
+// before it meets that file, and a stop leaves exactly the entries before it.
+TEST(TarHandler, SmallFilesWrittenTogetherKeepEntryOrder) {
+  ScratchFolder scratch;
+  WriteFile(scratch / "small.tar",
+            TarMember("a.txt", '0', "alpha") + TarMember("same.txt", '0', "first") +
+                TarMember("same.txt", '0', "second") + TarMember("f", '0', "file") +
+                TarMember("f/", '5', "") + TarMember("link.txt", '1', "", "same.txt") +
+                TarMember("dir/", '5', "") + TarMember("dir/b.txt", '0', "bravo") +
+                std::string(1024, '\0'));
+  FreshHost();
+  TheHost().reply272 = EHR_YES;
+  EXPECT_EQ(ExtractTar(scratch / "small.tar", scratch / "whole"), AR_CANNOT_CREATE_OUTPUT);
+  EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
+  ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
+  EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, "f/");
+  EXPECT_EQ(ReadFile(scratch / "whole/same.txt"), "second");
+  EXPECT_EQ(ReadFile(scratch / "whole/f"), "file");
+  EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
+  EXPECT_EQ(ReadFile(scratch / "whole/dir/b.txt"), "bravo");
+  int stopAt = -1;
+  for (size_t i = 0; i < TheHost().calls.size() && stopAt < 0; ++i)
+    if (TheHost().calls[i].text == "Extracting 'dir/b.txt'...") stopAt = static_cast<int>(i);
+  ASSERT_GE(stopAt, 0);
+
+  FreshHost();
+  TheHost().reply272 = EHR_YES;
+  TheHost().stopAtCall = stopAt;
+  EXPECT_EQ(ExtractTar(scratch / "small.tar", scratch / "stopped"), AR_CANCELLED);
+  EXPECT_EQ(Tree(scratch / "stopped"),
+            (std::vector<std::string>{"a.txt", "dir", "f", "link.txt", "same.txt"}));
+  EXPECT_EQ(ReadFile(scratch / "stopped/same.txt"), "second");
+}
+
 TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {
   ScratchFolder scratch;
   FreshHost();
