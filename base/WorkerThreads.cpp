@@ -4,21 +4,16 @@
 
 #include <algorithm>
 
-namespace {
-
-// The cores this process may run on (taskset, containers), not all the machine's.
 unsigned UsableCores() {
   cpu_set_t set;
   unsigned cores = 0;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
   if (cores == 0) cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 8u);
+  return std::max(cores, 1u);
 }
 
-}  // namespace
-
 WorkerThreads::WorkerThreads() {
-  const unsigned cores = UsableCores();
+  const unsigned cores = std::min(UsableCores(), 8u);
   if (cores < 2) return;
   for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
 }

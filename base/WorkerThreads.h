@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+// The cores this process may run on (taskset, containers), not all the machine's;
+// at least one.
+unsigned UsableCores();
+
 class WorkerThreads {
  public:
   WorkerThreads();

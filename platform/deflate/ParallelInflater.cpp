@@ -1,6 +1,5 @@
 #include "ParallelInflater.h"
 
-#include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -263,9 +262,7 @@ bool Matches(const Job& job, uint64_t bit) {
 }  // namespace
 
 uint64_t ParallelInflateMinimum() {
-  cpu_set_t set;
-  const unsigned cores =
-      sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+  const unsigned cores = UsableCores();
   const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
   if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
   if (asked != nullptr && std::strcmp(asked, "1") == 0)

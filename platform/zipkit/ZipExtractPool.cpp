@@ -1,9 +1,9 @@
 #include "ZipExtractPool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -47,12 +47,7 @@ unsigned ZipWorkerCount(int requested) {
     const long value = std::strtol(text, nullptr, 10);
     if (value > 0) return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
   }
-  // The cores this process may run on (taskset, containers), not all the machine's.
-  cpu_set_t set;
-  unsigned cores = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
-  if (cores == 0) cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, kMostWorkers);
+  return std::min(UsableCores(), kMostWorkers);
 }
 
 ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,

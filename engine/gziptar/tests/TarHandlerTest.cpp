@@ -54,6 +54,13 @@ std::vector<std::string> ListNames(const std::string& archive) {
   return names;
 }
 
+// The host call a later run is to be stopped at; -1 when none says `text`.
+int FirstCallWithText(const std::string& text) {
+  for (size_t i = 0; i < TheHost().calls.size(); ++i)
+    if (TheHost().calls[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+
 int ExtractTar(const std::string& archive, const std::string& destination,
                const std::string& itemList = "*.*", const std::string& filter = "",
                std::vector<std::string> selection = {}, bool useFolderNames = true,
@@ -276,9 +283,7 @@ TEST(TarHandler, RepeatedNamesLinksAndStopsKeepEntryOrder) {
   EXPECT_EQ(ReadFile(scratch / "whole/same.txt"), "second");
   EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
   EXPECT_TRUE(ReadFile(scratch / "whole/dir/b.txt") == big);
-  int stopAt = -1;
-  for (size_t i = 0; i < TheHost().calls.size() && stopAt < 0; ++i)
-    if (TheHost().calls[i].text == "Extracting 'dir/b.txt'...") stopAt = static_cast<int>(i);
+  const int stopAt = FirstCallWithText("Extracting 'dir/b.txt'...");
   ASSERT_GE(stopAt, 0);
 
   FreshHost();
@@ -312,9 +317,7 @@ TEST(TarHandler, SmallFilesWrittenTogetherKeepEntryOrder) {
   EXPECT_EQ(ReadFile(scratch / "whole/f"), "file");
   EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
   EXPECT_EQ(ReadFile(scratch / "whole/dir/b.txt"), "bravo");
-  int stopAt = -1;
-  for (size_t i = 0; i < TheHost().calls.size() && stopAt < 0; ++i)
-    if (TheHost().calls[i].text == "Extracting 'dir/b.txt'...") stopAt = static_cast<int>(i);
+  const int stopAt = FirstCallWithText("Extracting 'dir/b.txt'...");
   ASSERT_GE(stopAt, 0);
 
   FreshHost();
