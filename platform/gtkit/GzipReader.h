@@ -66,7 +66,6 @@ class GzipReader {
   int Byte();  // -1 at the end of the file
   int InflateMember(RawInflater& inflater,
                     const std::function<int(const uint8_t*, size_t)>& sink);
-  // A long member on every core; the same result as InflateMember.
   // Whether the member's first kJudgedPacked bytes make a quarter more, and
   // at most kMostShrink times as much: data that barely shrinks is mostly
   // stored blocks, which one thread copies as fast as memory goes, and a piece
@@ -75,6 +74,7 @@ class GzipReader {
   static constexpr uint64_t kJudgedPacked = 2u << 20;
   static constexpr uint64_t kMostShrink = 8;
   bool ShrinksEnough(RawInflater& inflater);
+  // A long member on every core; the same result as InflateMember.
   int InflateMemberParallel(RawInflater& inflater,
                             const std::function<int(const uint8_t*, size_t)>& sink);
   void SeekTo(uint64_t offset);
