@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -258,9 +262,18 @@ inline void CopyMatch(T* to, size_t distance, unsigned length) {
 }
 
 // Just past the last marker among symbols [from, to), or `otherwise`. A marker
-// is the only symbol with its top bit set: four are looked at in one word.
+// is the only symbol with its top bit set: eight (or four) are looked at at once.
 inline size_t LastMarkerEnd(const uint16_t* symbols, size_t from, size_t to, size_t otherwise) {
   size_t i = to;
+#ifdef __SSE2__
+  const __m128i top = _mm_set1_epi16(static_cast<short>(kMarker));
+  for (; i >= from + 8; i -= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + i - 8));
+    // Bit 2k+1 stands for symbol k's top bit.
+    const int mask = _mm_movemask_epi8(_mm_and_si128(v, top));
+    if (mask != 0) return i - 8 + static_cast<size_t>(31 - __builtin_clz(static_cast<unsigned>(mask))) / 2 + 1;
+  }
+#endif
   for (; i >= from + 4; i -= 4) {
     uint64_t word;
     std::memcpy(&word, symbols + i - 4, 8);
@@ -309,6 +322,7 @@ class PieceDecoder {
     headAt_ = kWindowSize;
     tailAt_ = kWindowSize;
     dirtyEnd_ = kWindowSize;
+    looked_ = kWindowSize;
     full_ = false;
     if (head_ != nullptr) marked_ = true;
   }
@@ -316,15 +330,16 @@ class PieceDecoder {
   // Where a block begins, to go back to when it does not fit.
   struct Mark {
     uint64_t bit;
-    size_t headAt, tailAt, dirtyEnd;
+    size_t headAt, tailAt, dirtyEnd, looked;
     bool marked;
   };
-  Mark Here() const { return {bits_.position(), headAt_, tailAt_, dirtyEnd_, marked_}; }
+  Mark Here() const { return {bits_.position(), headAt_, tailAt_, dirtyEnd_, looked_, marked_}; }
   void Back(const Mark& mark) {
     bits_.Seek(mark.bit);
     headAt_ = mark.headAt;
     tailAt_ = mark.tailAt;
     dirtyEnd_ = mark.dirtyEnd;
+    looked_ = mark.looked;
     marked_ = mark.marked;
   }
 
@@ -415,6 +430,7 @@ class PieceDecoder {
     size_t done = 0;
     if (marked_) {
       // Symbols only until 32 KiB follow the last marker; plain bytes after.
+      LookForMarkers();
       const size_t clean = headAt_ - dirtyEnd_;
       done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
       if (headAt_ + done > headEnd_) return Full();
@@ -429,6 +445,11 @@ class PieceDecoder {
     }
     bits_.SkipBytes(4 + length);
     return true;
+  }
+
+  void LookForMarkers() {
+    dirtyEnd_ = LastMarkerEnd(head_, looked_, headAt_, dirtyEnd_);
+    looked_ = headAt_;
   }
 
   // The window's last 32 KiB hold no marker: the rest is plain bytes.
@@ -463,14 +484,23 @@ class PieceDecoder {
     BitReader bits = bits_;
     size_t at = atRef;
     size_t dirtyEnd = dirtyEnd_;
+    size_t looked = looked_;
     const size_t floor = floor_;
     const bool canClean = canClean_;
     Step step = kWrong;
     bool full = false;
     while (true) {
-      if (kMarked && at - dirtyEnd >= kWindowSize && canClean) {
-        step = kClean;
-        break;
+      // Copies may have carried markers on since the last look: only once the
+      // last marker seen is 32 KiB back is it worth looking at them.
+      if constexpr (kMarked) {
+        if (at - dirtyEnd >= kWindowSize && canClean) {
+          dirtyEnd = LastMarkerEnd(out, looked, at, dirtyEnd);
+          looked = at;
+          if (at - dirtyEnd >= kWindowSize) {
+            step = kClean;
+            break;
+          }
+        }
       }
       // Room is checked per symbol only near the end: an iteration makes at
       // most three literals or one copy of 258.
@@ -519,14 +549,12 @@ class PieceDecoder {
         break;
       }
       CopyMatch(out + at, distance, length);
-      if constexpr (kMarked) {
-        if (at - distance < dirtyEnd) dirtyEnd = LastMarkerEnd(out, at, at + length, dirtyEnd);
-      }
       at += length;
     }
     bits_ = bits;
     atRef = at;
     dirtyEnd_ = dirtyEnd;
+    looked_ = looked;
     if (full) full_ = true;
     return step;
   }
@@ -538,7 +566,10 @@ class PieceDecoder {
   size_t headAt_ = kWindowSize, headEnd_ = 0;
   size_t tailAt_ = kWindowSize, tailEnd_ = 0;
   size_t room_ = 0;
-  size_t dirtyEnd_ = kWindowSize;  // just past the last symbol that may be a marker
+  // Just past the last marker among the symbols before `looked_`; those after
+  // it are made by copies and not looked at yet.
+  size_t dirtyEnd_ = kWindowSize;
+  size_t looked_ = kWindowSize;
   size_t floor_ = 0;               // the first place of the window a reference may reach
   bool marked_ = false;
   bool full_ = false;
@@ -677,6 +708,34 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
     return true;
   }
   return false;
+}
+
+void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window, uint8_t* bytes) {
+  // One table for both kinds, so a symbol costs no branch: literals first, then
+  // the window, a marker's top bit turned into the literals' 256 places.
+  uint8_t table[256 + kWindowSize];
+  for (unsigned v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v);
+  std::memcpy(table + 256, window, kWindowSize);
+  const auto place = [](uint16_t v) { return (v & 0x7fffu) + ((v >> 15) << 8); };
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen symbols at a time where none is a marker (many, even in a head);
+  // both halves are loaded before the sixteen bytes are stored.
+  const __m128i top = _mm_set1_epi16(static_cast<short>(kMarker));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols + i + 8));
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_or_si128(low, high), top)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(low, high));
+      continue;
+    }
+    uint16_t group[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(group), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 8), high);
+    for (unsigned k = 0; k < 16; ++k) bytes[i + k] = table[place(group[k])];
+  }
+#endif
+  for (; i < count; ++i) bytes[i] = table[place(symbols[i])];
 }
 
 bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,

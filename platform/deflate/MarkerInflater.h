@@ -78,6 +78,11 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
                        MarkedPiece& piece, bool exact = false);
 
+// The bytes of `count` marked symbols, each marker read from `window` (a whole
+// kWindowSize of it). `bytes` may be `symbols` itself: byte i is written over
+// the first half of symbol i, which is read before.
+void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window, uint8_t* bytes);
+
 // Decodes from `startBit` of `in` with the window known (its last `windowSize`
 // bytes, at most kWindowSize), until a block ends at or after `stopBit` or the
 // last block ends, or before a block that would pass `room` or the input; the

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -26,7 +28,7 @@ namespace {
 // that would make more ends early and the rest is decoded here. With 1 MiB
 // pieces a piece in flight holds under 16 MB, and there are a worker's count
 // of them, plus one.
-constexpr size_t kBytesPerPackedByte = 12;
+constexpr size_t kBytesPerPackedByte = 14;
 constexpr size_t kIoSize = 256 * 1024;
 constexpr uint64_t kMargin = 256 * 1024;
 
@@ -86,6 +88,33 @@ class Output {
 };
 
 enum class SegmentEnd { kStop, kStreamEnd, kBad, kSinkStopped };
+
+// Counts the workers' finished tasks, so the reading thread, while it waits for
+// the piece it needs, passes windows on and starts pieces as others finish.
+class Progress {
+ public:
+  void Tick() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  uint64_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+  // A task's future is ready only after its last tick: the wait is short.
+  void WaitPast(uint64_t seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return count_ != seen; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t count_ = 0;
+};
 
 // Decodes from `startBit` of the file, the window known, until a block ends at or
 // after `stopBit` or the stream ends; `*endBit` is then where.
@@ -172,6 +201,13 @@ struct Job {
   uint32_t headCrc = 0;
   bool windowKnown = false;  // the real window, found along pieces that follow each other
   uint8_t window[kWindowSize];
+  // The window of the piece after, made before the head is filled in place
+  // (its symbols are gone then): the next piece need not wait for the fill.
+  bool afterKnown = false;
+  uint8_t after[kWindowSize];
+  // Set by the decoding worker once the piece and `after` are whole, before it
+  // fills the head: the pieces after it need not wait for that.
+  std::atomic<bool> afterShown{false};
 };
 
 void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
@@ -204,10 +240,7 @@ bool WindowAfter(const Job& job, uint8_t* window) {
   if (job.headFilled) {
     std::memcpy(window, reinterpret_cast<const uint8_t*>(piece.symbols()) + first, fromHead);
   } else {
-    for (size_t i = 0; i < fromHead; ++i) {
-      const uint16_t v = piece.symbols()[first + i];
-      window[i] = v < 256 ? static_cast<uint8_t>(v) : job.window[v - kMarker];
-    }
+    ResolveMarkers(piece.symbols() + first, fromHead, job.window, window);
   }
   std::memcpy(window + fromHead, piece.bytes() + piece.tailSize - fromTail, fromTail);
   return true;
@@ -218,10 +251,7 @@ bool WindowAfter(const Job& job, uint8_t* window) {
 uint32_t FillHead(MarkedPiece& piece, const uint8_t* window) {
   uint16_t* symbols = piece.head + kWindowSize;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(symbols);
-  for (size_t i = 0; i < piece.headSize; ++i) {
-    const uint16_t v = symbols[i];
-    bytes[i] = v < 256 ? static_cast<uint8_t>(v) : window[v - kMarker];
-  }
+  ResolveMarkers(symbols, piece.headSize, window, bytes);
   return RawInflater::Crc32(0, bytes, piece.headSize);
 }
 
@@ -237,6 +267,11 @@ bool HandPiece(const MarkedPiece& piece, Output& output, int* sinkCode) {
     for (size_t at = 0; at < piece.headSize; at += kIoSize) {
       const size_t n = std::min(kIoSize, piece.headSize - at);
       const uint16_t* from = piece.symbols() + at;
+      if (firstKnown == 0) {
+        ResolveMarkers(from, n, window, bytes);
+        if ((*sinkCode = output.Hand(bytes, n)) != 0) return true;
+        continue;
+      }
       for (size_t i = 0; i < n; ++i) {
         const uint16_t v = from[i];
         if (v < 256) {
@@ -285,6 +320,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   const uint64_t margin = std::min(kMargin, pieceSize);
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
+  Progress progress;
   std::deque<std::unique_ptr<Job>> jobs;
   std::vector<std::unique_ptr<Job>> retired;
   WorkerThreads workers;
@@ -318,7 +354,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   if (pending == nullptr) return ParallelOutcome::kGaveUp;
   // A piece decoded again, or filled, is soon waited for: it goes first.
   auto submitJob = [&](Job* j, bool first) {
-    auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel] {
+    auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel, &progress] {
       int queued = Job::kQueued;
       if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
       RunJob(j, fd, fileSize, pieceSize, margin, room, cancel);
@@ -328,12 +364,16 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (j->ok && j->piece.headSize > 0 &&
           j->fillState.compare_exchange_strong(asked, Job::kRunning)) {
         if (Matches(*j, j->askedStart)) {
+          j->afterKnown = WindowAfter(*j, j->after);
+          j->afterShown.store(true, std::memory_order_release);
+          progress.Tick();
           j->headCrc = FillHead(j->piece, j->window);
           j->headFilled = true;
         } else {
           j->fillState = Job::kAsked;
         }
       }
+      progress.Tick();
       return 0;
     };
     j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
@@ -347,6 +387,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     job.state = Job::kQueued;
     job.fillState = Job::kNone;
     job.headFilled = false;
+    job.afterKnown = false;
+    job.afterShown = false;
     job.windowKnown = job.decodeKnown = window != nullptr;
     if (window != nullptr) std::memcpy(job.window, window, kWindowSize);
     submitJob(&job, true);
@@ -358,7 +400,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     const uint8_t* source = output->window();
     for (size_t i = 0; i < jobs.size(); ++i) {
       Job& job = *jobs[i];
-      if (!ready(job.done)) {
+      if (!ready(job.done) &&
+          !(job.afterShown.load(std::memory_order_acquire) && Matches(job, expect))) {
         int none = Job::kNone;
         if (windowTrue && !job.windowKnown && expect < job.stop) {
           std::memcpy(job.window, source, kWindowSize);
@@ -381,13 +424,15 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         if (job.piece.headSize == 0) {
           job.fillState = Job::kTaken;
         } else {
+          job.afterKnown = WindowAfter(job, job.after);
           job.fillState = Job::kQueued;
           Job* j = &job;
-          job.filled = workers.SubmitFirst([j] {
+          job.filled = workers.SubmitFirst([j, &progress] {
             int queued = Job::kQueued;
             if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
             j->headCrc = FillHead(j->piece, j->window);
             j->headFilled = true;
+            progress.Tick();
             return 0;
           });
         }
@@ -403,6 +448,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       } else if (job.piece.tailSize >= kWindowSize) {
         windowTrue = true;
         source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
+      } else if (job.windowKnown && job.afterKnown) {
+        windowTrue = true;
+        source = job.after;
       } else {
         const bool settled = job.fillState == Job::kTaken ||
                              (ready(job.filled) && job.headFilled);
@@ -444,6 +492,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->fillState = Job::kNone;
       job->filled = std::future<int>();
       job->headFilled = false;
+      job->afterKnown = false;
+      job->afterShown = false;
       job->windowKnown = false;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
       // The first piece starts where the stream does, with no window.
@@ -464,6 +514,22 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     result.sinkCode = code;
     result.size = output->size();
     return ParallelOutcome::kStopped;
+  };
+
+  // Waits for a task of the piece taken off the front; meanwhile windows go on
+  // to the pieces that finish, and pieces are started as others end.
+  auto waitFor = [&](std::unique_ptr<Job>& job, std::future<int> Job::*task, uint64_t index,
+                     uint64_t from) {
+    while (true) {
+      const uint64_t seen = progress.count();
+      if (ready((*job).*task)) return;
+      progress.WaitPast(seen);
+      jobs.push_front(std::move(job));
+      submit();
+      fillAhead(index, from);
+      job = std::move(jobs.front());
+      jobs.pop_front();
+    }
   };
 
   uint64_t bit = start * 8;
@@ -487,15 +553,19 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       int queued = Job::kQueued;
       // A piece no worker has begun is decoded here, with its window known.
       const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
-      if (begun) job->done.wait();
+      if (begun) waitFor(job, &Job::done, index, bit);
       bool joins = begun && job->ok && Matches(*job, bit);
       if (joins) {
-        // A fill already asked for is left to the worker that takes it: this
-        // thread's time is the one all the others wait on.
+        // A fill no worker has begun is done here rather than waited for;
+        // one a worker is doing is waited for, passing windows on meanwhile.
         // One filled by its decoding worker is whole already.
-        if ((job->fillState == Job::kQueued || job->fillState == Job::kRunning) &&
-            job->filled.valid())
-          job->filled.wait();
+        int queuedFill = Job::kQueued;
+        if (job->fillState.compare_exchange_strong(queuedFill, Job::kRunning)) {
+          job->headCrc = FillHead(job->piece, job->window);
+          job->headFilled = true;
+        } else if (job->fillState == Job::kRunning && job->filled.valid()) {
+          waitFor(job, &Job::filled, index, bit);
+        }
         // Filled from a window that turned out not to be this one: its
         // symbols are gone, so the piece is decoded here.
         joins = !job->headFilled || (output->windowSize() == kWindowSize &&
