@@ -5,7 +5,8 @@
 # two (taskset -c 0,1). The commands of a table take turns, RUNS times (default
 # 5); each row gives the median wall seconds, the median user+system seconds
 # and the largest peak memory, and each table the load average before and after.
-# Inputs (MB, default 650, of unpacked data each) live in ${TMPDIR:-/tmp}:
+# Inputs (MB, default 650, of unpacked data each; sources takes whole copies,
+# so MB=1000 gives about 1 GB, 228 MB packed) live in ${TMPDIR:-/tmp}:
 #   sources:  the system's headers and scripts, over again (text-like data)
 #   binaries: the system's programs and libraries (mixed binary data)
 #   packed:   text with random bytes between, as compressed files are (stored
@@ -30,12 +31,19 @@ make_input() {  # kind -> $kind.tgz
   local kind=$1 i=0
   case $kind in
     sources)
-      files_upto /usr/include /usr/share/perl /usr/lib/python3* > list
-      # Over again up to the size, as a tree of sources holds many alike files.
-      local have
+      # The headers and scripts again under c1/, c2/, ... up to the size, as a
+      # tree of sources holds many alike files: each copy whole, so the tar ends
+      # where it should, and stored as data, not as links to the first copy.
+      find /usr/include /usr/share/perl /usr/lib/python3* -type f -size +0 2>/dev/null | sort > list
+      local have copies
       have=$(xargs -d '\n' cat < list | wc -c)
-      for _ in $(seq $(( (mb * 1048576 + have - 1) / have ))); do cat list; done > all
-      (tar -cf - -T all 2> /dev/null || true) | head -c $((mb * 1048576)) | gzip -6 > "$kind.tgz" ;;
+      copies=$(( (mb * 1048576 + have - 1) / have ))
+      tar --hard-dereference -cf "$kind.tar" --transform 's,^,c1/,' -T list 2> /dev/null || true
+      for i in $(seq 2 "$copies"); do
+        tar --hard-dereference -cf part.tar --transform "s,^,c$i/," -T list 2> /dev/null || true
+        tar -Af "$kind.tar" part.tar
+      done
+      gzip -6 < "$kind.tar" > "$kind.tgz" && rm -f "$kind.tar" part.tar ;;
     binaries)
       files_upto /usr/bin /usr/lib/x86_64-linux-gnu /usr/libexec /usr/lib > list
       (tar -cf - -T list 2> /dev/null || true) | gzip -6 > "$kind.tgz" ;;
