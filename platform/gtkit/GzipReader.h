@@ -71,7 +71,7 @@ class GzipReader {
   // stored blocks, which one thread copies as fast as memory goes, and a piece
   // of data that shrinks more outgrows its room, so pieces would only add work.
   // Reads from and returns to the member's data start.
-  static constexpr uint64_t kJudgedPacked = 2u << 20;
+  static constexpr uint64_t kJudgedPacked = 512u << 10;
   static constexpr uint64_t kMostShrink = 8;
   bool ShrinksEnough(RawInflater& inflater);
   // A long member on every core; the same result as InflateMember.
