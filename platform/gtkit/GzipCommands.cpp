@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "BackgroundWriter.h"
 #include "DiskWalk.h"
 #include "GzipReader.h"
 #include "GzipWriter.h"
@@ -157,10 +158,13 @@ int GzipMember(ExtractCommand& command, KitRun& run, GzipReader& reader, const G
     rc = extractor->BeginFile(name, file, trailerSize, header.mtime);
     if (rc != AR_OK) return rc;
   }
+  // The file is written on a thread of its own while the data is decoded.
+  std::unique_ptr<BackgroundWriter> writer;
+  if (file.isOpen()) writer = std::make_unique<BackgroundWriter>(file);
   int lastPercent = 0;
   rc = reader.InflateAll([&](const uint8_t* bytes, size_t size) {
-    if (file.isOpen()) {
-      const int written = file.Write(bytes, size);
+    if (writer != nullptr) {
+      const int written = writer->Write(bytes, size);
       if (written != AR_OK) return written;
     }
     const int percent = Percent(reader.position(), reader.fileSize());
@@ -168,7 +172,12 @@ int GzipMember(ExtractCommand& command, KitRun& run, GzipReader& reader, const G
     lastPercent = percent;
     const int stop = run.Item(name, percent);
     return stop != AR_OK ? stop : run.Overall(command.archivePath, percent);
-  });
+  }, writer.get());
+  if (writer != nullptr) {
+    const int written = writer->Finish();
+    if (rc == AR_OK) rc = written;
+    writer.reset();
+  }
   if (rc != AR_OK) return rc;  // an uncommitted file leaves nothing behind
   if (file.isOpen()) {
     std::optional<int64_t> mtime;

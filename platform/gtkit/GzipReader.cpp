@@ -144,20 +144,49 @@ bool GzipReader::ReadTrailer(uint32_t* crc, uint32_t* size) {
 }
 
 int GzipReader::InflateMember(RawInflater& inflater,
-                              const std::function<int(const uint8_t*, size_t)>& sink) {
+                              const std::function<int(const uint8_t*, size_t)>& sink,
+                              OutputBuffers* buffers) {
   inflater.Reset();
   uint64_t size = 0;
+  // The buffer decoded into: our own, or one taken from `buffers` until it
+  // has been handed to the sink.
+  struct Output {
+    OutputBuffers* buffers;
+    uint8_t* own;
+    uint8_t* taken = nullptr;
+    size_t takenSize = 0;
+    ~Output() { Hand(); }
+    uint8_t* Get(size_t* size) {
+      if (buffers == nullptr) {
+        *size = kOutputSize;
+        return own;
+      }
+      if (taken == nullptr) {
+        takenSize = kOutputSize;
+        taken = buffers->Acquire(&takenSize);
+      }
+      *size = takenSize;
+      return taken;
+    }
+    void Hand() {
+      if (taken != nullptr) buffers->Release(taken);
+      taken = nullptr;
+    }
+  } output{buffers, out_.get()};
   while (true) {
     // A full output buffer may leave output to make from input already taken.
     const bool atEnd = pos_ == end_ && !Ensure(1);
     std::ptrdiff_t used = 0;
     size_t produced = 0;
+    size_t room = 0;
+    uint8_t* out = output.Get(&room);
     const RawInflater::Status status =
-        inflater.Step(in_.get() + pos_, end_ - pos_, &used, out_.get(), kOutputSize, &produced);
+        inflater.Step(in_.get() + pos_, end_ - pos_, &used, out, room, &produced);
     pos_ = static_cast<size_t>(static_cast<std::ptrdiff_t>(pos_) + used);
     if (produced > 0) {
       size += produced;
-      const int rc = sink(out_.get(), produced);
+      const int rc = sink(out, produced);
+      output.Hand();
       if (rc != AR_OK) return rc;
     }
     if (status == RawInflater::kEnd) break;
@@ -237,7 +266,8 @@ bool GzipReader::ShrinksEnough(RawInflater& inflater) {
 }
 
 int GzipReader::InflateMemberParallel(RawInflater& inflater,
-                                      const std::function<int(const uint8_t*, size_t)>& sink) {
+                                      const std::function<int(const uint8_t*, size_t)>& sink,
+                                      OutputBuffers* buffers) {
   const uint64_t dataStart = position();
   uint64_t at = dataStart;
   parallelAt_ = &at;
@@ -274,15 +304,17 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
     size -= static_cast<size_t>(skip);
     skip = 0;
     return sink(data, size);
-  });
+  }, buffers);
 }
 
-int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink) {
-  return ReadMembers(sink, nullptr);
+int GzipReader::InflateAll(const std::function<int(const uint8_t*, size_t)>& sink,
+                           OutputBuffers* buffers) {
+  return ReadMembers(sink, nullptr, buffers);
 }
 
 int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& sink,
-                            const std::function<void(const Member&)>& onMember) {
+                            const std::function<void(const Member&)>& onMember,
+                            OutputBuffers* buffers) {
   if (out_ == nullptr) out_ = Bytes(kOutputSize);
   RawInflater inflater;
   if (!inflater.ready()) return AR_OUT_OF_MEMORY;
@@ -297,10 +329,10 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
     if (rc != AR_OK) break;
     const uint64_t dataStart = position();
     if (parallel && fileSize_ - dataStart >= minimum && ShrinksEnough(inflater)) {
-      rc = InflateMemberParallel(inflater, sink);
+      rc = InflateMemberParallel(inflater, sink, buffers);
       parallel = position() - dataStart >= minimum;
     } else {
-      rc = InflateMember(inflater, sink);
+      rc = InflateMember(inflater, sink, buffers);
     }
     if (rc == AR_OK && onMember) onMember(member_);
   } while (rc == AR_OK && NextMemberFollows());

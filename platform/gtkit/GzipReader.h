@@ -21,6 +21,17 @@ struct GzipHeader {
   uint64_t commentSize = 0;
 };
 
+// Buffers a sink may keep after it returns (a writer on a thread of its own):
+// the one-thread decoder decodes into one, hands it to the sink and releases
+// it; a buffer the sink kept comes back when its keeper is done with it.
+class OutputBuffers {
+ public:
+  virtual ~OutputBuffers() = default;
+  // A buffer of at least `*size` bytes; waits for one to come back.
+  virtual uint8_t* Acquire(size_t* size) = 0;
+  virtual void Release(uint8_t* buffer) = 0;
+};
+
 class GzipReader {
  public:
   GzipReader();
@@ -57,15 +68,19 @@ class GzipReader {
 
   // Inflates every member from the first one on, handing out the data. `sink`
   // returns AR_OK to go on or a code that ends the run. Trailing zero padding and
-  // trailing bytes that are not a gzip member are ignored, as gzip does.
-  int InflateAll(const std::function<int(const uint8_t* data, size_t size)>& sink);
+  // trailing bytes that are not a gzip member are ignored, as gzip does. With
+  // `buffers`, the one-thread decoder decodes into them, for a sink that keeps
+  // the data it is given.
+  int InflateAll(const std::function<int(const uint8_t* data, size_t size)>& sink,
+                 OutputBuffers* buffers = nullptr);
 
  private:
   // Makes at least `count` bytes available unless the file ends first.
   bool Ensure(size_t count);
   int Byte();  // -1 at the end of the file
   int InflateMember(RawInflater& inflater,
-                    const std::function<int(const uint8_t*, size_t)>& sink);
+                    const std::function<int(const uint8_t*, size_t)>& sink,
+                    OutputBuffers* buffers = nullptr);
   // Whether the member's first kJudgedPacked bytes make a quarter more, and
   // at most kMostShrink times as much: data that barely shrinks is mostly
   // stored blocks, which one thread copies as fast as memory goes, and a piece
@@ -76,7 +91,8 @@ class GzipReader {
   bool ShrinksEnough(RawInflater& inflater);
   // A long member on every core; the same result as InflateMember.
   int InflateMemberParallel(RawInflater& inflater,
-                            const std::function<int(const uint8_t*, size_t)>& sink);
+                            const std::function<int(const uint8_t*, size_t)>& sink,
+                            OutputBuffers* buffers);
   void SeekTo(uint64_t offset);
   bool NextMemberFollows();
   // The CRC-32 and size of a member's data, as its trailer holds them.
@@ -86,7 +102,8 @@ class GzipReader {
   };
   // InflateAll, telling each member read whole to `onMember` (when set).
   int ReadMembers(const std::function<int(const uint8_t*, size_t)>& sink,
-                  const std::function<void(const Member&)>& onMember);
+                  const std::function<void(const Member&)>& onMember,
+                  OutputBuffers* buffers = nullptr);
 
   int fd_ = -1;
   uint64_t fileSize_ = 0;

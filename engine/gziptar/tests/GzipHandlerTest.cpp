@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "GzipTarHandler.h"
@@ -254,6 +259,43 @@ TEST(GzipHandler, MembersEndingAroundTheInputEdgeReadWhole) {
     bad[bad.size() - d.fromEnd] ^= 0x5a;
     WriteFile(scratch / "bad.gz", bad + second);
     EXPECT_EQ(MakeGzipHandler()->Test(scratch / "bad.gz", nullptr), d.result) << d.fromEnd;
+  }
+}
+
+// The file is written on a thread of its own: a write that fails (here a
+// file-size limit, as a full disk) still ends the run with that failure, whether
+// it is the last write or more data is decoded than the writer holds, and
+// leaves nothing behind.
+TEST(GzipHandler, AFailedWriteEndsTheExtractionAndLeavesNothing) {
+  for (const size_t size : {(1u << 20) + (200u << 10), 12u << 20}) {
+    SCOPED_TRACE(size);
+    std::string data;
+    uint32_t seed = 7;
+    while (data.size() < size) {
+      seed = seed * 1103515245 + 12345;
+      data += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    ScratchFolder scratch;
+    WriteFile(scratch / "big.gz", GzipMember(data, 1));
+    ExtractRequest request;
+    request.archivePath = scratch / "big.gz";
+    request.destination = scratch / "out";
+    ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
+    EXPECT_TRUE(ReadFile(fs::path(scratch / "out") / "big") == data);
+    fs::remove_all(scratch / "out");
+
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1 << 20, 1 << 20};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(MakeGzipHandler()->Extract(request) == AR_OK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(Tree(scratch / "out").empty());
   }
 }
 

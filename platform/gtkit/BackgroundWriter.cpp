@@ -1,0 +1,115 @@
+#include "BackgroundWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ResultCodes.h"
+#include "SafeExtract.h"
+
+namespace gtkit {
+namespace {
+
+// Eight buffers of 1 MiB: the decoder runs up to 7 MiB ahead of the disk.
+constexpr size_t kSlotSize = 1 << 20;
+constexpr size_t kSlots = 8;
+
+}  // namespace
+
+BackgroundWriter::BackgroundWriter(ExtractedFile& file) : file_(file), slots_(kSlots) {
+  for (Slot& slot : slots_) slot.bytes.reset(new uint8_t[kSlotSize]);
+  thread_ = std::thread([this] { Run(); });
+}
+
+BackgroundWriter::~BackgroundWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+BackgroundWriter::Slot* BackgroundWriter::SlotOf(const uint8_t* data) {
+  for (Slot& slot : slots_)
+    if (data >= slot.bytes.get() && data < slot.bytes.get() + kSlotSize) return &slot;
+  return nullptr;
+}
+
+BackgroundWriter::Slot* BackgroundWriter::FreeSlot(std::unique_lock<std::mutex>& lock) {
+  while (true) {
+    for (Slot& slot : slots_)
+      if (!slot.held && slot.queued == 0) return &slot;
+    changed_.wait(lock);
+  }
+}
+
+uint8_t* BackgroundWriter::Acquire(size_t* size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot* slot = FreeSlot(lock);
+  slot->held = true;
+  *size = kSlotSize;
+  return slot->bytes.get();
+}
+
+void BackgroundWriter::Release(uint8_t* buffer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = SlotOf(buffer);
+    if (slot != nullptr) slot->held = false;
+  }
+  changed_.notify_all();
+}
+
+int BackgroundWriter::Write(const uint8_t* data, size_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (error_ != AR_OK) return error_;
+  if (Slot* slot = SlotOf(data)) {
+    // Decoded into our own buffer: it is written from there.
+    ++slot->queued;
+    queue_.push_back({slot, data, size});
+    changed_.notify_all();
+    return AR_OK;
+  }
+  while (size > 0) {
+    Slot* slot = FreeSlot(lock);
+    if (error_ != AR_OK) return error_;
+    const size_t step = std::min(size, kSlotSize);
+    std::memcpy(slot->bytes.get(), data, step);
+    ++slot->queued;
+    queue_.push_back({slot, slot->bytes.get(), step});
+    changed_.notify_all();
+    data += step;
+    size -= step;
+  }
+  return AR_OK;
+}
+
+int BackgroundWriter::Finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  return error_;
+}
+
+void BackgroundWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+    if (quit_) return;
+    const Piece piece = queue_.front();
+    queue_.pop_front();
+    writing_ = true;
+    int rc = AR_OK;
+    if (error_ == AR_OK) {
+      lock.unlock();
+      rc = file_.Write(piece.data, piece.size);
+      lock.lock();
+    }
+    if (rc != AR_OK && error_ == AR_OK) error_ = rc;
+    --piece.slot->queued;
+    writing_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace gtkit

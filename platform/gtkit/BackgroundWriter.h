@@ -1,0 +1,66 @@
+// Writes an extracted file on a thread of its own, so decoding goes on while
+// the kernel copies the bytes into the file. The one-thread decoder decodes
+// straight into the writer's buffers; bytes from anywhere else are copied into
+// them. Bytes reach the file in the order they are given.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "GzipReader.h"
+
+class ExtractedFile;
+
+namespace gtkit {
+
+class BackgroundWriter : public OutputBuffers {
+ public:
+  explicit BackgroundWriter(ExtractedFile& file);
+  // Drops what is not written yet (the run ended without Finish) and joins.
+  ~BackgroundWriter() override;
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  uint8_t* Acquire(size_t* size) override;
+  void Release(uint8_t* buffer) override;
+
+  // Queues the bytes; AR_OK, or the first failure to write (then nothing more
+  // is written).
+  int Write(const uint8_t* data, size_t size);
+  // Waits until every byte queued is in the file; AR_OK or the first failure.
+  int Finish();
+
+ private:
+  // A buffer is free when the decoder does not hold it and no write from it waits.
+  struct Slot {
+    std::unique_ptr<uint8_t[]> bytes;
+    bool held = false;
+    unsigned queued = 0;
+  };
+  struct Piece {
+    Slot* slot;
+    const uint8_t* data;
+    size_t size;
+  };
+  Slot* SlotOf(const uint8_t* data);
+  Slot* FreeSlot(std::unique_lock<std::mutex>& lock);
+  void Run();
+
+  ExtractedFile& file_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Piece> queue_;
+  bool writing_ = false;
+  bool quit_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace gtkit
