@@ -225,7 +225,7 @@ const FixedTables& Fixed() {
 }
 
 // Elements past a buffer's room that a copy may write over in whole words.
-constexpr size_t kSlack = 16;
+constexpr size_t kSlack = 32;
 
 // Keeps a buffer already large enough: a fresh page costs more than its bytes.
 template <typename T>
@@ -250,7 +250,9 @@ inline void CopyMatch(T* to, size_t distance, unsigned length) {
   constexpr size_t kWord = 8 / sizeof(T);
   // Whole words, each read only from what is already written; the last may
   // pass the end into the slack.
-  if (distance >= kWide) {
+  if (distance >= 2 * kWide) {
+    for (unsigned i = 0; i < length; i += 2 * kWide) std::memcpy(to + i, from + i, 32);
+  } else if (distance >= kWide) {
     for (unsigned i = 0; i < length; i += kWide) std::memcpy(to + i, from + i, 16);
   } else if (distance >= kWord) {
     for (unsigned i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, 8);
