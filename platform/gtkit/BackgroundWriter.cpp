@@ -1,8 +1,5 @@
 #include "BackgroundWriter.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 
@@ -16,7 +13,6 @@ constexpr size_t kSlots = 8;
 }  // namespace
 
 BackgroundWriter::BackgroundWriter(ExtractedFile& file) : file_(file), slots_(kSlots) {
-  for (Slot& slot : slots_) slot.bytes.reset(new uint8_t[kSlotSize]);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -32,7 +28,8 @@ BackgroundWriter::~BackgroundWriter() {
 
 BackgroundWriter::Slot* BackgroundWriter::SlotOf(const uint8_t* data) {
   for (Slot& slot : slots_)
-    if (data >= slot.bytes.get() && data < slot.bytes.get() + kSlotSize) return &slot;
+    if (slot.bytes != nullptr && data >= slot.bytes.get() && data < slot.bytes.get() + kSlotSize)
+      return &slot;
   return nullptr;
 }
 
@@ -47,6 +44,8 @@ BackgroundWriter::Slot* BackgroundWriter::FreeSlot(std::unique_lock<std::mutex>&
 uint8_t* BackgroundWriter::Acquire(size_t* size) {
   std::unique_lock<std::mutex> lock(mutex_);
   Slot* slot = FreeSlot(lock);
+  // Made when first needed: data decoded on every core never comes here.
+  if (slot->bytes == nullptr) slot->bytes.reset(new uint8_t[kSlotSize]);
   slot->held = true;
   *size = kSlotSize;
   return slot->bytes.get();
@@ -71,18 +70,15 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
     changed_.notify_all();
     return AR_OK;
   }
-  while (size > 0) {
-    Slot* slot = FreeSlot(lock);
-    if (error_ != AR_OK) return error_;
-    const size_t step = std::min(size, kSlotSize);
-    std::memcpy(slot->bytes.get(), data, step);
-    ++slot->queued;
-    queue_.push_back({slot, slot->bytes.get(), step});
-    changed_.notify_all();
-    data += step;
-    size -= step;
-  }
-  return AR_OK;
+  // Bytes of every core's decoding are written here once the queue is empty:
+  // a copy and one more busy thread cost more than the write saves.
+  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  if (error_ != AR_OK) return error_;
+  lock.unlock();
+  const int rc = file_.Write(data, size);
+  lock.lock();
+  if (rc != AR_OK && error_ == AR_OK) error_ = rc;
+  return rc;
 }
 
 int BackgroundWriter::Finish() {

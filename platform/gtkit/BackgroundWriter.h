@@ -1,7 +1,8 @@
 // Writes an extracted file on a thread of its own, so decoding goes on while
-// the kernel copies the bytes into the file. The one-thread decoder decodes
-// straight into the writer's buffers; bytes from anywhere else are copied into
-// them. Bytes reach the file in the order they are given.
+// the kernel copies the bytes into the file: the one-thread decoder decodes
+// straight into the writer's buffers. Bytes from anywhere else (every core's
+// decoding) are written on the caller's thread, after those queued. Bytes
+// reach the file in the order they are given.
 #pragma once
 
 #include <condition_variable>
@@ -30,8 +31,8 @@ class BackgroundWriter : public OutputBuffers {
   uint8_t* Acquire(size_t* size) override;
   void Release(uint8_t* buffer) override;
 
-  // Queues the bytes; AR_OK, or the first failure to write (then nothing more
-  // is written).
+  // Queues bytes decoded into our buffers, writes others; AR_OK, or the first
+  // failure to write (then nothing more is written).
   int Write(const uint8_t* data, size_t size);
   // Waits until every byte queued is in the file; AR_OK or the first failure.
   int Finish();
