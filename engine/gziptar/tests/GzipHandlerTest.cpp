@@ -264,9 +264,9 @@ TEST(GzipHandler, MembersEndingAroundTheInputEdgeReadWhole) {
 
 // The file is written on a thread of its own: a write that fails (here a
 // file-size limit, as a full disk) still ends the run with that failure, whether
-// it is the last write or more data is decoded than the writer holds, and
-// leaves nothing behind.
-TEST(GzipHandler, AFailedWriteEndsTheExtractionAndLeavesNothing) {
+// it is the last write or more data is decoded than the writer holds, and a
+// stop ends it; neither leaves anything behind.
+TEST(GzipHandler, AFailedWriteOrAStopEndsTheExtractionAndLeavesNothing) {
   for (const size_t size : {(1u << 20) + (200u << 10), 12u << 20}) {
     SCOPED_TRACE(size);
     std::string data;
@@ -295,6 +295,12 @@ TEST(GzipHandler, AFailedWriteEndsTheExtractionAndLeavesNothing) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(Tree(scratch / "out").empty());
+
+    // Stopped by the host part way, with writes still queued.
+    request.callback = FreshHost();
+    TheHost().stopAtCall = 3;
+    EXPECT_EQ(MakeGzipHandler()->Extract(request), AR_CANCELLED);
     EXPECT_TRUE(Tree(scratch / "out").empty());
   }
 }
