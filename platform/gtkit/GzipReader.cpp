@@ -272,8 +272,13 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
   uint64_t at = dataStart;
   parallelAt_ = &at;
   rawinflate::ParallelResult result;
-  const rawinflate::ParallelOutcome outcome =
-      rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result);
+  const uint64_t givenBefore = buffers != nullptr ? buffers->given() : 0;
+  const std::function<void(uint64_t)> settle = [&](uint64_t handed) {
+    buffers->WaitDone(givenBefore + handed);
+  };
+  const rawinflate::ParallelOutcome outcome = rawinflate::ParallelInflate(
+      fd_, dataStart, fileSize_, sink, &at, result, rawinflate::kParallelPiece,
+      buffers != nullptr ? &settle : nullptr);
   parallelAt_ = nullptr;
   if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
   if (outcome == rawinflate::ParallelOutcome::kDone) {
