@@ -33,6 +33,11 @@ class ZipArchiveData {
   // whoever opens the source.
   int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                 ZipEntrySource* source) const;
+  // Plain Deflate entries of more than `unpackedSize` bytes, long enough and
+  // lying in one file, are decoded on every core where the parallel decoder
+  // is taken; none by default. Several such entries at once would only take
+  // the cores from each other.
+  void DecodeInParallelAbove(uint64_t unpackedSize);
 
  private:
   bool ReadLocalHeader(uint64_t offset, uint8_t* header) const;
@@ -49,6 +54,8 @@ class ZipArchiveData {
     size_t size = 0;
   };
   mutable std::shared_ptr<const Window> window_;
+  uint64_t parallelAbove_ = UINT64_MAX;
+  uint64_t parallelMinimum_ = UINT64_MAX;
   mutable uint64_t windowStart_ = 0;
 };
 
