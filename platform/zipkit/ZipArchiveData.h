@@ -54,9 +54,9 @@ class ZipArchiveData {
     size_t size = 0;
   };
   mutable std::shared_ptr<const Window> window_;
-  uint64_t parallelAbove_ = UINT64_MAX;
-  uint64_t parallelMinimum_ = UINT64_MAX;
   mutable uint64_t windowStart_ = 0;
+  uint64_t parallelAbove_ = UINT64_MAX;
+  uint64_t parallelMinimum_ = UINT64_MAX;  // packed
 };
 
 // Kit code of a libzip error.
