@@ -14,18 +14,13 @@
 #   bench/gzip-parallel.sh [BUILD-FOLDER]    KINDS="sources binaries" to choose
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
-runs=${RUNS:-5}
+. "$(dirname "$0")/turns.sh"
 mb=${MB:-650}
 kinds=${KINDS:-"sources binaries packed"}
 ours="$(cd "$bin" && pwd)/archive-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gzip-parallel.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-files_upto() {  # folders... -> regular files, at most $mb MB in all, on stdout
-  find "$@" -type f -size +0 -printf '%s %p\n' 2>/dev/null | sort -k2 |
-    awk -v limit=$((mb * 1048576)) '!full { if (sum + $1 > limit) full = 1; else { sum += $1; print substr($0, length($1) + 2) } }'
-}
 
 make_input() {  # kind -> $kind.tgz
   local kind=$1 i=0
@@ -57,36 +52,6 @@ make_input() {  # kind -> $kind.tgz
       tar -C src -czf "$kind.tgz" . && rm -rf src ;;
   esac
   rm -f list all
-}
-
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-# table PIN LABEL=COMMAND... : the commands take turns, RUNS times.
-table() {
-  local pin=$1 i label
-  shift
-  local -a labels=() commands=()
-  for spec in "$@"; do labels+=("${spec%%=*}"); commands+=("${spec#*=}"); done
-  if [ -n "$pin" ]; then where="cores $pin"; else where="all cores"; fi
-  echo "-- $where, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  rm -f times.*
-  for _ in $(seq "$runs"); do
-    for i in "${!commands[@]}"; do
-      rm -rf out && mkdir out
-      local -a run=(bash -c "${commands[$i]}")
-      [ -z "$pin" ] || run=(taskset -c "$pin" "${run[@]}")
-      /usr/bin/time -f '%e %U %S %M' -o time.one "${run[@]}" > /dev/null 2>&1 || true
-      tail -1 time.one >> "times.$i"
-    done
-  done
-  printf '%-34s %8s %10s %10s\n' "" "wall s" "cpu s" "peak MB"
-  for i in "${!labels[@]}"; do
-    printf '%-34s %8s %10s %10s\n' "${labels[$i]}" \
-      "$(cut -d' ' -f1 "times.$i" | median)" \
-      "$(awk '{print $2 + $3}' "times.$i" | median)" \
-      "$(awk '{ if ($4 > m) m = $4 } END { printf "%d", m / 1024 }' "times.$i")"
-  done
-  echo "   (load after: $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
 for kind in $kinds; do

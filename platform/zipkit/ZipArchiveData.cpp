@@ -7,16 +7,19 @@
 #include <cstring>
 
 #include "LittleEndian.h"
+#include "ParallelInflater.h"
 #include "ZipCentralDirectory.h"
 #include "ZipDecodingStream.h"
 #include "ZipEntryDecryption.h"
 #include "ZipKit.h"
 #include "ZipLibraries.h"
+#include "ZipParallelDecode.h"
 #include "ZipVolumeSet.h"
 
 namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint16_t kDeflate = 8;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kLocalWindow = 16 * 1024;
 
@@ -127,6 +130,11 @@ bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
   return true;
 }
 
+void ZipArchiveData::DecodeInParallelAbove(uint64_t unpackedSize) {
+  parallelAbove_ = unpackedSize;
+  parallelMinimum_ = rawinflate::ParallelInflateMinimum();
+}
+
 int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                               std::unique_ptr<ZipEntryStream>* stream) const {
   ZipEntrySource source;
@@ -186,5 +194,14 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
     if (rc != ZK_OK) return rc;
   }
   *source = ZipEntrySource(CreateDecodingStream(std::move(data), spec, info.crc, checkCrc));
+  ZipParallelData parallel;
+  if (!encrypted && info.method == kDeflate && info.unpackedSize > parallelAbove_ &&
+      ZipWorthDecodingInParallel(info.packedSize, info.unpackedSize, parallelMinimum_) &&
+      volumes_.InOneFile(start, info.packedSize, &parallel.fd, &parallel.start)) {
+    parallel.end = parallel.start + info.packedSize;
+    parallel.unpackedSize = info.unpackedSize;
+    parallel.crc = info.crc;
+    source->SetParallel(parallel);
+  }
   return ZK_OK;
 }

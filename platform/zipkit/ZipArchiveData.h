@@ -33,6 +33,11 @@ class ZipArchiveData {
   // whoever opens the source.
   int OpenEntry(const ZipCentralEntry& entry, const std::string& password,
                 ZipEntrySource* source) const;
+  // Plain Deflate entries of more than `unpackedSize` bytes, long enough and
+  // lying in one file, are decoded on every core where the parallel decoder
+  // is taken; none by default. Several such entries at once would only take
+  // the cores from each other.
+  void DecodeInParallelAbove(uint64_t unpackedSize);
 
  private:
   bool ReadLocalHeader(uint64_t offset, uint8_t* header) const;
@@ -50,6 +55,8 @@ class ZipArchiveData {
   };
   mutable std::shared_ptr<const Window> window_;
   mutable uint64_t windowStart_ = 0;
+  uint64_t parallelAbove_ = UINT64_MAX;
+  uint64_t parallelMinimum_ = UINT64_MAX;  // packed
 };
 
 // Kit code of a libzip error.

@@ -60,6 +60,16 @@ std::unique_ptr<ZipEntryStream> CreateDecodingStream(std::shared_ptr<const uint8
                                                      size_t storedSize, const ZipMethodSpec& spec,
                                                      uint32_t crc, bool checkCrc);
 
+// A plain Deflate entry whose data lies in one file, long enough to be decoded
+// on every core (ZipParallelDecode.h): bytes [start, end) of `fd`.
+struct ZipParallelData {
+  int fd = -1;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t unpackedSize = 0;
+  uint32_t crc = 0;
+};
+
 // An opened entry's data: its stream, or a small plain entry's stored bytes in
 // memory, whose decoding stream is made only by Open. An entry handed to a
 // worker thus has its stream made and freed there: the opening thread
@@ -73,8 +83,13 @@ class ZipEntrySource {
       : stored_(std::move(stored)), storedSize_(storedSize), spec_(spec), crc_(crc) {}
   // The entry's stream, once; null for a source never opened.
   std::unique_ptr<ZipEntryStream> Open();
+  // Where the entry may be decoded on every core instead, its stream then
+  // kept for when that road gives up; null when it may not.
+  void SetParallel(const ZipParallelData& data) { parallel_ = data; }
+  const ZipParallelData* parallel() const { return parallel_.fd >= 0 ? &parallel_ : nullptr; }
 
  private:
+  ZipParallelData parallel_;
   std::unique_ptr<ZipEntryStream> stream_;
   std::shared_ptr<const uint8_t> stored_;
   size_t storedSize_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "WorkerThreads.h"
+#include "ZipParallelDecode.h"
 
 namespace {
 
@@ -98,32 +99,22 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
 
 // Reads the whole entry into its sink, reporting each new percentage: at once
 // for a big entry, with its batch's end (in `later`) for a small one, which
-// saves a lock and the host a wake-up per entry.
+// saves a lock and the host a wake-up per entry. An entry that may be decoded
+// on every core is tried so first; if that road gives up, its stream passes
+// over the bytes already written.
 int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
                            std::unique_ptr<char[]>* scratch) {
-  // A worker keeps one full-size buffer for all its entries; the calling thread
-  // takes one fitting each entry.
-  const size_t bufferSize =
-      scratch != nullptr
-          ? kReadChunk
-          : static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
   if (stop_) return ZK_APP_CANCELLED;
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
   }
-  const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
-  std::unique_ptr<char[]> own;
-  if (scratch != nullptr && !*scratch) scratch->reset(new char[kReadChunk]);
-  if (scratch == nullptr) own.reset(new char[bufferSize]);
-  char* const buffer = scratch != nullptr ? scratch->get() : own.get();
   uint64_t done = 0;
   int lastPercent = -1;
-  for (;;) {
+  const auto hand = [&](const void* data, size_t got) -> int {
     if (stop_) return ZK_APP_CANCELLED;
-    size_t got = 0;
-    int rc = stream->Read(buffer, bufferSize, &got);
-    if (rc == ZK_OK && got > 0 && job.sink) rc = job.sink->Write(buffer, got);
-    if (rc != ZK_OK) return rc;
+    if (got > 0 && job.sink) {
+      if (const int rc = job.sink->Write(data, got); rc != ZK_OK) return rc;
+    }
     done += got;
     bytesDone_.fetch_add(got, std::memory_order_relaxed);
     const int percent =
@@ -142,6 +133,35 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
         hostWake_.notify_one();
       }
     }
+    return ZK_OK;
+  };
+  uint64_t passOver = 0;
+  if (const ZipParallelData* parallel = job.source.parallel()) {
+    int rc = ZK_OK;
+    if (DecodeZipInParallel(*parallel, hand, &rc, &passOver))
+      return rc == ZK_OK && stop_ ? ZK_APP_CANCELLED : rc;
+  }
+
+  // A worker keeps one full-size buffer for all its entries; the calling thread
+  // takes one fitting each entry.
+  const size_t bufferSize =
+      scratch != nullptr
+          ? kReadChunk
+          : static_cast<size_t>(std::min<uint64_t>(kReadChunk, std::max<uint64_t>(job.size + 1, 4096)));
+  const std::unique_ptr<ZipEntryStream> stream = job.source.Open();
+  std::unique_ptr<char[]> own;
+  if (scratch != nullptr && !*scratch) scratch->reset(new char[kReadChunk]);
+  if (scratch == nullptr) own.reset(new char[bufferSize]);
+  char* const buffer = scratch != nullptr ? scratch->get() : own.get();
+  for (;;) {
+    if (stop_) return ZK_APP_CANCELLED;
+    size_t got = 0;
+    int rc = stream->Read(buffer, bufferSize, &got);
+    if (rc != ZK_OK) return rc;
+    const size_t skip = static_cast<size_t>(std::min<uint64_t>(passOver, got));
+    passOver -= skip;
+    if (skip < got || got == 0) rc = hand(buffer + skip, got - skip);
+    if (rc != ZK_OK) return rc;
     if (got == 0) break;
   }
   return stop_ ? ZK_APP_CANCELLED : ZK_OK;

@@ -96,6 +96,17 @@ bool ZipVolumeSet::ReadOnDisk(uint32_t disk, uint64_t offset, void* buffer, size
   return ReadAt(volumes_[disk].start + offset, buffer, size);
 }
 
+bool ZipVolumeSet::InOneFile(uint64_t offset, uint64_t size, int* fd, uint64_t* fileOffset) const {
+  for (const auto& v : volumes_) {
+    if (offset < v.start || offset - v.start >= v.size) continue;
+    if (size > v.size - (offset - v.start)) return false;
+    *fd = v.fd;
+    *fileOffset = offset - v.start;
+    return true;
+  }
+  return false;
+}
+
 bool ZipVolumeSet::ReadAt(uint64_t offset, void* buffer, size_t size) const {
   if (offset > total_ || size > total_ - offset) return false;
   auto* out = static_cast<char*>(buffer);

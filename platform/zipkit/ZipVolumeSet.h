@@ -23,6 +23,10 @@ class ZipVolumeSet {
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
   // Reads from one disk, offsets relative to its start.
   bool ReadOnDisk(uint32_t disk, uint64_t offset, void* buffer, size_t size) const;
+  // Where bytes [offset, offset + size) of the joined stream lie when one
+  // volume holds them all: its descriptor (for reading only) and their offset
+  // in it. False when they cross volumes or run past the end.
+  bool InOneFile(uint64_t offset, uint64_t size, int* fd, uint64_t* fileOffset) const;
 
   uint64_t size() const { return total_; }
   uint32_t diskCount() const { return static_cast<uint32_t>(volumes_.size()); }

@@ -1,0 +1,56 @@
+#include "ZipParallelDecode.h"
+
+#include "ParallelInflater.h"
+#include "ZipKit.h"
+
+namespace {
+
+constexpr uint64_t kMostShrink = 8;
+
+}  // namespace
+
+bool ZipWorthDecodingInParallel(uint64_t packedSize, uint64_t unpackedSize, uint64_t minimum) {
+  return packedSize >= minimum && unpackedSize >= packedSize + packedSize / 4 &&
+         unpackedSize / kMostShrink <= packedSize;
+}
+
+bool DecodeZipInParallel(const ZipParallelData& data,
+                         const std::function<int(const uint8_t*, size_t)>& hand, int* result,
+                         uint64_t* handed) {
+  *handed = 0;
+  bool tooLong = false;
+  // Bytes past the declared size are damage, as on the stream: the declared
+  // ones are handed on, the rest never.
+  const auto sink = [&](const uint8_t* bytes, size_t size) -> int {
+    const uint64_t room = data.unpackedSize - *handed;
+    if (size > room) {
+      tooLong = true;
+      size = static_cast<size_t>(room);
+    }
+    if (size > 0) {
+      const int rc = hand(bytes, size);
+      if (rc != ZK_OK) return rc;
+      *handed += size;
+    }
+    return tooLong ? ZK_BAD_CRC : ZK_OK;
+  };
+  uint64_t position = data.start;
+  rawinflate::ParallelResult made;
+  // The file is cut at the entry's end: its data descriptor and the next
+  // entry are never read as Deflate data.
+  switch (rawinflate::ParallelInflate(data.fd, data.start, data.end, sink, &position, made)) {
+    case rawinflate::ParallelOutcome::kStopped:
+      *result = made.sinkCode;
+      return true;
+    case rawinflate::ParallelOutcome::kDone:
+      // As the stream checks them: a short entry first, then its CRC.
+      if (made.size != data.unpackedSize)
+        *result = ZK_BAD_STRUCTURE;
+      else
+        *result = made.crc == data.crc ? ZK_OK : ZK_BAD_CRC;
+      return true;
+    case rawinflate::ParallelOutcome::kGaveUp:
+      break;
+  }
+  return false;
+}
