@@ -40,6 +40,14 @@ enum class ParallelOutcome {
   kGaveUp,   // bad or unusual data: `size` bytes were handed on, all exact
 };
 
+// Whether data that `packed` bytes make into `made` is worth decoding in
+// pieces: data that grows less than a quarter is mostly stored blocks, which
+// one thread copies as fast as memory goes; data that grows more than eight
+// times outgrows a piece's room, so pieces would only add work.
+inline bool ParallelWorthFor(uint64_t packed, uint64_t made) {
+  return made >= packed + packed / 4 && made / 8 <= packed;
+}
+
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
 // never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
 // cores, =0 never; unset, it is taken with kParallelCores.

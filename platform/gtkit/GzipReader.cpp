@@ -258,7 +258,7 @@ bool GzipReader::ShrinksEnough(RawInflater& inflater) {
     made += size;
     const uint64_t packed = position() - dataStart;
     if (packed < kJudgedPacked) return static_cast<int>(AR_OK);
-    shrinks = made >= packed * 5 / 4 && made <= packed * kMostShrink;
+    shrinks = rawinflate::ParallelWorthFor(packed, made);
     return kEnough;
   });
   SeekTo(dataStart);

@@ -85,13 +85,9 @@ class GzipReader {
   int InflateMember(RawInflater& inflater,
                     const std::function<int(const uint8_t*, size_t)>& sink,
                     OutputBuffers* buffers = nullptr);
-  // Whether the member's first kJudgedPacked bytes make a quarter more, and
-  // at most kMostShrink times as much: data that barely shrinks is mostly
-  // stored blocks, which one thread copies as fast as memory goes, and a piece
-  // of data that shrinks more outgrows its room, so pieces would only add work.
-  // Reads from and returns to the member's data start.
+  // Whether the member's first kJudgedPacked bytes are worth decoding in
+  // pieces (ParallelWorthFor). Reads from and returns to the member's data start.
   static constexpr uint64_t kJudgedPacked = 512u << 10;
-  static constexpr uint64_t kMostShrink = 8;
   bool ShrinksEnough(RawInflater& inflater);
   // A long member on every core; the same result as InflateMember.
   int InflateMemberParallel(RawInflater& inflater,

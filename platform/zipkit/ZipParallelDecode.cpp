@@ -3,15 +3,8 @@
 #include "ParallelInflater.h"
 #include "ZipKit.h"
 
-namespace {
-
-constexpr uint64_t kMostShrink = 8;
-
-}  // namespace
-
 bool ZipWorthDecodingInParallel(uint64_t packedSize, uint64_t unpackedSize, uint64_t minimum) {
-  return packedSize >= minimum && unpackedSize >= packedSize + packedSize / 4 &&
-         unpackedSize / kMostShrink <= packedSize;
+  return packedSize >= minimum && rawinflate::ParallelWorthFor(packedSize, unpackedSize);
 }
 
 bool DecodeZipInParallel(const ZipParallelData& data,
