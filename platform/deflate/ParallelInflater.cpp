@@ -51,13 +51,7 @@ bool ReadAll(int fd, uint8_t* to, size_t size, uint64_t at) {
 // Hands bytes on in order, keeping their CRC-32, their count and the last 32 KiB.
 class Output {
  public:
-  Output(const std::function<int(const uint8_t*, size_t)>& sink,
-         const std::function<void(uint64_t)>* settle)
-      : sink_(sink), settle_(settle) {}
-  // Returns once the sink is done with the first `upTo` bytes handed to it.
-  void Settle(uint64_t upTo) const {
-    if (settle_ != nullptr) (*settle_)(upTo);
-  }
+  explicit Output(const std::function<int(const uint8_t*, size_t)>& sink) : sink_(sink) {}
 
   // `crc`, when given, is that of the bytes, found where they were made.
   int Hand(const uint8_t* data, size_t size, const uint32_t* crc = nullptr) {
@@ -86,7 +80,6 @@ class Output {
 
  private:
   const std::function<int(const uint8_t*, size_t)>& sink_;
-  const std::function<void(uint64_t)>* settle_;
   uint32_t crc_ = 0;
   uint64_t size_ = 0;
   uint8_t window_[kWindowSize];
@@ -147,13 +140,7 @@ SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t
   std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[kIoSize]);
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kIoSize]);
   if (in == nullptr || out == nullptr) return SegmentEnd::kBad;
-  // `out` is used again for each step, and freed at the end.
-  struct Settled {
-    const Output& output;
-    ~Settled() { output.Settle(output.size()); }
-  } settled{output};
   while (true) {
-    output.Settle(output.size());
     if (s.avail_in == 0 && fed < fileSize) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kIoSize, fileSize - fed));
       if (!ReadAll(fd, in.get(), n, fed)) return SegmentEnd::kBad;
@@ -212,7 +199,6 @@ struct Job {
   std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
-  uint64_t handedEnd = 0;  // bytes handed on once this piece's were
   bool windowKnown = false;  // the real window, found along pieces that follow each other
   uint8_t window[kWindowSize];
   // The window of the piece after, made before the head is filled in place
@@ -280,7 +266,6 @@ bool HandPiece(const MarkedPiece& piece, Output& output, int* sinkCode) {
     uint8_t* bytes = output.scratch();
     for (size_t at = 0; at < piece.headSize; at += kIoSize) {
       const size_t n = std::min(kIoSize, piece.headSize - at);
-      output.Settle(output.size());
       const uint16_t* from = piece.symbols() + at;
       if (firstKnown == 0) {
         ResolveMarkers(from, n, window, bytes);
@@ -323,11 +308,11 @@ uint64_t ParallelInflateMinimum() {
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize, const std::function<void(uint64_t)>* settle) {
+                                uint64_t pieceSize) {
   result = ParallelResult();
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
-  std::unique_ptr<Output> output(new (std::nothrow) Output(sink, settle));
+  std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
   const PieceRoom room = RoomFor(pieceSize);
@@ -500,8 +485,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         if (job->filled.valid()) job->filled.wait();
       }
       if (job == nullptr) job = std::make_unique<Job>();
-      // Its bytes handed on last time are written over now.
-      output->Settle(job->handedEnd);
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
       job->state = Job::kQueued;
@@ -523,15 +506,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     }
   };
 
-  // Both end the run while a piece taken off the queue may still hold bytes
-  // the sink has: it is done with them first.
   auto gaveUp = [&] {
-    output->Settle(output->size());
     result.size = output->size();
     return ParallelOutcome::kGaveUp;
   };
   auto stopped = [&](int code) {
-    output->Settle(output->size());
     result.sinkCode = code;
     result.size = output->size();
     return ParallelOutcome::kStopped;
@@ -557,11 +536,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::unique_ptr<uint8_t[]> in;
   size_t inSize = 0;
   MarkedPiece piece;
-  // Before the pieces' memory goes, the sink is done with every byte handed on.
-  struct Settled {
-    const Output& output;
-    ~Settled() { output.Settle(output.size()); }
-  } settled{*output};
   while (true) {
     const uint64_t index = (bit / 8 - start) / pieceSize;
     const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
@@ -609,7 +583,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         } else if (!HandPiece(job->piece, *output, &code)) {
           return gaveUp();
         }
-        job->handedEnd = output->size();
         if (code != 0) return stopped(code);
         bit = job->base * 8 + job->piece.endBit;
         const bool final = job->piece.final;
@@ -636,7 +609,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       in.reset(new (std::nothrow) uint8_t[want]);
       inSize = in != nullptr ? want : 0;
     }
-    output->Settle(output->size());  // `piece` is decoded into again
     if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
         DecodeKnownPiece(in.get(), want, bit - from * 8,
                          stopAt == UINT64_MAX ? UINT64_MAX : stopAt - from * 8,

@@ -55,15 +55,10 @@ uint64_t ParallelInflateMinimum();
 
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
 // `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call
-// of it, to how far into the file the decoding has come. A sink that keeps the
-// bytes it is given and reads them later (a writer on another thread) passes
-// `settle`: it is called with a count of the bytes handed on so far before the
-// memory of any of them is used again or freed, and returns once the sink is
-// done with them.
+// of it, to how far into the file the decoding has come.
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize = kParallelPiece,
-                                const std::function<void(uint64_t)>* settle = nullptr);
+                                uint64_t pieceSize = kParallelPiece);
 
 }  // namespace rawinflate

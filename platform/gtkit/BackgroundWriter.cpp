@@ -62,27 +62,23 @@ void BackgroundWriter::Release(uint8_t* buffer) {
 
 int BackgroundWriter::Write(const uint8_t* data, size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
-  given_ += size;
-  if (error_ != AR_OK) {
-    done_ += size;  // passed over: nobody waits for them
+  if (error_ != AR_OK) return error_;
+  if (Slot* slot = SlotOf(data)) {
+    // Decoded into our own buffer: it is written from there.
+    ++slot->queued;
+    queue_.push_back({slot, data, size});
     changed_.notify_all();
-    return error_;
+    return AR_OK;
   }
-  Slot* slot = SlotOf(data);
-  if (slot != nullptr) ++slot->queued;
-  queue_.push_back({slot, data, size});
-  changed_.notify_all();
-  return AR_OK;
-}
-
-uint64_t BackgroundWriter::given() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return given_;
-}
-
-void BackgroundWriter::WaitDone(uint64_t upTo) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return done_ >= upTo || quit_; });
+  // Bytes of every core's decoding are written here once the queue is empty:
+  // a copy and one more busy thread cost more than the write saves.
+  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  if (error_ != AR_OK) return error_;
+  lock.unlock();
+  const int rc = file_.Write(data, size);
+  lock.lock();
+  if (rc != AR_OK && error_ == AR_OK) error_ = rc;
+  return rc;
 }
 
 int BackgroundWriter::Finish() {
@@ -106,8 +102,7 @@ void BackgroundWriter::Run() {
       lock.lock();
     }
     if (rc != AR_OK && error_ == AR_OK) error_ = rc;
-    if (piece.slot != nullptr) --piece.slot->queued;
-    done_ += piece.size;
+    --piece.slot->queued;
     writing_ = false;
     changed_.notify_all();
   }

@@ -1,8 +1,8 @@
 // Writes an extracted file on a thread of its own, so decoding goes on while
 // the kernel copies the bytes into the file: the one-thread decoder decodes
-// straight into the writer's buffers; other bytes (every core's decoding) are
-// written from where they are, their owner waiting (WaitDone) before it uses
-// that memory again. Bytes reach the file in the order they are given.
+// straight into the writer's buffers. Bytes from anywhere else (every core's
+// decoding) are written on the caller's thread, after those queued. Bytes
+// reach the file in the order they are given.
 #pragma once
 
 #include <condition_variable>
@@ -30,11 +30,9 @@ class BackgroundWriter : public OutputBuffers {
 
   uint8_t* Acquire(size_t* size) override;
   void Release(uint8_t* buffer) override;
-  uint64_t given() override;
-  void WaitDone(uint64_t upTo) override;
 
-  // Queues the bytes; AR_OK, or the first failure to write (then nothing more
-  // is written, the bytes queued are passed over).
+  // Queues bytes decoded into our buffers, writes others; AR_OK, or the first
+  // failure to write (then nothing more is written).
   int Write(const uint8_t* data, size_t size);
   // Waits until every byte queued is in the file; AR_OK or the first failure.
   int Finish();
@@ -47,7 +45,7 @@ class BackgroundWriter : public OutputBuffers {
     unsigned queued = 0;
   };
   struct Piece {
-    Slot* slot;  // null for bytes from elsewhere
+    Slot* slot;
     const uint8_t* data;
     size_t size;
   };
@@ -61,8 +59,6 @@ class BackgroundWriter : public OutputBuffers {
   std::condition_variable changed_;
   std::deque<Piece> queue_;
   bool writing_ = false;
-  uint64_t given_ = 0;  // bytes queued so far
-  uint64_t done_ = 0;   // of those, written or passed over
   bool quit_ = false;
   int error_ = 0;
   std::thread thread_;

@@ -272,13 +272,8 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
   uint64_t at = dataStart;
   parallelAt_ = &at;
   rawinflate::ParallelResult result;
-  const uint64_t givenBefore = buffers != nullptr ? buffers->given() : 0;
-  const std::function<void(uint64_t)> settle = [&](uint64_t handed) {
-    buffers->WaitDone(givenBefore + handed);
-  };
-  const rawinflate::ParallelOutcome outcome = rawinflate::ParallelInflate(
-      fd_, dataStart, fileSize_, sink, &at, result, rawinflate::kParallelPiece,
-      buffers != nullptr ? &settle : nullptr);
+  const rawinflate::ParallelOutcome outcome =
+      rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result);
   parallelAt_ = nullptr;
   if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
   if (outcome == rawinflate::ParallelOutcome::kDone) {

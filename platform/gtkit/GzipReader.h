@@ -21,20 +21,15 @@ struct GzipHeader {
   uint64_t commentSize = 0;
 };
 
-// For a sink that keeps the bytes it is given and reads them later (a writer
-// on a thread of its own). The one-thread decoder decodes into its buffers,
-// hands each to the sink and releases it; a buffer the sink kept comes back
-// when its keeper is done with it. Decoding on every core waits, before it uses
-// memory again whose bytes it handed on, until the sink is done with them.
+// Buffers a sink may keep after it returns (a writer on a thread of its own):
+// the one-thread decoder decodes into one, hands it to the sink and releases
+// it; a buffer the sink kept comes back when its keeper is done with it.
 class OutputBuffers {
  public:
   virtual ~OutputBuffers() = default;
   // A buffer of at least `*size` bytes; waits for one to come back.
   virtual uint8_t* Acquire(size_t* size) = 0;
   virtual void Release(uint8_t* buffer) = 0;
-  // Bytes given to the sink so far; a wait until it is done with the first `upTo`.
-  virtual uint64_t given() = 0;
-  virtual void WaitDone(uint64_t upTo) = 0;
 };
 
 class GzipReader {
@@ -74,7 +69,8 @@ class GzipReader {
   // Inflates every member from the first one on, handing out the data. `sink`
   // returns AR_OK to go on or a code that ends the run. Trailing zero padding and
   // trailing bytes that are not a gzip member are ignored, as gzip does. With
-  // `buffers`, for a sink that gives every byte it is handed to their keeper.
+  // `buffers`, the one-thread decoder decodes into them, for a sink that keeps
+  // the data it is given.
   int InflateAll(const std::function<int(const uint8_t* data, size_t size)>& sink,
                  OutputBuffers* buffers = nullptr);
 
