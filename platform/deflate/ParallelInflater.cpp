@@ -574,19 +574,24 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (joins) {
         ++joined;
         int code = 0;
+        bool handed = true;
         *position = job->base + job->piece.endBit / 8;
         if (job->headFilled) {
           code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
                               job->piece.headSize, &job->headCrc);
           if (code == 0)
             code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
-        } else if (!HandPiece(job->piece, *output, &code)) {
-          return gaveUp();
+        } else {
+          handed = HandPiece(job->piece, *output, &code);
         }
-        if (code != 0) return stopped(code);
+        // Retired even when the run ends here: a fill this thread did in its
+        // place may still be queued, and the workers finish their queue before
+        // the retired pieces go.
         bit = job->base * 8 + job->piece.endBit;
         const bool final = job->piece.final;
         retire(std::move(job));
+        if (!handed) return gaveUp();
+        if (code != 0) return stopped(code);
         if (final) break;
         continue;
       }
