@@ -228,20 +228,15 @@ void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t marg
   }
 }
 
-// The last 32 KiB a decoded piece makes, its markers filled from its own window
-// (or its head already filled): the window of the piece after it. False when
-// the piece makes less.
+// The last 32 KiB a decoded piece makes, its markers filled from its own window:
+// the window of the piece after it. Made before the head is filled in place.
+// False when the piece makes less.
 bool WindowAfter(const Job& job, uint8_t* window) {
   const MarkedPiece& piece = job.piece;
   if (piece.headSize + piece.tailSize < kWindowSize) return false;
   const size_t fromTail = std::min(piece.tailSize, kWindowSize);
   const size_t fromHead = kWindowSize - fromTail;
-  const size_t first = piece.headSize - fromHead;
-  if (job.headFilled) {
-    std::memcpy(window, reinterpret_cast<const uint8_t*>(piece.symbols()) + first, fromHead);
-  } else {
-    ResolveMarkers(piece.symbols() + first, fromHead, job.window, window);
-  }
+  ResolveMarkers(piece.symbols() + piece.headSize - fromHead, fromHead, job.window, window);
   std::memcpy(window + fromHead, piece.bytes() + piece.tailSize - fromTail, fromTail);
   return true;
 }
@@ -350,8 +345,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // worker, so this thread mostly only hands bytes on. A piece that starts
   // elsewhere (a false start found, or the piece before ended early) is
   // decoded again by a worker from where it should start.
-  std::unique_ptr<uint8_t[]> pending(new (std::nothrow) uint8_t[kWindowSize]);
-  if (pending == nullptr) return ParallelOutcome::kGaveUp;
   // A piece decoded again, or filled, is soon waited for: it goes first.
   auto submitJob = [&](Job* j, bool first) {
     auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel, &progress] {
@@ -448,14 +441,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       } else if (job.piece.tailSize >= kWindowSize) {
         windowTrue = true;
         source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
-      } else if (job.windowKnown && job.afterKnown) {
-        windowTrue = true;
-        source = job.after;
       } else {
-        const bool settled = job.fillState == Job::kTaken ||
-                             (ready(job.filled) && job.headFilled);
-        windowTrue = job.windowKnown && settled && WindowAfter(job, pending.get());
-        source = pending.get();
+        // Made whenever its fill was asked for; not when it makes less than 32 KiB.
+        windowTrue = job.windowKnown && job.afterKnown;
+        source = job.after;
       }
     }
   };
