@@ -12,8 +12,9 @@ unsigned UsableCores() {
   return std::max(cores, 1u);
 }
 
-WorkerThreads::WorkerThreads() {
-  const unsigned cores = std::min(UsableCores(), 8u);
+WorkerThreads::WorkerThreads(unsigned spare) {
+  const unsigned usable = UsableCores();
+  const unsigned cores = std::min(usable >= spare + 2 ? usable - spare : usable, 8u);
   if (cores < 2) return;
   for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
 }

@@ -17,7 +17,9 @@ unsigned UsableCores();
 
 class WorkerThreads {
  public:
-  WorkerThreads();
+  // `spare`: cores left to busy threads of the caller's own, while two or
+  // more are left for the workers.
+  explicit WorkerThreads(unsigned spare = 0);
   ~WorkerThreads();  // finishes the queued jobs, then joins
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;

@@ -208,6 +208,8 @@ struct Job {
   // Set by the decoding worker once the piece and `after` are whole, before it
   // fills the head: the pieces after it need not wait for that.
   std::atomic<bool> afterShown{false};
+  // The writer behind the sink may hold the piece's bytes until it has written this many spans.
+  uint64_t keptUntil = 0;
 };
 
 void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
@@ -303,7 +305,7 @@ uint64_t ParallelInflateMinimum() {
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize) {
+                                uint64_t pieceSize, WriteBehind* behind) {
   result = ParallelResult();
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
@@ -318,17 +320,29 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   Progress progress;
   std::deque<std::unique_ptr<Job>> jobs;
   std::vector<std::unique_ptr<Job>> retired;
-  WorkerThreads workers;
+  // A writer behind runs on a core of its own: its pace is the run's.
+  WorkerThreads workers(behind != nullptr ? 1 : 0);
   struct Cancel {
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
   } cancelOnExit{cancel};
-  // One piece for each worker: with the reading thread's own, each worker's
-  // share of memory stays within 16 MB.
-  const size_t inFlight = std::max<size_t>(2, workers.window() / 2);
+  // Before the pieces' memory goes, the writer behind lets go of it.
+  struct Unlend {
+    WriteBehind* behind;
+    ~Unlend() {
+      if (behind != nullptr) behind->WaitWritten(behind->Kept());
+    }
+  } unlendOnExit{behind};
+  // One piece for each worker, and one being written behind: with the reading
+  // thread's own, each busy thread's share of memory stays within 16 MB.
+  const size_t inFlight = std::max<size_t>(2, workers.window() / 2 + (behind != nullptr ? 1 : 0));
   uint64_t nextIndex = 0;
   const auto ready = [](const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  const auto unused = [&](const Job& job) {
+    return ready(job.done) && ready(job.filled) &&
+           (behind == nullptr || behind->Written() >= job.keptUntil);
   };
   // A retired job's tasks that have not begun are told not to; it is used again
   // once both have ended (waiting here would wait for a worker to come free).
@@ -460,7 +474,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4) {
       std::unique_ptr<Job> job;
       for (auto at = retired.begin(); at != retired.end(); ++at) {
-        if (ready((*at)->done) && ready((*at)->filled)) {
+        if (unused(**at)) {
           job = std::move(*at);
           retired.erase(at);
           break;
@@ -472,6 +486,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         retired.erase(retired.begin());
         job->done.wait();
         if (job->filled.valid()) job->filled.wait();
+        if (behind != nullptr) behind->WaitWritten(job->keptUntil);
       }
       if (job == nullptr) job = std::make_unique<Job>();
       job->index = nextIndex;
@@ -484,6 +499,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->afterKnown = false;
       job->afterShown = false;
       job->windowKnown = false;
+      job->keptUntil = 0;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
       // The first piece starts where the stream does, with no window.
       job->exact = job->decodeKnown = nextIndex == 0;
@@ -566,10 +582,16 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         bool handed = true;
         *position = job->base + job->piece.endBit / 8;
         if (job->headFilled) {
+          // Bytes in the piece's own memory: the writer behind may keep them.
+          if (behind != nullptr) behind->Lending(true);
           code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
                               job->piece.headSize, &job->headCrc);
           if (code == 0)
             code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+          if (behind != nullptr) {
+            behind->Lending(false);
+            job->keptUntil = behind->Kept();
+          }
         } else {
           handed = HandPiece(job->piece, *output, &code);
         }

@@ -53,12 +53,30 @@ inline bool ParallelWorthFor(uint64_t packed, uint64_t made) {
 // cores, =0 never; unset, it is taken with kParallelCores.
 uint64_t ParallelInflateMinimum();
 
+// A writer behind the sink, on a thread of its own, that may keep bytes of a
+// piece's memory after the sink returns, so the next pieces are passed their
+// windows while those bytes are written. Only bytes handed on while lending is
+// on may be kept; the others are written before the sink returns.
+class WriteBehind {
+ public:
+  virtual ~WriteBehind() = default;
+  virtual void Lending(bool on) = 0;
+  // Spans kept so far, and of them those written (or dropped after a failure)
+  // in the order kept: a piece's memory is used again only once Written()
+  // reaches what Kept() was after its bytes were handed on.
+  virtual uint64_t Kept() = 0;
+  virtual uint64_t Written() = 0;
+  virtual void WaitWritten(uint64_t count) = 0;
+};
+
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
 // `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call
-// of it, to how far into the file the decoding has come.
+// of it, to how far into the file the decoding has come. Returns only once
+// `behind` (when given) holds none of the pieces' bytes.
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize = kParallelPiece);
+                                uint64_t pieceSize = kParallelPiece,
+                                WriteBehind* behind = nullptr);
 
 }  // namespace rawinflate

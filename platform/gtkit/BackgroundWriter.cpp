@@ -66,12 +66,17 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
   if (Slot* slot = SlotOf(data)) {
     // Decoded into our own buffer: it is written from there.
     ++slot->queued;
-    queue_.push_back({slot, data, size});
+    queue_.push_back({slot, data, size, 0});
     changed_.notify_all();
     return AR_OK;
   }
-  // Bytes of every core's decoding are written here once the queue is empty:
-  // a copy and one more busy thread cost more than the write saves.
+  if (lending_) {
+    queue_.push_back({nullptr, data, size, ++kept_});
+    changed_.notify_all();
+    return AR_OK;
+  }
+  // Other bytes are written here once the queue is empty: a copy would cost
+  // more than the write saves.
   changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
   if (error_ != AR_OK) return error_;
   lock.unlock();
@@ -85,6 +90,26 @@ int BackgroundWriter::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
   return error_;
+}
+
+void BackgroundWriter::Lending(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lending_ = on;
+}
+
+uint64_t BackgroundWriter::Kept() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_;
+}
+
+uint64_t BackgroundWriter::Written() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_;
+}
+
+void BackgroundWriter::WaitWritten(uint64_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return written_ >= count; });
 }
 
 void BackgroundWriter::Run() {
@@ -102,7 +127,10 @@ void BackgroundWriter::Run() {
       lock.lock();
     }
     if (rc != AR_OK && error_ == AR_OK) error_ = rc;
-    --piece.slot->queued;
+    if (piece.slot != nullptr)
+      --piece.slot->queued;
+    else
+      written_ = piece.kept;
     writing_ = false;
     changed_.notify_all();
   }

@@ -1,8 +1,9 @@
 // Writes an extracted file on a thread of its own, so decoding goes on while
 // the kernel copies the bytes into the file: the one-thread decoder decodes
-// straight into the writer's buffers. Bytes from anywhere else (every core's
-// decoding) are written on the caller's thread, after those queued. Bytes
-// reach the file in the order they are given.
+// straight into the writer's buffers, and every core's decoding lends the
+// pieces' memory until their bytes are written. Other bytes are written on the
+// caller's thread, after those queued. Bytes reach the file in the order they
+// are given.
 #pragma once
 
 #include <condition_variable>
@@ -15,12 +16,13 @@
 #include <vector>
 
 #include "GzipReader.h"
+#include "ParallelInflater.h"
 
 class ExtractedFile;
 
 namespace gtkit {
 
-class BackgroundWriter : public OutputBuffers {
+class BackgroundWriter : public OutputBuffers, public rawinflate::WriteBehind {
  public:
   explicit BackgroundWriter(ExtractedFile& file);
   // Drops what is not written yet (the run ended without Finish) and joins.
@@ -30,9 +32,15 @@ class BackgroundWriter : public OutputBuffers {
 
   uint8_t* Acquire(size_t* size) override;
   void Release(uint8_t* buffer) override;
+  rawinflate::WriteBehind* behind() override { return this; }
 
-  // Queues bytes decoded into our buffers, writes others; AR_OK, or the first
-  // failure to write (then nothing more is written).
+  void Lending(bool on) override;
+  uint64_t Kept() override;
+  uint64_t Written() override;
+  void WaitWritten(uint64_t count) override;
+
+  // Queues bytes decoded into our buffers or lent, writes others; AR_OK, or
+  // the first failure to write (then nothing more is written).
   int Write(const uint8_t* data, size_t size);
   // Waits until every byte queued is in the file; AR_OK or the first failure.
   int Finish();
@@ -44,10 +52,12 @@ class BackgroundWriter : public OutputBuffers {
     bool held = false;
     unsigned queued = 0;
   };
+  // Bytes in a slot, or lent: the `kept`-th span lent.
   struct Piece {
     Slot* slot;
     const uint8_t* data;
     size_t size;
+    uint64_t kept;
   };
   Slot* SlotOf(const uint8_t* data);
   Slot* FreeSlot(std::unique_lock<std::mutex>& lock);
@@ -59,6 +69,9 @@ class BackgroundWriter : public OutputBuffers {
   std::condition_variable changed_;
   std::deque<Piece> queue_;
   bool writing_ = false;
+  bool lending_ = false;
+  uint64_t kept_ = 0;
+  uint64_t written_ = 0;
   bool quit_ = false;
   int error_ = 0;
   std::thread thread_;

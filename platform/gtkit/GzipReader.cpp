@@ -273,7 +273,9 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
   parallelAt_ = &at;
   rawinflate::ParallelResult result;
   const rawinflate::ParallelOutcome outcome =
-      rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result);
+      rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result,
+                                  rawinflate::kParallelPiece,
+                                  buffers != nullptr ? buffers->behind() : nullptr);
   parallelAt_ = nullptr;
   if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
   if (outcome == rawinflate::ParallelOutcome::kDone) {

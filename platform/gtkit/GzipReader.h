@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ParallelInflater.h"
 #include "RawInflater.h"
 
 namespace gtkit {
@@ -30,6 +31,8 @@ class OutputBuffers {
   // A buffer of at least `*size` bytes; waits for one to come back.
   virtual uint8_t* Acquire(size_t* size) = 0;
   virtual void Release(uint8_t* buffer) = 0;
+  // Where every core's decoding may lend its bytes to be written behind.
+  virtual rawinflate::WriteBehind* behind() { return nullptr; }
 };
 
 class GzipReader {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "GzipTarHandler.h"
 #include "GzipTarTestSupport.h"
@@ -265,10 +266,17 @@ TEST(GzipHandler, MembersEndingAroundTheInputEdgeReadWhole) {
 // The file is written on a thread of its own: a write that fails (here a
 // file-size limit, as a full disk) still ends the run with that failure, whether
 // it is the last write or more data is decoded than the writer holds, and a
-// stop ends it; neither leaves anything behind.
+// stop ends it; neither leaves anything behind. The same when every core
+// decodes and lends its pieces' bytes to the writer.
 TEST(GzipHandler, AFailedWriteOrAStopEndsTheExtractionAndLeavesNothing) {
-  for (const size_t size : {(1u << 20) + (200u << 10), 12u << 20}) {
+  struct Case {
+    size_t size;
+    const char* parallel;
+  } cases[] = {{(1u << 20) + (200u << 10), "0"}, {12u << 20, "0"}, {16u << 20, "1"}};
+  for (const Case& c : cases) {
+    const size_t size = c.size;
     SCOPED_TRACE(size);
+    setenv("BRONTAL_PARALLEL_INFLATE", c.parallel, 1);
     std::string data;
     uint32_t seed = 7;
     while (data.size() < size) {
@@ -303,6 +311,7 @@ TEST(GzipHandler, AFailedWriteOrAStopEndsTheExtractionAndLeavesNothing) {
     EXPECT_EQ(MakeGzipHandler()->Extract(request), AR_CANCELLED);
     EXPECT_TRUE(Tree(scratch / "out").empty());
   }
+  unsetenv("BRONTAL_PARALLEL_INFLATE");
 }
 
 TEST(GzipHandler, CommentIsReadBelowTheLimitOnly) {
