@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -712,13 +714,25 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
   return false;
 }
 
-void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window, uint8_t* bytes) {
-  // One table for both kinds, so a symbol costs no branch: literals first, then
-  // the window, a marker's top bit turned into the literals' 256 places.
-  uint8_t table[256 + kWindowSize];
-  for (unsigned v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v);
-  std::memcpy(table + 256, window, kWindowSize);
-  const auto place = [](uint16_t v) { return (v & 0x7fffu) + ((v >> 15) << 8); };
+namespace {
+
+// One table for both kinds of symbol, so a symbol costs no branch: literals
+// first, then the window, a marker's top bit turned into the literals' 256
+// places. Four bytes past the end for the wide loads of the AVX2 road.
+struct SymbolTable {
+  alignas(32) uint8_t bytes[256 + kWindowSize + 4];
+  explicit SymbolTable(const uint8_t* window) {
+    for (unsigned v = 0; v < 256; ++v) bytes[v] = static_cast<uint8_t>(v);
+    std::memcpy(bytes + 256, window, kWindowSize);
+    std::memset(bytes + 256 + kWindowSize, 0, 4);
+  }
+};
+
+inline unsigned Place(uint16_t v) { return (v & 0x7fffu) + ((v >> 15) << 8); }
+
+void ResolveMarkersSse2(const uint16_t* symbols, size_t count, const uint8_t* window,
+                        uint8_t* bytes) {
+  const SymbolTable table(window);
   size_t i = 0;
 #ifdef __SSE2__
   // Sixteen symbols at a time where none is a marker (many, even in a head);
@@ -734,10 +748,62 @@ void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window
     uint16_t group[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(group), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 8), high);
-    for (unsigned k = 0; k < 16; ++k) bytes[i + k] = table[place(group[k])];
+    for (unsigned k = 0; k < 16; ++k) bytes[i + k] = table.bytes[Place(group[k])];
   }
 #endif
-  for (; i < count; ++i) bytes[i] = table[place(symbols[i])];
+  for (; i < count; ++i) bytes[i] = table.bytes[Place(symbols[i])];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight symbols' bytes fetched from the table at once.
+__attribute__((target("avx2"))) inline uint64_t GatherEight(const SymbolTable& table,
+                                                            __m128i symbols) {
+  const __m256i v = _mm256_cvtepu16_epi32(symbols);
+  const __m256i place = _mm256_add_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0x7fff)),
+                                         _mm256_slli_epi32(_mm256_srli_epi32(v, 15), 8));
+  const __m256i words =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(table.bytes), place, 1);
+  // The low byte of each word, four from each half.
+  const __m256i lows = _mm256_shuffle_epi8(
+      words, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                              8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  return static_cast<uint32_t>(_mm256_extract_epi32(lows, 0)) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_extract_epi32(lows, 4))) << 32;
+}
+
+// Thirty-two symbols at a time: packed where none is a marker, else gathered
+// from the table. All are loaded before their bytes are stored.
+__attribute__((target("avx2"))) void ResolveMarkersAvx2(const uint16_t* symbols, size_t count,
+                                                        const uint8_t* window, uint8_t* bytes) {
+  const SymbolTable table(window);
+  const __m256i top = _mm256_set1_epi16(static_cast<short>(kMarker));
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(symbols + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(symbols + i + 16));
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), top)) {
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), packed);
+      continue;
+    }
+    const uint64_t eight[4] = {GatherEight(table, _mm256_castsi256_si128(a)),
+                               GatherEight(table, _mm256_extracti128_si256(a, 1)),
+                               GatherEight(table, _mm256_castsi256_si128(b)),
+                               GatherEight(table, _mm256_extracti128_si256(b, 1))};
+    std::memcpy(bytes + i, eight, 32);
+  }
+  for (; i < count; ++i) bytes[i] = table.bytes[Place(symbols[i])];
+}
+#endif
+
+}  // namespace
+
+void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window, uint8_t* bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ResolveMarkersAvx2(symbols, count, window, bytes);
+#endif
+  ResolveMarkersSse2(symbols, count, window, bytes);
 }
 
 bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,

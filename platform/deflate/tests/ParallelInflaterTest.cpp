@@ -217,6 +217,22 @@ TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
     ASSERT_EQ(byte, data[offset + i]) << i;
   }
   EXPECT_GT(markers, 0u);
+  // Filled from the window, into bytes of their own or in place over the
+  // symbols (as a head is), from any symbol and of any length.
+  const uint8_t* window = data.data() + offset - rawinflate::kWindowSize;
+  for (const size_t start : {size_t{0}, size_t{1}, size_t{31}, size_t{1000}}) {
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33},
+                               size_t{4097}, piece.headSize - start}) {
+      SCOPED_TRACE(std::to_string(start) + " " + std::to_string(count));
+      Bytes bytes(count);
+      rawinflate::ResolveMarkers(piece.symbols() + start, count, window, bytes.data());
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin() + offset + start));
+      std::vector<uint16_t> symbols(piece.symbols() + start, piece.symbols() + start + count);
+      auto* inPlace = reinterpret_cast<uint8_t*>(symbols.data());
+      rawinflate::ResolveMarkers(symbols.data(), count, window, inPlace);
+      EXPECT_TRUE(std::equal(inPlace, inPlace + count, data.begin() + offset + start));
+    }
+  }
   // Once 32 KiB hold no marker, the rest is plain bytes with their CRC.
   ASSERT_GT(piece.tailSize, 0u);
   const uint8_t* tail = data.data() + offset + piece.headSize;
