@@ -645,6 +645,20 @@ Candidate Classify(const uint8_t* in, size_t size, uint64_t bit, uint64_t* lates
   return Candidate::kStored;
 }
 
+// The places among the 32 bits from `bit` that Classify's first look lets
+// through (the last-block bit clear, then a dynamic block's counts in range or
+// a stored block's type), found for all 32 at once: most bits of a piece are
+// passed over before its first start.
+inline uint32_t MaybeStarts(const uint8_t* in, size_t size, uint64_t bit) {
+  const uint64_t w = WordAt(in, size, bit);
+  const uint64_t typeLow = ~w & ~(w >> 1);
+  const uint64_t countsFit = ~((w >> 4) & (w >> 5) & (w >> 6) & (w >> 7)) &
+                             ~((w >> 9) & (w >> 10) & (w >> 11) & (w >> 12));
+  const uint64_t dynamic = typeLow & (w >> 2) & countsFit;
+  const uint64_t stored = typeLow & ~(w >> 2);
+  return static_cast<uint32_t>(dynamic | stored);
+}
+
 }  // namespace
 
 void Unmap::operator()(void* memory) const { munmap(memory, bytes); }
@@ -664,52 +678,57 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
   // On the heap: its tables are larger than a worker's stack should carry.
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
   decoder->UseMarkers(head, room.bytes);
-  for (uint64_t bit = searchFrom; bit < searchTo; ++bit) {
-    if ((bit & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
-    uint64_t latest = bit;
-    // A start known to be a block's needs no guess.
-    const Candidate kind = exact ? Candidate::kStored : Classify(in, size, bit, &latest);
-    if (kind == Candidate::kNone) continue;
-    if (kind == Candidate::kDynamic) {
-      // Most false starts left fail here, before a symbol is decoded.
-      decoder->Restart(bit + 3);
-      if (!decoder->ReadDynamicCodes()) continue;
-    }
-    // A start is believed once two whole blocks decode from it.
-    decoder->Restart(bit);
-    unsigned blocks = 0;
-    PieceDecoder::Result result = PieceDecoder::kBlock;
-    while (result == PieceDecoder::kBlock) {
-      if (cancel.load(std::memory_order_relaxed)) return false;
-      const PieceDecoder::Mark before = decoder->Here();
-      result = decoder->Block();
-      // Out of room or input, or wrong after a believed start: the piece ends
-      // with the blocks before, and the caller decodes on from there itself
-      // (and finds any damage itself).
-      if (result == PieceDecoder::kBad &&
-          (blocks >= 2 || (blocks == 1 && (decoder->full() || decoder->bits().overrun())))) {
-        decoder->Back(before);
-        result = PieceDecoder::kBlock;
-        break;
+  for (uint64_t from = searchFrom; from < searchTo; from += 32) {
+    if (((from - searchFrom) & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
+    uint32_t maybe = exact ? 1 : MaybeStarts(in, size, from);
+    if (searchTo - from < 32) maybe &= (uint32_t{1} << (searchTo - from)) - 1;
+    for (; maybe != 0; maybe &= maybe - 1) {
+      const uint64_t bit = from + static_cast<unsigned>(__builtin_ctz(maybe));
+      uint64_t latest = bit;
+      // A start known to be a block's needs no guess.
+      const Candidate kind = exact ? Candidate::kStored : Classify(in, size, bit, &latest);
+      if (kind == Candidate::kNone) continue;
+      if (kind == Candidate::kDynamic) {
+        // Most false starts left fail here, before a symbol is decoded.
+        decoder->Restart(bit + 3);
+        if (!decoder->ReadDynamicCodes()) continue;
       }
-      if (result == PieceDecoder::kBad) break;
-      ++blocks;
-      if (result == PieceDecoder::kLast || decoder->bits().position() >= stopBit) break;
+      // A start is believed once two whole blocks decode from it.
+      decoder->Restart(bit);
+      unsigned blocks = 0;
+      PieceDecoder::Result result = PieceDecoder::kBlock;
+      while (result == PieceDecoder::kBlock) {
+        if (cancel.load(std::memory_order_relaxed)) return false;
+        const PieceDecoder::Mark before = decoder->Here();
+        result = decoder->Block();
+        // Out of room or input, or wrong after a believed start: the piece ends
+        // with the blocks before, and the caller decodes on from there itself
+        // (and finds any damage itself).
+        if (result == PieceDecoder::kBad &&
+            (blocks >= 2 || (blocks == 1 && (decoder->full() || decoder->bits().overrun())))) {
+          decoder->Back(before);
+          result = PieceDecoder::kBlock;
+          break;
+        }
+        if (result == PieceDecoder::kBad) break;
+        ++blocks;
+        if (result == PieceDecoder::kLast || decoder->bits().position() >= stopBit) break;
+      }
+      if (result == PieceDecoder::kBad) {
+        if (decoder->full()) return false;  // a first block larger than the room
+        continue;
+      }
+      piece.startBit = bit;
+      piece.latestStartBit = latest;
+      piece.endBit = decoder->bits().position();
+      piece.final = result == PieceDecoder::kLast;
+      piece.headSize = decoder->headSize();
+      piece.tailSize = decoder->tailSize();
+      piece.head = head;
+      piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
+      piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
+      return true;
     }
-    if (result == PieceDecoder::kBad) {
-      if (decoder->full()) return false;  // a first block larger than the room
-      continue;
-    }
-    piece.startBit = bit;
-    piece.latestStartBit = latest;
-    piece.endBit = decoder->bits().position();
-    piece.final = result == PieceDecoder::kLast;
-    piece.headSize = decoder->headSize();
-    piece.tailSize = decoder->tailSize();
-    piece.head = head;
-    piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
-    piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
-    return true;
   }
   return false;
 }
