@@ -1,6 +1,7 @@
 #include "WorkerThreads.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ unsigned UsableCores() {
   return std::max(cores, 1u);
 }
 
-WorkerThreads::WorkerThreads(unsigned spare) {
+WorkerThreads::WorkerThreads(unsigned spare, int lower) : lower_(lower) {
   const unsigned usable = UsableCores();
   const unsigned cores = std::min(usable >= spare + 2 ? usable - spare : usable, 8u);
   if (cores < 2) return;
@@ -67,6 +68,8 @@ bool WorkerThreads::RunQueued() {
 }
 
 void WorkerThreads::Work() {
+  // On Linux a thread's nice value is its own.
+  if (lower_ > 0) setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + lower_);
   while (true) {
     std::packaged_task<int()> task;
     {

@@ -18,8 +18,9 @@ unsigned UsableCores();
 class WorkerThreads {
  public:
   // `spare`: cores left to busy threads of the caller's own, while two or
-  // more are left for the workers.
-  explicit WorkerThreads(unsigned spare = 0);
+  // more are left for the workers. `lower`: nice steps the workers run below
+  // the caller's threads, so one whose pace is the run's runs as it wakes.
+  explicit WorkerThreads(unsigned spare = 0, int lower = 0);
   ~WorkerThreads();  // finishes the queued jobs, then joins
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
@@ -42,5 +43,6 @@ class WorkerThreads {
   std::condition_variable ready_;
   std::deque<std::packaged_task<int()>> queue_;
   bool quit_ = false;
+  int lower_ = 0;
   std::vector<std::thread> threads_;
 };

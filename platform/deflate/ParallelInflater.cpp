@@ -320,8 +320,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   Progress progress;
   std::deque<std::unique_ptr<Job>> jobs;
   std::vector<std::unique_ptr<Job>> retired;
-  // A writer behind runs on a core of its own: its pace is the run's.
-  WorkerThreads workers(behind != nullptr ? 1 : 0);
+  // This thread and a writer behind set the run's pace: the writer has a core
+  // of its own, and both run before the workers when they wake.
+  WorkerThreads workers(behind != nullptr ? 1 : 0, 1);
   struct Cancel {
     std::atomic<bool>& flag;
     ~Cancel() { flag = true; }
