@@ -314,6 +314,34 @@ TEST(GzipHandler, AFailedWriteOrAStopEndsTheExtractionAndLeavesNothing) {
   unsetenv("BRONTAL_PARALLEL_INFLATE");
 }
 
+// Damage in a later piece of a member extracted on every core, whose first
+// pieces' bytes were already written behind: the same failure as on one
+// thread, and nothing left behind.
+TEST(GzipHandler, ADamagedMemberExtractedOnEveryCoreFailsAsOnOneThread) {
+  std::string data;
+  uint32_t seed = 11;
+  while (data.size() < (16u << 20)) {
+    seed = seed * 1103515245 + 12345;
+    data += static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  std::string packed = GzipMember(data, 1);
+  packed[packed.size() * 2 / 3] ^= 0x21;
+  ScratchFolder scratch;
+  WriteFile(scratch / "bad.gz", packed);
+  ExtractRequest request;
+  request.archivePath = scratch / "bad.gz";
+  request.destination = scratch / "out";
+  int results[2] = {};
+  for (const int parallel : {0, 1}) {
+    setenv("BRONTAL_PARALLEL_INFLATE", parallel != 0 ? "1" : "0", 1);
+    results[parallel] = MakeGzipHandler()->Extract(request);
+    EXPECT_TRUE(Tree(scratch / "out").empty()) << parallel;
+  }
+  unsetenv("BRONTAL_PARALLEL_INFLATE");
+  EXPECT_NE(results[0], AR_OK);
+  EXPECT_EQ(results[1], results[0]);
+}
+
 TEST(GzipHandler, CommentIsReadBelowTheLimitOnly) {
   ArchiveTotals info;
   std::string comment;
