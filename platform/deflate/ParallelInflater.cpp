@@ -582,7 +582,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         int code = 0;
         bool handed = true;
         *position = job->base + job->piece.endBit / 8;
-        if (job->headFilled) {
+        if (job->headFilled || job->piece.headSize == 0) {
           // Bytes in the piece's own memory: the writer behind may keep them.
           if (behind != nullptr) behind->Lending(true);
           code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
