@@ -6,7 +6,7 @@
 # 5); each row gives the median wall seconds, the median user+system seconds
 # and the largest peak memory, and each table the load average before and after.
 # Inputs (MB, default 650, of unpacked data each; sources takes whole copies,
-# so MB=1000 gives about 1 GB, 228 MB packed) live in ${TMPDIR:-/tmp}:
+# so MB=1000 gives about 1 GB, some 270 MB packed) live in ${TMPDIR:-/tmp}:
 #   sources:  the system's headers and scripts, over again (text-like data)
 #   binaries: the system's programs and libraries (mixed binary data)
 #   packed:   text with random bytes between, as compressed files are (stored
@@ -51,7 +51,7 @@ make_input() {  # kind -> $kind.tgz
       done
       tar -C src -czf "$kind.tgz" . && rm -rf src ;;
   esac
-  rm -f list all
+  rm -f list
 }
 
 for kind in $kinds; do

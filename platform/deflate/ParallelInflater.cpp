@@ -24,10 +24,10 @@ namespace rawinflate {
 namespace {
 
 // A worker reads its piece and kMargin past it, for the block that crosses the
-// piece's end (a longer one ends the piece early), and makes at most 12 bytes (6 marked symbols) per packed byte of it; a piece
-// that would make more ends early and the rest is decoded here. With 1 MiB
-// pieces a piece in flight holds under 16 MB, and there are a worker's count
-// of them, plus one.
+// piece's end (a longer one ends the piece early), and makes at most 14 bytes
+// (7 marked symbols) per packed byte of it; a piece that would make more ends
+// early and the rest is decoded here. With 1 MiB pieces a piece in flight
+// holds under 16 MB, and there is one for each busy thread, plus one.
 constexpr size_t kBytesPerPackedByte = 14;
 constexpr size_t kIoSize = 256 * 1024;
 constexpr uint64_t kMargin = 256 * 1024;

@@ -31,7 +31,7 @@ constexpr uint64_t kParallelMinimum = 32u << 20;
 constexpr uint64_t kParallelAskedMinimum = 8u << 20;
 
 // Usable cores from which the parallel road is taken unasked: a piece decoded
-// with its window unknown costs about three times the serial decoder's time.
+// with its window unknown costs about twice the serial decoder's time.
 constexpr unsigned kParallelCores = 6;
 
 enum class ParallelOutcome {

@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "ParallelInflater.h"
 #include "RawInflater.h"
+
+namespace rawinflate {
+class WriteBehind;
+}
 
 namespace gtkit {
 
