@@ -9,6 +9,9 @@ namespace {
 // Eight buffers of 1 MiB: the decoder runs up to 7 MiB ahead of the disk.
 constexpr size_t kSlotSize = 1 << 20;
 constexpr size_t kSlots = 8;
+// The writer is woken once this much waits for it: a few hundred wake-ups a
+// GB rather than two for each buffer.
+constexpr size_t kWakeBytes = 2 << 20;
 
 }  // namespace
 
@@ -22,7 +25,7 @@ BackgroundWriter::~BackgroundWriter() {
     quit_ = true;
     queue_.clear();
   }
-  changed_.notify_all();
+  work_.notify_all();
   thread_.join();
 }
 
@@ -37,8 +40,21 @@ BackgroundWriter::Slot* BackgroundWriter::FreeSlot(std::unique_lock<std::mutex>&
   while (true) {
     for (Slot& slot : slots_)
       if (!slot.held && slot.queued == 0) return &slot;
-    changed_.wait(lock);
+    Flush();
+    done_.wait(lock);
   }
+}
+
+void BackgroundWriter::Queue(const Piece& piece, bool now) {
+  queue_.push_back(piece);
+  unwoken_ += piece.size;
+  if (now || unwoken_ >= kWakeBytes) Flush();
+}
+
+void BackgroundWriter::Flush() {
+  if (awake_ || queue_.empty()) return;
+  awake_ = true;
+  work_.notify_one();
 }
 
 uint8_t* BackgroundWriter::Acquire(size_t* size) {
@@ -51,13 +67,11 @@ uint8_t* BackgroundWriter::Acquire(size_t* size) {
   return slot->bytes.get();
 }
 
+// Only the thread that acquires waits for a free buffer: no one to wake.
 void BackgroundWriter::Release(uint8_t* buffer) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Slot* slot = SlotOf(buffer);
-    if (slot != nullptr) slot->held = false;
-  }
-  changed_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Slot* slot = SlotOf(buffer);
+  if (slot != nullptr) slot->held = false;
 }
 
 int BackgroundWriter::Write(const uint8_t* data, size_t size) {
@@ -66,18 +80,18 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
   if (Slot* slot = SlotOf(data)) {
     // Decoded into our own buffer: it is written from there.
     ++slot->queued;
-    queue_.push_back({slot, data, size, 0});
-    changed_.notify_all();
+    Queue({slot, data, size, 0}, false);
     return AR_OK;
   }
   if (lending_) {
-    queue_.push_back({nullptr, data, size, ++kept_});
-    changed_.notify_all();
+    // The piece's memory waits for these bytes: written at once.
+    Queue({nullptr, data, size, ++kept_}, true);
     return AR_OK;
   }
   // Other bytes are written here once the queue is empty: a copy would cost
   // more than the write saves.
-  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  Flush();
+  done_.wait(lock, [this] { return queue_.empty() && !writing_; });
   if (error_ != AR_OK) return error_;
   lock.unlock();
   const int rc = file_.Write(data, size);
@@ -88,7 +102,8 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
 
 int BackgroundWriter::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+  Flush();
+  done_.wait(lock, [this] { return queue_.empty() && !writing_; });
   return error_;
 }
 
@@ -109,14 +124,21 @@ uint64_t BackgroundWriter::Written() {
 
 void BackgroundWriter::WaitWritten(uint64_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return written_ >= count; });
+  Flush();
+  done_.wait(lock, [&] { return written_ >= count; });
 }
 
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+    // Asleep once the queue is drained, until woken for more.
+    if (queue_.empty()) {
+      awake_ = false;
+      unwoken_ = 0;
+      work_.wait(lock, [this] { return quit_ || awake_; });
+    }
     if (quit_) return;
+    if (queue_.empty()) continue;
     const Piece piece = queue_.front();
     queue_.pop_front();
     writing_ = true;
@@ -132,7 +154,7 @@ void BackgroundWriter::Run() {
     else
       written_ = piece.kept;
     writing_ = false;
-    changed_.notify_all();
+    done_.notify_all();
   }
 }
 

@@ -61,13 +61,23 @@ class BackgroundWriter : public OutputBuffers, public rawinflate::WriteBehind {
   };
   Slot* SlotOf(const uint8_t* data);
   Slot* FreeSlot(std::unique_lock<std::mutex>& lock);
+  // Queues bytes; the writer is woken once enough wait for it, or `now`.
+  void Queue(const Piece& piece, bool now);
+  // Wakes the writer for what is queued: the caller is about to wait for it.
+  void Flush();
   void Run();
 
   ExtractedFile& file_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The writer waits on `work_`, the decoding thread on `done_`: a wake-up is
+  // a system call, dear in a virtual machine, so neither wakes the other for
+  // nothing.
+  std::condition_variable work_;
+  std::condition_variable done_;
   std::deque<Piece> queue_;
+  size_t unwoken_ = 0;  // bytes queued since the writer went to sleep
+  bool awake_ = false;
   bool writing_ = false;
   bool lending_ = false;
   uint64_t kept_ = 0;
