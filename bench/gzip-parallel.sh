@@ -1,7 +1,8 @@
 #!/bin/bash
 # Testing and extracting a big .tgz: our reader on one thread
 # (BRONTAL_PARALLEL_INFLATE=0), as it chooses by itself, and on every core
-# (=1), beside `igzip -d -c`, `pigz -d -c` and `gzip -t`, on every core and on
+# (=1), beside `igzip -d -c` (to nowhere, and into a file as extracting writes
+# one), `pigz -d -c` and `gzip -t`, on every core and on
 # two (taskset -c 0,1). The commands of a table take turns, RUNS times (default
 # 5); each row gives the median wall seconds, the median user+system seconds
 # and the largest peak memory, and each table the load average before and after.
@@ -63,7 +64,10 @@ for kind in $kinds; do
            "ours test, every core=BRONTAL_PARALLEL_INFLATE=1 $ours test $kind.tgz"
            "ours extract, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours extract $kind.tgz out"
            "ours extract, its own choice=$ours extract $kind.tgz out")
-    command -v igzip > /dev/null && specs+=("igzip -d -c=igzip -d -c $kind.tgz")
+    # Decoding alone, and into a file as extracting does: extracting one big
+    # file is bound by how fast the kernel takes one file's writes.
+    command -v igzip > /dev/null && specs+=("igzip -d -c=igzip -d -c $kind.tgz"
+                                            "igzip -d -c > file=igzip -d -c $kind.tgz > out/$kind.tar")
     command -v pigz > /dev/null && specs+=("pigz -d -c=pigz -d -c $kind.tgz")
     specs+=("gzip -t=gzip -t $kind.tgz")
     table "$pin" "${specs[@]}"
