@@ -196,13 +196,19 @@ TEST_F(HelpViewer, ALateSectionOfALongPageIsAtTheTopOfTheView) {
   const wxString anchor("explorer_searchzips_details");
   const wxHtmlCell* cell = page->GetInternalRepresentation()->Find(wxHTML_COND_ISANCHOR, &anchor);
   ASSERT_NE(cell, nullptr);
+  // The section's first words, where the view is scrolled to: the anchor
+  // itself sits lower or higher in their line as the fonts have it.
+  const wxHtmlCell* words = cell;
+  while (words != nullptr && words->IsFormattingCell()) words = words->GetNext();
+  if (words == nullptr) words = cell;
   int unitX = 0, unitY = 0, startX = 0, startY = 0;
   page->GetScrollPixelsPerUnit(&unitX, &unitY);
   page->GetViewStart(&startX, &startY);
   const int top = startY * unitY;
-  const int anchorY = cell->GetAbsPos().y;
-  EXPECT_LE(std::abs(anchorY - top), 2 * std::max(unitY, 1))
-      << "the anchor at " << anchorY << ", the view from " << top;
+  const int wordsY = words->GetAbsPos().y;
+  EXPECT_LE(std::abs(wordsY - top), 2 * std::max(unitY, 1))
+      << "the section's words at " << wordsY << " (the anchor at " << cell->GetAbsPos().y
+      << "), the view from " << top;
 }
 
 TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
