@@ -1,7 +1,7 @@
 #!/bin/bash
 # Testing and extracting a ZIP that holds one big Deflate entry: our reader on
 # one thread (BRONTAL_PARALLEL_INFLATE=0) and as it chooses by itself (every
-# core from six usable ones), beside `unzip -t` and `unzip -o`, on every core
+# core from three usable ones), beside `unzip -t` and `unzip -o`, on every core
 # and on two (taskset -c 0,1). The entry is a tar of the system's programs and
 # libraries (mixed binary data, MB of it, default 650) zipped by `zip -6`; it
 # lives in ${TMPDIR:-/tmp} while the script runs. Tables as bench/turns.sh says.

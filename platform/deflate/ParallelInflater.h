@@ -31,8 +31,9 @@ constexpr uint64_t kParallelMinimum = 32u << 20;
 constexpr uint64_t kParallelAskedMinimum = 8u << 20;
 
 // Usable cores from which the parallel road is taken unasked: a piece decoded
-// with its window unknown costs about twice the serial decoder's time.
-constexpr unsigned kParallelCores = 6;
+// with its window unknown costs about twice the serial decoder's time, so on
+// two cores (one of them writing, when extracting) the serial road is as fast.
+constexpr unsigned kParallelCores = 3;
 
 enum class ParallelOutcome {
   kDone,     // the stream ended; `result` tells where, with its CRC and size
