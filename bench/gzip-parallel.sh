@@ -1,9 +1,9 @@
 #!/bin/bash
 # Testing and extracting a big .tgz: our reader on one thread
 # (BRONTAL_PARALLEL_INFLATE=0), as it chooses by itself, and on every core
-# (=1), beside `igzip -d -c` (to nowhere, and into a file as extracting writes
-# one), `pigz -d -c` and `gzip -t`, on every core and on
-# two (taskset -c 0,1). The commands of a table take turns, RUNS times (default
+# (=1), beside `igzip -d -c` (to nowhere, and into a file as extracting
+# writes one), `pigz -d -c` and `gzip -t`, on every core and on two
+# (taskset -c 0,1). The commands of a table take turns, RUNS times (default
 # 5); each row gives the median wall seconds, the median user+system seconds
 # and the largest peak memory, and each table the load average before and after.
 # Inputs (MB, default 650, of unpacked data each; sources takes whole copies,

@@ -40,7 +40,7 @@ BackgroundWriter::Slot* BackgroundWriter::FreeSlot(std::unique_lock<std::mutex>&
   while (true) {
     for (Slot& slot : slots_)
       if (!slot.held && slot.queued == 0) return &slot;
-    Flush();
+    Wake();
     done_.wait(lock);
   }
 }
@@ -48,10 +48,10 @@ BackgroundWriter::Slot* BackgroundWriter::FreeSlot(std::unique_lock<std::mutex>&
 void BackgroundWriter::Queue(const Piece& piece, bool now) {
   queue_.push_back(piece);
   unwoken_ += piece.size;
-  if (now || unwoken_ >= kWakeBytes) Flush();
+  if (now || unwoken_ >= kWakeBytes) Wake();
 }
 
-void BackgroundWriter::Flush() {
+void BackgroundWriter::Wake() {
   if (awake_ || queue_.empty()) return;
   awake_ = true;
   work_.notify_one();
@@ -90,7 +90,7 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
   }
   // Other bytes are written here once the queue is empty: a copy would cost
   // more than the write saves.
-  Flush();
+  Wake();
   done_.wait(lock, [this] { return queue_.empty() && !writing_; });
   if (error_ != AR_OK) return error_;
   lock.unlock();
@@ -102,7 +102,7 @@ int BackgroundWriter::Write(const uint8_t* data, size_t size) {
 
 int BackgroundWriter::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  Flush();
+  Wake();
   done_.wait(lock, [this] { return queue_.empty() && !writing_; });
   return error_;
 }
@@ -124,7 +124,7 @@ uint64_t BackgroundWriter::Written() {
 
 void BackgroundWriter::WaitWritten(uint64_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
-  Flush();
+  Wake();
   done_.wait(lock, [&] { return written_ >= count; });
 }
 

@@ -64,7 +64,7 @@ class BackgroundWriter : public OutputBuffers, public rawinflate::WriteBehind {
   // Queues bytes; the writer is woken once enough wait for it, or `now`.
   void Queue(const Piece& piece, bool now);
   // Wakes the writer for what is queued: the caller is about to wait for it.
-  void Flush();
+  void Wake();
   void Run();
 
   ExtractedFile& file_;
