@@ -79,6 +79,7 @@ int WriteErrorCode(int err) {
 
 // A rename answer may only name a file in the same folder.
 std::string SingleComponent(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return {};
   const auto parts = SplitComponents(name);
   if (parts.empty()) return {};
   const std::string& last = parts.back();
@@ -154,11 +155,24 @@ mode_t RestoredBits(mode_t mode, SafeExtractor::Modes modes, bool folder) {
 
 }  // namespace
 
+bool NameFitsPlatform(std::string_view entryName) {
+  return entryName.find('\0') == std::string_view::npos;
+}
+
+namespace {
+
+bool HasDrivePrefix(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+}  // namespace
+
 std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparates) {
+  // Every check below and every system call after it must see the same name.
+  if (!NameFitsPlatform(entryName)) return {};
   // A drive prefix such as "C:" is dropped like a leading separator.
-  if (entryName.size() >= 2 && entryName[1] == ':' &&
-      ((entryName[0] >= 'A' && entryName[0] <= 'Z') || (entryName[0] >= 'a' && entryName[0] <= 'z')))
-    entryName.remove_prefix(2);
+  if (HasDrivePrefix(entryName)) entryName.remove_prefix(2);
   std::string kept;
   kept.reserve(entryName.size());
   ForEachComponent(entryName, [&](std::string_view part) {
@@ -471,12 +485,13 @@ std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
 
 // Whether the name points outside any folder it is written to: an absolute
 // name, a drive prefix or a ".." part. Cheap for the usual name.
-bool SafeExtractor::LeavesItsFolder(std::string_view name) {
+bool SafeExtractor::LeavesItsFolder(std::string_view name) const {
   if (name.empty()) return false;
-  if (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return true;
+  if (name[0] == '/' || (backslashSeparates_ && name[0] == '\\') || HasDrivePrefix(name)) return true;
   if (name.find("..") == std::string_view::npos) return false;
   bool dotdot = false;
-  ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; });
+  ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; },
+                   backslashSeparates_);
   return dotdot;
 }
 
@@ -488,6 +503,10 @@ void SafeExtractor::ReportShortened(std::string_view entryName, const std::strin
 
 int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
                              int64_t entryTime, Creation creation) {
+  if (!NameFitsPlatform(entryName)) {
+    file.Discard();
+    return AR_BAD_STRUCTURE;
+  }
   const int rc = BeginFileInside(entryName, file, entrySize, entryTime, creation);
   // Without folder names every folder part goes by the user's choice: nothing to tell.
   if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName))
@@ -561,6 +580,7 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
 
 int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTime> mtime,
                               std::optional<mode_t> mode) {
+  if (!NameFitsPlatform(entryName)) return AR_BAD_STRUCTURE;
   if (!useFolderNames_) return AR_OK;
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty()) return rootFd_ >= 0 ? AR_OK : Open();
@@ -578,6 +598,8 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTim
 
 int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget,
                                std::optional<EntryTime> mtime) {
+  // A target cut at a NUL would point elsewhere than the one checked below.
+  if (!NameFitsPlatform(entryName) || !NameFitsPlatform(linkTarget)) return AR_BAD_STRUCTURE;
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty() || linkTarget.empty()) return AR_CANNOT_CREATE_OUTPUT;
   // The link must resolve inside the destination from the folder that holds it.
@@ -631,6 +653,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
 }
 
 int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
+  if (!NameFitsPlatform(entryName) || !NameFitsPlatform(targetEntryName)) return AR_BAD_STRUCTURE;
   std::string target = SanitizeEntryPath(targetEntryName, backslashSeparates_);
   std::string placed = SanitizeEntryPath(entryName, backslashSeparates_);
   if (!useFolderNames_) {

@@ -1,7 +1,11 @@
 // The one way every format writes extracted entries to disk.
 //
-// Confinement: an entry name is mapped below the chosen folder; absolute names,
-// drive prefixes, "." and ".." parts are dropped and "\" counts as a separator.
+// Confinement: an entry name is bytes with a length. One that holds a byte no
+// file name here can hold (a NUL, which the system would read as the name's
+// end) is damage: refused with AR_BAD_STRUCTURE before anything else looks at
+// it, and so is such a link target. Otherwise the name is mapped below the
+// chosen folder; absolute names, drive prefixes, "." and ".." parts are
+// dropped and "\" counts as a separator.
 // A name shortened so is reported to the host as a warning with where it went.
 // Folders on the way are opened without following symlinks, so an existing
 // symlink cannot redirect a write. A new file is created in place (exclusively,
@@ -33,8 +37,13 @@
 #include "EntryTime.h"
 #include "FolderStamps.h"
 
+// Whether a file system here can take the name's bytes as they are: false when
+// it holds a NUL, where a C string would end.
+bool NameFitsPlatform(std::string_view entryName);
+
 // Maps an archive entry name to a relative path that stays inside any folder.
-// Returns an empty string when nothing usable is left.
+// Returns an empty string when nothing usable is left (also for a name that
+// does not fit the platform).
 // `backslashSeparates` false: "\" is a character of the name (names from Unix hosts).
 std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparates = true);
 
@@ -109,7 +118,7 @@ class SafeExtractor {
   friend class ExtractedFile;
   int BeginFileInside(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
                       int64_t entryTime, Creation creation);
-  static bool LeavesItsFolder(std::string_view name);
+  bool LeavesItsFolder(std::string_view name) const;
   // A name that pointed outside (LeavesItsFolder) is written inside under its
   // shortened name: the host is told which and where (EHC_ITEM_WARNING).
   void ReportShortened(std::string_view entryName, const std::string& relative) const;

@@ -28,6 +28,9 @@ TEST(EntryResults, FailuresAreToldAndTheRunGoesOnUnlessNothingLaterCanWork) {
       {{{"a", AR_OUT_OF_MEMORY}}, false, AR_OUT_OF_MEMORY, {{"a", AR_OUT_OF_MEMORY}}},
       // A stop is no entry's failure: not told.
       {{{"a", AR_BAD_CRC}, {"b", AR_CANCELLED}}, false, AR_CANCELLED, {{"a", AR_BAD_CRC}}},
+      // A damaged name is told whole, though hosts take texts that end at a NUL.
+      {{{std::string("..\0/y", 5), AR_BAD_STRUCTURE}}, true, AR_BAD_STRUCTURE,
+       {{"..\u2400/y", AR_BAD_STRUCTURE}}},
   };
   for (const Case& c : cases) {
     Told told;

@@ -110,10 +110,51 @@ TEST(SafeExtract, HostileNamesStayInside) {
   Recorder recorder;
   g_recorder = &recorder;
   SafeExtractor x(box.dest, 3, &RecordingHost);
-  for (const char* plain : {"a.txt", "d/b.txt", "x..y/c..txt"}) ASSERT_EQ(Extract(x, plain, "p"), AR_OK);
+  for (const char* plain : {"a.txt", "d/b.txt", "x..y/c..txt", "1:x.txt"}) ASSERT_EQ(Extract(x, plain, "p"), AR_OK);
   ASSERT_EQ(x.MakeFolder("../up/"), AR_OK);
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].text, "'../up/' names a place outside the folder: written inside it as 'up/'");
+  g_recorder = nullptr;
+}
+
+namespace {
+
+// Every path under `root`, links not followed.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(root)) paths.push_back(e.path().string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace
+
+// A NUL ends a name for the system: anything checked before with it inside
+// would be cut after, "..\0" becoming "..". Such a name or link target is the
+// entry's damage, whatever the call, and nothing is made for it anywhere.
+TEST(SafeExtract, NameHoldingANulIsDamage) {
+  using namespace std::string_literals;
+  const std::string names[] = {"..\0/..\0/y.txt"s, "..\0\\..\0\\y.txt"s, "a\0/b.txt"s,
+                               "a/b.txt\0"s, "\0"s, "d/..\0"s, "/\0/x"s};
+  for (const std::string& name : names) {
+    EXPECT_EQ(SanitizeEntryPath(name), "");
+    Sandbox box;
+    fs::create_directories(box.root / "a" / "b" / "dest");
+    const fs::path dest = box.root / "a" / "b" / "dest";
+    const auto before = Tree(box.root);
+    Recorder recorder;
+    g_recorder = &recorder;
+    SafeExtractor x(dest, 3, &RecordingHost);
+    EXPECT_EQ(Extract(x, name, "data"), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.MakeFolder(name), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.MakeSymlink(name, "t"), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.MakeSymlink("link", name), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.MakeHardlink(name, "t"), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.MakeHardlink("link", name), AR_BAD_STRUCTURE);
+    EXPECT_EQ(x.RelativeTarget(name), "");
+    EXPECT_EQ(Tree(box.root), before);
+    EXPECT_TRUE(recorder.calls.empty());
+  }
   g_recorder = nullptr;
 }
 
