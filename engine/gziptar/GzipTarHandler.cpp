@@ -232,6 +232,8 @@ gtkit::Callbacks GzipTarHandler::KitCallbacks() {
   callbacks.overwriteData = this;
   callbacks.itemFailed = &GzipTarHandler::ItemFailed;
   callbacks.itemFailedData = this;
+  callbacks.itemWarning = &GzipTarHandler::ItemWarning;
+  callbacks.itemWarningData = this;
   return callbacks;
 }
 
@@ -618,6 +620,10 @@ int GzipTarHandler::Overwrite(gtkit::FileRecord* record, void* handler) {
 
 void GzipTarHandler::ItemFailed(const char* name, int code, void* handler) {
   ReportItemFailed(static_cast<GzipTarHandler*>(handler)->callback_, name != nullptr ? name : "", code);
+}
+
+void GzipTarHandler::ItemWarning(const char* text, void* handler) {
+  ReportItemWarning(static_cast<GzipTarHandler*>(handler)->callback_, text);
 }
 
 std::unique_ptr<IFormatHandler> MakeGzipHandler() {

@@ -49,6 +49,7 @@ class GzipTarHandler final : public IFormatHandler {
   static int OverallStatus(const char* text, int percent, int reserved, void* handler);
   static int Overwrite(gtkit::FileRecord* record, void* handler);
   static void ItemFailed(const char* name, int code, void* handler);
+  static void ItemWarning(const char* text, void* handler);
 
   int type_;
   EngineHostCallback callback_ = nullptr;

@@ -209,10 +209,10 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
     return rc;
   };
   // A name with nothing usable left is a fault of the archive, not of the destination.
-  if (SanitizeEntryPath(entry.item.name).empty() && entry.kind != UNLHA_KIND_FOLDER)
+  if (SanitizeEntryPath(entry.libraryName).empty() && entry.kind != UNLHA_KIND_FOLDER)
     return failed(AR_BAD_STRUCTURE);
   if (entry.kind == UNLHA_KIND_FOLDER)
-    return failed(extractor != nullptr ? extractor->MakeFolder(entry.item.name, entry.modified) : AR_OK);
+    return failed(extractor != nullptr ? extractor->MakeFolder(entry.libraryName, entry.modified) : AR_OK);
   if (entry.kind == UNLHA_KIND_SYMLINK) {
     std::string target;
     bool tooLong = false;
@@ -224,7 +224,7 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
     if (tooLong) rc = AR_BAD_STRUCTURE;
     if (rc != AR_OK || extractor == nullptr) return failed(rc);
     if (target.empty()) return failed(AR_BAD_STRUCTURE);
-    rc = extractor->MakeSymlink(entry.item.name, target);
+    rc = extractor->MakeSymlink(entry.libraryName, target);
     if (rc == AR_BUFFER_OVERRUN) {
       // Refused on purpose: the link is left out, and the result says so.
       *reason = "Not created, the link points outside the folder:";
@@ -241,7 +241,7 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
 
   // The data goes to a private file that replaces the target only once its CRC is sound.
   auto file = std::make_shared<ExtractedFile>();
-  const int rc = extractor->BeginFile(entry.item.name, *file, entry.item.originalSize,
+  const int rc = extractor->BeginFile(entry.libraryName, *file, entry.item.originalSize,
                                       entry.modified, SafeExtractor::Creation::OnFirstUse);
   if (rc != AR_OK) return failed(rc);
   *job = [this, &archive, &entry, file] {
@@ -343,7 +343,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
       // Folders get their times once what lies in them is written.
       retireAll();
     } else if (extractor != nullptr) {
-      target = extractor->RelativeTarget(entry.item.name);
+      target = extractor->RelativeTarget(entry.libraryName);
       while (inFlight(target)) retireFirst();
     }
     std::string reason;

@@ -33,7 +33,7 @@ class CLhaAdapter : public IFormatHandler {
   // One member of the last listing, with what the library needs to take it out.
   struct Entry {
     ArchiveItem item;
-    std::string libraryName;
+    std::string libraryName;  // as stored: extraction confines it (item.name drops a leading "/")
     uint32_t index = 0;
     uint32_t kind = 0;
     uint32_t unixMode = 0;

@@ -38,6 +38,9 @@ enum OverwriteAnswer : int {
 
 // An entry the run could not create or decode (an ArchiveResult code); the run goes on.
 using FailureCallback = void (*)(const char* entryName, int code, void* userData);
+// An entry done otherwise than its name asked (written inside the folder under
+// a shortened name): `text` says which and where it went.
+using WarningCallback = void (*)(const char* text, void* userData);
 
 struct Callbacks {
   StatusCallback itemStatus = nullptr;
@@ -48,6 +51,8 @@ struct Callbacks {
   void* overwriteData = nullptr;
   FailureCallback itemFailed = nullptr;
   void* itemFailedData = nullptr;
+  WarningCallback itemWarning = nullptr;
+  void* itemWarningData = nullptr;
 };
 
 enum CompressFunction : int {

@@ -60,6 +60,11 @@ int KitRun::HostShim(int code, const char* text, int percent, void*, OverwriteQu
                                         currentRun->callbacks_.itemFailedData);
     return 0;
   }
+  if (code == EHC_ITEM_WARNING) {
+    if (currentRun != nullptr && currentRun->callbacks_.itemWarning != nullptr && text != nullptr)
+      currentRun->callbacks_.itemWarning(text, currentRun->callbacks_.itemWarningData);
+    return 0;
+  }
   if (code != EHC_QUERY_RENAME || itemInfo == nullptr || reply == nullptr) return 0;
   if (currentRun == nullptr) {
     *reply = EHR_NO;

@@ -57,6 +57,63 @@ bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* orig
   return false;
 }
 
+// The name as the header stores it, in full: liblhasa hands names out as C
+// strings, cut at a NUL, and with "." and ".." parts taken out, so neither a
+// damaged name (a NUL in an extended header's name) nor one that points
+// outside could be told from a plain one.
+// Separators are made "/"; a link's "|target" is left off.
+std::string StoredName(const LHAFileHeader& header) {
+  const uint8_t* raw = header.raw_data;
+  const size_t length = header.raw_data_len;
+  const auto text = [raw](size_t at, size_t size) {
+    return std::string(reinterpret_cast<const char*>(raw + at), size);
+  };
+  std::string folder, file;
+  const unsigned level = header.header_level;
+  // Levels 0 and 1 may keep a comment after a NUL in the name field (Amiga).
+  if (level <= 1 && length > 22 && 22u + raw[21] <= length) {
+    file = text(22, raw[21]);
+    file = file.substr(0, file.find('\0'));
+  }
+  // Extended headers: a type byte, the data, then the size of the next one.
+  const size_t sizeBytes = level == 3 ? 4 : 2;
+  size_t at = 0, next = 0;
+  if (level == 1 && length > raw[0] + 2u) {
+    at = raw[0] + 2u;
+    next = GetLe16(raw + raw[0]);
+  } else if (level == 2 && length >= 26) {
+    at = 26;
+    next = GetLe16(raw + 24);
+  } else if (level == 3 && length >= 28) {
+    at = 28;
+    next = GetLe32(raw + 24);
+  }
+  while (next > sizeBytes && at + next <= length) {
+    const size_t data = next - 1 - sizeBytes;
+    if (raw[at] == 0x01) file = text(at + 1, data);
+    if (raw[at] == 0x02) folder = text(at + 1, data);
+    const size_t following = sizeBytes == 4 ? GetLe32(raw + at + next - 4) : GetLe16(raw + at + next - 2);
+    at += next;
+    next = following;
+  }
+  std::replace(folder.begin(), folder.end(), '\xFF', '/');
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::string name = folder + file;
+  name = name.substr(0, name.find('|'));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::replace(name.begin(), name.end(), '\xFF', '/');
+  return name;
+}
+
+bool HasDotDotPart(std::string_view name) {
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
   LhaMember m;
   m.index = index;
@@ -72,6 +129,21 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   // or UTF-8 text contains.
   std::replace(raw.begin(), raw.end(), '\xFF', '/');
   m.name = Utf8OrOemNameToUtf8(raw);
+  const std::string stored = StoredName(header);
+  if (stored.find('\0') != std::string::npos) {
+    // Refused as damage, and listed whole, each NUL as the symbol for it.
+    m.brokenHeader = true;
+    m.name.clear();
+    for (const char c : Utf8OrOemNameToUtf8(stored)) {
+      if (c == '\0')
+        m.name += "\u2400";
+      else
+        m.name += c;
+    }
+  } else if (HasDotDotPart(stored)) {
+    // The name as stored, so extraction confines it and says so.
+    m.name = Utf8OrOemNameToUtf8(stored);
+  }
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
     if (header.symlink_target != nullptr) {
