@@ -12,12 +12,8 @@ bool EntryResults::EndsRun(int rc) {
 
 bool EntryResults::Note(const std::string& name, int rc) { return NoteAt(UINT64_MAX, name, rc); }
 
-namespace {
-
-// The name as hosts show it, which take texts that end at a NUL: a damaged name
-// holding one is told in full, each NUL as the symbol for it (U+2400).
-std::string ShownName(const std::string& name) {
-  if (name.find('\0') == std::string::npos) return name;
+std::string ShownEntryName(std::string_view name) {
+  if (name.find('\0') == std::string_view::npos) return std::string(name);
   std::string shown;
   for (const char c : name) {
     if (c == '\0')
@@ -28,12 +24,10 @@ std::string ShownName(const std::string& name) {
   return shown;
 }
 
-}  // namespace
-
 bool EntryResults::NoteAt(uint64_t entry, const std::string& name, int rc) {
   const bool stopped = rc == AR_CANCELLED || rc == AR_APP_CANCELLED;
   if (rc != AR_OK && rc != AR_SKIPPED && !stopped) {
-    const std::string shown = ShownName(name);
+    const std::string shown = ShownEntryName(name);
     if (failed_++ == 0) firstFailed_ = shown;
     if (teller_) teller_(shown, rc);
   }

@@ -11,8 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "EngineHostCallback.h"
+
+// An entry name as hosts show it, which take texts that end at a NUL: a
+// damaged name holding one is shown whole, each NUL as the symbol for it (U+2400).
+std::string ShownEntryName(std::string_view name);
 
 class EntryResults {
  public:

@@ -19,6 +19,15 @@ constexpr const char* kNoFirstVolume = "The first volume of the set, '%s', is mi
 const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
                                     "Normal(m3)", "Good(m4)",    "Best(m5)"};
 
+// The name and link target whole: FileName and RedirName end at a NUL and at
+// the buffer's size.
+std::string FullName(const RARHeaderDataEx& h) {
+  return h.FullFileName != nullptr ? std::string(h.FullFileName, h.FullFileNameSize) : h.FileName;
+}
+std::string FullTarget(const RARHeaderDataEx& h) {
+  return h.FullRedirName != nullptr ? std::string(h.FullRedirName, h.FullRedirNameSize) : h.RedirName;
+}
+
 std::string WithName(const char* format, const std::string& name) {
   std::string text(format);
   text.replace(text.find("%s"), 2, name);
@@ -203,7 +212,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
   int rc;
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     ArchiveItem item;
-    item.name = h->FileName;
+    item.name = ShownEntryName(FullName(*h));
     if (h->Flags & UNRAR_FILE_DIRECTORY) {
       item.name += '/';
       item.isFolder = 1;
@@ -232,7 +241,7 @@ int CRarAdapter::ListInto(const std::string& path, std::vector<ArchiveItem>& ite
 
     const int percent = walk.Percent();
     walk.seen += 1;
-    if (!walk.Report(EHC_FOUND_ITEM, WithName("Found Item '%s'...", h->FileName), percent)) break;
+    if (!walk.Report(EHC_FOUND_ITEM, WithName("Found Item '%s'...", ShownEntryName(FullName(*h))), percent)) break;
     items.push_back(std::move(item));
     rc = library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr);
     if (rc != UNRAR_OK) break;
@@ -266,10 +275,10 @@ int CRarAdapter::Test(const std::string& path, EngineHostCallback callback) {
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
     const int percent = walk.Percent();
     walk.seen += 1;
-    if (!results.Note(h->FileName,
+    if (!results.Note(FullName(*h),
                       walk.Record(AR_OK, library_.processFile(handle, UNRAR_TEST, nullptr, nullptr))))
       break;
-    if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", h->FileName), percent)) break;
+    if (!walk.Report(EHC_ITEM_DONE, WithName("Testing '%s'...", ShownEntryName(FullName(*h))), percent)) break;
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
@@ -295,11 +304,11 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
   EntryResults results(request.callback);
   int rc;
   while ((rc = library_.readHeader(handle, h.get())) == UNRAR_OK) {
-    const std::string name = h->FileName;
+    const std::string name = FullName(*h);
     const int percent = walk.Percent();
     walk.seen += 1;
     const auto skip = [&] { return library_.processFile(handle, UNRAR_SKIP, nullptr, nullptr); };
-    if (!selection.Contains(name)) {
+    if (!selection.Contains(ShownEntryName(name))) {
       results.NoteArchive(walk.Result(skip()));
       continue;
     }
@@ -308,10 +317,10 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
       item = WorseResult(item, extractor.MakeFolder(name, h->MTime, h->UnixMode));
       item = walk.Record(item, skip());
     } else if (h->RedirType == UNRAR_REDIR_SYMLINK) {
-      item = WorseResult(item, extractor.MakeSymlink(name, h->RedirName));
+      item = WorseResult(item, extractor.MakeSymlink(name, FullTarget(*h)));
       item = walk.Record(item, skip());
     } else if (h->RedirType == UNRAR_REDIR_HARDLINK) {
-      item = WorseResult(item, extractor.MakeHardlink(name, h->RedirName));
+      item = WorseResult(item, extractor.MakeHardlink(name, FullTarget(*h)));
       item = walk.Record(item, skip());
     } else {
       const int begun = extractor.BeginFile(name, file, Join(h->UnpSize, h->UnpSizeHigh), h->MTime);
@@ -336,7 +345,7 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
       }
     }
     if (!results.Note(name, item)) break;
-    if (!walk.Report(EHC_NOTICE, WithName("Extracting '%s'...", name), 0, 100, percent)) break;
+    if (!walk.Report(EHC_NOTICE, WithName("Extracting '%s'...", ShownEntryName(name)), 0, 100, percent)) break;
   }
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;

@@ -36,6 +36,7 @@ struct RarHandle {
   std::optional<std::string> password;
   bool passwordRefused = false;   // asked once and not given
   bool listing = false;           // opened to list: no data is decoded
+  std::string redirect;           // the link target of the header read last
 };
 
 void CopyText(const std::string& text, char* buffer, size_t size) {
@@ -268,6 +269,11 @@ UNRAR_EXPORT int RARReadHeaderEx(void* handle, RARHeaderDataEx* header) {
   header->FileAttr = attributes;
   header->RedirType = redirect;
   CopyText(target, header->RedirName, sizeof header->RedirName);
+  h->redirect = std::move(target);
+  header->FullFileName = e.name.data();
+  header->FullFileNameSize = e.name.size();
+  header->FullRedirName = h->redirect.data();
+  header->FullRedirNameSize = h->redirect.size();
   header->CmtSize = 0;
   header->CmtState = 0;
   h->current = index;

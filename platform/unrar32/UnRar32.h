@@ -11,6 +11,7 @@
 #ifndef BRONTAL_UNRAR32_H
 #define BRONTAL_UNRAR32_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -108,6 +109,13 @@ typedef struct RARHeaderDataEx {
   char RedirName[UNRAR_NAME_SIZE];
   int64_t MTime;         /* seconds since 1970 */
   unsigned UnixMode;     /* permission bits */
+  /* The name and link target whole, whatever their length and bytes: FileName
+   * and RedirName end at a NUL and at UNRAR_NAME_SIZE - 1 bytes. Valid until
+   * the next RARReadHeaderEx or RARCloseArchive. */
+  const char* FullFileName;
+  size_t FullFileNameSize;
+  const char* FullRedirName;
+  size_t FullRedirNameSize;
 } RARHeaderDataEx;
 
 void* RAROpenArchiveEx(RAROpenArchiveDataEx* archiveData);
