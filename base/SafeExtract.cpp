@@ -518,7 +518,8 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
                                    uint64_t entrySize, int64_t entryTime, Creation creation) {
   file.Discard();
   const std::string relative = RelativeTarget(entryName);
-  if (relative.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
+  if (relative.empty()) return AR_BAD_STRUCTURE;
 
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
@@ -601,7 +602,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   // A target cut at a NUL would point elsewhere than the one checked below.
   if (!NameFitsPlatform(entryName) || !NameFitsPlatform(linkTarget)) return AR_BAD_STRUCTURE;
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
-  if (relative.empty() || linkTarget.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  if (relative.empty() || linkTarget.empty()) return AR_BAD_STRUCTURE;
   // The link must resolve inside the destination from the folder that holds it.
   if (linkTarget.front() == '/' || linkTarget.find('\\') != std::string_view::npos)
     return AR_BUFFER_OVERRUN;
@@ -662,7 +663,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
     target = t.empty() ? std::string() : t.back();
     placed = p.empty() ? std::string() : p.back();
   }
-  if (target.empty() || placed.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  if (target.empty() || placed.empty()) return AR_BAD_STRUCTURE;
 
   std::shared_ptr<const SafeFolder> targetFolder;
   std::string targetLeaf;

@@ -82,8 +82,9 @@ class SafeExtractor {
 
   // Starts a file entry. Results: AR_OK with `file` ready for writing;
   // AR_SKIPPED when the user (or skip-all mode) chose to skip it, which is not
-  // a failure; AR_CANCELLED when the host stopped the operation; another code
-  // when the target cannot be made.
+  // a failure; AR_CANCELLED when the host stopped the operation; AR_BAD_STRUCTURE
+  // when the name leaves nothing usable or holds a NUL; another code when the
+  // target cannot be made.
   // With Creation::OnFirstUse a failure to make the file comes from that first
   // use instead, with the same codes.
   int BeginFile(std::string_view entryName, ExtractedFile& file, uint64_t entrySize = 0,

@@ -328,17 +328,15 @@ class TarExtraction {
           mode_t mode) {
     if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
       // Only to a file of this run: an older file of that name may be anything.
-      const std::string target = TarReader::HardlinkTarget(entry);
+      const std::string target = reader_.WholeHardlinkTarget(entry);
       if (extracted_.count(SanitizeEntryPath(target)) == 0) return AR_FILE_NOT_FOUND;
       return Remember(name, extractor_->MakeHardlink(name, target));
     }
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
         return extractor_->MakeFolder(name, mtime, mode);
-      case AE_IFLNK: {
-        const char* target = archive_entry_symlink(entry);
-        return extractor_->MakeSymlink(name, target != nullptr ? target : "", mtime);
-      }
+      case AE_IFLNK:
+        return extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime);
       case AE_IFREG:
         break;
       default:
@@ -437,12 +435,13 @@ int TarExtract(ExtractCommand& command) {
   archive_entry* entry = nullptr;
   while ((rc = reader.Next(&entry)) == AR_OK) {
     ++entries;
-    const std::string name = TarReader::EntryName(entry);
-    if (!filter.Matches(name, TarReader::IsFolder(entry))) continue;
+    const std::string name = reader.WholeName(entry);
+    const std::string shown = ShownEntryName(name);
+    if (!filter.Matches(shown, TarReader::IsFolder(entry))) continue;
     ++matched;
-    if ((rc = run.Item(name, 0)) != AR_OK) return rc;
+    if ((rc = run.Item(shown, 0)) != AR_OK) return rc;
     if (!extraction.Entry(entry, name)) return results.result();
-    if ((rc = run.Item(name, 100)) != AR_OK) return rc;
+    if ((rc = run.Item(shown, 100)) != AR_OK) return rc;
     if ((rc = run.Overall(command.archivePath, Percent(reader.position(), reader.fileSize()))) !=
         AR_OK)
       return rc;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DiskWalk.h"
+#include "EntryResults.h"
 #include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
@@ -60,7 +61,7 @@ int TarReader::NextListed(TarListedEntry* listed) {
   archive_entry* entry = nullptr;
   const int rc = Next(&entry);
   if (rc != AR_OK) return rc;
-  listed->name = EntryName(entry);
+  listed->name = ShownEntryName(WholeName(entry));
   listed->time = archive_entry_mtime(entry);
   listed->mode = archive_entry_perm(entry);
   const la_int64_t size = archive_entry_size(entry);
@@ -344,6 +345,26 @@ int64_t PaxNumber(std::string_view data, std::string_view key) {
   return -1;
 }
 
+// The value of the pax record `key` in `data` when it holds a NUL.
+std::optional<std::string> PaxTextWithNul(std::string_view data, std::string_view key) {
+  uint64_t length = 0;
+  size_t keyAt = 0;
+  std::optional<std::string> found;
+  for (size_t at = 0; at < data.size(); at += length) {
+    if (!PaxRecordHead(data.substr(at), &length, &keyAt) || length > data.size() - at) break;
+    std::string_view record = data.substr(at + keyAt, length - keyAt);
+    if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+    if (record.size() > key.size() && record.substr(0, key.size()) == key &&
+        record[key.size()] == '=') {
+      const std::string_view value = record.substr(key.size() + 1);
+      // The last record of a key counts, as in every reader.
+      found.reset();
+      if (value.find('\0') != std::string_view::npos) found = std::string(value);
+    }
+  }
+  return found;
+}
+
 bool IsExtension(char type) { return type == 'x' || type == 'g' || type == 'L' || type == 'K'; }
 
 }  // namespace
@@ -355,6 +376,8 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
   checksumAt_ = -1;
   const bool sparse = archive_entry_sparse_count(entry) > 0;
   int64_t paxSize = -1;
+  paxPathWithNul_.reset();
+  paxLinkWithNul_.reset();
   // Long-name and pax blocks come before the entry's own header; each has a size.
   for (int block = 0; block < 8 && at >= 0; ++block) {
     unsigned char header[512];
@@ -373,11 +396,14 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
                     ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
       return true;
     }
-    if (type == 'x' && sparse && size <= kAhead) {
+    if (type == 'x' && size <= kAhead) {
       std::string records(size, '\0');
       const ssize_t n = pread(fd_, records.data(), size, static_cast<off_t>(at) + 512);
-      if (n == static_cast<ssize_t>(size))
-        paxSize = PaxNumber(records, "size");
+      if (n == static_cast<ssize_t>(size)) {
+        if (sparse) paxSize = PaxNumber(records, "size");
+        paxPathWithNul_ = PaxTextWithNul(records, "path");
+        paxLinkWithNul_ = PaxTextWithNul(records, "linkpath");
+      }
     }
     at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
   }
@@ -525,6 +551,23 @@ std::string TarReader::HardlinkTarget(archive_entry* entry) {
   if (const char* utf8 = archive_entry_hardlink_utf8(entry)) return utf8;
   if (const char* raw = archive_entry_hardlink(entry)) return NameToUtf8(raw);
   return {};
+}
+
+std::string TarReader::WholeName(archive_entry* entry) const {
+  if (!paxPathWithNul_) return EntryName(entry);
+  std::string name = NameToUtf8(*paxPathWithNul_);
+  if (IsFolder(entry) && name.back() != '/') name += '/';
+  return name;
+}
+
+std::string TarReader::WholeSymlinkTarget(archive_entry* entry) const {
+  if (paxLinkWithNul_) return *paxLinkWithNul_;
+  const char* target = archive_entry_symlink(entry);
+  return target != nullptr ? target : "";
+}
+
+std::string TarReader::WholeHardlinkTarget(archive_entry* entry) const {
+  return paxLinkWithNul_ ? NameToUtf8(*paxLinkWithNul_) : HardlinkTarget(entry);
 }
 
 bool TarReader::IsFolder(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ class TarReader {
   static bool IsFolder(archive_entry* entry);
   // The name a hard link entry points at, in UTF-8.
   static std::string HardlinkTarget(archive_entry* entry);
+  // The current entry's name and link targets whole: libarchive hands them out
+  // cut at a NUL, which a pax record may hold (damage the extraction refuses).
+  std::string WholeName(archive_entry* entry) const;
+  std::string WholeSymlinkTarget(archive_entry* entry) const;
+  std::string WholeHardlinkTarget(archive_entry* entry) const;
 
  private:
   int ErrorCode();
@@ -85,6 +91,10 @@ class TarReader {
   // GNU tar reads (libarchive would misread it as 0). Notes where a sparse pax
   // member's data ends.
   bool ReadHeaderChain(archive_entry* entry);
+  // The path and linkpath records of the current entry's pax header, kept only
+  // when they hold a NUL.
+  std::optional<std::string> paxPathWithNul_;
+  std::optional<std::string> paxLinkWithNul_;
   // The 512-byte block at `offset`, through a read-ahead window: headers are
   // read one after another, and a read per header would cost a system call each.
   bool ReadBlock(uint64_t offset, unsigned char* block);
