@@ -90,7 +90,11 @@ std::string StoredName(const LHAFileHeader& header) {
   }
   while (next > sizeBytes && at + next <= length) {
     const size_t data = next - 1 - sizeBytes;
-    if (raw[at] == 0x01) file = text(at + 1, data);
+    if (raw[at] == 0x01) {
+      // A separator in the file name part is a character, as liblhasa reads it.
+      file = text(at + 1, data);
+      std::replace(file.begin(), file.end(), '/', '_');
+    }
     if (raw[at] == 0x02) folder = text(at + 1, data);
     const size_t following = sizeBytes == 4 ? GetLe32(raw + at + next - 4) : GetLe16(raw + at + next - 2);
     at += next;
