@@ -610,16 +610,20 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   resolved.pop_back();
   if (!useFolderNames_) resolved.clear();
   std::string_view rest = linkTarget;
+  bool descended = false;
   while (!rest.empty()) {
     const size_t slash = rest.find('/');
     const std::string_view part = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (resolved.empty()) return AR_BUFFER_OVERRUN;
+      // Up from a part that may be a link goes up from where the link leads,
+      // which no reading of the text can tell: only leading ".." parts climb.
+      if (resolved.empty() || descended) return AR_BUFFER_OVERRUN;
       resolved.pop_back();
     } else {
       resolved.emplace_back(part);
+      descended = true;
     }
   }
 

@@ -13,7 +13,8 @@
 // that replaces an existing one is written to a private temporary name and
 // renamed over the target only when complete, so a failed entry never replaces
 // what was there. Symlink entries are created only when they point inside the
-// folder.
+// folder, read as text: ".." parts only at the start of the target, since one
+// after another part climbs from wherever that part leads if it is a link.
 //
 // Overwrite protocol (modes 0 ask, 2 skip all, 3 overwrite all): in ask mode the
 // host is asked through the callback; answers cancel (2), all (5), yes (6, with

@@ -189,6 +189,12 @@ TEST(SafeExtract, SymlinkEntriesOnlyInside) {
   ASSERT_EQ(x.MakeSymlink("dir", "a"), AR_OK);
   EXPECT_NE(Extract(x, "dir/through", "x"), AR_OK);
   EXPECT_FALSE(fs::exists(box.dest / "a" / "through"));
+  // A ".." after a part that may itself be a link climbs from wherever that
+  // link leads: "self/.." is the folder above the destination.
+  ASSERT_EQ(x.MakeSymlink("self", "."), AR_OK);
+  EXPECT_EQ(x.MakeSymlink("up", "self/.."), AR_BUFFER_OVERRUN);
+  EXPECT_EQ(x.MakeSymlink("a/up", "../dir/../b"), AR_BUFFER_OVERRUN);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "up")));
 }
 
 TEST(SafeExtract, OverwriteModes) {

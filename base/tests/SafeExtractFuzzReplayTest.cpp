@@ -1,0 +1,23 @@
+// Replays the safe-extraction fuzz corpus through the target's entry point, so
+// the normal build covers what fuzzing found; a fault aborts the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "SafeExtractFuzzInput.h"
+
+namespace fs = std::filesystem;
+
+TEST(SafeExtractFuzzReplay, CorpusRunsClean) {
+  size_t replayed = 0;
+  for (const auto& item : fs::directory_iterator(fs::path(BRONTAL_SOURCE_ROOT) / "base/fuzz/corpus")) {
+    std::ifstream in(item.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    SCOPED_TRACE(item.path().filename().string());
+    SafeExtractFuzzOneInput(bytes);
+    ++replayed;
+  }
+  EXPECT_GE(replayed, 4u);
+}
