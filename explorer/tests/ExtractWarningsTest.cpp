@@ -1,13 +1,16 @@
-// Extracting from the window an archive whose entry names point outside the
-// chosen folder: the files land inside it under their shortened names, and a
-// box afterwards names each entry and where it went.
+// Extracting from the window an archive (ZIP, TAR) whose entry names point
+// outside the chosen folder: the files land inside it under their shortened
+// names, and a box afterwards names each entry and where it went.
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 
 #include "Accelerators.h"
 #include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
@@ -17,6 +20,7 @@
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -28,13 +32,19 @@ class ExtractWarnings : public ExplorerFrameTest {
     work_ = folder_tree::CreateTempFolder(temps_);
     fs::create_directories(work_);
     CatchMessageBoxes();
-    OpenFrame();
+    // The engine reads every kind but ZIP and JAR.
+    ASSERT_TRUE(engine_.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine_.error();
+    CreateFrame();
+    frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
+    ShowFrame();
   }
   void TearDown() override {
     CloseFrame();
     fs::remove_all(work_);
   }
 
+  EngineLoader engine_;
   CTempFileList temps_;
   std::string work_;
 };
@@ -42,39 +52,53 @@ class ExtractWarnings : public ExplorerFrameTest {
 }  // namespace
 
 TEST_F(ExtractWarnings, NamesThatPointOutsideLandInsideAndAreReported) {
-  const std::string archive = work_ + "hostile.zip";
-  fs::copy_file(fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures/hostile_names.zip", archive);
-  const std::string out = work_ + "in/out/";
-  fs::create_directories(out);
-  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  using Moved = std::vector<std::pair<const char*, const char*>>;
+  const struct {
+    const char* fixture;
+    Moved moved;  // entry name, where it lands
+  } archives[] = {
+      {"platform/zipkit/tests/fixtures/hostile_names.zip",
+       {{"../dotdot.txt", "dotdot.txt"}, {"/abs.txt", "abs.txt"}, {"C:/drive.txt", "drive.txt"}}},
+      {"engine/gziptar/tests/fixtures/hostile_dotdot.tar",
+       {{"../escaped.txt", "escaped.txt"}, {"/tmp/absolute.txt", "tmp/absolute.txt"}, {"ok/../../up.txt", "ok/up.txt"}}},
+  };
+  for (const auto& [fixture, moved] : archives) {
+    SCOPED_TRACE(fixture);
+    const fs::path from = fs::path(BRONTAL_SOURCE_ROOT) / fixture;
+    const std::string archive = work_ + from.filename().string();
+    fs::copy_file(from, archive);
+    const std::string in = work_ + from.stem().string() + "/";
+    const std::string out = in + "out/";
+    fs::create_directories(out);
+    ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
 
-  std::string said;
-  UserScript user;
-  user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
-    user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
-    user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
-    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
-    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
-    user::Click(&dialog, wxID_OK);
-  });
-  user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
-    said = box.GetMessageText().utf8_string();
-    box.EndModal(wxID_OK);
-  });
-  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
-  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
-  EXPECT_TRUE(user.done());
-  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    std::string said;
+    UserScript user;
+    user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+      user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
+      user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+      user::Click(&dialog, wxID_OK);
+    });
+    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      said = box.GetMessageText().utf8_string();
+      box.EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 
-  for (const auto& [entry, landed] : {std::pair{"../dotdot.txt", "dotdot.txt"}, {"/abs.txt", "abs.txt"},
-                                      {"C:/drive.txt", "drive.txt"}}) {
-    EXPECT_TRUE(fs::is_regular_file(out + landed)) << landed;
-    EXPECT_NE(said.find("'" + std::string(entry) + "' names a place outside the folder: written inside it as '" +
-                        landed + "'"),
-              std::string::npos)
-        << said;
+    for (const auto& [entry, landed] : moved) {
+      EXPECT_TRUE(fs::is_regular_file(out + landed)) << landed;
+      EXPECT_NE(said.find("'" + std::string(entry) + "' names a place outside the folder: written inside it as '" +
+                          landed + "'"),
+                std::string::npos)
+          << said;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1)
+        << "nothing beside the chosen folder";
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "in"), fs::directory_iterator()), 1)
-      << "nothing beside the chosen folder";
 }
