@@ -674,6 +674,16 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   lastWalkMade_ = {};
   int rc = OpenParent(target, &targetFolder, &targetLeaf);
   if (rc != AR_OK) return rc;
+  // A hard link to a symlink is a second link with the same text, which may
+  // lead elsewhere from its own folder: it is made as a symlink entry is.
+  struct stat st;
+  if (fstatat(targetFolder->fd, targetLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = readlinkat(targetFolder->fd, targetLeaf.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return AR_CANNOT_CREATE_OUTPUT;
+    text.resize(static_cast<size_t>(n));
+    return MakeSymlink(entryName, text);
+  }
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
   rc = OpenParent(placed, &folder, &leaf);
@@ -685,7 +695,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   if (rc == AR_OK) {
     NoteMade(folder.get(), leaf);
     const std::string temp = RandomTempName();
-    // flags 0: a symlink target is linked as the link itself, never followed.
+    // flags 0: never follows a symlink that appeared there meanwhile.
     if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) != 0) {
       rc = AR_CANNOT_CREATE_OUTPUT;
     } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {

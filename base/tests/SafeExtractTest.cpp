@@ -195,6 +195,12 @@ TEST(SafeExtract, SymlinkEntriesOnlyInside) {
   EXPECT_EQ(x.MakeSymlink("up", "self/.."), AR_BUFFER_OVERRUN);
   EXPECT_EQ(x.MakeSymlink("a/up", "../dir/../b"), AR_BUFFER_OVERRUN);
   EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "up")));
+  // A hard link to a link entry is that link's text again, read from its own
+  // folder: "a/in" leads to "b" beside "a", the same text at the top outside.
+  EXPECT_EQ(x.MakeHardlink("top", "a/in"), AR_BUFFER_OVERRUN);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "top")));
+  ASSERT_EQ(x.MakeHardlink("a/again", "a/in"), AR_OK);
+  EXPECT_EQ(fs::read_symlink(box.dest / "a" / "again"), "../b");
 }
 
 TEST(SafeExtract, OverwriteModes) {
