@@ -1,10 +1,9 @@
 #include "GtKit.h"
 
 #include <exception>
-#include <new>
-#include <system_error>
 
 #include "KitCommands.h"
+#include "MemoryShortage.h"
 #include "ResultCodes.h"
 
 namespace gtkit {
@@ -14,14 +13,8 @@ template <typename Command>
 int Guarded(int (*run)(Command&), Command& command) {
   try {
     return run(command);
-  } catch (const std::bad_alloc&) {
-    return AR_OUT_OF_MEMORY;
-  } catch (const std::system_error& e) {
-    // A thread that cannot be started for want of memory is exhausted memory too.
-    const bool memory = e.code() == std::errc::not_enough_memory || e.code() == std::errc::resource_unavailable_try_again;
-    return memory ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
-  } catch (const std::exception&) {
-    return AR_UNEXPECTED;
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
   }
 }
 
