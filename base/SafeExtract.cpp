@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -318,22 +319,30 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     return rc;
   }
 
-  auto reached = likeStart ? std::make_shared<const SafeFolder>(at, start->bitsAtCreation,
-                                                               start->namesExact)
-                           : MakeSafeFolder(at);
-  // Each one costs a descriptor: past this many the cache starts over (those in
-  // use by files being written stay open until the files are done).
-  constexpr size_t kMostFolders = 128;
-  if (folders_.size() >= kMostFolders) {
-    folders_.clear();
-    made_.clear();
-  }
-  folders_.emplace(path, reached);
-  if (firstMade != std::string::npos) {
-    lastWalkMade_ = {path, firstMade};
-    // Only a folder made together with everything in it can skip looks for names.
-    if (reached->namesExact)
-      made_.emplace(reached.get(), std::unordered_set<std::string>());
+  std::shared_ptr<const SafeFolder> reached;
+  try {
+    reached = likeStart ? std::make_shared<const SafeFolder>(at, start->bitsAtCreation, start->namesExact)
+                        : MakeSafeFolder(at);
+    // Each one costs a descriptor: past this many the cache starts over (those in
+    // use by files being written stay open until the files are done).
+    constexpr size_t kMostFolders = 128;
+    if (folders_.size() >= kMostFolders) {
+      folders_.clear();
+      made_.clear();
+    }
+    folders_.emplace(path, reached);
+    if (firstMade != std::string::npos) {
+      lastWalkMade_ = {path, firstMade};
+      // Only a folder made together with everything in it can skip looks for names.
+      if (reached->namesExact)
+        made_.emplace(reached.get(), std::unordered_set<std::string>());
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the folders this walk made would be made for nothing.
+    folders_.erase(path);
+    if (firstMade != std::string::npos) RemoveMadeChain(reached ? reached->fd : at, path, firstMade);
+    if (!reached) CloseFd(at);
+    return AR_OUT_OF_MEMORY;
   }
   *folder = std::move(reached);
   return AR_OK;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <exception>
 
 unsigned UsableCores() {
   cpu_set_t set;
@@ -17,7 +18,13 @@ WorkerThreads::WorkerThreads(unsigned spare, int lower) : lower_(lower) {
   const unsigned usable = UsableCores();
   const unsigned cores = std::min(usable >= spare + 2 ? usable - spare : usable, 8u);
   if (cores < 2) return;
-  for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
+  // Short of memory or of threads, the pool works with the threads it could
+  // start (none: each job runs in the caller); it never ends the process.
+  try {
+    threads_.reserve(cores);
+    for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::exception&) {
+  }
 }
 
 WorkerThreads::~WorkerThreads() {

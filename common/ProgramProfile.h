@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "SuiteKeys.h"
+
 // The programs' titles, which name their profile keys.
-inline constexpr char kExplorerProfileTitle[] = "Brontal Explorer v2.5";
-inline constexpr char kExplorerCommonProfileTitle[] = "Brontal Explorer Common";
-inline constexpr char kWizardProfileTitle[] = "Brontal Explorer Wizard v2.1";
-inline constexpr char kInPlaceProfileTitle[] = "Brontal Explorer InPlaceZIP App";
-inline constexpr char kProductKeyPath[] = "Software\\Brontal";
+inline constexpr const char* kExplorerProfileTitle = suite_keys::kExplorer;
+inline constexpr const char* kExplorerCommonProfileTitle = suite_keys::kCommon;
+inline constexpr const char* kWizardProfileTitle = suite_keys::kWizardHistories;
+inline constexpr const char* kInPlaceProfileTitle = suite_keys::kInPlaceHistories;
+inline constexpr const char* kProductKeyPath = suite_keys::kMaker;
 
 class CProgramProfile {
  public:

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "StringTable.h"
+#include "SuiteKeys.h"
 
 extern const CStringTable kInPlaceStringTable;
 
 // "Software\Brontal\" + this is the program's profile key.
-inline constexpr char kInPlaceAppProfileTitle[] = "Brontal InPlaceApp\\BrontalInPlace";
-inline constexpr char kInPlaceHistoryParentKey[] =
-    "Software\\Brontal\\Brontal Explorer InPlaceZIP App\\ComboBxEx\\";
+inline const std::string kInPlaceAppProfileTitle = std::string(suite_keys::kInPlace) + "\\BrontalInPlace";
+inline const std::string kInPlaceHistoryParentKey = suite_keys::Path(suite_keys::kInPlaceHistories, "ComboBxEx\\");
 inline constexpr char kInPlaceTitle[] = "Brontal Explorer v2.5";
 
 enum InPlaceStringId : unsigned {

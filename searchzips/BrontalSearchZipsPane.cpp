@@ -12,6 +12,7 @@
 #include <wx/wrapsizer.h>
 
 #include "BalloonHelp.h"
+#include "SuiteKeys.h"
 #include "BrontalSearchFormViewPanel.h"
 #include "FileFacts.h"
 #include "GtkGlue.h"
@@ -87,8 +88,8 @@ wxWindow* CBrontalSearchZipsPane::BuildCaption() {
 }
 
 void CBrontalSearchZipsPane::BuildControls() {
-  CMyHistoryComboBox::SetParentKey("Software\\Brontal\\Brontal Explorer InPlaceZIP App\\ComboBx\\");
-  CMyHistoryComboBoxExtended::SetParentKey("Software\\Brontal\\Brontal Explorer Common\\ComboBxsEx\\");
+  CMyHistoryComboBox::SetParentKey(suite_keys::Path(suite_keys::kInPlaceHistories, "ComboBx\\"));
+  CMyHistoryComboBoxExtended::SetParentKey(suite_keys::Path(suite_keys::kCommon, "ComboBxsEx\\"));
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(BuildCaption(), 0, wxEXPAND);

@@ -6,13 +6,14 @@
 #include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"
+#include "SuiteKeys.h"
 #include "WxMessageBox.h"
 
 void InitSearchZipsProgram() {
   RegisterProgramStringTable(&kSearchZipsStringTable);
   InstallWxMessageBoxes();
   InstallChmHelpViewer();
-  SetProgramProfile("Brontal Explorer FindZips\\Brontal Explorer Search ZIPs");
+  SetProgramProfile(std::string(suite_keys::kFindZips) + "\\Brontal Explorer Search ZIPs");
 }
 
 bool CSearchZipsApp::OnInit() {

@@ -9,6 +9,7 @@
 #include "ArchiveRecords.h"
 #include "TaskInfoRecord.h"
 #include "WizardPage.h"
+#include "SuiteKeys.h"
 #include "WizardPageChecks.h"
 
 class CMyHistoryComboBoxExtended;
@@ -18,8 +19,7 @@ class wxCheckBox;
 class wxStaticText;
 
 // Where the wizard's history lists live.
-inline constexpr char kWizardHistoryKey[] =
-    "Software\\Brontal\\Brontal Explorer Wizard v2.1\\ComboBxEx\\";
+inline const std::string kWizardHistoryKey = suite_keys::Path(suite_keys::kWizardHistories, "ComboBxEx\\");
 
 class CPickZipFileName : public CWizardPage {
  public:

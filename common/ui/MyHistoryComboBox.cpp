@@ -1,8 +1,10 @@
 #include "MyHistoryComboBox.h"
 
+#include "SuiteKeys.h"
+
 namespace {
 std::string& ParentKeyOfProgram() {
-  static std::string key = "Software\\Brontal\\Brontal Explorer Common\\ComboBxs\\";
+  static std::string key = suite_keys::Path(suite_keys::kCommon, "ComboBxs\\");
   return key;
 }
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <wx/artprov.h>
 
+#include "SuiteKeys.h"
+
 namespace {
 std::string& ParentKeyOfProgram() {
-  static std::string key = "Software\\Brontal\\Brontal Explorer Common\\ComboBxsEx\\";
+  static std::string key = suite_keys::Path(suite_keys::kCommon, "ComboBxsEx\\");
   return key;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "MemoryShortage.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -84,6 +85,8 @@ int CArchiveEngine::Route(int type, Op&& op) {
   if (handler == nullptr) return AR_UNSUPPORTED;
   try {
     return op(*handler);
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? AR_OUT_OF_MEMORY : AR_UNSUPPORTED;
   } catch (...) {
     return AR_UNSUPPORTED;
   }

@@ -1,9 +1,9 @@
 #include "GtKit.h"
 
 #include <exception>
-#include <new>
 
 #include "KitCommands.h"
+#include "MemoryShortage.h"
 #include "ResultCodes.h"
 
 namespace gtkit {
@@ -13,10 +13,8 @@ template <typename Command>
 int Guarded(int (*run)(Command&), Command& command) {
   try {
     return run(command);
-  } catch (const std::bad_alloc&) {
-    return AR_OUT_OF_MEMORY;
-  } catch (const std::exception&) {
-    return AR_UNEXPECTED;
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
   }
 }
 

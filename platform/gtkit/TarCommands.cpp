@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -64,37 +67,55 @@ bool OutputFailure(int rc) {
 // for it, so a name met again is asked about once the earlier file is in place.
 class PlacesInFlight {
  public:
-  void Add(const std::string& target) { Change(target, 1); }
-  void Remove(const std::string& target) { Change(target, -1); }
-  // Whether `target` is such a place, lies below one, or holds one.
+  void Add(const std::string& target) {
+    ++places_[target];
+    ++hashes_[HashOf(target)];
+  }
+  void Remove(const std::string& target) {
+    const auto place = places_.find(target);
+    if (place == places_.end()) return;
+    if (--place->second == 0) places_.erase(place);
+    const auto hash = hashes_.find(HashOf(target));
+    if (--hash->second == 0) hashes_.erase(hash);
+  }
+  // Whether `target` is such a place, lies below one, or holds one. Costs the
+  // target's length and a few look-ups, whatever its depth: a path of 20,000
+  // levels has 20,000 prefixes, which are never made as strings.
   bool Touches(const std::string& target) const {
-    if (counts_.empty()) return false;
-    if (counts_.count(target) != 0) return true;
-    for (size_t slash = target.find('/'); slash != std::string::npos;
-         slash = target.find('/', slash + 1)) {
-      const auto found = counts_.find(target.substr(0, slash));
-      if (found != counts_.end() && found->second.files != 0) return true;
+    if (places_.empty()) return false;
+    if (places_.count(target) != 0 || HoldsBelow(target)) return true;
+    // A place above the target is one of its prefixes: compared only where a hash matches.
+    size_t at = 0;
+    uint64_t hash = kHashStart;
+    for (const char c : target) {
+      if (c == '/' && at > 0 && hashes_.count(hash) != 0 &&
+          places_.count(std::string_view(target.data(), at)) != 0)
+        return true;
+      hash = Step(hash, c);
+      ++at;
     }
     return false;
   }
 
  private:
-  struct Count {
-    int files = 0;  // files on their way to this place
-    int below = 0;  // files on their way to places below it
-  };
-  void Change(const std::string& target, int by) {
-    Bump(target, by, &Count::files);
-    for (size_t slash = target.find('/'); slash != std::string::npos;
-         slash = target.find('/', slash + 1))
-      Bump(target.substr(0, slash), by, &Count::below);
+  static constexpr uint64_t kHashStart = 1469598103934665603ull;
+  static uint64_t Step(uint64_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
-  void Bump(const std::string& place, int by, int Count::*field) {
-    Count& count = counts_[place];
-    count.*field += by;
-    if (count.files == 0 && count.below == 0) counts_.erase(place);
+  static uint64_t HashOf(const std::string& target) {
+    uint64_t hash = kHashStart;
+    for (const char c : target) hash = Step(hash, c);
+    return hash;
   }
-  std::unordered_map<std::string, Count> counts_;
+  // Places below a folder sort together, right after its name and a slash.
+  bool HoldsBelow(const std::string& target) const {
+    std::string folder = target;
+    folder += '/';
+    const auto below = places_.lower_bound(folder);
+    return below != places_.end() && below->first.compare(0, folder.size(), folder) == 0;
+  }
+  std::map<std::string, int, std::less<>> places_;
+  std::unordered_map<uint64_t, int> hashes_;  // of every place, to find prefixes that are places
 };
 
 // A file larger than this has its data copied by the kernel in a job of its own;
@@ -193,7 +214,19 @@ class TarExtraction {
  public:
   TarExtraction(TarReader& reader, SafeExtractor* extractor, EntryResults& results)
       : reader_(reader), extractor_(extractor), results_(results) {}
-  ~TarExtraction() { Finish(); }
+  // After a failure (an early return, or memory that ran out): the files on
+  // their way are waited for and removed, never put in place, and nothing
+  // here may throw while the stack unwinds.
+  ~TarExtraction() {
+    if (std::uncaught_exceptions() == 0) {
+      try {
+        Finish();
+        return;
+      } catch (const std::exception&) {
+      }
+    }
+    Abandon();
+  }
 
   // Extracts (or tests) one entry; its result is noted now, or when its file is
   // put in place. False when the run ends.
@@ -258,6 +291,26 @@ class TarExtraction {
   bool ended() const { return ended_; }
 
  private:
+  void Abandon() noexcept {
+    auto discard = [](std::unique_ptr<ExtractedFile>& file) {
+      if (file == nullptr) return;
+      try {
+        file->Discard();
+      } catch (const std::exception&) {
+      }
+    };
+    for (Pending& pending : pending_) {
+      Job& job = *pending.job;
+      if (job.submitted && !job.finished) {
+        job.done.wait();
+        job.finished = true;
+      }
+      discard(job.files[pending.index].file);
+    }
+    pending_.clear();
+    open_.reset();
+  }
+
   struct Pending {
     std::string name;
     std::string target;

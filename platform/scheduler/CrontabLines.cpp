@@ -47,6 +47,19 @@ bool CrontabLine(const ScheduledTaskParams& params, const std::string& taskName,
   return true;
 }
 
+bool CrontabLines(const ScheduledTaskParams& params, const std::string& taskName, std::string* lines) {
+  if (!CrontabLine(params, taskName, lines)) return false;
+  if (params.catchUpArgument.empty()) return true;
+  ScheduledTaskParams catchUp = params;
+  catchUp.arguments.push_back(params.catchUpArgument);
+  std::string timed;
+  if (!CrontabLine(catchUp, taskName, &timed)) return false;
+  const std::string command = timed.substr(CronFields(params).size());  // " 'program' ... # tag"
+  *lines += "\n@reboot" + command;
+  *lines += "\n" + std::to_string((params.start.minute + 30) % 60) + " * * * *" + command;
+  return true;
+}
+
 bool HasTaskLine(const std::string& crontab, const std::string& taskName) {
   const std::string tag = CrontabTag(taskName);
   for (std::string_view line : Lines(crontab))

@@ -20,10 +20,16 @@ std::string CrontabTag(const std::string& taskName);
 // or a NUL, which no crontab line can carry.
 bool CrontabLine(const ScheduledTaskParams& params, const std::string& taskName, std::string* line);
 
+// The task's lines without the last newline: the timed line, then, when the
+// params ask for it, the catch-up runs at boot and hourly (half an hour off
+// the timed minute, so the two never meet); all end with the task's tag.
+bool CrontabLines(const ScheduledTaskParams& params, const std::string& taskName, std::string* lines);
+
 // Whether the crontab text holds the task's line.
 bool HasTaskLine(const std::string& crontab, const std::string& taskName);
-// The crontab with the task's line replaced by `line` (added at the end when it
-// has none; removed when `line` is empty). Every other line stays byte for byte;
+// The crontab with the task's lines replaced by `line` (one line or several,
+// put where the first was, or at the end when it has none; removed when `line`
+// is empty). Every other line stays byte for byte;
 // the text ends with a newline, as crontab wants.
 std::string EditTaskLine(const std::string& crontab, const std::string& taskName,
                          const std::string& line);

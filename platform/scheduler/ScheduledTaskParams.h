@@ -32,6 +32,10 @@ struct ScheduledTaskParams {
   std::vector<std::string> arguments;
   std::string comment;
   bool dontStartOnBatteries = true;
+  // Where the back end cannot run a missed start later by itself (crontab), it
+  // runs the program at boot and hourly with this argument added: the program
+  // then runs the job only when its last due start has not run. Empty: none.
+  std::string catchUpArgument;
 };
 
 }  // namespace scheduler

@@ -1,6 +1,7 @@
 #include "TaskCalendar.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace scheduler {
 
@@ -119,6 +120,49 @@ bool IsTaskRunDue(const std::string& startRecord, const std::string& endRecord,
   if (!endRecord.empty() && ParseTaskEndRecord(endRecord, &end) && end < current.date)
     return false;
   return true;
+}
+
+std::time_t LastDueTime(const TaskStart& start, int frequency, std::time_t now) {
+  std::tm today{};
+  localtime_r(&now, &today);
+  // Back a day at a time: a monthly job's day may be missing for months, never
+  // for more than a year.
+  for (int back = 0; back <= 400; ++back) {
+    std::tm day = today;
+    day.tm_mday -= back;
+    day.tm_hour = start.hour;
+    day.tm_min = start.minute;
+    day.tm_sec = 0;
+    day.tm_isdst = -1;
+    const std::time_t at = mktime(&day);  // also normalises the date
+    if (at == -1) return -1;
+    const TaskDate date{day.tm_year + 1900, day.tm_mon + 1, day.tm_mday};
+    if (date < start.date) return -1;
+    if (at > now) continue;
+    const bool due = frequency == kDaily ? true
+                     : frequency == kWeekly ? DayOfWeek(date) == DayOfWeek(start.date)
+                     : frequency == kMonthly ? date.day == start.date.day
+                                             : date == start.date;
+    if (due) return at;
+  }
+  return -1;
+}
+
+namespace {
+constexpr std::pair<int, const char*> kFrequencyWords[] = {
+    {kOnce, "once"}, {kDaily, "daily"}, {kWeekly, "weekly"}, {kMonthly, "monthly"}};
+}  // namespace
+
+std::string FrequencyWord(int frequency) {
+  for (const auto& [value, word] : kFrequencyWords)
+    if (value == frequency) return word;
+  return {};
+}
+
+int FrequencyOfWord(const std::string& word) {
+  for (const auto& [value, name] : kFrequencyWords)
+    if (word == name) return value;
+  return 0;
 }
 
 }  // namespace scheduler

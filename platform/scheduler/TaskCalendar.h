@@ -34,4 +34,11 @@ bool ParseTaskEndRecord(const std::string& text, TaskDate* end);
 bool IsTaskRunDue(const std::string& startRecord, const std::string& endRecord,
                   const std::tm& now);
 
+// The latest start of the job at or before `now`, not before its first start
+// (local time); -1 when there is none yet.
+std::time_t LastDueTime(const TaskStart& start, int frequency, std::time_t now);
+// "once", "daily", "weekly", "monthly", and back; 0 for another word.
+std::string FrequencyWord(int frequency);
+int FrequencyOfWord(const std::string& word);
+
 }  // namespace scheduler

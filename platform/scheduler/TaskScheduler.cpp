@@ -166,7 +166,7 @@ bool WriteCrontab(const std::string& text, std::string* why) {
 ScheduleResult CreateCrontabJob(const ScheduledTaskParams& params, const std::string& name,
                                 bool failIfExists) {
   std::string line, crontab, why;
-  if (!CrontabLine(params, name, &line))
+  if (!CrontabLines(params, name, &line))
     return Failed("a crontab line cannot hold an argument with a line break");
   if (!ReadCrontab(&crontab, &why)) return Failed(why);
   if (failIfExists && HasTaskLine(crontab, name)) return {ScheduleOutcome::kExists, {}};

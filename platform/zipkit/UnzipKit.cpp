@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "MemoryShortage.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipCheckedRecords.h"
@@ -310,5 +311,10 @@ UnzipKit::~UnzipKit() = default;
 
 int UnzipKit::Run(const UnzipRequest& request, UnzipReply* reply) {
   if (request.zipFile.empty()) return ZK_FILE_NOT_FOUND;
-  return state_->Run(request, reply);
+  try {
+    return state_->Run(request, reply);
+  } catch (const std::exception& e) {
+    if (!IsMemoryShortage(e)) throw;
+    return ZK_OUT_OF_MEMORY;
+  }
 }

@@ -1,6 +1,7 @@
 #include "ZipExtractPool.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 
 #include "WorkerThreads.h"
@@ -62,8 +63,13 @@ ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipS
   // A short queue keeps the entries opened ahead (and their memory) bounded.
   queueLimit_ = std::min<size_t>(2 * static_cast<size_t>(workers), kMostQueuedBatches);
   pendingLimit_ = std::max<size_t>(kMostPendingBatches, queueLimit_ + workers);
-  threads_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  // Short of memory or of threads, the pool works with the threads it could
+  // start (none: every batch on the calling thread).
+  try {
+    threads_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::exception&) {
+  }
 }
 
 ZipExtractPool::~ZipExtractPool() {

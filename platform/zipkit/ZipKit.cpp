@@ -687,8 +687,6 @@ int ZipKit::Run(const ZipRequest& r) {
       });
       rc != ZK_OK)
     return rc;
-  struct stat before;
-  const bool archiveWasThere = stat(r.zipFile.c_str(), &before) == 0;
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;
@@ -730,9 +728,6 @@ int ZipKit::Run(const ZipRequest& r) {
   } else if (!r.items.empty()) {
     rc = AddFiles(za, r, run, packer, inputs, pending, files, report);
   }
-  // An archive that is to be replaced stays whole rather than give way to one
-  // that lacks a file: the old copy of that file would be lost with it.
-  if (rc == ZK_OK && run.skippedRc != ZK_OK && r.replaceArchive && archiveWasThere) rc = run.skippedRc;
   if (rc == ZK_OK && r.addComment &&
       zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),
                               static_cast<zip_uint16_t>(std::min<size_t>(r.comment.size(), 0xFFFF))) != 0)

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SuiteKeys.h"
+
 struct ZipSearchProject {
   std::string lookIn;
   std::string named;
@@ -18,8 +20,7 @@ struct ZipSearchProject {
   bool atMostChecked = false;
 };
 
-inline constexpr char kSavedProjectsKey[] =
-    "SOFTWARE\\Brontal\\Brontal Explorer FindZips\\SavedProjects";
+inline const std::string kSavedProjectsKey = suite_keys::Path(suite_keys::kFindZips, "SavedProjects");
 
 std::string ProjectKeyName(std::string_view projectName);
 std::string ProjectDisplayName(std::string_view keyName);

@@ -19,6 +19,7 @@
 #include "ProgramLauncher.h"
 #include "Registry.h"
 #include "RegistrationManifest.h"
+#include "SuiteKeys.h"
 #include "TaskScheduler.h"
 #include "XdgFolders.h"
 
@@ -31,8 +32,7 @@ constexpr char kUninstallEntriesKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVe
 const char* const kUninstallEntryPrefixes[] = {"Brontal Explorer v2.5", "Brontal Explorer v2.0"};
 // The setup's own records, which go with every removal.
 const char* const kSetupValues[] = {"CurrentVersion", "InstallationFolder"};
-constexpr char kSetupKey[] = "SetupApplication";
-constexpr char kWizardHistoryKey[] = "Brontal Explorer Wizard v2.1";
+constexpr const char* kSetupKey = suite_keys::kSetup;
 
 const char* StepText(int step) {
   switch (step) {
@@ -309,8 +309,9 @@ class Uninstall {
     // Collected first, deleted after: deleting while enumerating by index skips keys.
     std::vector<std::pair<HKEY, std::string>> doomed = {{record_.root, maker + "\\" + kSetupKey}};
     if (options_.removeSettings) {
-      // The wizard's name histories stay under this older product name.
-      doomed.push_back({record_.root, maker + "\\" + kWizardHistoryKey});
+      // Every key a program of the suite writes, whatever its name.
+      for (const char* key : suite_keys::kEveryProgramKey)
+        doomed.push_back({HKEY_CURRENT_USER, std::string(suite_keys::kMaker) + "\\" + key});
       for (HKEY root : {record_.root, record_.secondRoot})
         for (const std::string& name : SubKeys(root, maker))
           for (const std::string& prefix : KeyPrefixTable())
@@ -341,6 +342,7 @@ class Uninstall {
     DeleteKeyWhenEmpty(record_.root, product);
     DeleteKeyWhenEmpty(record_.root, maker);
     DeleteKeyWhenEmpty(record_.secondRoot, maker);
+    if (options_.removeSettings) DeleteKeyWhenEmpty(HKEY_CURRENT_USER, suite_keys::kMaker);
   }
 
   void RemoveScheduledTasks() {

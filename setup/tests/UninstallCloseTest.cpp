@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "InstallOperations.h"
+#include "Registry.h"
 #include "ProductDetection.h"
 #include "TemporaryHome.h"
 #include "UninstallOperations.h"
@@ -71,13 +72,17 @@ class InstalledSuite {
   const std::string& folder() const { return folder_; }
 
   // Starts a program of the folder; with `ignoreTerm` it does not hear SIGTERM.
-  pid_t Start(const std::string& program, bool ignoreTerm = false) {
+  pid_t Start(const std::string& program, bool ignoreTerm = false, std::vector<std::string> args = {}) {
+    // The stand-in (a copy of sleep) is told how long to run.
+    if (ignoreTerm) args = {"60"};
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       if (ignoreTerm) signal(SIGTERM, SIG_IGN);
-      // The stand-in (a copy of sleep) is told how long to run.
-      if (ignoreTerm) execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
-      else execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     started_.push_back(pid);
@@ -151,6 +156,56 @@ TEST(UninstallCloseTest, AProgramThatStaysIsNamedAndKeepsItsFilesUnlessTheUserAg
   page.details.clear();
   RemoveFoundProducts(page, again.records(), {}, closer);
   EXPECT_FALSE(fs::exists(suite.folder() + kExplorer)) << page.details;
+}
+
+// Every value left in the user's hive below `path`, as "key\\value" lines.
+void ValuesLeft(HKEY root, const std::string& path, std::vector<std::string>* left) {
+  HKEY key = nullptr;
+  if (RegOpenKey(root, path, &key) != ERROR_SUCCESS) return;
+  std::string name;
+  for (uint32_t i = 0; RegEnumValue(key, i, &name) == ERROR_SUCCESS; ++i) left->push_back(path + "\\" + name);
+  std::vector<std::string> subKeys;
+  for (uint32_t i = 0; RegEnumKey(key, i, &name) == ERROR_SUCCESS; ++i) subKeys.push_back(name);
+  RegCloseKey(key);
+  for (const std::string& sub : subKeys) ValuesLeft(root, path.empty() ? sub : path + "\\" + sub, left);
+}
+
+// Each program of the suite run once in a fresh home, closed as the uninstall
+// closes it (saving what a normal close saves): "Also remove my settings" then
+// leaves no value of any of them, and no hive file.
+TEST(UninstallCloseTest, RemovingTheSettingsRemovesWhatEveryProgramWrote) {
+  InstalledSuite suite;
+  ASSERT_TRUE(suite.installed()) << suite.failure();
+  const std::string file = fs::path(suite.folder()).parent_path().parent_path() / "notes.txt";
+  std::ofstream(file) << "notes";
+  const std::string menu = suite.folder() + kContextMenuLauncher;
+  ASSERT_EQ(InstalledSuite::HowItEnded(suite.Start(menu, false, {"--register"})), "");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> programs = {
+      {suite.folder() + kExplorer, {}},
+      {suite.folder() + kWizard, {}},
+      {suite.folder() + kSearchZips, {}},
+      {suite.folder() + "BrontalInPlace", {file, "0"}}};
+  std::vector<pid_t> pids;
+  for (const auto& [program, args] : programs) pids.push_back(suite.Start(program, false, args));
+  for (size_t p = 0; p < pids.size(); ++p) {
+    for (int i = 0; i < 1200 && !CatchesTerm(pids[p], programs[p].first); ++i) usleep(25000);
+    ASSERT_TRUE(CatchesTerm(pids[p], programs[p].first)) << programs[p].first << " did not start up";
+  }
+  sleep(1);  // their windows are up and their start-up writes done
+
+  CInstalledProducts products;
+  ASSERT_EQ(products.DetectInstalledProducts(), 1);
+  CRunningPrograms closer([] {});
+  QuietPage page;
+  UninstallOptions options;
+  options.removeSettings = true;
+  EXPECT_EQ(RemoveFoundProducts(page, products.records(), options, closer), 0) << page.details;
+  for (size_t i = 0; i < pids.size(); ++i)
+    EXPECT_EQ(InstalledSuite::HowItEnded(pids[i]), "") << programs[i].first;
+  std::vector<std::string> left;
+  ValuesLeft(HKEY_CURRENT_USER, "", &left);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  EXPECT_FALSE(fs::exists(registry::HiveFile(HKEY_CURRENT_USER)));
 }
 
 }  // namespace

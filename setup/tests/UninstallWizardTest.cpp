@@ -4,6 +4,7 @@
 // page through the removal page to the options page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "PayloadMaker.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
+#include "ReinstallLauncher.h"
 #include "SetupApp.h"
 #include "SetupWizardDriving.h"
 #include "SetupStrings.h"
@@ -377,6 +379,41 @@ TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, kProductValuesKey, &key), ERROR_SUCCESS);
   EXPECT_NE(RegOpenKey(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips", &key), ERROR_SUCCESS);
+}
+
+// A setup file with its whole payload, outside the temporary folders, leaves a
+// menu entry that installs again after a complete removal: the decision is
+// made before the removal takes the manifest away.
+TEST_F(UninstallWizardTest, ACompleteRemovalLeavesTheReinstallEntryForAWholeSetup) {
+  FakeSchedulerTools tools(false);
+  Install();
+  const fs::path kept = fs::path(SETUP_PAYLOAD).parent_path() / ("reinstall-" + std::to_string(getpid()));
+  const fs::path setup = kept / "BrontalInstaller";
+  fs::create_directories(kept);
+  {
+    std::ofstream out(setup, std::ios::binary);
+    out << "#!/bin/sh\n" << ReadText(SETUP_PAYLOAD);
+  }
+  if (!SetupFileLasts(setup.string())) {
+    fs::remove_all(kept);
+    GTEST_SKIP() << "the build tree lies in a temporary folder";
+  }
+  App().setupProgramPath = setup.string();
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  Script script(sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+                         [=] { Click(sheet->NextButton()); }},
+                        {"removal", RemovalDone(sheet), [=] { Click(sheet->NextButton()); }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  App().AfterWizard();
+  EXPECT_FALSE(fs::exists(Folder() + kExplorer));
+  const fs::path entry = Home() / ".local/share/applications/Reinstall Brontal Explorer v2.5.desktop";
+  EXPECT_TRUE(fs::exists(entry)) << "no reinstall entry after a complete removal";
+  EXPECT_NE(ReadText(entry).find(setup.string()), std::string::npos) << ReadText(entry);
+  fs::remove_all(kept);
 }
 
 TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeItsOptions) {

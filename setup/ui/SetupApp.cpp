@@ -37,7 +37,7 @@ void CSetupApp::AfterWizard() {
     // removal of settings alone, and not for a copy without its payload (a
     // build tree's), which would only report itself damaged.
     const std::string setup = RunningSetupProgram();
-    if (!FoundSettingsOnly() && !VerifyPayload(setup, PayloadName(setup)).damaged)
+    if (!FoundSettingsOnlyBeforeRemoval() && !VerifyPayload(setup, PayloadName(setup)).damaged)
       CreateReinstallLauncher(setup);
     return;
   }

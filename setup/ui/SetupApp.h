@@ -9,6 +9,7 @@
 #include <wx/app.h>
 
 #include "SetupSession.h"
+#include "SuiteKeys.h"
 
 class CMyNewInstallerPropertySheet;
 
@@ -24,7 +25,7 @@ class CSetupApp : public wxApp, public CSetupSession {
 };
 
 // The setup program's profile: "Software\Brontal\SetupApplication".
-inline constexpr char kSetupProfileTitle[] = "SetupApplication";
+inline constexpr const char* kSetupProfileTitle = suite_keys::kSetup;
 
 // The sheet both wizards run in, with its caption and brand text, no pages yet.
 CMyNewInstallerPropertySheet* CreateSetupSheet();

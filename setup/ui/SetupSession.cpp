@@ -43,6 +43,7 @@ std::string InstallerDamage(const std::string& payloadPath) {
 std::string CSetupSession::CheckPayload() const { return InstallerDamage(payloadPath); }
 
 size_t CSetupSession::DetectInstalledProducts() {
+  settingsOnlyBeforeRemoval_.reset();  // a new look, before any removal
   foundProducts = detector_ ? detector_() : std::vector<FoundProduct>();
   earlierVersionFound = foundProducts.empty() ? 0 : 1;
   return foundProducts.size();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class CSetupSession {
   // Something was found, but no installation of the setup's: only the settings
   // a copy that ran from its own folder left behind.
   bool FoundSettingsOnly() const;
+  // FoundSettingsOnly as it was before the removal took the manifest away;
+  // without a removal, as it is now.
+  bool FoundSettingsOnlyBeforeRemoval() const { return settingsOnlyBeforeRemoval_.value_or(FoundSettingsOnly()); }
+  void NoteRemovalStarts() { settingsOnlyBeforeRemoval_ = FoundSettingsOnly(); }
   // The hive's records by default; tests put their own in.
   void SetProductDetector(ProductDetector detector) { detector_ = std::move(detector); }
 
@@ -95,6 +100,7 @@ class CSetupSession {
   wxFont titleFont;
 
  private:
+  std::optional<bool> settingsOnlyBeforeRemoval_;
   ProductDetector detector_;
 };
 

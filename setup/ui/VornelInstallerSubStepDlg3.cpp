@@ -45,6 +45,7 @@ void CVornelInstallerSubStepDlg3::OnTimer(int id) {
   // Settings only go when the user asked on the uninstall wizard's first page.
   options.removeSettings = uninstallMode_ && session_.removeSettings;
   view_->SetSettingsRemoved(options.removeSettings);
+  session_.NoteRemovalStarts();
   result_ = RemoveFoundProducts(*view_, session_.installedProducts.records(), options, session_.runningPrograms);
   running_ = false;
   removed_ = true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,33 @@ bool TaskFileLock::Acquire(const std::string& path) {
   fd_ = fd;
   return true;
 }
+
+namespace {
+
+// Beside the task file: its time is that of the task's last run.
+std::string LastRunStamp(const std::string& taskFile) { return taskFile + ".last-run"; }
+
+void NoteRun(const std::string& taskFile, std::time_t now) {
+  const int fd = ::open(LastRunStamp(taskFile).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const timespec times[2] = {{now, 0}, {now, 0}};
+  ::futimens(fd, times);
+  ::close(fd);
+}
+
+// Whether the job's last due start came after its last run (or, never run,
+// after it was registered, when its task file was written).
+bool MissedAStart(const TaskInfoRecord& record, const std::string& taskFile, std::time_t now) {
+  scheduler::TaskStart start;
+  if (!scheduler::ParseTaskStartRecord(record.taskStart, &start)) return false;
+  const std::time_t due = scheduler::LastDueTime(start, record.catchUpFrequency, now);
+  struct stat st {};
+  if (due == -1 || (::stat(LastRunStamp(taskFile).c_str(), &st) != 0 && ::stat(taskFile.c_str(), &st) != 0))
+    return false;
+  return st.st_mtime < due;
+}
+
+}  // namespace
 
 std::string TaskFileFolder(const TaskInfoRecord& record) {
   return path_text::GetFolderPart(record.commandLineTaskFile);
@@ -72,6 +100,8 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
   std::tm local {};
   ::localtime_r(&now, &local);
   if (!scheduler::IsTaskRunDue(record->taskStart, record->taskEnd, local)) return TASK_NOT_DUE;
+  if (record->catchUpFrequency != 0 && !MissedAStart(*record, path, now)) return TASK_NOT_DUE;
+  NoteRun(path, now);
   // The task's working folder: the scheduler's units and lines name none.
   if (!record->originatingFolder.empty() && ::chdir(record->originatingFolder.c_str()) != 0) {
     // A folder that has gone makes the operation fail with its own message.

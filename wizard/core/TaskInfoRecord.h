@@ -49,6 +49,9 @@ struct TaskInfoRecord {
   // When a scheduled run may go ahead: "YYYY-MM-DD HH:MM" and "YYYY-MM-DD" (empty: no limit).
   std::string taskStart;
   std::string taskEnd;
+  // A run that only makes up for a missed start (scheduler::TaskFrequency of
+  // the job; 0: an ordinary run), named on the command line.
+  int catchUpFrequency = 0;
 
   // Start-up state: texts empty but the command-line archive and the log name,
   // no mode, every flag off.

@@ -11,6 +11,7 @@
 #include "PathTexts.h"
 #include "StringTable.h"
 #include "TaskCalendar.h"
+#include "WizardCommandLine.h"
 #include "TaskFile.h"
 #include "TaskScheduler.h"
 #include "WizardStrings.h"
@@ -116,6 +117,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
     record->taskFilePath = TaskFilePathFor(folder, name);
     record->appParams = AppParams(record->taskFilePath);
     params.arguments = {programPath, "/scheduled", record->taskFilePath};
+    params.catchUpArgument = kCatchUpSwitch + scheduler::FrequencyWord(params.frequency);
 
     const int written = record->preventTampering
                             ? WriteEncryptedTaskFile(record, MakeRandomTaskFileGuid, how)

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <cstring>
+
+#include "TaskCalendar.h"
+
 namespace {
 
 struct SwitchWord {
@@ -27,6 +31,11 @@ int SwitchMode(const std::string& parameter) {
 }  // namespace
 
 void CWizardCommandLineInfo::ParseParam(const std::string& parameter) {
+  // "/catchup-daily": the crontab's run at boot and hourly for a daily job.
+  if (record_->mode == WIZARD_MODE_SCHEDULED && parameter.rfind(kCatchUpSwitch, 0) == 0) {
+    record_->catchUpFrequency = scheduler::FrequencyOfWord(parameter.substr(std::strlen(kCatchUpSwitch)));
+    return;
+  }
   const int mode = SwitchMode(parameter);
   if (mode != WIZARD_MODE_NONE) {
     record_->mode = mode;

@@ -8,6 +8,10 @@
 
 #include "TaskInfoRecord.h"
 
+// Followed by the job's frequency word: a scheduled run that goes ahead only
+// when the job's last due start has not run (the machine was off then).
+inline constexpr char kCatchUpSwitch[] = "/catchup-";
+
 class CWizardCommandLineInfo {
  public:
   explicit CWizardCommandLineInfo(TaskInfoRecord* record) : record_(record) {}

@@ -81,6 +81,7 @@ int CWizardRunner::Run() {
   activeRunner = this;
   failures_.Clear();
   logged_.clear();
+  archiveWritten_ = archiveKept_ = false;
   operationWhy_.clear();
   int rc = lastResult_;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)
@@ -130,6 +131,10 @@ int CWizardRunner::AddToArchive() {
   args.replaceArchive = create;
   const int rc = dispatcher_.AddFiles(args);
   if (create && oldExists && rc == AR_OK) log_->AddEventFromString(187, archive.c_str());
+  struct stat now {};
+  const bool there = ::stat(archive.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+  archiveWritten_ = there && (!oldExists || !Unchanged(old, now));
+  archiveKept_ = oldExists && !archiveWritten_;
   zippedArchive_ = archive;
   return rc;
 }
@@ -261,6 +266,16 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
   if (failures_.count() > failures_.kept().size())
     reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
+  // A file left out must not pass for a backup that was refreshed: say what
+  // became of the archive.
+  if (failures_.count() > 0 && (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)) {
+    const char* format = archiveWritten_ ? "The archive '%s' was written without the files named above."
+                         : archiveKept_  ? "The archive '%s' was not changed: it keeps its previous contents."
+                                         : "The archive '%s' was not written.";
+    const std::string text = FormatTextOf(format, record_->archivePath.c_str());
+    log_->AddEvent(text.c_str(), record_->archivePath.c_str());
+    reasons.push_back(text);
+  }
   if (reasons.empty()) {
     // No entry failed: the operation itself did (the archive, its folder, the list).
     const std::string& target = record_->mode == WIZARD_MODE_EXTRACT && !record_->unzipFolder.empty()

@@ -123,4 +123,6 @@ class CWizardRunner {
   std::string zippedArchive_;  // where the finished archive is, for the delete check
   ItemFailures failures_;      // of the last run
   std::string operationWhy_;  // the system's reason the operation itself failed
+  bool archiveWritten_ = false;  // the last add wrote the archive anew
+  bool archiveKept_ = false;     // ... or left an existing one as it was
 };

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "GzipTarHandler.h"
 #include "GzipTarTestSupport.h"
@@ -450,6 +453,134 @@ TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {
   close(file);
   close(fd);
 }
+
+// Folders nested deeper than a path the system takes whole, removed level by
+// level with short names: "d/d" comes up to take the place of "d".
+void RemoveNestedChain(const fs::path& folder) {
+  const std::string top = (folder / "d").string(), lifted = (folder / "lifted").string();
+  while (true) {
+    const bool deeper = std::rename((top + "/d").c_str(), lifted.c_str()) == 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(top, ec)) fs::remove(entry.path(), ec);
+    if (rmdir(top.c_str()) != 0 || !deeper || std::rename(lifted.c_str(), top.c_str()) != 0) break;
+  }
+}
+
+// The file at the bottom of `depth` nested "d" folders, read level by level.
+std::string DeepFileText(const fs::path& folder, int depth) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0) return "(no folder)";
+  char text[16] = {};
+  const int file = openat(fd, "deep.txt", O_RDONLY);
+  close(fd);
+  if (file < 0) return "(no file)";
+  const ssize_t n = read(file, text, sizeof text - 1);
+  close(file);
+  return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return 0;
+}
+
+struct ChildRun {
+  bool signalled = false;
+  int status = -1;   // the extraction's result when it exited
+  long grownKb = 0;  // its peak resident memory past what it started with
+};
+
+// Extracts in a child process, with its address space limited to `limitKb`
+// beyond what it has when given (0: no limit).
+ChildRun ExtractInChild(const std::string& archive, const std::string& out, long limitKb = 0) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    if (limitKb != 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(StatusKb("VmSize:") + limitKb) * 1024;
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    // A new process's peak starts at what it holds now.
+    const long startKb = StatusKb("VmRSS:");
+    const int rc = ExtractTar(archive, out);
+    const long grownKb = StatusKb("VmHWM:") - startKb;
+    if (write(pipeFds[1], &grownKb, sizeof grownKb) != sizeof grownKb) _exit(255);
+    _exit(rc & 0xff);
+  }
+  close(pipeFds[1]);
+  ChildRun run;
+  if (read(pipeFds[0], &run.grownKb, sizeof run.grownKb) != sizeof run.grownKb) run.grownKb = -1;
+  close(pipeFds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  run.signalled = WIFSIGNALED(status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A deep path costs its own length, not its length times its depth: the
+// places being written were once kept with every prefix of their paths
+// (hundreds of megabytes at 20,000 levels). Memory that runs out ends the run
+// with its code, never a signal, and takes back the folders made for nothing.
+TEST(TarHandler, DeepPathMemoryGrowsWithItsLengthAndRunsOutCleanly) {
+  // In memory where the system has it: 20,000 folders are made and removed
+  // in a blink there, while a disk that discards freed blocks takes a minute.
+  std::string pattern = "/dev/shm/gziptar-deep-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) pattern = ScratchFolder().path().string();
+  const struct Scratch {
+    fs::path folder;
+    const fs::path& path() const { return folder; }
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } scratch{pattern};
+  fs::create_directories(scratch.path());
+  // The reading library is loaded before the limits, as in a program that has read an archive.
+  ASSERT_EQ(ExtractTar(Fixture("tar_pax.tar"), (scratch.path() / "warm").string()), AR_OK);
+  long grown[2] = {};
+  const std::pair<const char*, int> depths[] = {{"tar_deep2000_path.tar", 2000}, {"tar_deeper_path.tar", 20000}};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path out = scratch.path() / ("out" + std::to_string(i));
+    const ChildRun run = ExtractInChild(Fixture(depths[i].first), out.string());
+    ASSERT_FALSE(run.signalled);
+    EXPECT_EQ(run.status, AR_OK);
+    EXPECT_EQ(DeepFileText(out, depths[i].second), "deep\n");
+    grown[i] = run.grownKb;
+    RemoveNestedChain(out);
+  }
+  EXPECT_LT(grown[1], 16 * 1024) << "KiB for 20,000 levels";
+  EXPECT_LT(grown[1], 10 * grown[0] + 4 * 1024) << "KiB for 20,000 levels against " << grown[0] << " for 2,000";
+
+  // Limits around what the process holds, and the one the quadratic road once
+  // crossed: each run ends whole or with the memory code, never a signal.
+  for (const long limitKb : {-100L * 1024, 1L, 16L * 1024, 400L * 1024}) {
+    SCOPED_TRACE(limitKb);
+    const fs::path out = scratch.path() / "limited";
+    const ChildRun run = ExtractInChild(Fixture("tar_deeper_path.tar"), out.string(), limitKb);
+    ASSERT_FALSE(run.signalled) << "the run ended with a signal";
+    if (run.status == AR_OK) {
+      EXPECT_EQ(DeepFileText(out, 20000), "deep\n");
+    } else {
+      EXPECT_EQ(run.status, AR_OUT_OF_MEMORY);
+      EXPECT_TRUE(!fs::exists(out / "d")) << "folders made for nothing were left";
+    }
+    RemoveNestedChain(out);
+    fs::remove_all(out);
+  }
+}
+#endif
 
 class TarEditTest : public ::testing::Test {
  protected:

@@ -239,3 +239,35 @@ TEST(CrontabLinesTest, OnlyTheTasksOwnLineChanges) {
   // A text without its last newline gets one; nothing else changes.
   EXPECT_EQ(EditTaskLine("0 1 * * * true", "x", ""), "0 1 * * * true\n");
 }
+
+// The start a catch-up run compares the last run with: the latest one due at
+// or before now, by each frequency's rule, never before the first start.
+TEST(TaskCalendarTest, LastDueTimeIsTheLatestStartByTheRule) {
+  auto at = [](int year, int month, int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return mktime(&t);
+  };
+  const TaskStart start{{2026, 3, 31}, 2, 30};  // a Tuesday, on a month's 31st
+  const std::time_t now = at(2026, 6, 10, 1, 0);  // a Wednesday, before 02:30
+  struct Case {
+    int frequency;
+    std::time_t expected;
+  } cases[] = {
+      {kDaily, at(2026, 6, 9, 2, 30)},     // yesterday: today's is still to come
+      {kWeekly, at(2026, 6, 9, 2, 30)},    // the last Tuesday
+      {kMonthly, at(2026, 5, 31, 2, 30)},  // April and June have no 31st
+      {kOnce, at(2026, 3, 31, 2, 30)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LastDueTime(start, c.frequency, now), c.expected) << c.frequency;
+  EXPECT_EQ(LastDueTime(start, kDaily, at(2026, 3, 31, 2, 29)), -1) << "nothing due before the first start";
+  EXPECT_EQ(LastDueTime(start, kDaily, at(2026, 3, 31, 2, 30)), at(2026, 3, 31, 2, 30));
+  for (const int frequency : {kOnce, kDaily, kWeekly, kMonthly})
+    EXPECT_EQ(FrequencyOfWord(FrequencyWord(frequency)), frequency);
+  EXPECT_EQ(FrequencyOfWord("hourly"), 0);
+}

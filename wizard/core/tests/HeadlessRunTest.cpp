@@ -408,3 +408,41 @@ TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZip
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find("missing.txt: No such file or directory"), std::string::npos);
 }
+
+// Every scheduled run after the first replaces an archive: a file that has gone
+// since must not stop the others' changes from going in, and the run says the
+// archive was written without it. Only when nothing can be read is the old
+// archive kept, and the run says that.
+TEST_F(HeadlessRunTest, AReplacingRunWritesWhatItCanReadAndSaysWhatBecameOfTheArchive) {
+  TaskInfoRecord task = Task("Nightly");
+  task.items = {docs_ + "a.txt", docs_ + "sub/b.txt"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+
+  std::ofstream(docs_ + "a.txt") << "alpha, changed";
+  ASSERT_EQ(::unlink((docs_ + "sub/b.txt").c_str()), 0);
+  RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("118: "), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(docs_ + "sub/b.txt: No such file or directory"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("was written without the files named above"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(EntryNames(task.archivePath), std::vector<std::string>{"docs/a.txt"});
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  ASSERT_EQ(ZipListEntries(nullptr, nullptr, task.archivePath.c_str(), &items, &count, nullptr), 0);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].originalSize, std::string("alpha, changed").size()) << "the changed file went in";
+  std::string logs;
+  for (const auto& page : std::filesystem::directory_iterator(work_ + "logs"))
+    logs += ReadAll(page.path().string());
+  EXPECT_NE(logs.find("was written without the files named above"), std::string::npos);
+
+  // Nothing left to read: the archive stays byte for byte, and the run says so.
+  const std::string before = ReadAll(task.archivePath);
+  ASSERT_EQ(::unlink((docs_ + "a.txt").c_str()), 0);
+  run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents"), std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), before);
+}

@@ -3,11 +3,13 @@
 // only for a taken name, nothing left after a failure, and the registered
 // command itself run without a display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "CronCommand.h"
 #include "FakeSchedulerTools.h"
@@ -240,12 +242,35 @@ TEST_F(TaskRegistrationTest, TheRegisteredCommandRunsWithoutADisplay) {
     EXPECT_TRUE(again.crontab) << "the notice then speaks of the crontab, not of systemd";
     const std::string crontab = tools.Crontab();
     ASSERT_EQ(crontab.rfind(foreign, 0), 0u) << crontab;
-    const std::string line = crontab.substr(foreign.size());
-    ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one tagged line: " << crontab;
-    ASSERT_EQ(line.rfind("0 0 * * * ", 0), 0u) << line;
-    const std::string command = AsCronHandsItOn(line.substr(10, line.size() - 11));
+    std::vector<std::string> lines;
+    std::istringstream rest(crontab.substr(foreign.size()));
+    for (std::string line; std::getline(rest, line);) lines.push_back(line);
+    // The timed line, and the runs that make up for a start missed while the
+    // machine was off: at boot, and hourly half an hour off the timed minute.
+    ASSERT_EQ(lines.size(), 3u) << crontab;
+    ASSERT_EQ(lines[0].rfind("0 0 * * * ", 0), 0u) << lines[0];
+    ASSERT_EQ(lines[1].rfind("@reboot ", 0), 0u) << lines[1];
+    ASSERT_EQ(lines[2].rfind("30 * * * * ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[1].substr(8), lines[2].substr(11));
+    const std::string command = AsCronHandsItOn(lines[0].substr(10));
     const shell::HelperOutput run = RunWithoutDisplay({"/bin/sh", "-c", command});
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectArchiveAndSuccessfulLog();
+    ::unlink(record_.archivePath.c_str());
+
+    // Today's start has run: the catch-up run does nothing.
+    const std::string catchUp = AsCronHandsItOn(lines[1].substr(8));
+    EXPECT_EQ(RunWithoutDisplay({"/bin/sh", "-c", catchUp}).status, 0);
+    EXPECT_FALSE(fs::exists(record_.archivePath)) << "the start that ran is not run again";
+    // The last run was two days ago (the machine was off at today's start): it runs now.
+    const std::string stamp = record_.taskFilePath + ".last-run";
+    ASSERT_TRUE(fs::exists(stamp));
+    const std::time_t before = std::time(nullptr) - 2 * 24 * 3600;
+    const timespec times[2] = {{before, 0}, {before, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stamp.c_str(), times, 0), 0);
+    const shell::HelperOutput caughtUp = RunWithoutDisplay({"/bin/sh", "-c", catchUp});
+    EXPECT_EQ(caughtUp.status, 0) << caughtUp.err;
+    EXPECT_TRUE(fs::exists(record_.archivePath)) << "the missed start ran";
+    ::unlink(record_.archivePath.c_str());
   }
 }

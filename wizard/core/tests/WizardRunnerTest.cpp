@@ -184,9 +184,9 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   Write(archive, "not even a zip, but the user's old file");
   const std::string old = ReadAll(archive);
 
-  // A failing run: one item is missing.
+  // A failing run: nothing it names can be read.
   TaskInfoRecord failing = ZipRecord(WIZARD_MODE_CREATE, archive);
-  failing.items.push_back(work_ + "missing.txt");
+  failing.items = {work_ + "missing.txt"};
   CReportLog log;
   RecordingDisplay display;
   CWizardRunner first(&failing, &log, &display, MakeZipFormatHandler());
