@@ -100,6 +100,18 @@ bool CLhaAdapter::Identify(const std::string& path, unsigned* entryCount) {
   return true;
 }
 
+std::string CLhaAdapter::FullName(HARC archive, const INDIVIDUALINFO& info) const {
+  std::string name = info.szFileName;
+  if (library_.getFileName == nullptr || name.size() + 1 < sizeof(info.szFileName)) return name;
+  std::string whole(4096, '\0');
+  for (;;) {
+    const int rc = library_.getFileName(archive, whole.data(), static_cast<int>(whole.size()));
+    if (rc == UNLHA_OK) return whole.c_str();
+    if (rc != UNLHA_ERROR_BUFFER || whole.size() > (1u << 30)) return name;
+    whole.resize(whole.size() * 4);
+  }
+}
+
 int CLhaAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,
                       EngineHostCallback callback) {
   return ListEntries(path, &items, callback);
@@ -124,7 +136,7 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   int result = AR_OK;
   while (rc == UNLHA_OK) {
     Entry entry;
-    entry.libraryName = info.szFileName;
+    entry.libraryName = FullName(archive, info);
     entry.index = info.dwIndex;
     entry.kind = info.dwKind;
     entry.unixMode = info.dwUnixMode;

@@ -40,6 +40,8 @@ class CLhaAdapter : public IFormatHandler {
     int64_t modified = 0;
   };
 
+  // The found member's whole name: the record's field holds only its first 512 bytes.
+  std::string FullName(HARC archive, const INDIVIDUALINFO& info) const;
   int Walk(const std::string& path, EngineHostCallback callback, const ExtractRequest* request);
   int ListEntries(const std::string& path, std::vector<ArchiveItem>* items,
                   EngineHostCallback callback);

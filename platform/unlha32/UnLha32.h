@@ -125,7 +125,8 @@ typedef struct {
   uint16_t wRatio;           /* +20 compressed * 1000 / original; 1000 for empty data */
   uint16_t wDate;            /* +22 DOS date, local time */
   uint16_t wTime;            /* +24 DOS time */
-  char szFileName[513];      /* +26 full name, "/" separators, cut to 512 bytes */
+  char szFileName[513];      /* +26 full name, "/" separators, cut to 512 bytes
+                                (UnlhaGetFileName gives it whole) */
   char dummy1[3];            /* +539 */
   char szAttribute[8];       /* +542 "DLAHSR" letters or "-": folder, link, archive,
                                 hidden, system, read-only */
@@ -150,6 +151,11 @@ UNLHA_API int UnlhaCloseArchive(HARC harc);
  * A listing that stopped at a broken header ends with UNLHA_ERROR_DAMAGED. */
 UNLHA_API int UnlhaFindFirst(HARC harc, const char* szWildName, INDIVIDUALINFO* info);
 UNLHA_API int UnlhaFindNext(HARC harc, INDIVIDUALINFO* info);
+
+/* The whole name of the member the last find call reported, however long,
+ * into lpBuffer (nSize bytes, terminated). UNLHA_ERROR_BUFFER with nothing
+ * written when it does not fit; UNLHA_ERROR_NO_MATCH before a member is found. */
+UNLHA_API int UnlhaGetFileName(HARC harc, char* lpBuffer, int nSize);
 
 /* Number of members, or -1 when the file is no readable LHA archive. */
 UNLHA_API int UnlhaGetFileCount(const char* szArcFile);
