@@ -17,6 +17,7 @@
 #include "ArchiveWriteLock.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryNames.h"
 #include "ZipEntryStamps.h"
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
@@ -621,28 +622,52 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   return ZK_OK;
 }
 
+// The entries' names as a listing shows them, in directory order, which is
+// libzip's order of indices. False when the directory cannot be read so.
+bool ListedNames(const ZipRequest& r, std::vector<std::string>* names) {
+  ZipVolumeSet volumes;
+  ZipDirectory directory;
+  if (volumes.Open(r.zipFile) != ZK_OK || LocateZipRecords(volumes, &directory) != ZK_OK) return false;
+  ZipRecordReader reader(volumes, directory);
+  ZipCentralEntry entry;
+  int rc;
+  while ((rc = reader.Next(r.nameDecoder, true, &entry, false)) == ZK_OK) names->push_back(entry.info.name);
+  return rc == ZK_NOTHING_TO_DO;
+}
+
 int DeleteEntries(zip_t* za, const ZipRequest& r) {
   if (r.items.empty()) return ZK_OK;  // nothing named, nothing deleted
   const ZipFileSpec spec(r.items, true);
   std::vector<std::string> exact;
+  std::vector<std::string> listed;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   if (r.exactNames) {
     // Names as the listing gives them: "/" between folders, a folder with its "/".
     for (const auto& name : r.items) exact.push_back(name);
     std::sort(exact.begin(), exact.end());
+    if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
   }
   int deleted = 0;
-  const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(za, index, 0);
     if (name == nullptr) continue;
-    // A listing shows the "\" of a DOS host's names as "/".
-    std::string shown = name;
-    std::replace(shown.begin(), shown.end(), '\\', '/');
-    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name)) ||
-                                          std::binary_search(exact.begin(), exact.end(), shown)
-                                    : spec.Matches(name);
+    bool named = false;
+    if (!r.exactNames) {
+      named = spec.Matches(name);
+    } else if (!listed.empty()) {
+      named = std::binary_search(exact.begin(), exact.end(), listed[index]);
+    } else {
+      // "\" separates folders only in names from hosts whose file systems cannot hold it.
+      std::string shown = name;
+      zip_uint8_t host = ZIP_OPSYS_UNIX;
+      zip_uint32_t attributes = 0;
+      if (zip_file_get_external_attributes(za, index, 0, &host, &attributes) == 0 && ZipHostUsesBackslash(host))
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+      named = std::binary_search(exact.begin(), exact.end(), shown);
+    }
     if (named) {
-      zip_delete(za, static_cast<zip_uint64_t>(i));
+      zip_delete(za, index);
       ++deleted;
     }
   }

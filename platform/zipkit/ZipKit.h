@@ -203,6 +203,7 @@ struct ZipRequest {
   // the entries' own names, each naming that entry alone.
   std::vector<std::string> items;
   bool exactNames = false;
+  ZipNameDecoder nameDecoder = nullptr;  // exactNames: names read as the listing reads them
   bool relativePaths = false;     // names relative to each item's folder
   std::vector<std::string> includeFollowing;  // relative mode: only these relative names
   bool noDirectoryNames = false;  // names without their folders
