@@ -1,6 +1,8 @@
-// Values exactly at a ZIP64 marker: the form libzip leaves (the marker with no
-// ZIP64 value behind it) is damage to our reader, and the writer's completion
-// turns it into complete ZIP64 fields and end records every reader accepts.
+// Values exactly at a ZIP64 marker: the form libzip leaves (the marker with an
+// empty ZIP64 field) is damage to our reader, and the writer's completion turns
+// it into the form Info-ZIP writes (such a value in its own field, no ZIP64
+// field), complete ZIP64 fields for larger values and end records every reader
+// accepts.
 // The full-size archives, checked with the outside tools, are bench/zip64-boundary.sh's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -130,7 +132,9 @@ std::vector<uint8_t> LocalZip64(const std::vector<uint8_t>& file, uint64_t offse
 TEST(ZipZip64Completion, ASizeAtTheMarkerIsDamageUntilCompleted) {
   const fs::path path = ScratchPath("size-at-marker.zip");
   // The second entry shows that everything after the grown header moved with it.
-  Write(path, LibzipBoundaryForm({{"big.bin", "data", 0xFFFFFFFF, true}, {"after.txt", "abc", 3, false}}));
+  // Deflate shrinks no more than 1032 to 1: the data is as long as 0xFFFFFFFF bytes need.
+  const std::string data(0xFFFFFFFF / 1032 + 1, 'd');
+  Write(path, LibzipBoundaryForm({{"big.bin", data, 0xFFFFFFFF, true}, {"after.txt", "abc", 3, false}}));
   ZipDirectory damaged;
   EXPECT_EQ(Read(path, &damaged), ZK_BAD_STRUCTURE) << "a marker with no ZIP64 value is damage";
 
@@ -142,19 +146,21 @@ TEST(ZipZip64Completion, ASizeAtTheMarkerIsDamageUntilCompleted) {
   ASSERT_EQ(directory.entries.size(), 2u);
   const ZipCentralEntry& big = directory.entries[0];
   EXPECT_EQ(big.info.unpackedSize, 0xFFFFFFFFu);
-  EXPECT_EQ(big.info.packedSize, 4u);
+  EXPECT_EQ(big.info.packedSize, data.size());
 
   const std::vector<uint8_t> file = Bytes(path);
-  // The local header holds both sizes, as it must once either reaches the marker.
-  std::vector<uint8_t> both;
-  Put(&both, 0xFFFFFFFF, 8);
-  Put(&both, 4, 8);
-  EXPECT_EQ(LocalZip64(file, big.localOffset), both);
+  // As Info-ZIP writes it: each size in its own field, no ZIP64 field anywhere.
+  EXPECT_TRUE(LocalZip64(file, big.localOffset).empty());
+  EXPECT_EQ(GetLe32(file.data() + big.localOffset + 18), data.size());
+  EXPECT_EQ(GetLe32(file.data() + big.localOffset + 22), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLe16(file.data() + big.localOffset + 28), 0u);
+  EXPECT_EQ(big.recordSize, 46u + 7);
   const ZipCentralEntry& after = directory.entries[1];
   ASSERT_LT(after.localOffset + 30 + 9 + 3, file.size());
   EXPECT_EQ(GetLe32(file.data() + after.localOffset), 0x04034b50u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + after.localOffset + 30), 9), "after.txt");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + after.localOffset + 39), 3), "abc");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + big.localOffset + 37), 4), "dddd");
 
   // Complete already: nothing more to do.
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
