@@ -358,8 +358,40 @@ Method MethodOf(int level) {
   return m;
 }
 
-// DOS times keep even seconds: a file is newer only past that grain.
-bool IsNewer(time_t file, time_t entry) { return file / 2 > entry / 2; }
+// When an entry's file was last changed, as exactly as the entry says.
+struct EntryTime {
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+  bool exact = false;  // from its NTFS or extended timestamp, else its DOS stamp
+};
+
+// Every entry's time, by libzip's index (the directory's order); empty when
+// the directory cannot be read so.
+std::vector<EntryTime> EntryTimes(const std::string& archive, zip_int64_t count) {
+  ZipVolumeSet volumes;
+  ZipDirectory directory;
+  if (volumes.Open(archive) != ZK_OK || ReadZipDirectory(volumes, nullptr, &directory, false) != ZK_OK ||
+      directory.entries.size() != static_cast<uint64_t>(count))
+    return {};
+  std::vector<EntryTime> times;
+  times.reserve(directory.entries.size());
+  for (const ZipCentralEntry& entry : directory.entries) {
+    const ZipEntryInfo& info = entry.info;
+    times.push_back(info.hasModifiedTime
+                        ? EntryTime{info.modifiedTime, info.modifiedNanoseconds, true}
+                        : EntryTime{DosDateTimeToUnix(info.dosDate, info.dosTime), 0, false});
+  }
+  return times;
+}
+
+// Whether a file changed after its entry. A DOS stamp keeps even seconds, an
+// odd second rounded up as zip writes it; an exact time is compared to its own
+// grain: the second, or 100 ns where the entry has a fraction.
+bool IsNewer(const struct stat& file, const EntryTime& entry) {
+  if (!entry.exact) return (file.st_mtime + 1) / 2 > entry.seconds / 2;
+  if (file.st_mtime != entry.seconds) return file.st_mtime > entry.seconds;
+  return entry.nanoseconds != 0 && file.st_mtim.tv_nsec / 100 * 100 > entry.nanoseconds;
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -521,15 +553,22 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   // Freshen and update take only files newer than their entries.
   std::vector<const FileToAdd*> chosen;
   bool replaces = false;  // some file takes the place of an entry of the archive
+  const std::vector<EntryTime> entryTimes =
+      r.function != ZIP_ADD && archiveExists ? EntryTimes(r.zipFile, zip_get_num_entries(za, 0))
+                                             : std::vector<EntryTime>();
   for (const FileToAdd& file : files) {
     const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
     if (r.function != ZIP_ADD) {
       if (existing < 0 && r.function == ZIP_FRESHEN) continue;
       if (existing >= 0) {
+        const auto index = static_cast<zip_uint64_t>(existing);
         zip_stat_t st;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 &&
-            (st.valid & ZIP_STAT_MTIME) && !IsNewer(file.st.st_mtime, st.mtime))
+        if (index < entryTimes.size()) {
+          if (!IsNewer(file.st, entryTimes[index])) continue;
+        } else if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) &&
+                   !IsNewer(file.st, EntryTime{st.mtime, 0, false})) {
           continue;
+        }
       }
     }
     replaces = replaces || existing >= 0;
