@@ -294,6 +294,8 @@ class FileCollector {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return;
     if (folder && r_.noDirectoryNames) return;
     while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
+    // Names relative to a folder leave that folder itself out: its place is the destination.
+    if (folder && r_.relativePaths && path == base) return;
     // Never the archive into itself.
     if (archive_ != nullptr && st.st_dev == archive_->st_dev && st.st_ino == archive_->st_ino) return;
     // A file this user may not read would fail the whole archive when it is written.
