@@ -84,7 +84,16 @@ struct RunState {
 // One file read for libzip, reporting its progress as the item status.
 class InputFile {
  public:
-  InputFile(RunState& run, const FileToAdd& file) : run_(run), file_(file) { zip_error_init(&error_); }
+  // libzip decides whether the local header has a ZIP64 field from the size
+  // announced, before it encrypts; an encryption header that carries the data
+  // to 0xFFFFFFFF then fails the entry. Without the size it writes the field
+  // (which the completion takes away again where no value needs it).
+  InputFile(RunState& run, const FileToAdd& file, bool encrypted)
+      : run_(run),
+        file_(file),
+        announceSize_(!encrypted || static_cast<uint64_t>(file.st.st_size) < kEncryptionMargin) {
+    zip_error_init(&error_);
+  }
   ~InputFile() {
     if (fd_ >= 0) close(fd_);
     zip_error_fini(&error_);
@@ -119,7 +128,7 @@ class InputFile {
         zip_stat_init(st);
         st->size = static_cast<zip_uint64_t>(file_.st.st_size);
         st->mtime = file_.st.st_mtime;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->valid |= (announceSize_ ? ZIP_STAT_SIZE : 0) | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_OPEN:
@@ -157,8 +166,13 @@ class InputFile {
     }
   }
 
+  // Sizes from here on may reach 0xFFFFFFFF with an encryption header (12
+  // bytes, WinZip AES's salt, check value and code up to 28).
+  static constexpr uint64_t kEncryptionMargin = 0xFFFFFFFFu - 32;
+
   RunState& run_;
   FileToAdd file_;
+  const bool announceSize_;
   int fd_ = -1;
   uint64_t done_ = 0;
   int lastPercent_ = -1;
@@ -498,7 +512,7 @@ class PackedInput {
       zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
       return false;
     }
-    stored_ = std::make_unique<InputFile>(run_, file_);
+    stored_ = std::make_unique<InputFile>(run_, file_, encryption_ != ZIP_EM_NONE);
     return true;
   }
 
@@ -633,7 +647,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       packed = pending.back().get();
       source = zip_source_function_create(&PackedInput::Callback, packed, &error);
     } else {
-      inputs.push_back(std::make_unique<InputFile>(run, *file));
+      inputs.push_back(std::make_unique<InputFile>(run, *file, encryption != ZIP_EM_NONE));
       source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
     }
     zip_error_fini(&error);
