@@ -471,12 +471,13 @@ std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
 
 // Whether the name points outside any folder it is written to: an absolute
 // name, a drive prefix or a ".." part. Cheap for the usual name.
-bool SafeExtractor::LeavesItsFolder(std::string_view name) {
+bool SafeExtractor::LeavesItsFolder(std::string_view name, bool backslashSeparates) {
   if (name.empty()) return false;
-  if (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return true;
+  if (name[0] == '/' || (backslashSeparates && name[0] == '\\') || (name.size() >= 2 && name[1] == ':'))
+    return true;
   if (name.find("..") == std::string_view::npos) return false;
   bool dotdot = false;
-  ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; });
+  ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; }, backslashSeparates);
   return dotdot;
 }
 
@@ -490,7 +491,7 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
                              int64_t entryTime, Creation creation) {
   const int rc = BeginFileInside(entryName, file, entrySize, entryTime, creation);
   // Without folder names every folder part goes by the user's choice: nothing to tell.
-  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName))
+  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName, backslashSeparates_))
     ReportShortened(entryName, RelativeTarget(entryName));
   return rc;
 }
@@ -572,7 +573,7 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTim
   std::optional<mode_t> bits;
   if (mode) bits = RestoredBits(*mode, modes_, true);
   stamps_.Note(relative, mtime, bits);
-  if (LeavesItsFolder(entryName)) ReportShortened(entryName, relative + "/");
+  if (LeavesItsFolder(entryName, backslashSeparates_)) ReportShortened(entryName, relative + "/");
   return AR_OK;
 }
 

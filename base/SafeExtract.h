@@ -109,7 +109,7 @@ class SafeExtractor {
   friend class ExtractedFile;
   int BeginFileInside(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
                       int64_t entryTime, Creation creation);
-  static bool LeavesItsFolder(std::string_view name);
+  static bool LeavesItsFolder(std::string_view name, bool backslashSeparates);
   // A name that pointed outside (LeavesItsFolder) is written inside under its
   // shortened name: the host is told which and where (EHC_ITEM_WARNING).
   void ReportShortened(std::string_view entryName, const std::string& relative) const;
