@@ -53,7 +53,8 @@ class CLhaAdapter : public IFormatHandler {
   // data is left to `*job`, which may run on another thread.
   int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
                  std::string* reason, std::function<int()>* job);
-  int RunCommand(std::vector<std::string> args);
+  // Runs an add or delete; files an add left out are told through `callback`.
+  int RunCommand(std::vector<std::string> args, EngineHostCallback callback);
 
   CUnLha32Library library_;
   std::string lastPath_;

@@ -133,14 +133,23 @@ void Report(char* output, uint32_t size, const char* text) {
 int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size) {
   Report(output, size, "");
   LhaCommand command;
+  std::vector<std::string> leftOut;
   int rc = ParseLhaArguments(args, true, command);
   if (rc == UNLHA_OK) {
-    rc = command.command == "a" ? LhaArchiveUpdater::Add(command)
+    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &leftOut)
                                 : LhaArchiveUpdater::Delete(command);
   }
   char text[64];
   std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
-  Report(output, size, text);
+  if (rc != UNLHA_ERROR_LEFT_OUT) {
+    Report(output, size, text);
+    return rc;
+  }
+  // Whole lines only: a name is never cut.
+  std::string lines;
+  for (const std::string& line : leftOut)
+    if (lines.size() + line.size() + 1 < size) lines += line + "\n";
+  Report(output, size, lines.c_str());
   return rc;
 }
 

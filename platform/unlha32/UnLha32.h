@@ -43,7 +43,11 @@
  *                       sound LHA archive is left alone (UNLHA_ERROR_NOT_ARCHIVE
  *                       or UNLHA_ERROR_DAMAGED). The archive itself is never
  *                       added. Symbolic links met while walking folders are
- *                       not followed and not stored. A file of 4 GiB or more
+ *                       stored as links, never followed. What a member cannot
+ *                       hold (a named pipe, socket or device; a link whose name
+ *                       or target has "|") is left out and named, "PATH: why"
+ *                       a line, in szOutput (cut to its size), and the call
+ *                       ends UNLHA_ERROR_LEFT_OUT. A file of 4 GiB or more
  *                       gets its sizes in extended header 0x42 (64-bit), which
  *                       older LHA programs do not read.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
@@ -108,6 +112,8 @@ typedef void* HARC;
 #define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
 #define UNLHA_ERROR_DATA 0x8110           /* compressed data that cannot be decoded */
 #define UNLHA_ERROR_CHANGED 0x8111        /* another program changed the archive meanwhile */
+#define UNLHA_ERROR_LEFT_OUT 0x8112       /* a: the archive was written without files it cannot
+                                             hold; szOutput names each, one a line */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0

@@ -52,6 +52,7 @@ struct RunState {
   double writeDone = 0;     // libzip's own progress, 0..1
   int packRc = 0;           // the packing failure that stopped libzip's write (kit code)
   int skippedRc = 0;        // the first item left out because it could not be read
+  int leftOutRc = 0;        // a file no archive can hold was left out (it has no old copy to lose)
   std::chrono::steady_clock::time_point lastReport{};
 
   int Overall() const {
@@ -189,8 +190,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // Collects the files an add names, with the names they are stored under.
 class FileCollector {
  public:
-  FileCollector(const ZipRequest& r, const struct stat* archive, int* skippedRc = nullptr)
-      : r_(r), archive_(archive), skippedRc_(skippedRc) {}
+  FileCollector(const ZipRequest& r, const struct stat* archive, int* skippedRc = nullptr,
+                int* leftOutRc = nullptr)
+      : r_(r), archive_(archive), skippedRc_(skippedRc), leftOutRc_(leftOutRc) {}
 
   int Collect(std::vector<FileToAdd>* files) {
     files_ = files;
@@ -224,6 +226,18 @@ class FileCollector {
     r_.itemFailed(named.c_str(), code, r_.userData);
     if (*skippedRc_ == ZK_OK) *skippedRc_ = code;
     return ZK_OK;
+  }
+
+  // A named pipe, socket or device holds no data an archive can keep: it is
+  // left out, named with what it is, and the run ends with that failure.
+  void NotStorable(const std::string& path, const struct stat& st) {
+    const char* kind = S_ISFIFO(st.st_mode)   ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a file, folder or link";
+    const std::string named = path + ": " + kind + ", not stored";
+    if (r_.itemFailed != nullptr) r_.itemFailed(named.c_str(), ZK_NOT_STORABLE, r_.userData);
+    if (leftOutRc_ != nullptr) *leftOutRc_ = ZK_NOT_STORABLE;
   }
 
  public:
@@ -305,7 +319,7 @@ class FileCollector {
 
   void Add(std::string path, const struct stat& st, const std::string& base) {
     const bool folder = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return NotStorable(path, st);
     if (folder && r_.noDirectoryNames) return;
     while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
     // Names relative to a folder leave that folder itself out: its place is the destination.
@@ -350,6 +364,7 @@ class FileCollector {
   const ZipRequest& r_;
   const struct stat* archive_;
   int* skippedRc_;
+  int* leftOutRc_;
   std::vector<FileToAdd>* files_ = nullptr;
   std::string lastFolder_;
   std::string lastReal_;
@@ -556,11 +571,12 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<FileToAdd>& files, PackReport& report) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
-  FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc);
+  FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc, &run.leftOutRc);
   int rc = collector.Collect(&files);
   if (rc != ZK_OK) return rc;
   // Nothing left to add: the archive stays as it was.
   if (files.empty() && run.skippedRc != ZK_OK) return run.skippedRc;
+  if (files.empty() && run.leftOutRc != ZK_OK) return run.leftOutRc;
   const Method method = MethodOf(r.level);
   const zip_uint16_t encryption = !r.encrypt ? ZIP_EM_NONE
       : r.aesStrength == 1 ? ZIP_EM_AES_128 : r.aesStrength == 2 ? ZIP_EM_AES_192
@@ -831,5 +847,5 @@ int ZipKit::Run(const ZipRequest& r) {
   }
   run.Major(100);
   // Written with the rest; the item left out still makes the run a failure.
-  return run.skippedRc;
+  return run.skippedRc != ZK_OK ? run.skippedRc : run.leftOutRc;
 }

@@ -35,6 +35,7 @@ enum ZipKitResult : int {
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
+  ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
 };
 
 // Attribute bits of an entry description.
