@@ -67,6 +67,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "This archive is a split set: it is read but not changed. Extract it and make a new one to change it",
     "This is a later volume of a set whose first volume is missing: put the first volume beside it",
     "File name too long: the destination's file system does not take a name or path this long",
+    "Left out: the archive cannot hold this kind of file (a named pipe, a socket, a device) or this name",
 };
 
 int Severity(int code) {

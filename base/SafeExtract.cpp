@@ -716,6 +716,43 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   return rc;
 }
 
+int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime,
+                            std::optional<mode_t> mode) {
+  std::string placed = SanitizeEntryPath(entryName, backslashSeparates_);
+  if (!useFolderNames_) {
+    const auto parts = SplitComponents(placed, backslashSeparates_);
+    placed = parts.empty() ? std::string() : parts.back();
+  }
+  if (placed.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  std::shared_ptr<const SafeFolder> folder;
+  std::string leaf;
+  lastWalkMade_ = {};
+  int rc = OpenParent(placed, &folder, &leaf);
+  if (rc != AR_OK) return rc;
+  MadeChain made = std::move(lastWalkMade_);
+  const int parentFd = folder->fd;
+  lastTarget_ = destination_ + "/" + placed;
+  rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
+  if (rc == AR_OK) {
+    NoteMade(folder.get(), leaf);
+    const std::string temp = RandomTempName();
+    const mode_t bits = mode ? RestoredBits(*mode, modes_, false) : 0666 & ~ProcessUmask();
+    if (mkfifoat(parentFd, temp.c_str(), 0600) != 0) {
+      rc = WriteErrorCode(errno);
+    } else if (fchmodat(parentFd, temp.c_str(), bits & 07777, 0) != 0 ||
+               renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
+      rc = AR_CANNOT_CREATE_OUTPUT;
+      unlinkat(parentFd, temp.c_str(), 0);
+    } else if (mtime) {
+      const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
+                                        {mtime->seconds, mtime->nanoseconds}};
+      utimensat(parentFd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+  if (rc != AR_OK) NoteFailedChain(std::move(made));
+  return rc;
+}
+
 ExtractedFile::~ExtractedFile() { Discard(); }
 
 namespace {

@@ -103,6 +103,10 @@ class SafeExtractor {
   // A hard link entry pointing at an entry already extracted.
   int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
 
+  // A named pipe entry (FIFO), made with its bits and time, as GNU tar makes one.
+  int MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime = {},
+               std::optional<mode_t> mode = {});
+
   // Where a file entry lands, relative to the destination (folder names dropped
   // when they are not used); empty when nothing usable is left.
   std::string RelativeTarget(std::string_view entryName) const;

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Archives whose sizes or offsets sit at the 32-bit limit (2^32-2, 2^32-1, 2^32),
-# written by the suite from sparse files and judged by the outside readers:
+# each with a small entry after it, and one whose traditional encryption header
+# brings the packed size to 2^32-1, written by the suite from sparse files and
+# judged by the outside readers:
 # `unzip -t`, `7zz t` and Python's zipfile (testzip). Each archive takes up to
 # 4 GiB of disk for a moment; the whole run takes a few minutes.
 #   bench/zip64-boundary.sh [BUILD-FOLDER]     default: build
@@ -15,12 +17,13 @@ done
 bench="$build/bin/archive-bench"
 [ -x "$bench" ] || { echo "build archive-bench first" >&2; exit 1; }
 
-verdicts() {  # the three readers' verdicts on archive $1
-  u=$(unzip -tqq "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
-  s=$(7zz t "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
-  p=$(python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); sys.exit(z.testzip() is not None)' "$1" \
+verdicts() {  # the three readers' verdicts on archive $1 (password $2 where given)
+  pw=${2:-none}
+  u=$(unzip -P "$pw" -tqq "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
+  s=$(7zz t -p"$pw" "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
+  p=$(python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(sys.argv[2].encode()); sys.exit(z.testzip() is not None)' "$1" "$pw" \
       >/dev/null 2>&1 && echo ok || echo "FAILED")
-  o=$("$bench" test "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
+  o=$("$bench" test "$1" --password "$pw" >/dev/null 2>&1 && echo ok || echo "FAILED")
   echo "unzip -t $u | 7zz t $s | zipfile $p | ours $o"
 }
 
@@ -28,14 +31,21 @@ verdicts() {  # the three readers' verdicts on archive $1
 # 30 bytes, the name, and the 9-byte extended timestamp.
 sparse() { truncate -s "$2" "$1" && touch -d @1700000000 "$1"; }
 
+echo after >"$work/after"
 for size in 4294967294 4294967295 4294967296; do
   for level in 0 6; do
     sparse "$work/big" "$size"
-    "$bench" add "$work/size.zip" --level $level "$work/big" >/dev/null
+    "$bench" add "$work/size.zip" --level $level "$work/big" "$work/after" >/dev/null
     echo "entry of $size bytes, level $level: $(verdicts "$work/size.zip")"
     rm -f "$work/size.zip" "$work/big"
   done
 done
+
+# Stored with traditional encryption: 12 bytes of header before the data.
+sparse "$work/big" 4294967283
+"$bench" add "$work/crypt.zip" --level 0 --password pw --encryption zip "$work/big" "$work/after" >/dev/null
+echo "entry packed to 4294967295 bytes by traditional encryption: $(verdicts "$work/crypt.zip" pw)"
+rm -f "$work/crypt.zip" "$work/big"
 
 # A second entry whose local header starts at the offset: the first one, stored,
 # takes the 40 bytes of its header (name "a") and the rest of the way.

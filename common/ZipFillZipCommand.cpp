@@ -7,6 +7,7 @@
 #include "ResultCodes.h"
 #include "VolumeSize.h"
 #include "ZipCallbackTranslators.h"
+#include "ZipEntryNames.h"
 #include "ZipFileSpec.h"
 
 namespace {
@@ -73,6 +74,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   for (const auto& item : v.items)
     if (!item.empty()) cmd.items.push_back(item);
   cmd.exactNames = v.exactNames;
+  if (v.exactNames) cmd.nameDecoder = &DecodeZipEntryName;
   if (v.function == ZIP_ADD && !Text(v.volumeSize).empty()) cmd.volumeSize = ZipVolumeSizeOf(v.volumeSize);
   cmd.level = v.level + (v.boost ? kKitDeflate64Levels : 0);
   cmd.replaceArchive = v.replaceArchive;

@@ -114,6 +114,17 @@ TEST(SafeExtract, HostileNamesStayInside) {
   ASSERT_EQ(x.MakeFolder("../up/"), AR_OK);
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].text, "'../up/' names a place outside the folder: written inside it as 'up/'");
+
+  // Where "\\" is part of a name (a Unix host's), such a name is written as it is, without a warning.
+  Sandbox unix;
+  recorder.calls.clear();
+  SafeExtractor y(unix.dest, 3, &RecordingHost);
+  y.KeepBackslashInNames();
+  for (const char* name : {"..\\..\\evil-bs.txt", "\\lead.txt"}) {
+    ASSERT_EQ(Extract(y, name, "bs"), AR_OK) << name;
+    EXPECT_EQ(ReadFile(unix.dest / name), "bs") << name;
+  }
+  EXPECT_TRUE(recorder.calls.empty());
   g_recorder = nullptr;
 }
 

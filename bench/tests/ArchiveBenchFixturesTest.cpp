@@ -179,6 +179,9 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       // No files beside such a recovery record: an empty archive, as bsdtar lists it.
       {kRar / "rar4_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
       {kRar / "rar5_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
+      // RAR 4 main and end headers whose CRC does not hold are damage, as bsdtar and 7z say.
+      {kRar / "rar4_main_bad_crc.rar", 3, {}, 3, 3, {}},
+      {kRar / "rar4_endarc_bad_crc_huge.rar", 3, {}, 3, 3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());

@@ -2,14 +2,19 @@
 // cannot do what was asked, or did it otherwise than the names said: the
 // reason in words, promptly, never a hang or a bare code.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,4 +149,100 @@ TEST(BenchReasons, EntriesNamedOutsideAreWrittenInsideWithAWarning) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "in"), fs::directory_iterator()), 1)
       << "nothing beside the folder";
+}
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The file names of a listing, one a line, without their folders; folders left out.
+std::vector<std::string> ListedFiles(const std::string& text) {
+  std::vector<std::string> names;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.back() != '/') names.push_back(line.substr(line.rfind('/') + 1));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+fs::path FindBelow(const fs::path& root, const std::string& name) {
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+bool IsFifo(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+}  // namespace
+
+// What no archive of the kind holds (a named pipe, a socket; in LHA a link whose
+// name has "|") is left out and named with the reason, the rest is added, and the
+// run ends in failure, as GNU tar, zip and bsdtar name what they leave out. A
+// tar's named pipe comes out as one, as GNU tar makes it.
+TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
+  Scratch scratch;
+  const fs::path tree = scratch / "tree";
+  fs::create_directories(tree);
+  std::ofstream(tree / "a.txt") << "a";
+  ASSERT_EQ(::mkfifo((tree / "fifo").c_str(), 0640), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = (tree / "sock").string();
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+  fs::create_symlink("tar|get", tree / "li|nk");
+
+  struct Case {
+    std::string archive;
+    std::vector<std::string> leftOut;
+    std::string lister;  // the outside tool's listing, names only
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"t.zip", {"fifo", "sock"}, "unzip -Z1", {"a.txt", "li|nk"}},
+      {"t.tar", {"sock"}, "tar tf", {"a.txt", "fifo", "li|nk"}},
+      {"t.lzh", {"fifo", "li|nk", "sock"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string archive = (scratch / c.archive).string();
+    const Outcome add = RunBench({"add", archive, tree.string()});
+    EXPECT_EQ(add.exitCode(), 1) << add.err;
+    for (const std::string& name : c.leftOut)
+      EXPECT_NE(add.err.find("'" + (tree / name).string() + ": "), std::string::npos) << add.err;
+    EXPECT_NE(add.err.find("Left out: the archive cannot hold"), std::string::npos) << add.err;
+    if (!c.listed.empty()) EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")), c.listed);
+  }
+  // lhasa lists what the LHA archive kept: the file alone.
+  const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
+  EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
+  EXPECT_EQ(lha.find("fifo"), std::string::npos) << lha;
+
+  // GNU tar leaves the socket out too, and the same members remain.
+  const std::string theirs = (scratch / "gnu.tar").string();
+  Output("cd '" + scratch.operator/("").string() + "' && tar cf '" + theirs + "' tree 2>/dev/null");
+  EXPECT_EQ(ListedFiles(Output("tar tf '" + theirs + "'")), cases[1].listed);
+  const fs::path ours = scratch / "ours", gnu = scratch / "gnu";
+  const Outcome extract = RunBench({"extract", (scratch / "t.tar").string(), ours.string()});
+  EXPECT_EQ(extract.exitCode(), 0) << extract.err;
+  fs::create_directories(gnu);
+  Output("tar xf '" + theirs + "' -C '" + gnu.string() + "'");
+  const fs::path made = FindBelow(ours, "fifo");
+  ASSERT_TRUE(IsFifo(gnu / "tree" / "fifo"));
+  EXPECT_TRUE(IsFifo(made)) << made;
+  EXPECT_EQ(fs::symlink_status(made).permissions(), fs::symlink_status(gnu / "tree" / "fifo").permissions());
 }

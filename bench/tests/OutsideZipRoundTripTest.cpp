@@ -217,3 +217,23 @@ TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
   ASSERT_TRUE(Shell(Quoted(kBench) + " extract " + Quoted(theirs) + " " + Quoted(byOurs)));
   ExpectSameTree(want, Find(byOurs), {false, false, false}, "zip's, extracted by ours");
 }
+
+// A folder named by its absolute path and stored relative to itself: unzip
+// makes its contents in the destination, and no folder chain of that path.
+TEST(OutsideZipRoundTrip, ARelativeAddOfAFolderLeavesThatFolderOut) {
+  ASSERT_TRUE(fs::exists(kBench)) << kBench;
+  if (!HasTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  Scratch scratch;
+  const fs::path fold = scratch.path() / "fold";
+  fs::create_directories(fold / "sub");
+  std::ofstream(fold / "a.txt") << "a\n";
+  std::ofstream(fold / "sub" / "b.txt") << "b\n";
+  const fs::path ours = scratch.path() / "ours.zip";
+  ASSERT_TRUE(Shell(Quoted(kBench) + " add " + Quoted(ours) + " --path-mode relative " + Quoted(fold)));
+  const fs::path out = scratch.path() / "by-unzip";
+  fs::create_directories(out);
+  ASSERT_TRUE(Shell("cd " + Quoted(out) + " && unzip -q " + Quoted(ours)));
+  std::vector<std::string> made;
+  for (const auto& [path, seen] : Find(out)) made.push_back(path);
+  EXPECT_EQ(made, (std::vector<std::string>{"a.txt", "sub", "sub/b.txt"}));
+}

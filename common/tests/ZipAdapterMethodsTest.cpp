@@ -308,6 +308,33 @@ TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
   EXPECT_EQ(Names(archive), left);
 }
 
+TEST(ZipAdapterMethods, ExactNamesAreTheListedNamesByTheirHostsRule) {
+  Sandbox box;
+  // From a Unix host "\\" is part of a name: "back\\slash.txt" is not "back/slash.txt".
+  const fs::path tree = box.root / "tree";
+  WriteFile(tree / "back\\slash.txt", "one file");
+  WriteFile(tree / "back/slash.txt", "in a folder");
+  const fs::path both = box.root / "both.zip";
+  ASSERT_EQ(Add(both, {(tree / "back\\slash.txt").string()}), 0);
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, both.c_str(), {tree.string() + "/*.*"}, {"back/slash.txt"}, "",
+                        "", 0, (tree.string() + "/").c_str(), "", 4, 0, 5, 1, 0, nullptr),
+            0);
+  ASSERT_EQ(Names(both), (std::vector<std::string>{"back/slash.txt", "back\\slash.txt"}));
+  ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back/slash.txt"}, nullptr), 0);
+  EXPECT_EQ(Names(both), std::vector<std::string>{"back\\slash.txt"});
+  if (!Tool("unzip").empty()) EXPECT_EQ(Output("unzip -Z1 " + both.string()), "back\\slash.txt\n");
+  ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back\\slash.txt"}, nullptr), 0);
+  EXPECT_TRUE(Names(both).empty());
+
+  // From a DOS host "\\" separates folders and names are CP437: the listed name deletes it.
+  const fs::path dos = box.root / "dos.zip";
+  fs::copy_file(fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures/cp437_dos_host.zip", dos);
+  ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub/Ärger.txt"}, nullptr), 0);
+  EXPECT_EQ(Names(dos), (std::vector<std::string>{"Größe.txt", "naïve café.txt", "Übersicht.txt"}));
+  EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub\\Ärger.txt"}, nullptr),
+            AR_NOTHING_TO_DO);
+}
+
 int g_itemsBeforeStop = 0;
 int StopAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
                    std::string*, int*) {

@@ -149,27 +149,47 @@ TEST(ZipAdapterWrite, PathModes) {
 TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
   Sandbox box;
   const fs::path tree = box.root / "tree";
+  // Times the DOS stamp cannot tell apart: before 1980, and one odd second on.
+  const time_t y1975 = 157784767, y1977 = 220943167;  // 05:06:07 UTC on 1 January
+  const time_t even = 1577855168;                      // 2020-01-01 05:06:08 UTC
   WriteFile(tree / "old.txt", "old", 1600000000);
   WriteFile(tree / "same.txt", "same", 1600000000);
+  WriteFile(tree / "y1975.txt", "1975", y1975);
+  WriteFile(tree / "second.txt", "even", even);
   const std::string archive = box / "t.zip";
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2), 0);
+  const bool zip = HasTool("zip") && HasTool("unzip");
+  const std::string reference = box / "ref.zip";
+  if (zip) ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -q '" + reference + "' *.txt").c_str()), 0);
 
   WriteFile(tree / "old.txt", "newer", 1700000000);
-  WriteFile(tree / "same.txt", "changed but not newer", 1600000001);
+  WriteFile(tree / "same.txt", "changed, not newer", 1600000000);
+  WriteFile(tree / "y1975.txt", "1977", y1977);
+  WriteFile(tree / "second.txt", "odd", even + 1);
   WriteFile(tree / "added.txt", "new file", 1700000000);
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 1), 0);  // freshen
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"old.txt", "same.txt"}));
+  EXPECT_EQ(Names(archive), (std::vector<std::string>{"old.txt", "same.txt", "second.txt", "y1975.txt"}));
   const fs::path out = box.root / "out";
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
   EXPECT_EQ(ReadFile(out / "old.txt"), "newer");
   EXPECT_EQ(ReadFile(out / "same.txt"), "same");
+  EXPECT_EQ(ReadFile(out / "y1975.txt"), "1977");
+  EXPECT_EQ(ReadFile(out / "second.txt"), "odd");
+  if (zip) {  // zip -u takes the same ones
+    ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -qu '" + reference + "' *.txt").c_str()), 0);
+    const fs::path theirs = box.root / "theirs";
+    ASSERT_EQ(std::system(("unzip -qo '" + reference + "' -d '" + theirs.string() + "'").c_str()), 0);
+    for (const char* name : {"old.txt", "same.txt", "y1975.txt", "second.txt"})
+      EXPECT_EQ(ReadFile(out / name), ReadFile(theirs / name)) << name;
+  }
 
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 3), 0);  // update
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"added.txt", "old.txt", "same.txt"}));
+  EXPECT_EQ(Names(archive),
+            (std::vector<std::string>{"added.txt", "old.txt", "same.txt", "second.txt", "y1975.txt"}));
   // Any other action adds.
   WriteFile(tree / "more.txt", "more", 1500000000);
   ASSERT_EQ(Add(archive, {(tree / "more.txt").string()}, 2, 5, 0, "", 5), 0);
-  EXPECT_EQ(Names(archive).size(), 4u);
+  EXPECT_EQ(Names(archive).size(), 6u);
 }
 
 TEST(ZipAdapterWrite, CommentsAndDeletion) {

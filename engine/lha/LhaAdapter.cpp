@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <sstream>
 
 #include "ArchiveWriteLock.h"
 #include "EntryDateText.h"
@@ -83,6 +84,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_BUFFER: return AR_BUFFER_OVERRUN;
     case UNLHA_ERROR_SOURCE: return AR_FILE_NOT_FOUND;
     case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
+    case UNLHA_ERROR_LEFT_OUT: return AR_NOT_STORABLE;
     default: return AR_UNEXPECTED;
   }
 }
@@ -98,6 +100,18 @@ bool CLhaAdapter::Identify(const std::string& path, unsigned* entryCount) {
   lastCount_ = static_cast<unsigned>(count);
   if (entryCount != nullptr) *entryCount = lastCount_;
   return true;
+}
+
+std::string CLhaAdapter::FullName(HARC archive, const INDIVIDUALINFO& info) const {
+  std::string name = info.szFileName;
+  if (library_.getFileName == nullptr || name.size() + 1 < sizeof(info.szFileName)) return name;
+  std::string whole(4096, '\0');
+  for (;;) {
+    const int rc = library_.getFileName(archive, whole.data(), static_cast<int>(whole.size()));
+    if (rc == UNLHA_OK) return whole.c_str();
+    if (rc != UNLHA_ERROR_BUFFER || whole.size() > (1u << 30)) return name;
+    whole.resize(whole.size() * 4);
+  }
 }
 
 int CLhaAdapter::List(const std::string& path, std::vector<ArchiveItem>& items,
@@ -124,7 +138,7 @@ int CLhaAdapter::ListEntries(const std::string& path, std::vector<ArchiveItem>* 
   int result = AR_OK;
   while (rc == UNLHA_OK) {
     Entry entry;
-    entry.libraryName = info.szFileName;
+    entry.libraryName = FullName(archive, info);
     entry.index = info.dwIndex;
     entry.kind = info.dwKind;
     entry.unixMode = info.dwUnixMode;
@@ -370,13 +384,20 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   return results.result();
 }
 
-int CLhaAdapter::RunCommand(std::vector<std::string> args) {
+int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback callback) {
   if (!library_.Load() || library_.commandV == nullptr) return AR_UNEXPECTED;
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  char output[2049] = {};
-  const int rc = library_.commandV(static_cast<int>(argv.size()), argv.data(), output, sizeof output);
-  if (rc == UNLHA_OK) lastPath_.clear();  // the archive changed: list it again
+  std::vector<char> output(64 * 1024);
+  const int rc = library_.commandV(static_cast<int>(argv.size()), argv.data(), output.data(),
+                                   static_cast<uint32_t>(output.size()));
+  if (rc == UNLHA_OK || rc == UNLHA_ERROR_LEFT_OUT) lastPath_.clear();  // the archive changed: list it again
+  if (rc == UNLHA_ERROR_LEFT_OUT) {
+    // The files left out, one a line, each told as a failed item.
+    std::istringstream lines(output.data());
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) ReportItemFailed(callback, line, AR_NOT_STORABLE);
+  }
   return LhaResultToArchiveResult(rc);
 }
 
@@ -399,7 +420,7 @@ int CLhaAdapter::Add(const AddRequest& request) {
   args.insert(args.end(), items.begin(), items.end());
   ArchiveWriteLock lock;
   if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
-  return RunCommand(std::move(args));
+  return RunCommand(std::move(args), request.callback);
 }
 
 int CLhaAdapter::Delete(const DeleteRequest& request) {
@@ -413,7 +434,7 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
   if (args.size() == 7) return AR_NOTHING_TO_DO;
   ArchiveWriteLock lock;
   if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
-  return RunCommand(std::move(args));
+  return RunCommand(std::move(args), request.callback);
 }
 
 int CLhaAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

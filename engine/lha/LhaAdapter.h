@@ -40,6 +40,8 @@ class CLhaAdapter : public IFormatHandler {
     int64_t modified = 0;
   };
 
+  // The found member's whole name: the record's field holds only its first 512 bytes.
+  std::string FullName(HARC archive, const INDIVIDUALINFO& info) const;
   int Walk(const std::string& path, EngineHostCallback callback, const ExtractRequest* request);
   int ListEntries(const std::string& path, std::vector<ArchiveItem>* items,
                   EngineHostCallback callback);
@@ -51,7 +53,8 @@ class CLhaAdapter : public IFormatHandler {
   // data is left to `*job`, which may run on another thread.
   int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
                  std::string* reason, std::function<int()>* job);
-  int RunCommand(std::vector<std::string> args);
+  // Runs an add or delete; files an add left out are told through `callback`.
+  int RunCommand(std::vector<std::string> args, EngineHostCallback callback);
 
   CUnLha32Library library_;
   std::string lastPath_;

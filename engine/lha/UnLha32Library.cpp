@@ -4,6 +4,7 @@ bool CUnLha32Library::Load() {
   return library_.Load({{"UnlhaOpenArchive", openArchive}, {"UnlhaCloseArchive", closeArchive},
                         {"UnlhaFindFirst", findFirst}, {"UnlhaFindNext", findNext},
                         {"UnlhaGetFileCount", getFileCount},
+                        {"UnlhaGetFileName", getFileName, SharedLibrary::kOptional},
                         {"UnlhaCommandV", commandV, SharedLibrary::kOptional},
                         {"UnlhaExtractStreamV", extractStreamV, SharedLibrary::kOptional}});
 }

@@ -20,6 +20,7 @@ class CUnLha32Library {
   using FindFirstFn = int (*)(HARC, const char*, INDIVIDUALINFO*);
   using FindNextFn = int (*)(HARC, INDIVIDUALINFO*);
   using GetFileCountFn = int (*)(const char*);
+  using GetFileNameFn = int (*)(HARC, char*, int);
   using CommandVFn = int (*)(int, const char* const*, char*, uint32_t);
   using ExtractStreamVFn = int (*)(int, const char* const*, UNLHA_WRITE_PROC, void*, time_t*,
                                    uint16_t*, uint64_t*);
@@ -29,6 +30,7 @@ class CUnLha32Library {
   FindFirstFn findFirst = nullptr;
   FindNextFn findNext = nullptr;
   GetFileCountFn getFileCount = nullptr;
+  GetFileNameFn getFileName = nullptr;  // names longer than the record's field
   CommandVFn commandV = nullptr;        // add and delete
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
 

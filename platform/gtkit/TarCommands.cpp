@@ -392,8 +392,10 @@ class TarExtraction {
         return extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime);
       case AE_IFREG:
         break;
+      case AE_IFIFO:
+        return extractor_->MakeFifo(name, mtime, mode);
       default:
-        return AR_SKIPPED;  // devices and pipes are not made
+        return AR_SKIPPED;  // devices are not made
     }
     ExtractedFile file;
     const la_int64_t size = archive_entry_size(entry);

@@ -67,8 +67,11 @@ int TarAdd(CompressCommand& command) {
   for (size_t i = 0; i < items.size(); ++i) {
     if ((rc = run.Item(items[i].name, 0)) != AR_OK) return rc;
     rc = rewrite.AddItem(items[i]);
-    // A file that vanished is reported; a failed write loses the whole new archive.
-    if (rc == AR_FILE_NOT_FOUND) {
+    // A file that vanished or that no tar holds is named and left out; a failed
+    // write loses the whole new archive.
+    if (rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE) {
+      ReportItemFailed(KitRun::FailureReporter(),
+                       items[i].path + (rc == AR_NOT_STORABLE ? ": a socket, not stored" : ""), rc);
       result = WorseResult(result, rc);
     } else if (rc != AR_OK) {
       return rc;

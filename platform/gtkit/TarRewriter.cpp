@@ -137,6 +137,8 @@ int TarRewriter::AddItem(const DiskItem& item) {
   if ((item.st.st_dev == archiveDev_ && item.st.st_ino == archiveIno_) ||
       (item.st.st_dev == tempDev_ && item.st.st_ino == tempIno_))
     return AR_OK;
+  // The tar formats hold no socket (GNU tar leaves one out too).
+  if (S_ISSOCK(item.st.st_mode)) return AR_NOT_STORABLE;
   archive_entry* entry = archive_entry_new();
   if (entry == nullptr) return AR_OUT_OF_MEMORY;
   archive_entry_copy_sourcepath(entry, item.path.c_str());

@@ -43,9 +43,17 @@ struct FileId {
   }
 };
 
+// Why a file that is no regular file, folder or link is left out.
+std::string NotStorable(const fs::path& path, const struct stat& st) {
+  const char* kind = S_ISFIFO(st.st_mode)   ? "a named pipe (FIFO)"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device";
+  return path.string() + ": " + kind + ", not stored";
+}
+
 void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_view pattern,
                 const LhaCommand& command, const FileId& archive, std::vector<PlannedMember>& plan,
-                int* rc) {
+                std::vector<std::string>& leftOut, int* rc) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -62,7 +70,7 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
     if (ec) continue;
     if (fs::is_symlink(status)) {
       // Stored as the link it is, never followed. "|" ends the name in the
-      // header, so a link whose name or target holds one cannot be stored.
+      // header, so a link whose name or target holds one is left out.
       if (!WildcardMatch(leaf, pattern, false)) continue;
       struct stat st {};
       const fs::path target = fs::read_symlink(entry.path(), ec);
@@ -72,8 +80,9 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
       }
       const std::string name = prefix + leaf;
       if (name.find('|') != std::string::npos || target.string().find('|') != std::string::npos) {
-        *rc = UNLHA_ERROR_SOURCE;
-        return;
+        leftOut.push_back(entry.path().string() +
+                          ": a link whose name or target holds \"|\", which an LHA header cannot hold");
+        continue;
       }
       PlannedMember link{name, {}, false, st.st_mtim.tv_sec, 0777};
       link.symlink = true;
@@ -89,10 +98,13 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
         ::lstat(entry.path().c_str(), &st);
         plan.push_back({name, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
       }
-      PlanFolder(entry.path(), name, pattern, command, archive, plan, rc);
+      PlanFolder(entry.path(), name, pattern, command, archive, plan, leftOut, rc);
     } else if (fs::is_regular_file(status) && WildcardMatch(leaf, pattern, false) &&
                !archive.Is(entry.path())) {
       plan.push_back({prefix + leaf, entry.path().string()});
+    } else if (!fs::is_regular_file(status) && WildcardMatch(leaf, pattern, false)) {
+      struct stat st {};
+      if (::lstat(entry.path().c_str(), &st) == 0) leftOut.push_back(NotStorable(entry.path(), st));
     }
   }
 }
@@ -108,7 +120,8 @@ std::string StoredFolders(const fs::path& item) {
   return prefix;
 }
 
-int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
+int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan,
+              std::vector<std::string>& leftOut) {
   int rc = UNLHA_OK;
   FileId archive;
   if (struct stat st {}; ::stat(command.archive.c_str(), &st) == 0) archive = {st.st_dev, st.st_ino};
@@ -123,7 +136,7 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
     if (HasWildcard(leaf)) {
       const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
-      PlanFolder(folder, folders, leaf, command, archive, plan, &rc);
+      PlanFolder(folder, folders, leaf, command, archive, plan, leftOut, &rc);
     } else if (fs::is_directory(path, ec)) {
       fs::path folder = path.lexically_normal();
       if (folder.filename().empty()) folder = folder.parent_path();
@@ -138,9 +151,12 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
         ::stat(path.c_str(), &st);
         plan.push_back({stored, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
       }
-      PlanFolder(path, stored, "*", command, archive, plan, &rc);
+      PlanFolder(path, stored, "*", command, archive, plan, leftOut, &rc);
     } else if (fs::is_regular_file(path, ec) && !archive.Is(path)) {
       plan.push_back({folders + leaf, path.string()});
+    } else if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                                  !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      leftOut.push_back(NotStorable(path, st));
     } else {
       return UNLHA_ERROR_SOURCE;
     }
@@ -153,7 +169,8 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan) {
   for (size_t i = 0; i < plan.size(); ++i)
     if (last[LhaComparableName(plan[i].name)] == i) unique.push_back(std::move(plan[i]));
   plan = std::move(unique);
-  return plan.empty() ? UNLHA_ERROR_NO_MATCH : UNLHA_OK;
+  if (plan.empty()) return leftOut.empty() ? UNLHA_ERROR_NO_MATCH : UNLHA_ERROR_LEFT_OUT;
+  return UNLHA_OK;
 }
 
 // The old archive, when there is one to keep.
@@ -271,13 +288,17 @@ std::string RealArchivePath(const std::string& path) {
 
 }  // namespace
 
-int LhaArchiveUpdater::Add(const LhaCommand& command) {
+int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* leftOut) {
   std::vector<PlannedMember> plan;
-  if (const int rc = PlanItems(command, plan); rc != UNLHA_OK) return rc;
+  std::vector<std::string> notStored;
+  const int planned = PlanItems(command, plan, notStored);
+  if (leftOut != nullptr) *leftOut = notStored;
+  if (planned != UNLHA_OK) return planned;
   const std::string archive = RealArchivePath(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
-  return Rewrite(archive, old, {}, plan, command.store);
+  const int rc = Rewrite(archive, old, {}, plan, command.store);
+  return rc == UNLHA_OK && !notStored.empty() ? UNLHA_ERROR_LEFT_OUT : rc;
 }
 
 int LhaArchiveUpdater::Delete(const LhaCommand& command) {

@@ -10,7 +10,8 @@
 
 class LhaArchiveUpdater {
  public:
-  // The "a" and "d" commands; UNLHA_OK or an UNLHA_ERROR_* code.
-  static int Add(const LhaCommand& command);
+  // The "a" and "d" commands; UNLHA_OK or an UNLHA_ERROR_* code. What "a" left
+  // out as no member can hold it goes to `leftOut`, "PATH: why" each.
+  static int Add(const LhaCommand& command, std::vector<std::string>* leftOut = nullptr);
   static int Delete(const LhaCommand& command);
 };

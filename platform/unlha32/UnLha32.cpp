@@ -44,6 +44,7 @@ struct ArchiveHandle {
   std::shared_ptr<const LhaScan> scan;
   std::string pattern;
   size_t next = 0;
+  const LhaMember* found = nullptr;  // the member the last find call reported
 };
 
 std::set<ArchiveHandle*> gHandles;
@@ -69,8 +70,13 @@ std::string ListedName(const std::string& name) {
   return name.substr(0, cut);
 }
 
+bool FullNameMatches(const LhaMember& m, const std::string& wanted) {
+  return LhaComparableName(m.name) == wanted;
+}
+
+// A caller that kept only the record's field names the member by its first 512 bytes.
 bool NameMatches(const LhaMember& m, const std::string& wanted) {
-  return LhaComparableName(m.name) == wanted || LhaComparableName(ListedName(m.name)) == wanted;
+  return FullNameMatches(m, wanted) || LhaComparableName(ListedName(m.name)) == wanted;
 }
 
 void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
@@ -108,10 +114,12 @@ void FillInfo(const LhaMember& m, INDIVIDUALINFO* info) {
 
 int FindFrom(ArchiveHandle* handle, INDIVIDUALINFO* info) {
   const auto& members = handle->scan->members;
+  handle->found = nullptr;
   while (handle->next < members.size()) {
     const LhaMember& m = members[handle->next++];
     if (handle->pattern.empty() || WildcardMatch(m.name, handle->pattern, true)) {
       if (info != nullptr) FillInfo(m, info);
+      handle->found = &m;
       return UNLHA_OK;
     }
   }
@@ -125,14 +133,23 @@ void Report(char* output, uint32_t size, const char* text) {
 int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size) {
   Report(output, size, "");
   LhaCommand command;
+  std::vector<std::string> leftOut;
   int rc = ParseLhaArguments(args, true, command);
   if (rc == UNLHA_OK) {
-    rc = command.command == "a" ? LhaArchiveUpdater::Add(command)
+    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &leftOut)
                                 : LhaArchiveUpdater::Delete(command);
   }
   char text[64];
   std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
-  Report(output, size, text);
+  if (rc != UNLHA_ERROR_LEFT_OUT) {
+    Report(output, size, text);
+    return rc;
+  }
+  // Whole lines only: a name is never cut.
+  std::string lines;
+  for (const std::string& line : leftOut)
+    if (lines.size() + line.size() + 1 < size) lines += line + "\n";
+  Report(output, size, lines.c_str());
   return rc;
 }
 
@@ -152,6 +169,9 @@ int ExtractMember(const std::vector<std::string>& args, uint64_t bufferSize,
       NameMatches(scan->members[*command.index], wanted)) {
     member = &scan->members[*command.index];
   }
+  // The whole name first: two long names may share their first 512 bytes.
+  for (size_t i = 0; member == nullptr && i < scan->members.size(); ++i)
+    if (FullNameMatches(scan->members[i], wanted)) member = &scan->members[i];
   for (size_t i = 0; member == nullptr && i < scan->members.size(); ++i)
     if (NameMatches(scan->members[i], wanted)) member = &scan->members[i];
   if (member == nullptr) return UNLHA_ERROR_NO_MATCH;
@@ -239,6 +259,17 @@ int UnlhaFindNext(HARC harc, INDIVIDUALINFO* info) {
   ArchiveHandle* handle = FindHandle(harc);
   if (handle == nullptr) return UNLHA_ERROR_HANDLE;
   return FindFrom(handle, info);
+}
+
+int UnlhaGetFileName(HARC harc, char* lpBuffer, int nSize) {
+  ArchiveHandle* handle = FindHandle(harc);
+  if (handle == nullptr) return UNLHA_ERROR_HANDLE;
+  if (handle->found == nullptr) return UNLHA_ERROR_NO_MATCH;
+  const std::string& name = handle->found->name;
+  if (lpBuffer == nullptr || nSize <= 0 || name.size() >= static_cast<size_t>(nSize))
+    return UNLHA_ERROR_BUFFER;
+  CopyText(lpBuffer, static_cast<size_t>(nSize), name);
+  return UNLHA_OK;
 }
 
 int UnlhaGetFileCount(const char* szArcFile) {

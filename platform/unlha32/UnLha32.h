@@ -43,7 +43,11 @@
  *                       sound LHA archive is left alone (UNLHA_ERROR_NOT_ARCHIVE
  *                       or UNLHA_ERROR_DAMAGED). The archive itself is never
  *                       added. Symbolic links met while walking folders are
- *                       not followed and not stored. A file of 4 GiB or more
+ *                       stored as links, never followed. What a member cannot
+ *                       hold (a named pipe, socket or device; a link whose name
+ *                       or target has "|") is left out and named, "PATH: why"
+ *                       a line, in szOutput (cut to its size), and the call
+ *                       ends UNLHA_ERROR_LEFT_OUT. A file of 4 GiB or more
  *                       gets its sizes in extended header 0x42 (64-bit), which
  *                       older LHA programs do not read.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
@@ -108,6 +112,8 @@ typedef void* HARC;
 #define UNLHA_ERROR_TRUNCATED 0x810F      /* a member's data runs past the end of the file */
 #define UNLHA_ERROR_DATA 0x8110           /* compressed data that cannot be decoded */
 #define UNLHA_ERROR_CHANGED 0x8111        /* another program changed the archive meanwhile */
+#define UNLHA_ERROR_LEFT_OUT 0x8112       /* a: the archive was written without files it cannot
+                                             hold; szOutput names each, one a line */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0
@@ -125,7 +131,8 @@ typedef struct {
   uint16_t wRatio;           /* +20 compressed * 1000 / original; 1000 for empty data */
   uint16_t wDate;            /* +22 DOS date, local time */
   uint16_t wTime;            /* +24 DOS time */
-  char szFileName[513];      /* +26 full name, "/" separators, cut to 512 bytes */
+  char szFileName[513];      /* +26 full name, "/" separators, cut to 512 bytes
+                                (UnlhaGetFileName gives it whole) */
   char dummy1[3];            /* +539 */
   char szAttribute[8];       /* +542 "DLAHSR" letters or "-": folder, link, archive,
                                 hidden, system, read-only */
@@ -150,6 +157,11 @@ UNLHA_API int UnlhaCloseArchive(HARC harc);
  * A listing that stopped at a broken header ends with UNLHA_ERROR_DAMAGED. */
 UNLHA_API int UnlhaFindFirst(HARC harc, const char* szWildName, INDIVIDUALINFO* info);
 UNLHA_API int UnlhaFindNext(HARC harc, INDIVIDUALINFO* info);
+
+/* The whole name of the member the last find call reported, however long,
+ * into lpBuffer (nSize bytes, terminated). UNLHA_ERROR_BUFFER with nothing
+ * written when it does not fit; UNLHA_ERROR_NO_MATCH before a member is found. */
+UNLHA_API int UnlhaGetFileName(HARC harc, char* lpBuffer, int nSize);
 
 /* Number of members, or -1 when the file is no readable LHA archive. */
 UNLHA_API int UnlhaGetFileCount(const char* szArcFile);

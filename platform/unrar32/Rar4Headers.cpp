@@ -145,6 +145,28 @@ RarScanResult ReadRar4Header(HeaderWalk& w, uint64_t pos, std::vector<uint8_t>* 
   return RarScanResult::Ok;
 }
 
+bool CrcOfFirst(const std::vector<uint8_t>& h, size_t bytes) {
+  return (Crc32(h.data() + 2, bytes - 2) & 0xFFFF) == GetLe16(h.data());
+}
+
+// Whether a header other than a file's holds its CRC. The main header's old
+// comment may be left out of it; an old sub-block's small data (a Unix owner's
+// names) is in it; the archiver sets none in authenticity verification (0x76)
+// and signature (0x79) blocks.
+bool Rar4HeaderCrcHolds(HeaderWalk& w, uint64_t pos, const std::vector<uint8_t>& h, unsigned type,
+                        uint32_t flags) {
+  if (type == 0x76 || type == 0x79) return true;
+  if (CrcOfFirst(h, h.size())) return true;
+  if (type == 0x73) return (flags & 0x0002) && h.size() > 13 && CrcOfFirst(h, 13);
+  if (type != 0x77 || !(flags & 0x8000) || h.size() < 11) return false;
+  const uint32_t dataSize = GetLe32(h.data() + 7);
+  if (dataSize > 0xFFFF) return false;
+  std::vector<uint8_t> block(h);
+  block.resize(h.size() + dataSize);
+  return w.volume->ReadAt(pos + h.size(), block.data() + h.size(), dataSize) &&
+         CrcOfFirst(block, block.size());
+}
+
 // The comment block (type 0x75) that RAR 1.5 and 2 keep inside a header.
 std::optional<RarEntry> OldComment(const uint8_t* p, size_t available, uint32_t volume, uint64_t at) {
   if (available < 13 || p[2] != 0x75) return std::nullopt;
@@ -176,6 +198,9 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
     const uint32_t flags = GetLe16(h.data() + 3);
     const size_t size = h.size();
     uint64_t next = headerEnd;
+    // Decrypted headers were checked as they were read; file headers below.
+    if (!w.encrypted && type != 0x74 && type != 0x7A && !Rar4HeaderCrcHolds(w, pos, h, type, flags))
+      return RarScanResult::Damaged;
 
     if (type == 0x73) {  // main header
       w.out->volume = w.out->volume || (flags & 0x0001);
@@ -269,11 +294,7 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       return RarScanResult::Ok;
     } else {
       // Old comments, signatures, sub-blocks, recovery records and blocks of
-      // later versions are not used: each is skipped by its sizes. A type
-      // outside the known range must prove itself a header by its CRC.
-      const bool known = type >= 0x72 && type <= 0x7A;
-      if (!known && !w.encrypted && (Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetLe16(h.data()))
-        return RarScanResult::Damaged;
+      // later versions are not used: each is skipped by its sizes.
       if (flags & 0x8000) {
         if (size < 11) return RarScanResult::Damaged;
         next += GetLe32(h.data() + 7);

@@ -157,11 +157,20 @@ struct ZipTimes {
   }
 };
 
-// False when a value stands at its marker with no ZIP64 value behind it: the
-// real value is nowhere, so the record is damaged.
+// Which values stood at their marker with no ZIP64 field at all: Info-ZIP's zip
+// writes a value of exactly 0xFFFFFFFF so, and unzip, 7-Zip and Python read it
+// as that value.
+struct LiteralMarkers {
+  bool unpacked = false;
+  bool packed = false;
+};
+
+// False when a value stands at its marker and the record's ZIP64 field lacks
+// it: the real value is nowhere, so the record is damaged.
 bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry,
-                     std::string_view rawName, std::string* unicodeName) {
+                     std::string_view rawName, std::string* unicodeName, LiteralMarkers* literal) {
   ZipEntryInfo& info = entry->info;
+  bool sawZip64 = false;
   bool unpackedMarked = info.unpackedSize == 0xFFFFFFFF;
   bool packedMarked = info.packedSize == 0xFFFFFFFF;
   bool offsetMarked = entry->localOffset == 0xFFFFFFFF;
@@ -177,6 +186,7 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
     const uint8_t* stop = data + size;
     switch (id) {
       case 0x0001:  // ZIP64 sizes and offset, present only for the fields at their marker
+        sawZip64 = true;
         if (unpackedMarked && stop - p >= 8) info.unpackedSize = GetLe64(p), p += 8, unpackedMarked = false;
         if (packedMarked && stop - p >= 8) info.packedSize = GetLe64(p), p += 8, packedMarked = false;
         if (offsetMarked && stop - p >= 8) entry->localOffset = GetLe64(p), p += 8, offsetMarked = false;
@@ -230,7 +240,32 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
     extra = stop;
   }
   times.ApplyTo(&info);
+  if (!sawZip64) {
+    literal->unpacked = unpackedMarked;
+    literal->packed = packedMarked;
+    return true;
+  }
   return !unpackedMarked && !packedMarked && !offsetMarked && !diskMarked;
+}
+
+// Whether sizes taken at their marker's value can be the entry's own: stored
+// data is as long as the file (with a traditional encryption header before it),
+// Deflate shrinks no more than 1032 to 1, and the data lies before the directory.
+bool LiteralSizesPossible(const ZipCentralEntry& entry, const LiteralMarkers& literal,
+                          uint64_t directoryStart, bool oneVolume) {
+  const ZipEntryInfo& info = entry.info;
+  if (literal.unpacked) {
+    const bool traditional = (info.generalFlags & 1) != 0 && entry.storedMethod != 99;
+    const uint64_t header = traditional ? 12 : 0;
+    if (entry.storedMethod == 0 && !(info.generalFlags & 1) && info.packedSize != info.unpackedSize)
+      return false;
+    if (entry.storedMethod == 0 && traditional && info.packedSize != info.unpackedSize + header)
+      return false;
+    if (entry.storedMethod == 8 && info.packedSize * 1032 + 1032 < info.unpackedSize) return false;
+  }
+  if (literal.packed && oneVolume && entry.joinedOffset + 30 + info.packedSize > directoryStart)
+    return false;
+  return true;
 }
 
 uint32_t AttributesOf(const ZipEntryInfo& info, bool nameIsFolder) {
@@ -297,13 +332,16 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   entry.recordSize = recordSize;
   const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
   std::string unicodeName;
+  LiteralMarkers literal;
   if (!ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName,
-                       withTexts ? &unicodeName : nullptr))
+                       withTexts ? &unicodeName : nullptr, &literal))
     return ZK_BAD_STRUCTURE;
   if (entry.diskStart >= placement.volumes.diskCount()) return ZK_BAD_STRUCTURE;
   entry.joinedOffset =
       placement.volumes.DiskStart(entry.diskStart) + entry.localOffset + placement.shift;
   if (entry.joinedOffset >= placement.start) return ZK_BAD_STRUCTURE;
+  if (!LiteralSizesPossible(entry, literal, placement.start, placement.volumes.diskCount() == 1))
+    return ZK_BAD_STRUCTURE;
   if (!withTexts) return ZK_OK;
 
   const bool utf8 = (info.generalFlags & 0x0800) != 0;

@@ -17,6 +17,7 @@
 #include "ArchiveWriteLock.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryNames.h"
 #include "ZipEntryStamps.h"
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
@@ -51,6 +52,7 @@ struct RunState {
   double writeDone = 0;     // libzip's own progress, 0..1
   int packRc = 0;           // the packing failure that stopped libzip's write (kit code)
   int skippedRc = 0;        // the first item left out because it could not be read
+  int leftOutRc = 0;        // a file no archive can hold was left out (it has no old copy to lose)
   std::chrono::steady_clock::time_point lastReport{};
 
   int Overall() const {
@@ -83,7 +85,16 @@ struct RunState {
 // One file read for libzip, reporting its progress as the item status.
 class InputFile {
  public:
-  InputFile(RunState& run, const FileToAdd& file) : run_(run), file_(file) { zip_error_init(&error_); }
+  // libzip decides whether the local header has a ZIP64 field from the size
+  // announced, before it encrypts; an encryption header that carries the data
+  // to 0xFFFFFFFF then fails the entry. Without the size it writes the field
+  // (which the completion takes away again where no value needs it).
+  InputFile(RunState& run, const FileToAdd& file, bool encrypted)
+      : run_(run),
+        file_(file),
+        announceSize_(!encrypted || static_cast<uint64_t>(file.st.st_size) < kEncryptionMargin) {
+    zip_error_init(&error_);
+  }
   ~InputFile() {
     if (fd_ >= 0) close(fd_);
     zip_error_fini(&error_);
@@ -118,7 +129,7 @@ class InputFile {
         zip_stat_init(st);
         st->size = static_cast<zip_uint64_t>(file_.st.st_size);
         st->mtime = file_.st.st_mtime;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->valid |= (announceSize_ ? ZIP_STAT_SIZE : 0) | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_OPEN:
@@ -156,8 +167,13 @@ class InputFile {
     }
   }
 
+  // Sizes from here on may reach 0xFFFFFFFF with an encryption header (12
+  // bytes, WinZip AES's salt, check value and code up to 28).
+  static constexpr uint64_t kEncryptionMargin = 0xFFFFFFFFu - 32;
+
   RunState& run_;
   FileToAdd file_;
+  const bool announceSize_;
   int fd_ = -1;
   uint64_t done_ = 0;
   int lastPercent_ = -1;
@@ -174,8 +190,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // Collects the files an add names, with the names they are stored under.
 class FileCollector {
  public:
-  FileCollector(const ZipRequest& r, const struct stat* archive, int* skippedRc = nullptr)
-      : r_(r), archive_(archive), skippedRc_(skippedRc) {}
+  FileCollector(const ZipRequest& r, const struct stat* archive, int* skippedRc = nullptr,
+                int* leftOutRc = nullptr)
+      : r_(r), archive_(archive), skippedRc_(skippedRc), leftOutRc_(leftOutRc) {}
 
   int Collect(std::vector<FileToAdd>* files) {
     files_ = files;
@@ -209,6 +226,18 @@ class FileCollector {
     r_.itemFailed(named.c_str(), code, r_.userData);
     if (*skippedRc_ == ZK_OK) *skippedRc_ = code;
     return ZK_OK;
+  }
+
+  // A named pipe, socket or device holds no data an archive can keep: it is
+  // left out, named with what it is, and the run ends with that failure.
+  void NotStorable(const std::string& path, const struct stat& st) {
+    const char* kind = S_ISFIFO(st.st_mode)   ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a file, folder or link";
+    const std::string named = path + ": " + kind + ", not stored";
+    if (r_.itemFailed != nullptr) r_.itemFailed(named.c_str(), ZK_NOT_STORABLE, r_.userData);
+    if (leftOutRc_ != nullptr) *leftOutRc_ = ZK_NOT_STORABLE;
   }
 
  public:
@@ -290,9 +319,11 @@ class FileCollector {
 
   void Add(std::string path, const struct stat& st, const std::string& base) {
     const bool folder = S_ISDIR(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !folder) return NotStorable(path, st);
     if (folder && r_.noDirectoryNames) return;
     while (folder && path.size() > 1 && path.back() == '/') path.pop_back();
+    // Names relative to a folder leave that folder itself out: its place is the destination.
+    if (folder && r_.relativePaths && path == base) return;
     // Never the archive into itself.
     if (archive_ != nullptr && st.st_dev == archive_->st_dev && st.st_ino == archive_->st_ino) return;
     // A file this user may not read would fail the whole archive when it is written.
@@ -333,6 +364,7 @@ class FileCollector {
   const ZipRequest& r_;
   const struct stat* archive_;
   int* skippedRc_;
+  int* leftOutRc_;
   std::vector<FileToAdd>* files_ = nullptr;
   std::string lastFolder_;
   std::string lastReal_;
@@ -357,8 +389,40 @@ Method MethodOf(int level) {
   return m;
 }
 
-// DOS times keep even seconds: a file is newer only past that grain.
-bool IsNewer(time_t file, time_t entry) { return file / 2 > entry / 2; }
+// When an entry's file was last changed, as exactly as the entry says.
+struct EntryTime {
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+  bool exact = false;  // from its NTFS or extended timestamp, else its DOS stamp
+};
+
+// Every entry's time, by libzip's index (the directory's order); empty when
+// the directory cannot be read so.
+std::vector<EntryTime> EntryTimes(const std::string& archive, zip_int64_t count) {
+  ZipVolumeSet volumes;
+  ZipDirectory directory;
+  if (volumes.Open(archive) != ZK_OK || ReadZipDirectory(volumes, nullptr, &directory, false) != ZK_OK ||
+      directory.entries.size() != static_cast<uint64_t>(count))
+    return {};
+  std::vector<EntryTime> times;
+  times.reserve(directory.entries.size());
+  for (const ZipCentralEntry& entry : directory.entries) {
+    const ZipEntryInfo& info = entry.info;
+    times.push_back(info.hasModifiedTime
+                        ? EntryTime{info.modifiedTime, info.modifiedNanoseconds, true}
+                        : EntryTime{DosDateTimeToUnix(info.dosDate, info.dosTime), 0, false});
+  }
+  return times;
+}
+
+// Whether a file changed after its entry. A DOS stamp keeps even seconds, an
+// odd second rounded up as zip writes it; an exact time is compared to its own
+// grain: the second, or 100 ns where the entry has a fraction.
+bool IsNewer(const struct stat& file, const EntryTime& entry) {
+  if (!entry.exact) return (file.st_mtime + 1) / 2 > entry.seconds / 2;
+  if (file.st_mtime != entry.seconds) return file.st_mtime > entry.seconds;
+  return entry.nanoseconds != 0 && file.st_mtim.tv_nsec / 100 * 100 > entry.nanoseconds;
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -463,7 +527,7 @@ class PackedInput {
       zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
       return false;
     }
-    stored_ = std::make_unique<InputFile>(run_, file_);
+    stored_ = std::make_unique<InputFile>(run_, file_, encryption_ != ZIP_EM_NONE);
     return true;
   }
 
@@ -507,11 +571,12 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<FileToAdd>& files, PackReport& report) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
-  FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc);
+  FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc, &run.leftOutRc);
   int rc = collector.Collect(&files);
   if (rc != ZK_OK) return rc;
   // Nothing left to add: the archive stays as it was.
   if (files.empty() && run.skippedRc != ZK_OK) return run.skippedRc;
+  if (files.empty() && run.leftOutRc != ZK_OK) return run.leftOutRc;
   const Method method = MethodOf(r.level);
   const zip_uint16_t encryption = !r.encrypt ? ZIP_EM_NONE
       : r.aesStrength == 1 ? ZIP_EM_AES_128 : r.aesStrength == 2 ? ZIP_EM_AES_192
@@ -520,15 +585,22 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   // Freshen and update take only files newer than their entries.
   std::vector<const FileToAdd*> chosen;
   bool replaces = false;  // some file takes the place of an entry of the archive
+  const std::vector<EntryTime> entryTimes =
+      r.function != ZIP_ADD && archiveExists ? EntryTimes(r.zipFile, zip_get_num_entries(za, 0))
+                                             : std::vector<EntryTime>();
   for (const FileToAdd& file : files) {
     const zip_int64_t existing = zip_name_locate(za, file.storedName.c_str(), 0);
     if (r.function != ZIP_ADD) {
       if (existing < 0 && r.function == ZIP_FRESHEN) continue;
       if (existing >= 0) {
+        const auto index = static_cast<zip_uint64_t>(existing);
         zip_stat_t st;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 &&
-            (st.valid & ZIP_STAT_MTIME) && !IsNewer(file.st.st_mtime, st.mtime))
+        if (index < entryTimes.size()) {
+          if (!IsNewer(file.st, entryTimes[index])) continue;
+        } else if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) &&
+                   !IsNewer(file.st, EntryTime{st.mtime, 0, false})) {
           continue;
+        }
       }
     }
     replaces = replaces || existing >= 0;
@@ -591,7 +663,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       packed = pending.back().get();
       source = zip_source_function_create(&PackedInput::Callback, packed, &error);
     } else {
-      inputs.push_back(std::make_unique<InputFile>(run, *file));
+      inputs.push_back(std::make_unique<InputFile>(run, *file, encryption != ZIP_EM_NONE));
       source = zip_source_function_create(&InputFile::Callback, inputs.back().get(), &error);
     }
     zip_error_fini(&error);
@@ -621,28 +693,52 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   return ZK_OK;
 }
 
+// The entries' names as a listing shows them, in directory order, which is
+// libzip's order of indices. False when the directory cannot be read so.
+bool ListedNames(const ZipRequest& r, std::vector<std::string>* names) {
+  ZipVolumeSet volumes;
+  ZipDirectory directory;
+  if (volumes.Open(r.zipFile) != ZK_OK || LocateZipRecords(volumes, &directory) != ZK_OK) return false;
+  ZipRecordReader reader(volumes, directory);
+  ZipCentralEntry entry;
+  int rc;
+  while ((rc = reader.Next(r.nameDecoder, true, &entry, false)) == ZK_OK) names->push_back(entry.info.name);
+  return rc == ZK_NOTHING_TO_DO;
+}
+
 int DeleteEntries(zip_t* za, const ZipRequest& r) {
   if (r.items.empty()) return ZK_OK;  // nothing named, nothing deleted
   const ZipFileSpec spec(r.items, true);
   std::vector<std::string> exact;
+  std::vector<std::string> listed;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   if (r.exactNames) {
     // Names as the listing gives them: "/" between folders, a folder with its "/".
     for (const auto& name : r.items) exact.push_back(name);
     std::sort(exact.begin(), exact.end());
+    if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
   }
   int deleted = 0;
-  const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(za, index, 0);
     if (name == nullptr) continue;
-    // A listing shows the "\" of a DOS host's names as "/".
-    std::string shown = name;
-    std::replace(shown.begin(), shown.end(), '\\', '/');
-    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name)) ||
-                                          std::binary_search(exact.begin(), exact.end(), shown)
-                                    : spec.Matches(name);
+    bool named = false;
+    if (!r.exactNames) {
+      named = spec.Matches(name);
+    } else if (!listed.empty()) {
+      named = std::binary_search(exact.begin(), exact.end(), listed[index]);
+    } else {
+      // "\" separates folders only in names from hosts whose file systems cannot hold it.
+      std::string shown = name;
+      zip_uint8_t host = ZIP_OPSYS_UNIX;
+      zip_uint32_t attributes = 0;
+      if (zip_file_get_external_attributes(za, index, 0, &host, &attributes) == 0 && ZipHostUsesBackslash(host))
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+      named = std::binary_search(exact.begin(), exact.end(), shown);
+    }
     if (named) {
-      zip_delete(za, static_cast<zip_uint64_t>(i));
+      zip_delete(za, index);
       ++deleted;
     }
   }
@@ -746,5 +842,5 @@ int ZipKit::Run(const ZipRequest& r) {
   }
   run.Major(100);
   // Written with the rest; the item left out still makes the run a failure.
-  return run.skippedRc;
+  return run.skippedRc != ZK_OK ? run.skippedRc : run.leftOutRc;
 }

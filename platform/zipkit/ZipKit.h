@@ -35,6 +35,7 @@ enum ZipKitResult : int {
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
+  ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
 };
 
 // Attribute bits of an entry description.
@@ -203,6 +204,7 @@ struct ZipRequest {
   // the entries' own names, each naming that entry alone.
   std::vector<std::string> items;
   bool exactNames = false;
+  ZipNameDecoder nameDecoder = nullptr;  // exactNames: names read as the listing reads them
   bool relativePaths = false;     // names relative to each item's folder
   std::vector<std::string> includeFollowing;  // relative mode: only these relative names
   bool noDirectoryNames = false;  // names without their folders

@@ -30,7 +30,7 @@ namespace {
 #define ZIPKIT_LIBZIP_CALLS(X) \
   X(zip_close) X(zip_delete) X(zip_discard) X(zip_error_code_system) X(zip_error_code_zip) \
   X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_to_data) X(zip_file_add) \
-  X(zip_file_extra_field_delete_by_id) X(zip_file_extra_field_set) X(zip_file_set_encryption) X(zip_file_set_external_attributes) X(zip_file_set_mtime) \
+  X(zip_file_extra_field_delete_by_id) X(zip_file_extra_field_set) X(zip_file_get_external_attributes) X(zip_file_set_encryption) X(zip_file_set_external_attributes) X(zip_file_set_mtime) \
   X(zip_get_error) X(zip_get_name) X(zip_get_num_entries) X(zip_name_locate) \
   X(zip_open_from_source) X(zip_register_cancel_callback_with_state) \
   X(zip_register_progress_callback_with_state) X(zip_set_archive_comment) \
@@ -163,6 +163,9 @@ BRONTAL_FORWARD(Libzip, int, zip_file_extra_field_set,
                 (zip_t* a, zip_uint64_t b, zip_uint16_t c, zip_uint16_t d, const zip_uint8_t* e,
                  zip_uint16_t f, zip_flags_t g),
                 (a, b, c, d, e, f, g))
+BRONTAL_FORWARD(Libzip, int, zip_file_get_external_attributes,
+                (zip_t* a, zip_uint64_t b, zip_flags_t c, zip_uint8_t* d, zip_uint32_t* e),
+                (a, b, c, d, e))
 BRONTAL_FORWARD(Libzip, int, zip_file_set_encryption,
                 (zip_t* a, zip_uint64_t b, zip_uint16_t c, const char* d), (a, b, c, d))
 BRONTAL_FORWARD(Libzip, int, zip_file_set_external_attributes,

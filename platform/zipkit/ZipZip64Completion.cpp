@@ -115,9 +115,23 @@ struct Record {
   uint64_t packed = 0;
   uint64_t offset = 0;
   uint32_t disk = 0;
+  bool hadZip64 = false;    // the record held a ZIP64 field
   bool incomplete = false;  // a marked value had no ZIP64 value behind it
   uint64_t newOffset = 0;
 };
+
+// Whether a record needs a ZIP64 field: a value larger than its own field holds.
+// A value of exactly the marker stands in its field alone, as Info-ZIP's zip
+// writes it: unzip 6.0 misreads the entry after one whose ZIP64 field holds it.
+bool NeedsZip64(const Record& r, uint64_t offset) {
+  return r.unpacked > kMarker32 || r.packed > kMarker32 || offset > kMarker32 || r.disk > kMarker16;
+}
+
+// Whether the sizes go in the ZIP64 fields, central and local: once the record
+// has a ZIP64 field, every value at the marker must be in it.
+bool SizesInZip64(const Record& r, uint64_t offset) {
+  return NeedsZip64(r, offset) && std::max(r.unpacked, r.packed) >= kMarker32;
+}
 
 // Reads one record at `pos`; a marked value missing from the ZIP64 field is the
 // marker's own value, which is how libzip came to leave it out.
@@ -132,6 +146,7 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
   r->name.assign(text, n);
   std::string_view zip64;
   r->extra = WithoutZip64(std::string_view(text + n, e), &zip64);
+  r->hadZip64 = zip64.data() != nullptr;
   r->comment.assign(text + n + e, c);
   r->packed = GetLe32(p + 20);
   r->unpacked = GetLe32(p + 24);
@@ -142,7 +157,7 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
   const auto take = [&](uint64_t* value, uint64_t marker, size_t width) {
     if (*value != marker) return;
     if (left < width) {
-      r->incomplete = true;
+      r->incomplete = r->hadZip64;
       return;
     }
     *value = width == 8 ? GetLe64(z) : GetLe32(z);
@@ -159,9 +174,10 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
   return true;
 }
 
-// The local header of `r` as it must be: both sizes in a ZIP64 field when
-// either reaches the marker, the header as written otherwise.
-bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uint64_t* oldSize) {
+// The local header of `r` as it must be: both sizes in a ZIP64 field when they
+// go in the central one, else each in its own field and no ZIP64 field.
+bool LocalHeader(int fd, const Record& r, uint64_t end, bool sizesInZip64, std::string* header,
+                 uint64_t* oldSize) {
   uint8_t fixed[kLocalSize];
   if (end < r.offset + kLocalSize || !ReadAt(fd, r.offset, fixed, sizeof fixed) ||
       GetLe32(fixed) != 0x04034b50)
@@ -171,9 +187,14 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uin
   if (end < r.offset + *oldSize) return false;
   std::string texts(n + e, '\0');
   if (!ReadAt(fd, r.offset + kLocalSize, texts.data(), texts.size())) return false;
-  if (r.unpacked < kMarker32 && r.packed < kMarker32) {
+  if (!sizesInZip64) {
+    if (GetLe32(fixed + 18) == kMarker32) PutLe(fixed + 18, r.packed, 4);
+    if (GetLe32(fixed + 22) == kMarker32) PutLe(fixed + 22, r.unpacked, 4);
+    const std::string extra = WithoutZip64(std::string_view(texts).substr(n), nullptr);
+    PutLe(fixed + 28, extra.size(), 2);
     header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
-    header->append(texts);
+    header->append(texts, 0, n);
+    header->append(extra);
     return true;
   }
   std::string extra;
@@ -192,22 +213,30 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, std::string* header, uin
   return true;
 }
 
-// Whether a local header holds both sizes in its ZIP64 field, as it must once
-// either reaches the marker.
-bool LocalHasBothSizes(int fd, uint64_t offset) {
+// The length of a local header's ZIP64 field; -1 when it has none.
+long LocalZip64Length(int fd, uint64_t offset) {
   uint8_t fixed[kLocalSize];
-  if (!ReadAt(fd, offset, fixed, sizeof fixed)) return false;
+  if (!ReadAt(fd, offset, fixed, sizeof fixed)) return -1;
   std::string texts(size_t{GetLe16(fixed + 26)} + GetLe16(fixed + 28), '\0');
-  if (!ReadAt(fd, offset + kLocalSize, texts.data(), texts.size())) return false;
+  if (!ReadAt(fd, offset + kLocalSize, texts.data(), texts.size())) return -1;
   std::string_view zip64;
   WithoutZip64(std::string_view(texts).substr(GetLe16(fixed + 26)), &zip64);
-  return zip64.size() >= 16;
+  return zip64.data() != nullptr ? static_cast<long>(zip64.size()) : -1;
+}
+
+// Whether the record and its local header are not in the form they must have.
+bool NeedsRewrite(int fd, const Record& r) {
+  if (r.incomplete) return true;
+  const long local = LocalZip64Length(fd, r.offset);
+  if (SizesInZip64(r, r.offset)) return local < 16;
+  return !NeedsZip64(r, r.offset) && (r.hadZip64 || local >= 0);
 }
 
 bool CentralRecord(Record& r, std::string* out) {
   std::string zip64;
+  const bool inZip64 = NeedsZip64(r, r.newOffset);
   const auto put = [&](uint8_t* field, uint64_t value, uint64_t marker, int width, int zipWidth) {
-    if (value >= marker) {
+    if (inZip64 && value >= marker) {
       PutLe(field, marker, width);
       AppendLe(&zip64, value, zipWidth);
     } else {
@@ -289,8 +318,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
   size_t pos = 0;
   for (Record& r : records) {
     if (!ParseRecord(dir, &pos, &r)) return ZK_BAD_STRUCTURE;
-    incomplete = incomplete || r.incomplete || (std::max(r.unpacked, r.packed) == kMarker32 &&
-                                                !LocalHasBothSizes(in.get(), r.offset));
+    incomplete = incomplete || NeedsRewrite(in.get(), r);
   }
   if (!incomplete) return ZK_OK;
   dir = {};
@@ -317,8 +345,9 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
     const uint64_t stop = k + 1 < order.size() ? order[k + 1]->offset : dirOffset;
     std::string header;
     uint64_t oldSize = 0;
-    if (!LocalHeader(in.get(), r, stop, &header, &oldSize)) return fail(ZK_BAD_STRUCTURE);
     r.newOffset = written;
+    if (!LocalHeader(in.get(), r, stop, SizesInZip64(r, r.newOffset), &header, &oldSize))
+      return fail(ZK_BAD_STRUCTURE);
     if (const int rc = WriteAll(out.get(), header.data(), header.size()); rc != ZK_OK) return fail(rc);
     // The data and any data descriptor after it go over unchanged.
     if (const int rc = CopyRange(in.get(), r.offset + oldSize, stop - r.offset - oldSize, out.get()); rc != ZK_OK)

@@ -1,8 +1,11 @@
 // Completes the ZIP64 fields of an archive libzip has written. libzip writes a
 // value that equals its marker (0xFFFFFFFF for sizes and offsets, 0xFFFF for
-// counts) as the marker alone, with no ZIP64 value behind it, which readers
-// rightly take for damage; such an archive is laid out anew with every marked
-// value in its ZIP64 field and the ZIP64 end records where the counts need them.
+// counts) as the marker with an empty ZIP64 field, which readers rightly take
+// for damage; such an archive is laid out anew. A record whose values all fit
+// their fields keeps them there, one of exactly 0xFFFFFFFF too, with no ZIP64
+// field (as Info-ZIP's zip writes it, and as unzip 6.0 reads it); a record with
+// a larger value has it, and every value at the marker, in its ZIP64 field; the
+// ZIP64 end records come where the counts need them.
 #pragma once
 
 #include <string>

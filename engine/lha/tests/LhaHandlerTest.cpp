@@ -201,6 +201,44 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   EXPECT_EQ(ReadText(other), "plain text, not an archive");
 }
 
+TEST_F(LhaHandlerTest, NamesLongerThanTheRecordFieldStayWhole) {
+  // Two paths that differ only after byte 512, and a 255-byte name in a 255-byte folder.
+  const fs::path tree = scratch_.path() / "c";
+  const fs::path deep = tree / std::string(250, 'a') / std::string(250, 'b');
+  const std::string stem(20, 'x');
+  WriteFile(deep / (stem + "-1.txt"), "first");
+  WriteFile(deep / (stem + "-2.txt"), "second");
+  const std::string wide = std::string(255, 'f') + "/" + std::string(255, 'n');
+  WriteFile(tree / wide, "wide");
+  ASSERT_EQ(Add({tree.string()}), AR_OK);
+
+  const std::string deepName = "c/" + std::string(250, 'a') + "/" + std::string(250, 'b') + "/" + stem;
+  std::vector<std::string> files;
+  for (const auto& name : Names(List()))
+    if (name.back() != '/') files.push_back(name);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{deepName + "-1.txt", deepName + "-2.txt",
+                                             "c/" + wide}));
+
+  const fs::path out = scratch_.path() / "out";
+  ASSERT_EQ(Extract(out, {}, 3), AR_OK);
+  EXPECT_EQ(ReadText(out / (deepName + "-1.txt")), "first");
+  EXPECT_EQ(ReadText(out / (deepName + "-2.txt")), "second");
+  EXPECT_EQ(ReadText(out / "c" / wide), "wide");
+  // One member taken out by its whole name.
+  const fs::path one = scratch_.path() / "one";
+  ASSERT_EQ(Extract(one, {deepName + "-2.txt"}), AR_OK);
+  EXPECT_EQ(ReadText(one / (deepName + "-2.txt")), "second");
+  EXPECT_FALSE(fs::exists(one / (deepName + "-1.txt")));
+
+  if (HaveProgram("lhasa")) {  // the reference reads the same three files
+    const fs::path ref = scratch_.path() / "lhasa";
+    fs::create_directories(ref);
+    ASSERT_EQ(RunProgram({"lhasa", "-xw=" + ref.string(), archive_}), 0);
+    for (const auto& name : files) EXPECT_EQ(ReadText(ref / name), ReadText(out / name));
+  }
+}
+
 TEST_F(LhaHandlerTest, RelativeAddKeepsTheFoldersOfTheChosenItems) {
   // As the explorer asks for it: the base folder, and the chosen items relative to it.
   WriteFile(src_ / "ünï cödé" / "naïve résumé.txt", "résumé");
