@@ -106,8 +106,9 @@ const ByteTable& TableOf(size_t candidate) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
       if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 4) {
         const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
-        // A high byte that would read as ASCII (a "/" or ".") is no character here.
-        if (cp >= 0x80) table[b] = cp;
+        // A high byte that would read as ASCII (a "/" or ".") or as a C1
+        // control is no character of a name.
+        if (cp >= 0xA0) table[b] = cp;
       }
     }
     iconv_close(cd);
@@ -286,9 +287,11 @@ Reading ScoreMultiByte(Form form, std::string_view raw, NameHost host) {
   Reading r;
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
   const size_t n = raw.size();
+  bool afterWide = false;  // the character before was no ASCII one
   for (size_t i = 0; i < n;) {
     const unsigned b = p[i];
     if (b < 0x80) {
+      afterWide = false;
       ++i;
       continue;
     }
@@ -298,24 +301,28 @@ Reading ScoreMultiByte(Form form, std::string_view raw, NameHost host) {
       r.score += host == NameHost::Unix ? -0.3 : 0.1;
       ++r.bytes;
       ++i;
+      afterWide = true;
       continue;
     }
     if (form == Form::EucJp && b == 0x8E && i + 1 < n) {  // half-width katakana
       r.score += 0.2;
       r.bytes += 2;
       i += 2;
+      afterWide = true;
       continue;
     }
     if (form == Form::EucJp && b == 0x8F && i + 2 < n) {  // JIS X 0212
       r.score += -1.5;
       r.bytes += 3;
       i += 3;
+      afterWide = true;
       continue;
     }
     if (form == Form::Gbk && i + 3 < n && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) {  // four bytes
       r.score += -2.0;
       r.bytes += 4;
       i += 4;
+      afterWide = true;
       continue;
     }
     if (i + 1 >= n) return Reading{false};
@@ -329,9 +336,22 @@ Reading ScoreMultiByte(Form form, std::string_view raw, NameHost host) {
       case Form::Uhc: s = UhcScore(b, t); break;
       default: break;
     }
-    r.score += 2 * s;
-    r.bytes += 2;
+    if (t < 0x80) {
+      // A second byte in ASCII explains a byte a single-byte reading leaves as
+      // it is: only the first counts. A lone such character among ASCII letters
+      // is an accented letter of a Western name far more often ("Märchen").
+      const bool after = i + 2 < n && p[i + 2] >= 0x80;
+      const bool besideLetter =
+          (!afterWide && i > 0 && IsAsciiLetter(p[i - 1])) || (i + 2 < n && IsAsciiLetter(p[i + 2]));
+      if (IsAsciiLetter(t) && !afterWide && !after && besideLetter) s = -1.0;
+      r.score += s;
+      r.bytes += 1;
+    } else {
+      r.score += 2 * s;
+      r.bytes += 2;
+    }
     i += 2;
+    afterWide = true;
   }
   return r;
 }
@@ -465,9 +485,14 @@ struct LegacyNameDecoder::State {
     if (!ConvertWith(cd, raw, &text)) return false;
     // A lead byte with an ASCII trail is one character; no high byte may turn
     // into ASCII, which would make a separator or a dot no writer meant.
+    // Nor may one read as a C1 control, as some converters give a stray byte.
     size_t rawAscii = 0, textAscii = 0;
     for (const char ch : raw) rawAscii += static_cast<unsigned char>(ch) < 0x80;
-    for (const char ch : text) textAscii += static_cast<unsigned char>(ch) < 0x80;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto ch = static_cast<unsigned char>(text[i]);
+      textAscii += ch < 0x80;
+      if (ch == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+    }
     if (textAscii > rawAscii) return false;
     *out = std::move(text);
     return true;

@@ -11,7 +11,7 @@
 #include "DosTime.h"
 #include "EntrySelection.h"
 #include "LittleEndian.h"
-#include "TextCodec.h"
+#include "LegacyNameDecoder.h"
 #include "UnLha32.h"
 
 namespace {
@@ -69,9 +69,9 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   if (header.path != nullptr) raw += header.path;
   if (header.filename != nullptr) raw += header.filename;
   // MacLHA separates the folders of level-0 names with 0xFF, which no Shift-JIS
-  // or UTF-8 text contains.
+  // or UTF-8 text contains. The name is decoded once the archive's names are known.
   std::replace(raw.begin(), raw.end(), '\xFF', '/');
-  m.name = Utf8OrOemNameToUtf8(raw);
+  m.name = std::move(raw);
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
     if (header.symlink_target != nullptr) {
@@ -133,19 +133,20 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   }
   const uint32_t packed = GetLe32(h + 7);
   if (packed != extTotal) return false;  // an empty body, as the shape says
+  // "\\" separates folders too, once the name is decoded: it may be the second
+  // byte of a double-byte character.
   std::string path = folder + name;
-  for (char& c : path)
-    if (c == '\\' || c == '\xFF') c = '/';
+  std::replace(path.begin(), path.end(), '\xFF', '/');
   if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/' &&
                         name.back() != '\xFF'))
     return false;
-  if (path.back() != '/') path += '/';
+  if (path.back() != '/' && path.back() != '\\') path += '/';
 
   out = LhaMember{};
   out.index = index;
   out.headerOffset = offset;
   out.dataOffset = offset + total + extTotal;
-  out.name = Utf8OrOemNameToUtf8(path);
+  out.name = std::move(path);
   out.method = LHA_COMPRESS_TYPE_DIR;
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;
@@ -190,7 +191,6 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   const uint64_t end = offset + headerSize + packed;
   if (headerSize < 24 || end > source.Size()) return false;
   name = name.substr(0, name.find('|'));
-  std::replace(name.begin(), name.end(), '\\', '/');
   std::replace(name.begin(), name.end(), '\xFF', '/');
 
   out = LhaMember{};
@@ -199,13 +199,35 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.dataOffset = end - packed;
   out.packedSize = packed;
   out.originalSize = GetLe32(h + 11);
-  out.name = Utf8OrOemNameToUtf8(name.empty() ? std::string("?") : name);
+  out.name = name.empty() ? std::string("?") : name;
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
   out.dosDateTime = level <= 1 ? GetLe32(h + 15) : UnixTimeToDosStamp(static_cast<int32_t>(GetLe32(h + 15)));
   out.modified = level <= 1 ? DosStampToUnixTime(out.dosDateTime) : static_cast<int32_t>(GetLe32(h + 15));
   out.brokenHeader = true;
   return true;
+}
+
+NameHost HostOf(uint8_t osType) {
+  switch (osType) {
+    case 'M': case 'w': case 'W': case '2': return NameHost::Dos;
+    case 'U': return NameHost::Unix;
+    default: return NameHost::Unknown;
+  }
+}
+
+// Names are stored in the writer's code page: one encoding is decided for the
+// archive from all of them. In the headers read here "\\" separates folders,
+// found in the decoded text.
+void DecodeNames(std::vector<LhaMember>& members, const std::vector<uint32_t>& ownHeaders) {
+  LegacyNameDecoder names;
+  for (const LhaMember& m : members) names.Add(m.name, HostOf(m.osType));
+  for (LhaMember& m : members) m.name = names.Decode(m.name, HostOf(m.osType));
+  for (const uint32_t index : ownHeaders) {
+    if (index >= members.size()) continue;
+    std::string& name = members[index].name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+  }
 }
 
 struct ReaderDeleter {
@@ -260,6 +282,7 @@ std::string LhaComparableName(std::string_view name) {
 
 int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
   scan = LhaScan{};
+  std::vector<uint32_t> ownHeaders;  // members whose headers were read here, not by liblhasa
   const uint64_t size = source.Size();
   uint64_t expected = 0;
   // One liblhasa walk per stretch; a stretch ends at the end marker, at damage,
@@ -313,6 +336,7 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
     const uint32_t index = static_cast<uint32_t>(scan.members.size());
     LhaMember member;
+    ownHeaders.push_back(index);
     if (!ReadEmptyFolderHeader(source, expected, index, member)) {
       scan.damaged = true;
       if (!ReadBrokenHeader(source, expected, index, member)) break;
@@ -323,6 +347,7 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     start = expected;
   }
   if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
+  DecodeNames(scan.members, ownHeaders);
   return UNLHA_OK;
 }
 

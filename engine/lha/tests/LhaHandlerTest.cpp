@@ -296,19 +296,35 @@ TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) 
   EXPECT_EQ(ReadText(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
 }
 
-TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {
-  std::string bytes;
-  for (const char* name : {"\x83\x65\x83\x58\x83\x67.txt", "\x80t\xe9.txt", "caf\xc3\xa9.txt"}) {
-    const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
-    bytes.append(member.begin(), member.end());
+// An archive's names are read in one encoding, decided from all of them: a
+// Japanese one in Shift-JIS, where the second byte 0x5C of "表" is no
+// separator, a Western one in Latin-1, and UTF-8 as it is.
+TEST_F(LhaHandlerTest, NamesOfAnArchiveAreReadInOneEncoding) {
+  struct Case {
+    std::vector<std::string> stored;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"\x83\x65\x83\x58\x83\x67.txt", "\x95\x5c.txt", "readme.txt"}, {"テスト.txt", "表.txt", "readme.txt"}},
+      {{"M\xe4rchen.txt", "\xc4rger.txt"}, {"Märchen.txt", "Ärger.txt"}},
+      {{"caf\xc3\xa9.txt"}, {"café.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& name : c.stored) {
+      const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
+      bytes.append(member.begin(), member.end());
+    }
+    bytes += '\0';
+    WriteFile(archive_, bytes);
+    EXPECT_EQ(Names(List()), c.shown);
+    const fs::path out = scratch_.path() / "out";
+    fs::remove_all(out);
+    EXPECT_EQ(Extract(out), AR_OK);
+    for (const std::string& name : c.shown) EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(c.shown.size()));
   }
-  bytes += '\0';
-  WriteFile(archive_, bytes);
-  EXPECT_EQ(Names(List()), (std::vector<std::string>{"\u30c6\u30b9\u30c8.txt", "\u00c7t\u0398.txt",
-                                                   "caf\u00e9.txt"}));
-  const fs::path out = scratch_.path() / "out";
-  EXPECT_EQ(Extract(out), AR_OK);
-  EXPECT_TRUE(fs::exists(out / "\u30c6\u30b9\u30c8.txt"));
 }
 
 TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {
