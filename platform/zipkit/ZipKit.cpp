@@ -17,6 +17,7 @@
 #include "ArchiveWriteLock.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryNames.h"
 #include "ZipEntryStamps.h"
 #include "ZipExtractPool.h"
 #include "ZipFileSpec.h"
@@ -632,15 +633,28 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
   }
   int deleted = 0;
   const zip_int64_t count = zip_get_num_entries(za, 0);
+  // Entries are named as the listing shows them: decoded as our reader decodes
+  // them, in the encoding it decides for the archive (libzip reads records in
+  // the same order).
+  std::vector<std::string> listed;
+  {
+    ZipVolumeSet volumes;
+    ZipDirectory directory;
+    if (volumes.Open(r.zipFile) == ZK_OK &&
+        ReadZipDirectory(volumes, &DecodeZipEntryName, &directory, false) == ZK_OK &&
+        directory.entries.size() == static_cast<size_t>(count))
+      for (ZipCentralEntry& entry : directory.entries) listed.push_back(std::move(entry.info.name));
+  }
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
     if (name == nullptr) continue;
     // A listing shows the "\" of a DOS host's names as "/".
     std::string shown = name;
     std::replace(shown.begin(), shown.end(), '\\', '/');
+    if (!listed.empty()) shown = listed[static_cast<size_t>(i)];
     const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), std::string(name)) ||
                                           std::binary_search(exact.begin(), exact.end(), shown)
-                                    : spec.Matches(name);
+                                    : spec.Matches(shown);
     if (named) {
       zip_delete(za, static_cast<zip_uint64_t>(i));
       ++deleted;
