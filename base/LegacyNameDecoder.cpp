@@ -439,6 +439,15 @@ struct LegacyNameDecoder::State {
   }
 
   Reading Score(size_t candidate, std::string_view raw, NameHost host) {
+    if (kCandidates[candidate].form != Form::SingleByte && kCandidates[candidate].form != Form::Utf8) {
+      std::string ignored;
+      if (!Convert(candidate, raw, &ignored)) return Reading{false};
+    }
+    return Weigh(candidate, raw, host);
+  }
+
+  // The score of a reading; a multi-byte one must be known to convert.
+  Reading Weigh(size_t candidate, std::string_view raw, NameHost host) {
     const Candidate& c = kCandidates[candidate];
     switch (c.form) {
       case Form::SingleByte: return ScoreSingleByte(candidate, raw);
@@ -449,11 +458,8 @@ struct LegacyNameDecoder::State {
         r.score = static_cast<double>(r.bytes);
         return r;
       }
-      default: {
-        std::string ignored;
-        if (!Convert(candidate, raw, &ignored)) return Reading{false};
+      default:
         return ScoreMultiByte(c.form, raw, host);
-      }
     }
   }
 
@@ -576,9 +582,11 @@ std::string LegacyNameDecoder::Decode(std::string_view raw, NameHost host) {
   State& s = *state_;
   if (!s.decided) Decide();
   std::string text;
-  const Reading own = s.Score(s.chosen, raw, host);
+  const bool ownReads = s.Convert(s.chosen, raw, &text);
+  const Reading own = ownReads ? s.Weigh(s.chosen, raw, host) : Reading{false};
   const double ownPerByte = own.bytes == 0 ? 0 : own.score / static_cast<double>(own.bytes);
-  if (own.valid && ownPerByte >= kPoorReading && s.Convert(s.chosen, raw, &text)) return text;
+  if (own.valid && ownPerByte >= kPoorReading) return text;
+  const std::string ownText = own.valid ? text : std::string();
 
   // The archive's encoding reads this name badly or not at all: a multi-byte
   // reading that is clearly text wins, else the archive's own where it reads.
@@ -593,7 +601,7 @@ std::string LegacyNameDecoder::Decode(std::string_view raw, NameHost host) {
   }
   if (other >= 0 && otherPerByte >= kClearReading && s.Convert(static_cast<size_t>(other), raw, &text))
     return text;
-  if (own.valid && s.Convert(s.chosen, raw, &text)) return text;
+  if (own.valid) return ownText;
   // Nothing reads it as text: single-byte readings in order, CP437 reads any byte.
   for (size_t i = 0; i < kCandidates.size(); ++i) {
     if (kCandidates[i].form != Form::SingleByte) continue;
