@@ -57,6 +57,47 @@ bool ReadWideSizes(const LHAFileHeader& header, uint64_t* packed, uint64_t* orig
   return false;
 }
 
+// liblhasa turns every "\\" byte of a level-0 or level-1 name into "/", also the
+// second byte of a double-byte character (表 is 0x95 0x5C in Shift-JIS). Such a
+// name is read here as stored, with its folder from extended header 2, so "\\"
+// is found only once the name is decoded.
+bool StoredLevel01Name(const LHAFileHeader& header, std::string* out) {
+  if (header.header_level > 1 || header.symlink_target != nullptr || header.raw_data_len < 24) return false;
+  const uint8_t* h = header.raw_data;
+  const size_t length = header.raw_data_len;
+  const size_t base = size_t{h[0]} + 2;
+  const size_t nameLength = h[21];
+  if (base > length || 22 + nameLength > base) return false;
+  std::string name(reinterpret_cast<const char*>(h + 22), nameLength);
+  std::string folder;
+  if (header.header_level == 1) {
+    if (base < 22 + nameLength + 5) return false;
+    size_t at = base;
+    for (size_t next = GetLe16(h + base - 2); next != 0;) {
+      if (next < 3 || at + next > length) return false;
+      if (h[at] == 0x01) name.assign(reinterpret_cast<const char*>(h + at + 1), next - 3);
+      if (h[at] == 0x02) folder.assign(reinterpret_cast<const char*>(h + at + 1), next - 3);
+      const size_t following = GetLe16(h + at + next - 2);
+      at += next;
+      next = following;
+    }
+  }
+  const auto highAndBackslash = [](const std::string& text) {
+    bool high = false, backslash = false;
+    for (const char c : text) {
+      high = high || static_cast<unsigned char>(c) >= 0x80;
+      backslash = backslash || c == '\\';
+    }
+    return high && backslash;
+  };
+  // Elsewhere liblhasa's reading is the same.
+  if (!highAndBackslash(name) && !highAndBackslash(folder)) return false;
+  std::replace(folder.begin(), folder.end(), '\xFF', '/');
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  *out = folder + name;
+  return true;
+}
+
 LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
   LhaMember m;
   m.index = index;
@@ -66,8 +107,12 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   m.originalSize = header.length;
   m.wideSizes = ReadWideSizes(header, &m.packedSize, &m.originalSize);
   std::string raw;
-  if (header.path != nullptr) raw += header.path;
-  if (header.filename != nullptr) raw += header.filename;
+  if (StoredLevel01Name(header, &raw)) {
+    m.backslashSeparates = true;
+  } else {
+    if (header.path != nullptr) raw += header.path;
+    if (header.filename != nullptr) raw += header.filename;
+  }
   // MacLHA separates the folders of level-0 names with 0xFF, which no Shift-JIS
   // or UTF-8 text contains. The name is decoded once the archive's names are known.
   std::replace(raw.begin(), raw.end(), '\xFF', '/');
@@ -147,6 +192,7 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   out.headerOffset = offset;
   out.dataOffset = offset + total + extTotal;
   out.name = std::move(path);
+  out.backslashSeparates = true;
   out.method = LHA_COMPRESS_TYPE_DIR;
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;
@@ -200,6 +246,7 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.packedSize = packed;
   out.originalSize = GetLe32(h + 11);
   out.name = name.empty() ? std::string("?") : name;
+  out.backslashSeparates = true;
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
   out.dosDateTime = level <= 1 ? GetLe32(h + 15) : UnixTimeToDosStamp(static_cast<int32_t>(GetLe32(h + 15)));
@@ -217,16 +264,14 @@ NameHost HostOf(uint8_t osType) {
 }
 
 // Names are stored in the writer's code page: one encoding is decided for the
-// archive from all of them. In the headers read here "\\" separates folders,
-// found in the decoded text.
-void DecodeNames(std::vector<LhaMember>& members, const std::vector<uint32_t>& ownHeaders) {
+// archive from all of them. In the names read as stored "\\" separates
+// folders, found in the decoded text.
+void DecodeNames(std::vector<LhaMember>& members) {
   LegacyNameDecoder names;
   for (const LhaMember& m : members) names.Add(m.name, HostOf(m.osType));
-  for (LhaMember& m : members) m.name = names.Decode(m.name, HostOf(m.osType));
-  for (const uint32_t index : ownHeaders) {
-    if (index >= members.size()) continue;
-    std::string& name = members[index].name;
-    std::replace(name.begin(), name.end(), '\\', '/');
+  for (LhaMember& m : members) {
+    m.name = names.Decode(m.name, HostOf(m.osType));
+    if (m.backslashSeparates) std::replace(m.name.begin(), m.name.end(), '\\', '/');
   }
 }
 
@@ -282,7 +327,6 @@ std::string LhaComparableName(std::string_view name) {
 
 int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
   scan = LhaScan{};
-  std::vector<uint32_t> ownHeaders;  // members whose headers were read here, not by liblhasa
   const uint64_t size = source.Size();
   uint64_t expected = 0;
   // One liblhasa walk per stretch; a stretch ends at the end marker, at damage,
@@ -336,7 +380,6 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     if (source.ReadAt(expected, &next, 1) == 1 && next == 0) break;
     const uint32_t index = static_cast<uint32_t>(scan.members.size());
     LhaMember member;
-    ownHeaders.push_back(index);
     if (!ReadEmptyFolderHeader(source, expected, index, member)) {
       scan.damaged = true;
       if (!ReadBrokenHeader(source, expected, index, member)) break;
@@ -347,7 +390,7 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     start = expected;
   }
   if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
-  DecodeNames(scan.members, ownHeaders);
+  DecodeNames(scan.members);
   return UNLHA_OK;
 }
 

@@ -327,6 +327,32 @@ TEST_F(LhaHandlerTest, NamesOfAnArchiveAreReadInOneEncoding) {
   }
 }
 
+// Level-0 headers of a DOS LHA: "\\" separates folders, but the second byte
+// 0x5C of 表 in Shift-JIS is part of its character.
+TEST_F(LhaHandlerTest, Level0ShiftJisNamesKeepTheirBackslashBytes) {
+  std::string bytes;
+  for (const std::string name : {"\x95\x5c\\\x8a\xbf\x8e\x9a.txt", "\x95\x5c.txt"}) {
+    // Sizes 0, a DOS time, the archive attribute, level 0.
+    std::string h = "  -lh0-" + std::string(8, '\0') + std::string("\x00\x00\x21\x52\x20\x00", 6);
+    h += static_cast<char>(name.size());
+    h += name;
+    h += std::string(2, '\0');  // CRC-16 of no data
+    h[0] = static_cast<char>(h.size() - 2);
+    unsigned sum = 0;
+    for (size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
+    h[1] = static_cast<char>(sum);
+    bytes += h;
+  }
+  bytes += '\0';
+  WriteFile(archive_, bytes);
+  EXPECT_EQ(Names(List()), (std::vector<std::string>{"表/漢字.txt", "表.txt"}));
+  const fs::path out = scratch_.path() / "out";
+  EXPECT_EQ(Extract(out), AR_OK);
+  EXPECT_TRUE(fs::is_regular_file(out / "表/漢字.txt"));
+  EXPECT_TRUE(fs::is_regular_file(out / "表.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+}
+
 TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   const fs::path copies = scratch_.path() / "copies";
