@@ -1,7 +1,5 @@
 #include "TextCodec.h"
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -83,45 +81,6 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-bool ShiftJisToUtf8(std::string_view text, std::string* out) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string result(text.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* dst = result.data();
-  size_t outLeft = result.size();
-  const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1) || inLeft != 0) return false;
-  result.resize(result.size() - outLeft);
-  *out = std::move(result);
-  return true;
-}
-
 std::string NameToUtf8(std::string_view raw) {
   return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
-}
-
-namespace {
-
-bool HasDoubleByteCharacter(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::string OemNameToUtf8(std::string_view raw) {
-  std::string decoded;
-  if (!IsValidUtf8(raw) && HasDoubleByteCharacter(raw) && ShiftJisToUtf8(raw, &decoded))
-    return decoded;
-  return Cp437ToUtf8(raw);
-}
-
-std::string Utf8OrOemNameToUtf8(std::string_view raw) {
-  return IsValidUtf8(raw) ? std::string(raw) : OemNameToUtf8(raw);
 }

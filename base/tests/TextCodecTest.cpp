@@ -16,28 +16,10 @@ TEST(TextCodec, Utf8Validity) {
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }
 
-TEST(TextCodec, Cp437AndShiftJisFallbacks) {
+TEST(TextCodec, Cp437Fallback) {
   EXPECT_EQ(Cp437ToUtf8("\x82t\x82"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(NameToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(NameToUtf8("\x94"), "\xC3\xB6");
-  // "日本" in Shift-JIS
-  EXPECT_EQ(Utf8OrOemNameToUtf8("\x93\xfa\x96\x7b"), "\xE6\x97\xA5\xE6\x9C\xAC");
-}
-
-// One rule for names from DOS and Windows tools (ZIP without the UTF-8 flag, LHA):
-// Shift-JIS needs a double-byte character, and a second byte 0x5C is no separator.
-TEST(TextCodec, OemNamesTryShiftJisBeforeCp437) {
-  struct Case { const char* raw; const char* oem; const char* utf8OrOem; } cases[] = {
-      {"\x83\x5C\\a.txt", "\u30bd\\a.txt", "\u30bd\\a.txt"},  // "ソ" then a real separator
-      {"\x95\x5C.txt", "\u8868.txt", "\u8868.txt"},                // "表"
-      {"\xB1\xB2.txt", "\u2592\u2593.txt", "\u2592\u2593.txt"},  // half-width kana alone: CP437
-      {"\x80t\xe9.txt", "\u00c7t\u0398.txt", "\u00c7t\u0398.txt"},  // not CP932
-      {"caf\xc3\xa9", "caf\u251c\u2310", "caf\u00e9"},            // UTF-8 kept only where allowed
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(OemNameToUtf8(c.raw), c.oem) << c.raw;
-    EXPECT_EQ(Utf8OrOemNameToUtf8(c.raw), c.utf8OrOem) << c.raw;
-  }
 }
 
 TEST(EntrySelection, FoldersExactNamesAndCase) {

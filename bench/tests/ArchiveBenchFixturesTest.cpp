@@ -176,6 +176,9 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
       {kRar / "rar4_big_recovery_record.rar", 0, {"a.txt", "b.txt"}, 0, 0, {"a.txt", "b.txt"}},
       {kRar / "rar4_old_subblocks.rar", 0, {"a.txt", "b.txt", "c.txt"}, 0, 0,
        {"a.txt", "b.txt", "c.txt"}},
+      // Names in the Windows writer's code page (CP932): the second byte 0x5C of 表 is no separator.
+      {kRar / "rar4_cp932_names.rar", 0, {"表だよ/一覧表.txt", "表だよ/漢字.txt"}, 0, 0,
+       {"表だよ/一覧表.txt", "表だよ/漢字.txt"}},
       // No files beside such a recovery record: an empty archive, as bsdtar lists it.
       {kRar / "rar4_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},
       {kRar / "rar5_empty_big_recovery_record.rar", 0, {}, 0, 0, {}},

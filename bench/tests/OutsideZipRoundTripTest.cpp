@@ -191,8 +191,9 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
   }
 }
 
-// A name that is no UTF-8 on disk, and a "\" inside a Unix name, come back as
-// the same bytes both ways, as unzip keeps them.
+// A name that is no UTF-8 on disk, and a "\" inside a Unix name: ours come back
+// from unzip as the same bytes; zip's come back from ours as their maker meant
+// them, the Latin-1 name in UTF-8, as every legacy name is read.
 TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
   ASSERT_TRUE(fs::exists(kBench)) << kBench;
   if (!HasTool("zip") || !HasTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
@@ -215,7 +216,10 @@ TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
   ASSERT_TRUE(Shell("cd " + Quoted(scratch.path()) + " && zip -r -q " + Quoted(theirs) + " names"));
   const fs::path byOurs = scratch.path() / "by-ours";
   ASSERT_TRUE(Shell(Quoted(kBench) + " extract " + Quoted(theirs) + " " + Quoted(byOurs)));
-  ExpectSameTree(want, Find(byOurs), {false, false, false}, "zip's, extracted by ours");
+  std::map<std::string, Seen> decoded = want;
+  decoded["names/caf\xC3\xA9-latin1.txt"] = decoded["names/caf\xE9-latin1.txt"];
+  decoded.erase("names/caf\xE9-latin1.txt");
+  ExpectSameTree(decoded, Find(byOurs), {false, false, false}, "zip's, extracted by ours");
 }
 
 // A folder named by its absolute path and stored relative to itself: unzip

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,11 +253,6 @@ TEST(ZipAdapterList, NamesDecodeByTheirHost) {
       {"utf8.zip", {"caf\xc3\xa9.txt"}},
       {"unix-utf8-unflagged.zip", {"caf\xc3\xa9.txt"}},
       {"cp437.zip", {"caf\xc3\xa9.txt"}},
-      // A DOS host's names are CP437, even where the bytes would read as Shift-JIS,
-      // and its "\" separates folders.
-      {"cp437_dos_host.zip",
-       {"Gr\xc3\xb6\xc3\x9f" "e.txt", "na\xc3\xafve caf\xc3\xa9.txt", "sub/\xc3\x84rger.txt",
-        "\xc3\x9c" "bersicht.txt"}},
   };
   for (const auto& [name, names] : cases) {
     std::vector<ArchiveItem> items;
@@ -272,6 +268,76 @@ TEST(ZipAdapterExtract, DosHostNamesLandAsCp437) {
   ASSERT_EQ(Extract(Fixture("cp437_dos_host.zip"), box.dest, 3, nullptr), 0);
   for (const char* p : {"Gr\xc3\xb6\xc3\x9f" "e.txt", "sub/\xc3\x84rger.txt", "\xc3\x9c" "bersicht.txt"})
     EXPECT_TRUE(fs::exists(box.dest / p)) << p;
+}
+
+// Every path an extraction made below `root`, folders included.
+std::vector<std::string> PathsBelow(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(root)) paths.push_back(fs::relative(e.path(), root).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The paths a list of entry names makes: each name and the folders above it.
+std::vector<std::string> PathsOf(const std::vector<std::string>& names) {
+  std::set<std::string> paths;
+  for (std::string name : names) {
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+      paths.insert(name.substr(0, slash));
+    paths.insert(name);
+  }
+  return {paths.begin(), paths.end()};
+}
+
+// Names without the UTF-8 flag in every code page, each archive read in one
+// encoding decided from all its names: archives from other projects' test
+// suites (the names their tests expect) and Windows-like writers. Each lists and
+// extracts under its maker's names, and extraction makes no other folder.
+TEST(ZipAdapterList, NamesReadAsTheirMakersWroteThem) {
+  const fs::path outside = BRONTAL_OUTSIDE_FIXTURES;
+  const fs::path libarchive = outside / "names-libarchive";
+  const std::vector<std::pair<fs::path, std::vector<std::string>>> cases = {
+      // Windows, NTFS host, CP932: the second byte 0x5C of 表 is no separator.
+      {libarchive / "test_read_format_zip_filename_cp932.zip", {"表だよ/一覧表.txt", "表だよ/漢字.txt"}},
+      // Unix host, Russian in CP866 and in KOI8-R.
+      {libarchive / "test_read_format_zip_filename_cp866.zip", {"ПРИВЕТ", "привет"}},
+      {libarchive / "test_read_format_zip_filename_koi8r.zip", {"привет", "ПРИВЕТ"}},
+      {libarchive / "test_read_format_zip_filename_utf8_jp.zip", {"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}},
+      {libarchive / "test_read_format_zip_filename_utf8_ru.zip", {"ПРИВЕТ", "привет"}},
+      // GB18030 and Shift-JIS names side by side in one archive.
+      {outside / "names-zip2/non_utf8.zip", {"中文", "日文"}},
+      {kFixtures / "cp437_dos_host.zip", {"Übersicht.txt", "Größe.txt", "naïve café.txt", "sub/Ärger.txt"}},
+      {kFixtures / "cp850_dos_host.zip", {"Ação/SÃO PAULO.txt", "Água.txt", "ÊXITO.txt", "café.txt"}},
+      {kFixtures / "cp1252_dos_host.zip", {"Café/Grüße.txt", "naïve.txt", "España.txt", "Bob’s résumé.txt"}},
+  };
+  for (const auto& [archive, names] : cases) {
+    SCOPED_TRACE(archive.filename().string());
+    std::vector<ArchiveItem> items;
+    ASSERT_EQ(List(archive.string(), &items), 0);
+    std::vector<std::string> listed;
+    for (const ArchiveItem& item : items) listed.push_back(item.name);
+    EXPECT_EQ(listed, names);
+    Sandbox box;
+    ASSERT_EQ(Extract(archive.string(), box.dest, 3, nullptr), 0);
+    EXPECT_EQ(PathsBelow(box.dest), PathsOf(names));
+  }
+}
+
+// Deleting by the listed name finds the entry the listing showed.
+TEST(ZipAdapterList, DeleteFindsEntriesByTheirListedNames) {
+  Sandbox box;
+  const fs::path archive = box.root / "cp932.zip";
+  fs::copy_file(fs::path(BRONTAL_OUTSIDE_FIXTURES) / "names-libarchive/test_read_format_zip_filename_cp932.zip",
+                archive);
+  ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"表だよ/漢字.txt"}, nullptr), 0);
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(List(archive.string(), &items), 0);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].name, "表だよ/一覧表.txt");
+  ASSERT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"表だよ/一覧*\"", 0, nullptr), 0);
+  ASSERT_EQ(List(archive.string(), &items), 0);
+  EXPECT_TRUE(items.empty());
 }
 
 TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {

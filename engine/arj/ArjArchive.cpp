@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ArjDecoder.h"
+#include "LegacyNameDecoder.h"
 #include "LittleEndian.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
@@ -155,8 +156,8 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
 
   const std::string_view rawName = TextAt(h, nameStart, n);
   const std::string_view rawComment = TextAt(h, nameStart + rawName.size() + 1, n);
-  entry->name = ArjTextToUtf8(rawName, entry->hostOs);
-  std::replace(entry->name.begin(), entry->name.end(), '\\', '/');
+  // The name is decoded once every name of the archive is known (Walk).
+  entry->name.assign(rawName);
   entry->comment = ArjTextToUtf8(rawComment, entry->hostOs);
 
   // Extended headers: a size, the data and a CRC each, until a size of 0.
@@ -191,7 +192,35 @@ int ArjArchive::Walk() {
     next += entry.packedSize;
     entries_.push_back(std::move(entry));
   }
+  DecodeNames();
   return AR_OK;
+}
+
+namespace {
+
+NameHost HostOf(uint8_t hostOs) {
+  switch (hostOs) {
+    case kArjHostUnix: case kArjHostNext: return NameHost::Unix;
+    case kArjHostMsDos: case kArjHostOs2: case kArjHostWin95: case kArjHostWin32: return NameHost::Dos;
+    default: return NameHost::Unknown;
+  }
+}
+
+}  // namespace
+
+// One encoding for all the names, decided from all of them; "\\" separates
+// folders in the decoded text, where a double-byte character's second byte is
+// part of its character.
+void ArjArchive::DecodeNames() {
+  LegacyNameDecoder names;
+  names.Add(main_.name, HostOf(main_.hostOs));
+  for (const ArjEntry& e : entries_) names.Add(e.name, HostOf(e.hostOs));
+  const auto decode = [&names](ArjEntry& e) {
+    e.name = names.Decode(e.name, HostOf(e.hostOs));
+    std::replace(e.name.begin(), e.name.end(), '\\', '/');
+  };
+  decode(main_);
+  for (ArjEntry& e : entries_) decode(e);
 }
 
 int ArjArchive::Unpack(const ArjEntry& entry, const Sink& sink) const {

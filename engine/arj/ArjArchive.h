@@ -28,7 +28,10 @@ enum ArjFileType : uint8_t {
 
 constexpr uint8_t kArjHostMsDos = 0;
 constexpr uint8_t kArjHostUnix = 2;
+constexpr uint8_t kArjHostOs2 = 5;
 constexpr uint8_t kArjHostNext = 8;
+constexpr uint8_t kArjHostWin95 = 10;
+constexpr uint8_t kArjHostWin32 = 11;
 
 // One basic header, the main header or a file header.
 struct ArjEntry {
@@ -94,6 +97,7 @@ class ArjArchive {
   int FindMainHeader(uint64_t* offset) const;
   int ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) const;
   int Walk();
+  void DecodeNames();
   int CopyStored(const ArjEntry& entry, const Sink& sink, uint32_t* crc) const;
   int Decode(const ArjEntry& entry, const Sink& sink, uint32_t* crc) const;
 

@@ -15,9 +15,9 @@
 #include "EntryDateText.h"
 #include "EntryResults.h"
 #include "EntrySelection.h"
+#include "LegacyNameDecoder.h"
 #include "NumberTexts.h"
 #include "SafeExtract.h"
-#include "TextCodec.h"
 
 namespace {
 
@@ -141,22 +141,13 @@ class FdiSession {
   FdiContext* context_;
 };
 
-// Names not flagged as UTF-8 are in the writer's ANSI code page; Latin-1 is
-// its common part.
-std::string CabNameToUtf8(const char* raw, uint16_t attributes) {
-  std::string name(raw ? raw : "");
-  if ((attributes & kAttrUtf8Name) == 0 && !IsValidUtf8(name)) {
-    std::string decoded;
-    for (const unsigned char c : name) {
-      if (c < 0x80) {
-        decoded += static_cast<char>(c);
-      } else {
-        decoded += static_cast<char>(0xC0 | c >> 6);
-        decoded += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    name = std::move(decoded);
-  }
+// Names not flagged as UTF-8 are in the Windows writer's code page, decided
+// for the cabinet from all of them; "\\" is found in the decoded text, where a
+// double-byte character's second byte is part of its character.
+std::string CabNameToUtf8(const char* raw, uint16_t attributes, LegacyNameDecoder& names) {
+  const std::string_view stored(raw ? raw : "");
+  std::string name = (attributes & kAttrUtf8Name) != 0 ? std::string(stored)
+                                                       : names.Decode(stored, NameHost::Dos);
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
@@ -218,13 +209,16 @@ int WalkErrorResult(FdiErrorCode code) {
 }  // namespace
 
 struct CCabAdapter::Walk {
-  enum class Mode { List, Test, Extract };
+  // Names: a first walk over the headers that takes every stored name into
+  // `names`, so the walk that follows reads them all in one encoding.
+  enum class Mode { Names, List, Test, Extract };
   Mode mode = Mode::List;
   EngineHostCallback callback = nullptr;
   unsigned fileCount = 0;
   unsigned filesSeen = 0;
   EntryResults results{[this](const std::string& name, int rc) { ReportItemFailed(callback, name, rc); }};
   bool cancelled = false;
+  LegacyNameDecoder names;
 
   // Listing
   std::vector<ArchiveItem>* items = nullptr;
@@ -320,7 +314,11 @@ FdiHandle CCabAdapter::Walk::ListFile(const FdiNotification& n, const std::strin
 }
 
 FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
-  const std::string name = CabNameToUtf8(n.name, n.attributes);
+  if (mode == Mode::Names) {
+    if ((n.attributes & kAttrUtf8Name) == 0) names.Add(n.name ? n.name : "", NameHost::Dos);
+    return 0;
+  }
+  const std::string name = CabNameToUtf8(n.name, n.attributes, names);
   if (mode == Mode::List) return ListFile(n, name);
 
   const int percent = Percent();
@@ -361,7 +359,7 @@ FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
     }
   }
   output = CabOutput{};
-  return NoteEntry(rc, CabNameToUtf8(n.name, n.attributes)) ? 1 : 0;
+  return NoteEntry(rc, CabNameToUtf8(n.name, n.attributes, names)) ? 1 : 0;
 }
 
 FdiHandle CCabAdapter::OnCabinetNotify(FdiNotificationType type, FdiNotification* notification) {
@@ -399,6 +397,12 @@ int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A first walk takes in every stored name; a cabinet it cannot walk fails in
+  // the walk that follows, with its reason.
+  const Walk::Mode wanted = walk.mode;
+  walk.mode = Walk::Mode::Names;
+  FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk);
+  walk.mode = wanted;
   if (!FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk)) {
     const FdiError error = FDILastError(fdi.get());
     if (walk.results.ended()) return walk.results.result();

@@ -11,8 +11,10 @@
 #include "../operations/tests/OperationsTestSupport.h"
 #include "Accelerators.h"
 #include "AddPlan.h"
+#include "ArchiveFolderTreeCtrl.h"
 #include "ArchiveWriteLock.h"
 #include "ArchiveOperations.h"
+#include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
@@ -128,6 +130,38 @@ TEST_F(ZipWriteEndToEnd, DeleteFilesRemovesExactlyTheSelectedEntry) {
     EXPECT_EQ(list_->listing().RowCount(), left.size()) << "the archive is shown again";
   }
   EXPECT_EQ(questions, 3);
+}
+
+// Names a Japanese Windows tool wrote in CP932 show in the window as written:
+// the tree holds their one folder (no folder cut at the second byte 0x5C of
+// 表), and Delete Files removes the entry chosen by that name.
+TEST_F(ZipWriteEndToEnd, CodePageNamesShowTheirFolderAndDeleteByTheirName) {
+  const std::string archive = work_ + "cp932.zip";
+  fs::copy_file(std::string(BRONTAL_OUTSIDE_FIXTURES) + "/names-libarchive/test_read_format_zip_filename_cp932.zip",
+                archive);
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) {
+    return static_cast<int>(IDYES);
+  });
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
+  std::vector<std::string> folders;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(tree->GetRootItem(), cookie); child.IsOk();
+       child = tree->GetNextChild(tree->GetRootItem(), cookie))
+    folders.push_back(FromWx(tree->GetItemText(child)));
+  EXPECT_EQ(folders, (std::vector<std::string>{"表だよ"}));
+
+  ASSERT_EQ(frame_->OpenArchive(archive, "表だよ"), 0);
+  const ArchiveListing& listing = list_->listing();
+  auto* model = static_cast<wxDataViewVirtualListModel*>(list_->GetModel());
+  list_->UnselectAll();
+  for (size_t row = 0; row < listing.RowCount(); ++row)
+    if (listing.ColumnTextOf(row, COL_NAME).find("漢字.txt") != std::string::npos)
+      list_->Select(model->GetItem(static_cast<unsigned>(row)));
+  ASSERT_EQ(list_->SelectedRows().size(), 1u);
+  wxCommandEvent command(wxEVT_MENU, WindowCommandId(1700));
+  frame_->GetEventHandler()->ProcessEvent(command);
+  EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"表だよ/一覧表.txt"}));
 }
 
 TEST_F(ZipWriteEndToEnd, NewArchiveAnsweredYesReplacesTheFileWithOnlyTheNewFiles) {

@@ -11,7 +11,7 @@
 #include "DosTime.h"
 #include "EntrySelection.h"
 #include "LittleEndian.h"
-#include "TextCodec.h"
+#include "LegacyNameDecoder.h"
 #include "UnLha32.h"
 
 namespace {
@@ -118,6 +118,47 @@ bool HasDotDotPart(std::string_view name) {
   return false;
 }
 
+// liblhasa turns every "\\" byte of a level-0 or level-1 name into "/", also the
+// second byte of a double-byte character (表 is 0x95 0x5C in Shift-JIS). Such a
+// name is read here as stored, with its folder from extended header 2, so "\\"
+// is found only once the name is decoded.
+bool StoredLevel01Name(const LHAFileHeader& header, std::string* out) {
+  if (header.header_level > 1 || header.symlink_target != nullptr || header.raw_data_len < 24) return false;
+  const uint8_t* h = header.raw_data;
+  const size_t length = header.raw_data_len;
+  const size_t base = size_t{h[0]} + 2;
+  const size_t nameLength = h[21];
+  if (base > length || 22 + nameLength > base) return false;
+  std::string name(reinterpret_cast<const char*>(h + 22), nameLength);
+  std::string folder;
+  if (header.header_level == 1) {
+    if (base < 22 + nameLength + 5) return false;
+    size_t at = base;
+    for (size_t next = GetLe16(h + base - 2); next != 0;) {
+      if (next < 3 || at + next > length) return false;
+      if (h[at] == 0x01) name.assign(reinterpret_cast<const char*>(h + at + 1), next - 3);
+      if (h[at] == 0x02) folder.assign(reinterpret_cast<const char*>(h + at + 1), next - 3);
+      const size_t following = GetLe16(h + at + next - 2);
+      at += next;
+      next = following;
+    }
+  }
+  const auto highAndBackslash = [](const std::string& text) {
+    bool high = false, backslash = false;
+    for (const char c : text) {
+      high = high || static_cast<unsigned char>(c) >= 0x80;
+      backslash = backslash || c == '\\';
+    }
+    return high && backslash;
+  };
+  // Elsewhere liblhasa's reading is the same.
+  if (!highAndBackslash(name) && !highAndBackslash(folder)) return false;
+  std::replace(folder.begin(), folder.end(), '\xFF', '/');
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  *out = folder + name;
+  return true;
+}
+
 LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataOffset) {
   LhaMember m;
   m.index = index;
@@ -127,26 +168,25 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
   m.originalSize = header.length;
   m.wideSizes = ReadWideSizes(header, &m.packedSize, &m.originalSize);
   std::string raw;
-  if (header.path != nullptr) raw += header.path;
-  if (header.filename != nullptr) raw += header.filename;
+  if (StoredLevel01Name(header, &raw)) {
+    m.backslashSeparates = true;
+  } else {
+    if (header.path != nullptr) raw += header.path;
+    if (header.filename != nullptr) raw += header.filename;
+  }
   // MacLHA separates the folders of level-0 names with 0xFF, which no Shift-JIS
-  // or UTF-8 text contains.
+  // or UTF-8 text contains. The name is decoded once the archive's names are known.
   std::replace(raw.begin(), raw.end(), '\xFF', '/');
-  m.name = Utf8OrOemNameToUtf8(raw);
+  m.name = std::move(raw);
   const std::string stored = StoredName(header);
   if (stored.find('\0') != std::string::npos) {
-    // Refused as damage, and listed whole, each NUL as the symbol for it.
+    // Refused as damage, and listed whole: each NUL is shown as the symbol for
+    // it once the name is decoded.
     m.brokenHeader = true;
-    m.name.clear();
-    for (const char c : Utf8OrOemNameToUtf8(stored)) {
-      if (c == '\0')
-        m.name += "\u2400";
-      else
-        m.name += c;
-    }
+    m.name = stored;
   } else if (HasDotDotPart(stored)) {
     // The name as stored, so extraction confines it and says so.
-    m.name = Utf8OrOemNameToUtf8(stored);
+    m.name = stored;
   }
   m.method.assign(header.compress_method, strnlen(header.compress_method, 5));
   if (m.method == LHA_COMPRESS_TYPE_DIR) {
@@ -209,19 +249,21 @@ bool ReadEmptyFolderHeader(const LhaSource& source, uint64_t offset, uint32_t in
   }
   const uint32_t packed = GetLe32(h + 7);
   if (packed != extTotal) return false;  // an empty body, as the shape says
+  // "\\" separates folders too, once the name is decoded: it may be the second
+  // byte of a double-byte character.
   std::string path = folder + name;
-  for (char& c : path)
-    if (c == '\\' || c == '\xFF') c = '/';
+  std::replace(path.begin(), path.end(), '\xFF', '/');
   if (path.empty() || (!name.empty() && name.back() != '\\' && name.back() != '/' &&
                         name.back() != '\xFF'))
     return false;
-  if (path.back() != '/') path += '/';
+  if (path.back() != '/' && path.back() != '\\') path += '/';
 
   out = LhaMember{};
   out.index = index;
   out.headerOffset = offset;
   out.dataOffset = offset + total + extTotal;
-  out.name = Utf8OrOemNameToUtf8(path);
+  out.name = std::move(path);
+  out.backslashSeparates = true;
   out.method = LHA_COMPRESS_TYPE_DIR;
   out.kind = LhaMemberKind::Folder;
   out.headerLevel = level;
@@ -266,7 +308,6 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   const uint64_t end = offset + headerSize + packed;
   if (headerSize < 24 || end > source.Size()) return false;
   name = name.substr(0, name.find('|'));
-  std::replace(name.begin(), name.end(), '\\', '/');
   std::replace(name.begin(), name.end(), '\xFF', '/');
 
   out = LhaMember{};
@@ -275,13 +316,36 @@ bool ReadBrokenHeader(const LhaSource& source, uint64_t offset, uint32_t index, 
   out.dataOffset = end - packed;
   out.packedSize = packed;
   out.originalSize = GetLe32(h + 11);
-  out.name = Utf8OrOemNameToUtf8(name.empty() ? std::string("?") : name);
+  out.name = name.empty() ? std::string("?") : name;
+  out.backslashSeparates = true;
   out.method.assign(reinterpret_cast<const char*>(h + 2), 5);
   out.headerLevel = level;
   out.dosDateTime = level <= 1 ? GetLe32(h + 15) : UnixTimeToDosStamp(static_cast<int32_t>(GetLe32(h + 15)));
   out.modified = level <= 1 ? DosStampToUnixTime(out.dosDateTime) : static_cast<int32_t>(GetLe32(h + 15));
   out.brokenHeader = true;
   return true;
+}
+
+NameHost HostOf(uint8_t osType) {
+  switch (osType) {
+    case 'M': case 'w': case 'W': case '2': return NameHost::Dos;
+    case 'U': return NameHost::Unix;
+    default: return NameHost::Unknown;
+  }
+}
+
+// Names are stored in the writer's code page: one encoding is decided for the
+// archive from all of them. In the names read as stored "\\" separates
+// folders, found in the decoded text.
+void DecodeNames(std::vector<LhaMember>& members) {
+  LegacyNameDecoder names;
+  for (const LhaMember& m : members) names.Add(m.name, HostOf(m.osType));
+  for (LhaMember& m : members) {
+    m.name = names.Decode(m.name, HostOf(m.osType));
+    if (m.backslashSeparates) std::replace(m.name.begin(), m.name.end(), '\\', '/');
+    for (size_t at = m.name.find('\0'); at != std::string::npos; at = m.name.find('\0', at))
+      m.name.replace(at, 1, "\u2400");
+  }
 }
 
 struct ReaderDeleter {
@@ -399,6 +463,7 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     start = expected;
   }
   if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
+  DecodeNames(scan.members);
   return UNLHA_OK;
 }
 

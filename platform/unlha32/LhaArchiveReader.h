@@ -32,6 +32,7 @@ struct LhaMember {
   bool truncated = false;    // its data runs past the end of the file
   bool brokenHeader = false; // its header could not be read; only its place and name are known
   bool wideSizes = false;    // its sizes come from extended header 0x42 (64-bit)
+  bool backslashSeparates = false;  // while scanning: `name` is as stored, "\\" a separator
 
   uint64_t End() const { return dataOffset + packedSize; }
 };

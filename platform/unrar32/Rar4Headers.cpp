@@ -271,8 +271,9 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
       if (flags & 0x0200) {
         e.name = SlashName(DecodeRar4UnicodeName(rawName));
       } else {
-        e.name = SlashName(e.hostOs == 0 && !IsValidUtf8(rawName) ? Cp437ToUtf8(rawName)
-                                                                   : NameToUtf8(rawName));
+        // In the writer's code page: decoded with the archive's other names.
+        e.name = rawName;
+        e.legacyName = true;
       }
       if (type == 0x7A) {
         // The archive comment is the first comment service block.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "LegacyNameDecoder.h"
 #include "RarHeaderWalk.h"
 
 namespace {
@@ -40,7 +41,32 @@ RarVolumePlace PlaceOfRarVolume(RarVolume& volume) {
               : rar_headers::Rar4VolumePlace(volume, *start);
 }
 
-RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out) {
+namespace {
+
+NameHost HostOf(unsigned hostOs) {
+  switch (hostOs) {
+    case 0: case 1: case 2: return NameHost::Dos;  // MS-DOS, OS/2, Windows
+    case 3: case 5: return NameHost::Unix;         // Unix, BeOS
+    default: return NameHost::Unknown;
+  }
+}
+
+// Names without their UTF-16 form are in the writer's code page: one encoding
+// for the archive, decided from all of them; "\\" then separates folders.
+void DecodeLegacyNames(RarArchive& archive) {
+  LegacyNameDecoder names;
+  for (const RarEntry& e : archive.entries)
+    if (e.legacyName) names.Add(e.name, HostOf(e.hostOs));
+  for (RarEntry& e : archive.entries) {
+    if (!e.legacyName) continue;
+    e.name = names.Decode(e.name, HostOf(e.hostOs));
+    for (char& c : e.name)
+      if (c == '\\') c = '/';
+    e.legacyName = false;
+  }
+}
+
+RarScanResult ScanVolumes(RarVolumes& volumes, const std::string* password, RarArchive* out) {
   *out = RarArchive{};
   rar_headers::EntryList list(out);
   rar_headers::HeaderKeyCache cache;
@@ -65,4 +91,13 @@ RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, R
     if (!out->volume) break;
   }
   return out->headerDamage ? RarScanResult::Damaged : RarScanResult::Ok;
+}
+
+}  // namespace
+
+RarScanResult ScanRarArchive(RarVolumes& volumes, const std::string* password, RarArchive* out) {
+  const RarScanResult result = ScanVolumes(volumes, password, out);
+  // What a damaged archive still lists is named as in a sound one.
+  DecodeLegacyNames(*out);
+  return result;
 }

@@ -32,6 +32,7 @@ struct RarEncryption {
 
 struct RarEntry {
   std::string name;            // UTF-8, "/" as separator
+  bool legacyName = false;     // while scanning: `name` as stored, in the writer's code page
   bool isDirectory = false;
   uint64_t unpackedSize = 0;
   bool sizeUnknown = false;    // RAR 5 only: decode to the end of the data

@@ -33,6 +33,8 @@ class UnzipKitState {
   // every record checked.
   enum class Reading { Located, Checked };
   int Load(const std::string& path, Reading reading);
+  // The encoding of the loaded archive's unflagged names, decided once from all of them.
+  void LearnNames();
   void Unload();
   int Extract(const UnzipRequest& request);
   // Takes the entry's name for a job it hands on.
@@ -73,6 +75,10 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
   return rc;
 }
 
+void UnzipKitState::LearnNames() {
+  if (decoder_ != nullptr && directory_.names == nullptr) LearnZipNames(*volumes_, &directory_);
+}
+
 int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
   switch (request.function) {
     case UNZIP_COUNT: {
@@ -103,7 +109,10 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
         if (rc != ZK_OK) return rc;
       }
       if (listed_ >= directory_.count) return ZK_NOTHING_TO_DO;
-      if (listing_ == nullptr) listing_ = std::make_unique<ZipRecordReader>(*volumes_, directory_);
+      if (listing_ == nullptr) {
+        LearnNames();
+        listing_ = std::make_unique<ZipRecordReader>(*volumes_, directory_);
+      }
       ZipCentralEntry entry;
       const int rc = listing_->Next(decoder_, true, &entry);
       if (rc != ZK_OK) return rc;
@@ -137,6 +146,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   if (!request.testFlag && request.output == nullptr) return ZK_SYNTAX;
   int rc = Load(request.zipFile, Reading::Located);
   if (rc != ZK_OK) return rc;
+  LearnNames();
   askedPassword_.reset();
 
   // Every record is checked and the chosen entries counted before anything is

@@ -291,7 +291,7 @@ struct Placement {
 // Reads and checks the record at `pos`; its name and texts only with `withTexts`,
 // so a check of every record costs no allocation.
 int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
-                const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
+                LegacyNameDecoder* names, const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
   if (pos > size || size - pos < kCentralSize || GetLe32(data + pos) != kCentralSignature)
     return ZK_BAD_STRUCTURE;
   const uint8_t* p = data + pos;
@@ -351,7 +351,7 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   if (!unicodeName.empty() && !utf8 && IsValidUtf8(unicodeName))
     info.name = std::move(unicodeName);
   else
-    info.name = decoder != nullptr ? decoder(rawName, encoding) : std::string(rawName);
+    info.name = decoder != nullptr ? decoder(rawName, encoding, names) : std::string(rawName);
   // "\" separates folders only where the host's file system cannot hold it in
   // a name; from a Unix host it is part of the name.
   if (ZipHostUsesBackslash(info.hostSystem)) std::replace(info.name.begin(), info.name.end(), '\\', '/');
@@ -404,7 +404,8 @@ ZipRecordReader::ZipRecordReader(const ZipVolumeSet& volumes, const ZipDirectory
       start_(directory.directoryOffset),
       size_(directory.directorySize),
       shift_(directory.shift),
-      count_(directory.count) {
+      count_(directory.count),
+      names_(directory.names.get()) {
   if (directory.raw.size() == size_) {
     // The records are in memory already: the whole directory is the window.
     data_ = directory.raw.data();
@@ -440,7 +441,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
     if (!Fill(kCentralSize + size_t{GetLe16(p + 28)} + GetLe16(p + 30) + GetLe16(p + 32)))
       return ZK_UNEXPECTED_EOF;
   }
-  int rc = ParseRecord(data_, filled_, pos_, decoder, Placement{volumes_, start_, shift_},
+  int rc = ParseRecord(data_, filled_, pos_, decoder, names_, Placement{volumes_, start_, shift_},
                        withTexts, withDate, entry);
   if (rc != ZK_OK) return rc;
   entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
@@ -459,6 +460,40 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
       return ZK_BAD_STRUCTURE;
   }
   return ZK_OK;
+}
+
+int ZipRecordReader::LearnName(LegacyNameDecoder* names) {
+  if (read_ >= count_) return ZK_NOTHING_TO_DO;
+  if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
+  if (filled_ - pos_ < kCentralSize) return ZK_BAD_STRUCTURE;
+  const uint8_t* p = data_ + pos_;
+  if (GetLe32(p) != kCentralSignature) return ZK_BAD_STRUCTURE;
+  const size_t nameLength = GetLe16(p + 28), extraLength = GetLe16(p + 30);
+  const size_t recordSize = kCentralSize + nameLength + extraLength + GetLe16(p + 32);
+  if (!Fill(recordSize)) return ZK_UNEXPECTED_EOF;
+  if (filled_ - pos_ < recordSize) return ZK_BAD_STRUCTURE;
+  p = data_ + pos_;
+  const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
+  const unsigned hostSystem = p[5];
+  if ((GetLe16(p + 8) & 0x0800) == 0) {
+    ZipCentralEntry scratch;
+    std::string unicodeName;
+    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &scratch, rawName, &unicodeName);
+    if (unicodeName.empty() || !IsValidUtf8(unicodeName))
+      names->Add(rawName, hostSystem == 3 || hostSystem == 19 ? NameHost::Unix : NameHost::Dos);
+  }
+  pos_ += recordSize;
+  ++read_;
+  return ZK_OK;
+}
+
+void LearnZipNames(const ZipVolumeSet& volumes, ZipDirectory* out) {
+  out->names = std::make_shared<LegacyNameDecoder>();
+  // A damaged record ends the learning; the reading that follows reports it
+  // where it lies.
+  ZipRecordReader reader(volumes, *out);
+  for (uint64_t i = 0; i < out->count; ++i)
+    if (reader.LearnName(out->names.get()) != ZK_OK) break;
 }
 
 namespace {
@@ -554,6 +589,7 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
     out->raw.resize(static_cast<size_t>(end.directorySize));
     if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
   }
+  if (depth == Depth::Entries && decoder != nullptr) LearnZipNames(volumes, out);
   rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr,
                    withDates);
   if (rc != ZK_OK) out->count = 0;

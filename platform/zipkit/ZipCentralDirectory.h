@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LegacyNameDecoder.h"
 #include "ZipKit.h"
 
 class ZipVolumeSet;
@@ -42,9 +43,17 @@ struct ZipDirectory {
   uint64_t unpackedTotal = 0;    // of every entry, once every record was read
   bool needsLibcrypto = false;   // some entry does, once every record was read
   std::vector<uint8_t> raw;      // the central directory as stored (full reading only)
+  // The encoding of the names stored without the UTF-8 flag, decided from all
+  // of them (LearnZipNames); shared by every reader of these records.
+  std::shared_ptr<LegacyNameDecoder> names;
 };
 
-// Reads the end records and the directory. Kit codes: ZK_BAD_STRUCTURE for a file
+// Takes every record's unflagged name into `out->names`, which decides their
+// encoding; the records must be located.
+void LearnZipNames(const ZipVolumeSet& volumes, ZipDirectory* out);
+
+// Reads the end records and the directory; with a decoder, names in the
+// encoding LearnZipNames decides. Kit codes: ZK_BAD_STRUCTURE for a file
 // that is no archive or whose directory is damaged.
 // Without `withDates` the entries' date texts stay empty: an extraction shows none.
 int ReadZipDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, ZipDirectory* out,
@@ -69,6 +78,9 @@ class ZipRecordReader {
   // The next record; its name and texts only `withTexts`, its date text then
   // only `withDate`. ZK_NOTHING_TO_DO after the last.
   int Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry, bool withDate = true);
+  // The next record's stored name, when it is not flagged UTF-8 nor given by a
+  // valid Unicode path field, into `names`; the record is not checked further.
+  int LearnName(LegacyNameDecoder* names);
 
  private:
   // Holds the largest possible record; small enough to stay in the core's cache.
@@ -81,6 +93,7 @@ class ZipRecordReader {
   uint64_t size_;
   uint64_t shift_;
   uint64_t count_;
+  LegacyNameDecoder* names_;  // the directory's, for the names of Next
   uint64_t read_ = 0;
   std::unique_ptr<uint8_t[]> window_;  // unless the directory's records are in memory
   const uint8_t* data_ = nullptr;       // the window, or the records in memory

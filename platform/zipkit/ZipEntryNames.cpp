@@ -1,11 +1,15 @@
 #include "ZipEntryNames.h"
 
+#include "LegacyNameDecoder.h"
 #include "TextCodec.h"
 
-std::string DecodeZipEntryName(std::string_view raw, ZipNameEncoding encoding) {
-  // Bytes that are no UTF-8 are kept as they are: on Linux they are a file name.
-  if (encoding != ZipNameEncoding::Oem) return std::string(raw);
-  return Cp437ToUtf8(raw);
+std::string DecodeZipEntryName(std::string_view raw, ZipNameEncoding encoding,
+                               LegacyNameDecoder* names) {
+  if (encoding == ZipNameEncoding::Utf8) return std::string(raw);
+  const NameHost host = encoding == ZipNameEncoding::Native ? NameHost::Unix : NameHost::Dos;
+  if (names != nullptr) return names->Decode(raw, host);
+  // Without the archive's other names: the format's own legacy code page.
+  return IsValidUtf8(raw) ? std::string(raw) : Cp437ToUtf8(raw);
 }
 
 bool ZipHostUsesBackslash(unsigned hostSystem) {

@@ -7,10 +7,10 @@
 
 #include "ZipKit.h"
 
-// UTF-8 as flagged; a name from a Unix host as the file system's bytes it is
-// (today UTF-8; other bytes kept as they are, so it extracts to the same name);
-// any other name in the format's legacy code page, CP437.
-std::string DecodeZipEntryName(std::string_view raw, ZipNameEncoding encoding);
+// UTF-8 as flagged; any other name in the encoding `names` decided for the
+// archive from all of its unflagged names (LearnZipNames).
+std::string DecodeZipEntryName(std::string_view raw, ZipNameEncoding encoding,
+                               LegacyNameDecoder* names);
 
 // Whether the host that made an entry separates folders with "\" (MS-DOS,
 // OS/2, Windows file systems, where it cannot be part of a name).

@@ -699,10 +699,13 @@ bool ListedNames(const ZipRequest& r, std::vector<std::string>* names) {
   ZipVolumeSet volumes;
   ZipDirectory directory;
   if (volumes.Open(r.zipFile) != ZK_OK || LocateZipRecords(volumes, &directory) != ZK_OK) return false;
+  // In the one encoding the listing decides for the archive's unflagged names.
+  LearnZipNames(volumes, &directory);
   ZipRecordReader reader(volumes, directory);
+  const ZipNameDecoder decoder = r.nameDecoder != nullptr ? r.nameDecoder : &DecodeZipEntryName;
   ZipCentralEntry entry;
   int rc;
-  while ((rc = reader.Next(r.nameDecoder, true, &entry, false)) == ZK_OK) names->push_back(entry.info.name);
+  while ((rc = reader.Next(decoder, true, &entry, false)) == ZK_OK) names->push_back(entry.info.name);
   return rc == ZK_NOTHING_TO_DO;
 }
 
@@ -716,27 +719,26 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
     // Names as the listing gives them: "/" between folders, a folder with its "/".
     for (const auto& name : r.items) exact.push_back(name);
     std::sort(exact.begin(), exact.end());
-    if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
   }
+  if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
   int deleted = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* name = zip_get_name(za, index, 0);
     if (name == nullptr) continue;
-    bool named = false;
-    if (!r.exactNames) {
-      named = spec.Matches(name);
-    } else if (!listed.empty()) {
-      named = std::binary_search(exact.begin(), exact.end(), listed[index]);
+    // Entries are matched by the names the listing shows; "\" separates folders
+    // only in names from hosts whose file systems cannot hold it.
+    std::string shown;
+    if (!listed.empty()) {
+      shown = listed[index];
     } else {
-      // "\" separates folders only in names from hosts whose file systems cannot hold it.
-      std::string shown = name;
+      shown = name;
       zip_uint8_t host = ZIP_OPSYS_UNIX;
       zip_uint32_t attributes = 0;
       if (zip_file_get_external_attributes(za, index, 0, &host, &attributes) == 0 && ZipHostUsesBackslash(host))
         std::replace(shown.begin(), shown.end(), '\\', '/');
-      named = std::binary_search(exact.begin(), exact.end(), shown);
     }
+    const bool named = r.exactNames ? std::binary_search(exact.begin(), exact.end(), shown) : spec.Matches(shown);
     if (named) {
       zip_delete(za, index);
       ++deleted;

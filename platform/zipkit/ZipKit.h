@@ -130,10 +130,13 @@ using ZipFailureProc = void (*)(const char* name, int code, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
 // false when the user gives none.
 using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
-// How a stored name (or comment) is to be read: UTF-8 by the archive's flag;
-// native for names made on Unix hosts (UTF-8 when valid, else CP437); OEM (CP437).
+class LegacyNameDecoder;
+// How a stored name is to be read: UTF-8 by the archive's flag; else in the
+// encoding decided for the archive's unflagged names (`names`), weighed by the
+// host that made it: native for Unix hosts, OEM for DOS and Windows ones.
 enum class ZipNameEncoding { Utf8, Native, Oem };
-using ZipNameDecoder = std::string (*)(std::string_view raw, ZipNameEncoding encoding);
+using ZipNameDecoder = std::string (*)(std::string_view raw, ZipNameEncoding encoding,
+                                       LegacyNameDecoder* names);
 
 enum UnzipFunction : int {
   UNZIP_COUNT = 1,         // count the entries and start a listing

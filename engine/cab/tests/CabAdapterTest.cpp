@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,23 @@ TEST_F(CabAdapterTest, MatchesCabextractOnGoodCabinets) {
 
 // Damaged and hostile cabinets: no crash, no hang; where cabextract fails the test,
 // ours fails too and never reports success.
+// Names in the Windows writer's code page (here CP932) list and extract as
+// written: the second byte 0x5C of 表 is part of its character, no separator.
+TEST_F(CabAdapterTest, NamesInTheWritersCodePageKeepTheirFolders) {
+  const fs::path cabinet =
+      fs::path(BRONTAL_OUTSIDE_FIXTURES) / "names-libarchive/test_read_format_cab_filename_cp932.cab";
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(cab.List(cabinet, items, &Host::Callback), AR_OK);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "表だよ/漢字.txt");
+  EXPECT_EQ(items[1].name, "表だよ/一覧表.txt");
+  ASSERT_EQ(cab.Extract(Request(cabinet, 3)), AR_OK);
+  std::vector<std::string> made;
+  for (const auto& e : fs::recursive_directory_iterator(Dest())) made.push_back(fs::relative(e.path(), Dest()).string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"表だよ", "表だよ/一覧表.txt", "表だよ/漢字.txt"}));
+}
+
 TEST_F(CabAdapterTest, DamagedCabinetsFailCleanly) {
   ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   for (const auto& entry : fs::directory_iterator(kOutside)) {

@@ -334,19 +334,61 @@ TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) 
   EXPECT_EQ(ReadText(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
 }
 
-TEST_F(LhaHandlerTest, NamesNotInUtf8AreDecodedFromShiftJisElseCp437) {
+// An archive's names are read in one encoding, decided from all of them: a
+// Japanese one in Shift-JIS, where the second byte 0x5C of "表" is no
+// separator, a Western one in Latin-1, and UTF-8 as it is.
+TEST_F(LhaHandlerTest, NamesOfAnArchiveAreReadInOneEncoding) {
+  struct Case {
+    std::vector<std::string> stored;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"\x83\x65\x83\x58\x83\x67.txt", "\x95\x5c.txt", "readme.txt"}, {"テスト.txt", "表.txt", "readme.txt"}},
+      {{"M\xe4rchen.txt", "\xc4rger.txt"}, {"Märchen.txt", "Ärger.txt"}},
+      {{"caf\xc3\xa9.txt"}, {"café.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& name : c.stored) {
+      const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
+      bytes.append(member.begin(), member.end());
+    }
+    bytes += '\0';
+    WriteFile(archive_, bytes);
+    EXPECT_EQ(Names(List()), c.shown);
+    const fs::path out = scratch_.path() / "out";
+    fs::remove_all(out);
+    EXPECT_EQ(Extract(out), AR_OK);
+    for (const std::string& name : c.shown) EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(c.shown.size()));
+  }
+}
+
+// Level-0 headers of a DOS LHA: "\\" separates folders, but the second byte
+// 0x5C of 表 in Shift-JIS is part of its character.
+TEST_F(LhaHandlerTest, Level0ShiftJisNamesKeepTheirBackslashBytes) {
   std::string bytes;
-  for (const char* name : {"\x83\x65\x83\x58\x83\x67.txt", "\x80t\xe9.txt", "caf\xc3\xa9.txt"}) {
-    const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, {}, 0, 0644, false);
-    bytes.append(member.begin(), member.end());
+  for (const std::string name : {"\x95\x5c\\\x8a\xbf\x8e\x9a.txt", "\x95\x5c.txt"}) {
+    // Sizes 0, a DOS time, the archive attribute, level 0.
+    std::string h = "  -lh0-" + std::string(8, '\0') + std::string("\x00\x00\x21\x52\x20\x00", 6);
+    h += static_cast<char>(name.size());
+    h += name;
+    h += std::string(2, '\0');  // CRC-16 of no data
+    h[0] = static_cast<char>(h.size() - 2);
+    unsigned sum = 0;
+    for (size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
+    h[1] = static_cast<char>(sum);
+    bytes += h;
   }
   bytes += '\0';
   WriteFile(archive_, bytes);
-  EXPECT_EQ(Names(List()), (std::vector<std::string>{"\u30c6\u30b9\u30c8.txt", "\u00c7t\u0398.txt",
-                                                   "caf\u00e9.txt"}));
+  EXPECT_EQ(Names(List()), (std::vector<std::string>{"表/漢字.txt", "表.txt"}));
   const fs::path out = scratch_.path() / "out";
   EXPECT_EQ(Extract(out), AR_OK);
-  EXPECT_TRUE(fs::exists(out / "\u30c6\u30b9\u30c8.txt"));
+  EXPECT_TRUE(fs::is_regular_file(out / "表/漢字.txt"));
+  EXPECT_TRUE(fs::is_regular_file(out / "表.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
 }
 
 TEST_F(LhaHandlerTest, CutAndAlteredCopiesFailCleanly) {

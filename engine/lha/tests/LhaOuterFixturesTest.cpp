@@ -3,6 +3,9 @@
 // archives never write outside the destination.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -141,3 +144,27 @@ TEST(LhaOuterFixtures, HostileArchivesStayInsideTheDestination) {
 }
 
 }  // namespace
+
+// Names in Shift-JIS from a DOS host list and extract as written (libarchive's
+// fixture; the second byte 0x5C of 表 is part of its character).
+TEST(LhaOuterFixtures, ShiftJisNamesReadAsWritten) {
+  const fs::path archive =
+      fs::path(BRONTAL_OUTSIDE_FIXTURES) / "names-libarchive/test_read_format_lha_filename_cp932.lzh";
+  auto handler = MakeHandler();
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(handler->List(archive.string(), items, nullptr), AR_OK);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "漢字.txt");
+  EXPECT_EQ(items[1].name, "表.txt");
+  const fs::path dest = fs::temp_directory_path() / ("lha-names-" + std::to_string(getpid()));
+  ExtractRequest request;
+  request.archivePath = archive.string();
+  request.destination = dest.string();
+  request.overwriteMode = 3;
+  EXPECT_EQ(handler->Extract(request), AR_OK);
+  std::vector<std::string> made;
+  for (const auto& e : fs::recursive_directory_iterator(dest)) made.push_back(fs::relative(e.path(), dest).string());
+  std::sort(made.begin(), made.end());
+  fs::remove_all(dest);
+  EXPECT_EQ(made, (std::vector<std::string>{"漢字.txt", "表.txt"}));
+}
