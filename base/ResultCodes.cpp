@@ -87,7 +87,10 @@ int WorseResult(int current, int next) {
 }
 
 std::string ArchiveResultText(int code, int archiveType) {
-  const ArchiveTypeRow* kind = FindArchiveTypeByCode(archiveType);
+  // Every kind of the table, those opened only when asked (CHM) too.
+  const ArchiveTypeRow* kind = nullptr;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable())
+    if (row.code == archiveType) kind = &row;
   if (kind == nullptr || kind->zipAdapter) return ExtractionErrorText(code);
   const std::string name = kind->shortName;
   if (code == AR_UNEXPECTED_EOF) return "Unexpected end of " + name + " archive";
