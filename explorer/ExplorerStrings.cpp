@@ -160,6 +160,7 @@ const StringTableEntry kEntries[] = {
     {8771, "No errors reported during testing '%s'! Every entry was read to its end; this type of archive "
            "keeps no CRC to check the data against."},
     {8772, "No errors reported! All Selected Files Added to '%s' WITHOUT encryption (no password was given)."},
+    {8773, "ZIP properties could not be saved! %s"},
     {8125, "Adding cancelled: no password was given for the chosen encryption. Nothing was added."},
     // The archive file commands, the favourites and their dialogs.
     {137, "Copy ZIP File '%s' to:"},

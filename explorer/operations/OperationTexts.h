@@ -53,6 +53,7 @@ enum OperationTextId : unsigned {
   TXT_GZIP_FILES_WRITTEN = 8770,
   TXT_TEST_OK_NO_CRC = 8771,
   TXT_ADDED_UNENCRYPTED = 8772,
+  TXT_COMMENT_NOT_SAVED_BECAUSE = 8773,
 };
 
 // The text of an operation result: the extraction error table for 0 and above
