@@ -67,6 +67,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "This archive is a split set: it is read but not changed. Extract it and make a new one to change it",
     "This is a later volume of a set whose first volume is missing: put the first volume beside it",
     "File name too long: the destination's file system does not take a name or path this long",
+    "Permission denied: this user may not read or write that file or folder",
 };
 
 int Severity(int code) {

@@ -39,10 +39,11 @@ enum ArchiveResult : int {
   AR_SPLIT_SET_READ_ONLY = 60,
   AR_FIRST_VOLUME_MISSING = 61,   // a later volume opened alone; the failure report names the first
   AR_NAME_TOO_LONG = 62,          // the destination's file system refuses a name or path this long
-  AR_LAST_CODE = AR_NAME_TOO_LONG,
+  AR_PERMISSION_DENIED = 63,      // the file system's permissions refuse this user
+  AR_LAST_CODE = AR_PERMISSION_DENIED,
 };
 
-// The fixed text of a result code: codes 0..62 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..63 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

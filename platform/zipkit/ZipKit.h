@@ -35,7 +35,11 @@ enum ZipKitResult : int {
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
+  ZK_PERMISSION_DENIED = 63,         // the file system's permissions refuse this user
 };
+
+// The kit's code for a failed open of a file or folder (an errno).
+int ZipKitCodeOfOpenError(int systemError);
 
 // Attribute bits of an entry description.
 enum ZipEntryAttribute : uint32_t {
