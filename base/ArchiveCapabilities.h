@@ -30,6 +30,9 @@ struct ArchiveCapabilities {
   bool readsSplit = false;
   bool storesFolders = false;
   bool holdsOneFile = false;
+  // Each entry's data carries a CRC that testing checks; without one (TAR, CHM)
+  // a test can only read every entry to its end.
+  bool checksEntryData = true;
   // A new archive can take the place of an existing file by itself, once complete;
   // other writers add to what is there.
   bool replacesByItself = false;

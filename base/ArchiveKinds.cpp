@@ -37,6 +37,7 @@ ArchiveCapabilities Tar() {
   ArchiveCapabilities caps = ReadOnly();
   caps.canAdd = caps.canDelete = true;
   caps.storesFolders = true;
+  caps.checksEntryData = false;  // a header checksum only
   caps.methods = {"Store"};
   // One empty record of twenty blocks.
   caps.emptySize = 10240;
@@ -82,6 +83,13 @@ ArchiveCapabilities Rar() {
   caps.canReadComment = true;
   caps.readsEncrypted = true;
   caps.readsSplit = true;
+  return caps;
+}
+
+// A help file stores no checksum at all.
+ArchiveCapabilities Chm() {
+  ArchiveCapabilities caps = ReadOnly();
+  caps.checksEntryData = false;
   return caps;
 }
 
@@ -151,7 +159,7 @@ const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
        .shortName = "RAR", .description = "Rar Archive", .openGroup = "RAR Files", .capabilities = Rar()},
       // Opened when asked to; a file that merely ends in .chm is not taken for one.
       {.code = ARCHIVE_CHM, .extension = ".chm", .shortName = "CHM", .description = "Compiled Help",
-       .signature = "ITSF", .knownByExtension = false, .openGroup = "CHM Files", .capabilities = ReadOnly()},
+       .signature = "ITSF", .knownByExtension = false, .openGroup = "CHM Files", .capabilities = Chm()},
   };
   return table;
 }

@@ -10,6 +10,22 @@ bool EntryResults::EndsRun(int rc) {
          rc == AR_OUT_OF_MEMORY;
 }
 
+namespace {
+
+// Failures held for telling in order: out of order only by the entries in
+// flight at once, so a few are enough; past that the earliest is told.
+constexpr size_t kMostHeld = 1024;
+
+}  // namespace
+
+EntryResults::~EntryResults() { TellHeld(); }
+
+void EntryResults::TellHeld() {
+  for (const auto& [entry, failure] : held_)
+    if (teller_) teller_(failure.first, failure.second);
+  held_.clear();
+}
+
 bool EntryResults::Note(const std::string& name, int rc) { return NoteAt(UINT64_MAX, name, rc); }
 
 std::string ShownEntryName(std::string_view name) {
@@ -28,8 +44,20 @@ bool EntryResults::NoteAt(uint64_t entry, const std::string& name, int rc) {
   const bool stopped = rc == AR_CANCELLED || rc == AR_APP_CANCELLED;
   if (rc != AR_OK && rc != AR_SKIPPED && !stopped) {
     const std::string shown = ShownEntryName(name);
-    if (failed_++ == 0) firstFailed_ = shown;
-    if (teller_) teller_(shown, rc);
+    if (failed_++ == 0 || entry < firstFailedEntry_) {
+      firstFailed_ = shown;
+      firstFailedEntry_ = entry;
+    }
+    if (entry == UINT64_MAX) {
+      if (teller_) teller_(shown, rc);
+    } else {
+      held_.emplace(entry, std::make_pair(shown, rc));
+      if (held_.size() > kMostHeld) {
+        const auto earliest = held_.begin();
+        if (teller_) teller_(earliest->second.first, earliest->second.second);
+        held_.erase(earliest);
+      }
+    }
   }
   if (EndsRun(rc)) {
     // The run ends with the reason it ended, whatever failed before.

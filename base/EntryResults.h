@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "EngineHostCallback.h"
 
@@ -26,12 +28,20 @@ class EntryResults {
 
   explicit EntryResults(EngineHostCallback callback);
   explicit EntryResults(Teller teller) : teller_(std::move(teller)) {}
+  // Tells what is still held.
+  ~EntryResults();
+  EntryResults(const EntryResults&) = delete;
+  EntryResults& operator=(const EntryResults&) = delete;
 
   // Records one entry's result, told in entry order; false when the run must end here.
   bool Note(const std::string& name, int rc);
   // The same for results told out of entry order (by workers): of results as
-  // bad, the one of the earliest entry is kept, as if told in order.
+  // bad, the one of the earliest entry is kept, as if told in order, and the
+  // failures are held and told in entry order (TellHeld, or at the end), so the
+  // first one a host names is the first in the archive with its own reason.
   bool NoteAt(uint64_t entry, const std::string& name, int rc);
+  // Tells the held failures, in entry order.
+  void TellHeld();
   // Records a result that belongs to no one entry (damage between entries).
   void NoteArchive(int rc);
 
@@ -51,4 +61,6 @@ class EntryResults {
   bool ended_ = false;
   size_t failed_ = 0;
   std::string firstFailed_;
+  uint64_t firstFailedEntry_ = UINT64_MAX;
+  std::map<uint64_t, std::pair<std::string, int>> held_;
 };

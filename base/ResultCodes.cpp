@@ -68,6 +68,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "This is a later volume of a set whose first volume is missing: put the first volume beside it",
     "File name too long: the destination's file system does not take a name or path this long",
     "Left out: the archive cannot hold this kind of file (a named pipe, a socket, a device) or this name",
+    "Permission denied: this user may not read or write that file or folder",
 };
 
 int Severity(int code) {
@@ -88,7 +89,10 @@ int WorseResult(int current, int next) {
 }
 
 std::string ArchiveResultText(int code, int archiveType) {
-  const ArchiveTypeRow* kind = FindArchiveTypeByCode(archiveType);
+  // Every kind of the table, those opened only when asked (CHM) too.
+  const ArchiveTypeRow* kind = nullptr;
+  for (const ArchiveTypeRow& row : ArchiveTypeTable())
+    if (row.code == archiveType) kind = &row;
   if (kind == nullptr || kind->zipAdapter) return ExtractionErrorText(code);
   const std::string name = kind->shortName;
   if (code == AR_UNEXPECTED_EOF) return "Unexpected end of " + name + " archive";

@@ -75,6 +75,7 @@ std::string RandomTempName() {
 
 int WriteErrorCode(int err) {
   if (err == ENOSPC || err == EDQUOT) return AR_DISK_FULL;
+  if (err == EACCES || err == EPERM) return AR_PERMISSION_DENIED;
   return err == ENAMETOOLONG ? AR_NAME_TOO_LONG : AR_CANNOT_CREATE_OUTPUT;
 }
 

@@ -1,6 +1,8 @@
 #include "ArchiveBench.h"
 
+#include "ArchivePathKind.h"
 #include "DynaZipCommand.h"
+#include "ResultCodes.h"
 #include "ItemFailures.h"
 
 #include <fcntl.h>
@@ -276,9 +278,10 @@ int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
 }
 
 // An archive the command reads must open; otherwise its name and the file
-// system's reason, not a back end's code for an unexpected failure. Never
-// waits on a pipe: what is no file is refused with its reason further on.
+// system's reason, not a back end's code for an unexpected failure. What is no
+// file (a pipe, a device) is never opened: it is refused with its reason further on.
 bool ArchiveOpens(const std::string& path) {
+  if (RefuseNonFileArchivePath(path) != AR_OK) return true;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     ::close(fd);

@@ -1,6 +1,7 @@
 #include "ArchiveOperations.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "AddFilesSimpleDlg.h"
 #include "ArchiveCapabilities.h"
@@ -91,7 +92,7 @@ bool StoredEncryption(const OperationContext& context, int type, AddEncryption* 
   ask.OfferKindsOf(type);
   if (ask.ShowModal() != wxID_OK) return false;
   StoreEncryptionChoice(context, ask);
-  *encryption = {ask.GetEncryptionKind(), ask.GetPassword()};
+  *encryption = {ask.GetEncryptionKind(), ask.GetPassword(), ask.GetEncryptionKind() == ENC_NONE};
   return true;
 }
 
@@ -240,6 +241,7 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
   if (!folder.empty()) host_.ShowStatus(useLast ? TXT_ADD_LAST_FOLDER : TXT_ADD_FOLDER, folder);
   const int addType = NormalizeAddType(context.archiveType, type);
   AddSelection selection;
+  std::optional<AddEncryption> declined;  // encryption ticked, then no password given
   if (simpleDialog) {
     CAddFilesSimpleDlg dialog(context.window, title, preselected, startFolder);
     if (dialog.ShowModal() != wxID_OK) {
@@ -264,12 +266,13 @@ int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDia
         return 2;
       }
       StoreEncryptionChoice(context, ask);
+      if (ask.GetEncryptionKind() == ENC_NONE) declined = AddEncryption{ENC_NONE, {}, true};
     }
   }
   if (context.settings) context.settings->SetDefaultFolder(2, useLast, &selection.folder);
   AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
   options.replaceArchive = replace;
-  AddChosenFiles(context, archive, addType, std::move(selection), options, nullptr);
+  AddChosenFiles(context, archive, addType, std::move(selection), options, declined ? &*declined : nullptr);
   return 1;
 }
 

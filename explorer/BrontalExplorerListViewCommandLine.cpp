@@ -4,6 +4,7 @@
 #include "BrontalExplorerListView.h"
 #include "CommandLineNames.h"
 #include "EarlyListing.h"
+#include "FailedOpen.h"
 #include "FileFacts.h"
 #include "InPlaceListFile.h"
 #include "ListViewHost.h"
@@ -48,7 +49,11 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
   const std::string proposed = ProposedArchiveName(path);
   if (file_facts::ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
     bool accepted = false;
-    if (host_.openArchive(path, "", &accepted) == 0 || accepted) return 0;
+    const int rc = host_.openArchive(path, "", &accepted);
+    if (rc == 0 || accepted || !OffersAddingAfterFailedOpen(path, rc)) {
+      early_listing::Drop();
+      return 0;
+    }
     ShowUnableToProcess(host_.window, path);
   }
   early_listing::Drop();

@@ -2,6 +2,7 @@
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "ArchiveOperations.h"
+#include "FailedOpen.h"
 #include "FileFacts.h"
 #include "FolderTrees.h"
 #include "TempFileList.h"
@@ -16,7 +17,9 @@ void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>
       IsSupportedArchiveExtension(paths[0])) {
     bool accepted = false;
     // Yes at the could-not-load box ends the drop; No adds the file as it is.
-    if (host_.openArchive(paths[0], "", &accepted) == 0 || accepted) return;
+    // An archive of a kind the suite reads is never added as a file.
+    const int rc = host_.openArchive(paths[0], "", &accepted);
+    if (rc == 0 || accepted || !OffersAddingAfterFailedOpen(paths[0], rc)) return;
   }
   for (size_t i = 0; i < paths.size(); ++i) AddPathToAddLists(droppedPaths_, paths[i], static_cast<int>(i));
   if (droppedPaths_.empty()) return;

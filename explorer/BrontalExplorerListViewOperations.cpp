@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "MyResizePropSheet.h"
 #include "OperationOptions.h"
+#include "OperationTexts.h"
 #include "PathTexts.h"
 #include "SettingsBridge.h"
 #include "SettingsSheet.h"
@@ -198,7 +199,11 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   options->SetHelpTopic("explorer sett_compressionpage.html");
   sheet.AddPage(options, "Compression && Encryption");
   TrackSettingsPages(sheet);
-  if (sheet.DoModal() != wxID_OK) return 1;
+  if (sheet.DoModal() != wxID_OK) {
+    // The status of an earlier operation would otherwise seem to speak of this drop.
+    host_.sayStatus(TXT_USER_CANCELED, nullptr, -1);
+    return 1;
+  }
   // What the page showed becomes the add options; a password typed there serves
   // this add only. An unseen page leaves the stored choice, session password included.
   if (options->visited()) options->OnOK(settings);

@@ -156,6 +156,11 @@ const StringTableEntry kEntries[] = {
     {8124, "Encryption is chosen but no password was given. Nothing was added."},
     {8126, "Please wait, extracting to '%s'..."},
     {8127, "Please wait, adding files to '%s'..."},
+    {8770, "No errors reported! Each file was compressed into a .gz file of its own: %s"},
+    {8771, "No errors reported during testing '%s'! Every entry was read to its end; this type of archive "
+           "keeps no CRC to check the data against."},
+    {8772, "No errors reported! All Selected Files Added to '%s' WITHOUT encryption (no password was given)."},
+    {8773, "ZIP properties could not be saved! %s"},
     {8125, "Adding cancelled: no password was given for the chosen encryption. Nothing was added."},
     // The archive file commands, the favourites and their dialogs.
     {137, "Copy ZIP File '%s' to:"},

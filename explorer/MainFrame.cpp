@@ -28,6 +28,7 @@
 #include "DesktopActions.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
+#include "FailedOpen.h"
 #include "FileAssociations.h"
 #include "FileFacts.h"
 #include "ListViewHost.h"
@@ -390,8 +391,10 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   const std::string said = LoadString(listView_->WasStopRequested() ? 141 : 568);
   ShowStatusText(said);
   if (!listView_->WasStopRequested()) {
-    CWarnMessageBoxOnOff warning(545, 546, "ZIPFileCouldNotLoad", this,
-                                 path_text::GetFileNamePart(path), false);
+    const FailedOpenTexts texts = DescribeFailedOpen(path, rc);
+    CWarnMessageBoxOnOff warning(texts.heading, texts.message, "ZIPFileCouldNotLoad", this, false);
+    // Nothing to decide about a file that will not be offered for adding.
+    if (!OffersAddingAfterFailedOpen(path, rc)) warning.ShowOkOnly();
     accepted = warning.DoModal() == IDOK;
   }
   if (warningAccepted != nullptr) *warningAccepted = accepted;

@@ -126,7 +126,7 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   CInPlaceApp::HideProgress();
   if (rc != 0) {
     if (!IsCancelResult(rc))
-      ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(ExtractionErrorText(rc)),
+      ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc)),
                      LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }

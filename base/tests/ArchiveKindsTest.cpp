@@ -128,6 +128,8 @@ TEST(ArchiveResultText, DamageTextsNameTheArchivesOwnKind) {
   } const cases[] = {
       {AR_UNEXPECTED_EOF, ARCHIVE_TAR, "Unexpected end of TAR archive"},
       {AR_BAD_STRUCTURE, ARCHIVE_CAB, "CAB archive structure invalid"},
+      // A help file is opened only when asked to, and is still no zip file.
+      {AR_UNEXPECTED_EOF, ARCHIVE_CHM, "Unexpected end of CHM archive"},
       {AR_BAD_STRUCTURE, ARCHIVE_ZIP, "Zip file structure invalid"},
       {AR_BAD_CRC, ARCHIVE_LHA, "Bad CRC"},
       {AR_NAME_TOO_LONG, ARCHIVE_TAR,

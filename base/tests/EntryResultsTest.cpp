@@ -46,13 +46,23 @@ TEST(EntryResults, FailuresAreToldAndTheRunGoesOnUnlessNothingLaterCanWork) {
   }
 }
 
+// Workers finish entries out of order: the host still hears the failures in
+// the archive's order, each with its own reason, so the first it names is the
+// first in the archive.
 TEST(EntryResults, OfResultsAsBadTheEarliestEntrysIsKeptWhateverOrderTheyCome) {
-  EntryResults results(EntryResults::Teller{});
-  results.NoteAt(7, "late", AR_BAD_STRUCTURE);
-  results.NoteAt(2, "early", AR_BAD_CRC);
-  results.NoteAt(1, "earliest", AR_SKIPPED);  // a skip is not as bad
-  EXPECT_EQ(results.result(), AR_BAD_CRC);
-  EXPECT_EQ(results.firstFailed(), "late") << "the first told";
+  std::vector<std::pair<std::string, int>> told;
+  {
+    EntryResults results([&told](const std::string& name, int rc) { told.emplace_back(name, rc); });
+    results.NoteAt(7, "late", AR_BAD_STRUCTURE);
+    results.NoteAt(2, "early", AR_BAD_CRC);
+    results.NoteAt(1, "earliest", AR_SKIPPED);  // a skip is not as bad
+    results.NoteAt(0, "first", AR_NAME_TOO_LONG);
+    EXPECT_EQ(results.result(), AR_NAME_TOO_LONG) << "the earliest entry's";
+    EXPECT_EQ(results.firstFailed(), "first");
+  }
+  const std::vector<std::pair<std::string, int>> inOrder = {
+      {"first", AR_NAME_TOO_LONG}, {"early", AR_BAD_CRC}, {"late", AR_BAD_STRUCTURE}};
+  EXPECT_EQ(told, inOrder);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(EntrySelection, FoldersExactNamesAndCase) {
 TEST(ResultCodes, TextsAndWorstResult) {
   EXPECT_STREQ(ExtractionErrorText(0), "Success");
   EXPECT_STREQ(ExtractionErrorText(39), "Bad CRC");
+  EXPECT_EQ(std::string(ExtractionErrorText(AR_PERMISSION_DENIED)).rfind("Permission denied", 0), 0u);
   EXPECT_STREQ(ExtractionErrorText(77), ExtractionErrorText(1));
   EXPECT_EQ(WorseResult(AR_OK, AR_SKIPPED), AR_SKIPPED);
   EXPECT_EQ(WorseResult(AR_BAD_CRC, AR_OK), AR_BAD_CRC);

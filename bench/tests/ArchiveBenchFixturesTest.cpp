@@ -148,8 +148,8 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
        {"a.txt", "c.txt"}},
       // A sparse map that cannot be read: the member is not made, nothing fills the disk.
       {kGzipTar / "tar_sparse_bad_map.tar", 3, {"note.txt"}, 3, 3, {"note.txt"}},
-      // Not a gzip header after the magic: nothing to list.
-      {kGzipTar / "gzip_garbage_after_magic.gz", -1, {}, -1, -1, {}},
+      // Not a gzip header after the magic: nothing to list, a damaged GZIP file.
+      {kGzipTar / "gzip_garbage_after_magic.gz", 3, {}, 3, 3, {}},
       // A sound header over garbage: listed without the trailer's size, and reported.
       {kGzipTar / "gzip_garbage_after_header.gz", 3, {"gzip_garbage_after_header"}, 3, 3, {}},
       // Numbers as GNU tar reads them: no terminator, base-256, times past 2038 or

@@ -2,6 +2,7 @@
 // cannot do what was asked, or did it otherwise than the names said: the
 // reason in words, promptly, never a hang or a bare code.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,10 +85,17 @@ TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
           {"add", path, file}, {"list", path}, {"test", path}, {"extract", path, out}, {"delete", path, "a.txt"}};
       for (const auto& command : commands) {
         SCOPED_TRACE(std::string(name) + " as a " + kind.kind + ": " + command[0]);
+        // The kernel tells every open of the path: a pipe is never opened at all.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
         const Outcome outcome = RunBench(command);
         ASSERT_TRUE(outcome.status) << "still running";
         EXPECT_EQ(outcome.exitCode(), 1);
         EXPECT_NE(outcome.err.find(kind.reason), std::string::npos) << outcome.err;
+        char event[sizeof(inotify_event) + 256];
+        if (std::string(kind.kind) == "pipe") EXPECT_LT(read(watch, event, sizeof event), 0) << "opened";
+        close(watch);
       }
     }
     EXPECT_TRUE(fs::is_fifo(path)) << "left as it was";
@@ -126,6 +134,30 @@ TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
     EXPECT_EQ(outcome.exitCode(), 1);
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("not supported"), std::string::npos) << outcome.err;
+  }
+}
+
+// What a file that does not open really is: an empty .gz is a cut GZIP file,
+// not a type the suite does not read, and a later volume called as a first
+// volume would be is never named as its own missing first volume.
+TEST(BenchReasons, AFileThatDoesNotOpenIsNamedForWhatItIs) {
+  Scratch scratch;
+  std::ofstream(scratch / "empty.gz").flush();
+  const std::string later = scratch.Copy(kOutside / "rar-rarfile/rar3-vols.part2.rar", "set.rar");
+  const struct {
+    std::vector<std::string> command;
+    std::string reason, untrue;
+  } cases[] = {
+      {{"list", (scratch / "empty.gz").string()}, "Unexpected end of GZ archive", "not supported"},
+      {{"test", (scratch / "empty.gz").string()}, "Unexpected end of GZ archive", "not supported"},
+      {{"list", later}, "later volume", "'set.rar'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+    const Outcome outcome = RunBench(c.command);
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(c.untrue), std::string::npos) << outcome.err;
   }
 }
 

@@ -180,7 +180,7 @@ TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
       rc = Extract(archive, dest, nullptr);
     }
     chmod((dest / "locked").c_str(), 0755);
-    EXPECT_EQ(rc, AR_CANNOT_CREATE_OUTPUT);
+    EXPECT_EQ(rc, AR_PERMISSION_DENIED) << "the cause, not a read-only destination";
     EXPECT_TRUE(fs::is_empty(dest / "locked")) << "a file or a temporary file was left";
     size_t written = 0;
     for (const auto& e : entries) {
@@ -372,7 +372,7 @@ TEST(ZipParallelAdd, AFileThatCannotBeReadIsLeftOutAlikeOnOneAndEightWorkers) {
     entries.push_back(names);
   }
   chmod(locked.c_str(), 0644);
-  EXPECT_EQ(results[0], 29) << "the kit's code for a file that cannot be opened";
+  EXPECT_EQ(results[0], AR_PERMISSION_DENIED) << "the cause, not missing administrative rights";
   EXPECT_EQ(results[1], results[0]);
   EXPECT_EQ(entries[1], entries[0]);
   EXPECT_TRUE(std::binary_search(entries[0].begin(), entries[0].end(), "old.txt"));

@@ -1,10 +1,13 @@
 #include "ArchiveEngine.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "MemoryShortage.h"
@@ -130,6 +133,12 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
     // A throwing probe means "not this format"; what was found so far stands.
   }
   if (*typeOut != -1) return 0;
+  if (named != nullptr && named->code == ARCHIVE_GZ && HandlerFor(ARCHIVE_GZ) != nullptr) {
+    // A .gz that holds no gzip member is a damaged GZIP file, an empty one a cut one.
+    *typeOut = ARCHIVE_GZ;
+    std::error_code ec;
+    return std::filesystem::file_size(file, ec) == 0 && !ec ? AR_UNEXPECTED_EOF : AR_BAD_STRUCTURE;
+  }
   if (!namedHere) return -1;
   // Named as a kind read here but not one inside: that kind's damage, not an
   // unknown type.

@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kCommentSize = 16384;
 constexpr const char* kNoFirstVolume = "The first volume of the set, '%s', is missing";
+constexpr const char* kLaterVolumeUnnamed =
+    "'%s' is a later volume of a set, and the name of the set's first volume cannot be told from it";
 
 const char* const kMethodTexts[] = {"Stored(m0)", "Fastest(m1)", "Fast(m2)",
                                     "Normal(m3)", "Good(m4)",    "Best(m5)"};
@@ -149,10 +151,15 @@ void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std:
     if (code == UNRAR_NO_FIRST_VOLUME) {
       // The code alone would not say which file: the notice and the failure report do.
       walk->firstVolumeMissing = true;
-      const std::string name = std::filesystem::path(
-          walk->missingVolume.empty() ? path : walk->missingVolume).filename().string();
-      walk->Report(EHC_NOTICE, WithName(kNoFirstVolume, name), 0);
-      ReportItemFailed(walk->callback, name, AR_FIRST_VOLUME_MISSING);
+      // A later volume whose set cannot be named from it (one called like a
+      // first volume) is never said to be its own missing first volume.
+      const bool named = !walk->missingVolume.empty() &&
+                         std::filesystem::path(walk->missingVolume).filename() !=
+                             std::filesystem::path(path).filename();
+      const std::string name =
+          std::filesystem::path(named ? walk->missingVolume : path).filename().string();
+      walk->Report(EHC_NOTICE, WithName(named ? kNoFirstVolume : kLaterVolumeUnnamed, name), 0);
+      if (named) ReportItemFailed(walk->callback, name, AR_FIRST_VOLUME_MISSING);
     }
     return nullptr;
   }

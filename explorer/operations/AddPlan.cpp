@@ -1,6 +1,7 @@
 #include "AddPlan.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "ArchiveCapabilities.h"
 #include "ArchiveRecords.h"
@@ -55,6 +56,7 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
   if (options.multiVolume) args.volumeSize = options.volumeSize;
   // Adding in the clear while encryption is chosen would leave the user
   // believing the files are protected: such an add does not run.
+  plan.addedInTheClear = encryption != nullptr && encryption->kind == ENC_NONE && encryption->passwordDeclined;
   if (encryption != nullptr && encryption->kind != ENC_NONE) {
     if (!IsValidEncryptionKind(encryption->kind) || !ArchiveCapabilitiesOf(type).CanEncryptWith(encryption->kind)) {
       plan.refusal = TXT_CANNOT_ENCRYPT;
@@ -80,6 +82,30 @@ AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelectio
     args.files = selection.files;
   }
   return plan;
+}
+
+std::string WrittenGzipFilesText(const AddRequest& args) {
+  constexpr size_t kNamed = 3;
+  std::vector<std::string> names;
+  size_t count = 0;
+  const auto note = [&](const std::filesystem::path& file) {
+    if (++count <= kNamed) names.push_back("'" + file.filename().string() + ".gz'");
+  };
+  std::error_code ec;
+  for (std::string item : args.files) {
+    const bool folder = item.size() >= 4 && item.compare(item.size() - 4, 4, "/*.*") == 0;
+    if (!folder) {
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(item, ec))) note(item);
+      continue;
+    }
+    item.resize(item.size() - 4);
+    for (std::filesystem::recursive_directory_iterator it(item, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && !it->is_symlink(ec)) note(it->path());
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  if (count > names.size()) text += " and " + std::to_string(count - names.size()) + " more";
+  return text + " in '" + path_text::GetFolderPart(args.archivePath) + "'";
 }
 
 OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher,
@@ -116,11 +142,14 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
     outcome.ran = true;
     outcome.showArchiveAgain = true;
   }
-  if (outcome.result == 0) {
-    outcome.status = TXT_ADD_DONE;
+  if (outcome.result == 0 && ArchiveCapabilitiesOf(plan.args.type).holdsOneFile) {
+    // Nothing went into the archive: each file became a .gz of its own beside it.
+    outcome.status = TXT_GZIP_FILES_WRITTEN;
+    outcome.statusArgument = WrittenGzipFilesText(plan.args);
+    outcome.openInShell = path_text::GetFolderPart(plan.args.archivePath);
+  } else if (outcome.result == 0) {
+    outcome.status = plan.addedInTheClear ? TXT_ADDED_UNENCRYPTED : TXT_ADD_DONE;
     outcome.statusArgument = path_text::GetFileNamePart(plan.args.archivePath, true);
-    if (ArchiveCapabilitiesOf(plan.args.type).holdsOneFile)
-      outcome.openInShell = path_text::GetFolderPart(plan.args.archivePath);
   } else if (stopped) {
     outcome.status = TXT_OPERATION_CANCELED;
   } else {

@@ -48,6 +48,9 @@ struct AddOptions {
 struct AddEncryption {
   int kind = 0;  // 1 traditional ZIP, 2/3/4 AES 128/192/256
   std::string password;
+  // Encryption was asked for and the user went on without a password: the
+  // files go in the clear, and the status must say so.
+  bool passwordDeclined = false;
 };
 
 // The type an add works with: the open archive's, replaced by a given code above
@@ -57,6 +60,7 @@ int NormalizeAddType(int archiveType, int givenType);
 struct AddPlan {
   AddRequest args;
   unsigned refusal = 0;  // non-zero: the number of the text that says why no add runs
+  bool addedInTheClear = false;  // encryption was asked for but no password given
 };
 
 // The add call. In relative mode (relative paths, a base folder that is not the
@@ -65,7 +69,13 @@ struct AddPlan {
 AddPlan BuildAddPlan(int type, const std::string& archivePath, const AddSelection& selection,
                      const AddOptions& options, const AddEncryption* encryption);
 
-// Runs the add; its outcome reports it: status 262 or 320, the
+// The .gz files a GZIP add writes, one for each regular file (those of the
+// chosen folders included), named as the kit names them: the first few and how
+// many more, and the folder they are in.
+std::string WrittenGzipFilesText(const AddRequest& args);
+
+// Runs the add; its outcome reports it: status 262 (for GZIP the .gz files
+// written instead) or 320, the
 // "FollowingErrorOccured" box for a failure, and for GZIP the archive's folder
 // opened on success; the archive is to be shown again whenever the add ran. A
 // replacing add of a type the engine writes goes to a free name beside the

@@ -34,6 +34,9 @@ int RunCommentUpdate(OperationHost& host, int type, const std::string& comment,
   host.BeginOperation();
   const int result = write ? write(comment) : -1;
   host.EndOperation();
-  host.ShowStatus(result == 0 ? TXT_COMMENT_SAVED : TXT_COMMENT_NOT_SAVED);
+  if (result == 0) host.ShowStatus(TXT_COMMENT_SAVED);
+  // The writer's reason where it gave one (a self-extractor, another program's lock ...).
+  else if (result > 0) host.ShowStatus(TXT_COMMENT_NOT_SAVED_BECAUSE, OperationResultText(result, type));
+  else host.ShowStatus(TXT_COMMENT_NOT_SAVED);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "ExtractPlan.h"
 
+#include "ArchiveCapabilities.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "PathTexts.h"
@@ -139,7 +140,8 @@ OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher
     }
   }
   if (outcome.result == 0) {
-    outcome.status = TXT_TEST_OK;
+    // "CRC OK" only where there was a CRC to check.
+    outcome.status = ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK : TXT_TEST_OK_NO_CRC;
     outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
   } else {
     outcome.status = progress.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED;

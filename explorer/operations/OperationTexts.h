@@ -50,6 +50,10 @@ enum OperationTextId : unsigned {
   TXT_ENCRYPTION_CANCELED = 8125,
   TXT_EXTRACTING = 8126,
   TXT_ADDING = 8127,
+  TXT_GZIP_FILES_WRITTEN = 8770,
+  TXT_TEST_OK_NO_CRC = 8771,
+  TXT_ADDED_UNENCRYPTED = 8772,
+  TXT_COMMENT_NOT_SAVED_BECAUSE = 8773,
 };
 
 // The text of an operation result: the extraction error table for 0 and above

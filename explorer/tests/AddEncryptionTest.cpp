@@ -229,3 +229,26 @@ TEST_F(EncryptedAdd, TheSessionPasswordFromTheSettingsIsUsedWithoutAsking) {
   EXPECT_EQ(OutsideEntry(tool, archive, "secret.txt")["Encrypted"], "+");
   EXPECT_EQ(std::system((tool + " t -p'typed in settings' '" + archive + "' >/dev/null 2>&1").c_str()), 0);
 }
+
+// No password in the question adds in the clear, as the dialog says, and the
+// stored choice becomes none; the status must not let the user believe otherwise.
+TEST_F(EncryptedAdd, AnEmptyPasswordAddsInTheClearAndTheStatusSaysSo) {
+  for (const Road road : {Road::kBasicDialog, Road::kCommandLine}) {
+    SCOPED_TRACE(RoadName(road));
+    settings_.SetEncryptionUsed(4);
+    settings_.SetSessionPassword("");
+    const std::string archive = Target(road);
+    UserScript user;
+    user.Always<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
+      dialog.SetMasked(false);
+      dialog.SetPasswordText("", "");
+      user::Click(&dialog, wxID_OK);
+    });
+    Add(road, user);
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    EXPECT_NE(Status().find("WITHOUT encryption"), std::string::npos) << Status();
+    EXPECT_EQ(settings_.GetEncryptionUsed(), 0);
+    const std::string tool = SevenZip();
+    if (!tool.empty()) EXPECT_EQ(OutsideEntry(tool, archive, "secret.txt")["Encrypted"], "-");
+  }
+}

@@ -15,6 +15,7 @@
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
 #include "EarlyListing.h"
+#include "EngineLoader.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
@@ -30,6 +31,7 @@
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
+#include "ZipFormatHandler.h"
 
 namespace {
 
@@ -180,5 +182,54 @@ TEST_F(CommandLine, AnArchiveListedAtStartOpensAsTheWindowOpensIt) {
     EXPECT_FALSE(seen[0].empty());
     EXPECT_EQ(seen[1], seen[0]);
     EXPECT_EQ(titles[1], titles[0]);
+  }
+}
+
+// A file that does not open is told with the reader's own reason, under the
+// heading of the kind its name gives. Only a file that is no archive of a kind
+// the suite reads is then offered for adding; a later volume or a pipe is not.
+TEST_F(CommandLine, AFailedOpenTellsItsOwnReasonAndOffersOnlyANonArchiveForAdding) {
+  EngineLoader engine;
+  ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+  fs::copy_file(std::string(BRONTAL_OUTSIDE_FIXTURES) + "/rar-rarfile/rar3-vols.part2.rar",
+                work_ + "rar3-vols.part2.rar");
+  std::ofstream(work_ + "notes.rar") << "plain text, not a RAR archive";
+  ASSERT_EQ(mkfifo((work_ + "pipe.zip").c_str(), 0600), 0);
+  struct Case {
+    std::string name, heading, reason;
+    bool offered;  // Yes/No and, after No, the add dialog
+  };
+  const Case cases[] = {
+      {"rar3-vols.part2.rar", "RAR File", "first volume is missing", false},
+      {"notes.rar", "RAR File", "RAR archive structure invalid", true},
+      {"pipe.zip", "ZIP File", "named pipe (FIFO)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    std::string heading, message;
+    bool asked = false, addOffered = false;
+    UserScript user;
+    user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      heading = box.GetHeading().utf8_string();
+      message = box.GetMessageText().utf8_string();
+      asked = box.FindWindow(wxID_NO) != nullptr && box.FindWindow(wxID_NO)->IsShown();
+      user::Click(&box, asked ? wxID_NO : wxID_YES);
+    });
+    user.Always<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
+      addOffered = true;
+      dialog.EndModal(wxID_CANCEL);
+    });
+    // The pipe comes as File > Open gives it; the files as the command line does.
+    if (c.name == "pipe.zip") frame_->OpenArchive(work_ + c.name, "");
+    else frame_->GetListView()->OpenCommandLinePath(work_ + c.name);
+    EXPECT_EQ(heading.rfind(c.heading, 0), 0u) << heading;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_EQ(message.find("re-download") != std::string::npos, c.offered) << message;
+    EXPECT_EQ(asked, c.offered);
+    EXPECT_EQ(addOffered, c.offered && c.name != "pipe.zip");
+    EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   }
 }

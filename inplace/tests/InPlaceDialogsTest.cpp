@@ -259,6 +259,7 @@ TEST_F(InPlaceDialogs, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_NE(messages_[0].find(kind.reason), std::string::npos) << messages_[0];
+      EXPECT_NE(messages_[0].find(scratch_.Path("report.zip") + ": "), std::string::npos) << messages_[0];
     }
   }
   EXPECT_TRUE(scratch_.Opened().empty());

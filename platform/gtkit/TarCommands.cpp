@@ -59,7 +59,8 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
 // Whether a failed entry failed on the destination's side, so the archive can
 // still be read past it.
 bool OutputFailure(int rc) {
-  return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL;
+  return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL ||
+         rc == AR_PERMISSION_DENIED;
 }
 
 // The places files on their way are written to, and the folders that hold them:

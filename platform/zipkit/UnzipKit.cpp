@@ -198,8 +198,9 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   }
 
   data_ = std::make_unique<ZipArchiveData>(*volumes_);
-  // An entry that is most of the run has the cores to itself for most of it.
-  data_->DecodeInParallelAbove(total / 2);
+  // An entry that is most of the run has the cores to itself for most of it;
+  // with one worker asked for (BRONTAL_ZIP_WORKERS=1), everything stays on this thread.
+  if (ZipWorkerCount(request.workers) > 1) data_->DecodeInParallelAbove(total / 2);
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
   EntryResults results([&request](const std::string& name, int code) {

@@ -82,11 +82,16 @@ bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
 
 }  // namespace
 
+int ZipKitCodeOfOpenError(int systemError) {
+  if (systemError == ENOENT) return ZK_FILE_NOT_FOUND;
+  return systemError == EACCES || systemError == EPERM ? ZK_PERMISSION_DENIED : ZK_CANNOT_OPEN;
+}
+
 int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   switch (zipError) {
     case ZIP_ER_OK: return ZK_OK;
     case ZIP_ER_NOENT: return ZK_FILE_NOT_FOUND;
-    case ZIP_ER_OPEN: return systemError == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+    case ZIP_ER_OPEN: return ZipKitCodeOfOpenError(systemError);
     case ZIP_ER_MEMORY: return ZK_OUT_OF_MEMORY;
     case ZIP_ER_CRC: return ZK_BAD_CRC;
     case ZIP_ER_COMPNOTSUPP: return ZK_UNKNOWN_METHOD;
@@ -99,6 +104,7 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:
     case ZIP_ER_CLOSE:
+      if (systemError == EACCES || systemError == EPERM) return ZK_PERMISSION_DENIED;
       return systemError == ENOSPC || systemError == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
     case ZIP_ER_CANCELLED: return ZK_APP_CANCELLED;
     default: return ZK_BAD_STRUCTURE;

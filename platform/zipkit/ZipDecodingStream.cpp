@@ -205,7 +205,9 @@ class DecodingStream : public ZipEntryStream {
     done_ += *got;
     crcValue_ = libdeflate_crc32(crcValue_, out, *got);
     if (*got == 0 && finished_) {
-      if (done_ != size_) return ZK_BAD_STRUCTURE;
+      // Data that ends before its declared size is damaged data, as unzip
+      // reports it (a bad CRC): the layout around it is sound.
+      if (done_ != size_) return ZK_BAD_CRC;
       // The raw stream is read to its end: only there is an AES entry's
       // authentication code checked.
       while (!rawDone_) {

@@ -348,7 +348,7 @@ int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, c
   entry->level = settings.level;
   if (int rc = OpenSpill(); rc != ZK_OK) return rc;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+  if (fd < 0) return ZipKitCodeOfOpenError(errno);
 
   const uint64_t start = spillSize_ + pending_.size();
   const size_t headerSize = settings.encryption == ZIP_EM_NONE ? 0
@@ -397,7 +397,7 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
   libdeflate_compressor* compressor = Compressor(PieceLevel(level));
   if (compressor == nullptr) return ZK_OUT_OF_MEMORY;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+  if (fd < 0) return ZipKitCodeOfOpenError(errno);
   const size_t want = static_cast<size_t>(length);
   uint8_t* input = Room(input_, want);
   const ssize_t got = PreadSome(fd, input, want, from);

@@ -290,7 +290,7 @@ class FileCollector {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
       const int error = errno;
-      return Unreadable(folder, error == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN, error);
+      return Unreadable(folder, ZipKitCodeOfOpenError(error), error);
     }
     std::vector<std::string> subfolders;
     while (const dirent* e = readdir(dir)) {
@@ -329,7 +329,7 @@ class FileCollector {
     // A file this user may not read would fail the whole archive when it is written.
     if (S_ISREG(st.st_mode) && r_.itemFailed != nullptr &&
         faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
-      Unreadable(path, ZK_CANNOT_OPEN, errno);
+      Unreadable(path, ZipKitCodeOfOpenError(errno), errno);
       return;
     }
     FileToAdd f{path, {}, st};

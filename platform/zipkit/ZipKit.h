@@ -36,7 +36,11 @@ enum ZipKitResult : int {
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
   ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
+  ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
 };
+
+// The kit's code for a failed open of a file or folder (an errno).
+int ZipKitCodeOfOpenError(int systemError);
 
 // Attribute bits of an entry description.
 enum ZipEntryAttribute : uint32_t {

@@ -36,12 +36,13 @@ bool DecodeZipInParallel(const ZipParallelData& data,
       *result = made.sinkCode;
       return true;
     case rawinflate::ParallelOutcome::kDone:
-      // As the stream checks them: a short entry first, then its CRC.
-      if (made.size != data.unpackedSize)
-        *result = ZK_BAD_STRUCTURE;
-      else
-        *result = made.crc == data.crc ? ZK_OK : ZK_BAD_CRC;
-      return true;
+      if (made.size == data.unpackedSize && made.crc == data.crc) {
+        *result = ZK_OK;
+        return true;
+      }
+      // Damaged data: decoded again on one thread past what was handed on,
+      // so it fails exactly as it does there (a bad CRC, not a bad layout).
+      break;
     case rawinflate::ParallelOutcome::kGaveUp:
       break;
   }

@@ -13,7 +13,7 @@ namespace {
 
 int OpenVolume(const std::string& path, int* fd, uint64_t* size, ZipVolumeSet::Stamp* stamp = nullptr) {
   *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe is refused, not waited on
-  if (*fd < 0) return errno == ENOENT ? ZK_FILE_NOT_FOUND : ZK_CANNOT_OPEN;
+  if (*fd < 0) return ZipKitCodeOfOpenError(errno);
   struct stat st;
   if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(*fd);

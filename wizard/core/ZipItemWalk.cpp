@@ -39,7 +39,10 @@ class Walker {
  private:
   int Folder(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return errno == ENOENT ? AR_FILE_NOT_FOUND : AR_CANNOT_OPEN_ARCHIVE;
+    if (dir == nullptr)
+      return errno == ENOENT ? AR_FILE_NOT_FOUND
+             : errno == EACCES || errno == EPERM ? AR_PERMISSION_DENIED
+                                                 : AR_CANNOT_OPEN_ARCHIVE;
     std::vector<std::string> subfolders;
     while (const dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;

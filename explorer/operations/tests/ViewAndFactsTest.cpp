@@ -130,7 +130,11 @@ TEST(ArchiveComment, WrittenOnlyForZipAndJarAndOnlyWhenItFits) {
   EXPECT_EQ(writes, 0);
   EXPECT_EQ(RunCommentUpdate(host, ARCHIVE_JAR, "", write), 0);
   EXPECT_EQ(host.lastStatus(), TXT_COMMENT_SAVED);
-  EXPECT_EQ(RunCommentUpdate(host, ARCHIVE_ZIP, "c", [](const std::string&) { return 3; }), 3);
+  // The writer's reason is said, never an unknown error.
+  EXPECT_EQ(RunCommentUpdate(host, ARCHIVE_ZIP, "c", [](const std::string&) { return 59; }), 59);
+  EXPECT_EQ(host.lastStatus(), TXT_COMMENT_NOT_SAVED_BECAUSE);
+  EXPECT_NE(host.statuses.back().second.find("self-extractor"), std::string::npos);
+  EXPECT_EQ(RunCommentUpdate(host, ARCHIVE_ZIP, "c", [](const std::string&) { return -1; }), -1);
   EXPECT_EQ(host.lastStatus(), TXT_COMMENT_NOT_SAVED);
 }
 

@@ -204,6 +204,16 @@ TEST_F(ZipEntryOnEveryCore, ExtractsAndTestsAsOnOneThread) {
   }
 }
 
+// One worker asked for is one thread: the big entry takes the stream, never
+// the pieces decoded on other cores.
+TEST_F(ZipEntryOnEveryCore, OneWorkerAskedForKeepsTheBigEntryOnOneThread) {
+  setenv("BRONTAL_ZIP_WORKERS", "1", 1);
+  const Unzipped run = Unzip(*folder_ / "plain.zip", true, false);
+  unsetenv("BRONTAL_ZIP_WORKERS");
+  EXPECT_EQ(run.result, ZK_OK);
+  EXPECT_LE(run.largestWrite, 256u << 10);
+}
+
 TEST_F(ZipEntryOnEveryCore, DamageFailsAsOnOneThread) {
   const Bytes plain = ReadFile(*folder_ / "plain.zip");
   const size_t start = 30 + GetLe16(plain.data() + 26) +

@@ -172,7 +172,8 @@ TEST(ZipDecodingStream, ChecksSizeCrcAndTruncation) {
       {"whole", raw, text.size(), crc, ZK_OK, text},
       {"wrong crc", raw, text.size(), crc ^ 1, ZK_BAD_CRC, text},
       {"more than declared", raw, text.size() - 1, crc, ZK_BAD_CRC, text.substr(0, text.size() - 1)},
-      {"less than declared", raw, text.size() + 1, crc, ZK_BAD_STRUCTURE, text},
+      // Data that ends early is damaged data, as unzip says it: a bad CRC.
+      {"less than declared", raw, text.size() + 1, crc, ZK_BAD_CRC, text},
       {"truncated", {raw.begin(), raw.begin() + raw.size() / 2}, text.size(), crc, ZK_UNEXPECTED_EOF, ""},
       {"damaged", damaged, text.size(), crc, -1, ""},
   };
