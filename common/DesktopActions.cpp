@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "DesktopActions.h"
+#include "DesktopEntry.h"
 #include "FileFacts.h"
 #include "HelpViewer.h"
 #include "MessageBox.h"
@@ -16,26 +17,6 @@
 const char* const kHelpFileName = "BrontalExplorerHlp.CHM";
 
 namespace {
-
-const char* StartErrorText(int code) {
-  switch (code) {
-    case 0: return "The operating system is out of memory or resources.";
-    case 2: return "The specified file was not found.";
-    case 3: return "The specified path was not found.";
-    case 5: return "The operating system denied access to the specified file.";
-    case 8: return "There was not enough memory to complete the operation.";
-    case 11: return "The .exe file is invalid (non-Win32\u00AB .exe or error in .exe image).";
-    case 26: return "A sharing violation occurred.";
-    case 27: return "The file name association is incomplete or invalid.";
-    case 28: return "The DDE transaction could not be completed because the request timed out.";
-    case 29: return "The DDE transaction failed.";
-    case 30: return "The DDE transaction could not be completed because other DDE transactions "
-                    "were being processed.";
-    case 31: return "There is no application associated with the given file name extension.";
-    case 32: return "The specified dynamic-link library was not found.";
-    default: return nullptr;
-  }
-}
 
 bool IsProgramFile(const std::string& path) {
   struct stat st {};
@@ -70,16 +51,6 @@ int StartOrOpen(std::string_view file, const std::vector<std::string>& arguments
   return shell::OpenDocument(target);
 }
 
-int ReportStart(int code) {
-  if (code <= 32) {
-    const char* text = StartErrorText(code);
-    ShowMessageBox(nullptr,
-                   text != nullptr ? text : FormatTextOf("An unknown error number %d occured.", code),
-                   "", MB_OK | MB_ICONERROR);
-  }
-  return code;
-}
-
 std::function<bool(const std::string&)>& HelpViewer() {
   static std::function<bool(const std::string&)> viewer;
   return viewer;
@@ -93,14 +64,41 @@ void SetHelpViewer(std::function<bool(const std::string& address)> viewer) {
 
 namespace desktop_actions {
 
-bool OpenPath(std::string_view path, bool) {
-  return ReportStart(StartOrOpen(path, {}, path_text::GetModulePath())) > 32;
+std::string StartFailureText(int code) {
+  switch (code) {
+    case 0: return "The operating system is out of memory or resources.";
+    case 2: return "The specified file was not found.";
+    case 3: return "The specified path was not found.";
+    case 5: return "The operating system denied access to the specified file.";
+    case 8: return "There was not enough memory to complete the operation.";
+    case 11: return "The .exe file is invalid (non-Win32\u00AB .exe or error in .exe image).";
+    case 26: return "A sharing violation occurred.";
+    case 27: return "The file name association is incomplete or invalid.";
+    case 28: return "The DDE transaction could not be completed because the request timed out.";
+    case 29: return "The DDE transaction failed.";
+    case 30: return "The DDE transaction could not be completed because other DDE transactions "
+                    "were being processed.";
+    case 31: return "There is no application associated with the given file name extension.";
+    case 32: return "The specified dynamic-link library was not found.";
+    default: return FormatTextOf("An unknown error number %d occured.", code);
+  }
+}
+
+int ShellExecuteWithMessages(std::string_view, std::string_view file,
+                             const std::vector<std::string>& arguments) {
+  const int code = StartOrOpen(file, arguments, path_text::GetModulePath());
+  if (code <= 32) ShowMessageBox(nullptr, StartFailureText(code), "", MB_OK | MB_ICONERROR);
+  return code;
+}
+
+bool OpenPath(std::string_view path, bool explore) {
+  return ShellExecuteWithMessages(explore ? "explore" : "open", path) > 32;
 }
 
 bool OpenWithParameters(std::string_view program, std::string_view parameters,
                         std::string_view extraArgument) {
-  return ReportStart(StartOrOpen(program, shell::BuildProgramArguments(parameters, extraArgument),
-                                 path_text::GetModulePath())) > 32;
+  return ShellExecuteWithMessages("open", program,
+                                  shell::BuildProgramArguments(parameters, extraArgument)) > 32;
 }
 
 bool ShowHelpTopic(std::string_view helpFile, std::string_view topic,
@@ -145,8 +143,37 @@ bool GetDesktopFile(std::string_view name, std::string* out) {
   return file_facts::FileExists(path);
 }
 
-int MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type) {
-  return ShowMessageBox(nullptr, LoadString(textId), LoadString(titleId), type);
+bool GetStartMenuFile(std::string_view name, std::string* out) {
+  const std::string folder = shell::SpecialFolderPath(shell::SpecialFolder::StartMenu);
+  const std::string path = folder.empty() ? std::string() : path_text::CombinePath(folder, name);
+  if (out != nullptr) *out = path;
+  return file_facts::FileExists(path);
 }
+
+int CreateShellLink(std::string_view target, std::string_view shortcutFile,
+                    std::string_view description) {
+  std::string name = path_text::GetFileNamePart(shortcutFile, false);
+  return shell::WriteDesktopEntry(std::string(shortcutFile), std::string(target), {}, name, description);
+}
+
+int MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type) {
+  return MessageBoxFromIdsOwned(nullptr, titleId, textId, type);
+}
+
+int MessageBoxFromIdsOwned(wxWindow* owner, unsigned titleId, unsigned textId, unsigned type) {
+  return ShowMessageBox(owner, LoadString(textId), LoadString(titleId), type);
+}
+
+int MessageBoxFormatText(wxWindow* owner, std::string_view text, unsigned titleId,
+                         unsigned formatId, unsigned type) {
+  return ShowMessageBox(owner, FormatString(formatId, text), LoadString(titleId), type);
+}
+
+int MessageBoxFormatNumber(wxWindow* owner, long long number, unsigned titleId,
+                           unsigned formatId, unsigned type) {
+  return ShowMessageBox(owner, FormatString(formatId, number), LoadString(titleId), type);
+}
+
+const CStringTable* GetResourceModule() { return ProgramStringTable(); }
 
 }  // namespace desktop_actions

@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+class CStringTable;
 class wxWindow;
 
 // The suite's compiled help, installed beside the programs.
@@ -13,6 +15,14 @@ extern const char* const kHelpFileName;
 
 namespace desktop_actions {
 
+// Starts `file` with `arguments`, or opens it with its program ("open" and
+// "explore" alike: a folder opens in the file manager). Returns the start
+// result, above 32 when started; 32 or less (the launcher's errno mapped onto
+// the classic start results) is shown in a message box with its text first.
+int ShellExecuteWithMessages(std::string_view verb, std::string_view file,
+                             const std::vector<std::string>& arguments = {});
+// The text shown for a start result of 32 or less.
+std::string StartFailureText(int code);
 // Opens a document, folder or address with its program; a failure is shown in
 // a message box.
 bool OpenPath(std::string_view path, bool explore = false);
@@ -35,7 +45,23 @@ int SendFileByMail(wxWindow* owner, std::string_view filePath, std::string_view 
                    std::string_view missingText, std::string_view missingCaption);
 // `name` in the user's desktop folder into `out`; true when that file exists.
 bool GetDesktopFile(std::string_view name, std::string* out);
-// A message box with the title and text of the program's string table.
+// `name` in the user's applications-menu folder into `out`; true when that file exists.
+bool GetStartMenuFile(std::string_view name, std::string* out);
+// Writes a launcher (a .desktop file) at `shortcutFile` that starts `target`; it
+// is named after the file and described by `description`. 0, else an errno value.
+int CreateShellLink(std::string_view target, std::string_view shortcutFile,
+                    std::string_view description);
+
+// Message boxes with the title and text of the program's string table; each
+// returns the box's answer.
 int MessageBoxFromIds(unsigned titleId, unsigned textId, unsigned type);
+int MessageBoxFromIdsOwned(wxWindow* owner, unsigned titleId, unsigned textId, unsigned type);
+// The text is the string `formatId` with `text` or `number` in its placeholder.
+int MessageBoxFormatText(wxWindow* owner, std::string_view text, unsigned titleId,
+                         unsigned formatId, unsigned type);
+int MessageBoxFormatNumber(wxWindow* owner, long long number, unsigned titleId,
+                           unsigned formatId, unsigned type);
+// The string table the message boxes read: the running program's.
+const CStringTable* GetResourceModule();
 
 }  // namespace desktop_actions

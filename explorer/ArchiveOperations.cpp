@@ -42,8 +42,16 @@ void SetSessionPassword(const OperationContext& context, const std::string& pass
   if (context.settings) context.settings->SetSessionPassword(password);
 }
 
+// A cancelled password question asks whether to try again: Yes asks once more,
+// No ends the operation. A box the user silenced never loops: with no way left
+// to say No, the question could never be left.
 bool PasswordReady(const OperationContext& context) {
-  return !context.ensurePassword || context.ensurePassword();
+  if (!context.ensurePassword) return true;
+  while (!context.ensurePassword()) {
+    CWarnMessageBoxOnOff retry(6012, 670, "AreYouSureToCancelPasswrd", context.window, {}, true);
+    if (retry.IsSilenced() || retry.DoModal() != IDOK) return false;
+  }
+  return true;
 }
 
 // An entry the lister marks as stored in the clear needs no password.

@@ -202,7 +202,7 @@ const StringTableEntry kEntries[] = {
     {8153, "ZIP File '%s' deleted."},
     {8154, "The archive file types now open with Brontal Explorer."},
     {8149, "'%s' is no longer there. It has been removed from the recent ZIP files."},
-    {8148, "'%s' is not the name of one folder: a new folder's name cannot hold '/' nor be '.' or '..'."},
+    {8148, "'%s' names no folder inside the one shown: a new folder's name cannot begin with '/' nor hold '..'."},
     // The layout and settings commands.
     {223, "Are you sure you would like to reset the options to the initial values?"},
     {431, "User Mode Interface switched to Basic List Mode!"},

@@ -26,6 +26,7 @@
 #include "BrontalExplorerListView.h"
 #include "ControlToolTips.h"
 #include "DesktopActions.h"
+#include "DialogPlacement.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerSettings.h"
 #include "FailedOpen.h"
@@ -173,7 +174,12 @@ CaptionHost CMainFrame::CaptionBandHost() {
   CaptionHost host;
   host.window = this;
   host.admitCommand = [this] { return AdmitCommand(); };
-  host.openRecentArchive = [this](const std::string& path) { return OpenRecentArchive(path); };
+  host.openRecentArchive = [this](const std::string& path) {
+    if (!OpenRecentArchive(path)) return false;
+    // The user goes on with the entries, not with the box.
+    if (listView_ != nullptr) listView_->SetFocus();
+    return true;
+  };
   host.openArchivePath = [this] { return OpenArchivePath(); };
   return host;
 }
@@ -651,7 +657,7 @@ void CMainFrame::ShowTipOfTheDay() {
            "You can easily change the appearance of your application to look like Office XP with a single "
            "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
     out.close();
-    if (!out) ShowMessageBox(this, FormatString(8131, path), LoadString(6012), MB_OK | MB_ICONERROR);
+    if (!out) desktop_actions::MessageBoxFormatText(this, path, 6012, 8131, MB_OK | MB_ICONERROR);
     else tipsPane_->LoadTips();
   }
   ProfileStore& profile = ExplorerProfile();
@@ -694,14 +700,7 @@ void CMainFrame::RestoreWindowPlacement() {
     SetSize(wxSize(area.width * 2 / 3, area.height * 2 / 3));
     Centre();
   } else {
-    std::vector<PlacementRect> displays;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-      const wxRect area = wxDisplay(i).GetClientArea();
-      displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
-    }
-    const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
-    SetSize(fitted.left, fitted.top, fitted.Width(), fitted.Height());
-    if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
+    ApplyWindowPlacement(this, *placement);
   }
   FitTreeToWindow();
   Show();
@@ -727,11 +726,7 @@ void CMainFrame::SaveWindowState() {
     profile.WriteString(kSettings, "BrontalExplorerBarStates", FromWx(aui_.SavePerspective()));
     WriteFrameValues();
   }
-  WindowPlacement placement;
-  placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
-  const wxRect rect = GetRect();
-  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
-  const auto bytes = placement.Encode();
+  const auto bytes = WindowPlacementOf(this).Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   // Places the list no longer fills are emptied, so no entry that left it comes back.
   for (size_t i = 0; i < recentFiles_.GetMaxFiles(); ++i)

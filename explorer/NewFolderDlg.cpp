@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "ArchiveFileOperations.h"
+#include "DesktopActions.h"
 #include "DialogLayout.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBox.h"
@@ -53,7 +54,7 @@ void CNewFolderDlg::OnOk() {
   name_->AddToHistory(name, false);
   const std::string path = archive_file::NewFolderPath(location_, name);
   if (path.empty()) {
-    ShowMessageBox(this, FormatString(8148, name), LoadString(6012), MB_OK | MB_ICONWARNING);
+    desktop_actions::MessageBoxFormatText(this, name, 6012, 8148, MB_OK | MB_ICONWARNING);
     return;
   }
   if (create_) {

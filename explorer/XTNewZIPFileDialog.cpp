@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 
+#include "DesktopActions.h"
 #include "MessageBox.h"
 #include "OperationTexts.h"
 #include "ProgramProfile.h"
@@ -39,8 +40,8 @@ bool CXTNewZIPFileDialog::Accept(const std::string& typedPath, int filterIndex, 
   choice_ = ChooseNewArchive(typedPath, filterIndex);
   if (choice_.path.empty()) return false;
   if (choice_.exists &&
-      ShowMessageBox(parent_, FormatString(TXT_REPLACE_EXISTING, choice_.path), LoadString(6012),
-                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+      desktop_actions::MessageBoxFormatText(parent_, choice_.path, 6012, TXT_REPLACE_EXISTING,
+                                            MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   continue_ = continueFlag;
   ProgramProfile().WriteInt("Settings", "ContinueWithAddFilesDialog", continue_ ? 1 : 0);

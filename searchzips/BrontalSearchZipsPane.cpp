@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
+#include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -153,8 +154,10 @@ void CBrontalSearchZipsPane::BuildControls() {
   auto* switchRow = new wxBoxSizer(wxHORIZONTAL);
   switchRow->Add(new wxStaticText(favPane, wxID_ANY, "Switch to:"), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-  project_ = new CMyHistoryComboBox(favPane, kProjectBoxId);
-  project_->SetHistoryName("SaveZipSearchesProjects");
+  // The box offers the saved searches themselves (as Open Search does): a
+  // history of names would keep deleted ones and miss those saved meanwhile.
+  project_ = new wxComboBox(favPane, kProjectBoxId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                            nullptr, wxCB_DROPDOWN);
   switchRow->Add(project_, 1, wxALIGN_CENTER_VERTICAL);
   favSizer->Add(switchRow, 0, wxEXPAND | wxALL, 4);
   // A narrow pane wraps the buttons rather than cutting their labels.
@@ -205,6 +208,17 @@ void CBrontalSearchZipsPane::BuildControls() {
   includeSubfolders_->SetValue(true);
   named_->SetValue("*.zip");
   project_->SetValue(kDefaultProjectName);
+  ListSavedProjects();
+}
+
+// The saved searches, and the current one (saved when the program closes).
+void CBrontalSearchZipsPane::ListSavedProjects() {
+  const wxString shown = project_->GetValue();
+  wxArrayString names;
+  for (const std::string& name : ListZipSearchProjects()) names.Add(ToWx(name));
+  if (!shown.empty() && names.Index(shown) == wxNOT_FOUND) names.Insert(shown, 0);
+  project_->Set(names);
+  project_->SetValue(shown);
 }
 
 void CBrontalSearchZipsPane::FillDriveList() {
@@ -365,6 +379,7 @@ void CBrontalSearchZipsPane::SaveProject() {
   }
   project_->SetValue(ToWx(name));
   SaveZipSearchProject(name, project);
+  ListSavedProjects();
 }
 
 bool CBrontalSearchZipsPane::LoadProject(const std::string& name) {
@@ -381,6 +396,7 @@ void CBrontalSearchZipsPane::DeleteProject() {
   DeleteZipSearchProject(name);
   // The save at exit must not bring the deleted project back.
   project_->SetValue("");
+  ListSavedProjects();
 }
 
 void CBrontalSearchZipsPane::ShowBalloonNear(wxWindow* control, const std::string& name) {

@@ -22,6 +22,7 @@ class wxButton;
 class wxCheckBox;
 class wxCollapsiblePane;
 class wxCollapsiblePaneEvent;
+class wxComboBox;
 class wxStaticText;
 
 class CBrontalSearchZipsPane : public wxPanel {
@@ -86,6 +87,7 @@ class CBrontalSearchZipsPane : public wxPanel {
   void UpdateGroupLabels();
   void ShowBalloonNear(wxWindow* control, const std::string& name);
   void FillDriveList();
+  void ListSavedProjects();
   // False (after telling the user) when a ticked size box holds no whole number.
   bool ReadSizeLimit(wxCheckBox* check, CMyHistoryComboBox* box, const char* label,
                      uint64_t* bytes);
@@ -100,7 +102,7 @@ class CBrontalSearchZipsPane : public wxPanel {
   CMyHistoryComboBox* contains_ = nullptr;
   CMyHistoryComboBox* atLeast_ = nullptr;
   CMyHistoryComboBox* atMost_ = nullptr;
-  CMyHistoryComboBox* project_ = nullptr;
+  wxComboBox* project_ = nullptr;
   wxCheckBox* includeSubfolders_ = nullptr;
   wxCheckBox* atLeastCheck_ = nullptr;
   wxCheckBox* atMostCheck_ = nullptr;

@@ -11,6 +11,7 @@
 #include "BrontalSearchZipsPane.h"
 #include "DesktopActions.h"
 #include "DialogPlacement.h"
+#include "GtkGlue.h"
 #include "MessageBox.h"
 #include "MySystemInfoDlg.h"
 #include "ProgramIcon.h"
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr char kSettings[] = "Settings";
+constexpr int kStatusPanes = 4;
+const char* const kLockLabels[] = {"CAP", "NUM", "SCRL"};
 constexpr char kPlacementSection[] = "BrontalSearchZipsPlacement";
 constexpr char kBarStatesSection[] = "BrontalSearchZipsBarStates";
 constexpr int kFirstViewCommand = WindowCommandId(59408);
@@ -42,7 +45,16 @@ CMainFrame::CMainFrame()
 
   CreateMenus();
   CreateToolBarButtons();
-  CreateStatusBar(1);
+  CreateStatusBar(kStatusPanes);
+  {
+    // The texts, then the lock-key indicators, each as wide as its label.
+    int widths[kStatusPanes] = {-1};
+    for (int pane = 1; pane < kStatusPanes; ++pane)
+      widths[pane] = GetStatusBar()->GetTextExtent(kLockLabels[pane - 1]).x + FromDIP(12);
+    SetStatusWidths(kStatusPanes, widths);
+    ShowLockKeys();
+    gtk_glue::WatchLockKeys(this, [this] { ShowLockKeys(); });
+  }
 
   splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxSP_LIVE_UPDATE | wxSP_3D);
@@ -232,4 +244,13 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   pane_->StopSearch();
   SaveState();
   Destroy();
+}
+
+void CMainFrame::ShowLockKeys() {
+  wxStatusBar* bar = GetStatusBar();
+  if (bar == nullptr) return;
+  const gtk_glue::LockKeys keys = gtk_glue::LockKeyState();
+  const bool on[] = {keys.caps, keys.num, keys.scroll};
+  for (int pane = 1; pane < kStatusPanes; ++pane)
+    bar->SetStatusText(on[pane - 1] ? kLockLabels[pane - 1] : "", pane);
 }

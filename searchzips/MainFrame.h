@@ -53,6 +53,8 @@ class CMainFrame : public wxFrame {
  private:
   void CreateMenus();
   void CreateToolBarButtons();
+  // CAP, NUM and SCRL beside the status text while those keys are locked.
+  void ShowLockKeys();
   void RestoreState(bool firstRun);
   void SaveState();
   void OnCommand(wxCommandEvent& event);

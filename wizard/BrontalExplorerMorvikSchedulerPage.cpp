@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "BalloonHelp.h"
+#include "GtkGlue.h"
 #include "MessageBox.h"
 #include "StringTable.h"
 #include "SystemInfoText.h"
@@ -79,6 +80,8 @@ bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
                               wxDefaultSize, wxSP_ARROW_KEYS | wxSP_WRAP, 0, 23, 0);
   startMinute_ = new wxSpinCtrl(scheduleBox, kStartMinuteId, wxEmptyString, wxDefaultPosition,
                                 wxDefaultSize, wxSP_ARROW_KEYS | wxSP_WRAP, 0, 59, 0);
+  gtk_glue::ShowTwoDigits(startHour_);
+  gtk_glue::ShowTwoDigits(startMinute_);
   auto* time = new wxBoxSizer(wxHORIZONTAL);
   time->Add(startHour_, 0, wxALIGN_CENTER_VERTICAL);
   time->Add(label(scheduleBox, ":"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, gap / 2);

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "BitmapDrawing.h"
+#include "DesktopActions.h"
 #include "MessageBox.h"
 #include "PathTexts.h"
 #include "StringTable.h"
@@ -131,8 +132,8 @@ int CSetExtraParametersPg::OnWizardBack() { return WizardFlow::Back(PAGE_EXTRA_P
 bool CSetExtraParametersPg::OnWizardFinish() {
   WizardQuestions ask;
   ask.confirmDeleteOnFinish = [this](size_t count) {
-    return ShowMessageBox(GetSheet(), FormatString(123, static_cast<int>(count)), LoadString(149),
-                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return desktop_actions::MessageBoxFormatNumber(GetSheet(), static_cast<long long>(count), 149, 123,
+                                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
   };
   if (WizardFlow::Finish(PAGE_EXTRA_PARAMETERS, record_, ask) == PAGE_PROGRESS)
     GetSheet()->ShowPage(PAGE_PROGRESS);

@@ -29,6 +29,7 @@ const std::vector<ContextMenuValue>& DefaultContextMenuValues() {
       {"ShellCntxShowIconswMenus", 1},
       {"ShellCntxUseAddMenuItem1", 1},
       {"ShellCntxUseAddMenuItem2", 1},
+      {"ShellCntxUseAddMenuItem3", 1},
       {"ShellCntxUseExtractionMenuItem1", 1},
       {"ShellCntxUseExtractionMenuItem2", 1},
       {"ShellCntxUseExtractionMenuItem3", 1},

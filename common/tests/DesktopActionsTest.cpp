@@ -117,6 +117,83 @@ TEST_F(DesktopActions, MessageBoxesFromTheStringTable) {
   EXPECT_EQ(ShowMessageBox(nullptr, "unattended", "", MB_YESNO), IDNO);
 }
 
+TEST_F(DesktopActions, StartFailuresAreNamedFromTheLaunchersError) {
+  Write(root_ + "/garbage", "not a program at all\n", 0700);
+  const struct {
+    std::string file;
+    Args arguments;
+    int code;
+    const char* text;
+  } cases[] = {
+      {root_ + "/missing.txt", {}, 2, "The specified file was not found."},
+      {"no-such-program-anywhere", {"-x"}, 2, "The specified file was not found."},
+      // The kernel refuses to run it (ENOEXEC).
+      {root_ + "/garbage", {"-x"}, 11, "The .exe file is invalid (non-Win32\u00AB .exe or error in .exe image)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    boxes_.clear();
+    EXPECT_EQ(desktop_actions::ShellExecuteWithMessages("open", c.file, c.arguments), c.code);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, c.text);
+    EXPECT_EQ(boxes_[0].type, MB_OK | MB_ICONERROR);
+  }
+  FakeTool("companion");
+  boxes_.clear();
+  EXPECT_GT(desktop_actions::ShellExecuteWithMessages("open", root_ + "/bin/companion", {"a b"}), 32);
+  EXPECT_EQ(RecordedArgs(), Args{"a b"});
+  EXPECT_TRUE(boxes_.empty());
+  // Every result of 32 or less has its text; one without a text of its own is named.
+  const std::pair<int, const char*> texts[] = {
+      {0, "The operating system is out of memory or resources."},
+      {3, "The specified path was not found."},
+      {5, "The operating system denied access to the specified file."},
+      {8, "There was not enough memory to complete the operation."},
+      {26, "A sharing violation occurred."},
+      {27, "The file name association is incomplete or invalid."},
+      {28, "The DDE transaction could not be completed because the request timed out."},
+      {29, "The DDE transaction failed."},
+      {30, "The DDE transaction could not be completed because other DDE transactions were being processed."},
+      {31, "There is no application associated with the given file name extension."},
+      {32, "The specified dynamic-link library was not found."},
+      {4, "An unknown error number 4 occured."},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(desktop_actions::StartFailureText(code), text) << code;
+}
+
+TEST_F(DesktopActions, FormattedMessageBoxesFromTheStringTable) {
+  static const StringTableEntry kProgram[] = {
+      {6012, "Warning title"}, {425, "Are you sure you would like to delete %d items?"},
+      {183, "Unable to process '%s'"}, {7, "Plain text"}};
+  static const CStringTable program(kProgram);
+  RegisterProgramStringTable(&program);
+  EXPECT_EQ(desktop_actions::GetResourceModule(), &program);
+  EXPECT_EQ(desktop_actions::MessageBoxFormatNumber(nullptr, 12, 6012, 425, MB_YESNO), IDYES);
+  EXPECT_EQ(desktop_actions::MessageBoxFormatText(nullptr, "a 100% name.zip", 6012, 183, MB_OK), IDYES);
+  EXPECT_EQ(desktop_actions::MessageBoxFromIdsOwned(nullptr, 6012, 7, MB_OK | MB_ICONERROR), IDYES);
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[0].text, "Are you sure you would like to delete 12 items?");
+  EXPECT_EQ(boxes_[0].caption, "Warning title");
+  EXPECT_EQ(boxes_[0].type, static_cast<unsigned>(MB_YESNO));
+  EXPECT_EQ(boxes_[1].text, "Unable to process 'a 100% name.zip'");
+  EXPECT_EQ(boxes_[2].text, "Plain text");
+  EXPECT_EQ(boxes_[2].type, MB_OK | MB_ICONERROR);
+}
+
+TEST_F(DesktopActions, ShortcutsAreLaunchersOnTheDesktopAndInTheMenu) {
+  std::string menu;
+  EXPECT_FALSE(desktop_actions::GetStartMenuFile("Brontal Explorer v2.5.desktop", &menu));
+  EXPECT_EQ(menu, root_ + "/data/applications/Brontal Explorer v2.5.desktop");
+  ASSERT_TRUE(folder_tree::CreateFolderTree(root_ + "/data/applications"));
+  const std::string target = root_ + "/opt/brontal dir/BrontalExplorer";
+  EXPECT_EQ(desktop_actions::CreateShellLink(target, menu, "BrontalExplorer"), 0);
+  EXPECT_TRUE(desktop_actions::GetStartMenuFile("Brontal Explorer v2.5.desktop", nullptr));
+  EXPECT_EQ(shell::ReadDesktopEntryValue(menu, "Name"), "Brontal Explorer v2.5");
+  EXPECT_EQ(shell::ReadDesktopEntryValue(menu, "Comment"), "BrontalExplorer");
+  EXPECT_EQ(shell::ParseExecValue(shell::ReadDesktopEntryValue(menu, "Exec")), Args{target});
+  EXPECT_NE(desktop_actions::CreateShellLink(target, root_ + "/no/such/folder/x.desktop", "x"), 0);
+}
+
 TEST_F(DesktopActions, FilesOnTheDesktop) {
   std::string path;
   EXPECT_FALSE(desktop_actions::GetDesktopFile("Brontal.desktop", &path));

@@ -1,16 +1,84 @@
 #include "DialogPlacement.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <wx/display.h>
+#include <wx/event.h>
+#include <wx/time.h>
 #include <wx/toplevel.h>
 
 #include "ProgramProfile.h"
 #include "WindowPlacement.h"
 
 namespace {
+
 constexpr char kPlacementValue[] = "WindowPlacement";
+
+#ifdef __WXGTK__
+bool BordersKnown(const wxTopLevelWindow* window) {
+  const auto& decor = window->m_decorSize;
+  return decor.left != 0 || decor.right != 0 || decor.top != 0 || decor.bottom != 0;
+}
+
+// Until the window manager has told the borders, the toolkit sizes the inside
+// of a shown window and adds the borders when they come: the rectangle is set
+// again then. A manager that draws no borders never tells any: the watch ends
+// after a while.
+void WatchForBorders(wxTopLevelWindow* window, const wxRect& rect) {
+  struct Watch {
+    wxRect rect;
+    wxLongLong started = wxGetLocalTimeMillis();
+    bool done = false;
+  };
+  auto watch = std::make_shared<Watch>(Watch{rect});
+  const auto check = [window, watch] {
+    if (watch->done) return;
+    const bool known = BordersKnown(window);
+    // Once the toolkit has finished taking the borders in: set from inside
+    // that, the size is lost to the frame's next configure.
+    if (known && !window->IsMaximized() && window->GetRect() != watch->rect)
+      window->CallAfter([window, rect = watch->rect] { window->SetSize(rect); });
+    watch->done = known || wxGetLocalTimeMillis() - watch->started > 5000;
+  };
+  // Left bound once done: unbinding from inside the toolkit's own dispatch is not safe.
+  window->Bind(wxEVT_IDLE, [check](wxIdleEvent& event) {
+    event.Skip();
+    check();
+  });
+  window->Bind(wxEVT_SIZE, [check](wxSizeEvent& event) {
+    event.Skip();
+    check();
+  });
+}
+#endif
+
+}  // namespace
+
+void ApplyWindowPlacement(wxTopLevelWindow* window, const WindowPlacement& placement) {
+  std::vector<PlacementRect> displays;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect area = wxDisplay(i).GetClientArea();
+    displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
+  }
+  const PlacementRect fitted = FitOntoDisplays(placement.normal, displays);
+  const wxRect rect(fitted.left, fitted.top, std::max(fitted.Width(), window->GetMinSize().GetWidth()),
+                    std::max(fitted.Height(), window->GetMinSize().GetHeight()));
+  window->SetSize(rect);
+#ifdef __WXGTK__
+  if (!BordersKnown(window)) WatchForBorders(window, rect);
+#endif
+  if (placement.showCmd == WindowPlacement::kShowMaximized) window->Maximize();
+}
+
+WindowPlacement WindowPlacementOf(const wxTopLevelWindow* window) {
+  WindowPlacement placement;
+  placement.showCmd = window->IsMaximized() ? WindowPlacement::kShowMaximized
+                                            : WindowPlacement::kShowNormal;
+  const wxRect rect = window->GetRect();
+  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+  return placement;
 }
 
 bool RestoreDialogPlacement(wxTopLevelWindow* window, const std::string& section) {
@@ -22,23 +90,11 @@ bool RestoreDialogPlacement(wxTopLevelWindow* window, const std::string& section
     window->CentreOnParent();
     return false;
   }
-  std::vector<PlacementRect> displays;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect area = wxDisplay(i).GetClientArea();
-    displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
-  }
-  const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
-  window->SetSize(fitted.left, fitted.top, std::max(fitted.Width(), window->GetMinSize().GetWidth()),
-                  std::max(fitted.Height(), window->GetMinSize().GetHeight()));
+  ApplyWindowPlacement(window, *placement);
   return true;
 }
 
 void SaveDialogPlacement(const wxTopLevelWindow* window, const std::string& section) {
-  WindowPlacement placement;
-  placement.showCmd = window->IsMaximized() ? WindowPlacement::kShowMaximized
-                                            : WindowPlacement::kShowNormal;
-  const wxRect rect = window->GetRect();
-  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
-  const auto bytes = placement.Encode();
+  const auto bytes = WindowPlacementOf(window).Encode();
   ProgramProfile().WriteBinary(section, kPlacementValue, bytes.data(), bytes.size());
 }

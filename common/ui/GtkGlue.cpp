@@ -88,6 +88,32 @@ void PrepareSvgDecoder() {
   g_object_unref(loader);
 }
 
+LockKeys LockKeyState() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
+  if (keymap == nullptr) return {};
+  return {gdk_keymap_get_caps_lock_state(keymap) != FALSE, gdk_keymap_get_num_lock_state(keymap) != FALSE,
+          gdk_keymap_get_scroll_lock_state(keymap) != FALSE};
+}
+
+namespace {
+void OnKeymapStateChanged(GdkKeymap*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }
+}  // namespace
+
+void WatchLockKeys(wxWindow* owner, std::function<void()> changed) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
+  if (owner == nullptr || keymap == nullptr) return;
+  auto* call = new std::function<void()>(std::move(changed));
+  const gulong handler = g_signal_connect(keymap, "state-changed", G_CALLBACK(OnKeymapStateChanged), call);
+  owner->Bind(wxEVT_DESTROY, [owner, keymap, handler, call](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != owner) return;  // a child's
+    g_signal_handler_disconnect(keymap, handler);
+    delete call;
+  });
+}
+
 uint32_t CurrentEventTime() { return gtk_get_current_event_time(); }
 
 bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time) {
@@ -117,6 +143,22 @@ void SetButtonFlat(wxWindow* button, bool flat) {
   GtkWidget* widget = Widget(button);
   if (widget != nullptr && GTK_IS_BUTTON(widget))
     gtk_button_set_relief(GTK_BUTTON(widget), flat ? GTK_RELIEF_NONE : GTK_RELIEF_NORMAL);
+}
+
+namespace {
+gboolean WriteTwoDigits(GtkSpinButton* spin, gpointer) {
+  const int value = gtk_spin_button_get_value_as_int(spin);
+  const std::string shown = value >= 0 && value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+  if (shown != gtk_entry_get_text(GTK_ENTRY(spin))) gtk_entry_set_text(GTK_ENTRY(spin), shown.c_str());
+  return TRUE;
+}
+}  // namespace
+
+void ShowTwoDigits(wxWindow* spinControl) {
+  GtkWidget* widget = Widget(spinControl);
+  if (widget == nullptr || !GTK_IS_SPIN_BUTTON(widget)) return;
+  g_signal_connect(widget, "output", G_CALLBACK(WriteTwoDigits), nullptr);
+  WriteTwoDigits(GTK_SPIN_BUTTON(widget), nullptr);
 }
 
 void EllipsizeTextCellsInTheMiddle(wxWindow* combo) {

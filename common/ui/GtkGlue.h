@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@ class wxPoint;
 class wxWindow;
 
 namespace gtk_glue {
+
+// Keyboard.
+struct LockKeys {
+  bool caps = false, num = false, scroll = false;
+};
+// The lock keys as the keyboard has them now.
+LockKeys LockKeyState();
+// Calls `changed` whenever a lock key is switched, in any program, for as long
+// as `owner` lives.
+void WatchLockKeys(wxWindow* owner, std::function<void()> changed);
 
 // Windows.
 // The event time of the input being handled, or 0 ("now") outside one.
@@ -25,6 +36,8 @@ void GiveOwnWindowGroup(wxWindow* window);
 bool AnimationsEnabled();
 // A button drawn flat (no relief) or with its normal frame.
 void SetButtonFlat(wxWindow* button, bool flat);
+// A spin control shows its number with at least two digits ("07"), as times are written.
+void ShowTwoDigits(wxWindow* spinControl);
 // The text cells of a combo box ellipsize in the middle, so a long path keeps
 // its start and its file name.
 void EllipsizeTextCellsInTheMiddle(wxWindow* combo);

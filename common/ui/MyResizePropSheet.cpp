@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "DesktopActions.h"
+#include "DialogPlacement.h"
 #include "MyResizePropPage.h"
 #include "WindowOperations.h"
 #include "WxText.h"
@@ -73,25 +74,13 @@ void CMyResizePropSheet::RestorePlacement() {
     CentreOnParent();
     return;
   }
-  std::vector<PlacementRect> displays;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect area = wxDisplay(i).GetClientArea();
-    displays.push_back({area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1});
-  }
-  const PlacementRect fitted = FitOntoDisplays(placement->normal, displays);
-  SetSize(fitted.left, fitted.top, std::max(fitted.Width(), GetMinSize().GetWidth()),
-          std::max(fitted.Height(), GetMinSize().GetHeight()));
-  if (placement->showCmd == WindowPlacement::kShowMaximized) Maximize();
+  ApplyWindowPlacement(this, *placement);
 }
 
 void CMyResizePropSheet::SaveState() {
   pageIndex_ = GetBookCtrl()->GetSelection();
   if (pageIndex_ < 0) pageIndex_ = 0;
-  WindowPlacement placement;
-  placement.showCmd = IsMaximized() ? WindowPlacement::kShowMaximized : WindowPlacement::kShowNormal;
-  const wxRect rect = GetRect();
-  placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
-  state_.Save(pageIndex_, placement);
+  state_.Save(pageIndex_, WindowPlacementOf(this));
 }
 
 int CMyResizePropSheet::DoModal() {

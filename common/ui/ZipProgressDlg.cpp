@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include "FileFacts.h"
+#include "GtkGlue.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "WxText.h"
@@ -63,6 +64,21 @@ CZipProgressDlg::CZipProgressDlg(wxWindow* parent, ProgressQuestionHooks hooks)
     stopFlag_ = true;
     event.Veto();
   });
+  // A press anywhere but on Stop moves the program's main window, as a press on
+  // its title bar would: the window stays where the user wants it meanwhile.
+  Bind(wxEVT_LEFT_DOWN, &CZipProgressDlg::OnPressMovesMainWindow, this);
+  for (wxWindow* child : GetChildren())
+    if (child != stop) child->Bind(wxEVT_LEFT_DOWN, &CZipProgressDlg::OnPressMovesMainWindow, this);
+}
+
+void CZipProgressDlg::OnPressMovesMainWindow(wxMouseEvent& event) {
+  event.Skip();
+  // The window it belongs to is the program's main window; else the first one.
+  wxWindow* owner = GetParent() != nullptr ? wxGetTopLevelParent(GetParent()) : wxTheApp->GetTopWindow();
+  auto* main = dynamic_cast<wxTopLevelWindow*>(owner);
+  auto* pressed = dynamic_cast<wxWindow*>(event.GetEventObject());
+  if (main == nullptr || main == this || pressed == nullptr || !main->IsShown()) return;
+  gtk_glue::BeginWindowMove(main, pressed->ClientToScreen(event.GetPosition()), gtk_glue::CurrentEventTime());
 }
 
 void CZipProgressDlg::Start(const std::string& title, uint64_t totalBytes) {

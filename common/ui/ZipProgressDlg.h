@@ -50,6 +50,7 @@ class CZipProgressDlg : public wxDialog {
   void AskPassword(std::string* strA, int* reply);
   void ShowDisplay();
   void Pump(bool now);
+  void OnPressMovesMainWindow(wxMouseEvent& event);
 
   ProgressQuestionHooks hooks_;
   ProgressModel model_;

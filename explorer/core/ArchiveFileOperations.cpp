@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,11 +164,21 @@ std::string RenamedPath(const std::string& archivePath, const std::string& typed
 }
 
 std::string NewFolderPath(const std::string& location, const std::string& name) {
-  // One folder inside the location: a separator or a dot name would reach elsewhere.
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return {};
+  // Folders below the location, one or several deep; an absolute name or a ".."
+  // part would reach elsewhere.
+  if (name.empty() || name.front() == '/') return {};
+  std::string below;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") return {};
+    if (!part.empty() && part != ".") below += part + '/';
+    start = end + 1;
+  }
+  if (below.empty()) return {};
   std::string path = location;
   if (!path.empty() && path.back() != '/') path += '/';
-  return path + name + '/';
+  return path + below;
 }
 
 }  // namespace archive_file

@@ -38,8 +38,9 @@ FileOperationResult CreateFolders(const std::string& path);
 // empty when no name is left.
 std::string RenamedPath(const std::string& archivePath, const std::string& typedName);
 
-// The new-folder dialog's folder: the name below the location, with a closing
-// "/"; empty when the name is not that of one folder ("/", "." or "..").
+// The new-folder dialog's folder: the name (one folder or a path of several)
+// below the location, with a closing "/"; empty when it names no folder there
+// (empty, absolute, only "." parts, or a ".." part).
 std::string NewFolderPath(const std::string& location, const std::string& name);
 
 // Tests stand in for rename(2), e.g. to stage a move across file systems.

@@ -3,19 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "DesktopEntry.h"
+#include "DesktopActions.h"
 #include "ProgramProfile.h"
 #include "WarningBoxStore.h"
-#include "XdgFolders.h"
 
 namespace {
 
 constexpr char kInPlaceProfile[] = "Brontal InPlaceApp\\BrontalInPlace";
-constexpr char kLauncherName[] = "Brontal Explorer v2.5";
-
-std::string InFolder(const std::string& folder) {
-  return folder.empty() ? std::string() : folder + "/" + GeneralSettingsModel::kShortcutFile;
-}
 
 }  // namespace
 
@@ -25,13 +19,9 @@ GeneralSettingsModel GeneralSettingsModel::Read(const CProgramSettings& settings
   model.fileTypes = fileTypes;
   model.fileTypesMissing = shell::FileTypesClaimedByOthers(fileTypes);
   model.associate = !model.fileTypesMissing;
-  model.shortcut[kDesktop] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::Desktop));
-  model.shortcut[kStartMenu] = InFolder(shell::SpecialFolderPath(shell::SpecialFolder::StartMenu));
-  for (int place = 0; place < kPlaces; ++place) {
-    std::error_code error;
-    model.existed[place] = !model.shortcut[place].empty() && std::filesystem::exists(model.shortcut[place], error);
-    model.wanted[place] = model.existed[place];
-  }
+  model.existed[kDesktop] = desktop_actions::GetDesktopFile(kShortcutFile, &model.shortcut[kDesktop]);
+  model.existed[kStartMenu] = desktop_actions::GetStartMenuFile(kShortcutFile, &model.shortcut[kStartMenu]);
+  for (int place = 0; place < kPlaces; ++place) model.wanted[place] = model.existed[place];
   model.promptOnView = settings.GetPromptOnViewCommand() != 0;
   model.promptOnUnzip = settings.GetPromptOnZipCommand() != 0;
   model.noStartUpDialog = settings.GetStartUpCheckShowDlg() != 0;
@@ -56,7 +46,7 @@ std::vector<std::string> GeneralSettingsModel::ApplyShortcuts(const std::string&
         failures.push_back("cannot delete " + file + ": " + error.message());
     } else if (!existed[place]) {
       std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-      if (const int code = shell::WriteDesktopEntry(file, program, {}, kLauncherName, "BrontalExplorer"))
+      if (const int code = desktop_actions::CreateShellLink(program, file, "BrontalExplorer"))
         failures.push_back("cannot write " + file + ": " + std::generic_category().message(code));
     }
   }

@@ -225,21 +225,21 @@ TEST_F(ArchiveFileCommands, DestinationNeedsAFolderAndNewFolderMakesOne) {
   EXPECT_TRUE(user.unexpected().empty());
 }
 
-// The extract-to dialog's New Folder asks with the same dialog and makes one
-// folder inside the one shown: a name that reaches elsewhere, or a folder that
-// cannot be made, is said and the dialog stays.
-TEST_F(ArchiveFileCommands, ExtractToNewFolderMakesOneFolderInsideTheShownOne) {
+// The extract-to dialog's New Folder asks with the same dialog and makes a
+// folder, or a path of folders, inside the one shown: a name that reaches
+// elsewhere, or a folder that cannot be made, is said and the dialog stays.
+TEST_F(ArchiveFileCommands, ExtractToNewFolderMakesFoldersInsideTheShownOne) {
   std::ofstream(work_ + "dest/file") << "x";
   UserScript user;
   std::vector<std::string> errors;
   user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
     dialog.tree()->SelectPath(work_ + "dest");
     user::Click(&dialog, CUnZipToPropertyPg::kNewFolderButton);
-    EXPECT_EQ(dialog.tree()->GetSelectedPath(), work_ + "dest/made/");
+    EXPECT_EQ(dialog.tree()->GetSelectedPath(), work_ + "dest/sub/deeper/");
     user::Click(&dialog, wxID_CANCEL);
   });
   user.Then<CNewFolderDlg>([&](CNewFolderDlg& dialog) {
-    for (const char* name : {"a/../../nf-escape", "..", "sub/deeper", "file", "made"}) {
+    for (const char* name : {"a/../../nf-escape", "..", "/nf-absolute", "file", "sub/deeper"}) {
       dialog.nameCombo()->SetValue(name);
       user::Click(&dialog, wxID_OK);
     }
@@ -250,11 +250,11 @@ TEST_F(ArchiveFileCommands, ExtractToNewFolderMakesOneFolderInsideTheShownOne) {
   });
   Run(1697);
   ASSERT_EQ(errors.size(), 4u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_NE(errors[i].find("is not the name of one folder"), std::string::npos) << errors[i];
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(errors[i].find("names no folder inside the one shown"), std::string::npos) << errors[i];
   EXPECT_NE(errors[3].find("could not be created"), std::string::npos) << errors[3];
   EXPECT_FALSE(fs::exists(work_ + "nf-escape"));
-  EXPECT_FALSE(fs::exists(work_ + "dest/sub"));
-  EXPECT_TRUE(fs::is_directory(work_ + "dest/made"));
+  EXPECT_FALSE(fs::exists("/nf-absolute"));
+  EXPECT_TRUE(fs::is_directory(work_ + "dest/sub/deeper"));
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
 }

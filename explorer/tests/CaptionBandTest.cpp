@@ -32,6 +32,7 @@
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 #include "XTestHand.h"
+#include "ZipProgressDlg.h"
 
 namespace {
 
@@ -155,6 +156,31 @@ TEST_F(CaptionBand, AGoneRecentArchiveLeavesTheBoxAndTheOpenOneStaysChosen) {
   EXPECT_EQ(frame_->GetListView()->GetArchivePath(), kept);
 }
 
+// An archive chosen in the box opens, and the entry list takes the keyboard.
+TEST_F(CaptionBand, ARecentArchiveChosenOpensWithTheListFocused) {
+  const std::string first = work_ + "first.zip", second = work_ + "second.zip";
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", first);
+  fs::copy_file(first, second);
+  ASSERT_EQ(frame_->OpenArchive(second, ""), 0);
+  ASSERT_EQ(frame_->OpenArchive(first, ""), 0);
+  wxBitmapComboBox* box = band_->recentBox();
+  box->SetFocus();
+  Wait(100);
+  const int at = box->FindString(wxString::FromUTF8(second), true);
+  ASSERT_NE(at, wxNOT_FOUND);
+  box->SetSelection(at);
+  wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+  chosen.SetEventObject(box);
+  chosen.SetInt(at);
+  box->GetEventHandler()->ProcessEvent(chosen);
+  Wait(200);
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), second);
+  wxWindow* focus = wxWindow::FindFocus();
+  CBrontalExplorerListView* list = frame_->GetListView();
+  EXPECT_TRUE(focus == list || (focus != nullptr && list->IsDescendant(focus)))
+      << "focus on " << (focus ? focus->GetClassInfo()->GetClassName() : L"nothing");
+}
+
 // At the first start's width the label reads (a contrast of 4.5:1 at least
 // against the band) and nothing is painted under it but the band: the right
 // picture never covers the text. Read from the screen, as the user sees it.
@@ -204,4 +230,30 @@ TEST_F(CaptionBand, LabelReadsAndIsClearOfThePictureAtTheDefaultWidth) {
       strays += best > 40 * 40;
     }
   EXPECT_EQ(strays, 0) << "pixels of something else (the right picture) under the label";
+}
+
+// A press and drag inside the progress window of an operation moves the main
+// window, as a drag of its title bar does.
+TEST_F(CaptionBand, DraggingInTheProgressWindowMovesTheMainWindow) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  CZipProgressDlg progress(frame_);
+  progress.Start("Working");
+  progress.Show();
+  Wait(300);
+  const wxPoint before = frame_->GetScreenPosition();
+  // Left of the "Total Progress" label's line, away from Stop.
+  wxWindow* label = wxWindow::FindWindowById(1356, &progress);
+  ASSERT_NE(label, nullptr);
+  const wxPoint from = label->ClientToScreen(wxPoint(3, label->GetSize().y / 2));
+  XTestHand hand;
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Drag(from, from + wxPoint(90, 60)); }));
+  Wait(300);
+  const wxPoint moved = frame_->GetScreenPosition() - before;
+  EXPECT_NEAR(moved.x, 90, 12) << "at " << frame_->GetScreenPosition().x << "," << frame_->GetScreenPosition().y;
+  EXPECT_NEAR(moved.y, 60, 12);
+  EXPECT_FALSE(progress.IsStopRequested());
+  progress.Hide();
+#endif
 }

@@ -247,3 +247,59 @@ TEST_F(ViewPassword, OnlyAnEncryptedEntryAsksForIt) {
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
   CloseFrame();
 }
+
+// Cancelling the password question asks whether to try again: Yes asks for the
+// password once more, No ends the command without extracting anything.
+TEST_F(ViewPassword, ACancelledQuestionOffersToTryAgain) {
+  CTempFileList temps;
+  const std::string work = folder_tree::CreateTempFolder(temps);
+  const std::string archive = work + "mixed.zip";
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/mixed_encryption.zip", archive);
+  OpenFrame();
+  CBrontalExplorerListView* list = frame_->GetListView();
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  UserScript user;
+  int asked = 0, viewed = 0;
+  std::vector<std::string> boxes;
+  int answer = wxID_YES;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    boxes.push_back(box.GetMessageText().utf8_string());
+    user::Click(&box, answer);
+  });
+  user.Always<CQuillonPasswrdCallback>([&](CQuillonPasswrdCallback& question) {
+    // The first question is cancelled, any later one answered.
+    if (++asked == 1) {
+      user::Click(&question, wxID_CANCEL);
+      return;
+    }
+    user::Type(user::Find<wxTextCtrl>(&question, 669), "mixed");
+    user::Click(&question, wxID_OK);
+  });
+  user.Always<CPromptForViewFileDlg>([&](CPromptForViewFileDlg& dialog) {
+    ++viewed;
+    dialog.EndModal(wxID_CANCEL);
+  });
+  const struct {
+    int answer, questions, views;
+  } cases[] = {{wxID_YES, 2, 1}, {wxID_NO, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == wxID_YES ? "Yes" : "No");
+    asked = viewed = 0;
+    boxes.clear();
+    answer = c.answer;
+    settings_.SetSessionPassword("");
+    const ArchiveListing& listing = list->listing();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+    list->UnselectAll();
+    for (size_t row = 0; row < listing.RowCount(); ++row)
+      if (listing.ColumnTextOf(row, COL_NAME) == "secret.txt") list->Select(model->GetItem(static_cast<unsigned>(row)));
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(1698)));
+    user::Settle();
+    EXPECT_EQ(asked, c.questions);
+    EXPECT_EQ(viewed, c.views);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Are you sure you want to skip entering a password?", 0), 0u) << boxes[0];
+  }
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  CloseFrame();
+}

@@ -38,6 +38,11 @@
 #include "WxText.h"
 #include "ZipSearchProjects.h"
 
+// Last: Xlib's macros would take names the headers above use.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -149,6 +154,41 @@ TEST(SearchZipsWindow, StartsAndClosesWithoutToolkitWarningsUnderAWindowManager)
   }
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+}
+
+// The status bar shows CAP, NUM and SCRL beside the texts while those keys are
+// locked on the keyboard, whoever locked them.
+TEST(SearchZipsWindow, StatusBarShowsTheLockedKeys) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const unsigned numMask = XkbKeysymToModifiers(display, XK_Num_Lock);
+  const auto lock = [&](unsigned mask, bool on) {
+    XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+    XFlush(display);
+  };
+  lock(LockMask | numMask, false);
+  CMainFrame* frame = OpenFrame();
+  wxStatusBar* bar = frame->GetStatusBar();
+  ASSERT_EQ(bar->GetFieldsCount(), 4);
+  const auto shown = [&] {
+    return std::vector<std::string>{bar->GetStatusText(1).utf8_string(), bar->GetStatusText(2).utf8_string(),
+                                    bar->GetStatusText(3).utf8_string()};
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_TRUE(WaitFor([&] { return shown() == Texts{"", "", ""}; }, 5)) << shown()[0] << shown()[1];
+  lock(LockMask, true);
+  EXPECT_TRUE(WaitFor([&] { return shown()[0] == "CAP"; }, 5));
+  if (numMask != 0) {
+    lock(numMask, true);
+    EXPECT_TRUE(WaitFor([&] { return shown() == Texts{"CAP", "NUM", ""}; }, 5)) << shown()[1];
+  }
+  lock(LockMask | numMask, false);
+  EXPECT_TRUE(WaitFor([&] { return shown() == Texts{"", "", ""}; }, 5));
+  // The texts keep the first pane.
+  frame->ShowStatusText("Ready");
+  EXPECT_EQ(bar->GetStatusText(0), "Ready");
+  CloseFrame(frame);
+  XCloseDisplay(display);
 }
 
 // On a first start nothing is stored yet; a drop-down still lists what its box
@@ -324,6 +364,13 @@ TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) 
     EXPECT_TRUE(driver.done());
   }
   EXPECT_EQ(frame->pane()->GetProjectName(), "Disk\\C");
+  // A second search saved under its name: "Switch to" offers both, as Open Search does.
+  auto* projects = Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId);
+  projects->SetValue("Other");
+  Click(pane, CBrontalSearchZipsPane::kSaveSearchId);
+  EXPECT_NE(projects->FindString("Disk\\C", true), wxNOT_FOUND);
+  EXPECT_NE(projects->FindString("Other", true), wxNOT_FOUND);
+  projects->SetValue("Disk\\C");
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, std::string(kSavedProjectsKey) + "\\Disk+C", &key),
             ERROR_SUCCESS);
@@ -365,6 +412,8 @@ TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) 
     EXPECT_TRUE(driver.done());
   }
   EXPECT_EQ(frame->pane()->GetProjectName(), "");
+  EXPECT_EQ(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->FindString("Disk\\C", true),
+            wxNOT_FOUND);
   // Closing with an empty project box asks for a name; Cancel writes nothing.
   {
     ModalDriver driver;
@@ -374,8 +423,7 @@ TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) 
     EXPECT_TRUE(driver.done());
   }
   const auto names = ListZipSearchProjects();
-  EXPECT_EQ(std::find(names.begin(), names.end(), "Disk\\C"), names.end());
-  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(names, std::vector<std::string>{"Other"});
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
       box->EndModal(wxID_YES);
     });
   auto setStart = [&](std::time_t when) { return SetStart(page, when); };
-  std::string comment, chosen;
+  std::string comment, chosen, startShown;
   bool refusedLeftNothing = false;
   int stage = 0;
   Poller poller([&] {
@@ -352,6 +352,11 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
         stage = 1;
         comment = FromWx(Find<wxTextCtrl>(page, page->kCommentId)->GetValue());
         name->SetValue("Once docs");
+        // Hours and minutes read with two digits, as the texts and files write them.
+        Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(7);
+        Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(5);
+        startShown = FromWx(Find<wxSpinCtrl>(page, page->kStartHourId)->GetTextValue() + " : " +
+                            Find<wxSpinCtrl>(page, page->kStartMinuteId)->GetTextValue());
         setStart(std::time(nullptr));  // this minute has begun: too late
         PressFinish(sheet);
       } else if (stage == 1 && notices.size() == 1) {
@@ -376,6 +381,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
   EXPECT_EQ(notices[0].rfind(FormatString(174, "Once docs"), 0), 0u) << notices[0];
   EXPECT_NE(notices[0].find("has passed"), std::string::npos) << notices[0];
   EXPECT_TRUE(refusedLeftNothing);
+  EXPECT_EQ(startShown, "07 : 05");
   EXPECT_EQ(notices[1], FormatString(175, "Once docs"));
   // Two digits for the minute, as for the hour and the second.
   EXPECT_TRUE(std::regex_search(comment, std::regex(" at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.$"))) << comment;

@@ -107,6 +107,21 @@ TEST_F(RegistrationTest, RegisteringTwiceIsRegisteringOnce) {
   EXPECT_EQ(ReadRegistrationManifest().files.size(), 10u);
 }
 
+// A first installation's options offer all three zip and unzip commands in
+// every file manager, the third zip command ("...named after them") included.
+TEST_F(RegistrationTest, TheFirstOptionsOfferEveryCommandEverywhere) {
+  ASSERT_TRUE(WriteDefaultContextMenuOptions());
+  ASSERT_TRUE(Register(ReadContextMenuOptions()).ok);
+  const std::string named = "Brontal Zip-In-Place files to a ZIP named after them";
+  EXPECT_NE(ReadText(Dolphin() / "brontal-zip-one.desktop").find("Name=" + named), std::string::npos);
+  EXPECT_NE(ReadText(Dolphin() / "brontal-zip-many.desktop").find("Name=" + named), std::string::npos);
+  EXPECT_NE(ReadText(Nemo() / "brontal-zip2.nemo_action").find("Name=" + named), std::string::npos);
+  const std::vector<std::string> ids = ActionIds(Uca());
+  for (const char* id : {"brontal-zip0", "brontal-zip1", "brontal-zip2", "brontal-unzip0", "brontal-unzip1",
+                         "brontal-unzip2"})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
 TEST_F(RegistrationTest, MenusOffLeaveNoActionFiles) {
   ASSERT_TRUE(Register(AllOn(false)).ok);
   ContextMenuOptions off = AllOn(false);

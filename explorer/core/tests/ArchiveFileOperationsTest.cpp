@@ -174,8 +174,9 @@ TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {
     const char* typed;
     const char* expected;
   } folders[] = {
-      {"NewFolder", "/x/NewFolder/"}, {"..x", "/x/..x/"}, {"a/b", ""}, {"a/", ""},
-      {"..", ""}, {".", ""}, {"a/../../escape", ""}, {"/abs", ""},
+      {"NewFolder", "/x/NewFolder/"}, {"..x", "/x/..x/"}, {"a/b", "/x/a/b/"}, {"a/", "/x/a/"},
+      {"./a//b/.", "/x/a/b/"}, {"..", ""}, {".", ""}, {"./", ""}, {"a/../../escape", ""}, {"a/..", ""},
+      {"/abs", ""}, {"", ""},
   };
   for (const auto& f : folders) EXPECT_EQ(archive_file::NewFolderPath("/x", f.typed), f.expected) << f.typed;
 }

@@ -192,9 +192,9 @@ TEST(NewArchivePlan, KindAndExtensionFromTheChosenType) {
   CTempFileList temps;
   const std::string dir = folder_tree::CreateTempFolder(temps);
   struct Case { const char* typed; int index; const char* path; int type; } cases[] = {
-      {"backup", 2, "backup.jar", ARCHIVE_JAR}, {"b.zip", 3, "b.tar", ARCHIVE_TAR},
-      {"c.TAR", 3, "c.TAR", ARCHIVE_TAR},       {"d", 6, "d.gz", ARCHIVE_GZ},
-      {"e", 99, "e.zip", ARCHIVE_ZIP},          {"f", 5, "f.lzh", ARCHIVE_LZH}};
+      {"backup", 2, "backup.jar", ARCHIVE_JAR}, {"b.zip", 6, "b.tar", ARCHIVE_TAR},
+      {"c.TAR", 6, "c.TAR", ARCHIVE_TAR},       {"d", 3, "d.gz", ARCHIVE_GZ},
+      {"e", 99, "e.zip", ARCHIVE_ZIP},          {"f", 4, "f.lzh", ARCHIVE_LZH}};
   for (const auto& c : cases) {
     const NewArchiveChoice choice = ChooseNewArchive(dir + c.typed, c.index);
     EXPECT_EQ(choice.path, dir + c.path) << c.typed;
@@ -203,7 +203,10 @@ TEST(NewArchivePlan, KindAndExtensionFromTheChosenType) {
   }
   WriteFile(dir + "taken.zip", "x");
   EXPECT_TRUE(ChooseNewArchive(dir + "taken", 1).exists) << "the final name counts";
-  EXPECT_EQ(NewArchiveFilterText().substr(0, 26), "ZIP Files (*.zip)|*.zip|JA");
+  // The kinds in the order the dialog has always listed them.
+  EXPECT_EQ(NewArchiveFilterText(),
+            "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar|GZ Files (*.gz)|*.gz|LZH Files (*.lzh)|*.lzh|"
+            "LHA Files (*.lha)|*.lha|TAR Files (*.tar)|*.tar|TGZ Files (*.tgz)|*.tgz||");
 }
 
 TEST(MultiFileList, RemoveReloadAndResult) {
