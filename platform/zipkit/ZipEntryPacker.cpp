@@ -65,9 +65,11 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 // (zero bytes fill an eighth of the start) the parsing levels slow down as the
 // file grows, where their gain does not: past 128 KB such a file (a large
 // translation or library) takes a lazy search at a third of the time for
-// about 1.5 % more bytes. Data the fastest level does not shrink by a
-// tenth at its start and at its end (compressed already) is stored without
-// trying.
+// about 1.5 % more bytes above level 5. Level 5 spends that time, so its
+// archives of translations and libraries are as small as an optimal parser's
+// middle level makes them. Data
+// the fastest level does not shrink by a tenth at its start and at its end
+// (compressed already) is stored without trying.
 struct WholeFileLevels {
   int packsWellText;
   int packsWellBinary;
@@ -77,7 +79,7 @@ struct WholeFileLevels {
 WholeFileLevels WholeFileLevelsFor(int level) {
   static constexpr WholeFileLevels kLevels[] = {
       {0, 0, 0, 0},     {1, 1, 1, 1},     {2, 2, 2, 2},     {3, 3, 3, 3},     {6, 6, 6, 6},
-      {9, 7, 10, 7},    {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
+      {9, 7, 10, 10},   {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
 constexpr size_t kLargeTables = 128 * 1024;
