@@ -229,10 +229,16 @@ zip_t* ZipAppend::OpenEntries(int* rc) {
   if (archiveFd_ < 0 || fstat(archiveFd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return nullptr;
   ZipVolumeSet volumes;
   ZipDirectory old;
-  if (volumes.Open(archivePath_) != ZK_OK || LocateZipRecords(volumes, &old) != ZK_OK || old.shift != 0 ||
+  if (volumes.Open(archivePath_) != ZK_OK || ReadZipRecords(volumes, &old) != ZK_OK || old.shift != 0 ||
       old.lastDisk != 0 || volumes.stamp().inode != static_cast<uint64_t>(st.st_ino) ||
       old.directoryOffset + old.directorySize > static_cast<uint64_t>(st.st_size))
     return nullptr;
+  // The new entries go over the old directory: no old entry may lie there or past it.
+  ZipRecordReader records(volumes, old);
+  ZipCentralEntry entry;
+  for (uint64_t i = 0; i < old.count; ++i)
+    if (records.Next(nullptr, false, &entry, false) != ZK_OK || entry.joinedOffset >= old.directoryOffset)
+      return nullptr;
   directoryOffset_ = old.directoryOffset;
   directorySize_ = old.directorySize;
   count_ = old.count;
