@@ -12,6 +12,7 @@
 
 #include "ZipEntryEncryption.h"
 #include "ZipKit.h"
+#include "ZipNamelessFile.h"
 
 namespace {
 
@@ -142,15 +143,8 @@ void ZipEntryPacker::LetGoOfWorkingMemory() {
 
 int ZipEntryPacker::OpenSpill() {
   if (spillFd_ >= 0) return ZK_OK;
-  // Nameless, so nothing is left behind whatever happens to the process.
-  spillFd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (spillFd_ < 0) {
-    std::string name = folder_ + "/.brontal-pack-XXXXXX";
-    spillFd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (spillFd_ < 0) return CodeOfErrno(errno);
-    unlink(name.c_str());
-  }
-  return ZK_OK;
+  spillFd_ = OpenNamelessFile(folder_, "brontal-pack");
+  return spillFd_ >= 0 ? ZK_OK : CodeOfErrno(errno);
 }
 
 int ZipEntryPacker::FlushSpill() {

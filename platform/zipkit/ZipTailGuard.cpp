@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "ZipKit.h"
+#include "ZipNamelessFile.h"
 
 namespace {
 
@@ -80,13 +81,8 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
   oldEnd_ = oldEnd;
   leftover_ = leftover;
   buffer_ = std::make_unique<char[]>(kCopyBlock);
-  savedFd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (savedFd_ < 0) {
-    std::string name = folder + "/.brontal-tail-XXXXXX";
-    savedFd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (savedFd_ < 0) return WriteCode(errno);
-    unlink(name.c_str());
-  }
+  savedFd_ = OpenNamelessFile(folder, "brontal-tail");
+  if (savedFd_ < 0) return WriteCode(errno);
   if (const int error = CopyRange(archiveFd_, from_, savedFd_, 0, oldEnd_ - from_, buffer_.get()); error != 0)
     return WriteCode(error);
   int fds[2];
