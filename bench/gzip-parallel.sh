@@ -61,12 +61,13 @@ make_input() {  # kind -> $kind.tgz
       python3 - "$mb" > app.log <<'PY'
 import random, sys
 r = random.Random(1)
-words = ["GET", "POST", "/index.html", "/api/items", "200", "404", "user", "session", "cache", "miss", "hit"]
-limit, made, out = int(sys.argv[1]) << 20, 0, sys.stdout
+words = ["GET /index.html", "POST /api/items", "GET /api/items?page=2", "session renewed", "cache miss", "cache hit"]
+limit, made, out, t = int(sys.argv[1]) << 20, 0, sys.stdout, 0
 while made < limit:
-    line = "2026-12-14T%02d:%02d:%02d.%03d host%d app[%d]: %s %s %s %d ms\n" % (
-        r.randrange(24), r.randrange(60), r.randrange(60), r.randrange(1000), r.randrange(4),
-        r.randrange(100, 999), r.choice(words), r.choice(words), r.choice(words), r.randrange(500))
+    t += r.randrange(40)
+    line = "2026-12-14T%02d:%02d:%02d.%03d host%d app[1234]: %s %s %d ms\n" % (
+        t // 3600000 % 24, t // 60000 % 60, t // 1000 % 60, t % 1000, r.randrange(2),
+        r.choice(words), r.choice(("200", "200", "200", "404")), r.randrange(20))
     out.write(line)
     made += len(line)
 PY
