@@ -12,12 +12,18 @@
 #   binaries: the system's programs and libraries (mixed binary data)
 #   packed:   text with random bytes between, as compressed files are (stored
 #             blocks, which one thread copies as fast as memory goes)
+#   logs:     log lines that differ in their times and numbers (about 10x)
+# LOADS (default "0 half all-but-one", or counts) adds rows with that many busy
+# loops, each on a core of its own, as other work on a user's desktop: the
+# commands then run on every core beside them.
 #   bench/gzip-parallel.sh [BUILD-FOLDER]    KINDS="sources binaries" to choose
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 . "$(dirname "$0")/turns.sh"
 mb=${MB:-650}
-kinds=${KINDS:-"sources binaries packed"}
+kinds=${KINDS:-"sources binaries packed logs"}
+cores=$(nproc)
+loads=${LOADS:-"0 $((cores / 2)) $((cores - 1))"}
 ours="$(cd "$bin" && pwd)/archive-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gzip-parallel.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -51,6 +57,21 @@ make_input() {  # kind -> $kind.tgz
         i=$((i + 1))
       done
       tar -C src -czf "$kind.tgz" . && rm -rf src ;;
+    logs)
+      python3 - "$mb" > app.log <<'PY'
+import random, sys
+r = random.Random(1)
+words = ["GET /index.html", "POST /api/items", "GET /api/items?page=2", "session renewed", "cache miss", "cache hit"]
+limit, made, out, t = int(sys.argv[1]) << 20, 0, sys.stdout, 0
+while made < limit:
+    t += r.randrange(40)
+    line = "2026-12-14T%02d:%02d:%02d.%03d host%d app[1234]: %s %s %d ms\n" % (
+        t // 3600000 % 24, t // 60000 % 60, t // 1000 % 60, t % 1000, r.randrange(2),
+        r.choice(words), r.choice(("200", "200", "200", "404")), r.randrange(20))
+    out.write(line)
+    made += len(line)
+PY
+      tar -cf - app.log | gzip -6 > "$kind.tgz" && rm -f app.log ;;
   esac
   rm -f list
 }
@@ -71,6 +92,21 @@ for kind in $kinds; do
     command -v pigz > /dev/null && specs+=("pigz -d -c=pigz -d -c $kind.tgz")
     specs+=("gzip -t=gzip -t $kind.tgz")
     table "$pin" "${specs[@]}"
+  done
+  # Beside other work: N busy loops, one a core, and ours on every core.
+  for load in $loads; do
+    [ "$load" -gt 0 ] || continue
+    busy=()
+    for c in $(seq 0 $((load - 1))); do
+      taskset -c "$c" bash -c 'while :; do :; done' & busy+=($!)
+    done
+    echo "LOAD=$load: $load busy loops on cores 0-$((load - 1))"
+    specs=("ours test, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours test $kind.tgz"
+           "ours test, its own choice=$ours test $kind.tgz")
+    command -v igzip > /dev/null && specs+=("igzip -d -c=igzip -d -c $kind.tgz")
+    table "" "${specs[@]}"
+    kill "${busy[@]}"
+    wait "${busy[@]}" 2> /dev/null || true
   done
   rm -f "$kind.tgz"
 done

@@ -138,20 +138,22 @@ TEST(ZipProgress, TotalCoversEveryPassOfAnAddAndReachesTheTopOnceAtTheEnd) {
   EXPECT_TRUE(secondPass) << "a stored file is read a second time";
 }
 
-// Changing an archive copies its old entries into the new one: the host hears
-// from the copy as it goes (its window paints and its Stop is seen), and a Stop
-// there leaves the archive as it was.
+// Replacing an entry copies the other old entries into a new archive: the host
+// hears from the copy as it goes (its window paints and its Stop is seen), and
+// a Stop there leaves the archive as it was.
 TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
   Scratch scratch;
   const fs::path big = scratch.root / "old.bin";
   WriteNoise(big, 16 << 20);
+  const fs::path small = scratch.root / "small.txt";
+  std::ofstream(small) << "old";
   const std::string archive = (scratch.root / "old.zip").string();
   g_heard = nullptr;
-  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {big.string()}, {}, "", "", 0, "", "", 4, 2, 0, 0, 0,
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {big.string(), small.string()}, {}, "", "", 0, "", "",
+                        4, 2, 0, 0, 0,
                         [](int, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*, std::string*,
                            int*) { return 0; }),
             0);
-  const fs::path small = scratch.root / "small.txt";
   std::ofstream(small) << std::string(40000, 's');
   Heard heard;
   g_heard = &heard;
@@ -166,13 +168,12 @@ TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
   const std::string before((std::istreambuf_iterator<char>(in)), {});
   static int calls;
   calls = 0;
-  const fs::path second = scratch.root / "second.txt";
-  std::ofstream(second) << "second";
-  const int rc = ZipAddFiles(nullptr, nullptr, archive.c_str(), {second.string()}, {}, "", "", 0, "", "", 4, 2, 5,
+  std::ofstream(small) << "second";
+  const int rc = ZipAddFiles(nullptr, nullptr, archive.c_str(), {small.string()}, {}, "", "", 0, "", "", 4, 2, 5,
                              0, 0, [](int code, const char*, int percent, void*, OverwriteQueryInfo*, int, int,
                                       std::string*, std::string*, int*) {
-                               // Stop half way through the copy.
-                               return code == EHC_TOTAL_STATUS && percent >= 50 ? 1 : 0;
+                               // Stop half way through the copy, the first half of the total.
+                               return code == EHC_TOTAL_STATUS && percent >= 25 ? 1 : 0;
                              });
   EXPECT_EQ(rc, AR_APP_CANCELLED);
   std::ifstream again(archive, std::ios::binary);

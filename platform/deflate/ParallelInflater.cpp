@@ -1,5 +1,6 @@
 #include "ParallelInflater.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "MarkerInflater.h"
@@ -291,6 +293,24 @@ bool Matches(const Job& job, uint64_t bit) {
   return bit >= base + job.piece.startBit && bit <= base + job.piece.latestStartBit;
 }
 
+// The machine's cores that no other thread keeps busy right now, this one's
+// own included, at most `usable`: the kernel's count of threads ready to run.
+unsigned IdleCores(unsigned usable) {
+  const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return usable;
+  std::string text;
+  char buffer[16384];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  const size_t at = text.find("\nprocs_running ");
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (at == std::string::npos || online <= 0) return usable;
+  const long running = std::strtol(text.c_str() + at + 15, nullptr, 10);
+  const long idle = online - std::max(0L, running - 1);
+  return static_cast<unsigned>(std::clamp<long>(idle, 1, usable));
+}
+
 }  // namespace
 
 uint64_t ParallelInflateMinimum() {
@@ -299,20 +319,28 @@ uint64_t ParallelInflateMinimum() {
   if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
   if (asked != nullptr && std::strcmp(asked, "1") == 0)
     return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
-  return cores >= kParallelCores ? kParallelMinimum : UINT64_MAX;
+  // Pieces cost about twice the serial decoder's time: on cores other work
+  // keeps busy they lose to it, so only idle ones count.
+  return cores >= kParallelCores && IdleCores(cores) >= kParallelCores ? kParallelMinimum : UINT64_MAX;
+}
+
+bool ParallelPaysFor(uint64_t pieceSize) {
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  if (pieceSize >= kParallelPiece || (asked != nullptr && std::strcmp(asked, "1") == 0)) return true;
+  return IdleCores(UsableCores()) >= kParallelCoresShrinkingMuch;
 }
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize, WriteBehind* behind) {
+                                uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece) {
   result = ParallelResult();
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
-  const PieceRoom room = RoomFor(pieceSize);
+  const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
   // Small pieces (tests) get a small margin too, so pieces that end early are common.
   const uint64_t margin = std::min(kMargin, pieceSize);
   // Declared before the workers: their jobs write into these until joined.

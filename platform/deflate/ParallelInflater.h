@@ -43,16 +43,40 @@ enum class ParallelOutcome {
 
 // Whether data that `packed` bytes make into `made` is worth decoding in
 // pieces: data that grows less than a quarter is mostly stored blocks, which
-// one thread copies as fast as memory goes; data that grows more than eight
-// times outgrows a piece's room, so pieces would only add work.
+// one thread copies as fast as memory goes.
 inline bool ParallelWorthFor(uint64_t packed, uint64_t made) {
-  return made >= packed + packed / 4 && made / 8 <= packed;
+  return made >= packed + packed / 4;
+}
+
+// The smallest piece: a few blocks of the most shrinking data still start in it.
+constexpr uint64_t kParallelSmallestPiece = 16u << 10;
+
+// The packed size of a piece of data that `packed` bytes make into `made`: a
+// whole piece up to eight times growth; beyond, pieces as much smaller as the
+// data grows more, so each makes about what a whole piece makes at eight times
+// and fits the room a whole piece has. Data of any ratio goes on every core.
+inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
+  if (packed == 0 || made / 8 <= packed) return kParallelPiece;
+  const double piece = static_cast<double>(kParallelPiece) * 8 * static_cast<double>(packed) /
+                       static_cast<double>(made);
+  const uint64_t rounded = static_cast<uint64_t>(piece) & ~uint64_t{4095};
+  return rounded > kParallelSmallestPiece ? rounded : kParallelSmallestPiece;
 }
 
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
 // never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
-// cores, =0 never; unset, it is taken with kParallelCores.
+// cores, =0 never; unset, it is taken with kParallelCores usable cores that no
+// other work keeps busy when asked.
 uint64_t ParallelInflateMinimum();
+
+// Idle cores from which data that grows more than eight times (decoded in
+// smaller pieces) is taken unasked: its pieces cost about three and a half
+// times the serial decoder's time, which runs fastest on such data.
+constexpr unsigned kParallelCoresShrinkingMuch = 6;
+
+// Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now;
+// always when BRONTAL_PARALLEL_INFLATE=1.
+bool ParallelPaysFor(uint64_t pieceSize);
 
 // A writer behind the sink, on a thread of its own, that may keep bytes of a
 // piece's memory after the sink returns, so the next pieces are passed their
@@ -73,11 +97,12 @@ class WriteBehind {
 // Decodes the raw Deflate stream starting at byte `start` of `fd`, which is
 // `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call
 // of it, to how far into the file the decoding has come. Returns only once
-// `behind` (when given) holds none of the pieces' bytes.
+// `behind` (when given) holds none of the pieces' bytes. Each piece has the
+// room of a piece of `roomPiece` packed bytes, or of `pieceSize` when larger.
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
                                 uint64_t pieceSize = kParallelPiece,
-                                WriteBehind* behind = nullptr);
+                                WriteBehind* behind = nullptr, uint64_t roomPiece = 0);
 
 }  // namespace rawinflate

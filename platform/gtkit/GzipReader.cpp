@@ -249,33 +249,34 @@ void GzipReader::SeekTo(uint64_t offset) {
   pos_ = end_ = 0;
 }
 
-bool GzipReader::ShrinksEnough(RawInflater& inflater) {
+uint64_t GzipReader::PieceSizeFor(RawInflater& inflater) {
   const uint64_t dataStart = position();
   constexpr int kEnough = -100;
   uint64_t made = 0;
-  bool shrinks = false;
+  uint64_t pieceSize = 0;
   InflateMember(inflater, [&](const uint8_t*, size_t size) {
     made += size;
     const uint64_t packed = position() - dataStart;
     if (packed < kJudgedPacked) return static_cast<int>(AR_OK);
-    shrinks = rawinflate::ParallelWorthFor(packed, made);
+    if (rawinflate::ParallelWorthFor(packed, made)) pieceSize = rawinflate::ParallelPieceFor(packed, made);
+    if (!rawinflate::ParallelPaysFor(pieceSize)) pieceSize = 0;
     return kEnough;
   });
   SeekTo(dataStart);
-  return shrinks;
+  return pieceSize;
 }
 
 int GzipReader::InflateMemberParallel(RawInflater& inflater,
                                       const std::function<int(const uint8_t*, size_t)>& sink,
-                                      OutputBuffers* buffers) {
+                                      OutputBuffers* buffers, uint64_t pieceSize) {
   const uint64_t dataStart = position();
   uint64_t at = dataStart;
   parallelAt_ = &at;
   rawinflate::ParallelResult result;
   const rawinflate::ParallelOutcome outcome =
       rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result,
-                                  rawinflate::kParallelPiece,
-                                  buffers != nullptr ? buffers->behind() : nullptr);
+                                  pieceSize, buffers != nullptr ? buffers->behind() : nullptr,
+                                  rawinflate::kParallelPiece);
   parallelAt_ = nullptr;
   if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
   if (outcome == rawinflate::ParallelOutcome::kDone) {
@@ -330,8 +331,9 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
     rc = ReadHeader(header, false);
     if (rc != AR_OK) break;
     const uint64_t dataStart = position();
-    if (parallel && fileSize_ - dataStart >= minimum && ShrinksEnough(inflater)) {
-      rc = InflateMemberParallel(inflater, sink, buffers);
+    uint64_t pieceSize = 0;
+    if (parallel && fileSize_ - dataStart >= minimum && (pieceSize = PieceSizeFor(inflater)) > 0) {
+      rc = InflateMemberParallel(inflater, sink, buffers, pieceSize);
       parallel = position() - dataStart >= minimum;
     } else {
       rc = InflateMember(inflater, sink, buffers);

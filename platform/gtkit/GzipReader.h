@@ -87,14 +87,16 @@ class GzipReader {
   int InflateMember(RawInflater& inflater,
                     const std::function<int(const uint8_t*, size_t)>& sink,
                     OutputBuffers* buffers = nullptr);
-  // Whether the member's first kJudgedPacked bytes are worth decoding in
-  // pieces (ParallelWorthFor). Reads from and returns to the member's data start.
+  // The packed size of the pieces the member is decoded in (ParallelPieceFor),
+  // judged from its first kJudgedPacked bytes; 0 when they are not worth
+  // decoding in pieces (ParallelWorthFor), or not on the cores idle now
+  // (ParallelPaysFor). Reads from and returns to the member's data start.
   static constexpr uint64_t kJudgedPacked = 512u << 10;
-  bool ShrinksEnough(RawInflater& inflater);
+  uint64_t PieceSizeFor(RawInflater& inflater);
   // A long member on every core; the same result as InflateMember.
   int InflateMemberParallel(RawInflater& inflater,
                             const std::function<int(const uint8_t*, size_t)>& sink,
-                            OutputBuffers* buffers);
+                            OutputBuffers* buffers, uint64_t pieceSize);
   void SeekTo(uint64_t offset);
   bool NextMemberFollows();
   // The CRC-32 and size of a member's data, as its trailer holds them.

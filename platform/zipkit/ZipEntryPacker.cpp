@@ -12,6 +12,7 @@
 
 #include "ZipEntryEncryption.h"
 #include "ZipKit.h"
+#include "ZipNamelessFile.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 // (zero bytes fill an eighth of the start) the parsing levels slow down as the
 // file grows, where their gain does not: past 128 KB such a file (a large
 // translation or library) takes a lazy search at a third of the time for
-// about 1.5 % more bytes. Data the fastest level does not shrink by a
-// tenth at its start and at its end (compressed already) is stored without
-// trying.
+// about 1.5 % more bytes above level 5. Level 5 spends that time, so its
+// archives of translations and libraries are as small as an optimal parser's
+// middle level makes them. Data
+// the fastest level does not shrink by a tenth at its start and at its end
+// (compressed already) is stored without trying.
 struct WholeFileLevels {
   int packsWellText;
   int packsWellBinary;
@@ -77,7 +80,7 @@ struct WholeFileLevels {
 WholeFileLevels WholeFileLevelsFor(int level) {
   static constexpr WholeFileLevels kLevels[] = {
       {0, 0, 0, 0},     {1, 1, 1, 1},     {2, 2, 2, 2},     {3, 3, 3, 3},     {6, 6, 6, 6},
-      {9, 7, 10, 7},    {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
+      {9, 7, 10, 10},   {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
 constexpr size_t kLargeTables = 128 * 1024;
@@ -140,15 +143,8 @@ void ZipEntryPacker::LetGoOfWorkingMemory() {
 
 int ZipEntryPacker::OpenSpill() {
   if (spillFd_ >= 0) return ZK_OK;
-  // Nameless, so nothing is left behind whatever happens to the process.
-  spillFd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (spillFd_ < 0) {
-    std::string name = folder_ + "/.brontal-pack-XXXXXX";
-    spillFd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (spillFd_ < 0) return CodeOfErrno(errno);
-    unlink(name.c_str());
-  }
-  return ZK_OK;
+  spillFd_ = OpenNamelessFile(folder_, "brontal-pack");
+  return spillFd_ >= 0 ? ZK_OK : CodeOfErrno(errno);
 }
 
 int ZipEntryPacker::FlushSpill() {

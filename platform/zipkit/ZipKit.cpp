@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ArchiveWriteLock.h"
+#include "ZipAppend.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEntryNames.h"
@@ -566,9 +567,11 @@ int StampTimes(zip_t* za, zip_uint64_t index, const struct stat& st) {
   return ZK_OK;
 }
 
+// With `append`, files whose names the archive lacks are added to its own new
+// archive of entries, to be appended to the old one, when no old entry changes.
 int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
              std::vector<std::unique_ptr<InputFile>>& inputs, std::vector<std::unique_ptr<PackedInput>>& pending,
-             std::vector<FileToAdd>& files, PackReport& report) {
+             std::vector<FileToAdd>& files, PackReport& report, ZipAppend* append) {
   struct stat archiveStat;
   const bool archiveExists = stat(r.zipFile.c_str(), &archiveStat) == 0;
   FileCollector collector(r, archiveExists ? &archiveStat : nullptr, &run.skippedRc, &run.leftOutRc);
@@ -605,6 +608,10 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     }
     replaces = replaces || existing >= 0;
     chosen.push_back(&file);
+  }
+  if (append != nullptr && !replaces && !chosen.empty()) {
+    if (zip_t* entries = append->OpenEntries(&rc)) za = entries;
+    else if (rc != ZK_OK) return rc;
   }
 
   // Every file to compress is packed (and encrypted) on all workers while libzip
@@ -807,9 +814,15 @@ int ZipKit::Run(const ZipRequest& r) {
 
   RunState run;
   run.request = &r;
-  // Every old entry is copied into the new archive.
+  // Every old entry is copied into the new archive, unless new ones are appended.
+  uint64_t oldSize = 0;
   if (struct stat old; !r.replaceArchive && stat(r.zipFile.c_str(), &old) == 0)
-    run.writeTotal = static_cast<uint64_t>(old.st_size);
+    oldSize = static_cast<uint64_t>(old.st_size);
+  run.writeTotal = oldSize;
+  // Adding to one archive: new names are appended in place.
+  std::unique_ptr<ZipAppend> append;
+  if (r.function != ZIP_DELETE && target.exists() && !r.replaceArchive && r.volumeSize == 0)
+    append = std::make_unique<ZipAppend>(r.zipFile, &lock);
   // Alive until libzip has written; the pool's workers stop before the rest goes.
   std::vector<FileToAdd> files;
   std::vector<std::unique_ptr<InputFile>> inputs;
@@ -824,9 +837,19 @@ int ZipKit::Run(const ZipRequest& r) {
   if (r.function == ZIP_DELETE) {
     rc = DeleteEntries(za, r);
   } else if (!r.items.empty()) {
-    rc = AddFiles(za, r, run, packer, inputs, pending, files, report);
+    rc = AddFiles(za, r, run, packer, inputs, pending, files, report, append.get());
   }
-  if (rc == ZK_OK && r.addComment &&
+  if (append != nullptr && append->entries() != nullptr) {
+    // The old archive is read no more: only the new entries are written.
+    zip_discard(za);
+    za = append->entries();
+    append->target().WhenWritten([&packer] { packer.Release(); });
+    zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
+    zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
+    run.writeTotal -= oldSize;
+  }
+  const bool appending = append != nullptr && append->entries() != nullptr;
+  if (rc == ZK_OK && r.addComment && !appending &&
       zip_set_archive_comment(za, r.comment.empty() ? nullptr : r.comment.data(),
                               static_cast<zip_uint16_t>(std::min<size_t>(r.comment.size(), 0xFFFF))) != 0)
     rc = CodeOf(za);
@@ -841,6 +864,13 @@ int ZipKit::Run(const ZipRequest& r) {
                                       : CodeOf(za);
     zip_discard(za);
     return rc;
+  }
+  if (appending) {
+    rc = append->Splice(r.addComment ? &r.comment : nullptr, [&run] {
+      run.ReportOverall();
+      return !run.stopped;
+    });
+    if (rc != ZK_OK) return rc;
   }
   run.Major(100);
   // Written with the rest; the item left out still makes the run a failure.

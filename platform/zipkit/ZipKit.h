@@ -236,7 +236,8 @@ struct ZipRequest {
 };
 
 // The zip interpreter. The archive is written to a new file beside it and renamed
-// over it only when complete, so a failure or a cancel leaves it as it was. A run
+// over it only when complete, so a failure or a cancel leaves it as it was; new
+// names alone are appended to it in place (ZipAppend.h), restorably. A run
 // holds the archive's write lock throughout; while another writer holds it, the
 // minor status reports the wait, and stopping there ends the run.
 class ZipKit {

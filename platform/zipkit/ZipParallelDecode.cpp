@@ -31,7 +31,11 @@ bool DecodeZipInParallel(const ZipParallelData& data,
   rawinflate::ParallelResult made;
   // The file is cut at the entry's end: its data descriptor and the next
   // entry are never read as Deflate data.
-  switch (rawinflate::ParallelInflate(data.fd, data.start, data.end, sink, &position, made)) {
+  const uint64_t pieceSize = rawinflate::ParallelPieceFor(data.end - data.start, data.unpackedSize);
+  // Too few cores idle for pieces this small: the stream decodes it all.
+  if (!rawinflate::ParallelPaysFor(pieceSize)) return false;
+  switch (rawinflate::ParallelInflate(data.fd, data.start, data.end, sink, &position, made, pieceSize,
+                                      nullptr, rawinflate::kParallelPiece)) {
     case rawinflate::ParallelOutcome::kStopped:
       *result = made.sinkCode;
       return true;

@@ -10,9 +10,9 @@
 #include "ZipDecodingStream.h"
 
 // Whether an entry of these sizes is worth it: at least `minimum` packed (the
-// parallel decoder's), and neither barely shrunk (mostly stored blocks, which
-// one thread copies at memory speed) nor shrunk so much that its pieces
-// outgrow their room and are decoded serially after all.
+// parallel decoder's), and not barely shrunk (mostly stored blocks, which one
+// thread copies at memory speed). Pieces of an entry that shrinks much are
+// smaller, so they keep within their room.
 bool ZipWorthDecodingInParallel(uint64_t packedSize, uint64_t unpackedSize, uint64_t minimum);
 
 // Hands the entry's bytes in order to `hand` (a kit code; any but ZK_OK ends

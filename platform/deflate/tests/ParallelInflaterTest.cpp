@@ -106,7 +106,7 @@ struct ParallelRun {
 };
 
 // The stream follows `prefix` bytes of other data in the file, as in a gzip file.
-ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0) {
+ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0, uint64_t roomPiece = 0) {
   Bytes file(prefix, 0x1f);
   file.insert(file.end(), packed.begin(), packed.end());
   file.insert(file.end(), 8, kTrailerByte);  // a trailer's place
@@ -119,7 +119,7 @@ ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0)
         run.out.insert(run.out.end(), data, data + size);
         return 0;
       },
-      &position, run.result, pieceSize);
+      &position, run.result, pieceSize, nullptr, roomPiece);
   close(fd);
   return run;
 }
@@ -155,6 +155,26 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
     EXPECT_EQ(run.result.end, 10 + seed + packed.size());
     EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
   }
+}
+
+// Data that grows far more than eight times (a log) goes in pieces as much
+// smaller, each making about what a whole piece's room holds.
+TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPieces) {
+  Bytes data;
+  for (uint32_t i = 0; data.size() < (24u << 20); ++i) {
+    const std::string line = "2026-12-14 12:00:" + std::to_string(i / 1000 % 60) +
+                             " INFO request served in " + std::to_string(i % 7) + " ms\n";
+    data.insert(data.end(), line.begin(), line.end());
+  }
+  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  ASSERT_GT(data.size() / packed.size(), 8u);
+  const uint64_t piece = rawinflate::ParallelPieceFor(packed.size(), data.size());
+  EXPECT_LT(piece, rawinflate::kParallelPiece);
+  EXPECT_GE(piece * data.size() / packed.size(), rawinflate::kParallelPiece * 7);
+  const ParallelRun run = Parallel(packed, piece, 3, rawinflate::kParallelPiece);
+  ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+  EXPECT_TRUE(run.out == data);
+  EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
 
 // A multi-threaded encoder's member: blocks ended by empty stored ones, each

@@ -178,10 +178,11 @@ TEST_F(ZipEntryOnEveryCore, TakenWhereTheDataLiesInOneFile) {
   unsetenv("BRONTAL_PARALLEL_INFLATE");
   // Unasked for, a small one stays serial whatever the cores.
   EXPECT_FALSE(ZipWorthDecodingInParallel(1 << 20, 3 << 20, 8 << 20));
-  // Barely shrunk or shrunk past eightfold: one thread does better.
+  // Barely shrunk: one thread does better; shrunk however much, on every core.
   EXPECT_FALSE(ZipWorthDecodingInParallel(10 << 20, 11 << 20, 8 << 20));
-  EXPECT_FALSE(ZipWorthDecodingInParallel(10 << 20, 90 << 20, 8 << 20));
   EXPECT_TRUE(ZipWorthDecodingInParallel(10 << 20, 25 << 20, 8 << 20));
+  EXPECT_TRUE(ZipWorthDecodingInParallel(10 << 20, 90 << 20, 8 << 20));
+  EXPECT_TRUE(ZipWorthDecodingInParallel(10 << 20, uint64_t{10} << 30, 8 << 20));
 }
 
 TEST_F(ZipEntryOnEveryCore, ExtractsAndTestsAsOnOneThread) {

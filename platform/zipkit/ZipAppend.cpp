@@ -1,0 +1,322 @@
+#include "ZipAppend.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ZipArchiveData.h"
+#include "ZipCentralDirectory.h"
+#include "ZipKit.h"
+#include "ZipTailGuard.h"
+#include "ZipVolumeSet.h"
+
+namespace {
+
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr size_t kCentralSize = 46;
+constexpr uint32_t kMarker32 = 0xFFFFFFFF;
+constexpr uint16_t kMarker16 = 0xFFFF;
+constexpr size_t kCopyBlock = 1 << 20;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
+uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+void Put16(uint8_t* p, uint64_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint64_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+void Put64(uint8_t* p, uint64_t v) {
+  Put32(p, v);
+  Put32(p + 4, v >> 32);
+}
+void Add16(std::vector<uint8_t>& out, uint64_t v) {
+  out.resize(out.size() + 2);
+  Put16(out.data() + out.size() - 2, v);
+}
+void Add32(std::vector<uint8_t>& out, uint64_t v) {
+  out.resize(out.size() + 4);
+  Put32(out.data() + out.size() - 4, v);
+}
+void Add64(std::vector<uint8_t>& out, uint64_t v) {
+  out.resize(out.size() + 8);
+  Put64(out.data() + out.size() - 8, v);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int WriteCode(int error) { return error == ENOSPC || error == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+
+// The new entries' records as they are to stand in the archive: each local
+// header offset moved by `by`. An offset that no longer fits 32 bits moves into
+// the record's ZIP64 field, which is made when the record has none.
+int MoveRecords(const std::vector<uint8_t>& records, uint64_t count, uint64_t by, std::vector<uint8_t>* out) {
+  out->reserve(records.size() + 64);
+  size_t pos = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (records.size() - pos < kCentralSize || Le32(records.data() + pos) != kCentralSignature)
+      return ZK_BAD_STRUCTURE;
+    const uint8_t* p = records.data() + pos;
+    const size_t nameLength = Le16(p + 28), extraLength = Le16(p + 30), commentLength = Le16(p + 32);
+    const size_t size = kCentralSize + nameLength + extraLength + commentLength;
+    if (records.size() - pos < size) return ZK_BAD_STRUCTURE;
+    std::vector<uint8_t> record(p, p + size);
+    uint8_t* r = record.data();
+    const uint32_t offset32 = Le32(r + 42);
+    // Where the ZIP64 field holds (or is to hold) the offset: after the sizes it holds.
+    const size_t offsetAt = 8 * ((Le32(r + 24) == kMarker32) + (Le32(r + 20) == kMarker32));
+    uint8_t* extra = r + kCentralSize + nameLength;
+    size_t zip64 = SIZE_MAX;  // the ZIP64 field's header in the extra data
+    for (size_t at = 0; at + 4 <= extraLength;) {
+      const size_t length = Le16(extra + at + 2);
+      if (at + 4 + length > extraLength) break;
+      if (Le16(extra + at) == 0x0001) zip64 = at;
+      at += 4 + length;
+    }
+    if (offset32 == kMarker32) {
+      if (zip64 == SIZE_MAX || Le16(extra + zip64 + 2) < offsetAt + 8) return ZK_BAD_STRUCTURE;
+      uint8_t* field = extra + zip64 + 4 + offsetAt;
+      Put64(field, Le64(field) + by);
+    } else if (const uint64_t moved = offset32 + by; moved < kMarker32) {
+      Put32(r + 42, moved);
+    } else {
+      uint8_t wide[8];
+      Put64(wide, moved);
+      size_t insertAt;
+      size_t grows = 8;
+      if (zip64 != SIZE_MAX) {
+        if (Le16(extra + zip64 + 2) < offsetAt) return ZK_BAD_STRUCTURE;
+        Put16(extra + zip64 + 2, Le16(extra + zip64 + 2) + 8);
+        insertAt = kCentralSize + nameLength + zip64 + 4 + offsetAt;
+        record.insert(record.begin() + static_cast<std::ptrdiff_t>(insertAt), wide, wide + 8);
+      } else {
+        const uint8_t field[12] = {0x01, 0x00, 0x08, 0x00, wide[0], wide[1], wide[2], wide[3],
+                                   wide[4], wide[5], wide[6], wide[7]};
+        insertAt = kCentralSize + nameLength;
+        record.insert(record.begin() + static_cast<std::ptrdiff_t>(insertAt), field, field + 12);
+        grows = 12;
+      }
+      if (extraLength + grows > 0xFFFF) return ZK_BAD_STRUCTURE;
+      r = record.data();
+      Put16(r + 30, extraLength + grows);
+      Put32(r + 42, kMarker32);
+      if ((Le16(r + 6) & 0xFF) < 45) Put16(r + 6, (Le16(r + 6) & 0xFF00) | 45);
+    }
+    out->insert(out->end(), record.begin(), record.end());
+    pos += size;
+  }
+  return pos == records.size() ? ZK_OK : ZK_BAD_STRUCTURE;
+}
+
+// The end records of a directory of `count` records, `size` bytes long, at
+// `offset`: the ZIP64 ones too when a value reaches its field's marker.
+std::vector<uint8_t> EndRecords(uint64_t count, uint64_t size, uint64_t offset, const std::string& comment) {
+  std::vector<uint8_t> out;
+  const bool zip64 = count >= kMarker16 || size >= kMarker32 || offset >= kMarker32;
+  if (zip64) {
+    Add32(out, 0x06064b50);
+    Add64(out, 44);
+    Add16(out, 0x0300 | 45);  // made on Unix, ZIP64's version
+    Add16(out, 45);
+    Add32(out, 0);
+    Add32(out, 0);
+    Add64(out, count);
+    Add64(out, count);
+    Add64(out, size);
+    Add64(out, offset);
+    Add32(out, 0x07064b50);
+    Add32(out, 0);
+    Add64(out, offset + size);
+    Add32(out, 1);
+  }
+  Add32(out, 0x06054b50);
+  Add16(out, 0);
+  Add16(out, 0);
+  Add16(out, std::min<uint64_t>(count, kMarker16));
+  Add16(out, std::min<uint64_t>(count, kMarker16));
+  Add32(out, std::min<uint64_t>(size, kMarker32));
+  Add32(out, std::min<uint64_t>(offset, kMarker32));
+  const size_t length = std::min<size_t>(comment.size(), 0xFFFF);
+  Add16(out, length);
+  out.insert(out.end(), comment.begin(), comment.begin() + static_cast<std::ptrdiff_t>(length));
+  return out;
+}
+
+// The writes into the archive, in order from where the old directory began.
+// A test stops the process before write number BRONTAL_TEST_APPEND_STOP_AT, to
+// kill it there.
+class ArchiveWriter {
+ public:
+  ArchiveWriter(int fd, uint64_t at, const std::function<bool()>& keepGoing)
+      : fd_(fd), at_(at), keepGoing_(keepGoing) {
+    if (const char* stop = getenv("BRONTAL_TEST_APPEND_STOP_AT")) stopAt_ = strtol(stop, nullptr, 10);
+  }
+
+  // Before each write; a code other than ZK_OK ends the splice.
+  int Step() {
+    if (++steps_ == stopAt_) raise(SIGSTOP);
+    return keepGoing_() ? ZK_OK : ZK_APP_CANCELLED;
+  }
+
+  int Write(const uint8_t* data, size_t size) {
+    if (const int rc = Step(); rc != ZK_OK) return rc;
+    while (size > 0) {
+      const ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(at_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return WriteCode(n < 0 ? errno : EIO);
+      data += n;
+      size -= static_cast<size_t>(n);
+      at_ += static_cast<uint64_t>(n);
+    }
+    return ZK_OK;
+  }
+
+  int Copy(int from, uint64_t offset, uint64_t size) {
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock)));
+    while (size > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, block.size()));
+      ssize_t n;
+      do n = pread(from, block.data(), want, static_cast<off_t>(offset));
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) return ZK_UNEXPECTED_EOF;
+      if (const int rc = Write(block.data(), static_cast<size_t>(n)); rc != ZK_OK) return rc;
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+    return ZK_OK;
+  }
+
+  uint64_t at() const { return at_; }
+
+ private:
+  int fd_;
+  uint64_t at_;
+  const std::function<bool()>& keepGoing_;
+  long stopAt_ = 0;
+  long steps_ = 0;
+};
+
+}  // namespace
+
+ZipAppend::ZipAppend(std::string archivePath, const ArchiveWriteLock* lock)
+    : archivePath_(std::move(archivePath)), lock_(lock) {}
+
+ZipAppend::~ZipAppend() {
+  if (archiveFd_ >= 0) close(archiveFd_);
+  if (!entriesPath_.empty()) unlink(entriesPath_.c_str());
+}
+
+zip_t* ZipAppend::OpenEntries(int* rc) {
+  *rc = ZK_OK;
+  // Written in place only where that changes nothing else: not through another
+  // name of the same file (a backup's hard link would change with it), and only
+  // an archive that starts at the file's start on one disk.
+  archiveFd_ = open(archivePath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st;
+  if (archiveFd_ < 0 || fstat(archiveFd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return nullptr;
+  ZipVolumeSet volumes;
+  ZipDirectory old;
+  if (volumes.Open(archivePath_) != ZK_OK || ReadZipRecords(volumes, &old) != ZK_OK || old.shift != 0 ||
+      old.lastDisk != 0 || volumes.stamp().inode != static_cast<uint64_t>(st.st_ino) ||
+      old.directoryOffset + old.directorySize > static_cast<uint64_t>(st.st_size))
+    return nullptr;
+  // The new entries go over the old directory: no old entry may lie there or past it.
+  ZipRecordReader records(volumes, old);
+  ZipCentralEntry entry;
+  for (uint64_t i = 0; i < old.count; ++i)
+    if (records.Next(nullptr, false, &entry, false) != ZK_OK || entry.joinedOffset >= old.directoryOffset)
+      return nullptr;
+  directoryOffset_ = old.directoryOffset;
+  directorySize_ = old.directorySize;
+  count_ = old.count;
+  comment_ = old.comment;
+  oldEnd_ = static_cast<uint64_t>(st.st_size);
+
+  const size_t slash = archivePath_.rfind('/');
+  std::string name = FolderOf(archivePath_) + "/." + archivePath_.substr(slash == std::string::npos ? 0 : slash + 1) +
+                     ".brontal-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *rc = WriteCode(errno);
+    return nullptr;
+  }
+  close(fd);
+  entriesPath_ = name;
+  target_ = std::make_unique<ZipWriteTarget>(entriesPath_, 0, true);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = target_->CreateSource(&error);
+  entries_ = source != nullptr ? zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+  if (entries_ == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    *rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
+  }
+  zip_error_fini(&error);
+  return entries_;
+}
+
+int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& keepGoing) {
+  // The new entries as libzip wrote them: their bytes, then their records.
+  ZipVolumeSet fresh;
+  ZipDirectory added;
+  int rc = fresh.Open(entriesPath_);
+  if (rc == ZK_OK) rc = LocateZipRecords(fresh, &added);
+  if (rc != ZK_OK) return rc;
+  if (added.shift != 0 || added.lastDisk != 0) return ZK_BAD_STRUCTURE;
+  std::vector<uint8_t> records(static_cast<size_t>(added.directorySize));
+  if (!fresh.ReadAt(added.directoryOffset, records.data(), records.size())) return ZK_UNEXPECTED_EOF;
+  int entriesFd = -1;
+  uint64_t entriesAt = 0;
+  if (added.directoryOffset > 0 && !fresh.InOneFile(0, added.directoryOffset, &entriesFd, &entriesAt))
+    return ZK_UNEXPECTED_EOF;
+
+  // They go where the old directory began; the old records follow them.
+  const uint64_t start = directoryOffset_;
+  std::vector<uint8_t> moved;
+  if ((rc = MoveRecords(records, added.count, start, &moved)) != ZK_OK) return rc;
+  const uint64_t newDirectory = start + added.directoryOffset;
+  const std::vector<uint8_t> end = EndRecords(count_ + added.count, directorySize_ + moved.size(), newDirectory,
+                                              comment != nullptr ? *comment : comment_);
+
+  // Only the archive this run's lock found is changed.
+  struct stat st;
+  const ArchiveIdentity now = ArchiveIdentity::Of(archivePath_);
+  if ((lock_ != nullptr && !lock_->ArchiveUnchanged()) || fstat(archiveFd_, &st) != 0 ||
+      now.inode != static_cast<uint64_t>(st.st_ino) || now.device != static_cast<uint64_t>(st.st_dev) ||
+      static_cast<uint64_t>(st.st_size) != oldEnd_)
+    return ZK_ARCHIVE_CHANGED;
+
+  ZipTailGuard guard;
+  if ((rc = guard.Begin(archiveFd_, start, oldEnd_, FolderOf(archivePath_), entriesPath_)) != ZK_OK) return rc;
+  ArchiveWriter writer(archiveFd_, start, keepGoing);
+  if (added.directoryOffset > 0) rc = writer.Copy(entriesFd, entriesAt, added.directoryOffset);
+  if (rc == ZK_OK && directorySize_ > 0) rc = writer.Copy(guard.savedFd(), 0, directorySize_);
+  if (rc == ZK_OK) rc = writer.Write(moved.data(), moved.size());
+  if (rc == ZK_OK) rc = writer.Write(end.data(), end.size());
+  // The old end lay further on only if the new records are shorter than the old
+  // end records with their comment.
+  if (rc == ZK_OK && writer.at() < oldEnd_ && ftruncate(archiveFd_, static_cast<off_t>(writer.at())) != 0)
+    rc = WriteCode(errno);
+  if (rc == ZK_OK && fsync(archiveFd_) != 0) rc = WriteCode(errno);
+  if (rc == ZK_OK) rc = writer.Step();
+  if (rc != ZK_OK) {
+    // The archive as it was counts more than this run's own failure.
+    if (const int restored = guard.Restore(); restored != ZK_OK) return restored;
+    return rc;
+  }
+  guard.Commit();
+  return ZK_OK;
+}

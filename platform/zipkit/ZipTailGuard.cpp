@@ -1,0 +1,134 @@
+#include "ZipTailGuard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "ZipKit.h"
+#include "ZipNamelessFile.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 256 * 1024;
+
+int WriteCode(int error) { return error == ENOSPC || error == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+
+// Copies `size` bytes from `in` at `from` to `out` at `to`; only system calls,
+// so the keeper may run it after the fork. 0, else the errno.
+int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t size, char* buffer) {
+  while (size > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock));
+    ssize_t n;
+    do n = pread(in, buffer, want, static_cast<off_t>(from));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return n < 0 ? errno : EIO;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(out, buffer + done, static_cast<size_t>(n - done), static_cast<off_t>(to + done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += w;
+    }
+    from += static_cast<uint64_t>(n);
+    to += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// The saved bytes go back first, into room the file already has; only then is
+// it cut, so a full disk cannot stop the restore half way.
+int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer) {
+  if (const int error = CopyRange(saved, 0, archive, from, oldEnd - from, buffer); error != 0) return error;
+  if (ftruncate(archive, static_cast<off_t>(oldEnd)) != 0) return errno;
+  return fsync(archive) != 0 ? errno : 0;
+}
+
+[[noreturn]] void Keep(int socketFd, int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer,
+                       const char* leftover) {
+  // Only the writer's end of its life concerns the keeper: the signals a
+  // session or a terminal sends the writer's group do not end it half way.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &ignore, nullptr);
+  char word = 0;
+  ssize_t n;
+  do n = read(socketFd, &word, 1);
+  while (n < 0 && errno == EINTR);
+  if (n == 1) _exit(0);
+  // The writer is gone, and with it every thread that wrote.
+  PutBack(archive, saved, from, oldEnd, buffer);
+  if (leftover[0] != '\0') unlink(leftover);
+  _exit(0);
+}
+
+}  // namespace
+
+ZipTailGuard::~ZipTailGuard() {
+  if (active_) Restore();
+  EndKeeper();
+  if (savedFd_ >= 0) close(savedFd_);
+}
+
+int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& folder,
+                        const std::string& leftover) {
+  archiveFd_ = archiveFd;
+  from_ = from;
+  oldEnd_ = oldEnd;
+  leftover_ = leftover;
+  buffer_ = std::make_unique<char[]>(kCopyBlock);
+  savedFd_ = OpenNamelessFile(folder, "brontal-tail");
+  if (savedFd_ < 0) return WriteCode(errno);
+  if (const int error = CopyRange(archiveFd_, from_, savedFd_, 0, oldEnd_ - from_, buffer_.get()); error != 0)
+    return WriteCode(error);
+  int fds[2];
+  // A socket, not a pipe: a word sent to a keeper that is gone raises no SIGPIPE.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return ZK_OUT_OF_MEMORY;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return ZK_OUT_OF_MEMORY;
+  }
+  if (pid == 0) {
+    close(fds[1]);
+    Keep(fds[0], archiveFd_, savedFd_, from_, oldEnd_, buffer_.get(), leftover_.c_str());
+  }
+  close(fds[0]);
+  keeper_ = pid;
+  socketFd_ = fds[1];
+  active_ = true;
+  return ZK_OK;
+}
+
+void ZipTailGuard::Commit() {
+  active_ = false;
+  EndKeeper();
+}
+
+int ZipTailGuard::Restore() {
+  if (!active_) return ZK_OK;
+  const int error = PutBack(archiveFd_, savedFd_, from_, oldEnd_, buffer_.get());
+  // Put back, or not: the keeper could do no better now.
+  active_ = false;
+  EndKeeper();
+  return error == 0 ? ZK_OK : WriteCode(error);
+}
+
+void ZipTailGuard::EndKeeper() {
+  if (keeper_ < 0) return;
+  const char done = 'c';
+  ssize_t n;
+  do n = send(socketFd_, &done, 1, MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  close(socketFd_);
+  socketFd_ = -1;
+  // Reaped here, unless the host reaps its children itself.
+  while (waitpid(keeper_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  keeper_ = -1;
+}

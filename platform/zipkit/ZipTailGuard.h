@@ -1,0 +1,48 @@
+// Keeps an archive changed in place restorable. The bytes from where the change
+// begins to the old end of the file are saved in a nameless file beside it, and
+// a small keeper process, forked before the first write, waits on a socket: if the
+// writer dies (a kill, a crash) before it says the change is complete, the keeper
+// puts the saved bytes back and cuts the file to its old length. The keeper also
+// holds the writer's lock descriptor, so no other writer of the suite comes in
+// before the archive is whole again.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ZipTailGuard {
+ public:
+  ZipTailGuard() = default;
+  // Restores the archive unless Commit was called.
+  ~ZipTailGuard();
+  ZipTailGuard(const ZipTailGuard&) = delete;
+  ZipTailGuard& operator=(const ZipTailGuard&) = delete;
+
+  // Saves bytes [from, oldEnd) of the archive open read-write as `archiveFd`
+  // and starts the keeper; `leftover` is a file of the run the keeper removes
+  // too when the writer dies. Kit codes.
+  int Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& folder,
+            const std::string& leftover);
+  // The archive is complete in its new form: the keeper ends without touching it.
+  void Commit();
+  // Puts the saved bytes back and cuts the file to its old length. Kit codes.
+  int Restore();
+  // The saved bytes, from offset 0.
+  int savedFd() const { return savedFd_; }
+
+ private:
+  void EndKeeper();
+
+  int archiveFd_ = -1;
+  int savedFd_ = -1;
+  uint64_t from_ = 0;
+  uint64_t oldEnd_ = 0;
+  std::string leftover_;
+  std::unique_ptr<char[]> buffer_;  // allocated before the fork: the keeper may not allocate
+  pid_t keeper_ = -1;
+  int socketFd_ = -1;  // the writer's end; closed without a word, it tells the keeper to restore
+  bool active_ = false;
+};
