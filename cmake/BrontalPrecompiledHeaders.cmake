@@ -39,7 +39,8 @@ endfunction()
 # its header: executables' -fPIE (tests) or libraries' -fPIC.
 function(_brontal_pch_owner owner pie)
   set(source ${CMAKE_BINARY_DIR}/pch/${owner}.cpp)
-  file(WRITE ${source} "// Owner of a shared precompiled header.\n")
+  # Written only when it changes, so a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Owner of a shared precompiled header.\n")
   add_library(${owner} OBJECT EXCLUDE_FROM_ALL ${source})
   if(pie)
     set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
