@@ -5,6 +5,9 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
+# The benchmarks measure the optimised build; a sanitizer build of them would only
+# cost build time (archive-bench, which tests drive, is built whenever tests are).
+BENCH ?= $(if $(filter ON,$(SANITIZE)),OFF,ON)
 JOBS ?= $(shell nproc)
 
 # A sanitizer build stops at the first error, so a fault cannot hide behind a passing test.
@@ -20,7 +23,8 @@ bootstrap:
 	./scripts/bootstrap
 
 configure: bootstrap
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRONTAL_SANITIZE=$(SANITIZE)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRONTAL_SANITIZE=$(SANITIZE) \
+	  -DBRONTAL_BENCH=$(BENCH)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

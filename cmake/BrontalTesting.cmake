@@ -6,13 +6,9 @@ if(BRONTAL_TESTS)
   include(GoogleTest)
 endif()
 
-function(brontal_add_test name)
-  if(NOT BRONTAL_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+# How every test file compiles (also the owner of the tests' precompiled header).
+function(brontal_test_compile_settings name)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   # Test bodies are thin drivers of the optimised libraries: optimising their
   # macro-heavy code more than doubled the build time and bought nothing.
@@ -21,6 +17,17 @@ function(brontal_add_test name)
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
     BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"
     BRONTAL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+function(brontal_add_test name)
+  if(NOT BRONTAL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  brontal_test_compile_settings(${name})
+  set_property(GLOBAL APPEND PROPERTY BRONTAL_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
