@@ -478,7 +478,8 @@ int ZipRecordReader::LearnName(LegacyNameDecoder* names) {
   if ((GetLe16(p + 8) & 0x0800) == 0) {
     ZipCentralEntry scratch;
     std::string unicodeName;
-    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &scratch, rawName, &unicodeName);
+    LiteralMarkers literal;
+    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &scratch, rawName, &unicodeName, &literal);
     if (unicodeName.empty() || !IsValidUtf8(unicodeName))
       names->Add(rawName, hostSystem == 3 || hostSystem == 19 ? NameHost::Unix : NameHost::Dos);
   }
