@@ -168,6 +168,7 @@ std::string Lha(const std::vector<Entry>& entries) {
   std::string out;
   for (const Entry& e : entries) {
     const bool link = !e.linkTarget.empty();
+    const bool folderEntry = !link && !e.name.empty() && e.name.back() == '/';
     // The folders go in a header of their own, separated by 0xFF; a link's
     // "|target" goes with them, all but its last part.
     const std::string whole = link ? e.name + "|" + e.linkTarget : e.name;
@@ -178,7 +179,7 @@ std::string Lha(const std::vector<Entry>& entries) {
     const std::string& data = link ? std::string() : e.data;
     std::string h;
     Put16(h, 0);  // the header's size, set below
-    h += link ? "-lhd-" : "-lh0-";
+    h += link || folderEntry ? "-lhd-" : "-lh0-";
     Put32(h, static_cast<uint32_t>(data.size()));
     Put32(h, static_cast<uint32_t>(data.size()));
     Put32(h, 1715000000);

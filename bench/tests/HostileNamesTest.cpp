@@ -254,6 +254,14 @@ TEST_F(HostileNames, ChmObjectNames) {
   }
 }
 
+// A folder entry whose name holds a NUL is damage too, not a folder of another name.
+TEST_F(HostileNames, LhaFolderNamedWithANul) {
+  const Outcomes run = Extract("h.lzh", hostile::Lha({{"nd\0/"s, "", ""}, {"ok.txt", "ok\n", ""}}));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("'nd\u2400': "), std::string::npos) << run.err;
+  EXPECT_EQ(Tree(dest_), std::set<std::string>{(dest_ / "ok.txt").string()});
+}
+
 // A gzip member's stored name gives the file name alone, as gzip -N takes it.
 TEST_F(HostileNames, GzipStoredNameGivesTheFileNameAlone) {
   for (const char* stored : {"../../gz.txt", "/abs/gz.txt", "C:\\win\\gz.txt", "a/../gz.txt"}) {
