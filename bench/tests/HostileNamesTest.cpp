@@ -209,7 +209,7 @@ TEST_F(HostileNames, EveryFormatKeepsEveryNameInsideTheFolder) {
       {"h.arj", false, false, false, hostile::Arj},
       {"h.cab", false, false, false, hostile::Cab},
       {"h20.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 20, 0); }},
-      {"h29.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
+      {"h29.rar", true, true, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
       {"h5.rar", true, true, false, hostile::Rar5},
   };
   for (const Kind& kind : kinds) {
