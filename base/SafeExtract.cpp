@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -87,6 +89,24 @@ std::string SingleComponent(const std::string& name) {
   const std::string& last = parts.back();
   if (last == "." || last == "..") return {};
   return last;
+}
+
+// Whether the link at `relative` (below the folder `rootFd`) leads out of it as
+// the kernel resolves it, every link on its way followed. Without openat2
+// (kernels before 5.6) the text check of the caller stands alone.
+bool LeadsOutside(int rootFd, const std::string& relative) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const long fd = syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+      close(static_cast<int>(fd));
+      return false;
+    }
+    if (errno != EAGAIN) return errno == EXDEV;  // a rename meanwhile: EAGAIN, tried again
+  }
+  return true;
 }
 
 void CloseFd(int& fd) {
@@ -652,8 +672,14 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
     NoteMade(folder.get(), leaf);
     const std::string temp = RandomTempName();
     const std::string target(linkTarget);
+    const size_t slash = placed.rfind('/');
+    const std::string tempPath = (slash == std::string::npos ? "" : placed.substr(0, slash + 1)) + temp;
     if (symlinkat(target.c_str(), parentFd, temp.c_str()) != 0) {
       rc = WriteErrorCode(errno);
+    } else if (LeadsOutside(rootFd_, tempPath)) {
+      // Through a link that was there before (the user's own), read as text inside.
+      rc = AR_BUFFER_OVERRUN;
+      unlinkat(parentFd, temp.c_str(), 0);
     } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
       rc = AR_CANNOT_CREATE_OUTPUT;
       unlinkat(parentFd, temp.c_str(), 0);

@@ -91,8 +91,10 @@ void CheckLinks(int destFd, const std::string& relative, const std::string& trap
 
 void SafeExtractFuzzOneInput(std::span<const uint8_t> data) {
   Bytes in(data);
-  char pattern[] = "/tmp/safe-extract-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
+  // In memory where the system offers it: thousands of folders a minute come and go.
+  static const std::string where = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : fs::temp_directory_path().string();
+  std::string pattern = where + "/safe-extract-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return;
   const fs::path base = pattern;
   const fs::path outer = base / "o";
   const fs::path dest = outer / "d";

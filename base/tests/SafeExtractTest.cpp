@@ -212,6 +212,15 @@ TEST(SafeExtract, SymlinkEntriesOnlyInside) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "top")));
   ASSERT_EQ(x.MakeHardlink("a/again", "a/in"), AR_OK);
   EXPECT_EQ(fs::read_symlink(box.dest / "a" / "again"), "../b");
+  // A link through one that was there before, the user's own leading out.
+  fs::create_directories(box.root / "outside");
+  fs::create_directory_symlink("../outside", box.dest / "mine");
+  EXPECT_EQ(x.MakeSymlink("through", "mine/x"), AR_BUFFER_OVERRUN);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "through")));
+  // A chain of links made here, as libraries come, is kept.
+  ASSERT_EQ(x.MakeSymlink("lib.so.1", "lib.so.1.2"), AR_OK);
+  ASSERT_EQ(x.MakeSymlink("lib.so", "lib.so.1"), AR_OK);
+  EXPECT_EQ(fs::read_symlink(box.dest / "lib.so"), "lib.so.1");
 }
 
 TEST(SafeExtract, OverwriteModes) {

@@ -168,6 +168,7 @@ std::string Lha(const std::vector<Entry>& entries) {
   std::string out;
   for (const Entry& e : entries) {
     const bool link = !e.linkTarget.empty();
+    const bool folderEntry = !link && !e.name.empty() && e.name.back() == '/';
     // The folders go in a header of their own, separated by 0xFF; a link's
     // "|target" goes with them, all but its last part.
     const std::string whole = link ? e.name + "|" + e.linkTarget : e.name;
@@ -178,7 +179,7 @@ std::string Lha(const std::vector<Entry>& entries) {
     const std::string& data = link ? std::string() : e.data;
     std::string h;
     Put16(h, 0);  // the header's size, set below
-    h += link ? "-lhd-" : "-lh0-";
+    h += link || folderEntry ? "-lhd-" : "-lh0-";
     Put32(h, static_cast<uint32_t>(data.size()));
     Put32(h, static_cast<uint32_t>(data.size()));
     Put32(h, 1715000000);
@@ -294,19 +295,21 @@ std::string Rar4(const std::vector<Entry>& entries, int version, int hostOs) {
   };
   block(0x73, 0, std::string(6, '\0'));
   for (const Entry& e : entries) {
+    // A Unix link keeps its target as its data.
+    const std::string& data = Content(e);
     std::string body;
-    Put32(body, static_cast<uint32_t>(e.data.size()));
-    Put32(body, static_cast<uint32_t>(e.data.size()));
+    Put32(body, static_cast<uint32_t>(data.size()));
+    Put32(body, static_cast<uint32_t>(data.size()));
     Put8(body, static_cast<uint32_t>(hostOs));
-    Put32(body, Crc32(e.data));
+    Put32(body, Crc32(data));
     Put32(body, 0x58A63904);
     Put8(body, static_cast<uint32_t>(version));
     Put8(body, 0x30);  // stored
     Put16(body, static_cast<uint32_t>(e.name.size()));
-    Put32(body, hostOs == 3 ? 0100644 : 0x20);
+    Put32(body, hostOs != 3 ? 0x20 : e.linkTarget.empty() ? 0100644 : 0120777);
     body += e.name;
     block(0x74, 0x8000, body);
-    out += e.data;
+    out += data;
   }
   block(0x7B, 0x4000, "");
   return out;

@@ -20,7 +20,8 @@ std::string Zip(const std::vector<Entry>& entries, bool dosHost);
 // A ustar name field where the name fits and has no NUL, else a pax path record.
 std::string Tar(const std::vector<Entry>& entries);
 std::string Gzip(const std::string& storedName, const std::string& data);
-// Level 2 headers: the name in an extended header of its own, of any bytes.
+// Level 2 headers: the name in an extended header of its own, of any bytes; a
+// name ending in "/" is a folder entry.
 std::string Lha(const std::vector<Entry>& entries);
 std::string Arj(const std::vector<Entry>& entries);
 std::string Cab(const std::vector<Entry>& entries);

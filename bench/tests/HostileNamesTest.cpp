@@ -209,7 +209,7 @@ TEST_F(HostileNames, EveryFormatKeepsEveryNameInsideTheFolder) {
       {"h.arj", false, false, false, hostile::Arj},
       {"h.cab", false, false, false, hostile::Cab},
       {"h20.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 20, 0); }},
-      {"h29.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
+      {"h29.rar", true, true, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
       {"h5.rar", true, true, false, hostile::Rar5},
   };
   for (const Kind& kind : kinds) {
@@ -252,6 +252,14 @@ TEST_F(HostileNames, ChmObjectNames) {
       EXPECT_NE(run.err.find("written inside it as '" + f.landed + "'"), std::string::npos) << run.err;
     }
   }
+}
+
+// A folder entry whose name holds a NUL is damage too, not a folder of another name.
+TEST_F(HostileNames, LhaFolderNamedWithANul) {
+  const Outcomes run = Extract("h.lzh", hostile::Lha({{"nd\0/"s, "", ""}, {"ok.txt", "ok\n", ""}}));
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("'nd\u2400': "), std::string::npos) << run.err;
+  EXPECT_EQ(Tree(dest_), std::set<std::string>{(dest_ / "ok.txt").string()});
 }
 
 // A gzip member's stored name gives the file name alone, as gzip -N takes it.

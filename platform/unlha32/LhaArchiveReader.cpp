@@ -207,6 +207,12 @@ LhaMember MakeMember(const LHAFileHeader& header, uint32_t index, uint64_t dataO
                       ? GetLe32(header.raw_data + 15)
                       : UnixTimeToDosStamp(header.timestamp);
   if (LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS)) m.unixMode = header.unix_perms & 07777;
+  // A folder or link of a damaged name is refused like a file: taking it out fails.
+  if (m.brokenHeader) {
+    m.kind = LhaMemberKind::File;
+    m.linkTarget.clear();
+    while (!m.name.empty() && m.name.back() == '/') m.name.pop_back();
+  }
   return m;
 }
 
