@@ -32,10 +32,9 @@ bool TaskFileLock::Acquire(const std::string& path) {
   return true;
 }
 
-namespace {
-
-// Beside the task file: its time is that of the task's last run.
 std::string LastRunStamp(const std::string& taskFile) { return taskFile + ".last-run"; }
+
+namespace {
 
 void NoteRun(const std::string& taskFile, std::time_t now) {
   const int fd = ::open(LastRunStamp(taskFile).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

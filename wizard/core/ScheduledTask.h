@@ -50,5 +50,9 @@ std::string ScheduledTaskRefusalText(int check, const std::string& why);
 // The folder of the record's command-line task file ("" without one).
 std::string TaskFileFolder(const TaskInfoRecord& record);
 
+// Beside the task file; its time is that of the task's last run. A task file
+// written anew (registered again) has none: its own time stands for it.
+std::string LastRunStamp(const std::string& taskFile);
+
 // The values of the task the log reports.
 ReportTaskInfo TaskInfoForLog(const TaskInfoRecord& record);

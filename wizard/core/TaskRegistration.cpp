@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "PathTexts.h"
+#include "ScheduledTask.h"
 #include "StringTable.h"
 #include "TaskCalendar.h"
 #include "WizardCommandLine.h"
@@ -124,6 +125,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
                             : WriteTaskFile(record, how);
     if (written == kTaskFileExists) continue;
     if (written != 1) return Failed(record->taskFilePath + " cannot be written");
+    ::unlink(LastRunStamp(record->taskFilePath).c_str());
 
     const scheduler::ScheduleResult job = scheduler::CreateScheduledTask(params, name, !choice.replace);
     if (job.ok()) return {true, {}, job.backEnd == scheduler::SchedulerBackEnd::kCrontab};

@@ -130,11 +130,11 @@ int CWizardRunner::AddToArchive() {
   args.addAction = ARCHIVE_ADD_ALL;
   args.replaceArchive = create;
   const int rc = dispatcher_.AddFiles(args);
-  if (create && oldExists && rc == AR_OK) log_->AddEventFromString(187, archive.c_str());
   struct stat now {};
   const bool there = ::stat(archive.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   archiveWritten_ = there && (!oldExists || !Unchanged(old, now));
   archiveKept_ = oldExists && !archiveWritten_;
+  if (create && oldExists && archiveWritten_) log_->AddEventFromString(187, archive.c_str());
   zippedArchive_ = archive;
   return rc;
 }
