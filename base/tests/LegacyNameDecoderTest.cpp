@@ -69,6 +69,27 @@ TEST(LegacyNameDecoder, DecidesOneEncodingPerArchive) {
   }
 }
 
+// Bytes every East Asian Unix charset reads as a common character: the
+// user's locale decides.
+TEST(LegacyNameDecoder, LocaleBreaksTies) {
+  const std::string raw = "\xb0\xa1.txt";
+  const struct {
+    const char* locale;
+    const char* name;
+    const char* encoding;
+  } cases[] = {
+      {"ja_JP.UTF-8", "亜.txt", "EUC-JP"},
+      {"zh_CN.UTF-8", "啊.txt", "GB18030"},
+      {"ko_KR.UTF-8", "가.txt", "CP949"},
+  };
+  for (const auto& c : cases) {
+    LegacyNameDecoder decoder(c.locale);
+    decoder.Add(raw, NameHost::Unix);
+    EXPECT_EQ(decoder.Decode(raw, NameHost::Unix), c.name) << c.locale;
+    EXPECT_EQ(decoder.Encoding(), c.encoding) << c.locale;
+  }
+}
+
 // An archive that mixes two writers' encodings: the name its encoding reads
 // only as rare characters is read in the one that reads it as common text.
 TEST(LegacyNameDecoder, MixedArchiveReadsEachNameAsText) {
