@@ -137,13 +137,17 @@ class Uninstall {
         closer_.CloseRunningWindows(manifest_.installFolder, [this] { page_->Pump(); });
     if (!stillRunning.empty()) {
       std::vector<std::string> names;
-      for (const RunningProgram& p : stillRunning) {
-        names.push_back(p.Name());
-        Report(1, p.Name() + " is still running (process " + std::to_string(p.pid) + ")");
-      }
+      for (const RunningProgram& p : stillRunning) names.push_back(p.Name());
       // A running program's files stay unless the user says otherwise; the
       // manifest then lets a later uninstall finish.
-      if (!page_->RemoveWhileRunning(names)) return 1;
+      const bool removeAnyway = page_->RemoveWhileRunning(names);
+      for (const RunningProgram& p : stillRunning) {
+        const std::string text = p.Name() + " is still running (process " + std::to_string(p.pid) + ")";
+        // Removed all the same at the user's word: told, but nothing stays for it.
+        if (removeAnyway) page_->Detail(1, text + "; its files were removed all the same");
+        else Report(1, text);
+      }
+      if (!removeAnyway) return 1;
     }
 
     Step(1);

@@ -154,7 +154,11 @@ TEST(UninstallCloseTest, AProgramThatStaysIsNamedAndKeepsItsFilesUnlessTheUserAg
   ASSERT_EQ(again.DetectInstalledProducts(), 1) << "still installed, to be removed later";
   page.agree = true;
   page.details.clear();
-  RemoveFoundProducts(page, again.records(), {}, closer);
+  // The stand-in's own file, which no installation put there, goes first: then
+  // nothing stays, and the removal is complete although the program still runs.
+  fs::remove_all(suite.folder() + "stand-in");
+  EXPECT_EQ(RemoveFoundProducts(page, again.records(), {}, closer), 0) << page.details;
+  EXPECT_NE(page.details.find("removed all the same"), std::string::npos) << page.details;
   EXPECT_FALSE(fs::exists(suite.folder() + kExplorer)) << page.details;
 }
 
