@@ -126,7 +126,8 @@ std::string_view ExtensionOf(std::string_view path) {
 const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
   static const std::vector<ArchiveTypeRow> table = {
       {.code = ARCHIVE_ZIP, .extension = ".zip", .desktopTypes = "application/zip", .shortName = "ZIP",
-       .description = "ZIP Archive", .zipAdapter = true, .openGroup = "ZIP Files", .newArchivePlace = 1,
+       .description = "ZIP Archive", .zipAdapter = true, .alsoReadAs = ".zipx", .openGroup = "ZIP Files",
+       .newArchivePlace = 1,
        .inArchiveFilter = true, .capabilities = Zip()},
       {.code = ARCHIVE_JAR, .extension = ".jar", .desktopTypes = "application/x-java-archive", .shortName = "JAR",
        .description = "Java Archive", .zipAdapter = true, .openGroup = "JAR Files", .newArchivePlace = 2,
@@ -141,7 +142,7 @@ const std::vector<ArchiveTypeRow>& ArchiveTypeTable() {
        .shortName = "LHA", .description = "LHArc Archive", .openGroup = "LZH/LHA Files", .newArchivePlace = 5,
        .inArchiveFilter = true, .capabilities = Lha()},
       {.code = ARCHIVE_TAR, .extension = ".tar", .desktopTypes = "application/x-tar", .shortName = "TAR",
-       .description = "Tape Archiver", .openGroup = "TAR Files", .newArchivePlace = 6, .inArchiveFilter = true,
+       .description = "Tape Archiver", .alsoReadAs = ".gtar;.gem", .openGroup = "TAR Files", .newArchivePlace = 6, .inArchiveFilter = true,
        .capabilities = Tar()},
       // Known by name only: no reader here, so the desktop keeps them with the user's program.
       {.code = ARCHIVE_TAZ, .extension = ".taz", .shortName = "TAZ", .description = "TarZ Archive"},
@@ -189,10 +190,31 @@ const ArchiveTypeRow* FindArchiveTypeByExtension(std::string_view extensionWithD
   return nullptr;
 }
 
+std::vector<std::string> AlsoReadAs(const ArchiveTypeRow& row) {
+  std::vector<std::string> extensions;
+  std::string_view names = row.alsoReadAs != nullptr ? row.alsoReadAs : "";
+  while (!names.empty()) {
+    const size_t end = std::min(names.find(';'), names.size());
+    if (end > 0) extensions.emplace_back(names.substr(0, end));
+    names.remove_prefix(std::min(end + 1, names.size()));
+  }
+  return extensions;
+}
+
+namespace {
+const ArchiveTypeRow* FindArchiveTypeAlsoReadAs(const std::string& lowerExtension) {
+  for (const auto& row : ArchiveTypeTable())
+    for (const std::string& also : AlsoReadAs(row))
+      if (lowerExtension == also) return &row;
+  return nullptr;
+}
+}  // namespace
+
 const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot) {
   const std::string ext = Lower(extensionWithDot);
   for (const auto& row : ArchiveTypeTable())
-    if (ext == row.extension || (row.alsoReadAs != nullptr && ext == row.alsoReadAs)) return &row;
+    if (ext == row.extension) return &row;
+  if (const ArchiveTypeRow* row = FindArchiveTypeAlsoReadAs(ext)) return row;
   // The older naming of RAR volumes after x.rar: x.r00, x.r01 ...; the reader
   // goes back to x.rar and reads the set from there.
   if (ext.size() == 4 && ext[1] == 'r' && std::isdigit(static_cast<unsigned char>(ext[2])) &&
@@ -203,7 +225,7 @@ const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot) {
 
 bool IsSupportedArchiveExtension(std::string_view path) {
   const auto ext = ExtensionOf(path);
-  return !ext.empty() && FindArchiveTypeByExtension(ext) != nullptr;
+  return !ext.empty() && (FindArchiveTypeByExtension(ext) != nullptr || FindArchiveTypeAlsoReadAs(Lower(ext)) != nullptr);
 }
 
 bool IsZipAdapterType(int code) {
@@ -264,7 +286,7 @@ std::string OpenArchiveFilterText() {
                               [&](const auto& e) { return e.first == row.openGroup; });
     if (entry == entries.end()) entry = entries.insert(entries.end(), {row.openGroup, {}});
     entry->second.push_back(row.extension);
-    if (row.alsoReadAs != nullptr) entry->second.push_back(row.alsoReadAs);
+    for (const std::string& also : AlsoReadAs(row)) entry->second.push_back(also);
   }
   auto patterns = [](const std::vector<std::string>& extensions) {
     std::string out;

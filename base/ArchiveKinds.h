@@ -35,7 +35,9 @@ struct ArchiveTypeRow {
   const char* shortName = "";       // "ZIP"; dialogs show it as "ZIP Files (*.zip)"
   const char* description = "";
   bool zipAdapter = false;          // read and written by the zip adapter, not the engine
-  const char* alsoReadAs = nullptr; // one more extension read as this kind (".lhz")
+  // More extensions read as this kind, ';'-separated (".lhz"; ".gtar;.gem", which
+  // the desktop's MIME database gives the types this kind claims).
+  const char* alsoReadAs = nullptr;
   const char* signature = nullptr;  // what the file must start with where the name is not enough
   // False for CHM: a help file is opened as an archive only when asked to, and
   // the suite does not claim the type on the desktop.
@@ -57,6 +59,10 @@ const ArchiveTypeRow* FindArchiveTypeByCode(int code);
 const ArchiveTypeRow* FindArchiveTypeByExtension(std::string_view extensionWithDot);
 // The kind a reader tries for a file of this extension, second extensions and CHM included.
 const ArchiveTypeRow* FindArchiveTypeReadAs(std::string_view extensionWithDot);
+// The row's further extensions read as its kind (".gtar", ".gem"), lower case.
+std::vector<std::string> AlsoReadAs(const ArchiveTypeRow& row);
+// Whether a dropped or given file of this name is opened as an archive: its
+// kind's own extension or a second one (the desktop hands those over too).
 bool IsSupportedArchiveExtension(std::string_view path);
 bool IsZipAdapterType(int code);
 // The zip adapter's kind for a file name: its own when the extension names one

@@ -46,9 +46,7 @@ TEST(ArchiveKinds, RowsAreConsistent) {
   for (const ArchiveTypeRow& row : ArchiveTypeTable()) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.shortName;
     EXPECT_TRUE(extensions.insert(row.extension).second) << row.extension;
-    if (row.alsoReadAs != nullptr) {
-      EXPECT_TRUE(extensions.insert(row.alsoReadAs).second) << row.alsoReadAs;
-    }
+    for (const std::string& also : AlsoReadAs(row)) EXPECT_TRUE(extensions.insert(also).second) << also;
     if (row.newArchivePlace != 0) {
       EXPECT_TRUE(places.insert(row.newArchivePlace).second) << row.shortName;
       EXPECT_TRUE(row.capabilities.canAdd) << row.shortName << " is offered for new archives but cannot be written";
@@ -94,6 +92,22 @@ TEST(ArchiveKinds, DesktopNamesAreTheSystemMimeDatabases) {
   const std::vector<std::string> claimed = ArchiveDesktopTypes();
   EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()), all);
   EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()).size(), claimed.size()) << "each once";
+  // A file the desktop hands over for a claimed type opens as that type: every
+  // name the system gives such a type (*.gtar is a tar, *.zipx a ZIP) is read.
+  for (const std::string& type : claimed) {
+    for (const std::string& extension : mime.ExtensionsOf(type)) {
+      SCOPED_TRACE(type + " *" + extension);
+      const std::string name = "x" + extension;
+      EXPECT_TRUE(IsSupportedArchiveExtension(name)) << "claimed, but not opened as an archive";
+      const ArchiveTypeRow* row = FindArchiveTypeReadAs(extension.substr(extension.rfind('.')));
+      ASSERT_NE(row, nullptr);
+      std::set<std::string> types;
+      std::stringstream names(row->desktopTypes);
+      for (std::string t; std::getline(names, t, ';');) types.insert(mime.Canonical(t));
+      EXPECT_TRUE(types.count(mime.Canonical(type)) || row->code == ARCHIVE_GZ)
+          << "read as " << row->shortName;
+    }
+  }
 }
 
 TEST(ArchiveKinds, RecordsSayWhatAnEmptyArchiveIs) {
@@ -113,11 +127,11 @@ TEST(ArchiveKinds, FiltersListTheTableKinds) {
   EXPECT_EQ(FindArchiveTypeByFilterIndex(8), nullptr);
   EXPECT_EQ(FindArchiveTypeByFilterIndex(0), nullptr);
   EXPECT_EQ(OpenArchiveFilterText(),
-            "All Archives|*.zip;*.ZIP;*.jar;*.JAR;*.gz;*.GZ;*.tgz;*.TGZ;*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA;"
-            "*.tar;*.TAR;*.arj;*.ARJ;*.cab;*.CAB;*.rar;*.RAR;*.chm;*.CHM|"
-            "ZIP Files|*.zip;*.ZIP|JAR Files|*.jar;*.JAR|GZ Files|*.gz;*.GZ;*.tgz;*.TGZ|"
-            "LZH/LHA Files|*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA|TAR Files|*.tar;*.TAR|ARJ Files|*.arj;*.ARJ|"
-            "CAB Files|*.cab;*.CAB|RAR Files|*.rar;*.RAR|CHM Files|*.chm;*.CHM|All Files|*||");
+            "All Archives|*.zip;*.ZIP;*.zipx;*.ZIPX;*.jar;*.JAR;*.gz;*.GZ;*.tgz;*.TGZ;*.lzh;*.LZH;*.lhz;*.LHZ;"
+            "*.lha;*.LHA;*.tar;*.TAR;*.gtar;*.GTAR;*.gem;*.GEM;*.arj;*.ARJ;*.cab;*.CAB;*.rar;*.RAR;*.chm;*.CHM|"
+            "ZIP Files|*.zip;*.ZIP;*.zipx;*.ZIPX|JAR Files|*.jar;*.JAR|GZ Files|*.gz;*.GZ;*.tgz;*.TGZ|"
+            "LZH/LHA Files|*.lzh;*.LZH;*.lhz;*.LHZ;*.lha;*.LHA|TAR Files|*.tar;*.TAR;*.gtar;*.GTAR;*.gem;*.GEM|"
+            "ARJ Files|*.arj;*.ARJ|CAB Files|*.cab;*.CAB|RAR Files|*.rar;*.RAR|CHM Files|*.chm;*.CHM|All Files|*||");
 }
 
 TEST(ArchiveResultText, DamageTextsNameTheArchivesOwnKind) {

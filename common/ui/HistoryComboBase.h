@@ -22,6 +22,14 @@ class CHistoryComboBase : public Combo {
   // Saving here, while the control still is whole.
   ~CHistoryComboBase() override { SaveHistory(); }
 
+  // A text put in the box is listed at once: GTK sizes the list before the
+  // drop-down event comes, so a text listed only then dropped an empty strip.
+  void SetValue(const wxString& value) override {
+    Combo::SetValue(value);
+    const std::string text = FromWx(value);
+    if (store_.HasListName() && CHistoryStore::IsStorable(text) && FindItem(text) < 0) InsertText(0, text);
+  }
+
   void SetHistoryName(std::string_view listName) {
     store_.SetListName(listName);
     LoadHistory();

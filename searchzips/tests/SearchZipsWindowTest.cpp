@@ -192,20 +192,26 @@ TEST(SearchZipsWindow, StatusBarShowsTheLockedKeys) {
 }
 
 // On a first start nothing is stored yet; a drop-down still lists what its box
-// shows rather than opening as an empty strip.
+// shows rather than opening as an empty strip. The text is listed before the
+// list drops (GTK sizes the list before the program hears of the drop-down),
+// also after the boxes were filled again (Clear Form, a chosen search).
 TEST(SearchZipsWindow, FirstDropDownsListWhatTheBoxesShow) {
   ForgetProgramSettings();
   CMainFrame* frame = OpenFrame();
-  for (const int id : {CBrontalSearchZipsPane::kNamedId, CBrontalSearchZipsPane::kLookInId,
-                       CBrontalSearchZipsPane::kContainsId, CBrontalSearchZipsPane::kProjectBoxId}) {
-    auto* box = Control<wxComboBox>(frame->pane(), id);
-    ASSERT_NE(box, nullptr) << id;
-    wxCommandEvent drop(wxEVT_COMBOBOX_DROPDOWN, id);
-    drop.SetEventObject(box);
-    box->ProcessWindowEvent(drop);
-    EXPECT_GT(box->GetCount(), 0u) << id << " shows \"" << box->GetValue() << "\"";
-    if (!box->GetValue().empty()) EXPECT_NE(box->FindString(box->GetValue(), true), wxNOT_FOUND) << id;
-  }
+  const auto expectListed = [&](const char* when) {
+    for (const int id : {CBrontalSearchZipsPane::kNamedId, CBrontalSearchZipsPane::kLookInId,
+                         CBrontalSearchZipsPane::kContainsId, CBrontalSearchZipsPane::kProjectBoxId}) {
+      auto* box = Control<wxComboBox>(frame->pane(), id);
+      ASSERT_NE(box, nullptr) << id;
+      if (box->GetValue().empty()) continue;
+      EXPECT_NE(box->FindString(box->GetValue(), true), wxNOT_FOUND)
+          << when << ": " << id << " shows \"" << box->GetValue() << "\"";
+    }
+  };
+  expectListed("at start");
+  Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kLookInId)->SetValue("/srv/elsewhere");
+  Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kNamedId)->SetValue("backup*.zip");
+  expectListed("after new texts");
   CloseFrame(frame);
 }
 

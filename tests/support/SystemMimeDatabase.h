@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 class SystemMimeDatabase {
  public:
@@ -34,6 +35,15 @@ class SystemMimeDatabase {
   // A type the database defines, or an alias of one.
   bool Knows(const std::string& type) const {
     return std::filesystem::exists(root_ / (Canonical(type) + ".xml"));
+  }
+  // The extensions ("*.<extension>" globs) the system gives `type` or its alias.
+  std::vector<std::string> ExtensionsOf(const std::string& type) const {
+    std::vector<std::string> extensions;
+    for (const auto& [glob, owner] : globs_)
+      if (Canonical(owner) == Canonical(type) && glob.size() > 2 && glob.compare(0, 2, "*.") == 0 &&
+          glob.find_first_of("*?[", 1) == std::string::npos)
+        extensions.push_back(glob.substr(1));
+    return extensions;
   }
   // The type "*<extension>" gives (".zip"), or "".
   std::string TypeOfExtension(const std::string& extension) const {
