@@ -21,8 +21,16 @@ verdicts() {  # the three readers' verdicts on archive $1 (password $2 where giv
   pw=${2:-none}
   u=$(unzip -P "$pw" -tqq "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
   s=$(7zz t -p"$pw" "$1" >/dev/null 2>&1 && echo ok || echo "FAILED")
-  p=$(python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.setpassword(sys.argv[2].encode()); sys.exit(z.testzip() is not None)' "$1" "$pw" \
-      >/dev/null 2>&1 && echo ok || echo "FAILED")
+  # zipfile decrypts in Python, hours for 4 GiB: an encrypted archive's entries
+  # are read up to their data (the directory, local headers, the encryption header).
+  p=$(python3 -c '
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+z.setpassword(sys.argv[2].encode())
+if sys.argv[2] != "none":
+    for i in z.infolist(): z.open(i).close()
+    sys.exit(0)
+sys.exit(z.testzip() is not None)' "$1" "$pw" >/dev/null 2>&1 && echo ok || echo "FAILED")
   o=$("$bench" test "$1" --password "$pw" >/dev/null 2>&1 && echo ok || echo "FAILED")
   echo "unzip -t $u | 7zz t $s | zipfile $p | ours $o"
 }
@@ -44,7 +52,7 @@ done
 # Stored with traditional encryption: 12 bytes of header before the data.
 sparse "$work/big" 4294967283
 "$bench" add "$work/crypt.zip" --level 0 --password pw --encryption zip "$work/big" "$work/after" >/dev/null
-echo "entry packed to 4294967295 bytes by traditional encryption: $(verdicts "$work/crypt.zip" pw)"
+echo "entry packed to 4294967295 bytes by traditional encryption: $(verdicts "$work/crypt.zip" pw) (zipfile: opened, not read through)"
 rm -f "$work/crypt.zip" "$work/big"
 
 # A second entry whose local header starts at the offset: the first one, stored,
