@@ -2,10 +2,10 @@
 
 #include <wx/app.h>
 #include <wx/gauge.h>
-#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "EngineLoader.h"
 #include "MessageBox.h"
@@ -59,8 +59,9 @@ bool CQuillonExplWizCallBack::OnInitDialog() {
   title->SetFont(GetFont().Bold());
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   page->Add(new wxStaticText(this, kHintId, wxString()), 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  reasons_ = new wxListBox(this, kReasonsId, wxDefaultPosition, FromDIP(wxSize(-1, 80)), 0, nullptr,
-                           wxLB_SINGLE | wxLB_HSCROLL | wxLB_NEEDED_SB);
+  // Wrapped, so a long path and its reason read whole at any width.
+  reasons_ = new wxTextCtrl(this, kReasonsId, wxString(), wxDefaultPosition, FromDIP(wxSize(-1, 80)),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
   page->Add(reasons_, 0, wxEXPAND | wxALL, gap);
 
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Total Progress");
@@ -165,7 +166,9 @@ void CQuillonExplWizCallBack::Completion(int result) {
   sheet->SetWizardButtons(WIZB_FINISH);
   SetBoldText(kHintId, LoadString(done.resultTextId));
   if (!done.reasons.empty()) {
-    for (const std::string& reason : done.reasons) reasons_->Append(ToWx(reason));
+    std::string lines;
+    for (const std::string& reason : done.reasons) lines += (lines.empty() ? "" : "\n") + reason;
+    reasons_->SetValue(ToWx(lines));
     reasons_->Show();
   }
   if (done.showLinks) {

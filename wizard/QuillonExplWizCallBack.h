@@ -15,7 +15,7 @@
 #include "WizardRunner.h"
 
 class wxGauge;
-class wxListBox;
+class wxTextCtrl;
 class wxStaticText;
 class CMyHyperLinkText;
 
@@ -60,7 +60,8 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   wxStaticText* Label(int id) const;
   CMyHyperLinkText* EmailLink() const { return email_; }
   CMyHyperLinkText* OpenLink() const { return open_; }
-  wxListBox* Reasons() const { return reasons_; }
+  // The failure lines, one a line, wrapped to the page's width.
+  wxTextCtrl* Reasons() const { return reasons_; }
 
  private:
   void OnRunTimer(wxTimerEvent& event);
@@ -91,7 +92,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   int totalPercent_ = 0;
   bool totalSeen_ = false;
   wxGauge* totalBar_ = nullptr;
-  wxListBox* reasons_ = nullptr;
+  wxTextCtrl* reasons_ = nullptr;
   CMyHyperLinkText* email_ = nullptr;
   CMyHyperLinkText* open_ = nullptr;
 };

@@ -1,8 +1,9 @@
 // The toolkit prints a warning when a control gets less room than it needs.
 // None may appear while the window starts and a user opens each of its
 // dialogs (every page of the tabbed ones, the file choosers, the start and
-// extended add dialogs) and closes it, under a window manager as on a desktop
-// (windows are sized differently there than on a bare display).
+// extended add dialogs), types into its first text box and closes it, under a
+// window manager as on a desktop (windows are sized differently there than on
+// a bare display).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@
 #include "ToolkitEnvironment.h"
 #include "UserDrivenWindow.h"
 #include "WindowManager.h"
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include "XTestHand.h"
+// Xlib's names for window-manager hints would take the script's method name.
+#undef Always
 
 namespace {
 
@@ -49,7 +56,7 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
 
     // Each dialog is looked at (every page of a tabbed one) and closed.
     UserScript user;
-    std::vector<std::string> seen;
+    std::vector<std::string> seen, typedIn;
     user.Always<wxDialog>([&](wxDialog& dialog) {
       seen.push_back(dialog.GetTitle().utf8_string());
       if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr || dynamic_cast<wxFileDialog*>(&dialog) != nullptr) {
@@ -58,6 +65,29 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
         return;
       }
       Wait(150);
+#if BRONTAL_HAVE_XTEST
+      // A user types into the dialog's first text box.
+      std::function<wxWindow*(wxWindow*)> firstBox = [&](wxWindow* parent) -> wxWindow* {
+        for (wxWindow* child : parent->GetChildren()) {
+          if (!child->IsShownOnScreen() || !child->IsEnabled()) continue;
+          auto* text = dynamic_cast<wxTextCtrl*>(child);
+          auto* combo = dynamic_cast<wxComboBox*>(child);
+          if ((text != nullptr && text->IsEditable()) || (combo != nullptr && combo->IsEditable())) return child;
+          if (wxWindow* inner = firstBox(child)) return inner;
+        }
+        return nullptr;
+      };
+      if (wxWindow* box = firstBox(&dialog)) {
+        box->SetFocus();
+        Wait(100);
+        typedIn.push_back(dialog.GetTitle().utf8_string());
+        XTestHand hand;
+        hand.Do([](XTestHand& h) {
+          for (KeySym key : {XK_a, XK_b, XK_c, XK_BackSpace, XK_d}) h.Key(key);
+        });
+        Wait(100);
+      }
+#endif
       if (auto* sheet = dynamic_cast<wxPropertySheetDialog*>(&dialog)) {
         wxBookCtrlBase* book = sheet->GetBookCtrl();
         for (size_t page = 0; page < book->GetPageCount(); ++page) {
@@ -76,6 +106,9 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
       Wait(100);
     }
     EXPECT_GE(seen.size(), 8u);
+#if BRONTAL_HAVE_XTEST
+    EXPECT_GE(typedIn.size(), 4u) << "text boxes typed into";
+#endif
     CloseFrame(100);
     printed = capture.Stop();
   }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/listbox.h>
+#include <wx/textctrl.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -53,6 +53,7 @@ struct Observed {
   bool stopPressed = false;
   bool backEnabled = true;
   std::vector<std::string> reasons;  // the page's list of why the run failed, when shown
+  int pageWidth = 0, sheetWidth = 0;
 };
 
 // Watches the open sheet every 20 ms; `whileRunning` acts on it during the operation.
@@ -79,8 +80,12 @@ class SheetWatcher : public wxTimer {
       seen_->resultBold = hint->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
       seen_->finishLabel = sheet->FinishButton()->GetLabel().utf8_string();
       seen_->backEnabled = sheet->BackButton()->IsEnabled();
-      if (page->Reasons()->IsShown())
-        for (const wxString& line : page->Reasons()->GetStrings()) seen_->reasons.push_back(line.utf8_string());
+      if (page->Reasons()->IsShown()) {
+        std::stringstream lines(page->Reasons()->GetValue().utf8_string());
+        for (std::string line; std::getline(lines, line);) seen_->reasons.push_back(line);
+        seen_->pageWidth = page->GetSize().x;
+        seen_->sheetWidth = sheet->GetClientSize().x;
+      }
     }
   }
 
@@ -145,8 +150,10 @@ TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItsel
 }
 
 TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
-  // The archive's "folder" is a file: the archive cannot be written there.
-  TaskInfoRecord record = ScheduledRecord(docs_ + "a.txt/out.zip");
+  // The archive's "folder" is a file: the archive cannot be written there. Its
+  // long name reads whole, wrapped, in a page no wider than the sheet.
+  const std::string archive = docs_ + "a.txt/" + std::string(150, 'n') + ".zip";
+  TaskInfoRecord record = ScheduledRecord(archive);
   Observed seen;
   SheetWatcher watcher(&seen, nullptr);
   EXPECT_EQ(RunWizardWindows(&record), 1);
@@ -154,7 +161,8 @@ TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
   ASSERT_EQ(seen.reasons.size(), 1u);
   EXPECT_EQ(seen.reasons[0].rfind("The Following Error has been reported: ", 0), 0u) << seen.reasons[0];
-  EXPECT_NE(seen.reasons[0].find(docs_ + "a.txt/out.zip"), std::string::npos) << seen.reasons[0];
+  EXPECT_NE(seen.reasons[0].find(archive), std::string::npos) << seen.reasons[0];
+  EXPECT_LE(seen.pageWidth, seen.sheetWidth);
 }
 
 TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {

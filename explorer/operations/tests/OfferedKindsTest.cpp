@@ -46,6 +46,7 @@ std::vector<std::string> FilterExtensions(const std::string& filter) {
 const std::map<std::string, std::string>& Samples() {
   static const std::map<std::string, std::string> samples = {
       {".zip", "platform/zipkit/tests/fixtures/folders.zip"},
+      {".zipx", "platform/zipkit/tests/fixtures/folders.zip"},
       {".jar", "platform/zipkit/tests/fixtures/folders.zip"},
       {".gz", "engine/gziptar/tests/fixtures/gzip_named.gz"},
       {".tgz", "engine/gziptar/tests/fixtures/tar_small.tgz"},
@@ -53,6 +54,8 @@ const std::map<std::string, std::string>& Samples() {
       {".lhz", "tests/fixtures/outside/lha-lhasa/explzh_723/h0_lh5.lzh"},
       {".lha", "engine/lha/tests/fixtures/lha_maclha_level0.lha"},
       {".tar", "engine/gziptar/tests/fixtures/tar_ustar.tar"},
+      {".gtar", "engine/gziptar/tests/fixtures/tar_ustar.tar"},
+      {".gem", "engine/gziptar/tests/fixtures/tar_ustar.tar"},
       {".arj", "engine/arj/tests/fixtures/method4.arj"},
       {".cab", "engine/cab/tests/fixtures/mszip.cab"},
       {".rar", "tests/fixtures/outside/rar-rarfile/rar15-comment.rar"},
