@@ -166,8 +166,6 @@ TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
 
   std::ifstream in(archive, std::ios::binary);
   const std::string before((std::istreambuf_iterator<char>(in)), {});
-  static int calls;
-  calls = 0;
   std::ofstream(small) << "second";
   const int rc = ZipAddFiles(nullptr, nullptr, archive.c_str(), {small.string()}, {}, "", "", 0, "", "", 4, 2, 5,
                              0, 0, [](int code, const char*, int percent, void*, OverwriteQueryInfo*, int, int,

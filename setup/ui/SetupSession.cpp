@@ -13,9 +13,9 @@ constexpr uint32_t kBalloonOptions = 0x1088;
 }  // namespace
 
 CSetupSession::CSetupSession()
-    : payloadPath(CPayloadArchive::OwnImagePath()),
+    : runningPrograms([] { ShowMessageBox(nullptr, LoadString(163), LoadString(134), MB_OK | MB_ICONWARNING); }),
+      payloadPath(CPayloadArchive::OwnImagePath()),
       setupProgramPath(CPayloadArchive::OwnImagePath()),
-      runningPrograms([] { ShowMessageBox(nullptr, LoadString(163), LoadString(134), MB_OK | MB_ICONWARNING); }),
       detector_([this] {
         installedProducts.DetectInstalledProducts();
         std::vector<FoundProduct> found;
