@@ -4,7 +4,9 @@
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -162,9 +164,42 @@ class Rar3Sha1 {
 
 }  // namespace
 
+namespace {
+
+// The last keys derived: each costs 2^18 SHA-1 rounds, and one archive asks for
+// the same password and salt again for every entry, listing and test. Kept in
+// this process's memory only, like the password itself.
+struct Rar3KeyCache {
+  struct Slot {
+    std::vector<uint8_t> raw;  // password (UTF-16LE) and salt
+    uint8_t key[16];
+    uint8_t iv[16];
+  };
+  std::mutex lock;
+  std::array<Slot, 8> slots;
+  size_t next = 0;
+};
+
+Rar3KeyCache& KeyCache() {
+  static Rar3KeyCache cache;
+  return cache;
+}
+
+}  // namespace
+
 void DeriveRar3Key(const std::string& password, const uint8_t salt[8], uint8_t key[16], uint8_t iv[16]) {
   std::vector<uint8_t> raw = Utf16Le(password);
   if (salt != nullptr) raw.insert(raw.end(), salt, salt + 8);
+  Rar3KeyCache& cache = KeyCache();
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    for (const Rar3KeyCache::Slot& slot : cache.slots)
+      if (!slot.raw.empty() && slot.raw == raw) {
+        std::memcpy(key, slot.key, 16);
+        std::memcpy(iv, slot.iv, 16);
+        return;
+      }
+  }
   constexpr uint32_t kRounds = 0x40000;
   Rar3Sha1 sha;
   uint8_t digest[20];
@@ -182,6 +217,12 @@ void DeriveRar3Key(const std::string& password, const uint8_t salt[8], uint8_t k
   // The key is the digest's first four words, each taken low byte first.
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 4; ++b) key[w * 4 + b] = digest[w * 4 + 3 - b];
+  std::lock_guard<std::mutex> hold(cache.lock);
+  Rar3KeyCache::Slot& slot = cache.slots[cache.next];
+  cache.next = (cache.next + 1) % cache.slots.size();
+  slot.raw = std::move(raw);
+  std::memcpy(slot.key, key, 16);
+  std::memcpy(slot.iv, iv, 16);
 }
 
 void DeriveRar5Keys(const std::string& password, const uint8_t salt[16], unsigned log2Count,
