@@ -745,12 +745,10 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
 
 int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime,
                             std::optional<mode_t> mode) {
-  std::string placed = SanitizeEntryPath(entryName, backslashSeparates_);
-  if (!useFolderNames_) {
-    const auto parts = SplitComponents(placed, backslashSeparates_);
-    placed = parts.empty() ? std::string() : parts.back();
-  }
-  if (placed.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  if (!NameFitsPlatform(entryName)) return AR_BAD_STRUCTURE;
+  const std::string placed = RelativeTarget(entryName);
+  // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
+  if (placed.empty()) return AR_BAD_STRUCTURE;
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
   lastWalkMade_ = {};
@@ -777,6 +775,8 @@ int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime>
     }
   }
   if (rc != AR_OK) NoteFailedChain(std::move(made));
+  // Told like a file's shortened name; without folder names there is nothing to tell.
+  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName)) ReportShortened(entryName, placed);
   return rc;
 }
 
