@@ -41,10 +41,11 @@ enum ArchiveResult : int {
   AR_NAME_TOO_LONG = 62,          // the destination's file system refuses a name or path this long
   AR_NOT_STORABLE = 63,           // a file to add the archive cannot hold (a pipe, socket, device, name)
   AR_PERMISSION_DENIED = 64,      // the file system's permissions refuse this user
-  AR_LAST_CODE = AR_PERMISSION_DENIED,
+  AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
+  AR_LAST_CODE = AR_FILE_CHANGED,
 };
 
-// The fixed text of a result code: codes 0..64 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..66 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

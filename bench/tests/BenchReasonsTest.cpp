@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,4 +278,56 @@ TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
   ASSERT_TRUE(IsFifo(gnu / "tree" / "fifo"));
   EXPECT_TRUE(IsFifo(made)) << made;
   EXPECT_EQ(fs::symlink_status(made).permissions(), fs::symlink_status(gnu / "tree" / "fifo").permissions());
+}
+
+// A file whose data is not what the add listed is stored as read and named with
+// how it changed, the rest is added, and the run fails, as GNU tar ("File shrank
+// by ... padding with zeros", exit 1) and zip ("file size changed while
+// zipping") name it. The kernel's own files change for certain at the read: a
+// /sys file lists as 4096 bytes and holds a few, a /proc file lists as empty
+// and holds more.
+TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
+  const std::string shrinks = "/sys/devices/system/cpu/online", grows = "/proc/version";
+  struct stat st;
+  if (::stat(shrinks.c_str(), &st) != 0 || st.st_size != 4096 || ::stat(grows.c_str(), &st) != 0 ||
+      st.st_size != 0)
+    GTEST_SKIP() << "no /sys or /proc mounted";
+  Scratch scratch;
+  const fs::path tree = scratch / "tree";
+  fs::create_directories(tree);
+  std::ofstream(tree / "a.txt") << "a";
+  const std::string gnu = (scratch / "gnu.tar").string();
+  const int gnuStatus = std::system(("tar cf '" + gnu + "' '" + shrinks + "' 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(gnuStatus) && WEXITSTATUS(gnuStatus) == 1) << "GNU tar names it too";
+
+  const struct {
+    std::string archive, lister, tester;
+  } cases[] = {
+      {"t.zip", "unzip -Z1", "unzip -tq"},
+      {"t.tar", "tar tf", "tar tf"},
+      {"t.lzh", "", "lhasa t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string archive = (scratch / c.archive).string();
+    const Outcome add = RunBench({"add", archive, tree.string(), shrinks, grows});
+    EXPECT_EQ(add.exitCode(), 1) << add.err;
+    EXPECT_NE(add.err.find("'" + shrinks + ": shrank while it was read"), std::string::npos) << add.err;
+    EXPECT_NE(add.err.find("'" + grows + ": grew while it was read"), std::string::npos) << add.err;
+    EXPECT_NE(add.err.find("File changed while it was read"), std::string::npos) << add.err;
+    const int tested = std::system((c.tester + " '" + archive + "' >/dev/null 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(tested) && WEXITSTATUS(tested) == 0) << c.tester;
+    if (!c.lister.empty())
+      EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")),
+                (std::vector<std::string>{"a.txt", "online", "version"}));
+  }
+  // The entries hold what was read: the zip's the few bytes there were, the
+  // tar's those padded to the size listed, as GNU tar pads them.
+  std::ifstream in(shrinks);
+  const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Output("unzip -p '" + (scratch / "t.zip").string() + "' '*online'"), now);
+  EXPECT_EQ(Output("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*online'"),
+            Output("tar xOf '" + gnu + "' --wildcards '*online'"));
+  const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
+  EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
 }

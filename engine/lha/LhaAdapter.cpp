@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ArchiveWriteLock.h"
+#include "ChangeWhileRead.h"
 #include "EntryDateText.h"
 #include "EntryResults.h"
 #include "EntrySelection.h"
@@ -85,6 +86,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_SOURCE: return AR_FILE_NOT_FOUND;
     case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
     case UNLHA_ERROR_LEFT_OUT: return AR_NOT_STORABLE;
+    case UNLHA_ERROR_SOURCE_CHANGED: return AR_FILE_CHANGED;
     default: return AR_UNEXPECTED;
   }
 }
@@ -391,12 +393,13 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback ca
   std::vector<char> output(64 * 1024);
   const int rc = library_.commandV(static_cast<int>(argv.size()), argv.data(), output.data(),
                                    static_cast<uint32_t>(output.size()));
-  if (rc == UNLHA_OK || rc == UNLHA_ERROR_LEFT_OUT) lastPath_.clear();  // the archive changed: list it again
-  if (rc == UNLHA_ERROR_LEFT_OUT) {
-    // The files left out, one a line, each told as a failed item.
+  const bool named = rc == UNLHA_ERROR_LEFT_OUT || rc == UNLHA_ERROR_SOURCE_CHANGED;
+  if (rc == UNLHA_OK || named) lastPath_.clear();  // the archive changed: list it again
+  if (named) {
+    // The files left out or stored as they changed, one a line, each told as a failed item.
     std::istringstream lines(output.data());
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty()) ReportItemFailed(callback, line, AR_NOT_STORABLE);
+      if (!line.empty()) ReportItemFailed(callback, line, NamesChangeWhileRead(line) ? AR_FILE_CHANGED : AR_NOT_STORABLE);
   }
   return LhaResultToArchiveResult(rc);
 }

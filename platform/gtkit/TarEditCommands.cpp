@@ -64,12 +64,18 @@ int TarAdd(CompressCommand& command) {
       },
       nullptr);
   if (rc != AR_OK) return rc;
+  std::vector<std::string> changed;
   for (size_t i = 0; i < items.size(); ++i) {
     if ((rc = run.Item(items[i].name, 0)) != AR_OK) return rc;
-    rc = rewrite.AddItem(items[i]);
-    // A file that vanished or that no tar holds is named and left out; a failed
-    // write loses the whole new archive.
-    if (rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE) {
+    std::string why;
+    rc = rewrite.AddItem(items[i], &why);
+    // A file that vanished or that no tar holds is named and left out; one that
+    // changed while it was read is stored as read and named once the archive
+    // is written; a failed write loses the whole new archive.
+    if (rc == AR_FILE_CHANGED) {
+      changed.push_back(why);
+      result = WorseResult(result, rc);
+    } else if (rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE) {
       ReportItemFailed(KitRun::FailureReporter(),
                        items[i].path + (rc == AR_NOT_STORABLE ? ": a socket, not stored" : ""), rc);
       result = WorseResult(result, rc);
@@ -80,7 +86,9 @@ int TarAdd(CompressCommand& command) {
     if ((rc = run.Overall(command.archivePath, Percent(i + 1, items.size()))) != AR_OK) return rc;
   }
   rc = rewrite.Finish();
-  return rc != AR_OK ? rc : result;
+  if (rc != AR_OK) return rc;
+  for (const std::string& named : changed) ReportItemFailed(KitRun::FailureReporter(), named, AR_FILE_CHANGED);
+  return result;
 }
 
 int TarDelete(CompressCommand& command) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ChangeWhileRead.h"
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
@@ -132,7 +133,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
   return rc == TarReader::kEnd ? AR_OK : rc;
 }
 
-int TarRewriter::AddItem(const DiskItem& item) {
+int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
   // The archive never takes itself in.
   if ((item.st.st_dev == archiveDev_ && item.st.st_ino == archiveIno_) ||
       (item.st.st_dev == tempDev_ && item.st.st_ino == tempIno_))
@@ -154,8 +155,11 @@ int TarRewriter::AddItem(const DiskItem& item) {
   archive_entry_linkify(links_, &entry, &sparse);
   if (entry == nullptr) return AR_OK;
 
+  // An empty file is opened too: one that grew, or a kernel file whose size
+  // is always 0, is told by the data it has.
   int fd = -1;
-  if (S_ISREG(item.st.st_mode) && archive_entry_size(entry) > 0) {
+  const bool linked = archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0;
+  if (S_ISREG(item.st.st_mode) && !linked) {
     fd = open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       archive_entry_free(entry);
@@ -172,6 +176,13 @@ int TarRewriter::AddItem(const DiskItem& item) {
       if (n <= 0) break;  // a file that shrank is padded by the writer
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
+    }
+    const uint64_t taken = static_cast<uint64_t>(archive_entry_size(entry)) - left;
+    if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, item.st, taken)).empty()) {
+      // As GNU tar does, a shrunk file's entry keeps its listed size.
+      if (taken < static_cast<uint64_t>(item.st.st_size)) why += "; the rest of its entry is zero bytes";
+      if (changed != nullptr) *changed = item.path + ": " + why;
+      rc = AR_FILE_CHANGED;
     }
   }
   if (fd >= 0) close(fd);

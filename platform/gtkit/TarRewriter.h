@@ -33,7 +33,9 @@ class TarRewriter {
   // others. `decide` returns AR_OK to go on, else the code that ends the copy.
   using Decision = std::function<int(const std::string& name, bool isFolder, bool* keep)>;
   int CopyEntries(const Decision& decide, int64_t* dropped);
-  int AddItem(const DiskItem& item);
+  // Adds one listed file, folder or link. A file that changed while it was
+  // read is stored as read and gives AR_FILE_CHANGED, with why in `changed`.
+  int AddItem(const DiskItem& item, std::string* changed = nullptr);
   // Closes the new archive and renames it over the old one, unless another
   // program changed the old one meanwhile (AR_ARCHIVE_CHANGED).
   int Finish();

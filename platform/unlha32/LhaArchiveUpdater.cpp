@@ -234,8 +234,9 @@ class TempArchive {
 unsigned NewFileMode() { return 0666u & ~ProcessUmask(); }
 
 // Writes prefix, kept members (with replacements in place), new members, end.
+// Files that changed while they were read go to `changed`, "PATH: why" each.
 int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t>& dropped,
-            const std::vector<PlannedMember>& plan, bool store) {
+            const std::vector<PlannedMember>& plan, bool store, std::vector<std::string>* changed = nullptr) {
   TempArchive temp(archive);
   if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
   LhaArchiveWriter writer(temp.fd());
@@ -247,8 +248,11 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
     written[i] = true;
     const PlannedMember& m = plan[i];
     if (m.symlink) return writer.AddSymlink(m.name, m.linkTarget, m.modified);
-    return m.folder ? writer.AddFolder(m.name, m.modified, m.mode)
-                    : writer.AddFile(m.name, m.sourcePath, store);
+    if (m.folder) return writer.AddFolder(m.name, m.modified, m.mode);
+    std::string why;
+    const int rc = writer.AddFile(m.name, m.sourcePath, store, &why);
+    if (!why.empty() && changed != nullptr) changed->push_back(m.sourcePath + ": " + why);
+    return rc;
   };
 
   int rc = UNLHA_OK;
@@ -288,17 +292,21 @@ std::string RealArchivePath(const std::string& path) {
 
 }  // namespace
 
-int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* leftOut) {
+int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* named) {
   std::vector<PlannedMember> plan;
   std::vector<std::string> notStored;
   const int planned = PlanItems(command, plan, notStored);
-  if (leftOut != nullptr) *leftOut = notStored;
+  if (named != nullptr) *named = notStored;
   if (planned != UNLHA_OK) return planned;
   const std::string archive = RealArchivePath(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
-  const int rc = Rewrite(archive, old, {}, plan, command.store);
-  return rc == UNLHA_OK && !notStored.empty() ? UNLHA_ERROR_LEFT_OUT : rc;
+  std::vector<std::string> changed;
+  const int rc = Rewrite(archive, old, {}, plan, command.store, &changed);
+  if (rc != UNLHA_OK) return rc;
+  // Told only once the archive holds them as read.
+  if (named != nullptr) named->insert(named->end(), changed.begin(), changed.end());
+  return !notStored.empty() ? UNLHA_ERROR_LEFT_OUT : !changed.empty() ? UNLHA_ERROR_SOURCE_CHANGED : UNLHA_OK;
 }
 
 int LhaArchiveUpdater::Delete(const LhaCommand& command) {

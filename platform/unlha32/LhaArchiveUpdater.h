@@ -11,7 +11,8 @@
 class LhaArchiveUpdater {
  public:
   // The "a" and "d" commands; UNLHA_OK or an UNLHA_ERROR_* code. What "a" left
-  // out as no member can hold it goes to `leftOut`, "PATH: why" each.
-  static int Add(const LhaCommand& command, std::vector<std::string>* leftOut = nullptr);
+  // out as no member can hold it, then the files it stored as read because
+  // they changed while they were read, go to `named`, "PATH: why" each.
+  static int Add(const LhaCommand& command, std::vector<std::string>* named = nullptr);
   static int Delete(const LhaCommand& command);
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ChangeWhileRead.h"
 #include "Lh5Encoder.h"
 #include "LhaCrc16.h"
 #include "UnLha32.h"
@@ -132,22 +133,23 @@ namespace {
 
 constexpr size_t kReadSize = 1 << 20;
 
-// Reads the whole source from its start in pieces; false on a read error or
-// when it no longer has `size` bytes.
+// Reads the source from its start in pieces, up to `size` bytes or its end if
+// it shrank, until `piece` returns false. The bytes read; -1 on a read error.
 template <typename Piece>
-bool ReadSource(int fd, uint64_t size, Piece&& piece) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+int64_t ReadSource(int fd, uint64_t size, Piece&& piece) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return -1;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(size, kReadSize)));
   uint64_t done = 0;
   while (done < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - done));
     const ssize_t n = ::read(fd, chunk.data(), want);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (!piece(chunk.data(), static_cast<size_t>(n))) return false;
+    if (n < 0) return -1;
+    if (n == 0) break;
     done += static_cast<uint64_t>(n);
+    if (!piece(chunk.data(), static_cast<size_t>(n))) break;
   }
-  return true;
+  return static_cast<int64_t>(done);
 }
 
 struct FileCloser {
@@ -159,7 +161,10 @@ struct FileCloser {
 
 // The member is written in one pass with a placeholder header that is filled in
 // afterwards; data that lh5 does not shrink is read a second time and stored.
-int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store) {
+// A file that shrinks is stored as far as it goes, one that grows at the size
+// it had when opened.
+int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store,
+                              std::string* changed) {
   const int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return UNLHA_ERROR_SOURCE;
   const FileCloser closer{fd};
@@ -180,6 +185,7 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
 
   uint16_t crc = 0;
   uint64_t packed = 0;
+  uint64_t length = size;  // the bytes stored
   int rc = UNLHA_OK;
   bool compressed = !store && size > 1;
   if (compressed) {
@@ -192,18 +198,20 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
       out.clear();
       return rc == UNLHA_OK && packed < size;
     };
-    const bool read = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
+    bool packsSmaller = true;
+    const int64_t got = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
       crc = LhaCrc16Update(crc, data, n);
       encoder.Feed({data, n});
-      return drain();
+      return packsSmaller = drain();
     });
-    if (read) {
+    if (got < 0) return UNLHA_ERROR_SOURCE;
+    length = static_cast<uint64_t>(got);
+    if (packsSmaller) {
       encoder.Finish();
       drain();
     }
     if (rc != UNLHA_OK) return rc;
-    if (!read && packed < size) return UNLHA_ERROR_SOURCE;
-    compressed = packed < size;
+    compressed = packsSmaller && packed < length;
   }
   if (!compressed) {
     // Back to the start of the member's data, whatever the first pass wrote.
@@ -212,17 +220,18 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
         ::lseek(fd_, static_cast<off_t>(dataAt), SEEK_SET) < 0)
       return ErrnoResult();
     crc = 0;
-    packed = size;
-    const bool read = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
+    const int64_t got = ReadSource(fd, size, [&](const uint8_t* data, size_t n) {
       crc = LhaCrc16Update(crc, data, n);
       rc = Write(data, n);
       return rc == UNLHA_OK;
     });
     if (rc != UNLHA_OK) return rc;
-    if (!read) return UNLHA_ERROR_SOURCE;
+    if (got < 0) return UNLHA_ERROR_SOURCE;
+    length = packed = static_cast<uint64_t>(got);
   }
   if ((rc = Flush()) != UNLHA_OK) return rc;
-  header = BuildHeader(compressed ? "-lh5-" : "-lh0-", packed, size, modified, crc, name, false,
+  if (changed != nullptr) *changed = ChangeWhileRead(fd, st, length);
+  header = BuildHeader(compressed ? "-lh5-" : "-lh0-", packed, length, modified, crc, name, false,
                        mode, wide);
   if (::pwrite(fd_, header.data(), header.size(), headerAt) != static_cast<ssize_t>(header.size()))
     return ErrnoResult();

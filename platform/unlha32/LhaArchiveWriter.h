@@ -15,8 +15,10 @@ class LhaArchiveWriter {
 
   // Each returns UNLHA_OK or an UNLHA_ERROR_* code.
   int CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size);
-  // Stores the file at `sourcePath` under `name` ("/" separators).
-  int AddFile(const std::string& name, const std::string& sourcePath, bool store);
+  // Stores the file at `sourcePath` under `name` ("/" separators). A file that
+  // changed while it was read is stored as read, and `changed` says how.
+  int AddFile(const std::string& name, const std::string& sourcePath, bool store,
+              std::string* changed = nullptr);
   int AddFolder(const std::string& name, int64_t modified, uint32_t mode);
   // A symbolic link, as Unix LHA tools store one: a -lhd- member named
   // "name|target" with the link's type in its permission field.

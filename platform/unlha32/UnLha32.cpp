@@ -133,21 +133,21 @@ void Report(char* output, uint32_t size, const char* text) {
 int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size) {
   Report(output, size, "");
   LhaCommand command;
-  std::vector<std::string> leftOut;
+  std::vector<std::string> named;
   int rc = ParseLhaArguments(args, true, command);
   if (rc == UNLHA_OK) {
-    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &leftOut)
+    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &named)
                                 : LhaArchiveUpdater::Delete(command);
   }
   char text[64];
   std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
-  if (rc != UNLHA_ERROR_LEFT_OUT) {
+  if (rc != UNLHA_ERROR_LEFT_OUT && rc != UNLHA_ERROR_SOURCE_CHANGED) {
     Report(output, size, text);
     return rc;
   }
   // Whole lines only: a name is never cut.
   std::string lines;
-  for (const std::string& line : leftOut)
+  for (const std::string& line : named)
     if (lines.size() + line.size() + 1 < size) lines += line + "\n";
   Report(output, size, lines.c_str());
   return rc;

@@ -47,7 +47,12 @@
  *                       hold (a named pipe, socket or device; a link whose name
  *                       or target has "|") is left out and named, "PATH: why"
  *                       a line, in szOutput (cut to its size), and the call
- *                       ends UNLHA_ERROR_LEFT_OUT. A file of 4 GiB or more
+ *                       ends UNLHA_ERROR_LEFT_OUT. A file that changed while
+ *                       it was read (it shrank, grew past the size it had
+ *                       when opened, or was rewritten) is stored as read and
+ *                       named after those, "PATH: shrank|grew|changed while
+ *                       it was read: ..."; without files left out the call
+ *                       then ends UNLHA_ERROR_SOURCE_CHANGED. A file of 4 GiB or more
  *                       gets its sizes in extended header 0x42 (64-bit), which
  *                       older LHA programs do not read.
  *   d ARCHIVE NAME...   delete. A NAME equal to a member's name (ignoring case,
@@ -114,6 +119,8 @@ typedef void* HARC;
 #define UNLHA_ERROR_CHANGED 0x8111        /* another program changed the archive meanwhile */
 #define UNLHA_ERROR_LEFT_OUT 0x8112       /* a: the archive was written without files it cannot
                                              hold; szOutput names each, one a line */
+#define UNLHA_ERROR_SOURCE_CHANGED 0x8113 /* a: files that changed while they were read were
+                                             stored as read; szOutput names each, one a line */
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ChangeWhileRead.h"
 #include "ZipEntryEncryption.h"
 #include "ZipKit.h"
 #include "ZipNamelessFile.h"
@@ -337,10 +338,11 @@ int ZipEntryPacker::EncryptRange(uint64_t from, uint64_t size, uint32_t crc, con
   return rc;
 }
 
-int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, const PackSettings& settings,
+int ZipEntryPacker::Pack(const std::string& path, const struct stat& listed, const PackSettings& settings,
                          PackProgress progress, void* userData, PackedEntry* entry) {
   *entry = PackedEntry();
-  entry->mtime = mtime;
+  const auto size = static_cast<uint64_t>(listed.st_size);
+  entry->mtime = listed.st_mtime;
   entry->level = settings.level;
   if (int rc = OpenSpill(); rc != ZK_OK) return rc;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -356,6 +358,7 @@ int ZipEntryPacker::Pack(const std::string& path, uint64_t size, time_t mtime, c
   uint32_t crc = 0;
   notSmaller_ = false;
   int rc = Compress(fd, size, settings, progress, userData, &done, &crc);
+  if (rc == ZK_OK) entry->changed = ChangeWhileRead(fd, listed, done);
   close(fd);
   const uint64_t dataStart = start + headerSize;
   const uint64_t packedSize = spillSize_ + pending_.size() - dataStart;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct PackedEntry {
   uint16_t encryption = ZIP_EM_NONE;  // already applied to the packed bytes
   unsigned packer = 0;                // which of a pool's packers holds the bytes
   std::vector<PackedPiece> pieces;    // in file order, for a file packed in pieces
+  std::string changed;                // why the file read was not the file listed; empty when it was
 };
 
 // How every entry of one run is packed.
@@ -71,9 +73,10 @@ class ZipEntryPacker {
   ZipEntryPacker(const ZipEntryPacker&) = delete;
   ZipEntryPacker& operator=(const ZipEntryPacker&) = delete;
 
-  // Packs the file at `path` (`size` bytes when opened; a file that grows is
-  // taken at that size). Kit codes.
-  int Pack(const std::string& path, uint64_t size, time_t mtime, const PackSettings& settings,
+  // Packs the file at `path`, as `listed` (a file that grows is taken at the
+  // size listed; one that changed while it was read is packed as read and
+  // `entry->changed` says how). Kit codes.
+  int Pack(const std::string& path, const struct stat& listed, const PackSettings& settings,
            PackProgress progress, void* userData, PackedEntry* entry);
 
   // Deflates the `length` bytes at `from` of the file at `path` as one part of

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ArchiveWriteLock.h"
+#include "ChangeWhileRead.h"
 #include "ZipAppend.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
@@ -54,6 +55,7 @@ struct RunState {
   int packRc = 0;           // the packing failure that stopped libzip's write (kit code)
   int skippedRc = 0;        // the first item left out because it could not be read
   int leftOutRc = 0;        // a file no archive can hold was left out (it has no old copy to lose)
+  std::vector<std::string> changed;  // "PATH: why" of each file that changed while it was read
   std::chrono::steady_clock::time_point lastReport{};
 
   int Overall() const {
@@ -73,6 +75,14 @@ struct RunState {
     if (!moved && now - lastReport < kReportInterval) return false;
     lastReport = now;
     return true;
+  }
+
+  // A file read for an entry was not the file listed; told once the archive is written.
+  void NoteChanged(const std::string& path, const std::string& why) {
+    const std::string named = path + ": " + why;
+    for (const std::string& known : changed)
+      if (known.compare(0, path.size() + 2, path + ": ") == 0) return;  // read twice: told once
+    changed.push_back(named);
   }
 
   void Major(int percent) {
@@ -147,6 +157,10 @@ class InputFile {
         while (n < 0 && errno == EINTR);
         if (n < 0) return Fail(ZIP_ER_READ, errno);
         done_ += static_cast<uint64_t>(n);
+        if (n == 0) {
+          if (const std::string why = ChangeWhileRead(fd_, file_.st, done_); !why.empty())
+            run_.NoteChanged(file_.path, why);
+        }
         const int percent = file_.st.st_size == 0 ? 100
             : static_cast<int>(done_ * 100 / static_cast<uint64_t>(file_.st.st_size));
         if (percent != lastPercent_) {
@@ -516,6 +530,7 @@ class PackedInput {
       zip_error_set(&error_, rc == ZK_APP_CANCELLED ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
       return false;
     }
+    if (!entry.changed.empty()) run_.NoteChanged(file_.path, entry.changed);
     if (entry.method != ZIP_CM_STORE) {
       packed_ = pool_.SourceOf(entry);
       return true;
@@ -622,7 +637,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     const FileToAdd& file = *chosen[i];
     if (method.store || !S_ISREG(file.st.st_mode) || file.st.st_size <= 0) continue;
     jobOf[i] = jobs.size();
-    jobs.push_back({file.path, static_cast<uint64_t>(file.st.st_size), file.st.st_mtime});
+    jobs.push_back({file.path, file.st});
     report.files.push_back(&file);
     report.before.push_back(run.packTotal);
     run.packTotal += static_cast<uint64_t>(file.st.st_size);
@@ -642,6 +657,9 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   std::vector<PackedEntry> packedFirst(replaces ? jobCount : 0);
   for (size_t j = 0; j < packedFirst.size(); ++j)
     if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+  for (size_t k = 0; k < chosen.size() && !packedFirst.empty(); ++k)
+    if (jobOf[k] != SIZE_MAX && !packedFirst[jobOf[k]].changed.empty())
+      run.NoteChanged(chosen[k]->path, packedFirst[jobOf[k]].changed);
 
   for (size_t k = 0; k < chosen.size(); ++k) {
     const FileToAdd* file = chosen[k];
@@ -873,6 +891,11 @@ int ZipKit::Run(const ZipRequest& r) {
     if (rc != ZK_OK) return rc;
   }
   run.Major(100);
-  // Written with the rest; the item left out still makes the run a failure.
-  return run.skippedRc != ZK_OK ? run.skippedRc : run.leftOutRc;
+  // Stored as read, each named now that its entry is in the archive.
+  for (const std::string& named : run.changed)
+    if (r.itemFailed != nullptr) r.itemFailed(named.c_str(), ZK_FILE_CHANGED, r.userData);
+  // Written with the rest; the item left out or changed still makes the run a failure.
+  if (run.skippedRc != ZK_OK) return run.skippedRc;
+  if (run.leftOutRc != ZK_OK) return run.leftOutRc;
+  return run.changed.empty() ? ZK_OK : ZK_FILE_CHANGED;
 }

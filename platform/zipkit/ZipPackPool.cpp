@@ -1,5 +1,7 @@
 #include "ZipPackPool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ChangeWhileRead.h"
 #include "ZipKit.h"
 #include "ZipPackedSource.h"
 
@@ -38,14 +41,14 @@ struct Slot {
 };
 
 size_t PieceCount(const ZipPackJob& job, const PackSettings& settings) {
-  if (!ZipEntryPacker::PacksInPieces(job.size, settings)) return 0;
-  return static_cast<size_t>((job.size + ZipEntryPacker::kPieceSize - 1) / ZipEntryPacker::kPieceSize);
+  if (!ZipEntryPacker::PacksInPieces(job.size(), settings)) return 0;
+  return static_cast<size_t>((job.size() + ZipEntryPacker::kPieceSize - 1) / ZipEntryPacker::kPieceSize);
 }
 
 uint64_t PieceFrom(size_t piece) { return static_cast<uint64_t>(piece) * ZipEntryPacker::kPieceSize; }
 
 uint64_t PieceLength(const ZipPackJob& job, size_t piece) {
-  return std::min(ZipEntryPacker::kPieceSize, job.size - PieceFrom(piece));
+  return std::min(ZipEntryPacker::kPieceSize, job.size() - PieceFrom(piece));
 }
 
 // The entry of a file whose pieces are all packed. False when the file shrank
@@ -53,7 +56,7 @@ uint64_t PieceLength(const ZipPackJob& job, size_t piece) {
 bool JoinPieces(const ZipPackJob& job, const PackSettings& settings, std::vector<PackedPiece>& pieces,
                 PackedEntry* entry, bool* discard) {
   *entry = PackedEntry();
-  entry->mtime = job.mtime;
+  entry->mtime = job.listed.st_mtime;
   entry->level = settings.level;
   *discard = true;
   uint64_t packedSize = 0;
@@ -63,12 +66,18 @@ bool JoinPieces(const ZipPackJob& job, const PackSettings& settings, std::vector
     packedSize += pieces[i].packedSize;
     crc = static_cast<uint32_t>(crc32_combine(crc, pieces[i].crc, static_cast<z_off_t>(pieces[i].size)));
   }
+  // Every piece was whole; whether the file grew or was rewritten while they
+  // were read is told by what it is now.
+  if (const int fd = open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+    entry->changed = ChangeWhileRead(fd, job.listed, job.size());
+    close(fd);
+  }
   // Not smaller: stored, as a file packed whole would be.
-  if (packedSize >= job.size) return true;
+  if (packedSize >= job.size()) return true;
   *discard = false;
   entry->method = ZIP_CM_DEFLATE;
   entry->packedSize = packedSize;
-  entry->size = job.size;
+  entry->size = job.size();
   entry->crc = crc;
   entry->pieces = std::move(pieces);
   return true;
@@ -135,8 +144,7 @@ struct ZipPackPool::Run {
   void PackWhole(ZipEntryPacker& packer, unsigned id, size_t i) {
     Slot& slot = slots[i];
     Progress progress{this, i};
-    slot.rc = packer.Pack(jobs[i].path, jobs[i].size, jobs[i].mtime, settings, &Progress::Callback, &progress,
-                          &slot.entry);
+    slot.rc = packer.Pack(jobs[i].path, jobs[i].listed, settings, &Progress::Callback, &progress, &slot.entry);
     // On disk before the calling thread reads it.
     if (slot.rc == ZK_OK) slot.rc = packer.FlushSpill();
     slot.entry.packer = id;
@@ -249,7 +257,7 @@ int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
       for (const PackedPiece& piece : pieces) packer.Discard(piece.offset, piece.packedSize);
     }
     if (joined) continue;
-    if (int rc = packer.Pack(job.path, job.size, job.mtime, settings_, &Direct::Callback, &direct, &packed_[i]);
+    if (int rc = packer.Pack(job.path, job.listed, settings_, &Direct::Callback, &direct, &packed_[i]);
         rc != ZK_OK)
       return rc;
   }

@@ -7,6 +7,8 @@
 // while the later files are still being packed.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,8 +20,8 @@ class ZipPackedSource;
 
 struct ZipPackJob {
   std::string path;
-  uint64_t size = 0;
-  time_t mtime = 0;
+  struct stat listed {};  // as the add listed the file: the entry's size and time
+  uint64_t size() const { return static_cast<uint64_t>(listed.st_size); }
 };
 
 class ZipPackPool {
