@@ -131,10 +131,13 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
     stopped = outcome.result != 0 && (progress.StopRequested() || IsCancelResult(outcome.result));
     progress.EndOperation();
     if (aside && !args.archivePath.empty()) {
-      // A file that could not be read is left out and named; the new archive
+      // A file that could not be read or stored is left out and named, one that
+      // changed while it was read is stored as read and named; the new archive
       // with everything else still takes the old one's place.
-      const bool written = outcome.result == 0 ||
-                           (outcome.result == AR_FILE_NOT_FOUND && !stopped && file_facts::FileExists(args.archivePath));
+      const bool named = outcome.result == AR_FILE_NOT_FOUND || outcome.result == AR_NOT_STORABLE ||
+                         outcome.result == AR_FILE_CHANGED;
+      const bool written =
+          outcome.result == 0 || (named && !stopped && file_facts::FileExists(args.archivePath));
       if (written && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
         outcome.result = AR_CANNOT_CREATE_OUTPUT;
       if (outcome.result != 0) std::remove(args.archivePath.c_str());

@@ -252,41 +252,55 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
 // A file named for a new archive that has gone since it was chosen is named
 // as a failure; the new archive is still written from the rest and takes the
 // old one's place, whether the zip kit or the engine writes it.
+// A file that is gone, or (the kernel's /proc file, listed as empty) changes
+// while it is read, is named; the rest still replaces the old archive.
 TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
   static EngineLoader engine;
   if (engine.engine() == nullptr)
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
   folder_tree::CreateFolderTree(work_ + "new");
   std::ofstream(work_ + "new/fresh.txt") << "fresh";
-  const AddSelection selection =
-      BuildAddSelection(work_ + "new/", {work_ + "new/fresh.txt", work_ + "new/gone.txt"});
+  const struct {
+    std::string fault;
+    std::string file;
+    std::vector<int> types;
+    std::vector<std::string> stored;
+  } faults[] = {
+      {"missing", work_ + "new/gone.txt", {ARCHIVE_ZIP, ARCHIVE_TAR}, {"fresh.txt"}},
+      {"changed while read", "/proc/version", {ARCHIVE_ZIP, ARCHIVE_TAR, ARCHIVE_LZH}, {"fresh.txt", "version"}},
+  };
   AddOptions options;
   options.pathMode = 2;
-  for (const int type : {int(ARCHIVE_ZIP), int(ARCHIVE_TAR)}) {
-    SCOPED_TRACE(type);
-    const std::string archive = work_ + (type == ARCHIVE_ZIP ? "old.zip" : "old.tar");
-    RecordingHost host;
-    CArchiveOperations operations(host);
-    OperationContext context = list_->MakeOperationContext();
-    ArchiveOperationDispatcher withEngine(MakeZipFormatHandler(), nullptr, engine.engine());
-    context.dispatcher = &withEngine;
-    context.reopen = nullptr;
-    std::ofstream(work_ + "old.txt") << "old";
-    options.replaceArchive = false;
-    ASSERT_EQ(operations.AddChosenFiles(context, archive, type, BuildAddSelection(work_, {work_ + "old.txt"}),
-                                        options, nullptr),
-              0);
-    options.replaceArchive = true;
-    EXPECT_NE(operations.AddChosenFiles(context, archive, type, selection, options, nullptr), 0);
-    ASSERT_FALSE(host.errors.empty()) << "the missing file is a failure";
-    std::vector<ArchiveItem> items;
-    unsigned count = 0;
-    int listed = type;
-    ASSERT_EQ(withEngine.ListEntries(archive, &items, &count, &listed, nullptr), 0);
-    std::vector<std::string> files;
-    for (const auto& item : items)
-      if (!item.isFolder) files.push_back(fs::path(item.name).filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"fresh.txt"}) << "the new archive took the old one's place";
+  for (const auto& fault : faults) {
+    for (const int type : fault.types) {
+      SCOPED_TRACE(fault.fault + " " + std::to_string(type));
+      const AddSelection selection = BuildAddSelection(work_ + "new/", {work_ + "new/fresh.txt", fault.file});
+      const std::string archive =
+          work_ + (type == ARCHIVE_ZIP ? "old.zip" : type == ARCHIVE_TAR ? "old.tar" : "old.lzh");
+      RecordingHost host;
+      CArchiveOperations operations(host);
+      OperationContext context = list_->MakeOperationContext();
+      ArchiveOperationDispatcher withEngine(MakeZipFormatHandler(), nullptr, engine.engine());
+      context.dispatcher = &withEngine;
+      context.reopen = nullptr;
+      std::ofstream(work_ + "old.txt") << "old";
+      options.replaceArchive = false;
+      ASSERT_EQ(operations.AddChosenFiles(context, archive, type, BuildAddSelection(work_, {work_ + "old.txt"}),
+                                          options, nullptr),
+                0);
+      options.replaceArchive = true;
+      EXPECT_NE(operations.AddChosenFiles(context, archive, type, selection, options, nullptr), 0);
+      ASSERT_FALSE(host.errors.empty()) << "the file is a failure";
+      std::vector<ArchiveItem> items;
+      unsigned count = 0;
+      int listed = type;
+      ASSERT_EQ(withEngine.ListEntries(archive, &items, &count, &listed, nullptr), 0);
+      std::vector<std::string> files;
+      for (const auto& item : items)
+        if (!item.isFolder) files.push_back(fs::path(item.name).filename().string());
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(files, fault.stored) << "the new archive took the old one's place";
+    }
   }
   size_t hidden = 0;
   for (const auto& e : fs::directory_iterator(work_)) hidden += e.path().filename().string()[0] == '.';

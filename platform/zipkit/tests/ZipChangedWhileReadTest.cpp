@@ -79,6 +79,8 @@ TEST(ZipChangedWhileRead, TheFileIsNamedAndItsEntryHoldsWhatWasRead) {
        original},
       {"shrunk, deflated", 5, [&] { ::truncate(big.c_str(), kSize / 2); }, ": shrank while it was read",
        original.substr(0, kSize / 2)},
+      {"grown, stored", 0, [&] { std::ofstream(big, std::ios::app) << "more"; }, ": grew while it was read",
+       original},
       {"shrunk, stored", 0, [&] { ::truncate(big.c_str(), kSize / 3); }, ": shrank while it was read",
        original.substr(0, kSize / 3)},
       {"rewritten in place, deflated", 5,
