@@ -267,9 +267,17 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
   if (failures_.count() > failures_.kept().size())
     reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
   // A file left out must not pass for a backup that was refreshed: say what
-  // became of the archive.
+  // became of the archive. A file that changed while it was read went in as read.
   if (failures_.count() > 0 && (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)) {
-    const char* format = archiveWritten_ ? "The archive '%s' was written without the files named above."
+    size_t changed = 0;
+    for (const ItemFailure& failure : failures_.kept()) changed += failure.code == AR_FILE_CHANGED;
+    const char* written =
+        changed == 0 ? "The archive '%s' was written without the files named above."
+        : changed == failures_.count()
+            ? "The archive '%s' was written with the files named above as they were read."
+            : "The archive '%s' was written without the files named above, but for those that changed while "
+              "they were read: they went in as read.";
+    const char* format = archiveWritten_ ? written
                          : archiveKept_  ? "The archive '%s' was not changed: it keeps its previous contents."
                                          : "The archive '%s' was not written.";
     const std::string text = FormatTextOf(format, record_->archivePath.c_str());

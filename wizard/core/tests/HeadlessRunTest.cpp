@@ -410,6 +410,24 @@ TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZip
   EXPECT_NE(ReadAll(pages[0]).find("missing.txt: No such file or directory"), std::string::npos);
 }
 
+// A source file that changes while it is read (the kernel's /proc file, listed
+// as empty, holds more) goes in as read and is named with how it changed.
+TEST_F(HeadlessRunTest, AFileThatChangedWhileItWasReadIsNamedAndGoesInAsRead) {
+  TaskInfoRecord task = Task("Changing");
+  task.items = {docs_ + "a.txt", "/proc/version"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("File changed while it was read"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("/proc/version: grew while it was read"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("was written with the files named above as they were read"), std::string::npos)
+      << run.stderrText;
+  std::vector<ArchiveItem> items;
+  unsigned count = 0;
+  ASSERT_EQ(ZipListEntries(nullptr, nullptr, task.archivePath.c_str(), &items, &count, nullptr), 0);
+  EXPECT_EQ(items.size(), 2u) << "both went in";
+}
+
 // Every scheduled run after the first replaces an archive: a file that has gone
 // since must not stop the others' changes from going in, and the run says the
 // archive was written without it. Only when nothing can be read is the old
