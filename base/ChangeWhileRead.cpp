@@ -29,7 +29,8 @@ std::string ChangeWhileRead(int fd, const struct stat& listed, uint64_t read) {
     return why;
   };
   if (read < size)
-    return tell(kMarks[0], {": ", std::to_string(read), " of the ", std::to_string(size), " bytes listed were there"});
+    return tell(kMarks[0],
+                {": ", std::to_string(read), " of the ", std::to_string(size), " bytes listed were there"});
   struct stat now {};
   const bool known = ::fstat(fd, &now) == 0;
   if (HasByteAt(fd, size) || (known && static_cast<uint64_t>(now.st_size) > size))

@@ -399,7 +399,8 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback ca
     // The files left out or stored as they changed, one a line, each told as a failed item.
     std::istringstream lines(output.data());
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty()) ReportItemFailed(callback, line, NamesChangeWhileRead(line) ? AR_FILE_CHANGED : AR_NOT_STORABLE);
+      if (!line.empty())
+        ReportItemFailed(callback, line, NamesChangeWhileRead(line) ? AR_FILE_CHANGED : AR_NOT_STORABLE);
   }
   return LhaResultToArchiveResult(rc);
 }
