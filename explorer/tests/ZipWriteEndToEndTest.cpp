@@ -264,10 +264,12 @@ TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
     std::string fault;
     std::string file;
     std::vector<int> types;
+    int code;
     std::vector<std::string> stored;
   } faults[] = {
-      {"missing", work_ + "new/gone.txt", {ARCHIVE_ZIP, ARCHIVE_TAR}, {"fresh.txt"}},
-      {"changed while read", "/proc/version", {ARCHIVE_ZIP, ARCHIVE_TAR, ARCHIVE_LZH}, {"fresh.txt", "version"}},
+      {"missing", work_ + "new/gone.txt", {ARCHIVE_ZIP, ARCHIVE_TAR}, AR_FILE_NOT_FOUND, {"fresh.txt"}},
+      {"changed while read", "/proc/version", {ARCHIVE_ZIP, ARCHIVE_TAR, ARCHIVE_LZH}, AR_FILE_CHANGED,
+       {"fresh.txt", "version"}},
   };
   AddOptions options;
   options.pathMode = 2;
@@ -291,6 +293,7 @@ TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
       options.replaceArchive = true;
       EXPECT_NE(operations.AddChosenFiles(context, archive, type, selection, options, nullptr), 0);
       ASSERT_FALSE(host.errors.empty()) << "the file is a failure";
+      EXPECT_EQ(host.errors.back().second, fault.code);
       std::vector<ArchiveItem> items;
       unsigned count = 0;
       int listed = type;
