@@ -69,7 +69,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "File name too long: the destination's file system does not take a name or path this long",
     "Left out: the archive cannot hold this kind of file (a named pipe, a socket, a device) or this name",
     "Permission denied: this user may not read or write that file or folder",
-    "Undefined/Unexpected error [code 65]",
+    "A file, link or folder of the same name is in the way: it was left as it is",
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
 };
 

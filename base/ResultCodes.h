@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..62 index the extraction error texts.
+// unsupported type or missing back end; 1..66 index the extraction error texts.
 #pragma once
 
 #include <string>
@@ -41,6 +41,7 @@ enum ArchiveResult : int {
   AR_NAME_TOO_LONG = 62,          // the destination's file system refuses a name or path this long
   AR_NOT_STORABLE = 63,           // a file to add the archive cannot hold (a pipe, socket, device, name)
   AR_PERMISSION_DENIED = 64,      // the file system's permissions refuse this user
+  AR_NAME_IN_THE_WAY = 65,        // a file, link or folder stands where the entry needs another kind
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
   AR_LAST_CODE = AR_FILE_CHANGED,
 };

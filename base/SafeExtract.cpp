@@ -78,6 +78,10 @@ std::string RandomTempName() {
 int WriteErrorCode(int err) {
   if (err == ENOSPC || err == EDQUOT) return AR_DISK_FULL;
   if (err == EACCES || err == EPERM) return AR_PERMISSION_DENIED;
+  // Every walk and create here refuses to follow links: ENOTDIR and ELOOP mean a
+  // file or link stands where a folder is needed, EISDIR a folder where a file
+  // goes, EEXIST something made meanwhile where a new file was to be.
+  if (err == ENOTDIR || err == ELOOP || err == EISDIR || err == EEXIST) return AR_NAME_IN_THE_WAY;
   return err == ENAMETOOLONG ? AR_NAME_TOO_LONG : AR_CANNOT_CREATE_OUTPUT;
 }
 
@@ -231,18 +235,20 @@ int SafeExtractor::Open() {
   for (size_t pos = 1; pos <= destination_.size(); ++pos) {
     if (pos == destination_.size() || destination_[pos] == '/') {
       partial = destination_.substr(0, pos);
-      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return AR_CANNOT_CREATE_OUTPUT;
+      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return WriteErrorCode(errno);
     }
   }
   rootFd_ = open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return rootFd_ >= 0 ? AR_OK : AR_CANNOT_CREATE_OUTPUT;
+  return rootFd_ >= 0 ? AR_OK : WriteErrorCode(errno);
 }
 
 // Opens (creating when missing) every folder of `relative` but its last component,
 // refusing symlinks on the way.
 int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                               std::string* leaf) {
-  if (rootFd_ < 0 && Open() != AR_OK) return AR_CANNOT_CREATE_OUTPUT;
+  if (rootFd_ < 0) {
+    if (const int rc = Open(); rc != AR_OK) return rc;
+  }
   std::string path;  // the folders, each followed by "/"
   std::string_view last;
   ForEachComponent(relative, [&](std::string_view part) {
@@ -321,8 +327,7 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     }
     if (next < 0) {
       // A symlink or a file stands in the way, or the system takes no more.
-      const int err = errno;
-      rc = err == ENOTDIR || err == ELOOP ? AR_CANNOT_CREATE_OUTPUT : WriteErrorCode(err);
+      rc = WriteErrorCode(errno);
       if (madeNow) unlinkat(atFd(), part.c_str(), AT_REMOVEDIR);
       break;
     }
@@ -448,7 +453,7 @@ int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, st
     struct stat st;
     if (fstatat(parentFd, leaf->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return AR_OK;
     if (existed != nullptr) *existed = true;
-    if (S_ISDIR(st.st_mode)) return AR_CANNOT_CREATE_OUTPUT;
+    if (S_ISDIR(st.st_mode)) return AR_NAME_IN_THE_WAY;
 
     std::string target = lastTarget_;
     const size_t slash = target.rfind('/');
@@ -547,6 +552,7 @@ int SafeExtractor::BeginFile(std::string_view entryName, ExtractedFile& file, ui
 int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& file,
                                    uint64_t entrySize, int64_t entryTime, Creation creation) {
   file.Discard();
+  file.createFailure_ = AR_CANNOT_CREATE_OUTPUT;
   const std::string relative = RelativeTarget(entryName);
   // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
   if (relative.empty()) return AR_BAD_STRUCTURE;
@@ -681,7 +687,7 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
       rc = AR_BUFFER_OVERRUN;
       unlinkat(parentFd, temp.c_str(), 0);
     } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
-      rc = AR_CANNOT_CREATE_OUTPUT;
+      rc = WriteErrorCode(errno);  // a folder made there meanwhile: EISDIR
       unlinkat(parentFd, temp.c_str(), 0);
     } else if (mtime) {
       const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
@@ -735,7 +741,7 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
     if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) != 0) {
       rc = AR_CANNOT_CREATE_OUTPUT;
     } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
-      rc = AR_CANNOT_CREATE_OUTPUT;
+      rc = WriteErrorCode(errno);  // a folder made there meanwhile: EISDIR
       unlinkat(parentFd, temp.c_str(), 0);
     }
   }
@@ -792,7 +798,7 @@ mode_t FinalBits(std::optional<mode_t> mode, SafeExtractor::Modes modes) {
 
 int ExtractedFile::Create(std::optional<mode_t> mode) {
   if (fd_ >= 0) return AR_OK;
-  if (!createLater_) return AR_CANNOT_CREATE_OUTPUT;
+  if (!createLater_) return createFailure_;
   createLater_ = false;
   if (newTarget_) {
     // Made with its final bits where it keeps them; removed again if it fails.
@@ -804,7 +810,7 @@ int ExtractedFile::Create(std::optional<mode_t> mode) {
     if (fd < 0) {
       const int err = errno;
       Discard();
-      return WriteErrorCode(err);
+      return createFailure_ = WriteErrorCode(err);
     }
     fd_ = fd;
     inPlace_ = true;
@@ -823,11 +829,11 @@ int ExtractedFile::Create(std::optional<mode_t> mode) {
     if (errno != EEXIST) {
       const int err = errno;
       Discard();
-      return WriteErrorCode(err);
+      return createFailure_ = WriteErrorCode(err);
     }
   }
   Discard();
-  return AR_CANNOT_CREATE_OUTPUT;
+  return createFailure_ = AR_CANNOT_CREATE_OUTPUT;
 }
 
 int ExtractedFile::Write(const void* data, size_t size) {

@@ -37,6 +37,7 @@
 #include "EngineHostCallback.h"
 #include "EntryTime.h"
 #include "FolderStamps.h"
+#include "ResultCodes.h"
 
 // Whether a file system here can take the name's bytes as they are: false when
 // it holds a NUL, where a C string would end.
@@ -188,11 +189,13 @@ class ExtractedFile {
   ExtractedFile& operator=(const ExtractedFile&) = delete;
 
   // Makes the temporary file of a file begun with Creation::OnFirstUse (AR_OK
-  // when it is there already). AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
+  // when it is there already). AR_OK or the destination's reason (AR_DISK_FULL,
+  // AR_PERMISSION_DENIED, AR_NAME_IN_THE_WAY, AR_CANNOT_CREATE_OUTPUT...), given
+  // again by every later call once it failed.
   // `mode`: the archive's permission bits, when known already, as Close will
   // be given them: a new file is then made with them where the folder keeps them.
   int Create(std::optional<mode_t> mode = {});
-  // AR_OK, AR_DISK_FULL or AR_CANNOT_CREATE_OUTPUT.
+  // AR_OK or the destination's reason, as Create.
   int Write(const void* data, size_t size);
   // `size` bytes of the file `source` from `offset` on, copied by the kernel where
   // it can (not through this process). Same results as Write; AR_UNEXPECTED_EOF
@@ -217,6 +220,7 @@ class ExtractedFile {
   friend class SafeExtractor;
   int fd_ = -1;
   bool createLater_ = false;
+  int createFailure_ = AR_CANNOT_CREATE_OUTPUT;  // until Create says why
   bool closed_ = false;
   bool newTarget_ = false;  // nothing was there: made in place, not replaced
   bool inPlace_ = false;    // made under its own name, which is removed when it fails

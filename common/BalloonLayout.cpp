@@ -34,15 +34,20 @@ BalloonPlacement PlaceBalloon(BalloonSize size, const BalloonRect& workArea, Bal
   }
   for (BalloonPoint& point : p.tail) point.x = std::clamp(point.x, 8, std::max(8, cx - 8));
 
-  BalloonPoint origin{anchor.x - p.tail[1].x, anchor.y - p.tail[1].y};
-  int dx = 0, dy = 0;
-  if (origin.x < workArea.left) dx = workArea.left - origin.x;
-  else if (origin.x + cx >= workArea.right) dx = workArea.right - (origin.x + cx);
-  if (origin.y + kBalloonTailHeight < workArea.top) dy = workArea.top - (origin.y + kBalloonTailHeight);
-  else if (origin.y + cy - kBalloonTailHeight >= workArea.bottom)
-    dy = workArea.bottom - (origin.y + cy - kBalloonTailHeight);
-  p.tail[1].x -= dx;
-  p.origin = {origin.x + dx, origin.y + dy};
+  // The body whole on the work area, its left edge first where it is wider.
+  const BalloonPoint wanted{anchor.x - p.tail[1].x, anchor.y - p.tail[1].y};
+  BalloonPoint origin = wanted;
+  origin.x = std::max(std::min(origin.x, workArea.right - cx), workArea.left);
+  origin.y = std::max(std::min(origin.y, workArea.bottom - p.body.bottom), workArea.top - p.body.top);
+  // Moved sideways, the tail goes back toward the anchor: its base as far as the
+  // body's straight edge allows, its tip onto the anchor but never out of the window.
+  const int shift = wanted.x - origin.x;
+  const int baseLeft = std::min(p.tail[0].x, p.tail[2].x), baseRight = std::max(p.tail[0].x, p.tail[2].x);
+  const int baseShift = std::max(std::min(shift, cx - 8 - baseRight), 8 - baseLeft);
+  p.tail[0].x += baseShift;
+  p.tail[2].x += baseShift;
+  p.tail[1].x = std::clamp(p.tail[1].x + shift, 0, std::max(0, cx - 1));
+  p.origin = origin;
   return p;
 }
 

@@ -61,8 +61,9 @@ struct BalloonPlacement {
   BalloonPoint origin;     // the window's top-left on the screen
   BalloonSize size;
 };
-// Places a window of `size` so that its tail's tip touches `anchor`, kept on the
-// work area; when the window had to move sideways the tip moves back toward the anchor.
+// Places a window of `size` so that its tail's tip touches `anchor`, its body kept
+// whole on the work area; when the window had to move sideways the tail moves back
+// toward the anchor, staying inside the window.
 BalloonPlacement PlaceBalloon(BalloonSize size, const BalloonRect& workArea, BalloonPoint anchor);
 
 // The client rectangle inside a window of `size` for a quadrant.

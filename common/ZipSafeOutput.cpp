@@ -40,7 +40,7 @@ int ZipSafeOutput::BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileS
   const int rc = extractor_.BeginFile(entry.name, file->file, entry.unpackedSize, entry.modifiedTime,
                                       SafeExtractor::Creation::OnFirstUse);
   // With nobody to ask, an existing file is kept: that skip was not the user's choice.
-  if (rc == AR_SKIPPED && !hasHost_ && extractor_.overwriteMode() == 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_SKIPPED && !hasHost_ && extractor_.overwriteMode() == 0) return AR_NAME_IN_THE_WAY;
   if (rc == AR_OK) *sink = std::move(file);
   return rc;
 }

@@ -332,8 +332,8 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
     ExtractedFile raced;
     ASSERT_EQ(x.BeginFile("sub/raced", raced, 0, 0, SafeExtractor::Creation::OnFirstUse), AR_OK);
     WriteFile(box.dest / "sub" / "raced", "theirs");
-    EXPECT_EQ(raced.Write("ours", 4), AR_CANNOT_CREATE_OUTPUT);
-    EXPECT_EQ(raced.Commit(), AR_CANNOT_CREATE_OUTPUT);
+    EXPECT_EQ(raced.Write("ours", 4), AR_NAME_IN_THE_WAY);
+    EXPECT_EQ(raced.Commit(), AR_NAME_IN_THE_WAY);
   }
   EXPECT_EQ(ReadFile(box.dest / "sub" / "raced"), "theirs");
   fs::remove(box.dest / "sub" / "raced");
@@ -388,7 +388,7 @@ TEST(SafeExtract, WhatTheRunPutInAFolderItMadeIsStillFound) {
   } cases[] = {
       {"made/twice", AR_SKIPPED},  // asked, and answered no
       {"made/link", AR_SKIPPED},
-      {"made/sub", AR_CANNOT_CREATE_OUTPUT},
+      {"made/sub", AR_NAME_IN_THE_WAY},
       {"made/new", AR_OK},
   };
   for (const auto& c : cases) {
@@ -412,7 +412,7 @@ TEST(SafeExtract, FoldersKeptOpenStillRefuseLinks) {
   ASSERT_EQ(Extract(x, "a/b/one", "1"), AR_OK);
   fs::create_directory_symlink(box.root / "outside", box.dest / "a" / "link");
   ASSERT_EQ(Extract(x, "c/two", "2"), AR_OK);
-  EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_CANNOT_CREATE_OUTPUT);
+  EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_NAME_IN_THE_WAY);
   ASSERT_EQ(Extract(x, "a/b/four", "4"), AR_OK);
   EXPECT_TRUE(fs::is_empty(box.root / "outside"));
   EXPECT_EQ(ReadFile(box.dest / "a" / "b" / "four"), "4");

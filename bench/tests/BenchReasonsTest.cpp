@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -182,6 +183,54 @@ TEST(BenchReasons, EntriesNamedOutsideAreWrittenInsideWithAWarning) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "in"), fs::directory_iterator()), 1)
       << "nothing beside the folder";
+}
+
+// Something of the entry's name already in the chosen folder, of another kind
+// than the entry needs: the entry fails with that reason, not a read-only
+// destination, the rest is extracted, and what stood there is left as it was.
+// The archives are GNU tar's and Info-ZIP's.
+TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
+  const std::string inTheWay = "A file, link or folder of the same name is in the way";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& tree)> block;
+    const char* blocker;  // what stands in the way, in the folder "tree"
+    const char* failed;   // the entry that fails because of it
+  } cases[] = {
+      {"a file where a folder is needed", [](const fs::path& tree) { std::ofstream(tree / "sub") << "mine"; },
+       "sub", "tree/sub/priv"},
+      {"a link that leads to itself where a folder is needed",
+       [](const fs::path& tree) { fs::create_symlink("sub", tree / "sub"); }, "sub", "tree/sub/priv"},
+      {"a folder where a file should go",
+       [](const fs::path& tree) { fs::create_directories(tree / "a.txt" / "inner"); }, "a.txt", "tree/a.txt"},
+  };
+  for (const char* fixture : {"fidelity.zip", "fidelity.tar"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fixture) + ": " + c.what);
+      Scratch scratch;
+      const std::string archive = scratch.Copy(kSource / "bench/tests/fixtures" / fixture, fixture);
+      const fs::path out = scratch / "out";
+      fs::create_directories(out / "tree");
+      c.block(out / "tree");
+      const fs::file_type before = fs::symlink_status(out / "tree" / c.blocker).type();
+      const Outcome outcome = RunBench({"extract", archive, out.string()});
+      EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
+      EXPECT_NE(outcome.err.find("'" + std::string(c.failed) + "': " + inTheWay), std::string::npos) << outcome.err;
+      EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
+      EXPECT_EQ(fs::symlink_status(out / "tree" / c.blocker).type(), before) << "left as it was";
+      std::ifstream other(out / "tree/suid");
+      std::string text;
+      std::getline(other, text);
+      EXPECT_EQ(text, "s") << "the other entries are extracted";
+    }
+    // A file where the chosen folder should be.
+    Scratch scratch;
+    const std::string archive = scratch.Copy(kSource / "bench/tests/fixtures" / fixture, fixture);
+    std::ofstream(scratch / "out") << "mine";
+    const Outcome outcome = RunBench({"extract", archive, (scratch / "out").string()});
+    EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find(inTheWay + ": it was left as it is (code 65)"), std::string::npos) << outcome.err;
+  }
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BalloonLayout.h"
 
 namespace {
@@ -49,6 +51,46 @@ TEST(BalloonLayout, KeptOnTheWorkArea) {
   EXPECT_EQ(below.quadrant, 2);
   EXPECT_EQ(below.origin.y + 100 - kBalloonTailHeight, 1000);
   EXPECT_LT(below.origin.y + below.tail[1].y, 1020) << "the tail points toward it without touching";
+}
+
+// Whatever the anchor (at, near or beyond an edge of the work area, which may
+// start beside a dock or below a panel), the body is whole on the work area and
+// the tail whole in the window, its tip on the anchor when the anchor is on it.
+TEST(BalloonLayout, BodyWholeOnTheWorkAreaAndTailWholeInTheWindow) {
+  const struct {
+    BalloonRect area;
+    BalloonSize size;
+  } screens[] = {
+      {{0, 0, 1280, 1024}, {443, 78}},
+      {{0, 0, 640, 480}, {325, 95}},
+      {{0, 0, 640, 480}, {300, 400}},  // taller than half the screen
+      {{70, 27, 1920, 1080}, {443, 78}},  // a dock on the left, a panel on top
+  };
+  for (const auto& [area, size] : screens) {
+    const BalloonPoint anchors[] = {
+        {area.left, area.top + 200}, {area.left + 5, area.top + 100}, {area.left - 30, area.top + 300},
+        {area.left, area.top},       {area.left + 5, area.bottom - 3}, {area.right - 3, area.top + 100},
+        {area.right - 1, area.bottom - 1}, {area.left + 19, area.top + 177},
+    };
+    for (const BalloonPoint anchor : anchors) {
+      SCOPED_TRACE(testing::Message() << "work area from " << area.left << "," << area.top << " size "
+                                      << size.width << "x" << size.height << ", anchor " << anchor.x << ","
+                                      << anchor.y);
+      const BalloonPlacement p = PlaceBalloon(size, area, anchor);
+      EXPECT_GE(p.origin.x + p.body.left, area.left);
+      EXPECT_LE(p.origin.x + p.body.right, area.right);
+      EXPECT_GE(p.origin.y + p.body.top, area.top);
+      EXPECT_LE(p.origin.y + p.body.bottom, area.bottom);
+      for (const BalloonPoint& point : p.tail) {
+        EXPECT_GE(point.x, 0);
+        EXPECT_LT(point.x, size.width);
+      }
+      if (area.Contains(anchor)) EXPECT_EQ(p.origin.x + p.tail[1].x, anchor.x) << "the tip on the anchor";
+      const int baseLeft = std::min(p.tail[0].x, p.tail[2].x);
+      EXPECT_EQ(std::max(p.tail[0].x, p.tail[2].x) - baseLeft, 20) << "the base keeps its width";
+      EXPECT_GE(baseLeft, 8) << "the base on the body's straight edge";
+    }
+  }
 }
 
 TEST(BalloonLayout, MouseActionsByOption) {

@@ -587,7 +587,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
   {  // ask with nobody to answer: the existing file is kept and that is no success
     Sandbox b;
     prepare(b);
-    EXPECT_EQ(Extract(path, b.dest, 0, nullptr), AR_CANNOT_CREATE_OUTPUT);
+    EXPECT_EQ(Extract(path, b.dest, 0, nullptr), AR_NAME_IN_THE_WAY);
     EXPECT_EQ(ReadFile(a(b)), "mine");
   }
 }

@@ -1,6 +1,7 @@
 #include "BalloonHelp.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -234,9 +235,10 @@ void CBalloonHelp::PositionWindow() {
   const wxPoint anchor = GetAnchorPoint();
   const BalloonPlacement placement = PlaceBalloon(size, WorkArea(), {anchor.x, anchor.y});
   const bool reshape = !(placement.size == placement_.size) || placement.quadrant != placement_.quadrant ||
-                       !(placement.tail[1] == placement_.tail[1]);
+                       !std::equal(std::begin(placement.tail), std::end(placement.tail), std::begin(placement_.tail));
   placement_ = placement;
-  SetSize(placement.origin.x, placement.origin.y, size.width, size.height);
+  // -1 is a place like any other here (the tail's row above the screen's top), not "keep the current one".
+  SetSize(placement.origin.x, placement.origin.y, size.width, size.height, wxSIZE_ALLOW_MINUS_ONE);
   if (!reshape) return;
   // The outline: the rounded body joined with the tail, cut from a mask picture.
   wxBitmap mask(size.width, size.height, 24);

@@ -1,6 +1,7 @@
 // Extracting from the window an archive (ZIP, TAR) whose entry names point
 // outside the chosen folder: the files land inside it under their shortened
-// names, and a box afterwards names each entry and where it went.
+// names, and a box afterwards names each entry and where it went. An entry
+// that cannot be written is named in the error box with its true reason.
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -101,4 +102,39 @@ TEST_F(ExtractWarnings, NamesThatPointOutsideLandInsideAndAreReported) {
     EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1)
         << "nothing beside the chosen folder";
   }
+}
+
+// A folder in the chosen folder where the archive has a file (Info-ZIP's
+// archive): the error box names the entry with that reason, not a read-only
+// destination, and the folder is left as it was.
+TEST_F(ExtractWarnings, AFolderInTheWayIsTheReasonTheErrorBoxGives) {
+  const fs::path from = fs::path(BRONTAL_SOURCE_ROOT) / "bench/tests/fixtures/fidelity.zip";
+  const std::string archive = work_ + "fidelity.zip";
+  fs::copy_file(from, archive);
+  const std::string out = work_ + "out/";
+  fs::create_directories(out + "tree/a.txt/inner");
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+
+  std::string said;
+  UserScript user;
+  user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+    user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
+    user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
+    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+    user::Click(&dialog, wxID_OK);
+  });
+  user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    said = box.GetMessageText().utf8_string();
+    box.EndModal(wxID_OK);
+  });
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  EXPECT_NE(said.find("'tree/a.txt': A file, link or folder of the same name is in the way"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("ReadOnly"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_directory(out + "tree/a.txt/inner")) << "left as it was";
+  EXPECT_TRUE(fs::is_regular_file(out + "tree/sub/priv")) << "the rest extracted";
 }

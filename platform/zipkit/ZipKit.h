@@ -37,6 +37,7 @@ enum ZipKitResult : int {
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
   ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
+  ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
 };
 

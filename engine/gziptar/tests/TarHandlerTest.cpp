@@ -312,7 +312,7 @@ TEST(TarHandler, SmallFilesWrittenTogetherKeepEntryOrder) {
                 std::string(1024, '\0'));
   FreshHost();
   TheHost().reply272 = EHR_YES;
-  EXPECT_EQ(ExtractTar(scratch / "small.tar", scratch / "whole"), AR_CANNOT_CREATE_OUTPUT);
+  EXPECT_EQ(ExtractTar(scratch / "small.tar", scratch / "whole"), AR_NAME_IN_THE_WAY);
   EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
   ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, "f/");

@@ -26,8 +26,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/display.h>
 
 #include "SetupAboutDlg.h"
+#include "BalloonHelp.h"
 #include "InstallOperations.h"
 #include "ModalDriver.h"
 #include "MessageBox.h"
@@ -464,6 +466,62 @@ TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
   EXPECT_TRUE(linkShown);
   app.AfterWizard();
   EXPECT_TRUE(fs::is_empty(Home() / "hive")) << "cancelled: no settings";
+}
+
+// The detection page's balloon for a wizard at the screen's left edge, and for
+// one pushed partly past it: the balloon is whole on the screen, its tail whole
+// in its window, pointing at the list of found products.
+TEST_F(SetupWizardTest, TheDetectionBalloonIsWholeOnTheScreenForAWizardAtTheLeftEdge) {
+  CSetupApp& app = App();
+  const fs::path earlier = Home() / "old/brontal";
+  fs::create_directories(earlier);
+  app.SetProductDetector([&] {
+    return std::vector<FoundProduct>{{"Brontal Explorer v2.4", "2.4.100", earlier.string() + "/"}};
+  });
+  for (const int left : {0, -40}) {
+    SCOPED_TRACE(testing::Message() << "wizard at x " << left);
+    CMyNewInstallerPropertySheet* sheet = CreateInstallationWizard(app);
+    wxRect screen, balloonRect, listRect;
+    BalloonPlacement placement;
+    bool found = false;
+    Script script(
+        sheet,
+        {{"licence", [=] { return ActiveId(sheet) == 123 && sheet->IsShown(); },
+          [=] {
+            sheet->Move(left, 100);
+            ChooseRadio(sheet->ActivePage(), CVornelInstallerSubStepDlg1::kAcceptId);
+            Click(sheet->NextButton());
+          }},
+         {"balloon", [] { return CBalloonHelp::OpenCount() > 0; },
+          [&] {
+            for (wxWindow* window : wxTopLevelWindows)
+              if (auto* balloon = dynamic_cast<CBalloonHelp*>(window)) {
+                found = true;
+                placement = balloon->placement();
+                balloonRect = balloon->GetScreenRect();
+                screen = wxDisplay(0u).GetClientArea();
+              }
+            listRect = sheet->FindWindow(CVornelInstallerSubStepDlg2::kProductListId)->GetScreenRect();
+            Click(sheet->CancelButton());
+          }}});
+    SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return IDYES; });
+    EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
+    script.Stop();
+    sheet->Destroy();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(balloonRect.GetPosition(), wxPoint(placement.origin.x, placement.origin.y)) << "placed where computed";
+    const wxRect body(balloonRect.x + placement.body.left, balloonRect.y + placement.body.top,
+                      placement.body.Width(), placement.body.Height());
+    EXPECT_TRUE(screen.Contains(body)) << body.x << "," << body.y << " " << body.width << "x" << body.height;
+    for (const BalloonPoint& point : placement.tail) {
+      EXPECT_GE(point.x, 0) << "the tail inside the balloon's window";
+      EXPECT_LT(point.x, balloonRect.width);
+    }
+    const wxPoint tip(balloonRect.x + placement.tail[1].x, balloonRect.y + placement.tail[1].y);
+    EXPECT_TRUE(listRect.Inflate(2).Contains(tip) || tip.x == screen.x) << "the tip at the list: " << tip.x << "," << tip.y;
+  }
+  app.SetProductDetector({});
+  app.AfterWizard();
 }
 
 }  // namespace
