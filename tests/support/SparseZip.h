@@ -1,0 +1,61 @@
+// A big ZIP that costs no disk: one stored entry of zero bytes whose data is a
+// hole in the file. Reading or copying it moves every byte, as a real archive
+// of that size would.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+namespace sparse_zip {
+
+// The CRC-32 of `size` zero bytes, from the CRCs of halves: no byte is read.
+inline uint32_t ZerosCrc(uint64_t size) {
+  uint32_t crc = 0;  // of the bytes taken so far
+  uint32_t block = crc32(0, reinterpret_cast<const Bytef*>("\0"), 1);  // of `blockSize` zeros
+  uint64_t blockSize = 1;
+  for (uint64_t left = size; left > 0; left >>= 1) {
+    if (left & 1) crc = static_cast<uint32_t>(crc32_combine(crc, block, static_cast<z_off_t>(blockSize)));
+    block = static_cast<uint32_t>(crc32_combine(block, block, static_cast<z_off_t>(blockSize)));
+    blockSize <<= 1;
+  }
+  return crc;
+}
+
+inline void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); }
+inline void Put32(std::string& out, uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
+
+// Writes the archive, one entry "zeros.bin" of `size` bytes (below 4 GiB).
+inline bool Write(const std::string& path, uint32_t size) {
+  const std::string name = "zeros.bin";
+  const uint32_t crc = ZerosCrc(size);
+  std::string local;
+  Put32(local, 0x04034b50), Put16(local, 10), Put16(local, 0), Put16(local, 0);
+  Put16(local, 0), Put16(local, 0x5821);  // time, date
+  Put32(local, crc), Put32(local, size), Put32(local, size);
+  Put16(local, static_cast<unsigned>(name.size())), Put16(local, 0);
+  local += name;
+  std::string directory;
+  Put32(directory, 0x02014b50), Put16(directory, 10), Put16(directory, 10), Put16(directory, 0);
+  Put16(directory, 0), Put16(directory, 0), Put16(directory, 0x5821);
+  Put32(directory, crc), Put32(directory, size), Put32(directory, size);
+  Put16(directory, static_cast<unsigned>(name.size())), Put16(directory, 0), Put16(directory, 0);
+  Put16(directory, 0), Put16(directory, 0), Put32(directory, 0), Put32(directory, 0);
+  directory += name;
+  const auto recordSize = static_cast<uint32_t>(directory.size());
+  const uint64_t directoryAt = local.size() + uint64_t{size};
+  Put32(directory, 0x06054b50), Put16(directory, 0), Put16(directory, 0), Put16(directory, 1), Put16(directory, 1);
+  Put32(directory, recordSize), Put32(directory, static_cast<uint32_t>(directoryAt)), Put16(directory, 0);
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, local.data(), local.size(), 0) == static_cast<ssize_t>(local.size()) &&
+                  ::pwrite(fd, directory.data(), directory.size(), static_cast<off_t>(directoryAt)) ==
+                      static_cast<ssize_t>(directory.size());
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace sparse_zip
