@@ -1,5 +1,5 @@
-// A big ZIP that costs no disk: one stored entry of zero bytes whose data is a
-// hole in the file. Reading or copying it moves every byte, as a real archive
+// A big ZIP that costs no disk: a stored entry of zero bytes whose data is a
+// hole in the file, and a small one after it. Reading or copying it moves every byte, as a real archive
 // of that size would.
 #pragma once
 
@@ -28,33 +28,45 @@ inline uint32_t ZerosCrc(uint64_t size) {
 inline void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); }
 inline void Put32(std::string& out, uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
 
-// Writes the archive, one entry "zeros.bin" of `size` bytes (below 4 GiB).
+// A stored entry's local header and central record, the record pointing at `offset`.
+inline void AddEntry(const std::string& name, uint32_t crc, uint32_t size, uint32_t offset, std::string* local,
+                     std::string* record) {
+  Put32(*local, 0x04034b50), Put16(*local, 10), Put16(*local, 0), Put16(*local, 0);
+  Put16(*local, 0), Put16(*local, 0x5821);  // time, date
+  Put32(*local, crc), Put32(*local, size), Put32(*local, size);
+  Put16(*local, static_cast<unsigned>(name.size())), Put16(*local, 0);
+  *local += name;
+  Put32(*record, 0x02014b50), Put16(*record, 10), Put16(*record, 10), Put16(*record, 0);
+  Put16(*record, 0), Put16(*record, 0), Put16(*record, 0x5821);
+  Put32(*record, crc), Put32(*record, size), Put32(*record, size);
+  Put16(*record, static_cast<unsigned>(name.size())), Put16(*record, 0), Put16(*record, 0);
+  Put16(*record, 0), Put16(*record, 0), Put32(*record, 0), Put32(*record, offset);
+  *record += name;
+}
+
+// Writes the archive: "zeros.bin" of `size` bytes (below 4 GiB), then a small
+// "note.txt".
 inline bool Write(const std::string& path, uint32_t size) {
-  const std::string name = "zeros.bin";
-  const uint32_t crc = ZerosCrc(size);
-  std::string local;
-  Put32(local, 0x04034b50), Put16(local, 10), Put16(local, 0), Put16(local, 0);
-  Put16(local, 0), Put16(local, 0x5821);  // time, date
-  Put32(local, crc), Put32(local, size), Put32(local, size);
-  Put16(local, static_cast<unsigned>(name.size())), Put16(local, 0);
-  local += name;
-  std::string directory;
-  Put32(directory, 0x02014b50), Put16(directory, 10), Put16(directory, 10), Put16(directory, 0);
-  Put16(directory, 0), Put16(directory, 0), Put16(directory, 0x5821);
-  Put32(directory, crc), Put32(directory, size), Put32(directory, size);
-  Put16(directory, static_cast<unsigned>(name.size())), Put16(directory, 0), Put16(directory, 0);
-  Put16(directory, 0), Put16(directory, 0), Put32(directory, 0), Put32(directory, 0);
-  directory += name;
-  const auto recordSize = static_cast<uint32_t>(directory.size());
-  const uint64_t directoryAt = local.size() + uint64_t{size};
-  Put32(directory, 0x06054b50), Put16(directory, 0), Put16(directory, 0), Put16(directory, 1), Put16(directory, 1);
-  Put32(directory, recordSize), Put32(directory, static_cast<uint32_t>(directoryAt)), Put16(directory, 0);
+  std::string local, directory;
+  AddEntry("zeros.bin", ZerosCrc(size), size, 0, &local, &directory);
+  const uint64_t noteAt = local.size() + uint64_t{size};
+  const std::string note = "a small entry after the big one\n";
+  std::string tail;
+  AddEntry("note.txt", static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(note.data()),
+                                                   static_cast<uInt>(note.size()))),
+           static_cast<uint32_t>(note.size()), static_cast<uint32_t>(noteAt), &tail, &directory);
+  tail += note;
+  const uint64_t directoryAt = noteAt + tail.size();
+  const auto directorySize = static_cast<uint32_t>(directory.size());
+  Put32(directory, 0x06054b50), Put16(directory, 0), Put16(directory, 0), Put16(directory, 2), Put16(directory, 2);
+  Put32(directory, directorySize), Put32(directory, static_cast<uint32_t>(directoryAt)), Put16(directory, 0);
+  tail += directory;
 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool ok = ::pwrite(fd, local.data(), local.size(), 0) == static_cast<ssize_t>(local.size()) &&
-                  ::pwrite(fd, directory.data(), directory.size(), static_cast<off_t>(directoryAt)) ==
-                      static_cast<ssize_t>(directory.size());
+                  ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(noteAt)) ==
+                      static_cast<ssize_t>(tail.size());
   return ::close(fd) == 0 && ok;
 }
 

@@ -18,8 +18,9 @@
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-// Xlib's names for window-manager hints would take the user script's method name.
+// Xlib's macros would take names the tests use (the user script's Always, Status()).
 #undef Always
+#undef Status
 #endif
 
 class StopPress : public wxTimer {
