@@ -845,11 +845,15 @@ int ExtractedFile::Write(const void* data, size_t size) {
   return AR_OK;
 }
 
-int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size) {
+int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing) {
   if (const int rc = Create(); rc != AR_OK) return rc;
+  // Bytes copied between questions: a stop acts within a fraction of a second.
+  constexpr uint64_t kCopyStep = 8u << 20;
+  const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
   off_t from = static_cast<off_t>(offset);
   while (size > 0) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, 1 << 30));
+    if (stopped()) return AR_CANCELLED;
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, kCopyStep));
     const ssize_t n = copy_file_range(source, &from, fd_, nullptr, step, 0);
     if (n > 0) {
       size -= static_cast<uint64_t>(n);
@@ -863,6 +867,7 @@ int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size) {
   }
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, 256 * 1024)));
   while (size > 0) {
+    if (stopped()) return AR_CANCELLED;
     const size_t step = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
     const ssize_t n = pread(source, buffer.data(), step, from);
     if (n < 0 && errno == EINTR) continue;

@@ -33,7 +33,7 @@
 #include "ProgramSettings.h"
 #include "RenameArchiveDlg.h"
 #include "ShellFolderTreeCtrl.h"
-#include "SparseZip.h"
+#include "SparseArchives.h"
 #include "StopPress.h"
 #include "StartSelectionDlg.h"
 #include "TempFolderPattern.h"
@@ -185,7 +185,7 @@ int CrossDevice(const char*, const char*) {
 TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
   const std::string big = work_ + "big.zip";
   constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
-  ASSERT_TRUE(sparse_zip::Write(big, kSize));
+  ASSERT_TRUE(sparse_archive::WriteZip(big, kSize));
   const auto bigSize = fs::file_size(big);
   ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
   // A move within one file system is a rename; across two it is a copy.

@@ -25,7 +25,7 @@
 #include "GuiTestMain.h"
 #include "ListColumns.h"
 #include "MessageBox.h"
-#include "SparseZip.h"
+#include "SparseArchives.h"
 #include "StopPress.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
@@ -235,7 +235,7 @@ TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
 TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
   constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
   const std::string big = work_ + "big.zip";
-  ASSERT_TRUE(sparse_zip::Write(big, kSize));
+  ASSERT_TRUE(sparse_archive::WriteZip(big, kSize));
   const auto bigSize = fs::file_size(big);
   ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
   auto* list = frame_->GetListView();
@@ -263,4 +263,29 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
   size_t beside = 0;
   for (const auto& entry : fs::directory_iterator(work_)) beside += entry.path().filename().string()[0] == '.';
   EXPECT_EQ(beside, 0u) << "no part of the new archive is left";
+}
+
+// Extracting one big file of a TAR: the window stays live while the file is
+// written, and its Stop ends the write within half a second of the press,
+// leaving no part of the file.
+TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
+  const std::string big = work_ + "big.tar";
+  ASSERT_TRUE(sparse_archive::WriteTar(big, 2600ull << 20));  // a hole: the test costs no disk
+  ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+  UserScript user;
+  user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+  StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 300);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kFastExtractHere)));
+  const auto ended = StopPress::Clock::now();
+  ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+  std::printf("Stop acted after %.3f s\n", stopSeconds);
+  EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the extraction";
+  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(work_))
+    if (entry.is_regular_file() && entry.path().parent_path() != fs::path(work_ + "bin") &&
+        entry.path().filename() != "big.tar")
+      left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }

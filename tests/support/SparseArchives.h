@@ -1,5 +1,5 @@
-// A big ZIP that costs no disk: a stored entry of zero bytes whose data is a
-// hole in the file, and a small one after it. Reading or copying it moves every byte, as a real archive
+// Big archives that cost no disk: the data of a big entry of zero bytes is a
+// hole in the file. Reading or copying one moves every byte, as a real archive
 // of that size would.
 #pragma once
 
@@ -8,9 +8,11 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
-namespace sparse_zip {
+namespace sparse_archive {
 
 // The CRC-32 of `size` zero bytes, from the CRCs of halves: no byte is read.
 inline uint32_t ZerosCrc(uint64_t size) {
@@ -44,9 +46,8 @@ inline void AddEntry(const std::string& name, uint32_t crc, uint32_t size, uint3
   *record += name;
 }
 
-// Writes the archive: "zeros.bin" of `size` bytes (below 4 GiB), then a small
-// "note.txt".
-inline bool Write(const std::string& path, uint32_t size) {
+// A ZIP: "zeros.bin" of `size` bytes (below 4 GiB), stored, then a small "note.txt".
+inline bool WriteZip(const std::string& path, uint32_t size) {
   std::string local, directory;
   AddEntry("zeros.bin", ZerosCrc(size), size, 0, &local, &directory);
   const uint64_t noteAt = local.size() + uint64_t{size};
@@ -70,4 +71,27 @@ inline bool Write(const std::string& path, uint32_t size) {
   return ::close(fd) == 0 && ok;
 }
 
-}  // namespace sparse_zip
+// A TAR holding "zeros.bin" of `size` bytes.
+inline bool WriteTar(const std::string& path, uint64_t size) {
+  char header[512] = {};
+  std::snprintf(header, 100, "zeros.bin");
+  std::snprintf(header + 100, 8, "%07o", 0644);
+  std::snprintf(header + 108, 8, "%07o", 0);
+  std::snprintf(header + 116, 8, "%07o", 0);
+  std::snprintf(header + 124, 12, "%011llo", static_cast<unsigned long long>(size));
+  std::snprintf(header + 136, 12, "%011o", 1600000000);
+  header[156] = '0';
+  std::memcpy(header + 257, "ustar\0" "00", 8);
+  std::memset(header + 148, ' ', 8);
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  std::snprintf(header + 148, 8, "%06o", sum);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  // The data, padded to whole blocks, and the two empty blocks of the end: all a hole.
+  const off_t end = static_cast<off_t>(512 + (size + 511) / 512 * 512 + 1024);
+  const bool ok = ::pwrite(fd, header, sizeof header, 0) == 512 && ::ftruncate(fd, end) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace sparse_archive
