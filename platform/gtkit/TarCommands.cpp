@@ -362,7 +362,11 @@ class TarExtraction {
       while (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
              workers_.RunQueued()) {
       }
-      while (job.done.wait_for(kLookInterval) != std::future_status::ready) KeepGoing();
+      // A big file takes a while: the window stays live meanwhile, and its
+      // Stop reaches the copy. (Small ones are waited for without a word, so
+      // the host hears the same whatever the machine's pace.)
+      if (job.span() >= kBigRun)
+        while (job.done.wait_for(kLookInterval) != std::future_status::ready) KeepGoing();
       job.done.get();
       job.finished = true;
       --running_;
@@ -435,6 +439,7 @@ class TarExtraction {
   }
 
   static constexpr auto kLookInterval = std::chrono::milliseconds(50);
+  static constexpr uint64_t kBigRun = 16u << 20;
   std::function<bool()> keepGoing_;
   const std::thread::id owner_ = std::this_thread::get_id();
   std::atomic<bool> stopped_{false};
