@@ -231,38 +231,45 @@ TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
 
 // Deleting an entry writes the archive anew, copying every other entry: its
 // progress window's Stop ends that copy within half a second of the press,
-// with the archive as it was and nothing left beside it.
+// with the archive as it was and nothing left beside it (a ZIP, which libzip
+// writes, and a TAR, which the engine writes).
 TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
   constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
-  const std::string big = work_ + "big.zip";
-  ASSERT_TRUE(sparse_archive::WriteZip(big, kSize));
-  const auto bigSize = fs::file_size(big);
-  ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
-  auto* list = frame_->GetListView();
-  auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
-  list->UnselectAll();
-  for (size_t row = 0; row < list->listing().RowCount(); ++row)
-    if (list->listing().ColumnTextOf(row, COL_NAME) == "note.txt") list->Select(model->GetItem(static_cast<unsigned>(row)));
-  ASSERT_EQ(list->SelectedRows().size(), 1u);
-  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return int(IDYES); });
-  UserScript user;
-  user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
-  StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 300);
-  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kDelete)));
-  const auto ended = StopPress::Clock::now();
-  SetMessageBoxHandler(nullptr);
-  ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
-  const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
-  std::printf("Stop acted after %.3f s\n", stopSeconds);
-  EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the delete";
-  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
-  EXPECT_EQ(fs::file_size(big), bigSize);
-  struct stat info {};
-  ASSERT_EQ(::stat(big.c_str(), &info), 0);
-  EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the archive is the one written before, untouched";
-  size_t beside = 0;
-  for (const auto& entry : fs::directory_iterator(work_)) beside += entry.path().filename().string()[0] == '.';
-  EXPECT_EQ(beside, 0u) << "no part of the new archive is left";
+  for (const char* name : {"big.zip", "big.tar"}) {
+    SCOPED_TRACE(name);
+    const std::string big = work_ + name;
+    ASSERT_TRUE(std::string(name) == "big.zip" ? sparse_archive::WriteZip(big, kSize)
+                                               : sparse_archive::WriteTar(big, kSize));
+    const auto bigSize = fs::file_size(big);
+    ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+    auto* list = frame_->GetListView();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+    list->UnselectAll();
+    for (size_t row = 0; row < list->listing().RowCount(); ++row)
+      if (list->listing().ColumnTextOf(row, COL_NAME) == "note.txt")
+        list->Select(model->GetItem(static_cast<unsigned>(row)));
+    ASSERT_EQ(list->SelectedRows().size(), 1u);
+    SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return int(IDYES); });
+    UserScript user;
+    user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+    StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 300);
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(kDelete)));
+    const auto ended = StopPress::Clock::now();
+    SetMessageBoxHandler(nullptr);
+    ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+    const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+    std::printf("Stop acted after %.3f s\n", stopSeconds);
+    EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the delete";
+    EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+    EXPECT_EQ(fs::file_size(big), bigSize);
+    struct stat info {};
+    ASSERT_EQ(::stat(big.c_str(), &info), 0);
+    EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the archive is the one written before, untouched";
+    size_t beside = 0;
+    for (const auto& entry : fs::directory_iterator(work_)) beside += entry.path().filename().string()[0] == '.';
+    EXPECT_EQ(beside, 0u) << "no part of the new archive is left";
+    fs::remove(big);
+  }
 }
 
 // Extracting one big file of a TAR: the window stays live while the file is

@@ -71,10 +71,10 @@ inline bool WriteZip(const std::string& path, uint32_t size) {
   return ::close(fd) == 0 && ok;
 }
 
-// A TAR holding "zeros.bin" of `size` bytes.
-inline bool WriteTar(const std::string& path, uint64_t size) {
-  char header[512] = {};
-  std::snprintf(header, 100, "zeros.bin");
+// A TAR header of a file.
+inline void TarHeader(const char* name, uint64_t size, char header[512]) {
+  std::memset(header, 0, 512);
+  std::snprintf(header, 100, "%s", name);
   std::snprintf(header + 100, 8, "%07o", 0644);
   std::snprintf(header + 108, 8, "%07o", 0);
   std::snprintf(header + 116, 8, "%07o", 0);
@@ -84,13 +84,25 @@ inline bool WriteTar(const std::string& path, uint64_t size) {
   std::memcpy(header + 257, "ustar\0" "00", 8);
   std::memset(header + 148, ' ', 8);
   unsigned sum = 0;
-  for (const char c : header) sum += static_cast<unsigned char>(c);
+  for (int i = 0; i < 512; ++i) sum += static_cast<unsigned char>(header[i]);
   std::snprintf(header + 148, 8, "%06o", sum);
+}
+
+// A TAR holding "zeros.bin" of `size` bytes, then a small "note.txt".
+inline bool WriteTar(const std::string& path, uint64_t size) {
+  char header[512];
+  TarHeader("zeros.bin", size, header);
+  const std::string note = "a small entry after the big one\n";
+  char noteHeader[512];
+  TarHeader("note.txt", note.size(), noteHeader);
+  char noteBlock[512] = {};
+  std::memcpy(noteBlock, note.data(), note.size());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  // The data, padded to whole blocks, and the two empty blocks of the end: all a hole.
-  const off_t end = static_cast<off_t>(512 + (size + 511) / 512 * 512 + 1024);
-  const bool ok = ::pwrite(fd, header, sizeof header, 0) == 512 && ::ftruncate(fd, end) == 0;
+  // The data, padded to whole blocks, and the two empty blocks of the end: holes.
+  const auto noteAt = static_cast<off_t>(512 + (size + 511) / 512 * 512);
+  const bool ok = ::pwrite(fd, header, 512, 0) == 512 && ::pwrite(fd, noteHeader, 512, noteAt) == 512 &&
+                  ::pwrite(fd, noteBlock, 512, noteAt + 512) == 512 && ::ftruncate(fd, noteAt + 2048) == 0;
   return ::close(fd) == 0 && ok;
 }
 
