@@ -179,7 +179,9 @@ FileOperationResult CArchiveOperationDlg::CopyOrMove(const std::string& destinat
   const std::string name = path_text::GetFileNamePart(archivePath_);
   progress->Start((move_ ? "Moving " : "Copying ") + name, static_cast<uint64_t>(std::max<int64_t>(file_facts::GetFileSize(archivePath_), 0)));
   progress->CentreOnParent();
-  progress->Show();
+  // Shown without the focus, as every progress window: the Enter that pressed
+  // OK must not press Stop.
+  progress->ShowWithoutActivating();
   progress->Update();
   FileOperationResult result;
   {

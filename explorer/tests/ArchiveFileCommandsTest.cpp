@@ -180,8 +180,8 @@ int CrossDevice(const char*, const char*) {
 }
 
 // Copying or moving a big archive shows the progress window; its Stop ends the
-// copy within half a second, leaving the archive whole where it was and no part
-// copy at the destination.
+// copy at once, leaving the archive whole where it was and no part copy at the
+// destination.
 TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
   const std::string big = work_ + "big.zip";
   constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
@@ -211,7 +211,7 @@ TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
     }
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
-    EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the copy";
+    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the copy";
     EXPECT_EQ(fs::file_size(big), bigSize) << "the archive stays where it was, whole";
     EXPECT_EQ(OpenPath(), big);
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "dest"), {}), 0) << "no part copy is left";

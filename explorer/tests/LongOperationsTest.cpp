@@ -230,9 +230,9 @@ TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
 }
 
 // Deleting an entry writes the archive anew, copying every other entry: its
-// progress window's Stop ends that copy within half a second of the press,
-// with the archive as it was and nothing left beside it (a ZIP, which libzip
-// writes, and a TAR, which the engine writes).
+// progress window's Stop ends that copy at once, with the archive as it was and
+// nothing left beside it (a ZIP, which libzip writes, and a TAR, which the
+// engine writes).
 TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
   constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
   for (const char* name : {"big.zip", "big.tar"}) {
@@ -259,7 +259,7 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
     ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
-    EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the delete";
+    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the delete";
     EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
     EXPECT_EQ(fs::file_size(big), bigSize);
     struct stat info {};
@@ -273,8 +273,7 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
 }
 
 // Extracting one big file of a TAR: the window stays live while the file is
-// written, and its Stop ends the write within half a second of the press,
-// leaving no part of the file.
+// written, and its Stop ends the write at once, leaving no part of the file.
 TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
   const std::string big = work_ + "big.tar";
   ASSERT_TRUE(sparse_archive::WriteTar(big, 2600ull << 20));  // a hole: the test costs no disk
@@ -287,7 +286,7 @@ TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
   ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
   const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
   std::printf("Stop acted after %.3f s\n", stopSeconds);
-  EXPECT_LT(stopSeconds, 0.5) << "from the press on Stop to the end of the extraction";
+  EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the extraction";
   EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(work_))

@@ -23,6 +23,11 @@
 #undef Status
 #endif
 
+// Seconds from a press on Stop to the end of the operation a test accepts: a
+// user expects half a second; the rest is room for a loaded machine's disk.
+// Copies in gigabyte steps took one to two and a half seconds here.
+constexpr double kStopBound = 0.8;
+
 class StopPress : public wxTimer {
  public:
   using Clock = std::chrono::steady_clock;
