@@ -851,14 +851,26 @@ int ExtractedFile::Write(const void* data, size_t size) {
   return AR_OK;
 }
 
-int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size) {
+int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing) {
   if (const int rc = Create(); rc != AR_OK) return rc;
+  // Asked after every step of this many bytes (never for a smaller file, so
+  // the host hears as much whichever thread copies): a stop acts within a
+  // fraction of a second.
+  constexpr uint64_t kCopyStep = 8u << 20;
+  uint64_t sinceAsked = 0;
+  const auto stopped = [&](uint64_t copied) {
+    sinceAsked += copied;
+    if (sinceAsked < kCopyStep || size == 0) return false;
+    sinceAsked = 0;
+    return keepGoing && !keepGoing();
+  };
   off_t from = static_cast<off_t>(offset);
   while (size > 0) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, 1 << 30));
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, kCopyStep));
     const ssize_t n = copy_file_range(source, &from, fd_, nullptr, step, 0);
     if (n > 0) {
       size -= static_cast<uint64_t>(n);
+      if (stopped(static_cast<uint64_t>(n))) return AR_CANCELLED;
       continue;
     }
     if (n == 0) return AR_UNEXPECTED_EOF;
@@ -877,6 +889,7 @@ int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size) {
     if (const int rc = Write(buffer.data(), static_cast<size_t>(n)); rc != AR_OK) return rc;
     from += n;
     size -= static_cast<uint64_t>(n);
+    if (stopped(static_cast<uint64_t>(n))) return AR_CANCELLED;
   }
   return AR_OK;
 }

@@ -25,6 +25,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -199,8 +200,9 @@ class ExtractedFile {
   int Write(const void* data, size_t size);
   // `size` bytes of the file `source` from `offset` on, copied by the kernel where
   // it can (not through this process). Same results as Write; AR_UNEXPECTED_EOF
-  // when `source` ends first.
-  int CopyFrom(int source, uint64_t offset, uint64_t size);
+  // when `source` ends first; AR_CANCELLED once `keepGoing` (asked every few
+  // megabytes, on the thread that copies) says no.
+  int CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing = {});
   // `size` zero bytes left as a hole: they take no disk space where the file
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);

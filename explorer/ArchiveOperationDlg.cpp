@@ -8,6 +8,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "ArchiveFileOperations.h"
 #include "DialogLayout.h"
 #include "DialogPlacement.h"
@@ -22,6 +27,7 @@
 #include "StringTable.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
+#include "ZipProgressDlg.h"
 
 CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool perform,
                                            const std::string& archivePath, const std::string& placementSection)
@@ -151,8 +157,12 @@ void CArchiveOperationDlg::OnOk() {
       return;
     }
   }
-  const FileOperationResult result = move_ ? archive_file::MoveFile(archivePath_, destination)
-                                           : archive_file::CopyFile(archivePath_, destination);
+  const FileOperationResult result = CopyOrMove(destination);
+  if (result.error == ECANCELED) {
+    stopped_ = true;
+    EndModal(wxID_CANCEL);
+    return;
+  }
   if (!result.ok()) {
     ShowMessageBox(this, FormatString(move_ ? 8141 : 8140, fileName, result.reason), LoadString(6012),
                    MB_OK | MB_ICONERROR);
@@ -160,6 +170,32 @@ void CArchiveOperationDlg::OnOk() {
   }
   destination_ = destination;
   EndModal(wxID_OK);
+}
+
+FileOperationResult CArchiveOperationDlg::CopyOrMove(const std::string& destination) {
+  // A big archive takes a while to copy: the progress window shows how far it
+  // is and its Stop ends the copy, the rest of the program held meanwhile.
+  auto* progress = new CZipProgressDlg(this);
+  const std::string name = path_text::GetFileNamePart(archivePath_);
+  progress->Start((move_ ? "Moving " : "Copying ") + name, static_cast<uint64_t>(std::max<int64_t>(file_facts::GetFileSize(archivePath_), 0)));
+  progress->CentreOnParent();
+  // Shown without the focus, as every progress window: the Enter that pressed
+  // OK must not press Stop.
+  progress->ShowWithoutActivating();
+  progress->Update();
+  FileOperationResult result;
+  {
+    wxWindowDisabler others(progress);
+    const archive_file::CopyProgress report = [&](uint64_t done, uint64_t total) {
+      int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+      return progress->HandleCallback(EHC_NOTICE, destination.c_str(), 0, nullptr, &percent, &percent, nullptr,
+                                      nullptr, nullptr) == 0;
+    };
+    result = move_ ? archive_file::MoveFile(archivePath_, destination, report)
+                   : archive_file::CopyFile(archivePath_, destination, report);
+  }
+  progress->Destroy();
+  return result;
 }
 
 void CArchiveOperationDlg::OnCreateNewFolder() {

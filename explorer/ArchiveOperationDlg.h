@@ -2,13 +2,16 @@
 // chosen in a folder tree or typed (with a history) and taken with "->",
 // Enter or OK. OK asks before replacing a file of that name, does nothing when the
 // target is the archive itself under another name, and on a failure says why
-// and stays open. The chosen folder is remembered however the dialog ends.
+// and stays open. The copy shows the progress window, whose Stop ends it with
+// the archive where it was and no part copy left. The chosen folder is
+// remembered however the dialog ends.
 #pragma once
 
 #include <string>
 
 #include <wx/dialog.h>
 
+#include "ArchiveFileOperations.h"
 #include "BalloonToolTip.h"
 
 class CMyHistoryComboBoxExtended;
@@ -29,6 +32,8 @@ class CArchiveOperationDlg : public wxDialog {
 
   // The folder, "/" and the archive's file name, after OK.
   const std::string& GetDestination() const { return destination_; }
+  // The copy or move was stopped from its progress window (the dialog ends with Cancel).
+  bool stopped() const { return stopped_; }
   CShellFolderTreeCtrl* tree() const { return tree_; }
   CMyHistoryComboBoxExtended* pathCombo() const { return combo_; }
 
@@ -39,12 +44,14 @@ class CArchiveOperationDlg : public wxDialog {
   bool SelectTypedFolder(const std::string& text);
   // Before OK: the typed folder when it is not the tree's selection already.
   bool TakeTypedFolder();
+  FileOperationResult CopyOrMove(const std::string& destination);
 
   bool move_;
   bool perform_;
   std::string archivePath_;
   std::string placementSection_;
   std::string destination_;
+  bool stopped_ = false;
   CProgramSettings* settings_;
   CMyHistoryComboBoxExtended* combo_ = nullptr;
   CShellFolderTreeCtrl* tree_ = nullptr;

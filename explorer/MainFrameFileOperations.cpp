@@ -34,7 +34,10 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
     case kCopyArchive: {
       const bool move = operation == kMoveArchive;
       CArchiveOperationDlg dialog(this, move, true, path, "ArcOperation");
-      if (dialog.ShowModal() != wxID_OK) break;
+      if (dialog.ShowModal() != wxID_OK) {
+        if (dialog.stopped()) SetStatusText(141, nullptr, -1);
+        break;
+      }
       // OpenArchive lists the destination among the recent archives.
       if (move && OpenArchive(dialog.GetDestination(), "") == 0) listView_->SetFocus();
       SetStatusText(move ? 8151 : 8150, dialog.GetDestination().c_str(), -1);

@@ -41,20 +41,30 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Bytes copied between looks at `progress`: small enough that a Stop acts
+// within a fraction of a second even on a slow disk.
+constexpr size_t kCopyStep = size_t{8} << 20;
+
 // The bytes of `in` into `out`: the kernel copies where it can, else a buffer.
-int CopyBytes(int in, int out) {
+// ECANCELED once `progress` says stop.
+int CopyBytes(int in, int out, uint64_t total, const archive_file::CopyProgress& progress) {
   bool kernelCopy = true;
   std::vector<char> buffer;
+  uint64_t done = 0;
   for (;;) {
+    if (progress && !progress(done, total)) return ECANCELED;
     if (kernelCopy) {
-      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
-      if (n > 0) continue;
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyStep, 0);
+      if (n > 0) {
+        done += static_cast<uint64_t>(n);
+        continue;
+      }
       if (n == 0) return 0;
       if (errno == EINTR) continue;
       // File systems or kernels that cannot: the same bytes by hand.
       if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
       kernelCopy = false;
-      buffer.resize(size_t{128} << 10);
+      buffer.resize(size_t{1} << 20);
     }
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
@@ -62,14 +72,15 @@ int CopyBytes(int in, int out) {
       if (errno == EINTR) continue;
       return errno;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = ::write(out, buffer.data() + put, static_cast<size_t>(got - put));
+      if (n < 0) {
         if (errno == EINTR) continue;
         return errno;
       }
-      done += put;
+      put += n;
     }
+    done += static_cast<uint64_t>(got);
   }
 }
 
@@ -89,7 +100,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-FileOperationResult CopyFile(const std::string& source, const std::string& target) {
+FileOperationResult CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
   if (SameFile(source, target)) return Ok();
   Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) return FileOperationResult::Failure(errno);
@@ -102,7 +113,7 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
   Descriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
   if (out.fd < 0) return FileOperationResult::Failure(errno);
-  int error = CopyBytes(in.fd, out.fd);
+  int error = CopyBytes(in.fd, out.fd, static_cast<uint64_t>(info.st_size), progress);
   if (error == 0 && ::fchmod(out.fd, info.st_mode & 07777) != 0) error = errno;
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (error == 0 && ::futimens(out.fd, times) != 0) error = errno;
@@ -117,11 +128,11 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   return Ok();
 }
 
-FileOperationResult MoveFile(const std::string& source, const std::string& target) {
+FileOperationResult MoveFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
   if (SameFile(source, target)) return Ok();
   if (g_rename(source.c_str(), target.c_str()) == 0) return Ok();
   if (errno != EXDEV) return FileOperationResult::Failure(errno);
-  FileOperationResult copied = CopyFile(source, target);
+  FileOperationResult copied = CopyFile(source, target, progress);
   if (!copied.ok()) return copied;
   if (::unlink(source.c_str()) != 0) return FileOperationResult::Failure(errno);
   return Ok();

@@ -3,6 +3,8 @@
 // failure leaves the source and any old target as they were.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct FileOperationResult {
@@ -18,14 +20,20 @@ namespace archive_file {
 // "a/../a"). False when either is missing.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Told the bytes copied so far of the total, every few megabytes and before
+// the first; false stops the copy.
+using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
 // Writes a private temporary file beside `target`, syncs it, keeps the source's
 // mode and modification time and renames it over `target`. Copying a file onto
-// itself does nothing.
-FileOperationResult CopyFile(const std::string& source, const std::string& target);
+// itself does nothing. A stopped copy (ECANCELED) leaves no file behind.
+FileOperationResult CopyFile(const std::string& source, const std::string& target,
+                             const CopyProgress& progress = {});
 
 // A rename; across file systems the copy above, then the source is removed.
-// Moving a file onto itself does nothing.
-FileOperationResult MoveFile(const std::string& source, const std::string& target);
+// Moving a file onto itself does nothing; a stopped move leaves the source.
+FileOperationResult MoveFile(const std::string& source, const std::string& target,
+                             const CopyProgress& progress = {});
 
 // A rename that never replaces: an existing `target` is refused (EEXIST).
 FileOperationResult RenameNoReplace(const std::string& source, const std::string& target);

@@ -2,7 +2,9 @@
 // favourite archives, driven as the user does: the command, then the dialog's
 // controls. Each checks what is on the disk and what the window shows after.
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "Accelerators.h"
 #include "ArchiveFavoritesDlg.h"
+#include "ArchiveFileOperations.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
@@ -30,6 +33,8 @@
 #include "ProgramSettings.h"
 #include "RenameArchiveDlg.h"
 #include "ShellFolderTreeCtrl.h"
+#include "SparseArchives.h"
+#include "StopPress.h"
 #include "StartSelectionDlg.h"
 #include "TempFolderPattern.h"
 #include "TemporaryHive.h"
@@ -38,6 +43,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
+#include "ZipProgressDlg.h"
 
 namespace {
 
@@ -166,6 +172,58 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_EQ(Read(archive_), bytes_);
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
+}
+
+int CrossDevice(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
+
+// Copying or moving a big archive shows the progress window; its Stop ends the
+// copy at once, leaving the archive whole where it was and no part copy at the
+// destination.
+TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
+  const std::string big = work_ + "big.zip";
+  constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
+  ASSERT_TRUE(sparse_archive::WriteZip(big, kSize));
+  const auto bigSize = fs::file_size(big);
+  ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+  // A move within one file system is a rename; across two it is a copy.
+  archive_file::SetRenameFunction(&CrossDevice);
+  using Clock = std::chrono::steady_clock;
+  for (const int command : {558, 559}) {
+    SCOPED_TRACE(command == 558 ? "copy" : "move");
+    UserScript user;
+    user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+    const std::string title = (command == 558 ? "Copying " : "Moving ") + std::string("big.zip");
+    StopPress stop([&](wxTopLevelWindow* window) { return window->GetTitle().utf8_string() == title; }, 300);
+    const Clock::time_point began = Clock::now();
+    Run(command);
+    const Clock::time_point ended = Clock::now();
+    archive_file::SetRenameFunction(nullptr);
+    if (!stop.pressed() || fs::exists(work_ + "dest/big.zip")) {
+      // A file system that clones a file copies it at once: nothing to stop.
+      EXPECT_LT(ended - began, std::chrono::milliseconds(300)) << "the copy ran without a working Stop";
+      if (command == 559 && !fs::exists(big)) fs::rename(work_ + "dest/big.zip", big);
+      fs::remove(work_ + "dest/big.zip");
+      archive_file::SetRenameFunction(&CrossDevice);
+      continue;
+    }
+    const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+    std::printf("Stop acted after %.3f s\n", stopSeconds);
+    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the copy";
+    EXPECT_EQ(fs::file_size(big), bigSize) << "the archive stays where it was, whole";
+    EXPECT_EQ(OpenPath(), big);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "dest"), {}), 0) << "no part copy is left";
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "User Has Canceled Current Operation!");
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty());
+    archive_file::SetRenameFunction(&CrossDevice);
+  }
+  archive_file::SetRenameFunction(nullptr);
+  struct stat info {};
+  ASSERT_EQ(::stat(big.c_str(), &info), 0);
+  EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the archive is still a hole: nothing was written into it";
 }
 
 // A folder typed into the path box and taken with OK alone (no Enter, no "->")

@@ -1,8 +1,8 @@
 // The toolkit prints a warning when a control gets less room than it needs.
 // None may appear while the window starts and a user opens each of its
 // dialogs (every page of the tabbed ones, the file choosers, the start and
-// extended add dialogs), types into its first text box and closes it, under a
-// window manager as on a desktop (windows are sized differently there than on
+// extended add dialogs), types into each of its text boxes and closes it, under
+// a window manager as on a desktop (windows are sized differently there than on
 // a bare display).
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,14 +23,12 @@
 #include "MainFrameCommands.h"
 #include "StderrCapture.h"
 #include "ToolkitEnvironment.h"
+#include "TypingHand.h"
 #include "UserDrivenWindow.h"
 #include "WindowManager.h"
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
-#include "XTestHand.h"
-// Xlib's names for window-manager hints would take the script's method name.
-#undef Always
 
 namespace {
 
@@ -57,6 +55,7 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
     // Each dialog is looked at (every page of a tabbed one) and closed.
     UserScript user;
     std::vector<std::string> seen, typedIn;
+    size_t typedBoxes = 0;
     user.Always<wxDialog>([&](wxDialog& dialog) {
       seen.push_back(dialog.GetTitle().utf8_string());
       if (dynamic_cast<wxMessageDialog*>(&dialog) != nullptr || dynamic_cast<wxFileDialog*>(&dialog) != nullptr) {
@@ -65,36 +64,20 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
         return;
       }
       Wait(150);
-#if BRONTAL_HAVE_XTEST
-      // A user types into the dialog's first text box.
-      std::function<wxWindow*(wxWindow*)> firstBox = [&](wxWindow* parent) -> wxWindow* {
-        for (wxWindow* child : parent->GetChildren()) {
-          if (!child->IsShownOnScreen() || !child->IsEnabled()) continue;
-          auto* text = dynamic_cast<wxTextCtrl*>(child);
-          auto* combo = dynamic_cast<wxComboBox*>(child);
-          if ((text != nullptr && text->IsEditable()) || (combo != nullptr && combo->IsEditable())) return child;
-          if (wxWindow* inner = firstBox(child)) return inner;
-        }
-        return nullptr;
-      };
-      if (wxWindow* box = firstBox(&dialog)) {
-        box->SetFocus();
-        Wait(100);
-        typedIn.push_back(dialog.GetTitle().utf8_string());
-        XTestHand hand;
-        hand.Do([](XTestHand& h) {
-          for (KeySym key : {XK_a, XK_b, XK_c, XK_BackSpace, XK_d}) h.Key(key);
-        });
-        Wait(100);
-      }
-#endif
+      // A user types into each of its text boxes (on every page of a tabbed one).
+      size_t typed = 0;
       if (auto* sheet = dynamic_cast<wxPropertySheetDialog*>(&dialog)) {
         wxBookCtrlBase* book = sheet->GetBookCtrl();
         for (size_t page = 0; page < book->GetPageCount(); ++page) {
           book->SetSelection(page);
           Wait(100);
+          typed += typing_hand::TypeIntoEveryTextBox(book->GetPage(page));
         }
+      } else {
+        typed = typing_hand::TypeIntoEveryTextBox(&dialog);
       }
+      if (typed > 0) typedIn.push_back(dialog.GetTitle().utf8_string());
+      typedBoxes += typed;
       dialog.EndModal(wxID_CANCEL);
     });
     for (const int command : {ID_SETTINGS, ID_COPY_ARCHIVE, ID_RENAME_ARCHIVE, ID_ADD_FILES, ID_EXTRACT,
@@ -106,14 +89,14 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
       Wait(100);
     }
     EXPECT_GE(seen.size(), 8u);
-#if BRONTAL_HAVE_XTEST
-    EXPECT_GE(typedIn.size(), 4u) << "text boxes typed into";
-#endif
+    EXPECT_GE(typedIn.size(), 5u) << "dialogs typed into";
+    std::printf("%zu text boxes typed into, in %zu dialogs\n", typedBoxes, typedIn.size());
     CloseFrame(100);
     printed = capture.Stop();
   }
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Gdk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("-WARNING"), std::string::npos) << printed;  // dconf's, for one
   EXPECT_EQ(printed.find("Debug:"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("wxWidgets"), std::string::npos) << printed;

@@ -1,10 +1,12 @@
 // Long operations as a user meets them in the explorer: the progress window's
 // "Total Progress" moves through one big entry, and the box of a failed test
 // names the entry that failed, whatever entry the progress had reached.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,10 @@
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
 #include "GuiTestMain.h"
+#include "ListColumns.h"
+#include "MessageBox.h"
+#include "SparseArchives.h"
+#include "StopPress.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipFormatHandler.h"
@@ -32,6 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFastExtractHere = 639;
 constexpr int kTest = 1699;
+constexpr int kDelete = 1700;
 constexpr int kTotalBarId = 1394;
 
 void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); }
@@ -220,4 +227,71 @@ TEST_F(LongOperations, ASuccessfulTestSaysSoInABoxAndItsProgressNamesItself) {
   EXPECT_TRUE(std::any_of(look.facts.begin(), look.facts.end(), [](const std::string& f) {
     return f.find(" of 1,073,741,824 bytes") != std::string::npos;
   })) << (look.facts.empty() ? std::string() : look.facts.back());
+}
+
+// Deleting an entry writes the archive anew, copying every other entry: its
+// progress window's Stop ends that copy at once, with the archive as it was and
+// nothing left beside it (a ZIP, which libzip writes, and a TAR, which the
+// engine writes).
+TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
+  constexpr uint32_t kSize = 2600u << 20;  // a hole: the test costs no disk
+  for (const char* name : {"big.zip", "big.tar"}) {
+    SCOPED_TRACE(name);
+    const std::string big = work_ + name;
+    ASSERT_TRUE(std::string(name) == "big.zip" ? sparse_archive::WriteZip(big, kSize)
+                                               : sparse_archive::WriteTar(big, kSize));
+    const auto bigSize = fs::file_size(big);
+    ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+    auto* list = frame_->GetListView();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+    list->UnselectAll();
+    for (size_t row = 0; row < list->listing().RowCount(); ++row)
+      if (list->listing().ColumnTextOf(row, COL_NAME) == "note.txt")
+        list->Select(model->GetItem(static_cast<unsigned>(row)));
+    ASSERT_EQ(list->SelectedRows().size(), 1u);
+    SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return int(IDYES); });
+    UserScript user;
+    user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+    StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 300);
+    ASSERT_TRUE(user::Command(frame_, WindowCommandId(kDelete)));
+    const auto ended = StopPress::Clock::now();
+    SetMessageBoxHandler(nullptr);
+    ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+    const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+    std::printf("Stop acted after %.3f s\n", stopSeconds);
+    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the delete";
+    EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+    EXPECT_EQ(fs::file_size(big), bigSize);
+    struct stat info {};
+    ASSERT_EQ(::stat(big.c_str(), &info), 0);
+    EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the archive is the one written before, untouched";
+    size_t beside = 0;
+    for (const auto& entry : fs::directory_iterator(work_)) beside += entry.path().filename().string()[0] == '.';
+    EXPECT_EQ(beside, 0u) << "no part of the new archive is left";
+    fs::remove(big);
+  }
+}
+
+// Extracting one big file of a TAR: the window stays live while the file is
+// written, and its Stop ends the write at once, leaving no part of the file.
+TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
+  const std::string big = work_ + "big.tar";
+  ASSERT_TRUE(sparse_archive::WriteTar(big, 2600ull << 20));  // a hole: the test costs no disk
+  ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+  UserScript user;
+  user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+  StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 300);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kFastExtractHere)));
+  const auto ended = StopPress::Clock::now();
+  ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+  std::printf("Stop acted after %.3f s\n", stopSeconds);
+  EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the extraction";
+  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(work_))
+    if (entry.is_regular_file() && entry.path().parent_path() != fs::path(work_ + "bin") &&
+        entry.path().filename() != "big.tar")
+      left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }

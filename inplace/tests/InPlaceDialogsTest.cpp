@@ -26,6 +26,9 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxTestEnvironment.h"
 #include "WxText.h"
+#include "StderrCapture.h"
+#include "TypingHand.h"
+#include "WindowManager.h"
 
 namespace {
 
@@ -84,6 +87,8 @@ class InPlaceDialogs : public ::testing::Test {
     } else if (dynamic_cast<CQuillonAskUsrCallback*>(dialog)) {
       ++overwriteQuestions_;
       dialog->EndModal(wxID_CANCEL);
+    } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog) && onPassword_) {
+      onPassword_(dialog);
     } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog)) {
       if (passwordPrompts_++ < static_cast<int>(passwords_.size())) {
         dynamic_cast<wxTextCtrl*>(dialog->FindWindow(669))->SetValue(passwords_[passwordPrompts_ - 1]);
@@ -102,6 +107,7 @@ class InPlaceDialogs : public ::testing::Test {
   Scratch scratch_;
   std::function<void(CTesselSmallUnZipMfcDlg*)> onUnzip_;
   std::function<void(CSmallZipInPlaceDlg*)> onZip_;
+  std::function<void(wxDialog*)> onPassword_;
   int warningAnswer_ = wxID_NO;
   std::vector<std::string> passwords_;
   std::vector<std::string> messages_;
@@ -194,6 +200,47 @@ TEST_F(InPlaceDialogs, ADamagedArchiveIsNamedAndLeavesNoEmptyFolder) {
 }
 
 // A dialog moved by the user opens again where it was left.
+// A user types into each text box of the zip and unzip dialogs and of the
+// password question, under a window manager: the toolkit warns of nothing.
+TEST_F(InPlaceDialogs, TypingIntoTheirTextBoxesPrintsNoToolkitWarning) {
+  const std::string archive = scratch_.Copy(ZipFixture("traditional.zip"), "traditional.zip");
+  const std::string job = scratch_.Path("job");
+  fs::create_directories(job);
+  std::ofstream(job + "/a.txt") << "alpha";
+  TestWindowManager windowManager;
+  std::string printed;
+  size_t typedInto = 0;
+  // The poll stays away while the keys go in: the dialog waits on the user.
+  const auto typeInto = [&](wxDialog* dialog) {
+    answering_ = true;
+    typing_hand::Settle(200);
+    typedInto += typing_hand::TypeIntoEveryTextBox(dialog);
+    answering_ = false;
+  };
+  {
+    StderrCapture capture;
+    onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+      typeInto(dialog);
+      dialog->destinationBox()->SetValue(ToWx(scratch_.Path("out/")));
+      ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+    };
+    onPassword_ = [&](wxDialog* dialog) {
+      typeInto(dialog);
+      dialog->EndModal(wxID_CANCEL);
+    };
+    EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
+    onZip_ = [&](CSmallZipInPlaceDlg* dialog) {
+      typeInto(dialog);
+      dialog->EndModal(wxID_CANCEL);
+    };
+    ZipJob zip{job + "/job.zip", {job + "/a.txt"}, job + "/", false, false};
+    EXPECT_EQ(CSmallZipInPlaceDlg(zip, 0).Run(), InPlaceOutcome::kCancelled);
+    printed = capture.Stop();
+  }
+  EXPECT_EQ(typedInto, 3u) << "the destination, the password and the archive name";
+  for (const char* warning : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
+}
+
 TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   wxPoint seen;

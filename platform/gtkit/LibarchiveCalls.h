@@ -61,6 +61,7 @@ bool LoadLibarchive();
   X(archive_set_error) \
   X(archive_write_close) \
   X(archive_write_data) \
+  X(archive_write_fail) \
   X(archive_write_free) \
   X(archive_write_header) \
   X(archive_write_new) \

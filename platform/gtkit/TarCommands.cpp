@@ -4,15 +4,18 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -170,16 +173,16 @@ struct Job {
     return files.empty() ? 0 : files.back().offset + files.back().length - files.front().offset;
   }
 
-  static int WriteOne(File& f, const char* data, int source) {
+  static int WriteOne(File& f, const char* data, int source, const std::function<bool()>& keepGoing) {
     // Made with its final bits where the folder keeps them: no change of mode after.
     int rc = f.file->Create(f.mode);
     if (rc == AR_OK)
       rc = data != nullptr ? f.file->Write(data, static_cast<size_t>(f.length))
-                           : f.file->CopyFrom(source, f.offset, f.length);
+                           : f.file->CopyFrom(source, f.offset, f.length, keepGoing);
     return rc != AR_OK ? rc : f.file->Close(f.mtime, f.mode);
   }
 
-  void Run(int source, RunBuffers& buffers) {
+  void Run(int source, RunBuffers& buffers, const std::function<bool()>& keepGoing) {
     results.assign(files.size(), AR_OK);
     const uint64_t from = files.front().offset;
     const uint64_t size = span();
@@ -201,7 +204,7 @@ struct Job {
     // file, so each file reports what it met.
     for (size_t i = 0; i < files.size(); ++i)
       results[i] = WriteOne(files[i], whole ? buffer.get() + (files[i].offset - from) : nullptr,
-                            source);
+                            source, keepGoing);
     if (buffer != nullptr) buffers.Give(std::move(buffer));
   }
 };
@@ -213,8 +216,11 @@ struct Job {
 // read ends the run (the rest of the archive may be unreachable).
 class TarExtraction {
  public:
-  TarExtraction(TarReader& reader, SafeExtractor* extractor, EntryResults& results)
-      : reader_(reader), extractor_(extractor), results_(results) {}
+  // `keepGoing` is asked, on the calling thread, while a big file is being
+  // written: the host's window stays live and its Stop ends the copy.
+  TarExtraction(TarReader& reader, SafeExtractor* extractor, EntryResults& results,
+                std::function<bool()> keepGoing = {})
+      : reader_(reader), extractor_(extractor), results_(results), keepGoing_(std::move(keepGoing)) {}
   // After a failure (an early return, or memory that ran out): the files on
   // their way are waited for and removed, never put in place, and nothing
   // here may throw while the stack unwinds.
@@ -290,6 +296,8 @@ class TarExtraction {
   }
 
   bool ended() const { return ended_; }
+  // The host's Stop ended the run while a file was being written.
+  bool stopped() const { return stopped_; }
 
  private:
   void Abandon() noexcept {
@@ -328,8 +336,8 @@ class TarExtraction {
     job->submitted = true;
     ++running_;
     RunBuffers* buffers = &buffers_;
-    job->done = workers_.Submit([job, fd, buffers] {
-      job->Run(fd, *buffers);
+    job->done = workers_.Submit([this, job, fd, buffers] {
+      job->Run(fd, *buffers, [this] { return KeepGoing(); });
       return AR_OK;
     });
   }
@@ -354,6 +362,11 @@ class TarExtraction {
       while (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
              workers_.RunQueued()) {
       }
+      // A big file takes a while: the window stays live meanwhile, and its
+      // Stop reaches the copy. (Small ones are waited for without a word, so
+      // the host hears the same whatever the machine's pace.)
+      if (job.span() >= kBigRun)
+        while (job.done.wait_for(kLookInterval) != std::future_status::ready) KeepGoing();
       job.done.get();
       job.finished = true;
       --running_;
@@ -361,8 +374,9 @@ class TarExtraction {
     places_.Remove(first.target);
     const std::unique_ptr<ExtractedFile> file = std::move(job.files[first.index].file);
     int rc = job.results[first.index];
-    if (ended_) {
-      file->Discard();  // after the entry that ended the run
+    if (ended_ || stopped_) {
+      file->Discard();  // after the entry that ended the run, or stopped
+      ended_ = true;
       return;
     }
     const bool readFailure = rc != AR_OK && !OutputFailure(rc);
@@ -417,6 +431,18 @@ class TarExtraction {
   SafeExtractor* extractor_;
   EntryResults& results_;
   std::unordered_set<std::string> extracted_;
+  // True to go on. On the calling thread the host is asked too; a worker
+  // only sees what it answered.
+  bool KeepGoing() {
+    if (std::this_thread::get_id() == owner_ && !stopped_ && keepGoing_ && !keepGoing_()) stopped_ = true;
+    return !stopped_;
+  }
+
+  static constexpr auto kLookInterval = std::chrono::milliseconds(50);
+  static constexpr uint64_t kBigRun = 16u << 20;
+  std::function<bool()> keepGoing_;
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::atomic<bool> stopped_{false};
   bool ended_ = false;
   bool readFailed_ = false;  // the entry being settled failed reading the archive
   std::deque<Pending> pending_;
@@ -486,7 +512,9 @@ int TarExtract(ExtractCommand& command) {
   }
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
   EntryResults results(KitRun::FailureReporter());
-  TarExtraction extraction(reader, extractor.get(), results);
+  std::string current;
+  TarExtraction extraction(reader, extractor.get(), results,
+                           [&run, &current] { return run.Item(current, 0) == AR_OK; });
   int64_t entries = 0, matched = 0;
   archive_entry* entry = nullptr;
   while ((rc = reader.Next(&entry)) == AR_OK) {
@@ -496,13 +524,15 @@ int TarExtract(ExtractCommand& command) {
     if (!filter.Matches(shown, TarReader::IsFolder(entry))) continue;
     ++matched;
     if ((rc = run.Item(shown, 0)) != AR_OK) return rc;
-    if (!extraction.Entry(entry, name)) return results.result();
+    current = shown;
+    if (!extraction.Entry(entry, name)) return extraction.stopped() ? AR_CANCELLED : results.result();
     if ((rc = run.Item(shown, 100)) != AR_OK) return rc;
     if ((rc = run.Overall(command.archivePath, Percent(reader.position(), reader.fileSize()))) !=
         AR_OK)
       return rc;
   }
   extraction.Finish();
+  if (extraction.stopped()) return AR_CANCELLED;
   if (extraction.ended()) return results.result();
   if (rc != TarReader::kEnd) return WorseResult(results.result(), rc);
   command.returnedCount = matched;

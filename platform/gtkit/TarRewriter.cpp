@@ -120,12 +120,23 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
     }
     KeepNamesWritable(entry);
     if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
+    // A big entry is copied a while: the host hears from the copy every few
+    // megabytes (never within a smaller one), so its window stays live and its
+    // Stop acts at once.
+    constexpr uint64_t kReportStep = 8u << 20;
+    uint64_t sinceReport = 0, copied = 0;
+    const auto size = static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
     while (true) {
       const la_ssize_t n = archive_read_data(reader_.handle(), buffer.data(), buffer.size());
       if (n == 0) break;
       if (n < 0) return AR_BAD_STRUCTURE;
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
         return WriteError();
+      copied += static_cast<uint64_t>(n);
+      if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
+        sinceReport = 0;
+        if ((rc = run_.Item(TarReader::EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
+      }
     }
     if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
       return rc;
@@ -206,6 +217,10 @@ int TarRewriter::Finish() {
 }
 
 void TarRewriter::Abort() {
+  // A rewrite thrown away mid-entry (a stop, a failure) is let go at once:
+  // freed as it is, libarchive would first pad that entry to its announced
+  // size, gigabytes of zeros for a big one, into a file about to go.
+  if (writer_ != nullptr && !tempPath_.empty()) archive_write_fail(writer_);
   if (writer_ != nullptr) archive_write_free(writer_);
   writer_ = nullptr;
   if (disk_ != nullptr) archive_read_free(disk_);

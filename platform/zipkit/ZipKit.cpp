@@ -848,6 +848,10 @@ int ZipKit::Run(const ZipRequest& r) {
   PackReport report{&run, {}, {}};
   ZipPackPool packer(FolderOf(r.zipFile), ZipWorkerCount(r.workers));
   target.WhenWritten([&packer] { packer.Release(); });
+  target.KeepGoingWhile([&run] {
+    run.ReportOverall();
+    return !run.stopped;
+  });
   zip_register_progress_callback_with_state(za, 0.001, &OnProgress, nullptr, &run);
   zip_register_cancel_callback_with_state(za, &OnCancel, nullptr, &run);
 

@@ -116,9 +116,11 @@ class VolumeWriter {
   std::vector<std::string> temps_;
 };
 
-int CopyRange(const ZipVolumeSet& source, uint64_t from, uint64_t size, VolumeWriter& out) {
+int CopyRange(const ZipVolumeSet& source, uint64_t from, uint64_t size, VolumeWriter& out,
+              const std::function<bool()>& keepGoing) {
   std::vector<uint8_t> buffer(1 << 20);
   while (size > 0) {
+    if (keepGoing && !keepGoing()) return ZK_APP_CANCELLED;
     const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
     if (!source.ReadAt(from, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
     const int rc = out.WriteSpanning(buffer.data(), part);
@@ -132,7 +134,7 @@ int CopyRange(const ZipVolumeSet& source, uint64_t from, uint64_t size, VolumeWr
 }  // namespace
 
 int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePath,
-                  uint64_t volumeSize, unsigned mode) {
+                  uint64_t volumeSize, unsigned mode, const std::function<bool()>& keepGoing) {
   ZipVolumeSet source;
   int rc = source.Open(joinedPath);
   if (rc != ZK_OK) return rc;
@@ -167,7 +169,7 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     if (header.size() > out.room() && (rc = out.NewVolume()) != ZK_OK) break;
     placed[order[k]] = {out.disk(), out.used()};
     rc = out.WriteWhole(header.data(), header.size());
-    if (rc == ZK_OK) rc = CopyRange(source, start + headerSize, end - start - headerSize, out);
+    if (rc == ZK_OK) rc = CopyRange(source, start + headerSize, end - start - headerSize, out, keepGoing);
   }
 
   ZipEndValues endValues;

@@ -138,8 +138,9 @@ int ZipWriteTarget::CommitWrite() {
     return Fail(ZIP_ER_WRITE, err);
   }
   bool replaced = false;
-  if (const int rc = CompleteZip64Fields(tempPath_, &replaced); rc != ZK_OK) {
+  if (const int rc = CompleteZip64Fields(tempPath_, &replaced, keepGoing_); rc != ZK_OK) {
     RollbackWrite();
+    if (rc == ZK_APP_CANCELLED) return Fail(ZIP_ER_CANCELLED, 0);
     return Fail(rc == ZK_DISK_FULL ? ZIP_ER_WRITE : ZIP_ER_INTERNAL, rc == ZK_DISK_FULL ? ENOSPC : 0);
   }
   if (replaced) {
@@ -165,8 +166,9 @@ int ZipWriteTarget::CommitWrite() {
     return Fail(ZIP_ER_CHANGED, 0);
   }
   if (volumeSize_ > 0) {
-    const int rc = WriteSplitSet(tempPath_, path_, volumeSize_, mode_);
+    const int rc = WriteSplitSet(tempPath_, path_, volumeSize_, mode_, keepGoing_);
     RollbackWrite();
+    if (rc == ZK_APP_CANCELLED) return Fail(ZIP_ER_CANCELLED, 0);
     if (rc != ZK_OK) return Fail(ZIP_ER_WRITE, rc == ZK_DISK_FULL ? ENOSPC : EIO);
     return 0;
   }

@@ -31,6 +31,10 @@ class ZipWriteTarget {
   // Called once libzip has written the whole archive, before the new file is
   // made to reach the disk: what the run kept for writing can go meanwhile.
   void WhenWritten(std::function<void()> written) { written_ = std::move(written); }
+  // Asked between steps of the passes after libzip's own write (the ZIP64
+  // completion, the split into volumes), each a copy of the whole archive;
+  // false stops the write as libzip's cancel would.
+  void KeepGoingWhile(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
  private:
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
@@ -66,10 +70,12 @@ class ZipWriteTarget {
   const ArchiveWriteLock* lock_ = nullptr;
   bool changedUnderneath_ = false;
   std::function<void()> written_;
+  std::function<bool()> keepGoing_;
   zip_error_t error_;
 };
 
 // Writes a finished single-file archive as a split set beside `lastVolumePath`
-// (name.z01, name.z02, ..., name.zip). Kit codes.
+// (name.z01, name.z02, ..., name.zip). Kit codes; ZK_APP_CANCELLED once
+// `keepGoing` (asked every few megabytes) says no.
 int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePath,
-                  uint64_t volumeSize, unsigned mode);
+                  uint64_t volumeSize, unsigned mode, const std::function<bool()>& keepGoing = {});

@@ -63,10 +63,14 @@ int WriteAll(int fd, const void* data, size_t size) {
   return ZK_OK;
 }
 
-int CopyRange(int from, uint64_t at, uint64_t size, int to) {
+// Bytes copied between looks at `keepGoing`: a stop acts within a fraction of a second.
+constexpr uint64_t kCopyStep = 8u << 20;
+
+int CopyRange(int from, uint64_t at, uint64_t size, int to, const std::function<bool()>& keepGoing) {
   while (size > 0) {
+    if (keepGoing && !keepGoing()) return ZK_APP_CANCELLED;
     loff_t in = static_cast<loff_t>(at);
-    const ssize_t n = copy_file_range(from, &in, to, nullptr, std::min<uint64_t>(size, 1u << 30), 0);
+    const ssize_t n = copy_file_range(from, &in, to, nullptr, std::min<uint64_t>(size, kCopyStep), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
     if (n < 0) return WriteCode();
@@ -76,6 +80,7 @@ int CopyRange(int from, uint64_t at, uint64_t size, int to) {
   }
   std::vector<char> buffer(size > 0 ? 1 << 20 : 0);
   while (size > 0) {
+    if (keepGoing && !keepGoing()) return ZK_APP_CANCELLED;
     const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
     if (!ReadAt(from, at, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
     if (const int rc = WriteAll(to, buffer.data(), part); rc != ZK_OK) return rc;
@@ -266,7 +271,7 @@ bool CentralRecord(Record& r, std::string* out) {
 
 }  // namespace
 
-int CompleteZip64Fields(const std::string& path, bool* replaced) {
+int CompleteZip64Fields(const std::string& path, bool* replaced, const std::function<bool()>& keepGoing) {
   *replaced = false;
   Fd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
@@ -337,7 +342,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
   std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->offset < b->offset; });
   uint64_t written = 0;
   if (!order.empty() && order.front()->offset > 0) {
-    if (const int rc = CopyRange(in.get(), 0, order.front()->offset, out.get()); rc != ZK_OK) return fail(rc);
+    if (const int rc = CopyRange(in.get(), 0, order.front()->offset, out.get(), keepGoing); rc != ZK_OK) return fail(rc);
     written = order.front()->offset;
   }
   for (size_t k = 0; k < order.size(); ++k) {
@@ -350,7 +355,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced) {
       return fail(ZK_BAD_STRUCTURE);
     if (const int rc = WriteAll(out.get(), header.data(), header.size()); rc != ZK_OK) return fail(rc);
     // The data and any data descriptor after it go over unchanged.
-    if (const int rc = CopyRange(in.get(), r.offset + oldSize, stop - r.offset - oldSize, out.get()); rc != ZK_OK)
+    if (const int rc = CopyRange(in.get(), r.offset + oldSize, stop - r.offset - oldSize, out.get(), keepGoing); rc != ZK_OK)
       return fail(rc);
     written += header.size() + (stop - r.offset - oldSize);
   }

@@ -8,8 +8,11 @@
 // ZIP64 end records come where the counts need them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // `path`: a finished archive, not yet in use. When it needs mending, a new file
-// is written beside it and renamed over it (`*replaced` then true). Kit codes.
-int CompleteZip64Fields(const std::string& path, bool* replaced);
+// is written beside it and renamed over it (`*replaced` then true). Kit codes;
+// ZK_APP_CANCELLED, with `path` as it was, once `keepGoing` (asked every few
+// megabytes of the copy) says no.
+int CompleteZip64Fields(const std::string& path, bool* replaced, const std::function<bool()>& keepGoing = {});

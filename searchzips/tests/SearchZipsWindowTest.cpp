@@ -32,6 +32,7 @@
 #include "SearchZIPFilesListCtrl.h"
 #include "SearchZipsApp.h"
 #include "StderrCapture.h"
+#include "TypingHand.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WindowManager.h"
 #include "WxTestEnvironment.h"
@@ -140,20 +141,50 @@ TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
 
 // Under a window manager, as on a desktop, the window starts and closes without
 // a word from the toolkit (its menu and tool bars once got a window 2 pixels wide).
-TEST(SearchZipsWindow, StartsAndClosesWithoutToolkitWarningsUnderAWindowManager) {
+// Started, typed into (each text box of the form, the size limits ticked, and
+// the name box of Save Search) and closed under a window manager, the window
+// makes the toolkit warn of nothing.
+TEST(SearchZipsWindow, StartsTakesTypingAndClosesWithoutToolkitWarningsUnderAWindowManager) {
+  ForgetProgramSettings();  // the search pane shown, as at a first start
   TestWindowManager windowManager;
   std::string printed;
+  size_t typedInto = 0;
   {
     StderrCapture capture;
     CMainFrame* frame = OpenFrame();
     const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     WaitFor([&] { return std::chrono::steady_clock::now() > settled; });
     EXPECT_TRUE(frame->IsShown());
+    wxWindow* pane = frame->pane();
+    for (const int id : {CBrontalSearchZipsPane::kAtLeastCheckId, CBrontalSearchZipsPane::kAtMostCheckId}) {
+      auto* box = Control<wxCheckBox>(pane, id);
+      box->SetValue(true);
+      wxCommandEvent tick(wxEVT_CHECKBOX, id);
+      tick.SetEventObject(box);
+      tick.SetInt(1);
+      box->ProcessWindowEvent(tick);
+    }
+    typedInto += typing_hand::TypeIntoEveryTextBox(frame);
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue("");
+    {
+      ModalDriver driver;
+      driver.When<CVornelSaveZipSearchPrj>([&](CVornelSaveZipSearchPrj* dialog) {
+        typing_hand::Settle(200);
+        typedInto += typing_hand::TypeIntoEveryTextBox(dialog);
+        dialog->EndModal(wxID_CANCEL);
+      });
+      Click(pane, CBrontalSearchZipsPane::kSaveSearchId);
+      EXPECT_TRUE(driver.done());
+    }
+    // Saved on closing under a name of its own.
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue("Typing tour");
     CloseFrame(frame);
     printed = capture.Stop();
   }
-  EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+  ForgetProgramSettings();
+  // Named, Look In, the name a found ZIP must contain, the two sizes, Switch to, the saved search's name.
+  EXPECT_EQ(typedInto, 7u);
+  for (const char* warning : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
 }
 
 // The status bar shows CAP, NUM and SCRL beside the texts while those keys are

@@ -39,6 +39,7 @@
 #include "WizardRunner.h"
 #include "WizardSheet.h"
 #include "StderrCapture.h"
+#include "TypingHand.h"
 #include "WindowManager.h"
 #include <wx/radiobut.h>
 #include "WizardStrings.h"
@@ -438,29 +439,49 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
 // Under a window manager, as on a desktop: the wizard's start and a choice of
 // each operation print nothing from the toolkit (a bold choice once got less
 // room than it needs).
-TEST_F(WizardPagesTest, StartsAndChoosesWithoutToolkitWarnings) {
+TEST_F(WizardPagesTest, StartsChoosesAndTakesTypingWithoutToolkitWarnings) {
   TestWindowManager windowManager;
+  record_.monitoring = true;  // every page's boxes are open to typing
   std::string printed;
+  size_t typedInto = 0;
+  std::string typedName;
   {
     StderrCapture capture;
     CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
-    sheet->Show();
-    wxMilliSleep(300);
-    user::Settle();
-    for (const int id : {COperationPage::kExtractId, COperationPage::kAddId, COperationPage::kCreateId}) {
-      auto* radio = user::Find<wxRadioButton>(sheet, id);
-      ASSERT_NE(radio, nullptr) << id;
-      radio->SetValue(true);
-      wxCommandEvent click(wxEVT_RADIOBUTTON, id);
-      click.SetEventObject(radio);
-      radio->ProcessWindowEvent(click);
-      wxMilliSleep(100);
-      user::Settle();
-    }
-    sheet->Destroy();
+    bool toured = false;
+    wxTimer tour;
+    tour.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (toured || !sheet->IsShown()) return;
+      toured = true;
+      wxTheApp->CallAfter([&] {
+        typing_hand::Settle(300);
+        for (const int id : {COperationPage::kExtractId, COperationPage::kAddId, COperationPage::kCreateId}) {
+          user::Choose(user::Find<wxRadioButton>(sheet, id));
+          typing_hand::Settle(100);
+        }
+        // A user types into each text box of each page.
+        for (const int page : {PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+          sheet->ShowPage(page);
+          typing_hand::Settle(150);
+          typedInto += typing_hand::TypeIntoEveryTextBox(sheet);
+          if (page == PAGE_ARCHIVE_NAME)
+            typedName = user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->GetValue().utf8_string();
+        }
+        sheet->CloseSheet(wxID_CANCEL);
+      });
+    });
+    tour.Start(50);
+    sheet->DoModal();
+    tour.Stop();
+    delete sheet;
     user::Settle();
     printed = capture.Stop();
   }
+  // The archive and folder names, the task's name and comment, its starting
+  // date, hour and minute.
+  EXPECT_GE(typedInto, 7u);
+  EXPECT_EQ(typedName.substr(typedName.size() - std::min<size_t>(2, typedName.size())), "a1") << "the keys reached the box";
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Gdk-"), std::string::npos) << printed;
 }
