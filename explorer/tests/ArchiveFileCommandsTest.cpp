@@ -211,7 +211,7 @@ TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
     }
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
-    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the copy";
+    EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the copy";
     EXPECT_EQ(fs::file_size(big), bigSize) << "the archive stays where it was, whole";
     EXPECT_EQ(OpenPath(), big);
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "dest"), {}), 0) << "no part copy is left";

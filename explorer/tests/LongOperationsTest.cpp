@@ -127,8 +127,9 @@ class LongOperations : public ExplorerFrameTest {
     AnswerMessageBoxesUnseen();
     CreateFrame();
     static EngineLoader engine;
-    if (engine.engine() == nullptr)
+    if (engine.engine() == nullptr) {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+    }
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     ShowFrame();
@@ -259,7 +260,7 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
     ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
-    EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the delete";
+    EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the delete";
     EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
     EXPECT_EQ(fs::file_size(big), bigSize);
     struct stat info {};
@@ -286,7 +287,7 @@ TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
   ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
   const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
   std::printf("Stop acted after %.3f s\n", stopSeconds);
-  EXPECT_LT(stopSeconds, kStopBound) << "from the press on Stop to the end of the extraction";
+  EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the extraction";
   EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(work_))

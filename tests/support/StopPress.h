@@ -6,9 +6,14 @@
 // window's own loop instead, which cannot show a late answer.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <wx/button.h>
@@ -27,6 +32,30 @@
 // user expects half a second; the rest is room for a loaded machine's disk.
 // Copies in gigabyte steps took one to two and a half seconds here.
 constexpr double kStopBound = 0.8;
+
+// The bound for this machine as it is now: a few of the program's 8 MiB copy
+// steps, timed here as it makes them (a hole read, its bytes written), so a
+// disk made slow by other work widens it; gigabyte steps stay far past it.
+inline double StopBound(const std::string& folder) {
+  constexpr size_t kStep = size_t{8} << 20;
+  constexpr int kSteps = 4;
+  const std::string from = folder + "/.pace-from", to = folder + "/.pace-to";
+  const int in = ::open(from.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  double seconds = 0;
+  if (in >= 0 && out >= 0 && ::ftruncate(in, kStep * kSteps) == 0) {
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i)
+      if (::copy_file_range(in, nullptr, out, nullptr, kStep, 0) <= 0) break;
+    ::fdatasync(out);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
+  ::unlink(from.c_str());
+  ::unlink(to.c_str());
+  return std::max(kStopBound, 0.3 + 6 * seconds / kSteps);
+}
 
 class StopPress : public wxTimer {
  public:

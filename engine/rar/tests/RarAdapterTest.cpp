@@ -416,9 +416,12 @@ TEST_F(RarAdapterTest, LaterVolumesReadTheSetFromItsFirst) {
     // Named: the volume to put beside it, as a notice and as the failed item.
     EXPECT_TRUE(host.Saw("The first volume of the set, '" + std::string(first) + "', is missing"));
     ASSERT_EQ(host.Count(EHC_ITEM_FAILED), 1);
-    for (const auto& m : host.messages)
-      if (m.code == EHC_ITEM_FAILED) EXPECT_EQ(m.text + "/" + std::to_string(m.percent),
-                                               std::string(first) + "/" + std::to_string(AR_FIRST_VOLUME_MISSING));
+    for (const auto& m : host.messages) {
+      if (m.code == EHC_ITEM_FAILED) {
+        EXPECT_EQ(m.text + "/" + std::to_string(m.percent),
+                  std::string(first) + "/" + std::to_string(AR_FIRST_VOLUME_MISSING));
+      }
+    }
     EXPECT_EQ(rar.Test(lone, &Host::Callback), AR_FIRST_VOLUME_MISSING);
     TempDir none;
     r.archivePath = lone.string();
