@@ -126,6 +126,8 @@ struct Job {
   std::atomic<bool> afterShown{false};
   // The writer behind the sink may hold the piece's bytes until it has written this many spans.
   uint64_t keptUntil = 0;
+  // How long its worker took, from the start of its task to its end.
+  double seconds = 0;
 
   // A stored block's header is all zero bits up to the byte its length field
   // starts at, so where such a start lies is known only to that byte.
@@ -235,19 +237,13 @@ bool Asked(const char* value) {
 
 uint64_t ParallelInflateMinimum() {
   const unsigned cores = UsableCores();
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
-  if (asked != nullptr && std::strcmp(asked, "1") == 0)
-    return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
-  // Pieces cost about twice the serial decoder's time: on cores other work
-  // keeps busy they lose to it, so only idle ones count.
+  if (Asked("0")) return UINT64_MAX;
+  if (Asked("1")) return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
   return cores >= kParallelCores && IdleCores(cores) >= kParallelCores ? kParallelMinimum : UINT64_MAX;
 }
 
-bool ParallelPaysFor(uint64_t pieceSize) {
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (pieceSize >= kParallelPiece || (asked != nullptr && std::strcmp(asked, "1") == 0)) return true;
-  return IdleCores(UsableCores()) >= kParallelCoresShrinkingMuch;
+bool ParallelPaysFor(uint64_t) {
+  return Asked("1") || IdleCores(UsableCores()) >= kParallelCores;
 }
 
 namespace {
@@ -259,6 +255,14 @@ namespace {
 struct Crew {
   std::deque<std::unique_ptr<Job>> jobs;
   std::vector<std::unique_ptr<Job>> retired;
+  // The workers' own handle on the file, which the caller may close once the
+  // run is over.
+  struct File {
+    int fd = -1;
+    ~File() {
+      if (fd >= 0) close(fd);
+    }
+  } file;
   std::unique_ptr<WorkerThreads> workers;  // last: joined before the jobs go
 
   static std::atomic<bool>& Lingering() {
@@ -270,9 +274,11 @@ struct Crew {
   // and a writer's behind it: this thread decodes at the one-thread
   // decoder's pace whatever else the machine runs, and more threads than
   // cores would only share its core. Every usable core when asked.
-  static std::unique_ptr<Crew> Gather(bool writerBehind) {
+  static std::unique_ptr<Crew> Gather(int fd, bool writerBehind) {
     std::unique_ptr<Crew> crew(new (std::nothrow) Crew);
     if (crew == nullptr || Lingering().load()) return crew;
+    crew->file.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (crew->file.fd < 0) return crew;
     const unsigned usable = UsableCores();
     const unsigned own = writerBehind ? 2 : 1;
     if (Asked("1")) {
@@ -332,11 +338,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   const uint64_t margin = std::min(kMargin, pieceSize);
   // This thread decodes on its own, and takes what the workers made when it
   // comes to it: it never waits for them.
-  std::unique_ptr<Crew> crew = Crew::Gather(behind != nullptr);
+  std::unique_ptr<Crew> crew = Crew::Gather(fd, behind != nullptr);
   if (crew == nullptr) return ParallelOutcome::kGaveUp;
   std::deque<std::unique_ptr<Job>>& jobs = crew->jobs;
   std::vector<std::unique_ptr<Job>>& retired = crew->retired;
   const bool helped = crew->workers != nullptr && crew->workers->window() > 1;
+  const bool piecesFirst = helped && Asked("1");
   struct Leave {
     std::unique_ptr<Crew>& crew;
     ~Leave() { Crew::Leave(std::move(crew)); }
@@ -359,18 +366,36 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   const auto unused = [&](const Job& job) {
     return ready(job.done) && (behind == nullptr || behind->Written() >= job.keptUntil);
   };
+  // Pieces ahead of this thread are given out far enough ahead that it does
+  // not overtake them while they are decoded: as many as it decodes itself
+  // in the time a worker takes for one, by what each has taken so far.
+  double pieceSeconds = 0;  // a worker's, the last pieces' average
+  double serialSeconds = 0;
+  uint64_t serialBytes = 0;
+  auto noteWorker = [&](const Job& job) {
+    if (!job.ok) return;
+    pieceSeconds = pieceSeconds == 0 ? job.seconds : (3 * pieceSeconds + job.seconds) / 4;
+  };
+  auto lead = [&]() -> uint64_t {
+    if (pieceSeconds == 0 || serialSeconds == 0 || serialBytes < pieceSize) return 1;
+    const double pieces = pieceSeconds * static_cast<double>(serialBytes) / serialSeconds /
+                          static_cast<double>(pieceSize);
+    return static_cast<uint64_t>(std::min<double>(pieces, 4.0 * static_cast<double>(inFlight)));
+  };
   // A retired job's task that has not begun is told not to, one running to
   // stop; it is used again once it has ended (never waited for here).
   auto retire = [&](std::unique_ptr<Job> job) {
+    if (ready(job->done)) noteWorker(*job);
     int queued = Job::kQueued;
     job->state.compare_exchange_strong(queued, Job::kTaken);
     job->dropped = true;
     retired.push_back(std::move(job));
   };
   auto submitJob = [&](Job* j) {
-    j->done = crew->workers->Submit([j, fd, fileSize, pieceSize, margin, room] {
+    j->done = crew->workers->Submit([j, fd = crew->file.fd, fileSize, pieceSize, margin, room] {
       int queued = Job::kQueued;
       if (j->dropped || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
+      const auto began = std::chrono::steady_clock::now();
       RunJob(j, fd, fileSize, pieceSize, margin, room);
       // The window came while decoding: the head is filled here, at once.
       int asked = Job::kAsked;
@@ -385,6 +410,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
           j->fillState = Job::kAsked;
         }
       }
+      j->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       return 0;
     });
   };
@@ -441,7 +467,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // retired one used again only once its worker has let go of it.
   auto submit = [&](uint64_t from) {
     if (!helped) return;
-    nextIndex = std::max(nextIndex, from);
+    nextIndex = std::max(nextIndex, from + lead());
     // A few pieces first, more as they join: fresh memory is dear, and a
     // stream whose pieces keep failing, or a machine whose cores are all
     // busy, leaves the stream to this thread.
@@ -468,6 +494,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->afterShown = false;
       job->windowKnown = false;
       job->keptUntil = 0;
+      job->seconds = 0;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
       submitJob(job.get());
       jobs.push_back(std::move(job));
@@ -570,6 +597,15 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
 
     retirePassed(fed, true);
     submit((fed - start) / pieceSize + 1);
+    // Asked for every core, the pieces set the pace: one still decoding is
+    // waited for rather than decoded here.
+    uint64_t waitAt = UINT64_MAX;
+    if (piecesFirst && !jobs.empty() && !ready(jobs.front()->done)) {
+      if (fed >= jobs.front()->base)
+        jobs.front()->done.wait();
+      else
+        waitAt = jobs.front()->base;
+    }
     // The nearest piece ahead that is ready is where the decoder stops.
     Job* target = nullptr;
     for (const auto& job : jobs) {
@@ -578,10 +614,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         break;
       }
     }
-    uint64_t limit = std::min<uint64_t>(fileSize, fed + kSerialStep);
+    uint64_t limit = std::min<uint64_t>({fileSize, fed + kSerialStep, waitAt});
     if (target != nullptr) limit = std::min(limit, target->StopByte());
     if (limit > fed) {
       const size_t n = static_cast<size_t>(limit - fed);
+      const auto began = std::chrono::steady_clock::now();
       if (!ReadAll(fd, in.get(), n, fed)) return gaveUp();
       std::ptrdiff_t taken = 0;
       while (true) {
@@ -605,6 +642,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         if (status != RawInflater::kMore) return gaveUp();
         if (static_cast<size_t>(taken) >= n && produced < kIoSize) break;
       }
+      serialSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      serialBytes += n;
       fed = limit;
       if (limit == fileSize) return gaveUp();  // the data ends before its last block
     }
