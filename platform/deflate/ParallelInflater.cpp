@@ -289,7 +289,8 @@ struct Crew {
     return crew;
   }
 
-  static void Leave(std::unique_ptr<Crew> crew) {
+  // `wait`: the workers are waited for here.
+  static void Leave(std::unique_ptr<Crew> crew, bool wait) {
     if (crew == nullptr) return;
     // Pieces no worker is decoding give their memory back at once.
     auto let = [](std::unique_ptr<Job>& job) {
@@ -304,7 +305,7 @@ struct Crew {
     };
     for (auto& job : crew->jobs) let(job);
     for (auto& job : crew->retired) let(job);
-    if (crew->workers == nullptr) return;
+    if (crew->workers == nullptr || wait) return;
     Lingering() = true;
     try {
       std::thread([lingering = std::move(crew)]() mutable {
@@ -344,10 +345,13 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::vector<std::unique_ptr<Job>>& retired = crew->retired;
   const bool helped = crew->workers != nullptr && crew->workers->window() > 1;
   const bool piecesFirst = helped && Asked("1");
+  // Asked for, the next run has its workers too.
   struct Leave {
     std::unique_ptr<Crew>& crew;
-    ~Leave() { Crew::Leave(std::move(crew)); }
-  } leaveOnExit{crew};
+    bool wait;
+    ~Leave() { Crew::Leave(std::move(crew), wait); }
+  } leaveOnExit{crew, piecesFirst};
+
   // Before the pieces' memory goes, the writer behind lets go of it.
   struct Unlend {
     WriteBehind* behind;
