@@ -273,7 +273,10 @@ struct Crew {
   // Workers for the cores no other work keeps busy now, less this thread's
   // and a writer's behind it: this thread decodes at the one-thread
   // decoder's pace whatever else the machine runs, and more threads than
-  // cores would only share its core. Every usable core when asked.
+  // cores would only share its core. Should other work come meanwhile, a
+  // worker sharing this thread's core takes a tenth of it. Every usable core
+  // when asked, the workers then setting the pace.
+  static constexpr int kWorkersLower = 10;
   static std::unique_ptr<Crew> Gather(int fd, bool writerBehind) {
     std::unique_ptr<Crew> crew(new (std::nothrow) Crew);
     if (crew == nullptr || Lingering().load()) return crew;
@@ -284,7 +287,7 @@ struct Crew {
     if (Asked("1")) {
       crew->workers.reset(new (std::nothrow) WorkerThreads(writerBehind ? 1 : 0, 1));
     } else if (const unsigned idle = IdleCores(usable); idle >= own + 2) {
-      crew->workers.reset(new (std::nothrow) WorkerThreads(usable - (idle - own), 1));
+      crew->workers.reset(new (std::nothrow) WorkerThreads(usable - (idle - own), kWorkersLower));
     }
     return crew;
   }
