@@ -239,7 +239,8 @@ uint64_t ParallelInflateMinimum() {
   const unsigned cores = UsableCores();
   if (Asked("0")) return UINT64_MAX;
   if (Asked("1")) return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
-  return cores >= kParallelCores && IdleCores(cores) >= kParallelCores ? kParallelMinimum : UINT64_MAX;
+  const bool idle = cores >= kParallelCores && IdleCores(cores) >= kParallelCores;
+  return idle ? kParallelMinimum : UINT64_MAX;
 }
 
 bool ParallelPaysFor(uint64_t) {

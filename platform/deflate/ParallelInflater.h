@@ -70,8 +70,9 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
 // never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
 // cores, on every core, the reading thread waiting for the pieces (their own
-// pace, and every piece made by a worker, for tests), =0 never; unset, it is taken with kParallelCores usable cores that no
-// other work keeps busy when asked, with as many workers as are idle.
+// pace, and every piece made by a worker, for tests); =0 never; unset, it is
+// taken when kParallelCores usable cores are idle, with a worker for each
+// idle core but the reading thread's.
 uint64_t ParallelInflateMinimum();
 
 // Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:

@@ -92,15 +92,19 @@ bool RawInflater::EndsAtBlock(uint8_t bits, unsigned bitCount, bool storedLength
   ending.Put(1, 1);
   ending.Put(1, 2);
   ending.PutCode(0, 7);
-  const std::vector<uint8_t>& in = ending.bytes();
+  // Zero bytes after the ending, for a decoder that loads whole words.
+  std::vector<uint8_t> padded = ending.bytes();
+  const size_t endingSize = padded.size();
+  padded.resize(endingSize + 16, 0);
+  const uint8_t* in = padded.data();
   std::ptrdiff_t taken = 0;
   bool ended = false;
   uint8_t out[4096];
   while (tail.size() < kMostTail) {
     std::ptrdiff_t used = 0;
     size_t produced = 0;
-    const Status status = Run(in.data() + taken, static_cast<uint32_t>(in.size() - taken), &used,
-                              out, sizeof out, &produced);
+    const uint32_t left = static_cast<uint32_t>(endingSize - static_cast<size_t>(taken));
+    const Status status = Run(in + taken, left, &used, out, sizeof out, &produced);
     taken += used;
     tail.insert(tail.end(), out, out + produced);
     if (status == kEnd) {
@@ -108,13 +112,13 @@ bool RawInflater::EndsAtBlock(uint8_t bits, unsigned bitCount, bool storedLength
       break;
     }
     // Bad data, or the decoder wants more than the ending: no block ends there.
-    if (status != kMore || (produced < sizeof out && taken == static_cast<std::ptrdiff_t>(in.size())))
-      break;
+    const bool allTaken = taken == static_cast<std::ptrdiff_t>(endingSize);
+    if (status != kMore || (produced < sizeof out && allTaken)) break;
   }
   // Every byte of the ending taken, and its bytes made last.
   constexpr size_t kMarks = sizeof kEndingBytes;
   const bool there = ended && taken >= 0 &&
-                     static_cast<size_t>(taken) + HeldAtEnd() == in.size() &&
+                     static_cast<size_t>(taken) + HeldAtEnd() == endingSize &&
                      tail.size() >= kMarks &&
                      std::memcmp(tail.data() + tail.size() - kMarks, kEndingBytes, kMarks) == 0;
   if (!there) {

@@ -164,8 +164,11 @@ Bytes BlockyStream(const Bytes& data, std::vector<Boundary>* boundaries) {
   for (size_t at = 0; at < data.size(); at += step) {
     s.next_in = const_cast<Bytef*>(data.data() + at);
     s.avail_in = static_cast<uInt>(std::min(step, data.size() - at));
-    if (at / step == 3) EXPECT_EQ(deflateParams(&s, 0, Z_DEFAULT_STRATEGY), Z_OK);
-    if (at / step == 4) EXPECT_EQ(deflateParams(&s, 6, Z_DEFAULT_STRATEGY), Z_OK);
+    // A stretch of stored blocks.
+    const int level = at / step == 3 ? 0 : 6;
+    if (at / step == 3 || at / step == 4) {
+      EXPECT_EQ(deflateParams(&s, level, Z_DEFAULT_STRATEGY), Z_OK);
+    }
     const bool last = at + step >= data.size();
     EXPECT_NE(deflate(&s, last ? Z_FINISH : (at / step) % 2 ? Z_SYNC_FLUSH : Z_NO_FLUSH),
               Z_STREAM_ERROR);
@@ -269,8 +272,9 @@ TEST(RawInflaterTest, StopsExactlyAtABlockBoundaryAndStartsAtOne) {
     }
     // Started at the boundary with its window, the rest of the bytes.
     const size_t window = std::min<size_t>(b.made, 32768);
+    const unsigned primed = bitCount != 0 ? 8 - bitCount : 0;
     ASSERT_TRUE(inflater.StartAt(data.data() + b.made - window, window,
-                                 static_cast<uint8_t>(bits >> bitCount), bitCount ? 8 - bitCount : 0));
+                                 static_cast<uint8_t>(bits >> bitCount), primed));
     Bytes rest(data.size() - b.made + 1);
     const size_t from = bitCount ? byte + 1 : byte;
     std::ptrdiff_t used = 0;
