@@ -467,10 +467,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     }
   };
 
-  // Pieces the workers made that joined, and those that did not: data the
-  // workers keep failing on (fixed codes only, blocks longer than the margin)
-  // is left to this thread.
-  unsigned joined = 0, missed = 0;
+  // Pieces the workers made that joined, those that did not, and those this
+  // thread overtook: data the workers keep failing on (fixed codes only,
+  // blocks longer than the margin), and workers that other work has come to
+  // slow down, leave the stream to this thread.
+  unsigned joined = 0, missed = 0, overtaken = 0;
   // Pieces from `from` on, as memory allows: no more than in flight, and a
   // retired one used again only once its worker has let go of it.
   auto submit = [&](uint64_t from) {
@@ -480,7 +481,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // stream whose pieces keep failing, or a machine whose cores are all
     // busy, leaves the stream to this thread.
     const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
-    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4) {
+    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4 &&
+           overtaken <= 2 * joined + 8) {
       std::unique_ptr<Job> job;
       for (auto at = retired.begin(); at != retired.end(); ++at) {
         if (unused(**at)) {
@@ -518,6 +520,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       bool passed;
       if (!ready(job.done)) {
         passed = (job.base + pieceSize) * 8 <= (feeding ? at * 8 : at);
+        if (passed) ++overtaken;
       } else if (!job.ok) {
         passed = true;
         ++missed;
