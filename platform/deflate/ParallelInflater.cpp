@@ -210,8 +210,9 @@ bool Matches(const Job& job, uint64_t bit) {
 }
 
 // The machine's cores that no other thread keeps busy right now, this one's
-// own included, at most `usable`: the kernel's count of threads ready to run.
-unsigned IdleCores(unsigned usable) {
+// own and `ours` more of this process's included, at most `usable`: the
+// kernel's count of threads ready to run.
+unsigned IdleCores(unsigned usable, unsigned ours = 0) {
   const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return usable;
   std::string text;
@@ -223,7 +224,7 @@ unsigned IdleCores(unsigned usable) {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   if (at == std::string::npos || online <= 0) return usable;
   const long running = std::strtol(text.c_str() + at + 15, nullptr, 10);
-  const long idle = online - std::max(0L, running - 1);
+  const long idle = online - std::max(0L, running - 1 - static_cast<long>(ours));
   return static_cast<unsigned>(std::clamp<long>(idle, 1, usable));
 }
 
@@ -472,6 +473,22 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // blocks longer than the margin), and workers that other work has come to
   // slow down, leave the stream to this thread.
   unsigned joined = 0, missed = 0, overtaken = 0;
+  // Other work that comes while the member is decoded is looked for now and
+  // then: with fewer than kParallelCores cores left to this thread and its
+  // workers, no more pieces are given out until there are again.
+  auto lastLook = std::chrono::steady_clock::now();
+  bool idleNow = true;
+  auto stillIdle = [&] {
+    if (piecesFirst) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook < std::chrono::milliseconds(20)) return idleNow;
+    lastLook = now;
+    unsigned busy = 0;
+    for (const auto& job : jobs) busy += job->state == Job::kRunning && !ready(job->done);
+    for (const auto& job : retired) busy += job->state == Job::kRunning && !ready(job->done);
+    idleNow = IdleCores(UsableCores(), busy) >= kParallelCores;
+    return idleNow;
+  };
   // Pieces from `from` on, as memory allows: no more than in flight, and a
   // retired one used again only once its worker has let go of it.
   auto submit = [&](uint64_t from) {
@@ -481,6 +498,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // stream whose pieces keep failing, or a machine whose cores are all
     // busy, leaves the stream to this thread.
     const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
+    if (jobs.size() < allowed && !stillIdle()) return;
     while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4 &&
            overtaken <= 2 * joined + 8) {
       std::unique_ptr<Job> job;
