@@ -60,14 +60,13 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 // translations, libraries and documentation need it to come out as small as an
 // optimal parser's middle level makes them: on tables and machine code (zero
 // bytes fill an eighth of the start) that the fastest level packs to more than
-// a quarter, which it makes 3 to 5 % smaller than a lazy search does. Other
+// 30 %, which it makes 3 to 5 % smaller than a lazy search does. Other
 // data takes a lazy search, a little further where it packs poorly (many
 // different words): the parse would gain as much there only for its time again,
-// and the deeper lazy levels gain much less for as much. Text up to 16 KB takes
-// the parse all the same: its cost a byte grows as its window fills, so there
-// it costs about half as much and gains more. Data the fastest level does not
-// shrink by a tenth at its start and at its end (compressed already) is stored
-// without trying.
+// and the deeper lazy levels gain much less for as much. Text up to 4 KB takes
+// the parse all the same: it costs little there and gains most (6 to 7 %).
+// Data the fastest level does not shrink by a tenth at its start and at its
+// end (compressed already) is stored without trying.
 struct WholeFileLevels {
   int smallText;
   int packsWellText;
@@ -82,11 +81,11 @@ WholeFileLevels WholeFileLevelsFor(int level) {
       {12, 12, 12, 12, 12}, {12, 12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
-constexpr size_t kSmallText = 16 * 1024;
+constexpr size_t kSmallText = 4 * 1024;
 // Packed at level 1, in hundredths of the probe: above these it packs poorly.
 constexpr size_t kTextPacksPoorly = 36;
 constexpr size_t kBinaryPacksPoorly = 33;
-constexpr size_t kTablesPackPoorly = 25;
+constexpr size_t kTablesPackPoorly = 30;
 constexpr size_t kPacksNot = 90;
 
 // Zero bytes among the first 4 KB: none in text.
