@@ -1,4 +1,4 @@
-// A tree with odd-second, pre-1980 and post-2038 times, an empty folder of its
+// A tree with odd-second, sub-second, pre-1980 and post-2038 times, an empty folder of its
 // own mode, a symlink and a non-ASCII name goes through ZIP both ways: written
 // by the suite and extracted by zip's unzip, 7-Zip and bsdtar, and written by
 // each of them and extracted by the suite. Names, modes and times are compared
@@ -75,8 +75,8 @@ std::map<std::string, Seen> Find(const fs::path& root) {
   return seen;
 }
 
-void SetTime(const fs::path& path, time_t seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
@@ -90,6 +90,7 @@ void MakeTree(const fs::path& root) {
     ::chmod(p.c_str(), mode);
   };
   file(t / "odd-second.txt", "odd\n", 0644);
+  file(t / "sub-second.txt", "sub\n", 0644);
   file(t / "before-1980.txt", "old\n", 0600);
   file(t / "after-2038.txt", "future\n", 0640);
   file(t / "sub" / "\xC3\x9C" "bersicht.txt", "non-ASCII name\n", 0644);
@@ -97,6 +98,7 @@ void MakeTree(const fs::path& root) {
   ::chmod((t / "empty").c_str(), 0700);
   ::chmod((t / "sub").c_str(), 0750);
   SetTime(t / "odd-second.txt", 1588741567);     // 2020-05-06 05:06:07 UTC
+  SetTime(t / "sub-second.txt", 1588741567, 123456700);  // in the 100 ns steps of NTFS times
   SetTime(t / "before-1980.txt", 163159200);     // 1975-03-04 10:00:00 UTC
   SetTime(t / "after-2038.txt", 2208988801);     // 2040-01-01 00:00:01 UTC
   SetTime(t / "sub" / "\xC3\x9C" "bersicht.txt", 1262304001);
@@ -111,6 +113,7 @@ struct Keeps {
   bool fileTimes = true;
   bool folderTimes = true;
   bool modes = true;
+  bool subSeconds = true;  // else the second alone
 };
 
 void ExpectSameTree(const std::map<std::string, Seen>& want, const std::map<std::string, Seen>& got,
@@ -129,7 +132,10 @@ void ExpectSameTree(const std::map<std::string, Seen>& want, const std::map<std:
     }
     if (link) continue;  // a link's own time is nobody's to keep
     if (folder ? keeps.folderTimes : keeps.fileTimes) {
-      EXPECT_EQ(g.time, w.time) << how << ": time of " << path;
+      const auto kept = [&](const std::string& time) {
+        return keeps.subSeconds ? time : time.substr(0, time.find('.'));
+      };
+      EXPECT_EQ(kept(g.time), kept(w.time)) << how << ": time of " << path;
     }
   }
   for (const auto& [path, g] : got)
@@ -156,11 +162,14 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
   Scratch scratch;
   MakeTree(scratch.path());
   const std::map<std::string, Seen> want = Find(scratch.path());
-  ASSERT_EQ(want.size(), 8u);
+  ASSERT_EQ(want.size(), 9u);
 
   const std::vector<Tool> tools = {
-      {"zip", "zip -r -y -q ARCHIVE tree", "unzip -q ARCHIVE", {}, {}},
-      {"bsdtar", "bsdtar --format zip -cf ARCHIVE tree", "bsdtar -xpf ARCHIVE", {}, {}},
+      // Sub-second times travel in NTFS times, which only 7-Zip writes and reads.
+      {"zip", "zip -r -y -q ARCHIVE tree", "unzip -q ARCHIVE", {true, true, true, false},
+       {true, true, true, false}},
+      {"bsdtar", "bsdtar --format zip -cf ARCHIVE tree", "bsdtar -xpf ARCHIVE", {true, true, true, false},
+       {true, true, true, false}},
       // 7-Zip keeps no Unix modes either way, nor sets the times of folders.
       {"7zz", "7zz a -tzip -snl ARCHIVE tree", "7zz x -snld ARCHIVE", {true, false, false}, {true, false, false}},
   };

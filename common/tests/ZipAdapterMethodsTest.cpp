@@ -191,12 +191,12 @@ TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsZlibLevel9) {
   EXPECT_LE(fs::file_size(box.root / "b.zip"), ZlibSize(text, 9) + kHeaders);
 }
 
-// Level 5 chooses its effort per file from how well the file's start packs;
-// whatever it chooses, no file comes out larger than zlib makes it: data that
-// packs poorly (many different words, as text and behind a binary header) no
-// larger than zlib's best, data that packs well no larger than zlib's default,
-// a large table of numbers and words no larger than zlib's default, and a
-// file that starts with packed data is still deflated.
+// Level 5 chooses its effort per file from its kind, its size and how well its
+// start packs; whatever it chooses, no file comes out larger than zlib's
+// default makes it (many different words, as text and behind a binary header;
+// text that packs well; a large table of numbers and words), a small text no
+// larger than zlib's best, and a file that starts with packed data is still
+// deflated; unzip and 7-Zip test the archive whole.
 TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
   Sandbox box;
   const std::string words = ManyWords(400000);
@@ -205,8 +205,8 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
     std::string data;
     int zlibLevel;
   } cases[] = {
-      {"words.txt", words, 9},
-      {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 9},
+      {"words.txt", words, 6},
+      {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 6},
       {"lines.txt", Text(400000), 6},
       {"small.txt", words.substr(0, 3000), 9},
       {"tables.mo", Tables(400000), 6},
@@ -230,6 +230,10 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
     EXPECT_LE(item->packedSize, ZlibSize(c.data, c.zlibLevel)) << c.name;
   }
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "", nullptr), 0);
+  // Every level it chose makes streams that other readers take.
+  if (!Tool("unzip").empty()) EXPECT_NE(Output("unzip -t " + Quoted(archive.string())), "");
+  if (const std::string seven = SevenZip(); !seven.empty())
+    EXPECT_NE(Output(seven + " t " + Quoted(archive.string())), "");
 }
 
 TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {

@@ -57,37 +57,36 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 
 // libdeflate's scale runs to 12, its levels from 10 on parsing for the
 // smallest output. Files up to 2 MB are spread over every core and take that
-// from the middle levels on. At level 5 it is kept for the data that gains
-// most from it for the time: what the fastest level packs poorly (the start of
-// a file at level 1 above about a third of its size: translations, libraries,
-// prose of many words). Data that packs well already (most documentation,
-// program code) gains about a third as much a second from it, and takes a
-// lighter level, searching further for text, which gains more from that than
-// binary data (a zero byte near its start) does. On tables and machine code
-// (zero bytes fill an eighth of the start) the parsing levels slow down as the
-// file grows, where their gain does not: past 128 KB such a file (a large
-// translation or library) takes a lazy search at a third of the time for
-// about 1.5 % more bytes above level 5. Level 5 spends that time, so its
-// archives of translations and libraries are as small as an optimal parser's
-// middle level makes them. Data
-// the fastest level does not shrink by a tenth at its start and at its end
-// (compressed already) is stored without trying.
+// from the middle levels on. Level 5 takes the parse where archives of
+// translations, libraries and documentation need it to come out as small as an
+// optimal parser's middle level makes them: on tables and machine code (zero
+// bytes fill an eighth of the start) that the fastest level packs to more than
+// 30 %, which it makes 3 to 5 % smaller than a lazy search does. Other
+// data takes a lazy search, a little further where it packs poorly (many
+// different words): the parse would gain as much there only for its time again,
+// and the deeper lazy levels gain much less for as much. Text up to 4 KB takes
+// the parse all the same: it costs little there and gains most (6 to 7 %).
+// Data the fastest level does not shrink by a tenth at its start and at its
+// end (compressed already) is stored without trying.
 struct WholeFileLevels {
+  int smallText;
   int packsWellText;
-  int packsWellBinary;
+  int packsWellBinary;  // and tables that pack well
   int packsPoorly;
-  int packsPoorlyLargeTables;
+  int tablesPackingPoorly;
 };
 WholeFileLevels WholeFileLevelsFor(int level) {
   static constexpr WholeFileLevels kLevels[] = {
-      {0, 0, 0, 0},     {1, 1, 1, 1},     {2, 2, 2, 2},     {3, 3, 3, 3},     {6, 6, 6, 6},
-      {9, 7, 10, 10},   {10, 10, 10, 10}, {11, 11, 11, 11}, {12, 12, 12, 12}, {12, 12, 12, 12}};
+      {0, 0, 0, 0, 0},      {1, 1, 1, 1, 1},      {2, 2, 2, 2, 2},      {3, 3, 3, 3, 3},
+      {6, 6, 6, 6, 6},      {10, 6, 7, 7, 10},    {10, 10, 10, 10, 10}, {11, 11, 11, 11, 11},
+      {12, 12, 12, 12, 12}, {12, 12, 12, 12, 12}};
   return kLevels[std::clamp(level, 1, 9)];
 }
-constexpr size_t kLargeTables = 128 * 1024;
+constexpr size_t kSmallText = 4 * 1024;
 // Packed at level 1, in hundredths of the probe: above these it packs poorly.
 constexpr size_t kTextPacksPoorly = 36;
 constexpr size_t kBinaryPacksPoorly = 33;
+constexpr size_t kTablesPackPoorly = 30;
 constexpr size_t kPacksNot = 90;
 
 // Zero bytes among the first 4 KB: none in text.
@@ -174,13 +173,17 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   const WholeFileLevels levels = WholeFileLevelsFor(level);
   const size_t zeros = ZeroBytesAtStart(data, size);
   const bool binary = zeros > 0;
-  const bool largeTables = size > kLargeTables && zeros * 8 >= kSniffSize;
-  const int packsWell = binary ? levels.packsWellBinary : levels.packsWellText;
-  const int packsPoorly = largeTables ? levels.packsPoorlyLargeTables : levels.packsPoorly;
-  // Levels that take every file alike store nothing untried; data that is an
-  // eighth zero bytes is not packed already.
-  const bool oneLevel = packsWell == levels.packsPoorly && packsWell == levels.packsPoorlyLargeTables;
-  if (size < 2 || oneLevel || (largeTables && packsWell == packsPoorly)) return packsWell;
+  // An eighth of zero bytes: tables or machine code, never packed data.
+  const bool tables = zeros * 8 >= kSniffSize;
+  const bool smallText = !binary && size <= kSmallText;
+  const int packsWell = smallText ? levels.smallText : binary ? levels.packsWellBinary : levels.packsWellText;
+  const int packsPoorly = smallText ? levels.smallText : tables ? levels.tablesPackingPoorly : levels.packsPoorly;
+  // Levels that take every file alike store nothing untried.
+  const bool oneLevel = levels.smallText == levels.packsWellText &&
+                        levels.packsWellText == levels.packsWellBinary &&
+                        levels.packsWellBinary == levels.packsPoorly &&
+                        levels.packsPoorly == levels.tablesPackingPoorly;
+  if (size < 2 || oneLevel || (tables && packsWell == packsPoorly)) return packsWell;
   libdeflate_compressor* fastest = Compressor(1);
   if (fastest == nullptr) return packsWell;
   // Hundredths of `length` bytes at `at` that remain once packed.
@@ -192,7 +195,8 @@ int ZipEntryPacker::WholeFileLevel(int level, const uint8_t* data, size_t size, 
   const size_t probe = std::min(size, kProbeSize);
   const size_t start = share(0, probe);
   if (start > kPacksNot && (size <= probe || share(size - probe, probe) > kPacksNot)) return 0;
-  return start > (binary ? kBinaryPacksPoorly : kTextPacksPoorly) ? packsPoorly : packsWell;
+  const size_t poorly = tables ? kTablesPackPoorly : binary ? kBinaryPacksPoorly : kTextPacksPoorly;
+  return start > poorly ? packsPoorly : packsWell;
 }
 
 // A file up to 2 MB is compressed in one call, which libdeflate does faster

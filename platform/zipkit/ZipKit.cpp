@@ -561,7 +561,9 @@ class PackedInput {
 
 // The entry's times: the DOS stamp (clamped to its range), the extended
 // timestamp with the real UTC second, and the NTFS times where that second is
-// not the whole time. Fields an entry being replaced had are dropped first.
+// not the whole time. The NTFS times go in the central record only, where
+// readers that keep them look: in every local header too they would cost 36
+// bytes an entry. Fields an entry being replaced had are dropped first.
 int StampTimes(zip_t* za, zip_uint64_t index, const struct stat& st) {
   constexpr zip_flags_t kBoth = ZIP_FL_LOCAL | ZIP_FL_CENTRAL;
   constexpr zip_uint16_t kTimeFields[] = {0x5455, 0x000A, 0x5855};
@@ -576,7 +578,7 @@ int StampTimes(zip_t* za, zip_uint64_t index, const struct stat& st) {
   if (!ExtendedTimeIsExact(st.st_mtim)) {
     const std::vector<uint8_t> ntfs = NtfsTimeField(st.st_mtim);
     if (zip_file_extra_field_set(za, index, 0x000A, ZIP_EXTRA_FIELD_NEW, ntfs.data(),
-                                 static_cast<zip_uint16_t>(ntfs.size()), kBoth) != 0)
+                                 static_cast<zip_uint16_t>(ntfs.size()), ZIP_FL_CENTRAL) != 0)
       return CodeOf(za);
   }
   return ZK_OK;
