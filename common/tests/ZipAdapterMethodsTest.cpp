@@ -168,15 +168,16 @@ TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
                          (encryption >= 2 ? "" : "Deflate64")),
                 std::string::npos)
           << slt;
-      if (encryption >= 2) EXPECT_NE(slt.find("Deflate64"), std::string::npos) << slt;
+      if (encryption >= 2) { EXPECT_NE(slt.find("Deflate64"), std::string::npos) << slt; }
       const fs::path sevenOut = box.root / ("7z" + std::to_string(encryption));
       EXPECT_NE(Output(seven + " x -y" + p + "-o" + sevenOut.string() + " " + archive.string()), "");
       EXPECT_EQ(ReadFile(sevenOut / "text.txt"), ReadFile(tree / "text.txt"));
     } else {
       std::fprintf(stderr, "7z is not installed: Deflate64 archives not checked against it\n");
     }
-    if (!unzip.empty() && encryption <= 1)
+    if (!unzip.empty() && encryption <= 1) {
       EXPECT_NE(Output("unzip -tq -P " + Quoted(password) + " " + archive.string()), "");
+    }
   }
 }
 
@@ -231,9 +232,10 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
   }
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "", nullptr), 0);
   // Every level it chose makes streams that other readers take.
-  if (!Tool("unzip").empty()) EXPECT_NE(Output("unzip -t " + Quoted(archive.string())), "");
-  if (const std::string seven = SevenZip(); !seven.empty())
+  if (!Tool("unzip").empty()) { EXPECT_NE(Output("unzip -t " + Quoted(archive.string())), ""); }
+  if (const std::string seven = SevenZip(); !seven.empty()) {
     EXPECT_NE(Output(seven + " t " + Quoted(archive.string())), "");
+  }
 }
 
 TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {
@@ -326,7 +328,7 @@ TEST(ZipAdapterMethods, ExactNamesAreTheListedNamesByTheirHostsRule) {
   ASSERT_EQ(Names(both), (std::vector<std::string>{"back/slash.txt", "back\\slash.txt"}));
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back/slash.txt"}, nullptr), 0);
   EXPECT_EQ(Names(both), std::vector<std::string>{"back\\slash.txt"});
-  if (!Tool("unzip").empty()) EXPECT_EQ(Output("unzip -Z1 " + both.string()), "back\\slash.txt\n");
+  if (!Tool("unzip").empty()) { EXPECT_EQ(Output("unzip -Z1 " + both.string()), "back\\slash.txt\n"); }
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back\\slash.txt"}, nullptr), 0);
   EXPECT_TRUE(Names(both).empty());
 
