@@ -38,8 +38,10 @@ function(brontal_add_test name)
   if(T_GUI)
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
-    # One display connection at a time: Xvfb under a loaded machine refused parallel ones.
-    gtest_discover_tests(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60
+    # One display connection at a time (Xvfb under a loaded machine refused parallel
+    # ones), while the tests without windows go on beside it. That one-at-a-time
+    # line is the longest in a run, so a high cost starts it first.
+    gtest_discover_tests(${name} PROPERTIES LABELS gui RESOURCE_LOCK display COST 10000 DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${name}.")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
