@@ -13,6 +13,12 @@ function(brontal_test_compile_settings name)
   # Test bodies are thin drivers of the optimised libraries: optimising their
   # macro-heavy code more than doubled the build time and bought nothing.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  # Tests that cannot run under AddressSanitizer (limits on address space or
+  # resident memory) look for the macro gcc defines; clang 14 tells it only
+  # through __has_feature.
+  if(BRONTAL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_definitions(${name} PRIVATE __SANITIZE_ADDRESS__=1)
+  endif()
   target_compile_definitions(${name} PRIVATE
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
     BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"
