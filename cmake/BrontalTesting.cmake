@@ -13,6 +13,12 @@ function(brontal_test_compile_settings name)
   # Test bodies are thin drivers of the optimised libraries: optimising their
   # macro-heavy code more than doubled the build time and bought nothing.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  # Tests that cannot run under AddressSanitizer (limits on address space or
+  # resident memory) look for the macro gcc defines; clang 14 tells it only
+  # through __has_feature.
+  if(BRONTAL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_definitions(${name} PRIVATE __SANITIZE_ADDRESS__=1)
+  endif()
   target_compile_definitions(${name} PRIVATE
     BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
     BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"
@@ -38,8 +44,10 @@ function(brontal_add_test name)
   if(T_GUI)
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
-    # One display connection at a time: Xvfb under a loaded machine refused parallel ones.
-    gtest_discover_tests(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60
+    # One display connection at a time (Xvfb under a loaded machine refused parallel
+    # ones), while the tests without windows go on beside it. That one-at-a-time
+    # line is the longest in a run, so a high cost starts it first.
+    gtest_discover_tests(${name} PROPERTIES LABELS gui RESOURCE_LOCK display COST 10000 DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${name}.")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")

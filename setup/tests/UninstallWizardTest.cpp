@@ -169,7 +169,9 @@ TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEn
   EXPECT_EQ(sheet->DoModal(), wxID_CANCEL) << "stalled at: " << script.stalledAt();
   script.Stop();
   sheet->Destroy();
-  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The shell makes the file before it writes the line: wait for the line.
+  for (int i = 0; i < 100 && ReadText(record).find('\n') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadText(record), launcher.string() + "|0\n") << "the setup itself, with no arguments";
 }
 

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ProgramLauncher.h"
@@ -33,9 +32,12 @@ std::string RunOutput(const std::string& command) {
   return out;
 }
 
+// In one read: the sanitizer build's installer is over 100 MB, which a byte
+// iterator took half a minute to copy.
 std::vector<char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<char> bytes(fs::file_size(path));
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
@@ -90,10 +92,10 @@ ProgramRun RunWithoutDisplay(const std::string& program) {
 
 TEST(InstallerFile, ADamagedInstallerSaysWhichPartAndExitsWithOne) {
   const std::vector<char> installer = ReadBytes(SETUP_INSTALLER);
-  const std::vector<char> payload = ReadBytes(SETUP_PAYLOAD);
-  ASSERT_GT(installer.size(), payload.size());
+  const size_t payloadSize = fs::file_size(SETUP_PAYLOAD);
+  ASSERT_GT(installer.size(), payloadSize);
   // The first entry's name and where its data lies, from its local header.
-  const size_t start = installer.size() - payload.size();
+  const size_t start = installer.size() - payloadSize;
   const auto le16 = [&](size_t at) {
     return static_cast<size_t>(static_cast<unsigned char>(installer[at]) |
                                static_cast<unsigned char>(installer[at + 1]) << 8);
