@@ -362,6 +362,55 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFolderName"), target);
 }
 
+// Extract with no archive named leaves "cannot be empty" on the name page; going
+// back to create, the page shows the proposed name and speaks of that name.
+TEST_F(WizardPagesTest, TheProposedNamesStatusReplacesAnEarlierVisits) {
+  const std::string home = work_ + "home";
+  folder_tree::CreateFolderTree(home + "/Documents");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  record_.mode = WIZARD_MODE_EXTRACT;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  UserScript user;
+  user.Always<CWizardSheet>([](CWizardSheet&) {});
+  ChooseThreeItems(&user);
+  std::string emptyStatus, proposedText, proposedStatus, shownStatus;
+  bool nextOn = false;
+  PageWalker pages(sheet, [&](int id) {
+    if (id == PAGE_OPERATION) {
+      if (emptyStatus.empty()) {
+        user::Click(sheet, CWizardSheet::kNextId);
+      } else {
+        user::Choose(user::Find<wxRadioButton>(sheet->ActivePage(), COperationPage::kCreateId));
+        user::Click(sheet, CWizardSheet::kNextId);  // the file selection, then the name page again
+      }
+    } else if (id == PAGE_ARCHIVE_NAME) {
+      auto* page = Active<CPickZipFileName>(sheet);
+      if (emptyStatus.empty()) {
+        emptyStatus = page->status().text;
+        user::Click(sheet, CWizardSheet::kBackId);
+        return;
+      }
+      proposedText = user::Find<CMyHistoryComboBoxExtended>(page, CPickZipFileName::kNameId)->GetValue().utf8_string();
+      proposedStatus = page->status().text;
+      shownStatus = user::Find<wxStaticText>(page, CPickZipFileName::kStatusId)->GetLabel().utf8_string();
+      nextOn = sheet->NextButton()->IsEnabled();
+      sheet->CloseSheet(wxID_CANCEL);
+    }
+  });
+  sheet->DoModal();
+  pages.Stop();
+  setenv("HOME", oldHome.c_str(), 1);
+  EXPECT_TRUE(user.done()) << "the file selection never came";
+  EXPECT_EQ(emptyStatus, "ZIP File Name Cannot be Empty!");
+  EXPECT_EQ(proposedText, home + "/Documents/docs.ZIP");
+  EXPECT_EQ(proposedStatus, "ZIP File 'docs.ZIP' does not exist and it will be created.\nPress Browse or NewZIP to "
+                            "select or create another ZIP File...");
+  EXPECT_EQ(shownStatus.find("Empty"), std::string::npos) << shownStatus;
+  EXPECT_TRUE(nextOn);
+  delete sheet;
+}
+
 TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   std::ofstream(docs_ + "star*.txt") << "s";
   std::vector<std::string> messages;
