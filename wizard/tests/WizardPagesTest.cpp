@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combo.h>
+#include <wx/datectrl.h>
 #include <wx/utils.h>
 #include <wx/filedlg.h>
 #include <wx/statbmp.h>
@@ -21,6 +23,7 @@
 #include "AboutBoxGenericModule.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
+#include "BrontalExplorerMorvikSchedulerPage.h"
 #include "FolderTrees.h"
 #include "HelpCoverage.h"
 #include "MessageBox.h"
@@ -482,6 +485,43 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
     EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
   }
   EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
+  delete sheet;
+}
+
+// Letters typed over the starting date are refused, and cutting the year to
+// "20" does not make the task start in the year 20: the box keeps its date.
+TEST_F(WizardPagesTest, ADateBoxKeepsItsDateWhenWhatIsTypedIsNoDate) {
+  TestWindowManager windowManager;
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.monitoring = 1;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  sheet->ShowPage(PAGE_SCHEDULE);
+  typing_hand::Settle(200);
+  auto* page = Active<CBrontalExplorerMorvikSchedulerPage>(sheet);
+  ASSERT_NE(page, nullptr);
+  auto* date = user::Find<wxDatePickerCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kStartDateId);
+  date->SetValue(wxDateTime(5, wxDateTime::Mar, 2027));
+  wxTextCtrl* entry = nullptr;
+  for (wxWindow* child : date->GetChildren())
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(child)) entry = combo->GetTextCtrl();
+  ASSERT_NE(entry, nullptr);
+  const std::string shown = entry->GetValue().utf8_string();
+  entry->SetFocus();
+  typing_hand::Settle(100);
+  for (const guint key : {guint(GDK_KEY_End), guint(GDK_KEY_BackSpace), guint(GDK_KEY_BackSpace), guint(GDK_KEY_a),
+                          guint(GDK_KEY_b)}) {
+    typing_hand::PressKey(sheet->GetHandle(), key);
+    typing_hand::Settle(20);
+  }
+  EXPECT_EQ(entry->GetValue().utf8_string(), shown.substr(0, shown.size() - 2)) << "letters are refused";
+  EXPECT_EQ(page->Choice().start.date.year, 2027) << "read while the box holds no date";
+  user::Find<wxTextCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kNameId)->SetFocus();
+  typing_hand::Settle(200);
+  EXPECT_EQ(date->GetValue().Format("%Y-%m-%d").utf8_string(), "2027-03-05");
+  EXPECT_EQ(entry->GetValue().utf8_string(), shown);
+  const scheduler::TaskDate start = page->Choice().start.date;
+  EXPECT_EQ(std::vector<int>({start.year, start.month, start.day}), std::vector<int>({2027, 3, 5}));
   delete sheet;
 }
 
