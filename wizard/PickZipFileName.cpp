@@ -106,7 +106,7 @@ bool CPickZipFileName::OnInitDialog() {
 
 std::string CPickZipFileName::NameText() const { return FromWx(name_->GetValue()); }
 
-void CPickZipFileName::EnableForward(bool on) { GetSheet()->NextButton()->Enable(on); }
+void CPickZipFileName::EnableForward(bool on) { GetSheet()->EnableNext(on); }
 
 bool CPickZipFileName::CheckName(const std::string& text) {
   status_ = checker_.Check(text, extractMode_ ? ArchiveNameMode::kExtract

@@ -488,6 +488,22 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
   delete sheet;
 }
 
+// Shown without its modal run (as the tests show it), the sheet has no buttons
+// yet: typing into the name pages, which enable Next as they check, must not crash.
+TEST_F(WizardPagesTest, TypingIntoTheNamePagesOfASheetShownWithoutItsButtons) {
+  record_.mode = WIZARD_MODE_EXTRACT;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  ASSERT_EQ(sheet->NextButton(), nullptr);
+  for (const int page : {PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER}) {
+    sheet->ShowPage(page);
+    typing_hand::Settle(100);
+    EXPECT_GE(typing_hand::TypeIntoEveryTextBox(sheet), 1u) << page;
+  }
+  EXPECT_EQ(user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->GetValue().utf8_string(), "a1");
+  delete sheet;
+}
+
 // Letters typed over the starting date are refused, and cutting the year to
 // "20" does not make the task start in the year 20: the box keeps its date.
 TEST_F(WizardPagesTest, ADateBoxKeepsItsDateWhenWhatIsTypedIsNoDate) {
