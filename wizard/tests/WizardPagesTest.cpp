@@ -453,6 +453,50 @@ TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   dialog->Destroy();
 }
 
+// A name typed in "File name" and taken with OK is chosen as a click would
+// choose it: relative to the shown folder or absolute, a file or a folder;
+// a name that is not there is refused with the reason.
+TEST_F(WizardPagesTest, ANameTypedInTheFileNameBoxIsTakenByOk) {
+  std::vector<std::string> messages;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  const struct {
+    std::string typed;
+    std::string chosen;  // empty: refused
+  } cases[] = {
+      {"sub/c.txt", docs_ + "sub/c.txt"},
+      {docs_ + "b.txt", docs_ + "b.txt"},
+      {"sub", docs_ + "sub"},
+      {"missing.txt", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ChosenItem> chosen;
+    auto* dialog = new CAddFilesDlg(&chosen, nullptr);
+    dialog->browser()->SetCurrentFolder(docs_);
+    UserScript user;
+    user.Then<CAddFilesDlg>([&](CAddFilesDlg& shown) {
+      user::Type(shown.browser()->nameEntry(), c.typed);
+      user::Click(&shown, wxID_OK);
+      if (shown.IsModal()) shown.EndModal(wxID_CANCEL);  // refused: the dialog stayed
+    });
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    if (c.chosen.empty()) {
+      EXPECT_EQ(result, wxID_CANCEL) << c.typed;
+      EXPECT_TRUE(chosen.empty()) << c.typed;
+      ASSERT_FALSE(messages.empty()) << c.typed;
+      EXPECT_EQ(messages.back(), "'missing.txt' is neither a file nor a folder here.");
+    } else {
+      EXPECT_EQ(result, wxID_OK) << c.typed;
+      ASSERT_EQ(chosen.size(), 1u) << c.typed;
+      EXPECT_EQ(chosen[0].path, c.chosen) << c.typed;
+    }
+  }
+  EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
   ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 7);
   ProgramProfile().WriteInt("Settings", "PickFolderChkBx", 0);
