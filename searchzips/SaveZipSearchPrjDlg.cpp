@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "MyHistoryComboBox.h"
+#include "WindowOperations.h"
 #include "WxText.h"
 
 CVornelSaveZipSearchPrj::CVornelSaveZipSearchPrj(wxWindow* parent)
@@ -27,6 +28,7 @@ CVornelSaveZipSearchPrj::CVornelSaveZipSearchPrj(wxWindow* parent)
   sizer->Add(group, 1, wxEXPAND | wxALL, 8);
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   SetSizerAndFit(sizer);
+  MakeRoomForTitle(this);
   save->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     event.Enable(!nameBox_->GetValue().IsEmpty());
   });

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/textctrl.h>
 
 #include "AddFilesBrowser.h"
 #include "AddFilesChoice.h"
@@ -11,6 +12,7 @@
 #include "ProgramProfile.h"
 #include "ShellFileListCtrl.h"
 #include "StringTable.h"
+#include "WxText.h"
 
 namespace {
 
@@ -91,6 +93,11 @@ std::string CAddFilesDlg::GetFilesList() const {
 
 bool CAddFilesDlg::CommitChoices() {
   SaveDialogPlacement(this, kPlacementSection);
+  // A name typed in "File name" is taken as if it were chosen in the list.
+  if (wxTextCtrl* typed = browser_->nameEntry(); typed != nullptr && !typed->IsEmpty()) {
+    if (!browser_->ChooseTypedPath(FromWx(typed->GetValue()))) return false;
+    typed->Clear();
+  }
   CShellFileListCtrl* list = browser_->list();
   std::vector<SelectedRow> rows;
   for (const long index : list->GetSelectedIndexes())

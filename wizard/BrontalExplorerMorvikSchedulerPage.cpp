@@ -27,8 +27,8 @@ constexpr int kInformationTip = 1;
 constexpr int kWarningTip = 2;
 constexpr unsigned kBalloonTimeoutMs = 3000;
 
-scheduler::TaskDate DateOf(const wxDatePickerCtrl* picker) {
-  const wxDateTime date = picker->GetValue();
+scheduler::TaskDate DateOf(const CDateBoxGuard& box) {
+  const wxDateTime date = box.Date();
   if (!date.IsValid()) return {};
   return {date.GetYear(), static_cast<int>(date.GetMonth()) + 1, date.GetDay()};
 }
@@ -89,6 +89,8 @@ bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
   endTick_ = new wxCheckBox(scheduleBox, kEndTickId, "Endin&g date:");
   endDate_ = new wxDatePickerCtrl(scheduleBox, kEndDateId, wxDefaultDateTime, wxDefaultPosition,
                                   wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+  startGuard_ = std::make_unique<CDateBoxGuard>(startDate_);
+  endGuard_ = std::make_unique<CDateBoxGuard>(endDate_);
   frequency_ = new wxChoice(scheduleBox, kFrequencyId);
   for (const char* choice : {"Once", "Daily", "Weekly", "Monthly"}) frequency_->Append(choice);
   when->Add(label(scheduleBox, "S&tarting date:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -206,8 +208,8 @@ TaskScheduleChoice CBrontalExplorerMorvikSchedulerPage::Choice() const {
   TaskScheduleChoice choice;
   choice.name = FromWx(name_->GetValue());
   choice.comment = FromWx(comment_->GetValue());
-  choice.start = {DateOf(startDate_), startHour_->GetValue(), startMinute_->GetValue()};
-  if (endTick_->IsChecked()) choice.end = DateOf(endDate_);
+  choice.start = {DateOf(*startGuard_), startHour_->GetValue(), startMinute_->GetValue()};
+  if (endTick_->IsChecked()) choice.end = DateOf(*endGuard_);
   choice.frequency = frequency_->GetSelection() + 1;
   choice.replace = replace_->IsChecked();
   return choice;

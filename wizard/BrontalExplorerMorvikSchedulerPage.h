@@ -4,9 +4,11 @@
 // now. The task runs under the user's own account: no password is asked.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "BalloonToolTip.h"
+#include "DateBoxGuard.h"
 #include "TaskRegistration.h"
 #include "WizardPage.h"
 
@@ -74,6 +76,8 @@ class CBrontalExplorerMorvikSchedulerPage : public CWizardPage {
   wxSpinCtrl* startMinute_ = nullptr;
   wxCheckBox* endTick_ = nullptr;
   wxDatePickerCtrl* endDate_ = nullptr;
+  std::unique_ptr<CDateBoxGuard> startGuard_;
+  std::unique_ptr<CDateBoxGuard> endGuard_;
   wxChoice* frequency_ = nullptr;
   wxCheckBox* replace_ = nullptr;
   wxTextCtrl* account_ = nullptr;

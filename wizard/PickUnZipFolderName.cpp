@@ -53,10 +53,10 @@ bool CPickUnZipFolderName::OnInitDialog() {
   combo_->ChangeValue(ToWx(folder_));
 
   combo_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-    GetSheet()->NextButton()->Enable(CheckFolder(FromWx(combo_->GetValue())));
+    GetSheet()->EnableNext(CheckFolder(FromWx(combo_->GetValue())));
   });
   combo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
-    GetSheet()->NextButton()->Enable(CheckFolder(FromWx(event.GetString())));
+    GetSheet()->EnableNext(CheckFolder(FromWx(event.GetString())));
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, kBrowseId);
   return true;
@@ -82,7 +82,7 @@ void CPickUnZipFolderName::Browse() {
   const std::string chosen = BrowseForFolder(this, 106, FromWx(combo_->GetValue()));
   if (chosen.empty()) return;
   combo_->ChangeValue(ToWx(chosen));
-  GetSheet()->NextButton()->Enable(CheckFolder(chosen));
+  GetSheet()->EnableNext(CheckFolder(chosen));
 }
 
 int CPickUnZipFolderName::OnWizardNext() {

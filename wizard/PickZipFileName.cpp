@@ -106,7 +106,7 @@ bool CPickZipFileName::OnInitDialog() {
 
 std::string CPickZipFileName::NameText() const { return FromWx(name_->GetValue()); }
 
-void CPickZipFileName::EnableForward(bool on) { GetSheet()->NextButton()->Enable(on); }
+void CPickZipFileName::EnableForward(bool on) { GetSheet()->EnableNext(on); }
 
 bool CPickZipFileName::CheckName(const std::string& text) {
   status_ = checker_.Check(text, extractMode_ ? ArchiveNameMode::kExtract
@@ -143,11 +143,13 @@ bool CPickZipFileName::OnSetActive() {
     name_->ChangeValue(ToWx(text));
     accepted = CheckName(text);
   } else if (!record_->originatingFolder.empty()) {
-    // A proposal from the chosen files' folder is taken without a check.
-    record_->archivePath = ProposedArchiveName(record_->originatingFolder, ProposalFolder());
-    name_->ChangeValue(ToWx(record_->archivePath));
-    accepted = !record_->archivePath.empty();
-    if (!accepted) CheckName(std::string());
+    // A proposal from the chosen files' folder is taken whatever its check says,
+    // but the check still runs: the status line must speak of the proposal, not
+    // of what an earlier visit (an empty name in extract mode) left there.
+    const std::string proposal = ProposedArchiveName(record_->originatingFolder, ProposalFolder());
+    name_->ChangeValue(ToWx(proposal));
+    CheckName(proposal);
+    accepted = !proposal.empty();
   } else {
     CheckName(std::string());
   }

@@ -78,6 +78,10 @@ void CWizardSheet::SetWizardButtons(int flags) {
   Layout();
 }
 
+void CWizardSheet::EnableNext(bool on) {
+  if (next_ != nullptr) next_->Enable(on);
+}
+
 void CWizardSheet::SetFinishText(const std::string& text) {
   if (finish_ != nullptr) finish_->SetLabel(ToWx(text));
 }

@@ -23,6 +23,8 @@ class CWizardSheet : public CMyResizePropSheet {
   void AddWizardPage(CWizardPage* page);
   // WIZB_BACK, WIZB_NEXT, WIZB_FINISH, WIZB_DISABLEDFINISH.
   void SetWizardButtons(int flags);
+  // Next as a page's check allows; the buttons come only when the sheet is prepared to show.
+  void EnableNext(bool on);
   void SetFinishText(const std::string& text);
   // As if the user pressed Finish.
   void PressFinish();

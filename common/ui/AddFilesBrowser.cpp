@@ -123,13 +123,30 @@ void CAddFilesBrowser::SetAcceptNotify(std::function<void()> accept) {
   list_->SetAcceptNotify(std::move(accept));
 }
 
-bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
-  if (typed.empty()) return false;
+std::string CAddFilesBrowser::TypedToPath(const std::string& typed) const {
   std::string path = typed;
   const char* home = std::getenv("HOME");
   if (home != nullptr && (path == "~" || path.rfind("~/", 0) == 0)) path = home + path.substr(1);
   else if (path.front() != '/') path = GetCurrentFolder() + path;
-  path = std::filesystem::path(path).lexically_normal().string();
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+void CAddFilesBrowser::ShowFolderOf(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  if (folder == GetCurrentFolder()) return;
+  history_.push_back(GetCurrentFolder());
+  Show(folder, false);
+}
+
+void CAddFilesBrowser::RefuseTyped(const std::string& typed) {
+  ShowMessageBox(this, "'" + typed + "' is neither a file nor a folder here.",
+                 setup_.deleteTitle.empty() ? std::string("Add Files") : setup_.deleteTitle,
+                 MB_OK | MB_ICONINFORMATION);
+}
+
+bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
+  if (typed.empty()) return false;
+  std::string path = TypedToPath(typed);
   switch (file_facts::ClassifyPath(path)) {
     case PATH_FOLDER: {
       std::string folder = path;
@@ -140,12 +157,7 @@ bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
       return true;
     }
     case PATH_FILE: {
-      const size_t slash = path.rfind('/');
-      const std::string folder = path.substr(0, slash + 1);
-      if (folder != GetCurrentFolder()) {
-        history_.push_back(GetCurrentFolder());
-        Show(folder, false);
-      }
+      ShowFolderOf(path);
       const long item = list_->FindItemByPath(path);
       if (item < 0) break;  // a hidden name: the list cannot show it chosen
       list_->SelectOnly(item);
@@ -155,9 +167,23 @@ bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
     default:
       break;
   }
-  ShowMessageBox(this, "'" + typed + "' is neither a file nor a folder here.",
-                 setup_.deleteTitle.empty() ? std::string("Add Files") : setup_.deleteTitle,
-                 MB_OK | MB_ICONINFORMATION);
+  RefuseTyped(typed);
+  return false;
+}
+
+bool CAddFilesBrowser::ChooseTypedPath(const std::string& typed) {
+  if (typed.empty()) return false;
+  std::string path = TypedToPath(typed);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const int kind = file_facts::ClassifyPath(path);
+  if (kind == PATH_FILE || kind == PATH_FOLDER) {
+    ShowFolderOf(path);
+    if (const long item = list_->FindItemByPath(path); item >= 0) {
+      list_->SelectOnly(item);
+      return true;
+    }
+  }
+  RefuseTyped(typed);
   return false;
 }
 

@@ -54,6 +54,10 @@ class CAddFilesBrowser : public wxPanel {
   // A typed name or path (relative to the shown folder, "~" for home): a folder
   // is entered, a file chosen and accepted; false (the user told) when neither.
   bool TakeTypedPath(const std::string& typed);
+  // What OK does with a typed name or path: its item is chosen in its folder's
+  // list as a click would choose it (a folder too, not entered); false (the
+  // user told) when there is no such item.
+  bool ChooseTypedPath(const std::string& typed);
   wxTextCtrl* nameEntry() const { return nameEntry_; }
   bool CanGoBack() const { return !history_.empty(); }
   int GetViewStyle() const;
@@ -67,6 +71,10 @@ class CAddFilesBrowser : public wxPanel {
   void OnCharHook(wxKeyEvent& event);
   void DeleteSelected();
   void CycleViewStyle();
+  // The full path a typed name stands for: "~" is home, a relative name is in the shown folder.
+  std::string TypedToPath(const std::string& typed) const;
+  void ShowFolderOf(const std::string& path);
+  void RefuseTyped(const std::string& typed);
 
   AddFilesBrowserSetup setup_;
   CDriveComboBox* places_ = nullptr;

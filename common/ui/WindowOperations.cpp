@@ -1,6 +1,7 @@
 #include "WindowOperations.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/ctrlsub.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -36,6 +37,20 @@ int FindComboItem(const wxItemContainerImmutable* combo, const std::string& text
 
 void PumpMessages() {
   if (wxTheApp != nullptr) wxTheApp->Yield(true);
+}
+
+void MakeRoomForTitle(wxTopLevelWindow* window) {
+  wxClientDC dc(window);
+  // Title fonts run a little larger than the dialog font on most desktops.
+  wxFont font = window->GetFont().Bold();
+  font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
+  dc.SetFont(font);
+  const int frame = window->FromDIP(4 * 28 + 24);  // icon, three buttons, the edges
+  const int wanted = dc.GetTextExtent(window->GetTitle()).GetWidth() + frame;
+  const wxSize size = window->GetSize();
+  if (size.x >= wanted) return;
+  window->SetSize(wanted, size.y);
+  window->SetMinSize(wxSize(wanted, window->GetMinSize().y));
 }
 
 void CenterWindowOnDesktop(wxWindow* window) {

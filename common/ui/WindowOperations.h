@@ -20,6 +20,11 @@ void PumpMessages();
 // error on the terminal. Call before the first Show.
 void ShowWithoutWaitingForBorders(wxTopLevelWindow* window);
 
+// Widens a window laid out narrower than its title, whose middle the window
+// manager would otherwise cut out ("Save ZIP File... arch Project"): room for
+// the title in a desktop's bold title font beside the frame's icon and buttons.
+void MakeRoomForTitle(wxTopLevelWindow* window);
+
 void CenterWindowOnDesktop(wxWindow* window);
 // Centres `window` over `other`; without one it goes to 300, 300.
 void CenterWindowOnWindow(wxWindow* window, wxWindow* other);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -185,6 +186,42 @@ TEST(SearchZipsWindow, StartsTakesTypingAndClosesWithoutToolkitWarningsUnderAWin
   // Named, Look In, the name a found ZIP must contain, the two sizes, Switch to, the saved search's name.
   EXPECT_EQ(typedInto, 7u);
   for (const char* warning : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
+}
+
+// Save Search's dialog leaves room for its whole title beside the frame's
+// icon and buttons: laid out to its one box, the window manager cut the
+// title's middle out ("Save ZIP File... arch Project").
+TEST(SearchZipsWindow, SaveSearchDialogShowsItsWholeTitle) {
+  ForgetProgramSettings();
+  TestWindowManager windowManager;
+  CMainFrame* frame = OpenFrame();
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  WaitFor([&] { return std::chrono::steady_clock::now() > settled; });
+  wxWindow* pane = frame->pane();
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue("");
+  std::string title;
+  int width = 0, needed = 0;
+  {
+    ModalDriver driver;
+    driver.When<CVornelSaveZipSearchPrj>([&](CVornelSaveZipSearchPrj* dialog) {
+      typing_hand::Settle(200);
+      title = dialog->GetTitle().utf8_string();
+      wxClientDC dc(dialog);
+      dc.SetFont(dialog->GetFont().Bold());
+      // The title in a bold title font, beside an icon and three buttons of 24 px.
+      needed = dc.GetTextExtent(dialog->GetTitle()).GetWidth() + dialog->FromDIP(4 * 24);
+      width = dialog->GetSize().GetWidth();
+      dialog->EndModal(wxID_CANCEL);
+    });
+    Click(pane, CBrontalSearchZipsPane::kSaveSearchId);
+    EXPECT_TRUE(driver.done());
+  }
+  // Saved on closing under a name of its own, without asking again.
+  Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue("Title check");
+  CloseFrame(frame);
+  ForgetProgramSettings();
+  EXPECT_EQ(title, "Save ZIP Files Search Project");
+  EXPECT_GE(width, needed);
 }
 
 // The status bar shows CAP, NUM and SCRL beside the texts while those keys are

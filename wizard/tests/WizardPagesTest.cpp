@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combo.h>
+#include <wx/datectrl.h>
 #include <wx/utils.h>
 #include <wx/filedlg.h>
 #include <wx/statbmp.h>
@@ -21,6 +23,7 @@
 #include "AboutBoxGenericModule.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
+#include "BrontalExplorerMorvikSchedulerPage.h"
 #include "FolderTrees.h"
 #include "HelpCoverage.h"
 #include "MessageBox.h"
@@ -362,6 +365,55 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFolderName"), target);
 }
 
+// Extract with no archive named leaves "cannot be empty" on the name page; going
+// back to create, the page shows the proposed name and speaks of that name.
+TEST_F(WizardPagesTest, TheProposedNamesStatusReplacesAnEarlierVisits) {
+  const std::string home = work_ + "home";
+  folder_tree::CreateFolderTree(home + "/Documents");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  record_.mode = WIZARD_MODE_EXTRACT;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  UserScript user;
+  user.Always<CWizardSheet>([](CWizardSheet&) {});
+  ChooseThreeItems(&user);
+  std::string emptyStatus, proposedText, proposedStatus, shownStatus;
+  bool nextOn = false;
+  PageWalker pages(sheet, [&](int id) {
+    if (id == PAGE_OPERATION) {
+      if (emptyStatus.empty()) {
+        user::Click(sheet, CWizardSheet::kNextId);
+      } else {
+        user::Choose(user::Find<wxRadioButton>(sheet->ActivePage(), COperationPage::kCreateId));
+        user::Click(sheet, CWizardSheet::kNextId);  // the file selection, then the name page again
+      }
+    } else if (id == PAGE_ARCHIVE_NAME) {
+      auto* page = Active<CPickZipFileName>(sheet);
+      if (emptyStatus.empty()) {
+        emptyStatus = page->status().text;
+        user::Click(sheet, CWizardSheet::kBackId);
+        return;
+      }
+      proposedText = user::Find<CMyHistoryComboBoxExtended>(page, CPickZipFileName::kNameId)->GetValue().utf8_string();
+      proposedStatus = page->status().text;
+      shownStatus = user::Find<wxStaticText>(page, CPickZipFileName::kStatusId)->GetLabel().utf8_string();
+      nextOn = sheet->NextButton()->IsEnabled();
+      sheet->CloseSheet(wxID_CANCEL);
+    }
+  });
+  sheet->DoModal();
+  pages.Stop();
+  setenv("HOME", oldHome.c_str(), 1);
+  EXPECT_TRUE(user.done()) << "the file selection never came";
+  EXPECT_EQ(emptyStatus, "ZIP File Name Cannot be Empty!");
+  EXPECT_EQ(proposedText, home + "/Documents/docs.ZIP");
+  EXPECT_EQ(proposedStatus, "ZIP File 'docs.ZIP' does not exist and it will be created.\nPress Browse or NewZIP to "
+                            "select or create another ZIP File...");
+  EXPECT_EQ(shownStatus.find("Empty"), std::string::npos) << shownStatus;
+  EXPECT_TRUE(nextOn);
+  delete sheet;
+}
+
 TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   std::ofstream(docs_ + "star*.txt") << "s";
   std::vector<std::string> messages;
@@ -401,6 +453,50 @@ TEST_F(WizardPagesTest, FileSelectionDialogAnswers) {
   dialog->Destroy();
 }
 
+// A name typed in "File name" and taken with OK is chosen as a click would
+// choose it: relative to the shown folder or absolute, a file or a folder;
+// a name that is not there is refused with the reason.
+TEST_F(WizardPagesTest, ANameTypedInTheFileNameBoxIsTakenByOk) {
+  std::vector<std::string> messages;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  const struct {
+    std::string typed;
+    std::string chosen;  // empty: refused
+  } cases[] = {
+      {"sub/c.txt", docs_ + "sub/c.txt"},
+      {docs_ + "b.txt", docs_ + "b.txt"},
+      {"sub", docs_ + "sub"},
+      {"missing.txt", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ChosenItem> chosen;
+    auto* dialog = new CAddFilesDlg(&chosen, nullptr);
+    dialog->browser()->SetCurrentFolder(docs_);
+    UserScript user;
+    user.Then<CAddFilesDlg>([&](CAddFilesDlg& shown) {
+      user::Type(shown.browser()->nameEntry(), c.typed);
+      user::Click(&shown, wxID_OK);
+      if (shown.IsModal()) shown.EndModal(wxID_CANCEL);  // refused: the dialog stayed
+    });
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    if (c.chosen.empty()) {
+      EXPECT_EQ(result, wxID_CANCEL) << c.typed;
+      EXPECT_TRUE(chosen.empty()) << c.typed;
+      ASSERT_FALSE(messages.empty()) << c.typed;
+      EXPECT_EQ(messages.back(), "'missing.txt' is neither a file nor a folder here.");
+    } else {
+      EXPECT_EQ(result, wxID_OK) << c.typed;
+      ASSERT_EQ(chosen.size(), 1u) << c.typed;
+      EXPECT_EQ(chosen[0].path, c.chosen) << c.typed;
+    }
+  }
+  EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(WizardPagesTest, AStoredChoiceThatNamesNoOperationSelectsCreate) {
   ProgramProfile().WriteInt("Settings", "WizardOperationRdButon", 7);
   ProgramProfile().WriteInt("Settings", "PickFolderChkBx", 0);
@@ -433,6 +529,59 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
     EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
   }
   EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
+  delete sheet;
+}
+
+// Shown without its modal run (as the tests show it), the sheet has no buttons
+// yet: typing into the name pages, which enable Next as they check, must not crash.
+TEST_F(WizardPagesTest, TypingIntoTheNamePagesOfASheetShownWithoutItsButtons) {
+  record_.mode = WIZARD_MODE_EXTRACT;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  ASSERT_EQ(sheet->NextButton(), nullptr);
+  for (const int page : {PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER}) {
+    sheet->ShowPage(page);
+    typing_hand::Settle(100);
+    EXPECT_GE(typing_hand::TypeIntoEveryTextBox(sheet), 1u) << page;
+  }
+  EXPECT_EQ(user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->GetValue().utf8_string(), "a1");
+  delete sheet;
+}
+
+// Letters typed over the starting date are refused, and cutting the year to
+// "20" does not make the task start in the year 20: the box keeps its date.
+TEST_F(WizardPagesTest, ADateBoxKeepsItsDateWhenWhatIsTypedIsNoDate) {
+  TestWindowManager windowManager;
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.monitoring = 1;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  sheet->Show();
+  sheet->ShowPage(PAGE_SCHEDULE);
+  typing_hand::Settle(200);
+  auto* page = Active<CBrontalExplorerMorvikSchedulerPage>(sheet);
+  ASSERT_NE(page, nullptr);
+  auto* date = user::Find<wxDatePickerCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kStartDateId);
+  date->SetValue(wxDateTime(5, wxDateTime::Mar, 2027));
+  wxTextCtrl* entry = nullptr;
+  for (wxWindow* child : date->GetChildren())
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(child)) entry = combo->GetTextCtrl();
+  ASSERT_NE(entry, nullptr);
+  const std::string shown = entry->GetValue().utf8_string();
+  entry->SetFocus();
+  typing_hand::Settle(100);
+  for (const guint key : {guint(GDK_KEY_End), guint(GDK_KEY_BackSpace), guint(GDK_KEY_BackSpace), guint(GDK_KEY_a),
+                          guint(GDK_KEY_b)}) {
+    typing_hand::PressKey(sheet->GetHandle(), key);
+    typing_hand::Settle(20);
+  }
+  EXPECT_EQ(entry->GetValue().utf8_string(), shown.substr(0, shown.size() - 2)) << "letters are refused";
+  EXPECT_EQ(page->Choice().start.date.year, 2027) << "read while the box holds no date";
+  user::Find<wxTextCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kNameId)->SetFocus();
+  typing_hand::Settle(200);
+  EXPECT_EQ(date->GetValue().Format("%Y-%m-%d").utf8_string(), "2027-03-05");
+  EXPECT_EQ(entry->GetValue().utf8_string(), shown);
+  const scheduler::TaskDate start = page->Choice().start.date;
+  EXPECT_EQ(std::vector<int>({start.year, start.month, start.day}), std::vector<int>({2027, 3, 5}));
   delete sheet;
 }
 
