@@ -68,8 +68,9 @@ load=${LOAD:-0}
 echo "# $(nproc) cores usable, $runs paired runs each, medians; big inputs about $mb MB; $load busy loops"
 
 # Inputs ---------------------------------------------------------------------
-python3 - "$mb" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$mb" <<'PY'
 import os, random, shutil, sys
+from system_files import copy_from
 random.seed(48)
 # 20,000 files of about 340 bytes in 100 folders.
 words = ["w%d" % i for i in range(3000)]
@@ -87,22 +88,6 @@ while made < budget // 3:
     text = " ".join(random.choice(words) for _ in range(n // 5))[:n]
     open("tree/text/t%05d.txt" % (made % 99991), "w").write(text)
     made += n
-def copy_from(top, dest, limit, keep):
-    got = 0
-    for dirpath, _, files in os.walk(top):
-        for name in sorted(files):
-            src = os.path.join(dirpath, name)
-            if not keep(name) or os.path.islink(src) or not os.path.isfile(src):
-                continue
-            size = os.path.getsize(src)
-            if got + size > limit:
-                continue
-            out = os.path.join(dest, os.path.relpath(src, top))
-            os.makedirs(os.path.dirname(out), exist_ok=True)
-            shutil.copyfile(src, out)
-            got += size
-            if got >= limit * 0.98:
-                return
 copy_from("/usr/share/locale", "tree/locale", budget // 3, lambda n: n.endswith(".mo"))
 copy_from("/usr/lib/x86_64-linux-gnu", "tree/lib", budget // 3, lambda n: ".so" in n)
 # The same number of smaller files, each entry in another folder than the one

@@ -21,27 +21,12 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/zip-level5.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-python3 - "$mb" "$systemMb" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$mb" "$systemMb" <<'PY'
 import os, random, shutil, sys
+from system_files import copy_from
 random.seed(48)
 budget = int(sys.argv[1]) * 1024 * 1024
 system = int(sys.argv[2]) * 1024 * 1024
-def copy_from(top, dest, limit, keep):
-    got = 0
-    for dirpath, _, files in os.walk(top):
-        for name in sorted(files):
-            src = os.path.join(dirpath, name)
-            if not keep(name) or os.path.islink(src) or not os.path.isfile(src):
-                continue
-            size = os.path.getsize(src)
-            if got + size > limit:
-                continue
-            out = os.path.join(dest, os.path.relpath(src, top))
-            os.makedirs(os.path.dirname(out), exist_ok=True)
-            shutil.copyfile(src, out)
-            got += size
-            if got >= limit * 0.98:
-                return
 # speed-table.sh's tree: text of words from a list of 3,000, 2 KB to 200 KB a file.
 words = ["w%d" % i for i in range(3000)]
 os.makedirs("generated/text")
