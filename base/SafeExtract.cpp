@@ -665,38 +665,22 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
 
   std::string placed = relative;
   if (!useFolderNames_) placed = SplitComponents(relative, backslashSeparates_).back();
-  std::shared_ptr<const SafeFolder> folder;
-  std::string leaf;
+  const size_t slash = placed.rfind('/');
+  const std::string folderPart = slash == std::string::npos ? "" : placed.substr(0, slash + 1);
   lastWalkMade_ = {};
-  int rc = OpenParent(placed, &folder, &leaf);
-  if (rc != AR_OK) return rc;
-  MadeChain made = std::move(lastWalkMade_);
-  const int parentFd = folder->fd;
-  lastTarget_ = destination_ + "/" + placed;
-  rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
-  if (rc == AR_OK) {
-    NoteMade(folder.get(), leaf);
-    const std::string temp = RandomTempName();
-    const std::string target(linkTarget);
-    const size_t slash = placed.rfind('/');
-    const std::string tempPath = (slash == std::string::npos ? "" : placed.substr(0, slash + 1)) + temp;
-    if (symlinkat(target.c_str(), parentFd, temp.c_str()) != 0) {
-      rc = WriteErrorCode(errno);
-    } else if (LeadsOutside(rootFd_, tempPath)) {
-      // Through a link that was there before (the user's own), read as text inside.
-      rc = AR_BUFFER_OVERRUN;
-      unlinkat(parentFd, temp.c_str(), 0);
-    } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
-      rc = WriteErrorCode(errno);  // a folder made there meanwhile: EISDIR
-      unlinkat(parentFd, temp.c_str(), 0);
-    } else if (mtime) {
-      const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
-                                        {mtime->seconds, mtime->nanoseconds}};
-      utimensat(parentFd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
-  }
-  if (rc != AR_OK) NoteFailedChain(std::move(made));
-  return rc;
+  return PlaceByRename(
+      entryName, placed,
+      [&](int parentFd, const std::string& temp) -> int {
+        if (symlinkat(std::string(linkTarget).c_str(), parentFd, temp.c_str()) != 0)
+          return WriteErrorCode(errno);
+        if (LeadsOutside(rootFd_, folderPart + temp)) {
+          // Through a link that was there before (the user's own), read as text inside.
+          unlinkat(parentFd, temp.c_str(), 0);
+          return AR_BUFFER_OVERRUN;
+        }
+        return AR_OK;
+      },
+      mtime);
 }
 
 int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
@@ -726,27 +710,16 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
     text.resize(static_cast<size_t>(n));
     return MakeSymlink(entryName, text);
   }
-  std::shared_ptr<const SafeFolder> folder;
-  std::string leaf;
-  rc = OpenParent(placed, &folder, &leaf);
-  if (rc != AR_OK) return rc;
   const int targetParent = targetFolder->fd;
-  const int parentFd = folder->fd;
-  lastTarget_ = destination_ + "/" + placed;
-  rc = AskAboutExisting(entryName, parentFd, &leaf, 0, 0);
-  if (rc == AR_OK) {
-    NoteMade(folder.get(), leaf);
-    const std::string temp = RandomTempName();
-    // flags 0: never follows a symlink that appeared there meanwhile.
-    if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) != 0) {
-      rc = AR_CANNOT_CREATE_OUTPUT;
-    } else if (renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
-      rc = WriteErrorCode(errno);  // a folder made there meanwhile: EISDIR
-      unlinkat(parentFd, temp.c_str(), 0);
-    }
-  }
-  if (rc != AR_OK) NoteFailedChain(std::move(lastWalkMade_));
-  return rc;
+  return PlaceByRename(
+      entryName, placed,
+      [&](int parentFd, const std::string& temp) -> int {
+        // flags 0: never follows a symlink that appeared there meanwhile.
+        return linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) == 0
+                   ? AR_OK
+                   : AR_CANNOT_CREATE_OUTPUT;
+      },
+      std::nullopt);
 }
 
 int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime,
@@ -755,9 +728,29 @@ int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime>
   const std::string placed = RelativeTarget(entryName);
   // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
   if (placed.empty()) return AR_BAD_STRUCTURE;
+  const mode_t bits = mode ? RestoredBits(*mode, modes_, false) : 0666 & ~ProcessUmask();
+  lastWalkMade_ = {};
+  const int rc = PlaceByRename(
+      entryName, placed,
+      [&](int parentFd, const std::string& temp) -> int {
+        if (mkfifoat(parentFd, temp.c_str(), 0600) != 0) return WriteErrorCode(errno);
+        if (fchmodat(parentFd, temp.c_str(), bits & 07777, 0) != 0) {
+          unlinkat(parentFd, temp.c_str(), 0);
+          return AR_CANNOT_CREATE_OUTPUT;
+        }
+        return AR_OK;
+      },
+      mtime);
+  // Told like a file's shortened name; without folder names there is nothing to tell.
+  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName)) ReportShortened(entryName, placed);
+  return rc;
+}
+
+int SafeExtractor::PlaceByRename(std::string_view entryName, const std::string& placed,
+                                 const std::function<int(int parentFd, const std::string& temp)>& make,
+                                 std::optional<EntryTime> mtime) {
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
-  lastWalkMade_ = {};
   int rc = OpenParent(placed, &folder, &leaf);
   if (rc != AR_OK) return rc;
   MadeChain made = std::move(lastWalkMade_);
@@ -767,22 +760,17 @@ int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime>
   if (rc == AR_OK) {
     NoteMade(folder.get(), leaf);
     const std::string temp = RandomTempName();
-    const mode_t bits = mode ? RestoredBits(*mode, modes_, false) : 0666 & ~ProcessUmask();
-    if (mkfifoat(parentFd, temp.c_str(), 0600) != 0) {
-      rc = WriteErrorCode(errno);
-    } else if (fchmodat(parentFd, temp.c_str(), bits & 07777, 0) != 0 ||
-               renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
-      rc = AR_CANNOT_CREATE_OUTPUT;
+    rc = make(parentFd, temp);
+    if (rc == AR_OK && renameat(parentFd, temp.c_str(), parentFd, leaf.c_str()) != 0) {
+      rc = WriteErrorCode(errno);  // a folder made there meanwhile: EISDIR
       unlinkat(parentFd, temp.c_str(), 0);
-    } else if (mtime) {
+    } else if (rc == AR_OK && mtime) {
       const struct timespec times[2] = {{mtime->seconds, mtime->nanoseconds},
                                         {mtime->seconds, mtime->nanoseconds}};
       utimensat(parentFd, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
   }
   if (rc != AR_OK) NoteFailedChain(std::move(made));
-  // Told like a file's shortened name; without folder names there is nothing to tell.
-  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName)) ReportShortened(entryName, placed);
   return rc;
 }
 

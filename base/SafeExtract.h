@@ -146,6 +146,13 @@ class SafeExtractor {
   void RemoveFailedChains();
   // A folder an entry names is the archive's own: never removed as made for nothing.
   void KeepNamedFolder(const std::string& relative);
+  // Places a link or special file at `placed`: opens its folder, asks about what
+  // is there, lets `make` make it under a temporary name and renames that into
+  // place, so nothing half made ever has the entry's name. The folders the
+  // walk made (from lastWalkMade_, which the caller clears) go again on failure.
+  int PlaceByRename(std::string_view entryName, const std::string& placed,
+                    const std::function<int(int parentFd, const std::string& temp)>& make,
+                    std::optional<EntryTime> mtime);
   // *existed (when given) tells whether a file was found, asked about or not.
   int AskAboutExisting(std::string_view entryName, int parentFd, std::string* leaf,
                        uint64_t entrySize, int64_t entryTime, bool* existed = nullptr);

@@ -15,7 +15,6 @@
 #include <zip.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -201,19 +200,6 @@ BRONTAL_FORWARD(Libzip, zip_int64_t, zip_source_seek_compute_offset,
 BRONTAL_FORWARD(Libzip, int, zip_stat_index, (zip_t* a, zip_uint64_t b, zip_flags_t c, zip_stat_t* d),
                 (a, b, c, d))
 BRONTAL_FORWARD(Libzip, void, zip_stat_init, (zip_stat_t* a), (a))
-
-// Takes the commands a source supports, ended by -1; a plain computation, made
-// here because a variable argument list cannot be handed on.
-extern "C" zip_int64_t zip_source_make_command_bitmap(
-    zip_source_cmd_t command, ...) {
-  va_list more;
-  va_start(more, command);
-  zip_int64_t bitmap = 0;
-  for (int next = command; next >= 0; next = va_arg(more, int))
-    bitmap |= ZIP_SOURCE_MAKE_COMMAND_BITMASK(next);
-  va_end(more);
-  return bitmap;
-}
 
 // libcrypto
 BRONTAL_FORWARD(Libcrypto, int, CRYPTO_memcmp, (const void* a, const void* b, size_t c), (a, b, c))

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ZipSourceCommands.h"
+
 ZipPackedSource::ZipPackedSource(const PackedEntry& entry, std::vector<Range> ranges)
     : entry_(entry), ranges_(std::move(ranges)) {
   zip_error_init(&error_);
@@ -60,9 +62,9 @@ zip_int64_t ZipPackedSource::Read(uint8_t* data, uint64_t length) {
 zip_int64_t ZipPackedSource::Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
   switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      return SourceCommands({ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
+                             ZIP_SOURCE_GET_FILE_ATTRIBUTES});
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
       if (st == nullptr) return -1;
