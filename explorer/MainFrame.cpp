@@ -729,7 +729,7 @@ void CMainFrame::SaveWindowState() {
   const auto bytes = WindowPlacementOf(this).Encode();
   profile.WriteBinary(kSettings, kPlacementValue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   // Places the list no longer fills are emptied, so no entry that left it comes back.
-  for (size_t i = 0; i < recentFiles_.GetMaxFiles(); ++i)
+  for (size_t i = 0; i < static_cast<size_t>(recentFiles_.GetMaxFiles()); ++i)
     profile.WriteString(kRecentFiles, "File" + std::to_string(i + 1),
                         i < recentFiles_.GetCount() ? FromWx(recentFiles_.GetHistoryFile(i)) : std::string());
 }

@@ -375,7 +375,9 @@ TEST(ArchiveBenchFixtures, EveryFormatExtractsPastABadEntryAndNamesEachOne) {
     for (const std::string& name : c.failed)
       EXPECT_NE(run.err.find("'" + name + "': "), std::string::npos) << run.err;
     EXPECT_EQ(FilesBelow(out), c.files);
-    if (c.files.size() == 1) EXPECT_FALSE(fs::exists(out / "docs"));
+    if (c.files.size() == 1) {
+      EXPECT_FALSE(fs::exists(out / "docs"));
+    }
   }
 }
 

@@ -96,7 +96,9 @@ TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
         EXPECT_EQ(outcome.exitCode(), 1);
         EXPECT_NE(outcome.err.find(kind.reason), std::string::npos) << outcome.err;
         char event[sizeof(inotify_event) + 256];
-        if (std::string(kind.kind) == "pipe") EXPECT_LT(read(watch, event, sizeof event), 0) << "opened";
+        if (std::string(kind.kind) == "pipe") {
+          EXPECT_LT(read(watch, event, sizeof event), 0) << "opened";
+        }
         close(watch);
       }
     }
@@ -307,7 +309,9 @@ TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
     for (const std::string& name : c.leftOut)
       EXPECT_NE(add.err.find("'" + (tree / name).string() + ": "), std::string::npos) << add.err;
     EXPECT_NE(add.err.find("Left out: the archive cannot hold"), std::string::npos) << add.err;
-    if (!c.listed.empty()) EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")), c.listed);
+    if (!c.listed.empty()) {
+      EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")), c.listed);
+    }
   }
   // lhasa lists what the LHA archive kept: the file alone.
   const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
@@ -366,9 +370,10 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
     EXPECT_NE(add.err.find("File changed while it was read"), std::string::npos) << add.err;
     const int tested = std::system((c.tester + " '" + archive + "' >/dev/null 2>&1").c_str());
     EXPECT_TRUE(WIFEXITED(tested) && WEXITSTATUS(tested) == 0) << c.tester;
-    if (!c.lister.empty())
+    if (!c.lister.empty()) {
       EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")),
                 (std::vector<std::string>{"a.txt", "online", "version"}));
+    }
   }
   // The entries hold what was read: the zip's the few bytes there were, the
   // tar's those padded to the size listed, as GNU tar pads them.

@@ -141,8 +141,9 @@ class HostileNames : public ::testing::Test {
     run.err = bench.Errors();
     if (status && WIFEXITED(*status)) run.exitCode = WEXITSTATUS(*status);
     for (const std::string& path : Tree(root_))
-      if (before.count(path) == 0)
+      if (before.count(path) == 0) {
         EXPECT_EQ(path.rfind(dest_.string() + "/", 0), 0u) << "made outside the folder: " << path;
+      }
     fs::remove(archive);
     return run;
   }

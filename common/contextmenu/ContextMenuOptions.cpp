@@ -1,5 +1,6 @@
 #include "ContextMenuOptions.h"
 
+#include <cstdint>
 #include <string>
 
 #include "ProgramProfile.h"
@@ -38,7 +39,7 @@ const std::vector<ContextMenuValue>& DefaultContextMenuValues() {
 }
 
 bool ContextMenuOptionsStored() {
-  return CProgramProfile(kExplorerProfileTitle).GetInt(kSection, "ShellCntxMenusUsage", -1) != -1;
+  return CProgramProfile(kExplorerProfileTitle).GetInt(kSection, "ShellCntxMenusUsage", UINT32_MAX) != UINT32_MAX;
 }
 
 bool WriteDefaultContextMenuOptions() {

@@ -85,7 +85,9 @@ TEST(BalloonLayout, BodyWholeOnTheWorkAreaAndTailWholeInTheWindow) {
         EXPECT_GE(point.x, 0);
         EXPECT_LT(point.x, size.width);
       }
-      if (area.Contains(anchor)) EXPECT_EQ(p.origin.x + p.tail[1].x, anchor.x) << "the tip on the anchor";
+      if (area.Contains(anchor)) {
+        EXPECT_EQ(p.origin.x + p.tail[1].x, anchor.x) << "the tip on the anchor";
+      }
       const int baseLeft = std::min(p.tail[0].x, p.tail[2].x);
       EXPECT_EQ(std::max(p.tail[0].x, p.tail[2].x) - baseLeft, 20) << "the base keeps its width";
       EXPECT_GE(baseLeft, 8) << "the base on the body's straight edge";

@@ -296,9 +296,13 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
     const auto rows = Listing(eight);
     EXPECT_EQ(rows.size(), 604u + 31u);  // the files and their folders, the tree's own included
     for (const auto& row : rows) {
-      if (row.find("/noise-big.bin ") != std::string::npos) EXPECT_NE(row.find(" Store "), std::string::npos) << row;
+      if (row.find("/noise-big.bin ") != std::string::npos) {
+        EXPECT_NE(row.find(" Store "), std::string::npos) << row;
+      }
       for (const char* packed : {"/d6/f36.txt ", "/table.bin ", "/big.txt "})
-        if (row.find(packed) != std::string::npos) EXPECT_EQ(row.find(" Store "), std::string::npos) << row;
+        if (row.find(packed) != std::string::npos) {
+          EXPECT_EQ(row.find(" Store "), std::string::npos) << row;
+        }
     }
     EXPECT_EQ(rows, Listing(one));
     if (encryption == 0) {

@@ -160,7 +160,9 @@ TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2), 0);
   const bool zip = HasTool("zip") && HasTool("unzip");
   const std::string reference = box / "ref.zip";
-  if (zip) ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -q '" + reference + "' *.txt").c_str()), 0);
+  if (zip) {
+    ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -q '" + reference + "' *.txt").c_str()), 0);
+  }
 
   WriteFile(tree / "old.txt", "newer", 1700000000);
   WriteFile(tree / "same.txt", "changed, not newer", 1600000000);

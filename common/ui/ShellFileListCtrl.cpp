@@ -31,7 +31,7 @@ enum Icon { kFolderIcon = 0, kFileIcon = 1, kProgramIcon = 2 };
 
 wxImageList* MakeIcons(int size) {
   auto* list = new wxImageList(size, size, true);
-  for (const wxArtID& art : {wxART_FOLDER, wxART_NORMAL_FILE, wxART_EXECUTABLE_FILE})
+  for (const char* art : {wxART_FOLDER, wxART_NORMAL_FILE, wxART_EXECUTABLE_FILE})
     list->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(size, size)));
   return list;
 }

@@ -53,7 +53,7 @@ CShellFolderTreeCtrl::CShellFolderTreeCtrl(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE) {
   auto* icons = new wxImageList(16, 16, true);
-  for (const wxArtID& art : {wxART_FOLDER, wxART_FOLDER_OPEN, wxART_GO_HOME, wxART_HARDDISK})
+  for (const char* art : {wxART_FOLDER, wxART_FOLDER_OPEN, wxART_GO_HOME, wxART_HARDDISK})
     icons->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(16, 16)));
   AssignImageList(icons);
   Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) { FillChildFolders(event.GetItem()); });

@@ -184,7 +184,9 @@ TEST_F(EncryptedAdd, EveryRoadAsksForThePasswordAndEncryptsWithTheChosenKind) {
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
     EXPECT_EQ(asked, 1) << "asked once for the missing password";
     // Kept for the session (a newly made archive shown afterwards starts one of its own).
-    if (road != Road::kCommandLine) EXPECT_EQ(settings_.GetSessionPassword(), "road pass");
+    if (road != Road::kCommandLine) {
+      EXPECT_EQ(settings_.GetSessionPassword(), "road pass");
+    }
     if (tool.empty()) continue;
     const auto entry = OutsideEntry(tool, archive, "secret.txt");
     EXPECT_EQ(entry.count("Encrypted") ? entry.at("Encrypted") : "(no entry)", "+");
@@ -249,6 +251,8 @@ TEST_F(EncryptedAdd, AnEmptyPasswordAddsInTheClearAndTheStatusSaysSo) {
     EXPECT_NE(Status().find("WITHOUT encryption"), std::string::npos) << Status();
     EXPECT_EQ(settings_.GetEncryptionUsed(), 0);
     const std::string tool = SevenZip();
-    if (!tool.empty()) EXPECT_EQ(OutsideEntry(tool, archive, "secret.txt")["Encrypted"], "-");
+    if (!tool.empty()) {
+      EXPECT_EQ(OutsideEntry(tool, archive, "secret.txt")["Encrypted"], "-");
+    }
   }
 }

@@ -37,9 +37,10 @@ class CapabilityChoices : public ExplorerFrameTest {
     CreateFrame();
     // The real back ends, as the program has them.
     static EngineLoader engine;
-    if (engine.engine() == nullptr)
+    if (engine.engine() == nullptr) {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
           << engine.error();
+    }
     frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
     ShowFrame();

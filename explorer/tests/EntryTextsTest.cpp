@@ -22,8 +22,9 @@ class EntryTexts : public ExplorerFrameTest {
   void SetUp() override {
     CreateFrame();
     static EngineLoader engine;
-    if (engine.engine() == nullptr)
+    if (engine.engine() == nullptr) {
       ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+    }
     list_ = frame_->GetListView();
     list_->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
         MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
@@ -69,7 +70,9 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_MODIFIED), date)) << listing.ColumnTextOf(row, COL_MODIFIED);
       compressed = compressed || item.packedSize < item.originalSize;
     }
-    if (std::string(archive).find(".tar") == std::string::npos) EXPECT_TRUE(compressed) << "a ratio below 100%";
+    if (std::string(archive).find(".tar") == std::string::npos) {
+      EXPECT_TRUE(compressed) << "a ratio below 100%";
+    }
 
     // Each column, as wide as it first shows, holds its title and its texts.
     for (unsigned i = 0; i < list_->GetColumnCount(); ++i) {

@@ -266,9 +266,10 @@ TEST_F(ExplorerWindow, OneOperationAtATime) {
 // The real engine on archives made with tar (tests/fixtures/make-fixtures.sh).
 TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   static EngineLoader engine;
-  if (engine.engine() == nullptr)
+  if (engine.engine() == nullptr) {
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so"))
         << engine.error();
+  }
   frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
       FakeZipHandler{}, &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/";

@@ -350,9 +350,10 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
       const int id = item->GetId();
       const bool column = id >= 396 && id <= 632;
       const bool recent = id >= wxID_FILE1 && id <= wxID_FILE9;
-      if (!column && !recent)
+      if (!column && !recent) {
         EXPECT_TRUE(tried.count(id)) << "menu item " << item->GetItemLabelText().utf8_string() << " (" << id
                                      << ") is not in the table";
+      }
     }
   // Every button of both toolbars is a command of the menus or of this table.
   int toolbars = 0;

@@ -46,7 +46,9 @@ TEST(HelpViewerBesideDialog, PlacedOnTheDisplayBesideTheDialog) {
     EXPECT_TRUE(area.Contains(place)) << dialog.x << "," << dialog.y;
     EXPECT_GE(place.width, 400);
     const bool room = std::max(dialog.x - area.x, area.GetRight() - dialog.GetRight()) >= 400;
-    if (room) EXPECT_FALSE(place.Intersects(dialog)) << dialog.x << "," << dialog.y;
+    if (room) {
+      EXPECT_FALSE(place.Intersects(dialog)) << dialog.x << "," << dialog.y;
+    }
   }
   // Room on the right: there, at full size.
   EXPECT_EQ(CHelpViewerFrame::PlaceBeside({100, 300, 500, 500}, wanted, area), wxRect(600, 300, 898, 615));

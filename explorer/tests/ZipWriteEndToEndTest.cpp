@@ -222,8 +222,9 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
 
   // A kind the engine writes is made beside the file and put in its place.
   static EngineLoader engine;
-  if (engine.engine() == nullptr)
+  if (engine.engine() == nullptr) {
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  }
   ArchiveOperationDispatcher withEngine(MakeZipFormatHandler(), nullptr, engine.engine());
   context.dispatcher = &withEngine;
   context.reopen = nullptr;  // the window's own back end here is the zip kit alone
@@ -256,8 +257,9 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
 // while it is read, is named; the rest still replaces the old archive.
 TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
   static EngineLoader engine;
-  if (engine.engine() == nullptr)
+  if (engine.engine() == nullptr) {
     ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  }
   folder_tree::CreateFolderTree(work_ + "new");
   std::ofstream(work_ + "new/fresh.txt") << "fresh";
   const struct {

@@ -28,7 +28,7 @@ struct PlannedMember {
   int64_t modified = 0;
   uint32_t mode = 0;
   bool symlink = false;
-  std::string linkTarget;
+  std::string linkTarget = {};
 };
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

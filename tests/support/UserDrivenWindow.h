@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -40,15 +41,15 @@ class UserScript : public wxTimer, public wxModalDialogHook {
   template <class Dialog>
   void Then(std::function<void(Dialog&)> act) {
     steps_.push_back({typeid(Dialog).name(), [act](wxDialog& d) {
-                        if (auto* dialog = dynamic_cast<Dialog*>(&d)) act(*dialog);
-                      }, [](wxDialog& d) { return dynamic_cast<Dialog*>(&d) != nullptr; }});
+                        if (auto* dialog = As<Dialog>(d)) act(*dialog);
+                      }, [](wxDialog& d) { return As<Dialog>(d) != nullptr; }});
   }
   // Every modal window of type Dialog, whenever it comes.
   template <class Dialog>
   void Always(std::function<void(Dialog&)> act) {
     standing_.push_back({typeid(Dialog).name(), [act](wxDialog& d) {
-                           if (auto* dialog = dynamic_cast<Dialog*>(&d)) act(*dialog);
-                         }, [](wxDialog& d) { return dynamic_cast<Dialog*>(&d) != nullptr; }});
+                           if (auto* dialog = As<Dialog>(d)) act(*dialog);
+                         }, [](wxDialog& d) { return As<Dialog>(d) != nullptr; }});
   }
   bool done() const { return steps_.empty(); }
   // Windows that came without a step, by class name.
@@ -91,6 +92,15 @@ class UserScript : public wxTimer, public wxModalDialogHook {
   }
 
  private:
+  // A step for any dialog matches without a cast (which the compiler then
+  // takes for a null check of a reference).
+  template <class Dialog>
+  static Dialog* As(wxDialog& d) {
+    if constexpr (std::is_same_v<Dialog, wxDialog>)
+      return &d;
+    else
+      return dynamic_cast<Dialog*>(&d);
+  }
   struct Step {
     std::string name;
     std::function<void(wxDialog&)> act;

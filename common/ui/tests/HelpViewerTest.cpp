@@ -84,7 +84,9 @@ TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
     const size_t hash = topic.find('#');
     const std::string page = Page(archive, topic.substr(0, hash));
     ASSERT_NE(page.find("<title>"), std::string::npos) << topic;
-    if (hash != std::string::npos) EXPECT_TRUE(HasAnchor(page, topic.substr(hash + 1))) << topic;
+    if (hash != std::string::npos) {
+      EXPECT_TRUE(HasAnchor(page, topic.substr(hash + 1))) << topic;
+    }
   }
   // Each link and picture inside the help names a page (and anchor) it holds;
   // nothing points at the web, since the product has no site.
@@ -103,8 +105,9 @@ TEST_F(HelpViewer, EveryTopicAndEveryLinkOfTheHelpResolves) {
       const std::string file = hash == 0 ? entry.name.substr(1) : target.substr(0, hash);
       const std::string page = Page(archive, file);
       EXPECT_FALSE(page.empty() && archive.Find("/" + file) == nullptr) << entry.name << " links to " << target;
-      if (hash != std::string::npos)
+      if (hash != std::string::npos) {
         EXPECT_TRUE(HasAnchor(page, target.substr(hash + 1))) << entry.name << " links to " << target;
+      }
     }
   }
   EXPECT_GE(pages, 25);
@@ -241,7 +244,9 @@ TEST_F(HelpViewer, StaysUsableBesideTheModalDialogThatAskedForHelp) {
   main->Show();
   wxTheApp->SetTopWindow(main);
   for (const bool openBefore : {false, true}) {
-    if (openBefore) ASSERT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "index.html", true));
+    if (openBefore) {
+      ASSERT_TRUE(desktop_actions::ShowHelpTopic(kHelpFile, "index.html", true));
+    }
     ModalDriver driver;
     bool usable = false, ownGroup = false;
     driver.When<wxDialog>([&](wxDialog* dialog) {

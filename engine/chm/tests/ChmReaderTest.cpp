@@ -366,7 +366,7 @@ TEST(ChmArchive, EncodedIntegersKeepTheirFullWidth) {
     const bool offsets = std::strstr(name, "lengths") == nullptr;
     const bool lengths = std::strstr(name, "offsets") == nullptr;
     for (size_t i = 0; i < values.size(); ++i) {
-      char entryName[16];
+      char entryName[32];
       std::snprintf(entryName, sizeof entryName, "good%02zu", i);
       const ChmEntry* entry = archive.Find(entryName);
       ASSERT_NE(entry, nullptr) << name << " " << entryName;

@@ -103,7 +103,9 @@ TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {
 
     ArchiveTotals totals;
     EXPECT_EQ(engine_->GetArchiveInfo(format.type, archive.c_str(), &totals), AR_OK);
-    if (!caps.canReadComment) EXPECT_EQ(totals.comment, "");
+    if (!caps.canReadComment) {
+      EXPECT_EQ(totals.comment, "");
+    }
 
     const fs::path added = scratch.path() / "added.txt";
     std::ofstream(added) << "added by the row test\n";

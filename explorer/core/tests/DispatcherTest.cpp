@@ -120,7 +120,9 @@ TEST(Dispatcher, IdentifyTriesZipByNameThenFallsBackToTheEngine) {
     EXPECT_EQ(type, c.expectedType) << c.path;
     EXPECT_EQ(count, c.engineAsked ? 4u : 9u) << c.path;
     EXPECT_EQ(!engine.calls.empty(), c.engineAsked) << c.path;
-    if (c.engineAsked) EXPECT_EQ(engine.calls, (std::vector<std::string>{"callback", "identify"}));
+    if (c.engineAsked) {
+      EXPECT_EQ(engine.calls, (std::vector<std::string>{"callback", "identify"}));
+    }
   }
 }
 

@@ -78,7 +78,9 @@ TEST(RealBackEnds, TarListsInOneReadingAsIdentifyThenListWould) {
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(restarts, c.restarts);
     EXPECT_EQ(count, names.size());
-    if (c.entries != 0) EXPECT_EQ(names.size(), c.entries);
+    if (c.entries != 0) {
+      EXPECT_EQ(names.size(), c.entries);
+    }
 
     // The same entries, in the same order, as identifying and then listing gives.
     unsigned identified = 0;

@@ -197,7 +197,9 @@ TEST(ListAppearance, FlagsDecodeAndEncode) {
     appearance.singleClick = c.singleClick;
     appearance.underline = c.underline;
     EXPECT_EQ(appearance.Encode(c.flags), c.encoded) << std::hex << c.flags;
-    if (c.singleClick) EXPECT_EQ(ListAppearance::Decode(c.encoded).underline, c.underline);
+    if (c.singleClick) {
+      EXPECT_EQ(ListAppearance::Decode(c.encoded).underline, c.underline);
+    }
   }
 }
 
@@ -282,7 +284,9 @@ TEST(GeneralSettingsModel, LaunchersFollowTheBoxes) {
     EXPECT_TRUE(model.ApplyShortcuts(program).empty());
     for (const std::string& file : model.shortcut) {
       EXPECT_EQ(std::filesystem::exists(file), c.present) << file;
-      if (c.present && !c.existed) EXPECT_TRUE(Validates(file)) << file;
+      if (c.present && !c.existed) {
+        EXPECT_TRUE(Validates(file)) << file;
+      }
     }
   }
   EXPECT_EQ(GeneralSettingsModel::Read(settings).shortcut[GeneralSettingsModel::kDesktop],

@@ -183,7 +183,9 @@ TEST_F(ShellSandbox, FileTypesClaimedForTheProgramKeepOtherDefaults) {
   EXPECT_FALSE(shell::FileTypesClaimedByOthers(claim));
   // An unwritable configuration folder is reported.
   chmod((root_ + "/config").c_str(), 0500);
-  if (::access((root_ + "/config").c_str(), W_OK) != 0) EXPECT_NE(shell::RegisterFileTypes(claim), 0);
+  if (::access((root_ + "/config").c_str(), W_OK) != 0) {
+    EXPECT_NE(shell::RegisterFileTypes(claim), 0);
+  }
   chmod((root_ + "/config").c_str(), 0700);
 }
 

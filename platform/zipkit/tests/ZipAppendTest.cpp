@@ -129,8 +129,9 @@ TEST_F(ZipAppendTest, NewNamesAreAppendedInPlaceAndReplacedOnesCopied) {
   EXPECT_EQ(PythonListing(archive_), before + "new.txt " + std::to_string(crc) + "\n");
   EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
   for (const char* sevenZip : {"7z", "7zz"})
-    if (std::system((std::string("command -v ") + sevenZip + " >/dev/null").c_str()) == 0)
+    if (std::system((std::string("command -v ") + sevenZip + " >/dev/null").c_str()) == 0) {
       EXPECT_EQ(std::system((sevenZip + std::string(" t '") + archive_ + "' >/dev/null").c_str()), 0);
+    }
 
   // Update with a name the archive lacks appends too, here with a new comment.
   ZipRequest update = Add("noise.bin", ZIP_UPDATE);

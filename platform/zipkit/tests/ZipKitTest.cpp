@@ -42,7 +42,9 @@ TEST(ZipFileSpec, MatchesLikeDos) {
     const ZipFileSpec spec(c.spec, c.recurse);
     EXPECT_EQ(spec.Matches(c.name), c.matches) << c.spec << " recurse " << c.recurse << " vs " << c.name;
     // Taking every name unread is only for a specification that leaves none out.
-    if (spec.MatchesAll()) EXPECT_TRUE(c.matches) << c.spec << " recurse " << c.recurse;
+    if (spec.MatchesAll()) {
+      EXPECT_TRUE(c.matches) << c.spec << " recurse " << c.recurse;
+    }
   }
   EXPECT_TRUE(ZipFileSpec("", false).MatchesAll());
   EXPECT_TRUE(ZipFileSpec("*.*", true).MatchesAll());

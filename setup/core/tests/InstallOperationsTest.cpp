@@ -133,10 +133,15 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   // The types of names the suite cannot read, as the system's MIME database names them, are not claimed.
   for (const char* name : {"a.Z", "a.tar.Z", "a.taz", "a.arc"}) {
     const std::string type = shell::MimeTypeForFileName(name);
-    if (!type.empty()) EXPECT_EQ(entry.find("=" + type + ";"), std::string::npos) << name << " " << type;
-    if (!type.empty()) EXPECT_EQ(entry.find(";" + type + ";"), std::string::npos) << name << " " << type;
-    if (!type.empty())
+    if (!type.empty()) {
+      EXPECT_EQ(entry.find("=" + type + ";"), std::string::npos) << name << " " << type;
+    }
+    if (!type.empty()) {
+      EXPECT_EQ(entry.find(";" + type + ";"), std::string::npos) << name << " " << type;
+    }
+    if (!type.empty()) {
       EXPECT_EQ(ReadText(Home() / "config/mimeapps.list").find(type + "="), std::string::npos) << name;
+    }
   }
   {
     // Every type claimed is one the suite opens: the desktop hands such files to the explorer.

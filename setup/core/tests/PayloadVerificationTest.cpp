@@ -40,8 +40,10 @@ TEST(PayloadVerification, NamesTheDamagedOrMissingPart) {
     const PayloadDamage damage = VerifyPayload(file.string(), "/home/u/BrontalInstaller", c.required);
     EXPECT_EQ(damage.damaged, c.damaged) << damage.text;
     EXPECT_EQ(damage.entry, c.entry);
-    if (c.damaged) EXPECT_NE(damage.text.find(c.entry.empty() ? "/home/u/BrontalInstaller" : c.entry), std::string::npos)
+    if (c.damaged) {
+      EXPECT_NE(damage.text.find(c.entry.empty() ? "/home/u/BrontalInstaller" : c.entry), std::string::npos)
         << damage.text;
+    }
   }
   fs::remove(file);
 }

@@ -177,7 +177,9 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
     EXPECT_TRUE(before.count(path)) << "left behind: " << path;
   const std::string uca = (Home() / ".config/Thunar/uca.xml").string();
   for (const auto& [path, what] : before)
-    if (path != uca) EXPECT_EQ(after.count(path) ? after.at(path) : "gone", what) << path;
+    if (path != uca) {
+      EXPECT_EQ(after.count(path) ? after.at(path) : "gone", what) << path;
+    }
   EXPECT_EQ(ReadText(Home() / ".config/mimeapps.list"), kUserMimeApps);
   // Thunar's list is merged through an XML parser, so only its layout may change.
   const std::string actions = ReadText(uca);

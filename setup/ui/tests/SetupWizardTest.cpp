@@ -155,7 +155,7 @@ class SetupWizardTest : public ::testing::Test {
            Click(sheet->NextButton());
          }},
         {"detection moves on", [=] { return ActiveId(sheet) == 129; },
-         [=] {
+         [=, this] {
            auto* folder = dynamic_cast<wxTextCtrl*>(
                sheet->ActivePage()->FindWindow(CVornelInstallerSubStepDlg4::kFolderId));
            EXPECT_EQ(FromWx(folder->GetValue()), (Home() / ".local/lib/brontal").string() + "/");
@@ -164,13 +164,13 @@ class SetupWizardTest : public ::testing::Test {
            EXPECT_EQ(ActiveId(sheet), 125) << "Back leads to the detection page";
            stayUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
          }},
-        {"detection stays after Back", [=] { return std::chrono::steady_clock::now() > stayUntil_; },
+        {"detection stays after Back", [=, this] { return std::chrono::steady_clock::now() > stayUntil_; },
          [=] {
            EXPECT_EQ(ActiveId(sheet), 125);
            Click(sheet->NextButton());
          }},
         {"options", [=] { return ActiveId(sheet) == 129; },
-         [=] {
+         [=, this] {
            wxWindow* page = sheet->ActivePage();
            auto* folder = dynamic_cast<wxTextCtrl*>(page->FindWindow(CVornelInstallerSubStepDlg4::kFolderId));
            EXPECT_FALSE(page->FindWindow(CVornelInstallerSubStepDlg4::kQuickLaunchId)->IsShown());
@@ -448,7 +448,7 @@ TEST_F(SetupWizardTest, AnEarlierVersionLeadsToTheRemovalPage) {
           linkShown = sheet->FindWindow(CVornelInstallerSubStepDlg2::kFolderLinkId)->IsShown();
           stayUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
         }},
-       {"stays on detection", [=] { return std::chrono::steady_clock::now() > stayUntil_; },
+       {"stays on detection", [=, this] { return std::chrono::steady_clock::now() > stayUntil_; },
         [=] {
           EXPECT_EQ(ActiveId(sheet), 125) << "no moving on by itself";
           Click(sheet->NextButton());

@@ -400,8 +400,12 @@ TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZip
   const std::string missing = docs_ + "missing.txt: No such file or directory)";
   const std::string denied = docs_ + "secret.txt: Permission denied)";
   EXPECT_NE(run.stderrText.find(missing), std::string::npos) << run.stderrText;
-  if (unreadable) EXPECT_NE(run.stderrText.find(denied), std::string::npos) << run.stderrText;
-  if (unreadable) EXPECT_EQ(run.stderrText.find("administratorial"), std::string::npos) << run.stderrText;
+  if (unreadable) {
+    EXPECT_NE(run.stderrText.find(denied), std::string::npos) << run.stderrText;
+  }
+  if (unreadable) {
+    EXPECT_EQ(run.stderrText.find("administratorial"), std::string::npos) << run.stderrText;
+  }
   std::vector<std::string> expected = {"docs/a.txt", "docs/sub/b.txt"};
   if (!unreadable) expected.insert(expected.begin() + 1, "docs/secret.txt");
   EXPECT_EQ(EntryNames(task.archivePath), expected);

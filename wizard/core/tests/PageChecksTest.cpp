@@ -151,7 +151,9 @@ TEST_F(PageChecks, UnzipFolderByKind) {
     EXPECT_EQ(status.textId, c.textId);
     EXPECT_EQ(status.picture, c.picture);
     EXPECT_EQ(status.accepted, c.accepted);
-    if (!c.shown.empty()) EXPECT_NE(status.text.find("'" + c.shown + "'"), std::string::npos) << status.text;
+    if (!c.shown.empty()) {
+      EXPECT_NE(status.text.find("'" + c.shown + "'"), std::string::npos) << status.text;
+    }
   }
 }
 
@@ -177,7 +179,9 @@ TEST_F(PageChecks, ANewArchivesFolderIsMadeWhenTheJobStartsOrTheNameIsRefusedWit
     const PageStatus status = checker.Check(c.name, ArchiveNameMode::kCreate);
     EXPECT_EQ(status.textId, c.textId) << status.text;
     EXPECT_EQ(status.accepted, c.accepted);
-    if (!c.said.empty()) EXPECT_NE(status.text.find("'" + c.said + "'"), std::string::npos) << status.text;
+    if (!c.said.empty()) {
+      EXPECT_NE(status.text.find("'" + c.said + "'"), std::string::npos) << status.text;
+    }
   }
 
   std::string why;
