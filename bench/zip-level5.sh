@@ -10,7 +10,8 @@
 # alike to compare: `taskset -c 2,3 bench/zip-level5.sh`.
 #   bench/zip-level5.sh [BUILD-FOLDER]          (or BRONTAL_BIN=<bin folder>)
 # MB (default 200, as speed-table.sh) sets the generated tree's size, SYSTEM_MB
-# (default 210) the other's. Inputs live in ${TMPDIR:-/tmp}.
+# (default 210) the other's. KINDS=1 adds a row for each kind of file in them
+# (text, translations, libraries, documentation). Inputs live in ${TMPDIR:-/tmp}.
 set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 runs=${RUNS:-5}
@@ -52,20 +53,32 @@ timed() {
   echo "$t" | awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
 }
 
-echo "# level 5 beside $sz a -tzip -mx5: $runs paired runs, medians; load $(cut -d' ' -f1-3 /proc/loadavg)"
-for tree in generated system; do
-  ow=() oc=() tw=() tc=()
+# row NAME FOLDER: RUNS paired runs of ours and 7-Zip on FOLDER, one line of medians
+row() {
+  local ow=() oc=() tw=() tc=() w c
   for _ in $(seq "$runs"); do
     rm -f ours.zip theirs.zip
-    read -r w c < <(timed "$bin/archive-bench" add ours.zip --level 5 "$tree")
+    read -r w c < <(timed "$bin/archive-bench" add ours.zip --level 5 "$2")
     ow+=("$w") oc+=("$c")
-    read -r w c < <(timed "$sz" a -tzip -mx5 theirs.zip "$tree")
+    read -r w c < <(timed "$sz" a -tzip -mx5 theirs.zip "$2")
     tw+=("$w") tc+=("$c")
   done
+  local mow mtw moc mtc
   mow=$(printf '%s\n' "${ow[@]}" | median) moc=$(printf '%s\n' "${oc[@]}" | median)
   mtw=$(printf '%s\n' "${tw[@]}" | median) mtc=$(printf '%s\n' "${tc[@]}" | median)
-  printf '%-10s %4d MB  cpu ours %6.2fs 7z %6.2fs ratio %.2f  wall ours %6.2fs 7z %6.2fs ratio %.2f  size ratio %.4f\n' \
-    "$tree" "$(du -sm "$tree" | cut -f1)" "$moc" "$mtc" "$(echo "$moc / $mtc" | bc -l)" \
+  printf '%-16s %4d MB  cpu ours %6.2fs 7z %6.2fs ratio %.2f  wall ours %6.2fs 7z %6.2fs ratio %.2f  size ratio %.4f\n' \
+    "$1" "$(du -sm "$2" | cut -f1)" "$moc" "$mtc" "$(echo "$moc / $mtc" | bc -l)" \
     "$mow" "$mtw" "$(echo "$mow / $mtw" | bc -l)" \
     "$(echo "$(stat -c %s ours.zip) / $(stat -c %s theirs.zip)" | bc -l)"
+}
+
+echo "# level 5 beside $sz a -tzip -mx5: $runs paired runs, medians; load $(cut -d' ' -f1-3 /proc/loadavg)"
+for tree in generated system; do
+  row "$tree" "$tree"
 done
+# KINDS=1: the same for each kind of file in the trees, to see where the time goes
+if [ "${KINDS:-0}" = 1 ]; then
+  for folder in generated/* system/*; do
+    row "  $folder" "$folder"
+  done
+fi
