@@ -79,7 +79,7 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 // other work keeps busy when asked.
 uint64_t ParallelInflateMinimum();
 
-// Idle cores from which data that grows more than eight times (decoded in
+// Idle cores from which data that grows more than five times (decoded in
 // smaller pieces) is taken unasked: its pieces cost about three and a half
 // times the serial decoder's time, which runs fastest on such data.
 constexpr unsigned kParallelCoresShrinkingMuch = 6;
