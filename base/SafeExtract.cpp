@@ -826,9 +826,12 @@ int ExtractedFile::Create(std::optional<mode_t> mode) {
 
 int ExtractedFile::Write(const void* data, size_t size) {
   if (const int rc = Create(); rc != AR_OK) return rc;
+  // At most 1 MiB a call: the kernel copied writes of several MiB (a piece
+  // decoded on every core, handed on whole) three to seven times slower.
+  constexpr size_t kMostPerCall = 1 << 20;
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
+    const ssize_t n = ::write(fd_, p, std::min(size, kMostPerCall));
     if (n < 0) {
       if (errno == EINTR) continue;
       return WriteErrorCode(errno);

@@ -23,8 +23,12 @@ table() {
   if [ -n "$pin" ]; then where="cores $pin"; else where="all cores"; fi
   echo "-- $where, load $(cut -d' ' -f1-3 /proc/loadavg)"
   rm -f times.*
-  for _ in $(seq "$runs"); do
-    for i in "${!commands[@]}"; do
+  # Each turn starts one command later: a command that follows one writing a
+  # file gets that file's freed pages for its own, and no row always does.
+  local turn k n=${#commands[@]}
+  for turn in $(seq 0 $((runs - 1))); do
+    for k in "${!commands[@]}"; do
+      i=$(( (k + turn) % n ))
       rm -rf out && mkdir out
       local -a run=(bash -c "${commands[$i]}")
       [ -z "$pin" ] || run=(taskset -c "$pin" "${run[@]}")

@@ -237,9 +237,9 @@ T* MapBuffer(size_t elements, std::unique_ptr<T[], Unmap>& owner) {
   owner.reset();
   void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
-  // Large pages where the system gives them: a page fault each 4 KiB costs
-  // much of the decoding's time the first time a buffer is filled.
-  madvise(mapped, bytes, MADV_HUGEPAGE);
+  // Small pages, not huge ones: those come from large free blocks, which a
+  // virtual machine's host may have taken back, and faulting them in cost up
+  // to 0.7 s of system time a run against a steady 0.1 s for small pages.
   owner = std::unique_ptr<T[], Unmap>(static_cast<T*>(mapped), Unmap{bytes});
   return owner.get();
 }

@@ -341,8 +341,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   if (output == nullptr) return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
   const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
-  // Small pieces (tests) get a small margin too, so pieces that end early are common.
-  const uint64_t margin = std::min(kMargin, pieceSize);
+  // Small pieces (tests) get a small margin too, so pieces that end early are
+  // common; not small pieces of shrinking data, whose blocks stay long.
+  const uint64_t margin = std::min(kMargin, std::max(pieceSize, roomPiece));
   // Declared before the workers: their jobs write into these until joined.
   std::atomic<bool> cancel{false};
   Progress progress;
@@ -629,6 +630,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         // the retired pieces go.
         bit = job->base * 8 + job->piece.endBit;
         const bool final = job->piece.final;
+        if (!final && bit < job->stop) ++result.cutPieces;
         retire(std::move(job));
         if (!handed) return gaveUp();
         if (code != 0) return stopped(code);

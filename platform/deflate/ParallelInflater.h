@@ -20,6 +20,9 @@ struct ParallelResult {
   uint32_t crc = 0;      // CRC-32 of every byte made
   uint64_t size = 0;     // bytes made, all handed on
   int sinkCode = 0;      // the sink's code when it ended the run
+  // Pieces whose worker stopped short of the piece's end (its room or input
+  // ran out): the rest of each was decoded, and its windows passed, here.
+  uint64_t cutPieces = 0;
 };
 
 // Packed bytes per piece.
@@ -51,13 +54,20 @@ inline bool ParallelWorthFor(uint64_t packed, uint64_t made) {
 // The smallest piece: a few blocks of the most shrinking data still start in it.
 constexpr uint64_t kParallelSmallestPiece = 16u << 10;
 
+// Bytes a piece is sized to make. A whole piece's room holds 7 MiB as marked
+// symbols, which in shrinking data (logs) last to the piece's end: a piece
+// that outgrew it would be ended early and its rest decoded, and the windows
+// stopped there, on the reading thread. Room is left for a piece that grows
+// more than the stream's start did.
+constexpr uint64_t kParallelPieceMakes = 5u << 20;
+
 // The packed size of a piece of data that `packed` bytes make into `made`: a
-// whole piece up to eight times growth; beyond, pieces as much smaller as the
-// data grows more, so each makes about what a whole piece makes at eight times
-// and fits the room a whole piece has. Data of any ratio goes on every core.
+// whole piece up to five times growth; beyond, pieces as much smaller as the
+// data grows more, so each makes about kParallelPieceMakes and fits the room a
+// whole piece has. Data of any ratio goes on every core.
 inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
-  if (packed == 0 || made / 8 <= packed) return kParallelPiece;
-  const double piece = static_cast<double>(kParallelPiece) * 8 * static_cast<double>(packed) /
+  if (packed == 0 || made / (kParallelPieceMakes / kParallelPiece) <= packed) return kParallelPiece;
+  const double piece = static_cast<double>(kParallelPieceMakes) * static_cast<double>(packed) /
                        static_cast<double>(made);
   const uint64_t rounded = static_cast<uint64_t>(piece) & ~uint64_t{4095};
   return rounded > kParallelSmallestPiece ? rounded : kParallelSmallestPiece;
@@ -69,7 +79,7 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 // other work keeps busy when asked.
 uint64_t ParallelInflateMinimum();
 
-// Idle cores from which data that grows more than eight times (decoded in
+// Idle cores from which data that grows more than five times (decoded in
 // smaller pieces) is taken unasked: its pieces cost about three and a half
 // times the serial decoder's time, which runs fastest on such data.
 constexpr unsigned kParallelCoresShrinkingMuch = 6;

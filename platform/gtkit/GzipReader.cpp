@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "DiskWalk.h"
@@ -325,11 +324,7 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
   // Parallel decoding pays only for long members: once a member proves short,
   // the rest of the file is read serially.
   const uint64_t minimum = rawinflate::ParallelInflateMinimum();
-  // An extraction takes the pieces only when asked: on a quiet machine they
-  // made writing a member 3 to 17 times slower than one thread.
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  const bool askedForPieces = asked != nullptr && std::strcmp(asked, "1") == 0;
-  bool parallel = minimum != UINT64_MAX && (buffers == nullptr || askedForPieces);
+  bool parallel = minimum != UINT64_MAX;
   int rc = AR_OK;
   do {
     GzipHeader header;

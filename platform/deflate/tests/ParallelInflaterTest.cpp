@@ -157,22 +157,31 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
   }
 }
 
-// Data that grows far more than eight times (a log) goes in pieces as much
-// smaller, each making about what a whole piece's room holds.
-TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPieces) {
+// Data that grows far more than five times (a log) goes in pieces as much
+// smaller, each fitting whole in a whole piece's room: its markers last to the
+// piece's end, and a piece cut short is decoded on the reading thread.
+TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheirRoom) {
+  // Log lines whose times and figures differ, as a server's do (about 10x).
   Bytes data;
+  const char* const kWhat[] = {"GET /index.html", "POST /api/items", "cache miss", "cache hit"};
+  uint32_t random = 1, t = 0;
   for (uint32_t i = 0; data.size() < (24u << 20); ++i) {
-    const std::string line = "2026-12-14 12:00:" + std::to_string(i / 1000 % 60) +
-                             " INFO request served in " + std::to_string(i % 7) + " ms\n";
+    random = random * 1103515245u + 12345u;
+    t += (random >> 16) % 40;
+    const std::string line = "2026-12-14T" + std::to_string(t / 60000 % 60) + ":" +
+                             std::to_string(t / 1000 % 60) + "." + std::to_string(t % 1000) +
+                             " app[1234]: " + kWhat[(random >> 8) % 4] + " " +
+                             std::to_string((random >> 20) % 20) + " ms\n";
     data.insert(data.end(), line.begin(), line.end());
   }
   const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
-  ASSERT_GT(data.size() / packed.size(), 8u);
+  ASSERT_GT(data.size() / packed.size(), 6u);
   const uint64_t piece = rawinflate::ParallelPieceFor(packed.size(), data.size());
   EXPECT_LT(piece, rawinflate::kParallelPiece);
-  EXPECT_GE(piece * data.size() / packed.size(), rawinflate::kParallelPiece * 7);
+  EXPECT_GE(piece * data.size() / packed.size(), rawinflate::kParallelPieceMakes * 9 / 10);
   const ParallelRun run = Parallel(packed, piece, 3, rawinflate::kParallelPiece);
   ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+  EXPECT_EQ(run.result.cutPieces, 0u);
   EXPECT_TRUE(run.out == data);
   EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
