@@ -27,6 +27,7 @@
 #include "FirstFileMatching.h"
 #include "FolderTrees.h"
 #include "ModalDriver.h"
+#include "ModalWatchdog.h"
 #include "OperationPage.h"
 #include "PathTexts.h"
 #include "PickZipFileName.h"
@@ -457,6 +458,12 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   std::time_t ahead = 0;
   std::string firstShown, movedTo, registeredShown, latestAtFinish;
   wxLongLong waitedFrom = 0;
+  // Each page comes in well under a second: a minute means it never will.
+  ModalWatchdog watchdog(std::chrono::seconds(60), [&] {
+    std::string said;
+    for (const std::string& notice : notices) said += "\n  notice: " + notice;
+    return "stage " + std::to_string(stage) + " of 6" + said;
+  });
   Poller poller([&] {
     CWizardSheet* sheet = OpenSheet();
     if (sheet == nullptr || sheet->IsBeingDeleted()) return;
