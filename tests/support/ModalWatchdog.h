@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -35,6 +36,12 @@ class ModalWatchdog {
       list += std::string(list.empty() ? "" : ", ") + typeid(*window).name() + " \"" +
               window->GetLabel().utf8_string() + "\"" + (dialog != nullptr && dialog->IsModal() ? "*" : "");
     }
+    if (GtkWidget* box = MessageBox()) {
+      gchar* text = nullptr;
+      g_object_get(box, "text", &text, nullptr);
+      list += std::string(list.empty() ? "" : ", ") + "message box \"" + (text != nullptr ? text : "") + "\"";
+      g_free(text);
+    }
     return list.empty() ? "none" : list;
   }
 
@@ -48,11 +55,28 @@ class ModalWatchdog {
       timer_.Start(100);
     }
     // One loop a tick: ending an outer loop first would quit the inner one in its place.
+    // A message box is the toolkit's own dialog, run in a loop of its own, and
+    // always the innermost.
+    if (GtkWidget* box = MessageBox()) {
+      gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+      return;
+    }
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
       if (auto* dialog = dynamic_cast<wxDialog*>(*it); dialog != nullptr && dialog->IsModal()) {
         dialog->EndModal(wxID_CANCEL);
         return;
       }
+  }
+
+  // A shown message box (wxMessageDialog), or null.
+  static GtkWidget* MessageBox() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next)
+      if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)))
+        found = GTK_WIDGET(it->data);
+    g_list_free(windows);
+    return found;
   }
 
   std::chrono::seconds limit_;
