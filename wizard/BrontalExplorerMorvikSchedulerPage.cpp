@@ -39,13 +39,15 @@ std::tm LocalAt(std::time_t when) {
   return local;
 }
 
-std::tm LocalNow() { return LocalAt(std::time(nullptr)); }
+constexpr int kClockTickMs = 1000;
 
 }  // namespace
 
 CBrontalExplorerMorvikSchedulerPage::CBrontalExplorerMorvikSchedulerPage(TaskInfoRecord* record,
                                                                          std::string programPath)
-    : CWizardPage(kPageId), record_(record), programPath_(std::move(programPath)) {}
+    : CWizardPage(kPageId), record_(record), programPath_(std::move(programPath)), clockTick_(this) {
+  Bind(wxEVT_TIMER, &CBrontalExplorerMorvikSchedulerPage::OnClockTick, this, clockTick_.GetId());
+}
 
 bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
   const int gap = FromDIP(6);
@@ -142,17 +144,40 @@ bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
   return true;
 }
 
+scheduler::TaskStart CBrontalExplorerMorvikSchedulerPage::NextMinute() const {
+  const std::tm next = LocalAt(clock_() + 60);
+  return {{next.tm_year + 1900, next.tm_mon + 1, next.tm_mday}, next.tm_hour, next.tm_min};
+}
+
+void CBrontalExplorerMorvikSchedulerPage::ShowStart(const scheduler::TaskStart& start) {
+  startDate_->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(start.date.day),
+                                  static_cast<wxDateTime::Month>(start.date.month - 1), start.date.year));
+  startHour_->SetValue(start.hour);
+  startMinute_->SetValue(start.minute);
+}
+
+void CBrontalExplorerMorvikSchedulerPage::KeepProposalAhead() {
+  const scheduler::TaskStart next = NextMinute();
+  if (next == proposed_ || Choice().start != proposed_) return;
+  proposed_ = next;
+  ShowStart(next);
+}
+
+void CBrontalExplorerMorvikSchedulerPage::OnClockTick(wxTimerEvent&) {
+  if (!IsShownOnScreen()) return;
+  // Not under the user's hands: a value being typed is theirs.
+  wxWindow* focus = FindFocus();
+  for (const wxWindow* box : std::initializer_list<const wxWindow*>{startDate_, startHour_, startMinute_})
+    if (focus != nullptr && (focus == box || box->IsDescendant(focus))) return;
+  KeepProposalAhead();
+}
+
 void CBrontalExplorerMorvikSchedulerPage::FillDefaults() {
-  const std::tm now = LocalNow();
-  const wxDateTime today = wxDateTime::Today();
-  // The next minute: the current one has begun, and a task that runs once
-  // must start later than it is written.
-  const std::tm start = LocalAt(std::time(nullptr) + 60);
-  startDate_->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(start.tm_mday),
-                                  static_cast<wxDateTime::Month>(start.tm_mon), start.tm_year + 1900));
-  startHour_->SetValue(start.tm_hour);
-  startMinute_->SetValue(start.tm_min);
-  endDate_->SetValue(today);
+  const std::tm now = LocalAt(clock_());
+  proposed_ = NextMinute();
+  ShowStart(proposed_);
+  endDate_->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(now.tm_mday),
+                                static_cast<wxDateTime::Month>(now.tm_mon), now.tm_year + 1900));
   endTick_->SetValue(false);
   endDate_->Disable();
   frequency_->SetSelection(0);
@@ -170,6 +195,7 @@ bool CBrontalExplorerMorvikSchedulerPage::OnSetActive() {
   }
   CheckName();
   CallAfter([this] { LaunchAccountBalloon(); });
+  clockTick_.Start(kClockTickMs);
   return true;
 }
 
@@ -225,8 +251,10 @@ int CBrontalExplorerMorvikSchedulerPage::OnWizardBack() {
 
 bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
   if (!record_->monitoring || !nameValid_) return false;
+  // The minute may have turned since the last tick.
+  KeepProposalAhead();
   const TaskScheduleChoice choice = Choice();
-  const TaskRegistration done = RegisterScheduledTask(record_, choice, programPath_);
+  const TaskRegistration done = RegisterScheduledTask(record_, choice, programPath_, clock_());
   CWizardSheet* sheet = GetSheet();
   if (done.ok) {
     // A clone's name is the one to look for later, so the notice names it.

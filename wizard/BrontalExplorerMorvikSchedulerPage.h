@@ -4,8 +4,12 @@
 // now. The task runs under the user's own account: no password is asked.
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <wx/timer.h>
 
 #include "BalloonToolTip.h"
 #include "DateBoxGuard.h"
@@ -51,6 +55,8 @@ class CBrontalExplorerMorvikSchedulerPage : public CWizardPage {
 
   // What the controls hold now.
   TaskScheduleChoice Choice() const;
+  // The clock the page proposes a start by and checks it against (tests move it).
+  void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
 
  private:
   // The values a fresh page shows, once the job is known (first activation).
@@ -60,11 +66,21 @@ class CBrontalExplorerMorvikSchedulerPage : public CWizardPage {
   void OnNameChanged(wxCommandEvent& event);
   void OnEndTicked(wxCommandEvent& event);
   void LaunchAccountBalloon();
+  // The minute after now: a task that runs once must start later than it is written.
+  scheduler::TaskStart NextMinute() const;
+  void ShowStart(const scheduler::TaskStart& start);
+  // A start the user left as proposed moves on with the clock, so that the
+  // page never shows, nor registers, a proposal that has passed.
+  void KeepProposalAhead();
+  void OnClockTick(wxTimerEvent& event);
   // Text 144 for systemd timers, 145 for crontab lines.
   unsigned AccountTipId();
 
   TaskInfoRecord* record_;
   std::string programPath_;
+  std::function<std::time_t()> clock_ = [] { return std::time(nullptr); };
+  scheduler::TaskStart proposed_;
+  wxTimer clockTick_;
   bool filled_ = false;
   bool nameValid_ = false;
   unsigned accountTipId_ = 0;

@@ -1,11 +1,29 @@
 // wx started once per GUI test runner. A failed wx assertion becomes a test
 // failure: its usual modal box would wait forever on a display nobody watches.
+// A test still running after five minutes fails with what was on screen, and
+// its modal loops are ended, well before ctest's own timeout kills it unheard.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+
+#include <chrono>
+#include <memory>
+
+#include "ModalWatchdog.h"
+
+class ModalWatchdogListener : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    watchdog_ = std::make_unique<ModalWatchdog>(std::chrono::minutes(5));
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { watchdog_.reset(); }
+
+ private:
+  std::unique_ptr<ModalWatchdog> watchdog_;
+};
 
 class WxEnvironment : public ::testing::Environment {
  public:
@@ -18,6 +36,7 @@ class WxEnvironment : public ::testing::Environment {
     wxApp::SetInstance(new wxApp());
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
     wxTheApp->CallOnInit();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWatchdogListener);
   }
   void TearDown() override { wxEntryCleanup(); }
 

@@ -27,6 +27,7 @@
 #include "FirstFileMatching.h"
 #include "FolderTrees.h"
 #include "ModalDriver.h"
+#include "ModalWatchdog.h"
 #include "OperationPage.h"
 #include "PathTexts.h"
 #include "PickZipFileName.h"
@@ -97,6 +98,15 @@ void Choose(wxWindow* page, int id, wxEventType type) {
   control->ProcessWindowEvent(click);
 }
 
+// The local minute of `when`, as the timer unit writes a start.
+std::string MinuteText(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:00", &local);
+  return text;
+}
+
 // Sets the page's start to the local minute of `when`, as a user picks it; the
 // start as the timer unit writes it.
 std::string SetStart(CBrontalExplorerMorvikSchedulerPage* page, std::time_t when) {
@@ -107,9 +117,15 @@ std::string SetStart(CBrontalExplorerMorvikSchedulerPage* page, std::time_t when
                             static_cast<wxDateTime::Month>(local.tm_mon), local.tm_year + 1900));
   Find<wxSpinCtrl>(page, page->kStartHourId)->SetValue(local.tm_hour);
   Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(local.tm_min);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:00", &local);
-  return text;
+  return MinuteText(when);
+}
+
+// The start the page shows, as the timer unit writes it.
+std::string ShownStart(CBrontalExplorerMorvikSchedulerPage* page) {
+  const wxDateTime date = Find<wxDatePickerCtrl>(page, page->kStartDateId)->GetValue();
+  return FromWx(date.Format("%Y-%m-%d ")) +
+         FromWx(wxString::Format("%02d:%02d:00", Find<wxSpinCtrl>(page, page->kStartHourId)->GetValue(),
+                                 Find<wxSpinCtrl>(page, page->kStartMinuteId)->GetValue()));
 }
 
 CWizardSheet* OpenSheet() {
@@ -176,6 +192,10 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   CReportLog log;
   CBrontalExplorerMorvikSchedulerPage* page = nullptr;
   CWizardSheet* sheet = MakeSheet(&page, &log);
+  // A clock that stands still: the start set below is this minute, never the
+  // one the page proposed, and due when the unit's command runs.
+  const std::time_t frozen = std::time(nullptr);
+  page->SetClock([frozen] { return frozen; });
   struct Seen {
     std::string name, account, comment, frequency;
     bool passwordEnabled = true, accountEnabled = true, finishEnabled = false, nextEnabled = true;
@@ -204,7 +224,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
       Find<wxTextCtrl>(page, page->kNameId)->SetValue("Nightly docs");
       Find<wxChoice>(page, page->kFrequencyId)->SetSelection(1);
       // Daily from this minute on, so the unit's command below is due at once.
-      SetStart(page, std::time(nullptr));
+      SetStart(page, frozen);
       TakeShots({{5, "scheduling-page-balloon.png"}, {170, "scheduling-page.png"}});
       PressFinish(sheet);
     }
@@ -333,6 +353,10 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
   CReportLog log;
   CBrontalExplorerMorvikSchedulerPage* page = nullptr;
   CWizardSheet* sheet = MakeSheet(&page, &log);
+  // The page's clock stands still, so that "this minute" below is never the
+  // minute it proposed, however slowly the test runs.
+  const std::time_t frozen = std::time(nullptr);
+  page->SetClock([frozen] { return frozen; });
   std::vector<std::string> notices;
   ModalDriver boxes;
   for (int i = 0; i < 2; ++i)
@@ -357,7 +381,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
         Find<wxSpinCtrl>(page, page->kStartMinuteId)->SetValue(5);
         startShown = FromWx(Find<wxSpinCtrl>(page, page->kStartHourId)->GetTextValue() + " : " +
                             Find<wxSpinCtrl>(page, page->kStartMinuteId)->GetTextValue());
-        setStart(std::time(nullptr));  // this minute has begun: too late
+        setStart(frozen);  // this minute has begun: too late
         PressFinish(sheet);
       } else if (stage == 1 && notices.size() == 1) {
         stage = 2;
@@ -430,6 +454,16 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   int stage = 0;
   std::string taskName;
   bool succeeded = false;
+  // A user who reads the scheduling page for minutes: its clock runs ahead.
+  std::time_t ahead = 0;
+  std::string firstShown, movedTo, registeredShown, latestAtFinish;
+  wxLongLong waitedFrom = 0;
+  // Each page comes in well under a second: a minute means it never will.
+  ModalWatchdog watchdog(std::chrono::seconds(60), [&] {
+    std::string said;
+    for (const std::string& notice : notices) said += "\n  notice: " + notice;
+    return "stage " + std::to_string(stage) + " of 6" + said;
+  });
   Poller poller([&] {
     CWizardSheet* sheet = OpenSheet();
     if (sheet == nullptr || sheet->IsBeingDeleted()) return;
@@ -454,10 +488,29 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
       stage = 4;
       taskName = scheduling->Choice().name;
       TakeShots({{170, "wizard-5-scheduling.png"}});
-      PressFinish(sheet);
-    } else if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page);
-               stage == 4 && progress != nullptr && progress->finished()) {
+      // A minute later the proposed start has passed: the page shows the next one.
+      firstShown = ShownStart(scheduling);
+      scheduling->SetClock([&ahead] { return std::time(nullptr) + ahead; });
+      ahead = 60;
+      waitedFrom = wxGetLocalTimeMillis();
+    } else if (auto* scheduling = dynamic_cast<CBrontalExplorerMorvikSchedulerPage*>(page);
+               stage == 4 && scheduling != nullptr &&
+               (ShownStart(scheduling) != firstShown || wxGetLocalTimeMillis() - waitedFrom > 5000)) {
       stage = 5;
+      movedTo = ShownStart(scheduling);
+      // Another minute passes just as Finish is pressed, before the page's clock
+      // shows it: what is registered is still a start to come.
+      wxTheApp->CallAfter([&, sheet, scheduling] {
+        ahead = 120;
+        latestAtFinish = MinuteText(std::time(nullptr) + ahead + 60);
+        ClickButton(sheet, CWizardSheet::kFinishId);
+        registeredShown = ShownStart(scheduling);
+      });
+    } else if (stage == 5 && !notices.empty() && notices.back() != FormatString(175, taskName)) {
+      sheet->CloseSheet(wxID_CANCEL);  // refused: the page stays, and so would the test
+    } else if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page);
+               stage == 5 && progress != nullptr && progress->finished()) {
+      stage = 6;
       succeeded = progress->runner().lastResult() == 0;
       TakeShots({{10, "wizard-6-progress.png"}});
       PressFinish(sheet);
@@ -465,10 +518,12 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   });
   EXPECT_EQ(RunWizardWindows(&record), 0);
   setenv("HOME", oldHome.c_str(), 1);
-  ASSERT_EQ(stage, 5);
+  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName)});
+  ASSERT_EQ(stage, 6);
   EXPECT_TRUE(succeeded);
   EXPECT_EQ(taskName, "Scheduled NewZIP docs.ZIP");
-  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName)});
+  EXPECT_GT(movedTo, firstShown) << "the proposed start moves on with the clock";
+  EXPECT_GE(registeredShown, latestAtFinish);
 
   record_.archivePath = home + "/Documents/docs.ZIP";
   EXPECT_EQ(ArchiveEntries(), 3u);
@@ -477,7 +532,9 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   ASSERT_EQ(::stat(taskFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName(taskName);
-  EXPECT_TRUE(fs::exists(base + ".timer"));
+  EXPECT_NE(FakeSchedulerTools::Read(base + ".timer").find("OnCalendar=" + registeredShown + "\n"),
+            std::string::npos)
+      << "registered as shown: " << registeredShown;
   // The task starts this program again.
   EXPECT_NE(FakeSchedulerTools::Read(base + ".service")
                 .find("ExecStart=\"" + path_text::GetModulePath() + "\" \"/scheduled\" \"" +
