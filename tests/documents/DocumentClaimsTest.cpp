@@ -214,6 +214,10 @@ TEST(DocumentClaims, EveryMessageTheHelpQuotesIsOneAProgramShows) {
 
 TEST(DocumentClaims, EveryVariableSwitchAndPlaceTheReadmeNamesIsUsed) {
   const std::string makefile = ReadAll(kRoot / "Makefile");
+  // The benches' knobs are read by their scripts, as ${NAME...}.
+  std::string benches;
+  for (const auto& entry : fs::directory_iterator(kRoot / "bench"))
+    if (entry.path().extension() == ".sh") benches += ReadAll(entry.path());
   const std::regex variable(R"(^\$?([A-Z][A-Z0-9_]*)(=.*)?$)");
   const std::regex placeholder(R"(^(\[.*\]|[A-Z][A-Z.]*)$)");
   // Words of the README's commands that stand for what the user gives.
@@ -230,7 +234,8 @@ TEST(DocumentClaims, EveryVariableSwitchAndPlaceTheReadmeNamesIsUsed) {
                          (name.size() >= 4 && kPlaceholders.count(name) == 0);
       if (named) {
         ++variables;
-        EXPECT_TRUE(Strings().whole.count(name) != 0 || makefile.find("$(" + name + ")") != std::string::npos)
+        EXPECT_TRUE(Strings().whole.count(name) != 0 || makefile.find("$(" + name + ")") != std::string::npos ||
+                    benches.find("${" + name) != std::string::npos)
             << "README names " << name << ", which nothing reads";
       }
     }
