@@ -2,12 +2,14 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include <cstring>
 #include <new>
 
 #include "RawInflater.h"
 
 struct RawInflater::State {
   inflate_state stream;
+  std::unique_ptr<inflate_state> saved;
 };
 
 RawInflater::RawInflater() : state_(new (std::nothrow) State) {
@@ -47,6 +49,27 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
   s.read_in = 0;
   return kEnd;
 }
+
+void RawInflater::Prime(uint8_t bits, unsigned bitCount) {
+  // The bits the decoder holds before it reads a byte.
+  inflate_state& s = state_->stream;
+  s.read_in = bits & ((1u << bitCount) - 1);
+  s.read_in_length = static_cast<int32_t>(bitCount);
+}
+
+bool RawInflater::Save() {
+  // The state holds no pointer into itself: a copy of its bytes is whole.
+  if (state_->saved == nullptr) state_->saved.reset(new (std::nothrow) inflate_state);
+  if (state_->saved == nullptr) return false;
+  std::memcpy(state_->saved.get(), &state_->stream, sizeof(inflate_state));
+  return true;
+}
+
+void RawInflater::Restore() {
+  std::memcpy(&state_->stream, state_->saved.get(), sizeof(inflate_state));
+}
+
+size_t RawInflater::HeldAtEnd() const { return 0; }
 
 uint32_t RawInflater::crc() const { return state_->stream.crc; }
 

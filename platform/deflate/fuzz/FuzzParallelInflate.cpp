@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   uint64_t position = 0;
   rawinflate::ParallelResult result;
+  // Every piece a worker can make is made by one, however busy the machine.
+  setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
   const rawinflate::ParallelOutcome outcome = rawinflate::ParallelInflate(
       fd, 0, size,
       [&](const uint8_t* bytes, size_t n) {

@@ -147,4 +147,145 @@ TEST(RawInflaterTest, DamagedDataIsBadDataAndTheNextStreamStartsClean) {
   EXPECT_EQ(inflater.crc(), Crc(data));
 }
 
+// A stream of many blocks, some of them stored (a level-0 stretch and empty
+// ones from flushes), with where each block begins: its bit and the bytes made
+// before it, as zlib finds them.
+struct Boundary {
+  uint64_t bit;
+  size_t made;
+};
+Bytes BlockyStream(const Bytes& data, std::vector<Boundary>* boundaries) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&s, data.size()) + 4096);
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  const size_t step = data.size() / 8;
+  for (size_t at = 0; at < data.size(); at += step) {
+    s.next_in = const_cast<Bytef*>(data.data() + at);
+    s.avail_in = static_cast<uInt>(std::min(step, data.size() - at));
+    // A stretch of stored blocks.
+    const int level = at / step == 3 ? 0 : 6;
+    if (at / step == 3 || at / step == 4) {
+      EXPECT_EQ(deflateParams(&s, level, Z_DEFAULT_STRATEGY), Z_OK);
+    }
+    const bool last = at + step >= data.size();
+    EXPECT_NE(deflate(&s, last ? Z_FINISH : (at / step) % 2 ? Z_SYNC_FLUSH : Z_NO_FLUSH),
+              Z_STREAM_ERROR);
+  }
+  out.resize(s.total_out);
+  deflateEnd(&s);
+
+  z_stream i{};
+  EXPECT_EQ(inflateInit2(&i, -MAX_WBITS), Z_OK);
+  Bytes made(data.size() + 1);
+  i.next_out = made.data();
+  i.avail_out = static_cast<uInt>(made.size());
+  for (size_t fed = 0; fed < out.size();) {
+    i.next_in = const_cast<Bytef*>(out.data() + fed);
+    i.avail_in = 1;
+    const int ret = inflate(&i, Z_BLOCK);
+    fed += 1 - i.avail_in;
+    if (ret == Z_STREAM_END) break;
+    EXPECT_EQ(ret, Z_OK);
+    const uint64_t bit = fed * 8 - static_cast<unsigned>(i.data_type & 63);
+    if ((i.data_type & 128) && !(i.data_type & 64) && bit > 0 &&
+        (boundaries->empty() || boundaries->back().bit != bit))
+      boundaries->push_back({bit, i.total_out});
+  }
+  inflateEnd(&i);
+  return out;
+}
+
+// The reading thread of the parallel decoder stops its decoder exactly where a
+// piece decoded apart begins, and starts it again where one ends: a real block
+// boundary is found whatever bit it falls on, a place that is none is refused
+// and the decoding goes on as if never tried, and a stream started at a
+// boundary with its window makes the rest of the bytes.
+TEST(RawInflaterTest, StopsExactlyAtABlockBoundaryAndStartsAtOne) {
+  const Bytes data = Sample(2000000, 5);
+  std::vector<Boundary> boundaries;
+  const Bytes packed = BlockyStream(data, &boundaries);
+  ASSERT_GE(boundaries.size(), 10u);
+  RawInflater inflater;
+  ASSERT_TRUE(inflater.ready());
+  unsigned storedSeen = 0;
+  for (const Boundary& b : boundaries) {
+    const size_t byte = static_cast<size_t>(b.bit / 8);
+    const unsigned bitCount = static_cast<unsigned>(b.bit % 8);
+    const uint8_t bits = byte < packed.size() ? packed[byte] : 0;
+    // A stored block's header ends on a byte: its length field is there.
+    const unsigned type = byte + 1 < packed.size()
+                              ? ((packed[byte] | packed[byte + 1] << 8) >> bitCount) & 7
+                              : 1;
+    const bool stored = type == 0;
+    const size_t lengthAt = static_cast<size_t>((b.bit + 3 + 7) / 8);
+    struct Try {
+      uint64_t bit;
+      bool storedLength;
+      bool there;
+    };
+    std::vector<Try> tries = {{b.bit + 1, false, false}, {b.bit - 1, false, false},
+                              {b.bit + 40, false, false}, {b.bit, false, true}};
+    if (stored) {
+      ++storedSeen;
+      tries.insert(tries.begin(), {lengthAt * 8 + 8, true, false});
+      tries.push_back({lengthAt * 8, true, true});
+    }
+    for (const Try& t : tries) {
+      inflater.StartAt(nullptr, 0, 0, 0);
+      Bytes out;
+      Bytes buffer(65536);
+      const size_t upTo = static_cast<size_t>(t.bit / 8);
+      for (size_t fed = 0; fed < upTo;) {
+        std::ptrdiff_t used = 0;
+        size_t produced = 0;
+        ASSERT_EQ(inflater.Step(packed.data() + fed, std::min<size_t>(upTo - fed, 70001), &used,
+                                buffer.data(), buffer.size(), &produced),
+                  RawInflater::kMore);
+        fed += static_cast<size_t>(used);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + produced);
+      }
+      std::vector<uint8_t> tail;
+      const bool there = inflater.EndsAtBlock(packed[upTo], static_cast<unsigned>(t.bit % 8),
+                                              t.storedLength, tail);
+      ASSERT_EQ(there, t.there) << "bit " << t.bit << (t.storedLength ? " (length)" : "");
+      if (there) {
+        out.insert(out.end(), tail.begin(), tail.end());
+        ASSERT_EQ(out.size(), b.made);
+        ASSERT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+        continue;
+      }
+      // Refused: the decoder goes on to the stream's end as if never stopped.
+      size_t fed = upTo;
+      RawInflater::Status status = RawInflater::kMore;
+      while (status == RawInflater::kMore) {
+        std::ptrdiff_t used = 0;
+        size_t produced = 0;
+        status = inflater.Step(packed.data() + fed, packed.size() - fed, &used, buffer.data(),
+                               buffer.size(), &produced);
+        fed = static_cast<size_t>(static_cast<std::ptrdiff_t>(fed) + used);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + produced);
+      }
+      ASSERT_EQ(status, RawInflater::kEnd);
+      ASSERT_TRUE(out == data) << "bit " << t.bit;
+    }
+    // Started at the boundary with its window, the rest of the bytes.
+    const size_t window = std::min<size_t>(b.made, 32768);
+    const unsigned primed = bitCount != 0 ? 8 - bitCount : 0;
+    ASSERT_TRUE(inflater.StartAt(data.data() + b.made - window, window,
+                                 static_cast<uint8_t>(bits >> bitCount), primed));
+    Bytes rest(data.size() - b.made + 1);
+    const size_t from = bitCount ? byte + 1 : byte;
+    std::ptrdiff_t used = 0;
+    size_t produced = 0;
+    ASSERT_EQ(inflater.Step(packed.data() + from, packed.size() - from, &used, rest.data(),
+                            rest.size(), &produced),
+              RawInflater::kEnd);
+    ASSERT_EQ(produced, data.size() - b.made);
+    ASSERT_TRUE(std::equal(rest.begin(), rest.begin() + produced, data.begin() + b.made));
+  }
+  EXPECT_GE(storedSeen, 3u);
+}
+
 }  // namespace
