@@ -1,5 +1,6 @@
 // Mutated Deflate streams decoded in small pieces on every core: the bytes handed
-// on are always zlib's, and the stream is taken as whole only when zlib takes it.
+// on are always the one-thread decoder's (zlib's, for a stream zlib takes), and
+// the stream is taken as whole only when zlib takes it.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ParallelInflater.h"
+#include "RawInflater.h"
 
 namespace {
 
@@ -29,6 +31,26 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, bool* whole, uint
   *whole = ret == Z_STREAM_END;
   *used = s.total_in;
   inflateEnd(&s);
+  return out;
+}
+
+// What the one-thread decoder hands on for the stream, up to `limit` bytes. On
+// a stream zlib refuses, it may make a few bytes more than zlib before it stops
+// (ISA-L checks a block's codes as it uses them); the gzip road is exact to it.
+std::vector<uint8_t> OneThread(const uint8_t* data, size_t size, size_t limit) {
+  RawInflater inflater;
+  inflater.Reset();
+  std::vector<uint8_t> out, buffer(1 << 16);
+  size_t taken = 0;
+  while (out.size() < limit) {
+    std::ptrdiff_t used = 0;
+    size_t produced = 0;
+    const RawInflater::Status status =
+        inflater.Step(data + taken, size - taken, &used, buffer.data(), buffer.size(), &produced);
+    out.insert(out.end(), buffer.data(), buffer.data() + produced);
+    if (used > 0) taken += static_cast<size_t>(used);
+    if (status != RawInflater::kMore || (used <= 0 && produced == 0)) break;
+  }
   return out;
 }
 
@@ -60,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       &position, result, pieceSize);
   close(fd);
-  if (out.size() > expected.size() ||
-      (!out.empty() && std::memcmp(out.data(), expected.data(), out.size()) != 0))
+  const std::vector<uint8_t> reference = whole ? expected : OneThread(data, size, out.size());
+  if (out.size() > reference.size() ||
+      (!out.empty() && std::memcmp(out.data(), reference.data(), out.size()) != 0))
     abort();
   if (outcome == rawinflate::ParallelOutcome::kDone &&
       (!whole || out.size() != expected.size() || result.end != used ||
