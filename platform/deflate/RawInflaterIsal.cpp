@@ -2,18 +2,62 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "RawInflater.h"
 
 struct RawInflater::State {
   inflate_state stream;
   std::unique_ptr<inflate_state> saved;
+  // The state as a step began, for a step that fails to be done again.
+  std::unique_ptr<inflate_state> before;
+  // Set once bad data is found: the bytes made before it that found no room
+  // yet go out first.
+  bool failed = false;
+  std::vector<uint8_t> held;
+  size_t heldAt = 0;
 };
 
+namespace {
+
+// The state's fields, and as much of its output history as holds bytes: the
+// rest of the history buffer is room not yet written.
+size_t Kept(const inflate_state& s) {
+  const int32_t valid = s.tmp_out_valid;
+  return offsetof(inflate_state, tmp_out_buffer) +
+         (valid > 0 ? static_cast<size_t>(valid) : 0);
+}
+
+void CopyState(inflate_state& to, const inflate_state& from) {
+  std::memcpy(&to, &from, Kept(from));
+}
+
+// One call of the decoder; `*produced` what it claims to have made.
+int Inflate(inflate_state& s, const uint8_t* in, uint32_t inSize, uint8_t* out,
+            uint32_t outSize, std::ptrdiff_t* used, size_t* produced) {
+  s.next_in = const_cast<uint8_t*>(in);
+  s.avail_in = inSize;
+  s.next_out = out;
+  s.avail_out = outSize;
+  const int ret = isal_inflate(&s);
+  *used = s.next_in - in;
+  *produced = static_cast<size_t>(s.next_out - out);
+  return ret;
+}
+
+}  // namespace
+
 RawInflater::RawInflater() : state_(new (std::nothrow) State) {
-  if (state_ != nullptr) isal_inflate_init(&state_->stream);
+  if (state_ != nullptr) state_->before.reset(new (std::nothrow) inflate_state);
+  if (state_ == nullptr || state_->before == nullptr) {
+    state_.reset();
+    return;
+  }
+  isal_inflate_init(&state_->stream);
   Reset();
 }
 
@@ -23,6 +67,8 @@ bool RawInflater::ready() const { return state_ != nullptr; }
 
 bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
   inflate_state& s = state_->stream;
+  state_->failed = false;
+  state_->held.clear();
   isal_inflate_reset(&s);
   // Raw Deflate; the gzip wrapper, where there is one, is the caller's.
   s.crc_flag = crc == Crc::kKeep ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
@@ -33,13 +79,57 @@ bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
 RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::ptrdiff_t* used,
                                      uint8_t* out, uint32_t outSize, size_t* produced) {
   inflate_state& s = state_->stream;
-  s.next_in = const_cast<uint8_t*>(in);
-  s.avail_in = inSize;
-  s.next_out = out;
-  s.avail_out = outSize;
-  const int ret = isal_inflate(&s);
-  *used = s.next_in - in;
-  *produced = static_cast<size_t>(s.next_out - out);
+  if (state_->failed) {
+    std::vector<uint8_t>& held = state_->held;
+    const size_t n = std::min<size_t>(held.size() - state_->heldAt, outSize);
+    if (n > 0) std::memcpy(out, held.data() + state_->heldAt, n);
+    state_->heldAt += n;
+    *used = 0;
+    *produced = n;
+    return n > 0 ? kMore : kBadData;
+  }
+  inflate_state& before = *state_->before;
+  CopyState(before, s);
+  int ret = Inflate(s, in, inSize, out, outSize, used, produced);
+  if (ret < 0) {
+    // ISA-L's fast loop moves its output on past a copy before it checks the
+    // copy's distance, so a step that stops on bad data may count bytes it
+    // never wrote: whatever the buffer held. The step is done again from
+    // where it began: the longest input that decodes cleanly is found, and
+    // the bytes after it are fed one at a time, which ISA-L decodes with its
+    // careful loop, writing every byte it counts.
+    uint32_t good = 0, bad = inSize;
+    while (bad - good > 1) {
+      const uint32_t mid = good + (bad - good) / 2;
+      CopyState(s, before);
+      ret = Inflate(s, in, mid, out, outSize, used, produced);
+      (ret < 0 ? bad : good) = mid;
+    }
+    CopyState(s, before);
+    ret = Inflate(s, in, good, out, outSize, used, produced);
+    while (ret >= 0 && s.block_state != ISAL_BLOCK_FINISH && *produced < outSize &&
+           static_cast<uint32_t>(*used) < inSize) {
+      std::ptrdiff_t one = 0;
+      size_t made = 0;
+      ret = Inflate(s, in + *used, 1, out + *produced, static_cast<uint32_t>(outSize - *produced),
+                    &one, &made);
+      *used += one;
+      *produced += made;
+      // The step that finds bad data drops what it made that found no room.
+      if (ret < 0 && s.tmp_out_processed < s.tmp_out_valid) {
+        try {
+          state_->held.assign(s.tmp_out_buffer + s.tmp_out_processed,
+                              s.tmp_out_buffer + s.tmp_out_valid);
+        } catch (const std::bad_alloc&) {
+          return kNoMemory;
+        }
+        state_->heldAt = 0;
+        state_->failed = true;
+        return kMore;
+      }
+      if (one == 0 && made == 0) break;
+    }
+  }
   if (ret < 0) return kBadData;
   if (s.block_state != ISAL_BLOCK_FINISH) return kMore;
   // Whole bytes the decoder read ahead past the end of the data (the trailer's
@@ -67,6 +157,8 @@ bool RawInflater::Save() {
 
 void RawInflater::Restore() {
   std::memcpy(&state_->stream, state_->saved.get(), sizeof(inflate_state));
+  state_->failed = false;
+  state_->held.clear();
 }
 
 size_t RawInflater::HeldAtEnd() const { return 0; }

@@ -147,6 +147,119 @@ TEST(RawInflaterTest, DamagedDataIsBadDataAndTheNextStreamStartsClean) {
   EXPECT_EQ(inflater.crc(), Crc(data));
 }
 
+// Deflate's bits, least significant first; a Huffman code's first bit is its
+// most significant.
+class Bits {
+ public:
+  void Put(uint32_t value, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) Bit((value >> i) & 1);
+  }
+  void Code(uint32_t code, unsigned length) {
+    while (length-- > 0) Bit((code >> length) & 1);
+  }
+  // Fixed codes: a literal below 144, a length symbol up to 279, a distance code.
+  void Literal(uint8_t value) { Code(0x30u + value, 8); }
+  void Length(unsigned symbol) { Code(symbol - 256, 7); }
+  void Distance(unsigned code) { Code(code, 5); }
+  Bytes bytes() const { return bytes_; }
+
+ private:
+  void Bit(uint32_t bit) {
+    if (count_ % 8 == 0) bytes_.push_back(0);
+    bytes_.back() = static_cast<uint8_t>(bytes_.back() | bit << (count_ % 8));
+    ++count_;
+  }
+  Bytes bytes_;
+  unsigned count_ = 0;
+};
+
+// A fixed-code block making `made` bytes ('a', then copies of it), then one bad
+// copy, then plenty of input after it.
+Bytes StreamFailingAfter(size_t made, bool distanceBeforeStart) {
+  Bits bits;
+  bits.Put(1, 1);
+  bits.Put(1, 2);
+  bits.Literal('a');
+  for (size_t at = 1; at < made;) {
+    const size_t n = std::min<size_t>(258, made - at);
+    if (n < 3) {
+      bits.Literal('a');
+      ++at;
+      continue;
+    }
+    // Lengths 3-10 are symbols 257-264; 258 is symbol 285, which fixed codes
+    // give 8 bits (11000101).
+    if (n == 258) {
+      bits.Code(0xC5, 8);
+    } else {
+      const size_t k = std::min<size_t>(n, 10);
+      bits.Length(static_cast<unsigned>(254 + k));
+      at += k;
+      bits.Distance(0);
+      continue;
+    }
+    at += n;
+    bits.Distance(0);  // distance 1
+  }
+  bits.Code(0xC5, 8);  // a copy of 258
+  if (distanceBeforeStart) {
+    bits.Distance(29);  // 24577 and 13 extra bits: 32768
+    bits.Put(8191, 13);
+  } else {
+    bits.Distance(30);  // no stream may use it
+  }
+  for (int i = 0; i < 4000; ++i) bits.Literal('z');
+  return bits.bytes();
+}
+
+// The decoder stops on bad data having handed on exactly the bytes before it,
+// whatever its output buffer held before, however the input is cut, and
+// whatever stream it decoded before.
+TEST(RawInflaterTest, ABadCopyHandsOnOnlyTheBytesBeforeIt) {
+  struct Case {
+    const char* what;
+    size_t made;
+    bool distanceBeforeStart;
+  };
+  const Case cases[] = {
+      {"a distance before the stream's start, early", 1000, true},
+      {"a distance before the stream's start, past the history buffer", 20000, true},
+      {"a distance code no stream may use, early", 1000, false},
+      {"a distance code no stream may use, far in", 150000, false},
+  };
+  RawInflater inflater;
+  ASSERT_TRUE(inflater.ready());
+  for (const Case& c : cases) {
+    const Bytes input = StreamFailingAfter(c.made, c.distanceBeforeStart);
+    for (const size_t piece : {size_t{7}, size_t{4096}, input.size()}) {
+      for (const uint8_t stale : {uint8_t{0x00}, uint8_t{0xEE}}) {
+        // Another stream first, so the decoder's own history holds bytes too.
+        Bytes before;
+        RawInflater::Status last;
+        InflateInPieces(inflater, Deflate(Sample(70000, 5)), 65536, &before, &last);
+        ASSERT_EQ(last, RawInflater::kEnd);
+        inflater.Reset();
+        Bytes out;
+        Bytes buffer(300000, stale);
+        size_t pos = 0;
+        do {
+          const size_t end = std::min(input.size(), pos + piece);
+          std::ptrdiff_t used = 0;
+          size_t produced = 0;
+          last = inflater.Step(input.data() + pos, end - pos, &used, buffer.data(), buffer.size(),
+                               &produced);
+          pos += static_cast<size_t>(used);
+          out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+          std::fill(buffer.begin(), buffer.end(), stale);
+        } while (last == RawInflater::kMore && pos < input.size());
+        EXPECT_EQ(last, RawInflater::kBadData) << c.what << ", pieces of " << piece;
+        EXPECT_TRUE(out == Bytes(c.made, 'a'))
+            << c.what << ", pieces of " << piece << ": " << out.size() << " bytes";
+      }
+    }
+  }
+}
+
 // A stream of many blocks, some of them stored (a level-0 stretch and empty
 // ones from flushes), with where each block begins: its bit and the bytes made
 // before it, as zlib finds them.
