@@ -148,15 +148,16 @@ void RawInflater::Prime(uint8_t bits, unsigned bitCount) {
 }
 
 bool RawInflater::Save() {
-  // The state holds no pointer into itself: a copy of its bytes is whole.
+  // The state holds no pointer into itself: its fields and the history it
+  // holds make a whole copy.
   if (state_->saved == nullptr) state_->saved.reset(new (std::nothrow) inflate_state);
   if (state_->saved == nullptr) return false;
-  std::memcpy(state_->saved.get(), &state_->stream, sizeof(inflate_state));
+  CopyState(*state_->saved, state_->stream);
   return true;
 }
 
 void RawInflater::Restore() {
-  std::memcpy(&state_->stream, state_->saved.get(), sizeof(inflate_state));
+  CopyState(state_->stream, *state_->saved);
   state_->failed = false;
   state_->held.clear();
 }
