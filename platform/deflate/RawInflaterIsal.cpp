@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +21,13 @@ struct RawInflater::State {
   bool failed = false;
   std::vector<uint8_t> held;
   size_t heldAt = 0;
+  // Input taken since the stream began, and how far it is known to decode
+  // without bad data once a step found some.
+  uint64_t fed = 0;
+  uint64_t cleanUntil = UINT64_MAX;
+  // Both as they were at Save.
+  uint64_t savedFed = 0;
+  uint64_t savedCleanUntil = UINT64_MAX;
 };
 
 namespace {
@@ -69,6 +77,8 @@ bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
   inflate_state& s = state_->stream;
   state_->failed = false;
   state_->held.clear();
+  state_->fed = 0;
+  state_->cleanUntil = UINT64_MAX;
   isal_inflate_reset(&s);
   // Raw Deflate; the gzip wrapper, where there is one, is the caller's.
   s.crc_flag = crc == Crc::kKeep ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
@@ -78,58 +88,70 @@ bool RawInflater::Begin(Crc crc, const uint8_t* history, uint32_t historySize) {
 
 RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::ptrdiff_t* used,
                                      uint8_t* out, uint32_t outSize, size_t* produced) {
-  inflate_state& s = state_->stream;
-  if (state_->failed) {
-    std::vector<uint8_t>& held = state_->held;
-    const size_t n = std::min<size_t>(held.size() - state_->heldAt, outSize);
-    if (n > 0) std::memcpy(out, held.data() + state_->heldAt, n);
-    state_->heldAt += n;
+  State& st = *state_;
+  inflate_state& s = st.stream;
+  if (st.failed) {
+    const size_t n = std::min<size_t>(st.held.size() - st.heldAt, outSize);
+    if (n > 0) std::memcpy(out, st.held.data() + st.heldAt, n);
+    st.heldAt += n;
     *used = 0;
     *produced = n;
     return n > 0 ? kMore : kBadData;
   }
-  inflate_state& before = *state_->before;
-  CopyState(before, s);
-  int ret = Inflate(s, in, inSize, out, outSize, used, produced);
-  if (ret < 0) {
-    // ISA-L's fast loop moves its output on past a copy before it checks the
-    // copy's distance, so a step that stops on bad data may count bytes it
-    // never wrote: whatever the buffer held. The step is done again from
-    // where it began: the longest input that decodes cleanly is found, and
-    // the bytes after it are fed one at a time, which ISA-L decodes with its
-    // careful loop, writing every byte it counts.
-    uint32_t good = 0, bad = inSize;
-    while (bad - good > 1) {
-      const uint32_t mid = good + (bad - good) / 2;
-      CopyState(s, before);
-      ret = Inflate(s, in, mid, out, outSize, used, produced);
-      (ret < 0 ? bad : good) = mid;
-    }
-    CopyState(s, before);
-    ret = Inflate(s, in, good, out, outSize, used, produced);
-    while (ret >= 0 && s.block_state != ISAL_BLOCK_FINISH && *produced < outSize &&
-           static_cast<uint32_t>(*used) < inSize) {
-      std::ptrdiff_t one = 0;
-      size_t made = 0;
-      ret = Inflate(s, in + *used, 1, out + *produced, static_cast<uint32_t>(outSize - *produced),
-                    &one, &made);
-      *used += one;
-      *produced += made;
-      // The step that finds bad data drops what it made that found no room.
-      if (ret < 0 && s.tmp_out_processed < s.tmp_out_valid) {
-        try {
-          state_->held.assign(s.tmp_out_buffer + s.tmp_out_processed,
-                              s.tmp_out_buffer + s.tmp_out_valid);
-        } catch (const std::bad_alloc&) {
-          return kNoMemory;
-        }
-        state_->heldAt = 0;
-        state_->failed = true;
-        return kMore;
+  // ISA-L's fast loop moves its output on past a copy before it checks the
+  // copy's distance, so a step that stops on bad data may count bytes it
+  // never wrote: whatever the buffer held. Such a step is done again from
+  // where it began: the longest input that decodes cleanly is found and
+  // remembered, and the bytes after it are fed one at a time, which ISA-L
+  // decodes with its careful loop, writing every byte it counts.
+  const bool cleanKnown = st.cleanUntil != UINT64_MAX;
+  bool careful = cleanKnown && st.fed >= st.cleanUntil;
+  *used = 0;
+  *produced = 0;
+  int ret = 0;
+  if (!careful) {
+    const uint32_t n = cleanKnown ? static_cast<uint32_t>(std::min<uint64_t>(
+                                        inSize, st.cleanUntil - st.fed))
+                                  : inSize;
+    inflate_state& before = *st.before;
+    CopyState(before, s);
+    ret = Inflate(s, in, n, out, outSize, used, produced);
+    if (ret < 0) {
+      uint32_t good = 0, bad = n;
+      while (bad - good > 1) {
+        const uint32_t mid = good + (bad - good) / 2;
+        CopyState(s, before);
+        ret = Inflate(s, in, mid, out, outSize, used, produced);
+        (ret < 0 ? bad : good) = mid;
       }
-      if (one == 0 && made == 0) break;
+      st.cleanUntil = st.fed + good;
+      CopyState(s, before);
+      ret = Inflate(s, in, good, out, outSize, used, produced);
     }
+    careful = st.cleanUntil != UINT64_MAX && st.fed + static_cast<uint64_t>(*used) >= st.cleanUntil;
   }
+  while (careful && ret >= 0 && s.block_state != ISAL_BLOCK_FINISH && *produced < outSize &&
+         static_cast<uint32_t>(*used) < inSize) {
+    std::ptrdiff_t one = 0;
+    size_t made = 0;
+    ret = Inflate(s, in + *used, 1, out + *produced, static_cast<uint32_t>(outSize - *produced),
+                  &one, &made);
+    *used += one;
+    *produced += made;
+    // The step that finds bad data drops what it made that found no room.
+    if (ret < 0 && s.tmp_out_processed < s.tmp_out_valid) {
+      try {
+        st.held.assign(s.tmp_out_buffer + s.tmp_out_processed, s.tmp_out_buffer + s.tmp_out_valid);
+      } catch (const std::bad_alloc&) {
+        return kNoMemory;
+      }
+      st.heldAt = 0;
+      st.failed = true;
+      return kMore;
+    }
+    if (one == 0 && made == 0) break;
+  }
+  if (*used > 0) st.fed += static_cast<uint64_t>(*used);
   if (ret < 0) return kBadData;
   if (s.block_state != ISAL_BLOCK_FINISH) return kMore;
   // Whole bytes the decoder read ahead past the end of the data (the trailer's
@@ -153,6 +175,8 @@ bool RawInflater::Save() {
   if (state_->saved == nullptr) state_->saved.reset(new (std::nothrow) inflate_state);
   if (state_->saved == nullptr) return false;
   CopyState(*state_->saved, state_->stream);
+  state_->savedFed = state_->fed;
+  state_->savedCleanUntil = state_->cleanUntil;
   return true;
 }
 
@@ -160,6 +184,8 @@ void RawInflater::Restore() {
   CopyState(state_->stream, *state_->saved);
   state_->failed = false;
   state_->held.clear();
+  state_->fed = state_->savedFed;
+  state_->cleanUntil = state_->savedCleanUntil;
 }
 
 size_t RawInflater::HeldAtEnd() const { return 0; }

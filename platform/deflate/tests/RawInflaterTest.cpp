@@ -213,19 +213,22 @@ Bytes StreamFailingAfter(size_t made, bool distanceBeforeStart) {
 }
 
 // The decoder stops on bad data having handed on exactly the bytes before it,
-// whatever its output buffer held before, however the input is cut, and
-// whatever stream it decoded before.
+// whatever its output buffer held before, however the input and the room for
+// output are cut, and whatever stream it decoded before.
 TEST(RawInflaterTest, ABadCopyHandsOnOnlyTheBytesBeforeIt) {
   struct Case {
     const char* what;
     size_t made;
     bool distanceBeforeStart;
+    size_t room;
   };
   const Case cases[] = {
-      {"a distance before the stream's start, early", 1000, true},
-      {"a distance before the stream's start, past the history buffer", 20000, true},
-      {"a distance code no stream may use, early", 1000, false},
-      {"a distance code no stream may use, far in", 150000, false},
+      {"a distance before the stream's start, early", 1000, true, 300000},
+      {"a distance before the stream's start, byte by byte", 1000, true, 1},
+      {"a distance before the stream's start, past the history buffer", 20000, true, 300000},
+      {"a distance code no stream may use, early", 1000, false, 300000},
+      {"a distance code no stream may use, in small rooms", 20000, false, 97},
+      {"a distance code no stream may use, far in", 150000, false, 300000},
   };
   RawInflater inflater;
   ASSERT_TRUE(inflater.ready());
@@ -240,18 +243,17 @@ TEST(RawInflaterTest, ABadCopyHandsOnOnlyTheBytesBeforeIt) {
         ASSERT_EQ(last, RawInflater::kEnd);
         inflater.Reset();
         Bytes out;
-        Bytes buffer(300000, stale);
-        size_t pos = 0;
+        Bytes buffer(c.room, stale);
+        size_t pos = 0, produced = 0;
         do {
           const size_t end = std::min(input.size(), pos + piece);
           std::ptrdiff_t used = 0;
-          size_t produced = 0;
           last = inflater.Step(input.data() + pos, end - pos, &used, buffer.data(), buffer.size(),
                                &produced);
           pos += static_cast<size_t>(used);
           out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
           std::fill(buffer.begin(), buffer.end(), stale);
-        } while (last == RawInflater::kMore && pos < input.size());
+        } while (last == RawInflater::kMore && (pos < input.size() || produced > 0));
         EXPECT_EQ(last, RawInflater::kBadData) << c.what << ", pieces of " << piece;
         EXPECT_TRUE(out == Bytes(c.made, 'a'))
             << c.what << ", pieces of " << piece << ": " << out.size() << " bytes";
