@@ -77,7 +77,7 @@ void FuzzParallelInflateOnce(const uint8_t* data, size_t size) {
   if (expected.size() >= (64u << 20)) return;
 
   const int fd = memfd_create("stream", MFD_CLOEXEC);
-  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) { perror("memfd"); fprintf(stderr, "fd %d size %zu\n", fd, size); abort(); }
+  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
   std::vector<uint8_t> out;
   uint64_t position = 0;
   rawinflate::ParallelResult result;
