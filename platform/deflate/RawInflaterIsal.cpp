@@ -104,6 +104,19 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
   // where it began: the longest input that decodes cleanly is found and
   // remembered, and the bytes after it are fed one at a time, which ISA-L
   // decodes with its careful loop, writing every byte it counts.
+  // A step fed at most a byte runs the careful loop only: when it finds bad
+  // data, the bytes it made that found no room are whole, and go out first.
+  const auto holdMade = [&st, &s]() {
+    if (s.tmp_out_processed >= s.tmp_out_valid) return true;
+    try {
+      st.held.assign(s.tmp_out_buffer + s.tmp_out_processed, s.tmp_out_buffer + s.tmp_out_valid);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    st.heldAt = 0;
+    st.failed = true;
+    return true;
+  };
   const bool cleanKnown = st.cleanUntil != UINT64_MAX;
   bool careful = cleanKnown && st.fed >= st.cleanUntil;
   *used = 0;
@@ -127,6 +140,14 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
       st.cleanUntil = st.fed + good;
       CopyState(s, before);
       ret = Inflate(s, in, good, out, outSize, used, produced);
+      // Only a step of no input, from bits the decoder holds, can fail here.
+      if (ret < 0 && good <= 1) {
+        if (!holdMade()) return kNoMemory;
+        if (st.failed) {
+          if (*used > 0) st.fed += static_cast<uint64_t>(*used);
+          return kMore;
+        }
+      }
     }
     careful = st.cleanUntil != UINT64_MAX && st.fed + static_cast<uint64_t>(*used) >= st.cleanUntil;
   }
@@ -138,16 +159,9 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
                   &one, &made);
     *used += one;
     *produced += made;
-    // The step that finds bad data drops what it made that found no room.
-    if (ret < 0 && s.tmp_out_processed < s.tmp_out_valid) {
-      try {
-        st.held.assign(s.tmp_out_buffer + s.tmp_out_processed, s.tmp_out_buffer + s.tmp_out_valid);
-      } catch (const std::bad_alloc&) {
-        return kNoMemory;
-      }
-      st.heldAt = 0;
-      st.failed = true;
-      return kMore;
+    if (ret < 0) {
+      if (!holdMade()) return kNoMemory;
+      if (st.failed) return kMore;
     }
     if (one == 0 && made == 0) break;
   }

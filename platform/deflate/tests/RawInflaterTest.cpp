@@ -173,11 +173,12 @@ class Bits {
   unsigned count_ = 0;
 };
 
-// A fixed-code block making `made` bytes ('a', then copies of it), then one bad
-// copy, then plenty of input after it.
-Bytes StreamFailingAfter(size_t made, bool distanceBeforeStart) {
+// A fixed-code block making `made` bytes ('a', then copies of it), then bad
+// data, then plenty of input after it.
+enum class Fault { kDistanceBeforeStart, kDistanceCode30, kReservedBlockType };
+Bytes StreamFailingAfter(size_t made, Fault fault) {
   Bits bits;
-  bits.Put(1, 1);
+  bits.Put(0, 1);  // not the last block
   bits.Put(1, 2);
   bits.Literal('a');
   for (size_t at = 1; at < made;) {
@@ -201,12 +202,18 @@ Bytes StreamFailingAfter(size_t made, bool distanceBeforeStart) {
     at += n;
     bits.Distance(0);  // distance 1
   }
-  bits.Code(0xC5, 8);  // a copy of 258
-  if (distanceBeforeStart) {
-    bits.Distance(29);  // 24577 and 13 extra bits: 32768
-    bits.Put(8191, 13);
+  if (fault == Fault::kReservedBlockType) {
+    bits.Length(256);  // the block's end
+    bits.Put(0, 1);
+    bits.Put(3, 2);
   } else {
-    bits.Distance(30);  // no stream may use it
+    bits.Code(0xC5, 8);  // a copy of 258
+    if (fault == Fault::kDistanceBeforeStart) {
+      bits.Distance(29);  // 24577 and 13 extra bits: 32768
+      bits.Put(8191, 13);
+    } else {
+      bits.Distance(30);  // no stream may use it
+    }
   }
   for (int i = 0; i < 4000; ++i) bits.Literal('z');
   return bits.bytes();
@@ -219,21 +226,24 @@ TEST(RawInflaterTest, ABadCopyHandsOnOnlyTheBytesBeforeIt) {
   struct Case {
     const char* what;
     size_t made;
-    bool distanceBeforeStart;
+    Fault fault;
     size_t room;
   };
   const Case cases[] = {
-      {"a distance before the stream's start, early", 1000, true, 300000},
-      {"a distance before the stream's start, byte by byte", 1000, true, 1},
-      {"a distance before the stream's start, past the history buffer", 20000, true, 300000},
-      {"a distance code no stream may use, early", 1000, false, 300000},
-      {"a distance code no stream may use, in small rooms", 20000, false, 97},
-      {"a distance code no stream may use, far in", 150000, false, 300000},
+      {"a distance before the stream's start, early", 1000, Fault::kDistanceBeforeStart, 300000},
+      {"a distance before the stream's start, byte by byte", 1000, Fault::kDistanceBeforeStart, 1},
+      {"a distance before the stream's start, past the history buffer", 20000,
+       Fault::kDistanceBeforeStart, 300000},
+      {"a distance code no stream may use, early", 1000, Fault::kDistanceCode30, 300000},
+      {"a distance code no stream may use, in small rooms", 20000, Fault::kDistanceCode30, 97},
+      {"a distance code no stream may use, far in", 150000, Fault::kDistanceCode30, 300000},
+      // The decoder's history buffer full of bytes not yet handed on.
+      {"a reserved block type, in small rooms", 65000, Fault::kReservedBlockType, 97},
   };
   RawInflater inflater;
   ASSERT_TRUE(inflater.ready());
   for (const Case& c : cases) {
-    const Bytes input = StreamFailingAfter(c.made, c.distanceBeforeStart);
+    const Bytes input = StreamFailingAfter(c.made, c.fault);
     for (const size_t piece : {size_t{7}, size_t{4096}, input.size()}) {
       for (const uint8_t stale : {uint8_t{0x00}, uint8_t{0xEE}}) {
         // Another stream first, so the decoder's own history holds bytes too.
