@@ -5,7 +5,10 @@
 # writes one), `pigz -d -c` and `gzip -t`, on every core and on two
 # (taskset -c 0,1). The commands of a table take turns, RUNS times (default
 # 5); each row gives the median wall seconds, the median user+system seconds
-# and the largest peak memory, and each table the load average before and after.
+# and the largest peak memory, each table the load average before and after,
+# and the medians of the paired runs' ratios: our own choice against one
+# thread and against igzip.
+# CORES (a taskset list, default every core) keeps everything on those cores.
 # Inputs (MB, default 650, of unpacked data each; sources takes whole copies,
 # so MB=1000 gives about 1 GB, some 270 MB packed) live in ${TMPDIR:-/tmp}:
 #   sources:  the system's headers and scripts, over again (text-like data)
@@ -22,12 +25,33 @@ set -euo pipefail
 . "$(dirname "$0")/turns.sh"
 mb=${MB:-650}
 kinds=${KINDS:-"sources binaries packed logs"}
-cores=$(nproc)
+# The cores to use, one number a word.
+core_list=()
+for part in $(echo "${CORES:-0-$(($(nproc) - 1))}" | tr ',' ' '); do
+  if [[ $part == *-* ]]; then core_list+=($(seq "${part%-*}" "${part#*-}")); else core_list+=("$part"); fi
+done
+cores=${#core_list[@]}
+every=""
+[ -z "${CORES:-}" ] || every=$(IFS=,; echo "${core_list[*]}")
+two="${core_list[0]},${core_list[1]}"
 loads=${LOADS:-"0 $((cores / 2)) $((cores - 1))"}
 ours="$(cd "$bin" && pwd)/archive-bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gzip-parallel.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+# ratios LABEL... : after a table, the median over its runs of the wall time
+# of its command 1 (our own choice) to that of command 0 (one thread) and of
+# the command labelled "igzip -d -c", run by run (the turns pair them).
+ratios() {
+  local -a labels=("$@")
+  local i igzip=""
+  for i in "${!labels[@]}"; do [ "${labels[$i]}" != "igzip -d -c" ] || igzip=$i; done
+  pair() { paste -d' ' "times.$1" "times.$2" | awk '{ printf "%.3f\n", $1 / $5 }' | median; }
+  printf '   own choice / one thread: %s' "$(pair 1 0)"
+  [ -z "$igzip" ] || printf ',  own choice / igzip: %s' "$(pair 1 "$igzip")"
+  echo
+}
 
 make_input() {  # kind -> $kind.tgz
   local kind=$1 i=0
@@ -79,7 +103,7 @@ PY
 for kind in $kinds; do
   make_input "$kind"
   echo "== $kind.tgz: $(( $(stat -c %s "$kind.tgz") / 1048576 )) MB packed"
-  for pin in "" 0,1; do
+  for pin in "$every" "$two"; do
     specs=("ours test, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours test $kind.tgz"
            "ours test, its own choice=$ours test $kind.tgz"
            "ours test, every core=BRONTAL_PARALLEL_INFLATE=1 $ours test $kind.tgz"
@@ -92,19 +116,21 @@ for kind in $kinds; do
     command -v pigz > /dev/null && specs+=("pigz -d -c=pigz -d -c $kind.tgz")
     specs+=("gzip -t=gzip -t $kind.tgz")
     table "$pin" "${specs[@]}"
+    ratios "${specs[@]%%=*}"
   done
   # Beside other work: N busy loops, one a core, and ours on every core.
   for load in $loads; do
     [ "$load" -gt 0 ] || continue
     busy=()
-    for c in $(seq 0 $((load - 1))); do
+    for c in "${core_list[@]:0:load}"; do
       taskset -c "$c" bash -c 'while :; do :; done' & busy+=($!)
     done
-    echo "LOAD=$load: $load busy loops on cores 0-$((load - 1))"
+    echo "LOAD=$load: $load busy loops on cores ${core_list[*]:0:load}"
     specs=("ours test, one thread=BRONTAL_PARALLEL_INFLATE=0 $ours test $kind.tgz"
            "ours test, its own choice=$ours test $kind.tgz")
     command -v igzip > /dev/null && specs+=("igzip -d -c=igzip -d -c $kind.tgz")
-    table "" "${specs[@]}"
+    table "$every" "${specs[@]}"
+    ratios "${specs[@]%%=*}"
     kill "${busy[@]}"
     wait "${busy[@]}" 2> /dev/null || true
   done

@@ -306,15 +306,6 @@ class PieceDecoder {
     floor_ = 0;
     marked_ = true;
   }
-  // Plain bytes from the start, after the known window.
-  void UseWindow(const uint8_t* window, size_t windowSize, uint8_t* tail, size_t tailRoom) {
-    tail_ = tail;
-    tailEnd_ = kWindowSize + tailRoom;
-    std::memcpy(tail_ + kWindowSize - windowSize, window, windowSize);
-    floor_ = kWindowSize - windowSize;
-    marked_ = false;
-  }
-
   BitReader& bits() { return bits_; }
   bool full() const { return full_; }
   uint8_t* tail() const { return tail_; }
@@ -669,7 +660,7 @@ uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner) {
 
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece, bool exact) {
+                       MarkedPiece& piece) {
   piece.Clear();
   // The head's window, then the room, then the tail's window.
   uint8_t* memory = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
@@ -680,13 +671,12 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
   decoder->UseMarkers(head, room.bytes);
   for (uint64_t from = searchFrom; from < searchTo; from += 32) {
     if (((from - searchFrom) & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
-    uint32_t maybe = exact ? 1 : MaybeStarts(in, size, from);
+    uint32_t maybe = MaybeStarts(in, size, from);
     if (searchTo - from < 32) maybe &= (uint32_t{1} << (searchTo - from)) - 1;
     for (; maybe != 0; maybe &= maybe - 1) {
       const uint64_t bit = from + static_cast<unsigned>(__builtin_ctz(maybe));
       uint64_t latest = bit;
-      // A start known to be a block's needs no guess.
-      const Candidate kind = exact ? Candidate::kStored : Classify(in, size, bit, &latest);
+      const Candidate kind = Classify(in, size, bit, &latest);
       if (kind == Candidate::kNone) continue;
       if (kind == Candidate::kDynamic) {
         // Most false starts left fail here, before a symbol is decoded.
@@ -823,39 +813,6 @@ void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window
   if (avx2) return ResolveMarkersAvx2(symbols, count, window, bytes);
 #endif
   ResolveMarkersSse2(symbols, count, window, bytes);
-}
-
-bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,
-                      const uint8_t* window, size_t windowSize, PieceRoom room,
-                      MarkedPiece& piece) {
-  piece.Clear();
-  uint8_t* tail = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
-  if (tail == nullptr || windowSize > kWindowSize) return false;
-  piece.head = reinterpret_cast<uint16_t*>(tail);
-  piece.tail = tail;
-  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
-  decoder->UseWindow(window, windowSize, tail, room.bytes);
-  decoder->Restart(startBit);
-  PieceDecoder::Result result = PieceDecoder::kBlock;
-  unsigned blocks = 0;
-  do {
-    const PieceDecoder::Mark before = decoder->Here();
-    result = decoder->Block();
-    if (result == PieceDecoder::kBad) {
-      // Out of room or input: the blocks that fit are the piece.
-      if (blocks == 0 || !(decoder->full() || decoder->bits().overrun())) return false;
-      decoder->Back(before);
-      result = PieceDecoder::kBlock;
-      break;
-    }
-    ++blocks;
-  } while (result == PieceDecoder::kBlock && decoder->bits().position() < stopBit);
-  piece.startBit = piece.latestStartBit = startBit;
-  piece.endBit = decoder->bits().position();
-  piece.final = result == PieceDecoder::kLast;
-  piece.tailSize = decoder->tailSize();
-  piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
-  return true;
 }
 
 }  // namespace rawinflate

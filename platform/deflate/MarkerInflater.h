@@ -72,24 +72,14 @@ struct PieceRoom {
 // input running out, or the data going wrong after two whole blocks, end the
 // piece early, after the last whole block. False when no start is found, the
 // first block alone needs more room than `room`, or `cancel` is set. The piece's
-// buffers are used again when they are large enough. `exact`: `searchFrom` is
-// known to be where a block begins, whatever its kind.
+// buffers are used again when they are large enough.
 bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece, bool exact = false);
+                       MarkedPiece& piece);
 
 // The bytes of `count` marked symbols, each marker read from `window` (a whole
 // kWindowSize of it). `bytes` may be `symbols` itself: byte i is written over
 // the first half of symbol i, which is read before.
 void ResolveMarkers(const uint16_t* symbols, size_t count, const uint8_t* window, uint8_t* bytes);
-
-// Decodes from `startBit` of `in` with the window known (its last `windowSize`
-// bytes, at most kWindowSize), until a block ends at or after `stopBit` or the
-// last block ends, or before a block that would pass `room` or the input; the
-// bytes are the piece's tail. False when the data goes wrong, reaches before the
-// window, or the first block alone passes `room` or the input.
-bool DecodeKnownPiece(const uint8_t* in, size_t size, uint64_t startBit, uint64_t stopBit,
-                      const uint8_t* window, size_t windowSize, PieceRoom room,
-                      MarkedPiece& piece);
 
 }  // namespace rawinflate

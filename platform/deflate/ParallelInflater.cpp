@@ -8,14 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MarkerInflater.h"
@@ -89,89 +89,8 @@ class Output {
   uint8_t scratch_[kIoSize];
 };
 
-enum class SegmentEnd { kStop, kStreamEnd, kBad, kSinkStopped };
-
-// Counts the workers' finished tasks, so the reading thread, while it waits for
-// the piece it needs, passes windows on and starts pieces as others finish.
-class Progress {
- public:
-  void Tick() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  uint64_t count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return count_;
-  }
-  // A task's future is ready only after its last tick: the wait is short.
-  void WaitPast(uint64_t seen) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::microseconds(500), [&] { return count_ != seen; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t count_ = 0;
-};
-
-// Decodes from `startBit` of the file, the window known, until a block ends at or
-// after `stopBit` or the stream ends; `*endBit` is then where.
-SegmentEnd DecodeSerially(int fd, uint64_t fileSize, uint64_t startBit, uint64_t stopBit,
-                          Output& output, uint64_t* position, uint64_t* endBit, int* sinkCode) {
-  z_stream s{};
-  if (inflateInit2(&s, -MAX_WBITS) != Z_OK) return SegmentEnd::kBad;
-  struct End {
-    z_stream* s;
-    ~End() { inflateEnd(s); }
-  } end{&s};
-  if (output.windowSize() > 0 &&
-      inflateSetDictionary(&s, output.window(), static_cast<uInt>(output.windowSize())) != Z_OK)
-    return SegmentEnd::kBad;
-  uint64_t fed = startBit / 8;
-  const unsigned offset = static_cast<unsigned>(startBit % 8);
-  if (offset != 0) {
-    uint8_t first = 0;
-    if (fed >= fileSize || !ReadAll(fd, &first, 1, fed)) return SegmentEnd::kBad;
-    inflatePrime(&s, static_cast<int>(8 - offset), first >> offset);
-    ++fed;
-  }
-  std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[kIoSize]);
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kIoSize]);
-  if (in == nullptr || out == nullptr) return SegmentEnd::kBad;
-  while (true) {
-    if (s.avail_in == 0 && fed < fileSize) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kIoSize, fileSize - fed));
-      if (!ReadAll(fd, in.get(), n, fed)) return SegmentEnd::kBad;
-      s.next_in = in.get();
-      s.avail_in = static_cast<uInt>(n);
-      fed += n;
-    }
-    s.next_out = out.get();
-    s.avail_out = static_cast<uInt>(kIoSize);
-    // Z_BLOCK returns at each block's end, where the stop is looked for.
-    const int ret = inflate(&s, Z_BLOCK);
-    const uint64_t at = (fed - s.avail_in) * 8 - static_cast<unsigned>(s.data_type & 63);
-    *position = fed - s.avail_in;
-    const size_t produced = kIoSize - s.avail_out;
-    if (produced > 0 && (*sinkCode = output.Hand(out.get(), produced)) != 0)
-      return SegmentEnd::kSinkStopped;
-    // Z_BLOCK stops after the last block before looking at what follows it.
-    if (ret == Z_STREAM_END || (ret == Z_OK && (s.data_type & 128) && (s.data_type & 64))) {
-      *endBit = at;
-      return SegmentEnd::kStreamEnd;
-    }
-    if (ret != Z_OK && !(ret == Z_BUF_ERROR && s.avail_in == 0 && fed < fileSize))
-      return SegmentEnd::kBad;
-    if ((s.data_type & 128) && at >= stopBit && at > startBit) {
-      *endBit = at;
-      return SegmentEnd::kStop;
-    }
-  }
-}
+// Input the reading thread's decoder takes at a time, between looks at the pieces.
+constexpr size_t kSerialStep = 64 * 1024;
 
 struct Job {
   // kAsked: the window at `askedStart` is given to a piece still decoding,
@@ -180,31 +99,26 @@ struct Job {
   uint64_t index = 0;
   uint64_t base = 0;  // the file offset of the worker's first byte
   uint64_t stop = 0;  // the file bit the piece should end at or after, at a block's end
-  // Decoded from a known block start, `startBit` bits past `base`: the
-  // stream's, or where the piece before is known to end when the start found
-  // was another; with the window too (`knownSize` bytes of it) when that is known.
-  bool exact = false;
-  bool decodeKnown = false;
-  uint64_t startBit = 0;
-  size_t knownSize = kWindowSize;
   std::atomic<int> state{kQueued};
+  // Set once the reading thread has gone past the piece's start, and at the
+  // run's end: the worker stops.
+  std::atomic<bool> dropped{false};
   std::future<int> done;
   bool ok = false;
   MarkedPiece piece;
   // Kept from job to job with the piece's buffers: fresh pages cost more than
   // decoding into pages already there.
   std::unique_ptr<uint8_t[], Unmap> in;
-  // The head's markers filled by a worker from the piece before's last 32 KiB,
+  // The head's markers filled by the worker from the piece before's last 32 KiB,
   // taken only if that is the window when the piece is handed on.
   std::atomic<int> fillState{kNone};
   uint64_t askedStart = 0;
-  std::future<int> filled;
   bool headFilled = false;
   uint32_t headCrc = 0;
   bool windowKnown = false;  // the real window, found along pieces that follow each other
   uint8_t window[kWindowSize];
   // The window of the piece after, made before the head is filled in place
-  // (its symbols are gone then): the next piece need not wait for the fill.
+  // (its symbols are gone then).
   bool afterKnown = false;
   uint8_t after[kWindowSize];
   // Set by the decoding worker once the piece and `after` are whole, before it
@@ -212,28 +126,30 @@ struct Job {
   std::atomic<bool> afterShown{false};
   // The writer behind the sink may hold the piece's bytes until it has written this many spans.
   uint64_t keptUntil = 0;
+  // How long its worker took, from the start of its task to its end.
+  double seconds = 0;
+
+  // A stored block's header is all zero bits up to the byte its length field
+  // starts at, so where such a start lies is known only to that byte.
+  bool StoredStart() const { return piece.latestStartBit != piece.startBit; }
+  uint64_t StartBit() const { return base * 8 + piece.startBit; }
+  // The byte the reading thread's decoder takes input up to, before it is
+  // stopped there: the start's, or the stored block's length field's.
+  uint64_t StopByte() const {
+    return StoredStart() ? (base * 8 + piece.latestStartBit + 3) / 8 : StartBit() / 8;
+  }
 };
 
 void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
-            PieceRoom room, const std::atomic<bool>& cancel) {
+            PieceRoom room) {
   const size_t size =
       static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, j->stop / 8 - j->base + margin));
   if (MapBytes(size, j->in) == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
   const uint64_t stopBit = j->stop - j->base * 8;
-  if (!j->exact) {
-    const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-    j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, cancel, j->piece);
-  } else if (j->decodeKnown) {
-    j->ok = DecodeKnownPiece(j->in.get(), size, j->startBit, stopBit,
-                             j->window + kWindowSize - j->knownSize, j->knownSize, room, j->piece);
-  } else {
-    j->ok = DecodeMarkedPiece(j->in.get(), size, j->startBit, j->startBit + 1, stopBit, room,
-                              cancel, j->piece, true);
-  }
+  const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
+  j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, j->dropped, j->piece);
 }
 
-// The last 32 KiB a decoded piece makes, its markers filled from its own window:
-// the window of the piece after it. Made before the head is filled in place.
 // False when the piece makes less.
 bool WindowAfter(const Job& job, uint8_t* window) {
   const MarkedPiece& piece = job.piece;
@@ -294,8 +210,9 @@ bool Matches(const Job& job, uint64_t bit) {
 }
 
 // The machine's cores that no other thread keeps busy right now, this one's
-// own included, at most `usable`: the kernel's count of threads ready to run.
-unsigned IdleCores(unsigned usable) {
+// own and `ours` more of this process's included, at most `usable`: the
+// kernel's count of threads ready to run.
+unsigned IdleCores(unsigned usable, unsigned ours = 0) {
   const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return usable;
   std::string text;
@@ -307,28 +224,106 @@ unsigned IdleCores(unsigned usable) {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   if (at == std::string::npos || online <= 0) return usable;
   const long running = std::strtol(text.c_str() + at + 15, nullptr, 10);
-  const long idle = online - std::max(0L, running - 1);
+  const long idle = online - std::max(0L, running - 1 - static_cast<long>(ours));
   return static_cast<unsigned>(std::clamp<long>(idle, 1, usable));
+}
+
+// Whether BRONTAL_PARALLEL_INFLATE is `value`.
+bool Asked(const char* value) {
+  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
+  return asked != nullptr && std::strcmp(asked, value) == 0;
 }
 
 }  // namespace
 
 uint64_t ParallelInflateMinimum() {
   const unsigned cores = UsableCores();
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (asked != nullptr && std::strcmp(asked, "0") == 0) return UINT64_MAX;
-  if (asked != nullptr && std::strcmp(asked, "1") == 0)
-    return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
-  // Pieces cost about twice the serial decoder's time: on cores other work
-  // keeps busy they lose to it, so only idle ones count.
-  return cores >= kParallelCores && IdleCores(cores) >= kParallelCores ? kParallelMinimum : UINT64_MAX;
+  if (Asked("0")) return UINT64_MAX;
+  if (Asked("1")) return cores >= 2 ? kParallelAskedMinimum : UINT64_MAX;
+  const bool idle = cores >= kParallelCores && IdleCores(cores) >= kParallelCores;
+  return idle ? kParallelMinimum : UINT64_MAX;
 }
 
-bool ParallelPaysFor(uint64_t pieceSize) {
-  const char* asked = std::getenv("BRONTAL_PARALLEL_INFLATE");
-  if (pieceSize >= kParallelPiece || (asked != nullptr && std::strcmp(asked, "1") == 0)) return true;
-  return IdleCores(UsableCores()) >= kParallelCoresShrinkingMuch;
+bool ParallelPaysFor(uint64_t) {
+  return Asked("1") || IdleCores(UsableCores()) >= kParallelCores;
 }
+
+namespace {
+
+// The workers and the pieces they decode into. A worker on a busy machine
+// may take a while to come to a stop: at a run's end its crew is left to a
+// thread of its own that waits for them, so the run does not. While a crew
+// lingers so, the next run goes without.
+struct Crew {
+  std::deque<std::unique_ptr<Job>> jobs;
+  std::vector<std::unique_ptr<Job>> retired;
+  // The workers' own handle on the file, which the caller may close once the
+  // run is over.
+  struct File {
+    int fd = -1;
+    ~File() {
+      if (fd >= 0) close(fd);
+    }
+  } file;
+  std::unique_ptr<WorkerThreads> workers;  // last: joined before the jobs go
+
+  static std::atomic<bool>& Lingering() {
+    static std::atomic<bool> lingering{false};
+    return lingering;
+  }
+
+  // Workers for the cores no other work keeps busy now, less this thread's
+  // and a writer's behind it: this thread decodes at the one-thread
+  // decoder's pace whatever else the machine runs, and more threads than
+  // cores would only share its core. Should other work come meanwhile, a
+  // worker sharing this thread's core takes a tenth of it. Every usable core
+  // when asked, the workers then setting the pace.
+  static constexpr int kWorkersLower = 10;
+  static std::unique_ptr<Crew> Gather(int fd, bool writerBehind) {
+    std::unique_ptr<Crew> crew(new (std::nothrow) Crew);
+    if (crew == nullptr || Lingering().load()) return crew;
+    crew->file.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (crew->file.fd < 0) return crew;
+    const unsigned usable = UsableCores();
+    const unsigned own = writerBehind ? 2 : 1;
+    if (Asked("1")) {
+      crew->workers.reset(new (std::nothrow) WorkerThreads(writerBehind ? 1 : 0, 1));
+    } else if (const unsigned idle = IdleCores(usable); idle >= own + 2) {
+      crew->workers.reset(new (std::nothrow) WorkerThreads(usable - (idle - own), kWorkersLower));
+    }
+    return crew;
+  }
+
+  // `wait`: the workers are waited for here.
+  static void Leave(std::unique_ptr<Crew> crew, bool wait) {
+    if (crew == nullptr) return;
+    // Pieces no worker is decoding give their memory back at once.
+    auto let = [](std::unique_ptr<Job>& job) {
+      job->dropped = true;
+      int queued = Job::kQueued;
+      const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
+      if (!begun || !job->done.valid() ||
+          job->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        job->piece.memory.reset();
+        job->in.reset();
+      }
+    };
+    for (auto& job : crew->jobs) let(job);
+    for (auto& job : crew->retired) let(job);
+    if (crew->workers == nullptr || wait) return;
+    Lingering() = true;
+    try {
+      std::thread([lingering = std::move(crew)]() mutable {
+        lingering.reset();
+        Lingering() = false;
+      }).detach();
+    } catch (const std::exception&) {
+      Lingering() = false;  // waited for here, as the crew goes
+    }
+  }
+};
+
+}  // namespace
 
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
@@ -338,24 +333,31 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
-  if (output == nullptr) return ParallelOutcome::kGaveUp;
+  std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[kSerialStep]);
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kIoSize]);
+  RawInflater serial;
+  if (output == nullptr || in == nullptr || out == nullptr || !serial.ready())
+    return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
   const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
   // Small pieces (tests) get a small margin too, so pieces that end early are
   // common; not small pieces of shrinking data, whose blocks stay long.
   const uint64_t margin = std::min(kMargin, std::max(pieceSize, roomPiece));
-  // Declared before the workers: their jobs write into these until joined.
-  std::atomic<bool> cancel{false};
-  Progress progress;
-  std::deque<std::unique_ptr<Job>> jobs;
-  std::vector<std::unique_ptr<Job>> retired;
-  // This thread and a writer behind set the run's pace: the writer has a core
-  // of its own, and both run before the workers when they wake.
-  WorkerThreads workers(behind != nullptr ? 1 : 0, 1);
-  struct Cancel {
-    std::atomic<bool>& flag;
-    ~Cancel() { flag = true; }
-  } cancelOnExit{cancel};
+  // This thread decodes on its own, and takes what the workers made when it
+  // comes to it: it never waits for them.
+  std::unique_ptr<Crew> crew = Crew::Gather(fd, behind != nullptr);
+  if (crew == nullptr) return ParallelOutcome::kGaveUp;
+  std::deque<std::unique_ptr<Job>>& jobs = crew->jobs;
+  std::vector<std::unique_ptr<Job>>& retired = crew->retired;
+  const bool helped = crew->workers != nullptr && crew->workers->window() > 1;
+  const bool piecesFirst = helped && Asked("1");
+  // Asked for, the next run has its workers too.
+  struct Leave {
+    std::unique_ptr<Crew>& crew;
+    bool wait;
+    ~Leave() { Crew::Leave(std::move(crew), wait); }
+  } leaveOnExit{crew, piecesFirst};
+
   // Before the pieces' memory goes, the writer behind lets go of it.
   struct Unlend {
     WriteBehind* behind;
@@ -365,73 +367,68 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   } unlendOnExit{behind};
   // One piece for each worker, and one being written behind: with the reading
   // thread's own, each busy thread's share of memory stays within 16 MB.
-  const size_t inFlight = std::max<size_t>(2, workers.window() / 2 + (behind != nullptr ? 1 : 0));
-  uint64_t nextIndex = 0;
+  const size_t inFlight =
+      std::max<size_t>(2, (helped ? crew->workers->window() / 2 : 0) + (behind != nullptr ? 1 : 0));
+  uint64_t nextIndex = 1;
   const auto ready = [](const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
   const auto unused = [&](const Job& job) {
-    return ready(job.done) && ready(job.filled) &&
-           (behind == nullptr || behind->Written() >= job.keptUntil);
+    return ready(job.done) && (behind == nullptr || behind->Written() >= job.keptUntil);
   };
-  // A retired job's tasks that have not begun are told not to; it is used again
-  // once both have ended (waiting here would wait for a worker to come free).
+  // Pieces ahead of this thread are given out far enough ahead that it does
+  // not overtake them while they are decoded: as many as it decodes itself
+  // in the time a worker takes for one, by what each has taken so far.
+  double pieceSeconds = 0;  // a worker's, the last pieces' average
+  double serialSeconds = 0;
+  uint64_t serialBytes = 0;
+  auto noteWorker = [&](const Job& job) {
+    if (!job.ok) return;
+    pieceSeconds = pieceSeconds == 0 ? job.seconds : (3 * pieceSeconds + job.seconds) / 4;
+  };
+  auto lead = [&]() -> uint64_t {
+    if (pieceSeconds == 0 || serialSeconds == 0 || serialBytes < pieceSize) return 1;
+    const double pieces = pieceSeconds * static_cast<double>(serialBytes) / serialSeconds /
+                          static_cast<double>(pieceSize);
+    return static_cast<uint64_t>(std::min<double>(pieces, 4.0 * static_cast<double>(inFlight)));
+  };
+  // A retired job's task that has not begun is told not to, one running to
+  // stop; it is used again once it has ended (never waited for here).
   auto retire = [&](std::unique_ptr<Job> job) {
+    if (ready(job->done)) noteWorker(*job);
     int queued = Job::kQueued;
     job->state.compare_exchange_strong(queued, Job::kTaken);
-    queued = Job::kQueued;
-    job->fillState.compare_exchange_strong(queued, Job::kTaken);
+    job->dropped = true;
     retired.push_back(std::move(job));
   };
-  // Windows go from piece to piece as soon as each is decoded, along pieces
-  // each of which starts where the one before ends, beginning where this
-  // thread has come to; with its window a piece's markers are filled by a
-  // worker, so this thread mostly only hands bytes on. A piece that starts
-  // elsewhere (a false start found, or the piece before ended early) is
-  // decoded again by a worker from where it should start.
-  // A piece decoded again, or filled, is soon waited for: it goes first.
-  auto submitJob = [&](Job* j, bool first) {
-    auto task = [j, fd, fileSize, pieceSize, margin, room, &cancel, &progress] {
+  auto submitJob = [&](Job* j) {
+    j->done = crew->workers->Submit([j, fd = crew->file.fd, fileSize, pieceSize, margin, room] {
       int queued = Job::kQueued;
-      if (cancel || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
-      RunJob(j, fd, fileSize, pieceSize, margin, room, cancel);
-      // The window came while decoding: the head is filled here, at once,
-      // rather than after the reading thread has seen the piece done.
+      if (j->dropped || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
+      const auto began = std::chrono::steady_clock::now();
+      RunJob(j, fd, fileSize, pieceSize, margin, room);
+      // The window came while decoding: the head is filled here, at once.
       int asked = Job::kAsked;
       if (j->ok && j->piece.headSize > 0 &&
           j->fillState.compare_exchange_strong(asked, Job::kRunning)) {
         if (Matches(*j, j->askedStart)) {
           j->afterKnown = WindowAfter(*j, j->after);
           j->afterShown.store(true, std::memory_order_release);
-          progress.Tick();
           j->headCrc = FillHead(j->piece, j->window);
           j->headFilled = true;
         } else {
           j->fillState = Job::kAsked;
         }
       }
-      progress.Tick();
+      j->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       return 0;
-    };
-    j->done = first ? workers.SubmitFirst(task) : workers.Submit(task);
+    });
   };
-  auto repair = [&](Job& job, uint64_t from, const uint8_t* window) {
-    job.exact = true;
-    job.knownSize = kWindowSize;
-    job.base = from / 8;
-    job.startBit = from % 8;
-    job.ok = false;
-    job.state = Job::kQueued;
-    job.fillState = Job::kNone;
-    job.headFilled = false;
-    job.afterKnown = false;
-    job.afterShown = false;
-    job.windowKnown = job.decodeKnown = window != nullptr;
-    if (window != nullptr) std::memcpy(job.window, window, kWindowSize);
-    submitJob(&job, true);
-  };
-  auto fillAhead = [&](uint64_t index, uint64_t from) {
-    if (jobs.empty() || jobs.front()->index != index) return;
+  // Windows go from piece to piece as soon as each is decoded, along pieces
+  // each of which starts where the one before ends, beginning where the
+  // output has come to; the first piece on the way still decoding is given
+  // its window, so its worker fills its markers.
+  auto passWindows = [&](uint64_t from) {
     uint64_t expect = from;
     bool windowTrue = output->windowSize() == kWindowSize;
     const uint8_t* source = output->window();
@@ -446,39 +443,19 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
           job.windowKnown = true;
           job.fillState.compare_exchange_strong(none, Job::kAsked);
         }
-        break;
+        return;
       }
-      if (expect >= job.stop) continue;
-      if (!job.ok || !Matches(job, expect)) {
-        if (!job.exact && ready(job.filled)) repair(job, expect, windowTrue ? source : nullptr);
-        break;
-      }
+      if (!job.ok || !Matches(job, expect) || job.piece.final) return;
       if (!job.windowKnown && windowTrue) {
         std::memcpy(job.window, source, kWindowSize);
         job.windowKnown = true;
       }
-      if (job.windowKnown && (job.fillState == Job::kNone || job.fillState == Job::kAsked)) {
-        if (job.piece.headSize == 0) {
-          job.fillState = Job::kTaken;
-        } else {
-          job.afterKnown = WindowAfter(job, job.after);
-          job.fillState = Job::kQueued;
-          Job* j = &job;
-          job.filled = workers.SubmitFirst([j, &progress] {
-            int queued = Job::kQueued;
-            if (!j->fillState.compare_exchange_strong(queued, Job::kRunning)) return 0;
-            j->headCrc = FillHead(j->piece, j->window);
-            j->headFilled = true;
-            progress.Tick();
-            return 0;
-          });
-        }
-      }
-      if (job.piece.final) break;
+      if (job.windowKnown && !job.afterKnown && !job.headFilled &&
+          job.fillState != Job::kRunning)
+        job.afterKnown = WindowAfter(job, job.after);
       expect = job.base * 8 + job.piece.endBit;
-      // Out of room: this thread decodes on to a block's end past the stop.
-      if (expect < job.stop) break;
-      // The window after it, unless the next piece has it already.
+      // Out of room: the reading thread decodes on to a block's end past the stop.
+      if (expect < job.stop) return;
       if (i + 1 < jobs.size() && jobs[i + 1]->windowKnown) {
         windowTrue = true;
         source = jobs[i + 1]->window;
@@ -486,22 +463,45 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         windowTrue = true;
         source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
       } else {
-        // Made whenever its fill was asked for; not when it makes less than 32 KiB.
         windowTrue = job.windowKnown && job.afterKnown;
         source = job.after;
       }
     }
   };
 
-  // Pieces the workers made that joined, and those that did not: data the
-  // workers keep failing on (fixed codes only, blocks longer than the margin)
-  // is left to this thread.
-  unsigned joined = 0, missed = 0;
-  auto submit = [&] {
+  // Pieces the workers made that joined, those that did not, and those this
+  // thread overtook: data the workers keep failing on (fixed codes only,
+  // blocks longer than the margin), and workers that other work has come to
+  // slow down, leave the stream to this thread.
+  unsigned joined = 0, missed = 0, overtaken = 0;
+  // Other work that comes while the member is decoded is looked for now and
+  // then: with fewer than kParallelCores cores left to this thread and its
+  // workers, no more pieces are given out until there are again.
+  auto lastLook = std::chrono::steady_clock::now();
+  bool idleNow = true;
+  auto stillIdle = [&] {
+    if (piecesFirst) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook < std::chrono::milliseconds(20)) return idleNow;
+    lastLook = now;
+    unsigned busy = 0;
+    for (const auto& job : jobs) busy += job->state == Job::kRunning && !ready(job->done);
+    for (const auto& job : retired) busy += job->state == Job::kRunning && !ready(job->done);
+    idleNow = IdleCores(UsableCores(), busy) >= kParallelCores;
+    return idleNow;
+  };
+  // Pieces from `from` on, as memory allows: no more than in flight, and a
+  // retired one used again only once its worker has let go of it.
+  auto submit = [&](uint64_t from) {
+    if (!helped) return;
+    nextIndex = std::max(nextIndex, from + lead());
     // A few pieces first, more as they join: fresh memory is dear, and a
-    // stream whose pieces keep failing is left to this thread early.
+    // stream whose pieces keep failing, or a machine whose cores are all
+    // busy, leaves the stream to this thread.
     const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
-    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4) {
+    if (jobs.size() < allowed && !stillIdle()) return;
+    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4 &&
+           overtaken <= 2 * joined + 8) {
       std::unique_ptr<Job> job;
       for (auto at = retired.begin(); at != retired.end(); ++at) {
         if (unused(**at)) {
@@ -510,34 +510,45 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
           break;
         }
       }
-      // Memory stays bounded: no more jobs than in flight; wait for a retired one.
-      if (job == nullptr && !retired.empty() && jobs.size() + retired.size() >= inFlight) {
-        job = std::move(retired.front());
-        retired.erase(retired.begin());
-        job->done.wait();
-        if (job->filled.valid()) job->filled.wait();
-        if (behind != nullptr) behind->WaitWritten(job->keptUntil);
-      }
+      if (job == nullptr && jobs.size() + retired.size() >= inFlight) return;
       if (job == nullptr) job = std::make_unique<Job>();
       job->index = nextIndex;
       job->base = start + nextIndex * pieceSize;
       job->state = Job::kQueued;
+      job->dropped = false;
       job->ok = false;
       job->fillState = Job::kNone;
-      job->filled = std::future<int>();
       job->headFilled = false;
       job->afterKnown = false;
       job->afterShown = false;
       job->windowKnown = false;
       job->keptUntil = 0;
+      job->seconds = 0;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
-      // The first piece starts where the stream does, with no window.
-      job->exact = job->decodeKnown = nextIndex == 0;
-      job->startBit = 0;
-      job->knownSize = nextIndex == 0 ? 0 : kWindowSize;
-      submitJob(job.get(), false);
+      submitJob(job.get());
       jobs.push_back(std::move(job));
       ++nextIndex;
+    }
+  };
+  // Pieces whose start the decoding has gone past are of no more use: `at` is
+  // the bit handed on up to, or with `feeding`, the byte the decoder has taken
+  // input up to (a piece may still start in it).
+  auto retirePassed = [&](uint64_t at, bool feeding) {
+    while (!jobs.empty()) {
+      Job& job = *jobs.front();
+      bool passed;
+      if (!ready(job.done)) {
+        passed = (job.base + pieceSize) * 8 <= (feeding ? at * 8 : at);
+        if (passed) ++overtaken;
+      } else if (!job.ok) {
+        passed = true;
+        ++missed;
+      } else {
+        passed = feeding ? job.StopByte() < at : job.base * 8 + job.piece.latestStartBit < at;
+      }
+      if (!passed) return;
+      retire(std::move(jobs.front()));
+      jobs.pop_front();
     }
   };
 
@@ -551,131 +562,146 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     return ParallelOutcome::kStopped;
   };
 
-  // Waits for a task of the piece taken off the front; meanwhile windows go on
-  // to the pieces that finish, and pieces are started as others end.
-  auto waitFor = [&](std::unique_ptr<Job>& job, std::future<int> Job::*task, uint64_t index,
-                     uint64_t from) {
-    while (true) {
-      const uint64_t seen = progress.count();
-      if (ready((*job).*task)) return;
-      progress.WaitPast(seen);
-      jobs.push_front(std::move(job));
-      submit();
-      fillAhead(index, from);
-      job = std::move(jobs.front());
-      jobs.pop_front();
-    }
-  };
-
+  // `bit`: where the bytes handed on end, a block's start. With the decoder
+  // on, `fed`: the file offset of the next byte it takes.
   uint64_t bit = start * 8;
-  std::unique_ptr<uint8_t[]> in;
-  size_t inSize = 0;
-  MarkedPiece piece;
+  bool serialOn = false;
+  uint64_t fed = 0;
+  std::vector<uint8_t> tail;
   while (true) {
-    const uint64_t index = (bit / 8 - start) / pieceSize;
-    const uint64_t stopBit = index + 1 < pieces ? (start + (index + 1) * pieceSize) * 8 : UINT64_MAX;
-    // Pieces the decoding has passed are of no more use.
-    while (!jobs.empty() && jobs.front()->index < index) {
-      retire(std::move(jobs.front()));
-      jobs.pop_front();
-    }
-    if (bit > start * 8) nextIndex = std::max(nextIndex, index + 1);
-    submit();
-    fillAhead(index, bit);
-    if (!jobs.empty() && jobs.front()->index == index) {
-      std::unique_ptr<Job> job = std::move(jobs.front());
-      jobs.pop_front();
-      int queued = Job::kQueued;
-      // A piece no worker has begun is decoded here, with its window known.
-      const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
-      if (begun) waitFor(job, &Job::done, index, bit);
-      bool joins = begun && job->ok && Matches(*job, bit);
-      if (joins) {
-        // A fill no worker has begun is done here rather than waited for;
-        // one a worker is doing is waited for, passing windows on meanwhile.
-        // One filled by its decoding worker is whole already.
-        int queuedFill = Job::kQueued;
-        if (job->fillState.compare_exchange_strong(queuedFill, Job::kRunning)) {
-          job->headCrc = FillHead(job->piece, job->window);
-          job->headFilled = true;
-        } else if (job->fillState == Job::kRunning && job->filled.valid()) {
-          waitFor(job, &Job::filled, index, bit);
-        }
+    if (!serialOn) {
+      retirePassed(bit, false);
+      submit((bit / 8 - start) / pieceSize + 1);
+      passWindows(bit);
+      if (!jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
+          Matches(*jobs.front(), bit)) {
+        std::unique_ptr<Job> job = std::move(jobs.front());
+        jobs.pop_front();
         // Filled from a window that turned out not to be this one: its
         // symbols are gone, so the piece is decoded here.
-        joins = !job->headFilled || (output->windowSize() == kWindowSize &&
-                                     std::memcmp(output->window(), job->window, kWindowSize) == 0);
-      }
-      if (joins) {
-        ++joined;
-        int code = 0;
-        bool handed = true;
-        *position = job->base + job->piece.endBit / 8;
-        if (job->headFilled || job->piece.headSize == 0) {
-          // Bytes in the piece's own memory: the writer behind may keep them.
-          if (behind != nullptr) behind->Lending(true);
-          code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
-                              job->piece.headSize, &job->headCrc);
-          if (code == 0)
-            code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
-          if (behind != nullptr) {
-            behind->Lending(false);
-            job->keptUntil = behind->Kept();
+        const bool joins = !job->headFilled || (output->windowSize() == kWindowSize &&
+                                                std::memcmp(output->window(), job->window,
+                                                            kWindowSize) == 0);
+        if (joins) {
+          ++joined;
+          int code = 0;
+          bool handed = true;
+          *position = job->base + job->piece.endBit / 8;
+          if (job->headFilled || job->piece.headSize == 0) {
+            // Bytes in the piece's own memory: the writer behind may keep them.
+            if (behind != nullptr) behind->Lending(true);
+            code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
+                                job->piece.headSize, &job->headCrc);
+            if (code == 0)
+              code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+            if (behind != nullptr) {
+              behind->Lending(false);
+              job->keptUntil = behind->Kept();
+            }
+          } else {
+            handed = HandPiece(job->piece, *output, &code);
           }
-        } else {
-          handed = HandPiece(job->piece, *output, &code);
+          bit = job->base * 8 + job->piece.endBit;
+          const bool final = job->piece.final;
+          if (!final && bit < job->stop) ++result.cutPieces;
+          retire(std::move(job));
+          if (!handed) return gaveUp();
+          if (code != 0) return stopped(code);
+          if (final) break;
+          continue;
         }
-        // Retired even when the run ends here: a fill this thread did in its
-        // place may still be queued, and the workers finish their queue before
-        // the retired pieces go.
-        bit = job->base * 8 + job->piece.endBit;
-        const bool final = job->piece.final;
-        if (!final && bit < job->stop) ++result.cutPieces;
+        ++missed;
         retire(std::move(job));
-        if (!handed) return gaveUp();
-        if (code != 0) return stopped(code);
-        if (final) break;
-        continue;
       }
-      if (begun) ++missed;
-      retire(std::move(job));
-      submit();
-    }
-    // Here, with the window known: our own decoder first, zlib's where it
-    // cannot go on (a block larger than its room, data it refuses). It stops
-    // where the next piece was decoded again from, a block's start it knows.
-    uint64_t stopAt = stopBit;
-    if (!jobs.empty() && jobs.front()->index == index + 1 && jobs.front()->exact) {
-      const uint64_t next = jobs.front()->base * 8 + jobs.front()->startBit;
-      if (next > bit && next < stopAt) stopAt = next;
-    }
-    const uint64_t from = bit / 8;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(
-        fileSize - from, (stopAt == UINT64_MAX ? 0 : stopAt / 8 - from) + margin));
-    if (in == nullptr || inSize < want) {
-      in.reset(new (std::nothrow) uint8_t[want]);
-      inSize = in != nullptr ? want : 0;
-    }
-    if (in != nullptr && ReadAll(fd, in.get(), want, from) &&
-        DecodeKnownPiece(in.get(), want, bit - from * 8,
-                         stopAt == UINT64_MAX ? UINT64_MAX : stopAt - from * 8,
-                         output->window(), output->windowSize(), room, piece)) {
-      int code = 0;
-      *position = from + piece.endBit / 8;
-      if (!HandPiece(piece, *output, &code)) return gaveUp();
-      if (code != 0) return stopped(code);
-      bit = from * 8 + piece.endBit;
-      if (piece.final) break;
+      // No piece is ready here: this thread decodes on from here itself.
+      const uint64_t byte = bit / 8;
+      const unsigned used = static_cast<unsigned>(bit % 8);
+      uint8_t first = 0;
+      if (used != 0 && (byte >= fileSize || !ReadAll(fd, &first, 1, byte))) return gaveUp();
+      if (!serial.StartAt(output->window(), output->windowSize(),
+                          static_cast<uint8_t>(first >> used), used != 0 ? 8 - used : 0))
+        return gaveUp();
+      fed = used != 0 ? byte + 1 : byte;
+      serialOn = true;
       continue;
     }
-    uint64_t endBit = 0;
-    int code = 0;
-    const SegmentEnd end =
-        DecodeSerially(fd, fileSize, bit, stopAt, *output, position, &endBit, &code);
-    if (end == SegmentEnd::kSinkStopped) return stopped(code);
-    if (end == SegmentEnd::kBad) return gaveUp();
-    bit = endBit;
-    if (end == SegmentEnd::kStreamEnd) break;
+
+    retirePassed(fed, true);
+    submit((fed - start) / pieceSize + 1);
+    // Asked for every core, the pieces set the pace: one still decoding is
+    // waited for rather than decoded here.
+    uint64_t waitAt = UINT64_MAX;
+    if (piecesFirst && !jobs.empty() && !ready(jobs.front()->done)) {
+      if (fed >= jobs.front()->base)
+        jobs.front()->done.wait();
+      else
+        waitAt = jobs.front()->base;
+    }
+    // The nearest piece ahead that is ready is where the decoder stops.
+    Job* target = nullptr;
+    for (const auto& job : jobs) {
+      if (ready(job->done) && job->ok && job->StopByte() >= fed) {
+        target = job.get();
+        break;
+      }
+    }
+    uint64_t limit = std::min<uint64_t>({fileSize, fed + kSerialStep, waitAt});
+    if (target != nullptr) limit = std::min(limit, target->StopByte());
+    if (limit > fed) {
+      const size_t n = static_cast<size_t>(limit - fed);
+      const auto began = std::chrono::steady_clock::now();
+      if (!ReadAll(fd, in.get(), n, fed)) return gaveUp();
+      std::ptrdiff_t taken = 0;
+      while (true) {
+        std::ptrdiff_t used = 0;
+        size_t produced = 0;
+        const RawInflater::Status status = serial.Step(
+            in.get() + taken, n - static_cast<size_t>(taken), &used, out.get(), kIoSize, &produced);
+        taken += used;
+        *position = fed + static_cast<uint64_t>(std::max<std::ptrdiff_t>(taken, 0));
+        if (produced > 0) {
+          const int code = output->Hand(out.get(), produced);
+          if (code != 0) return stopped(code);
+        }
+        if (status == RawInflater::kEnd) {
+                  // `taken` may reach back before this step's input, never before the stream.
+          result.end = static_cast<uint64_t>(static_cast<int64_t>(fed) + taken);
+          result.crc = output->crc();
+          result.size = output->size();
+          return ParallelOutcome::kDone;
+        }
+        if (status != RawInflater::kMore) return gaveUp();
+        if (static_cast<size_t>(taken) >= n && produced < kIoSize) break;
+      }
+      serialSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      serialBytes += n;
+      fed = limit;
+      if (limit == fileSize) return gaveUp();  // the data ends before its last block
+    }
+    if (target == nullptr || fed != target->StopByte()) continue;
+    // Stopped where the piece starts, if a block starts there.
+    const bool stored = target->StoredStart();
+    const unsigned bits = stored ? 0 : static_cast<unsigned>(target->StartBit() % 8);
+    uint8_t last = 0;
+    if (bits != 0 && !ReadAll(fd, &last, 1, fed)) return gaveUp();
+    if (serial.EndsAtBlock(last, bits, stored, tail)) {
+      const int code = output->Hand(tail.data(), tail.size());
+      if (code != 0) return stopped(code);
+      bit = stored ? target->base * 8 + target->piece.latestStartBit : target->StartBit();
+      serialOn = false;
+      continue;
+    }
+    // A false start the worker took for a block's: its piece is of no use.
+    ++missed;
+    for (auto at = jobs.begin(); at != jobs.end(); ++at) {
+      if (at->get() == target) {
+        std::unique_ptr<Job> job = std::move(*at);
+        jobs.erase(at);
+        retire(std::move(job));
+        break;
+      }
+    }
   }
   result.end = (bit + 7) / 8;
   result.crc = output->crc();

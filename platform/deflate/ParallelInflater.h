@@ -1,12 +1,15 @@
-// One long Deflate stream decoded on every usable core. The stream is cut into
-// pieces of a fixed packed size; the first is decoded as usual, the others by
-// workers that each find a block start in their piece and decode with the window
-// unknown (MarkerInflater.h). In stream order, a piece is taken only when its
-// start is exactly where the piece before it ended; its markers are then filled
-// from the last 32 KiB made, and its bytes handed on. A piece that cannot be
-// taken is decoded here, from that exact place, with the window known. Whatever
-// goes wrong makes no wrong byte: the caller decodes the stream again serially
-// and passes over the bytes already handed on.
+// One long Deflate stream decoded on every idle core. The reading thread
+// decodes the stream itself with the one-thread decoder (RawInflater), from
+// its start and from wherever the last piece it took ends. Workers decode
+// pieces ahead of it, of a fixed packed size: each finds a block start in its
+// piece and decodes with the window unknown (MarkerInflater.h). When a piece
+// ahead is ready, the reading thread stops its decoder exactly at that piece's
+// start, which must prove a block boundary there, fills the piece's markers
+// from the last 32 KiB made and hands its bytes on; pieces that follow each
+// other are taken one after another. It never waits for a worker, so on busy
+// cores the stream goes at the one-thread decoder's pace. Whatever goes wrong
+// makes no wrong byte: the caller decodes the stream again serially and passes
+// over the bytes already handed on.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +36,10 @@ constexpr uint64_t kParallelPiece = 1u << 20;
 constexpr uint64_t kParallelMinimum = 32u << 20;
 constexpr uint64_t kParallelAskedMinimum = 8u << 20;
 
-// Usable cores from which the parallel road is taken unasked: a piece decoded
-// with its window unknown costs about twice the serial decoder's time, so on
-// two cores (one of them writing, when extracting) the serial road is as fast.
+// Idle cores from which the parallel road is taken unasked: the reading
+// thread's and two workers'. A piece decoded with its window unknown costs
+// about twice the one-thread decoder's time (three and a half times for data
+// that grows more than eight times), so one worker adds little.
 constexpr unsigned kParallelCores = 3;
 
 enum class ParallelOutcome {
@@ -75,17 +79,15 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
 // never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
-// cores, =0 never; unset, it is taken with kParallelCores usable cores that no
-// other work keeps busy when asked.
+// cores, on every core, the reading thread waiting for the pieces (their own
+// pace, and every piece made by a worker, for tests); =0 never; unset, it is
+// taken when kParallelCores usable cores are idle, with a worker for each
+// idle core but the reading thread's.
 uint64_t ParallelInflateMinimum();
 
-// Idle cores from which data that grows more than five times (decoded in
-// smaller pieces) is taken unasked: its pieces cost about three and a half
-// times the serial decoder's time, which runs fastest on such data.
-constexpr unsigned kParallelCoresShrinkingMuch = 6;
-
-// Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now;
-// always when BRONTAL_PARALLEL_INFLATE=1.
+// Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:
+// whatever their size, when this thread and two workers have a core each, as
+// this thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
 bool ParallelPaysFor(uint64_t pieceSize);
 
 // A writer behind the sink, on a thread of its own, that may keep bytes of a

@@ -10,8 +10,11 @@ struct RawInflater::State {
   uLong crc = 0;
   bool keepCrc = false;
   bool open = false;
+  z_stream saved{};
+  bool savedOpen = false;
   ~State() {
     if (open) inflateEnd(&stream);
+    if (savedOpen) inflateEnd(&saved);
   }
 };
 
@@ -52,6 +55,27 @@ RawInflater::Status RawInflater::Run(const uint8_t* in, uint32_t inSize, std::pt
   if (ret == Z_MEM_ERROR) return kNoMemory;
   if (ret != Z_OK && ret != Z_BUF_ERROR) return kBadData;
   return kMore;
+}
+
+void RawInflater::Prime(uint8_t bits, unsigned bitCount) {
+  if (bitCount > 0)
+    inflatePrime(&state_->stream, static_cast<int>(bitCount), bits & ((1 << bitCount) - 1));
+}
+
+bool RawInflater::Save() {
+  if (state_->savedOpen) inflateEnd(&state_->saved);
+  state_->savedOpen = inflateCopy(&state_->saved, &state_->stream) == Z_OK;
+  return state_->savedOpen;
+}
+
+void RawInflater::Restore() {
+  inflateEnd(&state_->stream);
+  state_->open = inflateCopy(&state_->stream, &state_->saved) == Z_OK;
+}
+
+size_t RawInflater::HeldAtEnd() const {
+  // Whole bytes zlib pulled into its bit buffer.
+  return static_cast<size_t>(state_->stream.data_type & 63) / 8;
 }
 
 uint32_t RawInflater::crc() const { return static_cast<uint32_t>(state_->crc); }

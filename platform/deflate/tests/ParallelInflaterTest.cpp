@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -113,6 +114,8 @@ ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0,
   const int fd = FileOf(file);
   ParallelRun run;
   uint64_t position = 0;
+  // Every piece a worker can make is made by one, however busy the machine.
+  setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
   run.outcome = rawinflate::ParallelInflate(
       fd, prefix, file.size(),
       [&](const uint8_t* data, size_t size) {
