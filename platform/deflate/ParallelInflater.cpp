@@ -244,8 +244,12 @@ uint64_t ParallelInflateMinimum() {
   return idle ? kParallelMinimum : UINT64_MAX;
 }
 
-bool ParallelPaysFor(uint64_t) {
-  return Asked("1") || IdleCores(UsableCores()) >= kParallelCores;
+bool ParallelPaysFor(uint64_t pieceSize) {
+  if (Asked("1")) return true;
+  // On eight quiet cores a 10x member took 1.1 times the one thread's time
+  // to test on pieces and 1.65 times to extract.
+  if (pieceSize < kParallelPiece) return false;
+  return IdleCores(UsableCores()) >= kParallelCores;
 }
 
 namespace {

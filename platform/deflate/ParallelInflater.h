@@ -86,8 +86,11 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 uint64_t ParallelInflateMinimum();
 
 // Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:
-// whatever their size, when this thread and two workers have a core each, as
-// this thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
+// whole pieces when this thread and two workers have a core each, as this
+// thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
+// Smaller ones, of data that grows more than five times, never unasked: their
+// symbols are nearly all markers, which cost this thread more to fill than
+// decoding the piece itself.
 bool ParallelPaysFor(uint64_t pieceSize);
 
 // A writer behind the sink, on a thread of its own, that may keep bytes of a
