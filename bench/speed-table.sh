@@ -70,7 +70,7 @@ echo "# $(nproc) cores usable, $runs paired runs each, medians; big inputs about
 # Inputs ---------------------------------------------------------------------
 PYTHONPATH="$root/bench" python3 - "$mb" <<'PY'
 import os, random, shutil, sys
-from system_files import copy_from
+from system_files import mixed_tree
 random.seed(48)
 # 20,000 files of about 340 bytes in 100 folders.
 words = ["w%d" % i for i in range(3000)]
@@ -81,15 +81,7 @@ for d in range(100):
         open("small/d%03d/f%03d.txt" % (d, f), "w").write(text)
 # The big tree: a third generated text, a third translations, a third libraries.
 budget = int(sys.argv[1]) * 1024 * 1024
-os.makedirs("tree/text")
-made = 0
-while made < budget // 3:
-    n = random.randint(2000, 200000)
-    text = " ".join(random.choice(words) for _ in range(n // 5))[:n]
-    open("tree/text/t%05d.txt" % (made % 99991), "w").write(text)
-    made += n
-copy_from("/usr/share/locale", "tree/locale", budget // 3, lambda n: n.endswith(".mo"))
-copy_from("/usr/lib/x86_64-linux-gnu", "tree/lib", budget // 3, lambda n: ".so" in n)
+mixed_tree("tree", budget, words)
 # The same number of smaller files, each entry in another folder than the one
 # before, as a program that writes what it is given leaves them.
 import zipfile

@@ -24,21 +24,13 @@ cd "$work"
 
 PYTHONPATH="$root/bench" python3 - "$mb" "$systemMb" <<'PY'
 import os, random, shutil, sys
-from system_files import copy_from
+from system_files import copy_from, mixed_tree
 random.seed(48)
 budget = int(sys.argv[1]) * 1024 * 1024
 system = int(sys.argv[2]) * 1024 * 1024
 # speed-table.sh's tree: text of words from a list of 3,000, 2 KB to 200 KB a file.
 words = ["w%d" % i for i in range(3000)]
-os.makedirs("generated/text")
-made = 0
-while made < budget // 3:
-    n = random.randint(2000, 200000)
-    text = " ".join(random.choice(words) for _ in range(n // 5))[:n]
-    open("generated/text/t%05d.txt" % (made % 99991), "w").write(text)
-    made += n
-copy_from("/usr/share/locale", "generated/locale", budget // 3, lambda n: n.endswith(".mo"))
-copy_from("/usr/lib/x86_64-linux-gnu", "generated/lib", budget // 3, lambda n: ".so" in n)
+mixed_tree("generated", budget, words)
 copy_from("/usr/share/doc", "system/doc", system // 3, lambda n: True)
 copy_from("/usr/share/locale", "system/locale", system // 3, lambda n: n.endswith(".mo"))
 copy_from("/usr/lib/x86_64-linux-gnu", "system/lib", system // 3, lambda n: ".so" in n)

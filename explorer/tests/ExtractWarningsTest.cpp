@@ -45,6 +45,29 @@ class ExtractWarnings : public ExplorerFrameTest {
     fs::remove_all(work_);
   }
 
+  // Selects every entry and extracts it into `out` through the window's
+  // dialog; gives the text of the box that follows.
+  std::string ExtractAllFromTheWindow(const std::string& out) {
+    std::string said;
+    UserScript user;
+    user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+      user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
+      user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+      user::Click(&dialog, wxID_OK);
+    });
+    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      said = box.GetMessageText().utf8_string();
+      box.EndModal(wxID_OK);
+    });
+    EXPECT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
+    EXPECT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    return said;
+  }
+
   EngineLoader engine_;
   CTempFileList temps_;
   std::string work_;
@@ -73,23 +96,7 @@ TEST_F(ExtractWarnings, NamesThatPointOutsideLandInsideAndAreReported) {
     fs::create_directories(out);
     ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
 
-    std::string said;
-    UserScript user;
-    user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
-      user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
-      user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
-      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
-      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
-      user::Click(&dialog, wxID_OK);
-    });
-    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
-      said = box.GetMessageText().utf8_string();
-      box.EndModal(wxID_OK);
-    });
-    ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
-    ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
-    EXPECT_TRUE(user.done());
-    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    const std::string said = ExtractAllFromTheWindow(out);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 
     for (const auto& [entry, landed] : moved) {
@@ -115,23 +122,7 @@ TEST_F(ExtractWarnings, AFolderInTheWayIsTheReasonTheErrorBoxGives) {
   fs::create_directories(out + "tree/a.txt/inner");
   ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
 
-  std::string said;
-  UserScript user;
-  user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
-    user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
-    user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kAllRadio));
-    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
-    user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
-    user::Click(&dialog, wxID_OK);
-  });
-  user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
-    said = box.GetMessageText().utf8_string();
-    box.EndModal(wxID_OK);
-  });
-  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_SELECT_ALL)));
-  ASSERT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
-  EXPECT_TRUE(user.done());
-  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  const std::string said = ExtractAllFromTheWindow(out);
   EXPECT_NE(said.find("'tree/a.txt': A file, link or folder of the same name is in the way"), std::string::npos)
       << said;
   EXPECT_EQ(said.find("ReadOnly"), std::string::npos) << said;
