@@ -306,6 +306,26 @@ class PieceDecoder {
     floor_ = 0;
     marked_ = true;
   }
+  // Marked symbols in a ring of `size` places (a window and a stored block at
+  // least), of which only the last window's are kept: enough to learn where
+  // the piece ends and the window it leaves, in cache. At most about `limit`
+  // symbols are made.
+  void UseRing(uint16_t* ring, size_t size, uint64_t limit) {
+    head_ = ring;
+    headEnd_ = size;
+    tail_ = nullptr;
+    canClean_ = false;
+    room_ = 0;
+    floor_ = 0;
+    marked_ = true;
+    ring_ = true;
+    ringLimit_ = limit;
+    shifted_ = 0;
+    for (size_t i = 0; i < kWindowSize; ++i) head_[i] = static_cast<uint16_t>(kMarker + i);
+  }
+  // Symbols made since the start, and the last kWindowSize of them.
+  uint64_t made() const { return shifted_ + headAt_ - kWindowSize; }
+  const uint16_t* lastWindow() const { return head_ + headAt_ - kWindowSize; }
   BitReader& bits() { return bits_; }
   bool full() const { return full_; }
   uint8_t* tail() const { return tail_; }
@@ -320,6 +340,9 @@ class PieceDecoder {
     looked_ = kWindowSize;
     full_ = false;
     if (head_ != nullptr) marked_ = true;
+    if (shifted_ > 0)
+      for (size_t i = 0; i < kWindowSize; ++i) head_[i] = static_cast<uint16_t>(kMarker + i);
+    shifted_ = 0;
   }
 
   // Where a block begins, to go back to when it does not fit.
@@ -327,15 +350,21 @@ class PieceDecoder {
     uint64_t bit;
     size_t headAt, tailAt, dirtyEnd, looked;
     bool marked;
+    uint64_t shifted;
   };
-  Mark Here() const { return {bits_.position(), headAt_, tailAt_, dirtyEnd_, looked_, marked_}; }
-  void Back(const Mark& mark) {
+  Mark Here() const {
+    return {bits_.position(), headAt_, tailAt_, dirtyEnd_, looked_, marked_, shifted_};
+  }
+  // False when a ring has let go of the symbols since.
+  bool Back(const Mark& mark) {
+    if (mark.shifted != shifted_) return false;
     bits_.Seek(mark.bit);
     headAt_ = mark.headAt;
     tailAt_ = mark.tailAt;
     dirtyEnd_ = mark.dirtyEnd;
     looked_ = mark.looked;
     marked_ = mark.marked;
+    return true;
   }
 
   enum Result { kBlock, kLast, kBad };
@@ -428,7 +457,10 @@ class PieceDecoder {
       LookForMarkers();
       const size_t clean = headAt_ - dirtyEnd_;
       done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
-      if (headAt_ + done > headEnd_) return Full();
+      if (headAt_ + done > headEnd_) {
+        if (!ring_ || made() > ringLimit_) return Full();
+        headAt_ = Shift(headAt_);
+      }
       for (size_t i = 0; i < done; ++i) head_[headAt_ + i] = data[i];
       headAt_ += done;
       if (canClean_ && headAt_ - dirtyEnd_ >= kWindowSize) ToBytes();
@@ -440,6 +472,14 @@ class PieceDecoder {
     }
     bits_.SkipBytes(4 + length);
     return true;
+  }
+
+  // A full ring keeps its last window's symbols at its start; where they end.
+  size_t Shift(size_t at) {
+    std::memmove(head_, head_ + at - kWindowSize, kWindowSize * sizeof(uint16_t));
+    shifted_ += at - kWindowSize;
+    dirtyEnd_ = looked_ = kWindowSize;
+    return kWindowSize;
   }
 
   void LookForMarkers() {
@@ -482,6 +522,7 @@ class PieceDecoder {
     size_t looked = looked_;
     const size_t floor = floor_;
     const bool canClean = canClean_;
+    const bool ring = ring_;
     Step step = kWrong;
     bool full = false;
     while (true) {
@@ -499,7 +540,18 @@ class PieceDecoder {
       }
       // Room is checked per symbol only near the end: an iteration makes at
       // most three literals or one copy of 258.
-      const bool tight = end - at < 261;
+      bool tight = end - at < 261;
+      if constexpr (kMarked) {
+        if (tight && ring) {
+          if (shifted_ + at - kWindowSize > ringLimit_) {
+            full = true;
+            break;
+          }
+          at = Shift(at);
+          dirtyEnd = looked = kWindowSize;
+          tight = false;
+        }
+      }
       bits.Refill();
       if (bits.overrun()) break;
       // Up to three literals from one refill (45 of its 56 bits), the common case.
@@ -567,6 +619,9 @@ class PieceDecoder {
   size_t looked_ = kWindowSize;
   size_t floor_ = 0;               // the first place of the window a reference may reach
   bool marked_ = false;
+  bool ring_ = false;
+  uint64_t ringLimit_ = 0;
+  uint64_t shifted_ = 0;  // symbols a ring let go of
   bool full_ = false;
   uint32_t lengthCode_[1u << kCodeLengthBits];
   uint32_t literals_[kLiteralTableSize];
@@ -658,17 +713,21 @@ uint8_t* MapBytes(size_t bytes, std::unique_ptr<uint8_t[], Unmap>& owner) {
   return MapBuffer(bytes, owner);
 }
 
-bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
-                       uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
-                       MarkedPiece& piece) {
-  piece.Clear();
-  // The head's window, then the room, then the tail's window.
-  uint8_t* memory = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
-  if (memory == nullptr) return false;
-  uint16_t* head = reinterpret_cast<uint16_t*>(memory);
-  // On the heap: its tables are larger than a worker's stack should carry.
-  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
-  decoder->UseMarkers(head, room.bytes);
+namespace {
+
+// Where a search found a piece's start (MarkedPiece's bounds), and whether its
+// last block was the stream's.
+struct Found {
+  uint64_t bit = 0;
+  uint64_t latest = 0;
+  bool final = false;
+};
+
+// Looks for a start in [searchFrom, searchTo) and decodes from it with
+// `decoder` up to a block's end at or after `stopBit` (DecodeMarkedPiece).
+bool FindStart(PieceDecoder& decoder, const uint8_t* in, size_t size, uint64_t searchFrom,
+               uint64_t searchTo, uint64_t stopBit, const std::atomic<bool>& cancel,
+               Found* found) {
   for (uint64_t from = searchFrom; from < searchTo; from += 32) {
     if (((from - searchFrom) & 0xffff) == 0 && cancel.load(std::memory_order_relaxed)) return false;
     uint32_t maybe = MaybeStarts(in, size, from);
@@ -680,47 +739,104 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
       if (kind == Candidate::kNone) continue;
       if (kind == Candidate::kDynamic) {
         // Most false starts left fail here, before a symbol is decoded.
-        decoder->Restart(bit + 3);
-        if (!decoder->ReadDynamicCodes()) continue;
+        decoder.Restart(bit + 3);
+        if (!decoder.ReadDynamicCodes()) continue;
       }
       // A start is believed once two whole blocks decode from it.
-      decoder->Restart(bit);
+      decoder.Restart(bit);
+      uint64_t stop = stopBit;
+      bool again = false;
       unsigned blocks = 0;
       PieceDecoder::Result result = PieceDecoder::kBlock;
       while (result == PieceDecoder::kBlock) {
         if (cancel.load(std::memory_order_relaxed)) return false;
-        const PieceDecoder::Mark before = decoder->Here();
-        result = decoder->Block();
+        const PieceDecoder::Mark before = decoder.Here();
+        result = decoder.Block();
         // Out of room or input, or wrong after a believed start: the piece ends
         // with the blocks before, and the caller decodes on from there itself
         // (and finds any damage itself).
         if (result == PieceDecoder::kBad &&
-            (blocks >= 2 || (blocks == 1 && (decoder->full() || decoder->bits().overrun())))) {
-          decoder->Back(before);
+            (blocks >= 2 || (blocks == 1 && (decoder.full() || decoder.bits().overrun())))) {
           result = PieceDecoder::kBlock;
-          break;
+          if (decoder.Back(before)) break;
+          // A ring let go of the window there: decoded again, to that block's start.
+          if (again) return false;
+          again = true;
+          stop = before.bit;
+          blocks = 0;
+          decoder.Restart(bit);
+          continue;
         }
         if (result == PieceDecoder::kBad) break;
         ++blocks;
-        if (result == PieceDecoder::kLast || decoder->bits().position() >= stopBit) break;
+        if (result == PieceDecoder::kLast || decoder.bits().position() >= stop) break;
       }
       if (result == PieceDecoder::kBad) {
-        if (decoder->full()) return false;  // a first block larger than the room
+        if (decoder.full()) return false;  // a first block larger than the room
         continue;
       }
-      piece.startBit = bit;
-      piece.latestStartBit = latest;
-      piece.endBit = decoder->bits().position();
-      piece.final = result == PieceDecoder::kLast;
-      piece.headSize = decoder->headSize();
-      piece.tailSize = decoder->tailSize();
-      piece.head = head;
-      piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
-      piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
+      found->bit = bit;
+      found->latest = latest;
+      found->final = result == PieceDecoder::kLast;
       return true;
     }
   }
   return false;
+}
+
+// Larger than a window and a stored block; well within a core's cache.
+constexpr size_t kRingSize = 256 * 1024;
+
+}  // namespace
+
+bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
+                       uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
+                       MarkedPiece& piece) {
+  piece.Clear();
+  // The head's window, then the room, then the tail's window.
+  uint8_t* memory = MapBuffer(3 * kWindowSize + room.bytes + kSlack, piece.memory);
+  if (memory == nullptr) return false;
+  uint16_t* head = reinterpret_cast<uint16_t*>(memory);
+  // On the heap: its tables are larger than a worker's stack should carry.
+  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
+  decoder->UseMarkers(head, room.bytes);
+  Found found;
+  if (!FindStart(*decoder, in, size, searchFrom, searchTo, stopBit, cancel, &found)) return false;
+  piece.startBit = found.bit;
+  piece.latestStartBit = found.latest;
+  piece.endBit = decoder->bits().position();
+  piece.final = found.final;
+  piece.headSize = decoder->headSize();
+  piece.tailSize = decoder->tailSize();
+  piece.head = head;
+  piece.tail = piece.tailSize > 0 ? decoder->tail() : memory;
+  piece.tailCrc = RawInflater::Crc32(0, piece.bytes(), piece.tailSize);
+  return true;
+}
+
+bool DecodeRingPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
+                     uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
+                     MarkedPiece& piece, RingEnding& ending) {
+  piece.Clear();
+  ending.size = 0;
+  ending.marked = false;
+  ending.window = nullptr;
+  uint16_t* ring = MapBuffer(kRingSize, ending.ring);
+  if (ring == nullptr || room.bytes <= kRingSize) return false;
+  std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
+  // A ring's check of its limit comes once a ring's worth: what the piece
+  // makes stays within the room.
+  decoder->UseRing(ring, kRingSize, room.bytes - kRingSize);
+  Found found;
+  if (!FindStart(*decoder, in, size, searchFrom, searchTo, stopBit, cancel, &found)) return false;
+  piece.startBit = found.bit;
+  piece.latestStartBit = found.latest;
+  piece.endBit = decoder->bits().position();
+  piece.final = found.final;
+  ending.size = decoder->made();
+  ending.window = decoder->lastWindow();
+  ending.marked = LastMarkerEnd(ending.window, 0, kWindowSize, 0) != 0;
+  return true;
 }
 
 namespace {

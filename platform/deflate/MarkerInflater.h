@@ -77,6 +77,24 @@ bool DecodeMarkedPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint
                        uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
                        MarkedPiece& piece);
 
+// What a piece decoded in a ring makes, and the window it leaves: its last
+// kWindowSize symbols, with markers into the window it starts with.
+struct RingEnding {
+  uint64_t size = 0;
+  bool marked = false;  // the window holds markers
+  const uint16_t* window = nullptr;
+  std::unique_ptr<uint16_t[], Unmap> ring;
+};
+
+// As DecodeMarkedPiece, for data whose markers last to a piece's end (data
+// that grows many times): only the last window's symbols are kept, in a ring
+// that stays in cache, and no bytes. `piece` gets its bounds only; it is
+// decoded again once the window it starts with is known. The piece makes
+// at most `room` bytes.
+bool DecodeRingPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64_t searchTo,
+                     uint64_t stopBit, PieceRoom room, const std::atomic<bool>& cancel,
+                     MarkedPiece& piece, RingEnding& ending);
+
 // The bytes of `count` marked symbols, each marker read from `window` (a whole
 // kWindowSize of it). `bytes` may be `symbols` itself: byte i is written over
 // the first half of symbol i, which is read before.

@@ -128,6 +128,17 @@ struct Job {
   uint64_t keptUntil = 0;
   // How long its worker took, from the start of its task to its end.
   double seconds = 0;
+  size_t inSize = 0;  // bytes read into `in`
+  // Decoded twice: the first pass's ending, and the second pass, with the
+  // window known, into the piece's memory (`second` as `state`).
+  RingEnding ending;
+  std::atomic<int> second{kNone};
+  std::future<int> secondDone;
+  bool secondOk = false;
+  uint32_t secondCrc = 0;
+  const uint8_t* made = nullptr;  // ending.size bytes once secondOk
+  std::unique_ptr<RawInflater> inflater;
+  std::vector<uint8_t> tail;
 
   // A stored block's header is all zero bits up to the byte its length field
   // starts at, so where such a start lies is known only to that byte.
@@ -141,13 +152,70 @@ struct Job {
 };
 
 void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t margin,
-            PieceRoom room) {
+            PieceRoom room, bool twice) {
   const size_t size =
       static_cast<size_t>(std::min<uint64_t>(fileSize - j->base, j->stop / 8 - j->base + margin));
+  j->inSize = size;
   if (MapBytes(size, j->in) == nullptr || !ReadAll(fd, j->in.get(), size, j->base)) return;
   const uint64_t stopBit = j->stop - j->base * 8;
   const uint64_t searchTo = std::min<uint64_t>(size, pieceSize) * 8;
-  j->ok = DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, j->dropped, j->piece);
+  j->ok = twice ? DecodeRingPiece(j->in.get(), size, 0, searchTo, stopBit, room, j->dropped,
+                                  j->piece, j->ending)
+                : DecodeMarkedPiece(j->in.get(), size, 0, searchTo, stopBit, room, j->dropped,
+                                    j->piece);
+}
+
+// Input the second pass takes at a time, between looks at whether the piece
+// is still wanted.
+constexpr size_t kSecondStep = 1u << 20;
+
+// The piece decoded again, from its window, by the one-thread decoder into
+// the piece's memory: whole only when that decoder ends exactly where the
+// first pass did (at a block's end, or the stream's), with as many bytes.
+bool DecodeAgain(Job* j) {
+  const MarkedPiece& piece = j->piece;
+  if (j->inflater == nullptr) j->inflater.reset(new (std::nothrow) RawInflater);
+  if (j->inflater == nullptr || !j->inflater->ready()) return false;
+  RawInflater& inflater = *j->inflater;
+  const size_t size = static_cast<size_t>(j->ending.size);
+  uint8_t* out = MapBytes(size, j->piece.memory);
+  if (out == nullptr) return false;
+  const uint8_t* in = j->in.get();
+  const size_t startByte = static_cast<size_t>(piece.startBit / 8);
+  const unsigned used = static_cast<unsigned>(piece.startBit % 8);
+  if (startByte >= j->inSize ||
+      !inflater.StartAt(j->window, kWindowSize, static_cast<uint8_t>(in[startByte] >> used),
+                        used != 0 ? 8 - used : 0))
+    return false;
+  const size_t endByte = static_cast<size_t>(piece.final ? (piece.endBit + 7) / 8 : piece.endBit / 8);
+  const unsigned endBits = static_cast<unsigned>(piece.endBit % 8);
+  if (endByte > j->inSize || (!piece.final && endBits != 0 && endByte >= j->inSize)) return false;
+  std::ptrdiff_t at = static_cast<std::ptrdiff_t>(startByte + (used != 0 ? 1 : 0));
+  size_t made = 0;
+  RawInflater::Status status = RawInflater::kMore;
+  while (true) {
+    if (j->dropped.load(std::memory_order_relaxed)) return false;
+    const size_t n = std::min(kSecondStep, endByte - static_cast<size_t>(at));
+    std::ptrdiff_t taken = 0;
+    size_t produced = 0;
+    status = inflater.Step(in + at, n, &taken, out + made, size - made, &produced);
+    at += taken;
+    made += produced;
+    if (status != RawInflater::kMore || (taken == 0 && produced == 0)) break;
+  }
+  if (piece.final) {
+    if (status != RawInflater::kEnd || static_cast<size_t>(at) != endByte || made != size)
+      return false;
+  } else {
+    if (status != RawInflater::kMore || static_cast<size_t>(at) != endByte) return false;
+    const uint8_t last = endBits != 0 ? in[endByte] : 0;
+    if (!inflater.EndsAtBlock(last, endBits, false, j->tail) || j->tail.size() != size - made)
+      return false;
+    std::memcpy(out + made, j->tail.data(), j->tail.size());
+  }
+  j->made = out;
+  j->secondCrc = RawInflater::Crc32(0, out, size);
+  return true;
 }
 
 // False when the piece makes less.
@@ -304,12 +372,17 @@ struct Crew {
     // Pieces no worker is decoding give their memory back at once.
     auto let = [](std::unique_ptr<Job>& job) {
       job->dropped = true;
-      int queued = Job::kQueued;
-      const bool begun = !job->state.compare_exchange_strong(queued, Job::kTaken);
-      if (!begun || !job->done.valid() ||
-          job->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      const auto over = [](std::atomic<int>& state, std::future<int>& done) {
+        int queued = Job::kQueued;
+        const bool begun = !state.compare_exchange_strong(queued, Job::kTaken);
+        return !begun || !done.valid() ||
+               done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      };
+      const bool first = over(job->state, job->done);
+      if (over(job->second, job->secondDone) && first) {
         job->piece.memory.reset();
         job->in.reset();
+        job->ending.ring.reset();
       }
     };
     for (auto& job : crew->jobs) let(job);
@@ -332,7 +405,9 @@ struct Crew {
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece) {
+                                uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece,
+                                PieceWay way) {
+  const bool twice = way == PieceWay::kTwice;
   result = ParallelResult();
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
@@ -378,7 +453,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
   const auto unused = [&](const Job& job) {
-    return ready(job.done) && (behind == nullptr || behind->Written() >= job.keptUntil);
+    return ready(job.done) && ready(job.secondDone) &&
+           (behind == nullptr || behind->Written() >= job.keptUntil);
+  };
+  // Decoded twice, a piece's bytes are there once its second pass is done.
+  const auto madeAgain = [&](const Job& job) {
+    return job.ok && job.secondDone.valid() && ready(job.secondDone) && job.secondOk;
   };
   // Pieces ahead of this thread are given out far enough ahead that it does
   // not overtake them while they are decoded: as many as it decodes itself
@@ -391,6 +471,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     pieceSeconds = pieceSeconds == 0 ? job.seconds : (3 * pieceSeconds + job.seconds) / 4;
   };
   auto lead = [&]() -> uint64_t {
+    // Windows pass along pieces that follow each other from this thread's.
+    if (twice) return 1;
     if (pieceSeconds == 0 || serialSeconds == 0 || serialBytes < pieceSize) return 1;
     const double pieces = pieceSeconds * static_cast<double>(serialBytes) / serialSeconds /
                           static_cast<double>(pieceSize);
@@ -402,15 +484,18 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     if (ready(job->done)) noteWorker(*job);
     int queued = Job::kQueued;
     job->state.compare_exchange_strong(queued, Job::kTaken);
+    queued = Job::kQueued;
+    job->second.compare_exchange_strong(queued, Job::kTaken);
     job->dropped = true;
     retired.push_back(std::move(job));
   };
   auto submitJob = [&](Job* j) {
-    j->done = crew->workers->Submit([j, fd = crew->file.fd, fileSize, pieceSize, margin, room] {
+    j->done = crew->workers->Submit([j, fd = crew->file.fd, fileSize, pieceSize, margin, room,
+                                     twice] {
       int queued = Job::kQueued;
       if (j->dropped || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
       const auto began = std::chrono::steady_clock::now();
-      RunJob(j, fd, fileSize, pieceSize, margin, room);
+      RunJob(j, fd, fileSize, pieceSize, margin, room, twice);
       // The window came while decoding: the head is filled here, at once.
       int asked = Job::kAsked;
       if (j->ok && j->piece.headSize > 0 &&
@@ -473,6 +558,50 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     }
   };
 
+  // Decoded twice: windows go from piece to piece as soon as each has had its
+  // first pass, along pieces each of which starts where the one before ends;
+  // `window`, when given, is the one at `from`, where the output has come to.
+  // A piece whose window is known has its second pass, but for the one at
+  // `from`, which this thread decodes itself. A window with no markers left
+  // is known whatever the window before.
+  auto submitSecond = [&](Job* j) {
+    int none = Job::kNone;
+    if (!j->second.compare_exchange_strong(none, Job::kQueued)) return;
+    j->secondDone = crew->workers->Submit([j] {
+      int queued = Job::kQueued;
+      if (j->dropped || !j->second.compare_exchange_strong(queued, Job::kRunning)) return 0;
+      j->secondOk = DecodeAgain(j);
+      return 0;
+    });
+  };
+  auto chain = [&](uint64_t from, const uint8_t* window) {
+    uint64_t expect = from;
+    const uint8_t* source = window;
+    for (const auto& held : jobs) {
+      Job& job = *held;
+      if (!ready(job.done) || !job.ok) {
+        source = nullptr;
+        expect = UINT64_MAX;
+        continue;
+      }
+      const bool follows = Matches(job, expect);
+      if (!job.windowKnown && source != nullptr && follows) {
+        std::memcpy(job.window, source, kWindowSize);
+        job.windowKnown = true;
+      }
+      if (job.windowKnown && (piecesFirst || !(window != nullptr && Matches(job, from))))
+        submitSecond(&job);
+      source = nullptr;
+      expect = job.base * 8 + job.piece.endBit;
+      if (job.piece.final || expect < job.stop) continue;
+      if (!job.afterKnown && (job.windowKnown || !job.ending.marked)) {
+        ResolveMarkers(job.ending.window, kWindowSize, job.window, job.after);
+        job.afterKnown = true;
+      }
+      if (job.afterKnown) source = job.after;
+    }
+  };
+
   // Pieces the workers made that joined, those that did not, and those this
   // thread overtook: data the workers keep failing on (fixed codes only,
   // blocks longer than the margin), and workers that other work has come to
@@ -528,18 +657,28 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->windowKnown = false;
       job->keptUntil = 0;
       job->seconds = 0;
+      job->second = Job::kNone;
+      job->secondDone = std::future<int>();
+      job->secondOk = false;
+      job->made = nullptr;
       job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
       submitJob(job.get());
       jobs.push_back(std::move(job));
       ++nextIndex;
     }
   };
+  // Decoded twice, the piece this thread decodes itself when its second pass
+  // was already under way: its bytes are taken from where this thread has come
+  // to, should that pass end first. Its window was this thread's.
+  Job* within = nullptr;
+  uint64_t withinSize = 0;  // the bytes handed on before it
   // Pieces whose start the decoding has gone past are of no more use: `at` is
   // the bit handed on up to, or with `feeding`, the byte the decoder has taken
   // input up to (a piece may still start in it).
   auto retirePassed = [&](uint64_t at, bool feeding) {
     while (!jobs.empty()) {
       Job& job = *jobs.front();
+      if (&job == within) return;
       bool passed;
       if (!ready(job.done)) {
         passed = (job.base + pieceSize) * 8 <= (feeding ? at * 8 : at);
@@ -571,33 +710,44 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   uint64_t bit = start * 8;
   bool serialOn = false;
   uint64_t fed = 0;
+  uint64_t serialFrom = UINT64_MAX;  // the bit the decoder started at
   std::vector<uint8_t> tail;
   while (true) {
     if (!serialOn) {
+      within = nullptr;
       retirePassed(bit, false);
       submit((bit / 8 - start) / pieceSize + 1);
-      passWindows(bit);
+      const bool windowWhole = output->windowSize() == kWindowSize;
+      if (twice)
+        chain(bit, windowWhole ? output->window() : nullptr);
+      else
+        passWindows(bit);
       if (!jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
-          Matches(*jobs.front(), bit)) {
+          Matches(*jobs.front(), bit) && (!twice || madeAgain(*jobs.front()))) {
         std::unique_ptr<Job> job = std::move(jobs.front());
         jobs.pop_front();
-        // Filled from a window that turned out not to be this one: its
-        // symbols are gone, so the piece is decoded here.
-        const bool joins = !job->headFilled || (output->windowSize() == kWindowSize &&
-                                                std::memcmp(output->window(), job->window,
-                                                            kWindowSize) == 0);
+        // Filled, or decoded again, from a window that turned out not to be
+        // this one: the piece is decoded here.
+        const bool joins = (!twice && !job->headFilled) ||
+                           (windowWhole && job->windowKnown &&
+                            std::memcmp(output->window(), job->window, kWindowSize) == 0);
         if (joins) {
           ++joined;
+          ++result.joinedPieces;
           int code = 0;
           bool handed = true;
           *position = job->base + job->piece.endBit / 8;
-          if (job->headFilled || job->piece.headSize == 0) {
+          if (twice || job->headFilled || job->piece.headSize == 0) {
             // Bytes in the piece's own memory: the writer behind may keep them.
             if (behind != nullptr) behind->Lending(true);
-            code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
-                                job->piece.headSize, &job->headCrc);
-            if (code == 0)
-              code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+            if (twice) {
+              code = output->Hand(job->made, job->ending.size, &job->secondCrc);
+            } else {
+              code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
+                                  job->piece.headSize, &job->headCrc);
+              if (code == 0)
+                code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+            }
             if (behind != nullptr) {
               behind->Lending(false);
               job->keptUntil = behind->Kept();
@@ -616,6 +766,26 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         }
         ++missed;
         retire(std::move(job));
+      } else if (twice && piecesFirst && !jobs.empty() && ready(jobs.front()->done) &&
+                 jobs.front()->ok && Matches(*jobs.front(), bit) && jobs.front()->secondDone.valid() &&
+                 !ready(jobs.front()->secondDone)) {
+        // Asked for every core: the second pass is waited for.
+        jobs.front()->secondDone.wait();
+        continue;
+      } else if (twice && !jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
+                 Matches(*jobs.front(), bit)) {
+        // Its second pass not done: this thread decodes the piece itself, and
+        // takes that pass's bytes should it end first.
+        Job& job = *jobs.front();
+        int waiting = Job::kNone;
+        job.second.compare_exchange_strong(waiting, Job::kTaken);
+        waiting = Job::kQueued;
+        job.second.compare_exchange_strong(waiting, Job::kTaken);
+        if (job.second == Job::kRunning && windowWhole && job.windowKnown &&
+            std::memcmp(output->window(), job.window, kWindowSize) == 0) {
+          within = &job;
+          withinSize = output->size();
+        }
       }
       // No piece is ready here: this thread decodes on from here itself.
       const uint64_t byte = bit / 8;
@@ -626,12 +796,46 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                           static_cast<uint8_t>(first >> used), used != 0 ? 8 - used : 0))
         return gaveUp();
       fed = used != 0 ? byte + 1 : byte;
+      serialFrom = bit;
       serialOn = true;
       continue;
     }
 
+    if (within != nullptr && ready(within->secondDone)) {
+      Job* job = within;
+      within = nullptr;
+      const uint64_t since = output->size() - withinSize;
+      if (job->secondOk && since < job->ending.size) {
+        ++joined;
+        ++result.joinedPieces;
+        *position = job->base + job->piece.endBit / 8;
+        const uint64_t rest = job->ending.size - since;
+        if (behind != nullptr) behind->Lending(true);
+        const int code = output->Hand(job->made + since, static_cast<size_t>(rest),
+                                      since == 0 ? &job->secondCrc : nullptr);
+        if (behind != nullptr) {
+          behind->Lending(false);
+          job->keptUntil = behind->Kept();
+        }
+        bit = job->base * 8 + job->piece.endBit;
+        const bool final = job->piece.final;
+        for (auto at = jobs.begin(); at != jobs.end(); ++at) {
+          if (at->get() == job) {
+            retire(std::move(*at));
+            jobs.erase(at);
+            break;
+          }
+        }
+        if (code != 0) return stopped(code);
+        if (final) break;
+        serialOn = false;
+        continue;
+      }
+    }
+    if (within != nullptr && fed * 8 >= within->base * 8 + within->piece.endBit) within = nullptr;
     retirePassed(fed, true);
     submit((fed - start) / pieceSize + 1);
+    if (twice) chain(UINT64_MAX, nullptr);
     // Asked for every core, the pieces set the pace: one still decoding is
     // waited for rather than decoded here.
     uint64_t waitAt = UINT64_MAX;
@@ -644,7 +848,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // The nearest piece ahead that is ready is where the decoder stops.
     Job* target = nullptr;
     for (const auto& job : jobs) {
-      if (ready(job->done) && job->ok && job->StopByte() >= fed) {
+      // Not the piece this thread decodes itself (its second pass not done).
+      if (ready(job->done) && job->ok && job->StopByte() >= fed && !Matches(*job, serialFrom)) {
         target = job.get();
         break;
       }

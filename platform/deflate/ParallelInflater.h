@@ -26,6 +26,7 @@ struct ParallelResult {
   // Pieces whose worker stopped short of the piece's end (its room or input
   // ran out): the rest of each was decoded, and its windows passed, here.
   uint64_t cutPieces = 0;
+  uint64_t joinedPieces = 0;  // pieces a worker made that were handed on
 };
 
 // Packed bytes per piece.
@@ -77,6 +78,18 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
   return rounded > kParallelSmallestPiece ? rounded : kParallelSmallestPiece;
 }
 
+// How a stream's pieces are decoded. kMarked: once, with the window unknown,
+// its markers filled once it is known; for data whose markers die out early
+// in a piece. kTwice: first in a ring, for where the piece ends and the window
+// it leaves, which pass from piece to piece ahead of the reading thread; then
+// again by the one-thread decoder with its window known; for data that grows
+// many times, whose markers last to a piece's end and cost more to keep and
+// fill than decoding the piece again.
+enum class PieceWay { kMarked, kTwice };
+inline PieceWay PieceWayFor(uint64_t pieceSize) {
+  return pieceSize < kParallelPiece ? PieceWay::kTwice : PieceWay::kMarked;
+}
+
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
 // never. BRONTAL_PARALLEL_INFLATE=1 asks for it wherever there are two usable
 // cores, on every core, the reading thread waiting for the pieces (their own
@@ -113,11 +126,13 @@ class WriteBehind {
 // `fileSize` long. `sink` returns 0 to go on; `position` is set, before each call
 // of it, to how far into the file the decoding has come. Returns only once
 // `behind` (when given) holds none of the pieces' bytes. Each piece has the
-// room of a piece of `roomPiece` packed bytes, or of `pieceSize` when larger.
+// room of a piece of `roomPiece` packed bytes, or of `pieceSize` when larger;
+// pieces are decoded `way`.
 ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 const std::function<int(const uint8_t*, size_t)>& sink,
                                 uint64_t* position, ParallelResult& result,
                                 uint64_t pieceSize = kParallelPiece,
-                                WriteBehind* behind = nullptr, uint64_t roomPiece = 0);
+                                WriteBehind* behind = nullptr, uint64_t roomPiece = 0,
+                                PieceWay way = PieceWay::kMarked);
 
 }  // namespace rawinflate

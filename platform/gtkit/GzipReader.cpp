@@ -276,7 +276,7 @@ int GzipReader::InflateMemberParallel(RawInflater& inflater,
   const rawinflate::ParallelOutcome outcome =
       rawinflate::ParallelInflate(fd_, dataStart, fileSize_, sink, &at, result,
                                   pieceSize, buffers != nullptr ? buffers->behind() : nullptr,
-                                  rawinflate::kParallelPiece);
+                                  rawinflate::kParallelPiece, rawinflate::PieceWayFor(pieceSize));
   parallelAt_ = nullptr;
   if (outcome == rawinflate::ParallelOutcome::kStopped) return result.sinkCode;
   if (outcome == rawinflate::ParallelOutcome::kDone) {

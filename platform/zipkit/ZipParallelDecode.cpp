@@ -35,7 +35,8 @@ bool DecodeZipInParallel(const ZipParallelData& data,
   // Too few cores idle for pieces this small: the stream decodes it all.
   if (!rawinflate::ParallelPaysFor(pieceSize)) return false;
   switch (rawinflate::ParallelInflate(data.fd, data.start, data.end, sink, &position, made, pieceSize,
-                                      nullptr, rawinflate::kParallelPiece)) {
+                                      nullptr, rawinflate::kParallelPiece,
+                                      rawinflate::PieceWayFor(pieceSize))) {
     case rawinflate::ParallelOutcome::kStopped:
       *result = made.sinkCode;
       return true;

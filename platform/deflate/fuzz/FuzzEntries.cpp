@@ -78,20 +78,28 @@ void FuzzParallelInflateOnce(const uint8_t* data, size_t size) {
 
   const int fd = memfd_create("stream", MFD_CLOEXEC);
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
-  std::vector<uint8_t> out;
-  uint64_t position = 0;
-  rawinflate::ParallelResult result;
-  // Every piece a worker can make is made by one, however busy the machine.
+  // Every piece a worker can make is made by one, however busy the machine;
+  // each stream is decoded both ways.
   const char* asked = getenv("BRONTAL_PARALLEL_INFLATE");
   const std::string before = asked != nullptr ? asked : "";
   setenv("BRONTAL_PARALLEL_INFLATE", "1", 1);
-  const rawinflate::ParallelOutcome outcome = rawinflate::ParallelInflate(
-      fd, 0, size,
-      [&](const uint8_t* bytes, size_t n) {
-        out.insert(out.end(), bytes, bytes + n);
-        return 0;
-      },
-      &position, result, pieceSize);
+  struct Run {
+    std::vector<uint8_t> out;
+    rawinflate::ParallelResult result;
+    rawinflate::ParallelOutcome outcome;
+  } runs[2];
+  const rawinflate::PieceWay ways[2] = {rawinflate::PieceWay::kMarked, rawinflate::PieceWay::kTwice};
+  for (int i = 0; i < 2; ++i) {
+    uint64_t position = 0;
+    std::vector<uint8_t>& out = runs[i].out;
+    runs[i].outcome = rawinflate::ParallelInflate(
+        fd, 0, size,
+        [&](const uint8_t* bytes, size_t n) {
+          out.insert(out.end(), bytes, bytes + n);
+          return 0;
+        },
+        &position, runs[i].result, pieceSize, nullptr, 0, ways[i]);
+  }
   close(fd);
   if (asked != nullptr)
     setenv("BRONTAL_PARALLEL_INFLATE", before.c_str(), 1);
@@ -112,11 +120,14 @@ void FuzzParallelInflateOnce(const uint8_t* data, size_t size) {
   const size_t common = std::min(reference.size(), expected.size());
   if (common > 0 && std::memcmp(reference.data(), expected.data(), common) != 0) abort();
   if (whole && reference != expected) abort();
-  if (out.size() > reference.size() ||
-      (!out.empty() && std::memcmp(out.data(), reference.data(), out.size()) != 0))
-    abort();
-  if (outcome == rawinflate::ParallelOutcome::kDone &&
-      (!whole || out.size() != expected.size() || result.end != used ||
-       result.crc != crc32(0, out.data(), static_cast<uInt>(out.size()))))
-    abort();
+  for (const Run& run : runs) {
+    const std::vector<uint8_t>& out = run.out;
+    if (out.size() > reference.size() ||
+        (!out.empty() && std::memcmp(out.data(), reference.data(), out.size()) != 0))
+      abort();
+    if (run.outcome == rawinflate::ParallelOutcome::kDone &&
+        (!whole || out.size() != expected.size() || run.result.end != used ||
+         run.result.crc != crc32(0, out.data(), static_cast<uInt>(out.size()))))
+      abort();
+  }
 }

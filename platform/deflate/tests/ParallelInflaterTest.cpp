@@ -107,7 +107,8 @@ struct ParallelRun {
 };
 
 // The stream follows `prefix` bytes of other data in the file, as in a gzip file.
-ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0, uint64_t roomPiece = 0) {
+ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0, uint64_t roomPiece = 0,
+                     rawinflate::PieceWay way = rawinflate::PieceWay::kMarked) {
   Bytes file(prefix, 0x1f);
   file.insert(file.end(), packed.begin(), packed.end());
   file.insert(file.end(), 8, kTrailerByte);  // a trailer's place
@@ -122,10 +123,13 @@ ParallelRun Parallel(const Bytes& packed, uint64_t pieceSize, size_t prefix = 0,
         run.out.insert(run.out.end(), data, data + size);
         return 0;
       },
-      &position, run.result, pieceSize, nullptr, roomPiece);
+      &position, run.result, pieceSize, nullptr, roomPiece, way);
   close(fd);
   return run;
 }
+
+constexpr rawinflate::PieceWay kWays[] = {rawinflate::PieceWay::kMarked,
+                                          rawinflate::PieceWay::kTwice};
 
 struct Case {
   const char* name;
@@ -148,15 +152,19 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
   };
   uint32_t seed = 7;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     const Bytes data = Sample(c.text, c.noise, ++seed);
     const Bytes packed = Deflate(data, c.level, c.strategy, c.flushEvery);
-    const ParallelRun run = Parallel(packed, 256 << 10, 10 + seed);
-    ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
-    EXPECT_TRUE(run.out == data);
-    EXPECT_EQ(run.result.size, data.size());
-    EXPECT_EQ(run.result.end, 10 + seed + packed.size());
-    EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+    for (const auto way : kWays) {
+      SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way));
+      const ParallelRun run = Parallel(packed, 256 << 10, 10 + seed, 0, way);
+      ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+      EXPECT_TRUE(run.out == data);
+      EXPECT_EQ(run.result.size, data.size());
+      EXPECT_EQ(run.result.end, 10 + seed + packed.size());
+      EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+      // Workers look for dynamic and stored blocks only.
+      if (c.strategy != Z_FIXED) EXPECT_GT(run.result.joinedPieces, 0u);
+    }
   }
 }
 
@@ -182,11 +190,16 @@ TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheir
   const uint64_t piece = rawinflate::ParallelPieceFor(packed.size(), data.size());
   EXPECT_LT(piece, rawinflate::kParallelPiece);
   EXPECT_GE(piece * data.size() / packed.size(), rawinflate::kParallelPieceMakes * 9 / 10);
-  const ParallelRun run = Parallel(packed, piece, 3, rawinflate::kParallelPiece);
-  ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
-  EXPECT_EQ(run.result.cutPieces, 0u);
-  EXPECT_TRUE(run.out == data);
-  EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+  EXPECT_EQ(rawinflate::PieceWayFor(piece), rawinflate::PieceWay::kTwice);
+  for (const auto way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    const ParallelRun run = Parallel(packed, piece, 3, rawinflate::kParallelPiece, way);
+    ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
+    EXPECT_EQ(run.result.cutPieces, 0u);
+    EXPECT_GT(run.result.joinedPieces, 0u);
+    EXPECT_TRUE(run.out == data);
+    EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+  }
 }
 
 // A multi-threaded encoder's member: blocks ended by empty stored ones, each
@@ -289,15 +302,18 @@ TEST(ParallelInflaterTest, DamagedStreamsHandOnOnlyZlibsBytes) {
     file.insert(file.end(), 8, kTrailerByte);
     bool whole = false;
     const Bytes expected = Inflate(file, &whole);
-    const ParallelRun run = Parallel(damaged, 128 << 10);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " at " << at << " whole " << whole);
-    ASSERT_LE(run.out.size(), expected.size());
-    EXPECT_TRUE(std::equal(run.out.begin(), run.out.end(), expected.begin()));
-    if (run.outcome == rawinflate::ParallelOutcome::kDone) {
-      EXPECT_TRUE(whole);
-      EXPECT_EQ(run.out.size(), expected.size());
-    } else {
-      EXPECT_EQ(run.outcome, rawinflate::ParallelOutcome::kGaveUp);
+    for (const auto way : kWays) {
+      const ParallelRun run = Parallel(damaged, 128 << 10, 0, 0, way);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " at " << at << " whole " << whole
+                                      << " way " << static_cast<int>(way));
+      ASSERT_LE(run.out.size(), expected.size());
+      EXPECT_TRUE(std::equal(run.out.begin(), run.out.end(), expected.begin()));
+      if (run.outcome == rawinflate::ParallelOutcome::kDone) {
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(run.out.size(), expected.size());
+      } else {
+        EXPECT_EQ(run.outcome, rawinflate::ParallelOutcome::kGaveUp);
+      }
     }
   }
 }
