@@ -308,7 +308,7 @@ class PieceDecoder {
   }
   // Marked symbols in a ring of `size` places (a window and a stored block at
   // least), of which only the last window's are kept: enough to learn where
-  // the piece ends and the window it leaves, in cache. At most about `limit`
+  // the piece ends and the window it leaves, in cache. At most `limit`
   // symbols are made.
   void UseRing(uint16_t* ring, size_t size, uint64_t limit) {
     head_ = ring;
@@ -458,7 +458,7 @@ class PieceDecoder {
       const size_t clean = headAt_ - dirtyEnd_;
       done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
       if (headAt_ + done > headEnd_) {
-        if (!ring_ || made() > ringLimit_) return Full();
+        if (!ring_ || !RingHasRoom(headAt_)) return Full();
         headAt_ = Shift(headAt_);
       }
       for (size_t i = 0; i < done; ++i) head_[headAt_ + i] = data[i];
@@ -474,6 +474,11 @@ class PieceDecoder {
     return true;
   }
 
+  // Whether a ring filled up to `at` may go round once more within its limit:
+  // what the piece makes never passes it.
+  bool RingHasRoom(size_t at) const {
+    return shifted_ + at - kWindowSize + (headEnd_ - kWindowSize) <= ringLimit_;
+  }
   // A full ring keeps its last window's symbols at its start; where they end.
   size_t Shift(size_t at) {
     std::memmove(head_, head_ + at - kWindowSize, kWindowSize * sizeof(uint16_t));
@@ -543,7 +548,7 @@ class PieceDecoder {
       bool tight = end - at < 261;
       if constexpr (kMarked) {
         if (tight && ring) {
-          if (shifted_ + at - kWindowSize > ringLimit_) {
+          if (!RingHasRoom(at)) {
             full = true;
             break;
           }
@@ -822,11 +827,9 @@ bool DecodeRingPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64
   ending.marked = false;
   ending.window = nullptr;
   uint16_t* ring = MapBuffer(kRingSize, ending.ring);
-  if (ring == nullptr || room.bytes <= kRingSize) return false;
+  if (ring == nullptr) return false;
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
-  // A ring's check of its limit comes once a ring's worth: what the piece
-  // makes stays within the room.
-  decoder->UseRing(ring, kRingSize, room.bytes - kRingSize);
+  decoder->UseRing(ring, kRingSize, room.bytes);
   Found found;
   if (!FindStart(*decoder, in, size, searchFrom, searchTo, stopBit, cancel, &found)) return false;
   piece.startBit = found.bit;

@@ -409,6 +409,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 PieceWay way) {
   const bool twice = way == PieceWay::kTwice;
   result = ParallelResult();
+  // Decoded twice, a piece keeps a byte where a marked one keeps a symbol of
+  // two: one twice as long fits the same room, and costs half the searches
+  // for a start.
+  if (twice) pieceSize *= 2;
   if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));

@@ -156,7 +156,9 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
     const Bytes packed = Deflate(data, c.level, c.strategy, c.flushEvery);
     for (const auto way : kWays) {
       SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way));
-      const ParallelRun run = Parallel(packed, 256 << 10, 10 + seed, 0, way);
+      // Pieces decoded twice are twice as long: the same pieces both ways.
+      const uint64_t piece = way == rawinflate::PieceWay::kTwice ? 128 << 10 : 256 << 10;
+      const ParallelRun run = Parallel(packed, piece, 10 + seed, 0, way);
       ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone);
       EXPECT_TRUE(run.out == data);
       EXPECT_EQ(run.result.size, data.size());
