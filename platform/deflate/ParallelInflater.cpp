@@ -312,12 +312,13 @@ uint64_t ParallelInflateMinimum() {
   return idle ? kParallelMinimum : UINT64_MAX;
 }
 
-bool ParallelPaysFor(uint64_t pieceSize) {
+bool ParallelPaysFor(uint64_t pieceSize, bool writerBehind) {
   if (Asked("1")) return true;
-  // On eight quiet cores a 10x member took 1.1 times the one thread's time
-  // to test on pieces and 1.65 times to extract.
-  if (pieceSize < kParallelPiece) return false;
-  return IdleCores(UsableCores()) >= kParallelCores;
+  const unsigned idle = IdleCores(UsableCores());
+  // With four workers, a 10x member tested in about one thread's time.
+  if (PieceWayFor(pieceSize) == PieceWay::kTwice)
+    return idle >= kTwiceWorkers + (writerBehind ? 2 : 1);
+  return idle >= kParallelCores;
 }
 
 namespace {
@@ -624,7 +625,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     unsigned busy = 0;
     for (const auto& job : jobs) busy += job->state == Job::kRunning && !ready(job->done);
     for (const auto& job : retired) busy += job->state == Job::kRunning && !ready(job->done);
-    idleNow = IdleCores(UsableCores(), busy) >= kParallelCores;
+    idleNow = IdleCores(UsableCores(), busy) >= (twice ? kTwiceWorkers + (behind != nullptr ? 2 : 1)
+                                                        : kParallelCores);
     return idleNow;
   };
   // Pieces from `from` on, as memory allows: no more than in flight, and a

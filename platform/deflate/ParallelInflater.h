@@ -101,10 +101,12 @@ uint64_t ParallelInflateMinimum();
 // Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:
 // whole pieces when this thread and two workers have a core each, as this
 // thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
-// Smaller ones, of data that grows more than five times, never unasked: their
-// symbols are nearly all markers, which cost this thread more to fill than
-// decoding the piece itself.
-bool ParallelPaysFor(uint64_t pieceSize);
+// Smaller ones, of data that grows more than five times, are decoded twice
+// (PieceWayFor), at over three times the one-thread decoder's work: only when
+// kTwiceWorkers workers have a core each besides this thread and the
+// `writerBehind` one.
+constexpr unsigned kTwiceWorkers = 5;
+bool ParallelPaysFor(uint64_t pieceSize, bool writerBehind = false);
 
 // A writer behind the sink, on a thread of its own, that may keep bytes of a
 // piece's memory after the sink returns, so the next pieces are passed their

@@ -249,7 +249,7 @@ void GzipReader::SeekTo(uint64_t offset) {
   pos_ = end_ = 0;
 }
 
-uint64_t GzipReader::PieceSizeFor(RawInflater& inflater) {
+uint64_t GzipReader::PieceSizeFor(RawInflater& inflater, bool writerBehind) {
   const uint64_t dataStart = position();
   constexpr int kEnough = -100;
   uint64_t made = 0;
@@ -259,7 +259,7 @@ uint64_t GzipReader::PieceSizeFor(RawInflater& inflater) {
     const uint64_t packed = position() - dataStart;
     if (packed < kJudgedPacked) return static_cast<int>(AR_OK);
     if (rawinflate::ParallelWorthFor(packed, made)) pieceSize = rawinflate::ParallelPieceFor(packed, made);
-    if (!rawinflate::ParallelPaysFor(pieceSize)) pieceSize = 0;
+    if (!rawinflate::ParallelPaysFor(pieceSize, writerBehind)) pieceSize = 0;
     return kEnough;
   });
   SeekTo(dataStart);
@@ -332,7 +332,7 @@ int GzipReader::ReadMembers(const std::function<int(const uint8_t*, size_t)>& si
     if (rc != AR_OK) break;
     const uint64_t dataStart = position();
     uint64_t pieceSize = 0;
-    if (parallel && fileSize_ - dataStart >= minimum && (pieceSize = PieceSizeFor(inflater)) > 0) {
+    if (parallel && fileSize_ - dataStart >= minimum && (pieceSize = PieceSizeFor(inflater, buffers != nullptr && buffers->behind() != nullptr)) > 0) {
       rc = InflateMemberParallel(inflater, sink, buffers, pieceSize);
       parallel = position() - dataStart >= minimum;
     } else {

@@ -92,7 +92,7 @@ class GzipReader {
   // decoding in pieces (ParallelWorthFor), or not on the cores idle now
   // (ParallelPaysFor). Reads from and returns to the member's data start.
   static constexpr uint64_t kJudgedPacked = 512u << 10;
-  uint64_t PieceSizeFor(RawInflater& inflater);
+  uint64_t PieceSizeFor(RawInflater& inflater, bool writerBehind);
   // A long member on every core; the same result as InflateMember.
   int InflateMemberParallel(RawInflater& inflater,
                             const std::function<int(const uint8_t*, size_t)>& sink,
