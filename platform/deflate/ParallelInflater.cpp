@@ -410,11 +410,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
                                 PieceWay way) {
   const bool twice = way == PieceWay::kTwice;
   result = ParallelResult();
+  if (pieceSize == 0) return ParallelOutcome::kGaveUp;
+  const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
   // Decoded twice, a piece keeps a byte where a marked one keeps a symbol of
   // two: one twice as long fits the same room, and costs half the searches
   // for a start.
   if (twice) pieceSize *= 2;
-  if (pieceSize == 0) return ParallelOutcome::kGaveUp;
   if (start >= fileSize) return ParallelOutcome::kGaveUp;
   std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
   std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[kSerialStep]);
@@ -423,7 +424,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   if (output == nullptr || in == nullptr || out == nullptr || !serial.ready())
     return ParallelOutcome::kGaveUp;
   const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
-  const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
   // Small pieces (tests) get a small margin too, so pieces that end early are
   // common; not small pieces of shrinking data, whose blocks stay long.
   const uint64_t margin = std::min(kMargin, std::max(pieceSize, roomPiece));
