@@ -173,12 +173,12 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
 // Data that grows far more than five times (a log) goes in pieces as much
 // smaller, each fitting whole in a whole piece's room: its markers last to the
 // piece's end, and a piece cut short is decoded on the reading thread.
-TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheirRoom) {
-  // Log lines whose times and figures differ, as a server's do (about 10x).
+// Log lines whose times and figures differ, as a server's do (about 10x).
+Bytes LogLines(size_t size) {
   Bytes data;
   const char* const kWhat[] = {"GET /index.html", "POST /api/items", "cache miss", "cache hit"};
   uint32_t random = 1, t = 0;
-  for (uint32_t i = 0; data.size() < (24u << 20); ++i) {
+  while (data.size() < size) {
     random = random * 1103515245u + 12345u;
     t += (random >> 16) % 40;
     const std::string line = "2026-12-14T" + std::to_string(t / 60000 % 60) + ":" +
@@ -187,6 +187,11 @@ TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheir
                              std::to_string((random >> 20) % 20) + " ms\n";
     data.insert(data.end(), line.begin(), line.end());
   }
+  return data;
+}
+
+TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheirRoom) {
+  const Bytes data = LogLines(24u << 20);
   const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
   ASSERT_GT(data.size() / packed.size(), 6u);
   const uint64_t piece = rawinflate::ParallelPieceFor(packed.size(), data.size());
@@ -285,6 +290,49 @@ TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
   const uint8_t* tail = data.data() + offset + piece.headSize;
   EXPECT_TRUE(std::equal(tail, tail + piece.tailSize, piece.bytes()));
   EXPECT_EQ(piece.tailCrc, crc32(0, tail, static_cast<uInt>(piece.tailSize)));
+}
+
+// A piece decoded in a ring, which keeps only its last symbols, ends where
+// the same piece decoded whole does, makes as much and leaves the window the
+// data has there: also when its input runs out inside a block that took the
+// ring round (log blocks make more than a ring holds), so the blocks before
+// are decoded again.
+TEST(ParallelInflaterTest, ARingEndsWhereTheWholePieceDoesWithItsWindow) {
+  const Bytes data = LogLines(6u << 20);
+  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const size_t from = packed.size() / 5;
+  for (size_t cut = packed.size() / 2; cut <= packed.size(); cut += cut < packed.size() ? 17389 : 1) {
+    cut = std::min(cut, packed.size());
+    SCOPED_TRACE(cut);
+    const uint8_t* in = packed.data() + from;
+    const size_t size = cut - from;
+    std::atomic<bool> cancel{false};
+    rawinflate::MarkedPiece whole, bounds;
+    rawinflate::RingEnding ending;
+    ASSERT_TRUE(rawinflate::DecodeMarkedPiece(in, size, 0, size * 8, UINT64_MAX, {4 * data.size()},
+                                              cancel, whole));
+    ASSERT_TRUE(rawinflate::DecodeRingPiece(in, size, 0, size * 8, UINT64_MAX, {4 * data.size()},
+                                            cancel, bounds, ending));
+    EXPECT_EQ(bounds.startBit, whole.startBit);
+    EXPECT_EQ(bounds.endBit, whole.endBit);
+    EXPECT_EQ(bounds.final, cut == packed.size());
+    EXPECT_EQ(bounds.final, whole.final);
+    const size_t made = whole.headSize + whole.tailSize;
+    ASSERT_EQ(ending.size, made);
+    ASSERT_GT(made, 1u << 20);
+    // The same last symbols as the whole piece's, markers and all.
+    ASSERT_EQ(whole.tailSize, 0u);
+    EXPECT_TRUE(ending.marked);
+    EXPECT_TRUE(std::equal(ending.window, ending.window + rawinflate::kWindowSize,
+                           whole.symbols() + made - rawinflate::kWindowSize));
+    if (cut != packed.size()) continue;
+    // Filled from the data before the piece, the stream's last 32 KiB.
+    Bytes window(rawinflate::kWindowSize);
+    rawinflate::ResolveMarkers(ending.window, rawinflate::kWindowSize,
+                               data.data() + data.size() - made - rawinflate::kWindowSize,
+                               window.data());
+    EXPECT_TRUE(std::equal(window.begin(), window.end(), data.end() - rawinflate::kWindowSize));
+  }
 }
 
 // Whatever byte is damaged, the bytes handed on are zlib's, and the stream is
