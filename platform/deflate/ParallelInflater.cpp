@@ -316,8 +316,7 @@ bool ParallelPaysFor(uint64_t pieceSize, bool writerBehind) {
   if (Asked("1")) return true;
   const unsigned idle = IdleCores(UsableCores());
   // With four workers, a 10x member tested in about one thread's time.
-  if (PieceWayFor(pieceSize) == PieceWay::kTwice)
-    return idle >= kTwiceWorkers + (writerBehind ? 2 : 1);
+  if (PieceWayFor(pieceSize) == PieceWay::kTwice) return !writerBehind && idle >= kTwiceWorkers + 1;
   return idle >= kParallelCores;
 }
 

@@ -103,8 +103,9 @@ uint64_t ParallelInflateMinimum();
 // thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
 // Smaller ones, of data that grows more than five times, are decoded twice
 // (PieceWayFor), at over three times the one-thread decoder's work: only when
-// kTwiceWorkers workers have a core each besides this thread and the
-// `writerBehind` one.
+// kTwiceWorkers workers have a core each besides this thread, and not with a
+// `writerBehind` (extracting a 10x member so took 1.05 times one thread's time
+// on eight cores with two busy).
 constexpr unsigned kTwiceWorkers = 5;
 bool ParallelPaysFor(uint64_t pieceSize, bool writerBehind = false);
 
