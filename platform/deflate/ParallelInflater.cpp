@@ -853,8 +853,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // The nearest piece ahead that is ready is where the decoder stops.
     Job* target = nullptr;
     for (const auto& job : jobs) {
-      // Not the piece this thread decodes itself (its second pass not done).
-      if (ready(job->done) && job->ok && job->StopByte() >= fed && !Matches(*job, serialFrom)) {
+      // Decoded twice, not the piece this thread decodes itself (its second
+      // pass not done): that one's bytes are taken as `within`.
+      if (ready(job->done) && job->ok && job->StopByte() >= fed &&
+          !(twice && Matches(*job, serialFrom))) {
         target = job.get();
         break;
       }
