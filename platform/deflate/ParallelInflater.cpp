@@ -248,7 +248,7 @@ bool ParallelPaysFor(uint64_t pieceSize) {
   if (Asked("1")) return true;
   // On eight quiet cores a 10x member took 1.1 times the one thread's time
   // to test on pieces and 1.65 times to extract.
-  if (pieceSize < kParallelPiece) return false;
+  if (pieceSize < kParallelPieceMakes / kParallelDeclinedGrowth) return false;
   return IdleCores(UsableCores()) >= kParallelCores;
 }
 

@@ -85,12 +85,16 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 // idle core but the reading thread's.
 uint64_t ParallelInflateMinimum();
 
+// Data that grows more than this many times goes on pieces only when asked.
+constexpr uint64_t kParallelDeclinedGrowth = 8;
+
 // Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:
-// whole pieces when this thread and two workers have a core each, as this
-// thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
-// Smaller ones, of data that grows more than five times, never unasked: their
+// when this thread and two workers have a core each, as this thread never
+// waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1. Pieces of data
+// that grows more than kParallelDeclinedGrowth times, never unasked: their
 // symbols are nearly all markers, which cost this thread more to fill than
-// decoding the piece itself.
+// decoding the piece itself (logs that grow ten times). Headers and scripts
+// whose start grows six and a half times still gain on pieces.
 bool ParallelPaysFor(uint64_t pieceSize);
 
 // A writer behind the sink, on a thread of its own, that may keep bytes of a
