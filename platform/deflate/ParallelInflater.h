@@ -68,7 +68,7 @@ constexpr uint64_t kParallelPieceMakes = 5u << 20;
 // The packed size of a piece of data that `packed` bytes make into `made`: a
 // whole piece up to five times growth; beyond, pieces as much smaller as the
 // data grows more, so each makes about kParallelPieceMakes and fits the room a
-// whole piece has. Data of any ratio goes on every core.
+// whole piece has (whether pieces are taken is ParallelPaysFor's choice).
 inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
   if (packed == 0 || made / (kParallelPieceMakes / kParallelPiece) <= packed) return kParallelPiece;
   const double piece = static_cast<double>(kParallelPieceMakes) * static_cast<double>(packed) /
