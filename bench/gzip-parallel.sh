@@ -13,6 +13,9 @@
 # so MB=1000 gives about 1 GB, some 270 MB packed) live in ${TMPDIR:-/tmp}:
 #   sources:  the system's headers and scripts, over again (text-like data)
 #   binaries: the system's programs and libraries (mixed binary data)
+#   docs:     the system's documentation and manual pages (mostly packed
+#             already), over again, then bench/system_files.py's mixed tree
+#             of text, translations and libraries (about 2x)
 #   packed:   text with random bytes between, as compressed files are (stored
 #             blocks, which one thread copies as fast as memory goes)
 #   logs:     log lines that differ in their times and numbers (about 10x)
@@ -24,7 +27,7 @@ set -euo pipefail
 . "$(dirname "$0")/drive.sh"
 . "$(dirname "$0")/turns.sh"
 mb=${MB:-650}
-kinds=${KINDS:-"sources binaries packed logs"}
+kinds=${KINDS:-"sources binaries docs packed logs"}
 # The cores to use, one number a word.
 core_list=()
 for part in $(echo "${CORES:-0-$(($(nproc) - 1))}" | tr ',' ' '); do
@@ -73,6 +76,25 @@ make_input() {  # kind -> $kind.tgz
     binaries)
       files_upto /usr/bin /usr/lib/x86_64-linux-gnu /usr/libexec /usr/lib > list
       (tar -cf - -T list 2> /dev/null || true) | gzip -6 > "$kind.tgz" ;;
+    docs)
+      # Copies of the documentation and manual pages up to three fifths of
+      # the size, as sources does, then the mixed tree.
+      PYTHONPATH="$root/bench" python3 - "$mb" <<'PY'
+import os, random, shutil, sys
+from system_files import copy_from, mixed_tree
+random.seed(48)
+budget = int(sys.argv[1]) << 20
+def size(top):
+    return sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(top) for f in fs)
+docs = budget * 3 // 5
+copy_from("/usr/share/doc", "tree/docs1/doc", docs, lambda n: True)
+copy_from("/usr/share/man", "tree/docs1/man", docs - size("tree"), lambda n: True)
+for copy in range(2, round(docs / size("tree/docs1")) + 1):
+    shutil.copytree("tree/docs1", "tree/docs%d" % copy)
+mixed_tree("tree/mixed", budget - docs, ["w%d" % i for i in range(3000)])
+PY
+      # The mixed tree first: a member whose start barely shrinks stays on one thread.
+      tar -cf - tree/mixed tree/docs* | gzip -6 > "$kind.tgz" && rm -rf tree ;;
     packed)
       mkdir -p src
       while [ "$(du -sm src | cut -f1)" -lt "$mb" ]; do

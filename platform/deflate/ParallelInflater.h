@@ -69,7 +69,7 @@ constexpr uint64_t kParallelPieceMakes = 5u << 20;
 // The packed size of a piece of data that `packed` bytes make into `made`: a
 // whole piece up to five times growth; beyond, pieces as much smaller as the
 // data grows more, so each makes about kParallelPieceMakes and fits the room a
-// whole piece has. Data of any ratio goes on every core.
+// whole piece has (whether pieces are taken is ParallelPaysFor's choice).
 inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
   if (packed == 0 || made / (kParallelPieceMakes / kParallelPiece) <= packed) return kParallelPiece;
   const double piece = static_cast<double>(kParallelPieceMakes) * static_cast<double>(packed) /
@@ -86,8 +86,10 @@ inline uint64_t ParallelPieceFor(uint64_t packed, uint64_t made) {
 // many times, whose markers last to a piece's end and cost more to keep and
 // fill than decoding the piece again.
 enum class PieceWay { kMarked, kTwice };
+// Data growing more than this many times goes the second way.
+constexpr uint64_t kParallelDeclinedGrowth = 8;
 inline PieceWay PieceWayFor(uint64_t pieceSize) {
-  return pieceSize < kParallelPiece ? PieceWay::kTwice : PieceWay::kMarked;
+  return pieceSize < kParallelPieceMakes / kParallelDeclinedGrowth ? PieceWay::kTwice : PieceWay::kMarked;
 }
 
 // The packed size from which a stream is decoded in parallel; UINT64_MAX for
@@ -101,11 +103,11 @@ uint64_t ParallelInflateMinimum();
 // Whether pieces of `pieceSize` (ParallelPieceFor) pay on the cores idle now:
 // whole pieces when this thread and two workers have a core each, as this
 // thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
-// Smaller ones, of data that grows more than five times, are decoded twice
-// (PieceWayFor), at over three times the one-thread decoder's work: only when
-// kTwiceWorkers workers have a core each besides this thread, and not with a
-// `writerBehind` (extracting a 10x member so took 1.05 times one thread's time
-// on eight cores with two busy).
+// Smaller ones, of data that grows more than kParallelDeclinedGrowth times, are
+// decoded twice (PieceWayFor), at over three times the one-thread decoder's
+// work: only when kTwiceWorkers workers have a core each besides this thread,
+// and not with a `writerBehind` (extracting a 10x member so took 1.05 times one
+// thread's time on eight cores with two busy).
 constexpr unsigned kTwiceWorkers = 5;
 bool ParallelPaysFor(uint64_t pieceSize, bool writerBehind = false);
 

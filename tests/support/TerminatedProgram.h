@@ -26,7 +26,7 @@ class TerminatedProgram {
  public:
   // `environment` adds NAME=VALUE entries to the test's own.
   explicit TerminatedProgram(std::vector<std::string> argv, std::vector<std::string> environment = {})
-      : errors_(ErrorsPath()) {
+      : errors_(ErrorsPath()), titlesBefore_(WindowTitles()) {
     const size_t own = environment.size();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -58,12 +58,14 @@ class TerminatedProgram {
   pid_t pid() const { return pid_; }
 
   // Whether a window whose title contains `title` appeared while the program
-  // still ran (a sanitizer build starts slowly, hence the long wait).
+  // still ran (a sanitizer build starts slowly, hence the long wait). Windows
+  // of that title already on the display when it started are not its own.
   bool WaitForWindow(const std::string& title, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const size_t before = Occurrences(titlesBefore_, title);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       if (Ended()) return false;
-      if (WindowTitles().find(title) != std::string::npos) return true;
+      if (Occurrences(WindowTitles(), title) > before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -125,6 +127,11 @@ class TerminatedProgram {
   }
 
  private:
+  static size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+  }
   static std::string ErrorsPath() {
     static int count = 0;
     const char* folder = std::getenv("TMPDIR");
@@ -140,5 +147,6 @@ class TerminatedProgram {
 
   pid_t pid_ = 0;
   std::string errors_;
+  std::string titlesBefore_;
   std::optional<int> status_;
 };

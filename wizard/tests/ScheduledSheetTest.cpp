@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -101,12 +102,17 @@ class ScheduledSheetTest : public ::testing::Test {
     SetProgramProfile(kWizardTitle);
     ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 0);
     WizardStopFlag() = 0;
+    folderBefore_ = std::filesystem::current_path();
     work_ = folder_tree::CreateTempFolder(temps_);
     docs_ = work_ + "docs/";
     folder_tree::CreateFolderTree(docs_);
     std::ofstream(docs_ + "a.txt") << "alpha";
   }
-  void TearDown() override { SetMessageBoxHandler(nullptr); }
+  // A scheduled run works in the task's folder, which goes with this test.
+  void TearDown() override {
+    SetMessageBoxHandler(nullptr);
+    std::filesystem::current_path(folderBefore_);
+  }
 
   TaskInfoRecord ScheduledRecord(const std::string& archive) {
     TaskInfoRecord task;
@@ -126,6 +132,7 @@ class ScheduledSheetTest : public ::testing::Test {
     return record;
   }
 
+  std::filesystem::path folderBefore_;
   CTempFileList temps_;
   std::string work_;
   std::string docs_;

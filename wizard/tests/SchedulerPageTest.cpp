@@ -237,7 +237,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
     }
   });
   sheet->DoModal();
-  sheet->Destroy();
+  delete sheet;
 
   EXPECT_EQ(seen.name, "Scheduled NewZIP backup.zip");
   EXPECT_EQ(seen.comment.rfind("Zip TASK Scheduled by 'Brontal Explorer Wizard v2.5', ", 0), 0u)
@@ -332,7 +332,7 @@ TEST_F(SchedulerPageTest, AFailedRegistrationShows174AndLeavesNothing) {
     }
   });
   sheet->DoModal();
-  sheet->Destroy();
+  delete sheet;
 
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].rfind(FormatString(174, "Nightly"), 0), 0u) << notices[0];
@@ -398,7 +398,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
     }
   });
   sheet->DoModal();
-  sheet->Destroy();
+  delete sheet;
 
   ASSERT_EQ(stage, 3);
   ASSERT_EQ(notices.size(), 2u);
