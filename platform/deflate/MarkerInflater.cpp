@@ -265,6 +265,29 @@ inline void CopyMatch(T* to, size_t distance, unsigned length) {
   }
 }
 
+// Symbols past a ring's end that its copies may write over.
+constexpr size_t kRingSlack = 64;
+
+// Copies `length` symbols from `distance` back in a ring. Most copies in data
+// that grows many times reach far back and are under 64 symbols long: one
+// straight run of 64 serves them, with no loop whose count the branch
+// predictor keeps missing.
+inline void CopyRingMatch(uint16_t* to, size_t distance, unsigned length) {
+  const uint16_t* from = to - distance;
+  if (distance >= 64) {
+    std::memcpy(to, from, 128);
+    for (unsigned i = 64; i < length; i += 64) std::memcpy(to + i, from + i, 128);
+  } else if (distance >= 32) {
+    for (unsigned i = 0; i < length; i += 32) std::memcpy(to + i, from + i, 64);
+  } else if (distance >= 8) {
+    for (unsigned i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 16);
+  } else if (distance == 1) {
+    std::fill_n(to, length, from[0]);
+  } else {
+    for (unsigned i = 0; i < length; ++i) to[i] = from[i];
+  }
+}
+
 // Just past the last marker among symbols [from, to), or `otherwise`. A marker
 // is the only symbol with its top bit set: eight (or four) are looked at at once.
 inline size_t LastMarkerEnd(const uint16_t* symbols, size_t from, size_t to, size_t otherwise) {
@@ -454,7 +477,7 @@ class PieceDecoder {
     size_t done = 0;
     if (marked_) {
       // Symbols only until 32 KiB follow the last marker; plain bytes after.
-      LookForMarkers();
+      if (canClean_) LookForMarkers();
       const size_t clean = headAt_ - dirtyEnd_;
       done = !canClean_ ? length : clean >= kWindowSize ? 0 : std::min<size_t>(length, kWindowSize - clean);
       if (headAt_ + done > headEnd_) {
@@ -506,6 +529,7 @@ class PieceDecoder {
   }
 
   bool Codes(const uint32_t* literals, const uint32_t* distances) {
+    if (ring_) return RingSymbols(literals, distances);
     if (marked_) {
       const Step step = Symbols<true>(head_, headAt_, headEnd_, literals, distances);
       if (step != kClean) return step == kEnd;
@@ -515,6 +539,57 @@ class PieceDecoder {
   }
 
   enum Step { kEnd, kWrong, kClean };
+
+  // Symbols' loop for a ring, which never runs out of room but at its limit:
+  // the room is made once per step, so literals and copies need no checks.
+  bool RingSymbols(const uint32_t* literals, const uint32_t* distances) {
+    BitReader bits = bits_;
+    uint16_t* const out = head_;
+    size_t at = headAt_;
+    const size_t end = headEnd_;
+    bool done = false;
+    while (true) {
+      // A step makes at most three literals or one copy of 258.
+      if (end - at < 261) {
+        if (!RingHasRoom(at)) {
+          full_ = true;
+          break;
+        }
+        at = Shift(at);
+      }
+      bits.Refill();
+      if (bits.overrun()) break;
+      uint32_t entry = Lookup(bits, literals, kLiteralBits);
+      if (KindOf(entry) == kLiteral) {
+        out[at++] = static_cast<uint16_t>(ValueOf(entry));
+        entry = Lookup(bits, literals, kLiteralBits);
+        if (KindOf(entry) == kLiteral) {
+          out[at++] = static_cast<uint16_t>(ValueOf(entry));
+          entry = Lookup(bits, literals, kLiteralBits);
+          if (KindOf(entry) == kLiteral) {
+            out[at++] = static_cast<uint16_t>(ValueOf(entry));
+            continue;
+          }
+        }
+        bits.Refill();
+      }
+      const Kind kind = KindOf(entry);
+      if (kind != kLength) {
+        done = kind == kEndOfBlock;
+        break;
+      }
+      const unsigned length = ValueOf(entry) + bits.Take(ExtraOf(entry));
+      entry = Lookup(bits, distances, kDistanceBits);
+      if (KindOf(entry) != kDistance) break;
+      const size_t distance = ValueOf(entry) + bits.Take(ExtraOf(entry));
+      if (distance > at - floor_) break;
+      CopyRingMatch(out + at, distance, length);
+      at += length;
+    }
+    bits_ = bits;
+    headAt_ = at;
+    return done;
+  }
 
   // The reader and the bounds are copied to locals: stores of output bytes may
   // alias anything, and would make the compiler reload members after each.
@@ -826,7 +901,7 @@ bool DecodeRingPiece(const uint8_t* in, size_t size, uint64_t searchFrom, uint64
   ending.size = 0;
   ending.marked = false;
   ending.window = nullptr;
-  uint16_t* ring = MapBuffer(kRingSize, ending.ring);
+  uint16_t* ring = MapBuffer(kRingSize + kRingSlack, ending.ring);
   if (ring == nullptr) return false;
   std::unique_ptr<PieceDecoder> decoder(new PieceDecoder(in, size));
   decoder->UseRing(ring, kRingSize, room.bytes);

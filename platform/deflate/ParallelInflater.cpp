@@ -168,6 +168,9 @@ void RunJob(Job* j, int fd, uint64_t fileSize, uint64_t pieceSize, uint64_t marg
 // Input the second pass takes at a time, between looks at whether the piece
 // is still wanted.
 constexpr size_t kSecondStep = 1u << 20;
+// Output it makes at a time: its CRC-32 is taken while the bytes are still in
+// the core's cache, not read back from memory once the piece is whole.
+constexpr size_t kSecondOut = 256u << 10;
 
 // The piece decoded again, from its window, by the one-thread decoder into
 // the piece's memory: whole only when that decoder ends exactly where the
@@ -192,13 +195,16 @@ bool DecodeAgain(Job* j) {
   if (endByte > j->inSize || (!piece.final && endBits != 0 && endByte >= j->inSize)) return false;
   std::ptrdiff_t at = static_cast<std::ptrdiff_t>(startByte + (used != 0 ? 1 : 0));
   size_t made = 0;
+  uint32_t crc = 0;
   RawInflater::Status status = RawInflater::kMore;
   while (true) {
     if (j->dropped.load(std::memory_order_relaxed)) return false;
     const size_t n = std::min(kSecondStep, endByte - static_cast<size_t>(at));
     std::ptrdiff_t taken = 0;
     size_t produced = 0;
-    status = inflater.Step(in + at, n, &taken, out + made, size - made, &produced);
+    status = inflater.Step(in + at, n, &taken, out + made, std::min(kSecondOut, size - made),
+                           &produced);
+    crc = RawInflater::Crc32(crc, out + made, produced);
     at += taken;
     made += produced;
     if (status != RawInflater::kMore || (taken == 0 && produced == 0)) break;
@@ -212,9 +218,10 @@ bool DecodeAgain(Job* j) {
     if (!inflater.EndsAtBlock(last, endBits, false, j->tail) || j->tail.size() != size - made)
       return false;
     std::memcpy(out + made, j->tail.data(), j->tail.size());
+    crc = RawInflater::Crc32(crc, out + made, j->tail.size());
   }
   j->made = out;
-  j->secondCrc = RawInflater::Crc32(0, out, size);
+  j->secondCrc = crc;
   return true;
 }
 
