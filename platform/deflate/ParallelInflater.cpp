@@ -723,6 +723,11 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   bool serialOn = false;
   uint64_t fed = 0;
   uint64_t serialFrom = UINT64_MAX;  // the bit the decoder started at
+  // Decoded twice: the window there, for the piece that starts there should
+  // its first pass end while this thread decodes it, so the pieces after it
+  // have their windows then, not once this thread has come to them.
+  std::unique_ptr<uint8_t[]> serialWindow;
+  bool serialWindowKnown = false;
   std::vector<uint8_t> tail;
   while (true) {
     if (!serialOn) {
@@ -781,8 +786,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       } else if (twice && piecesFirst && !jobs.empty() && ready(jobs.front()->done) &&
                  jobs.front()->ok && Matches(*jobs.front(), bit) && jobs.front()->secondDone.valid() &&
                  !ready(jobs.front()->secondDone)) {
-        // Asked for every core: the second pass is waited for.
-        jobs.front()->secondDone.wait();
+        // Asked for every core: the second pass is waited for, the windows
+        // of pieces whose first pass ends meanwhile passed on as they come.
+        jobs.front()->secondDone.wait_for(std::chrono::microseconds(500));
         continue;
       } else if (twice && !jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
                  Matches(*jobs.front(), bit)) {
@@ -809,6 +815,14 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         return gaveUp();
       fed = used != 0 ? byte + 1 : byte;
       serialFrom = bit;
+      serialWindowKnown = false;
+      if (twice && windowWhole) {
+        if (serialWindow == nullptr) serialWindow.reset(new (std::nothrow) uint8_t[kWindowSize]);
+        if (serialWindow != nullptr) {
+          std::memcpy(serialWindow.get(), output->window(), kWindowSize);
+          serialWindowKnown = true;
+        }
+      }
       serialOn = true;
       continue;
     }
@@ -847,7 +861,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     if (within != nullptr && fed * 8 >= within->base * 8 + within->piece.endBit) within = nullptr;
     retirePassed(fed, true);
     submit((fed - start) / pieceSize + 1);
-    if (twice) chain(UINT64_MAX, nullptr);
+    if (twice) chain(serialWindowKnown ? serialFrom : UINT64_MAX,
+                     serialWindowKnown ? serialWindow.get() : nullptr);
     // Asked for every core, the pieces set the pace: one still decoding is
     // waited for rather than decoded here.
     uint64_t waitAt = UINT64_MAX;
