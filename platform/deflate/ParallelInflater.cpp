@@ -575,19 +575,23 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   // A piece whose window is known has its second pass, but for the one at
   // `from`, which this thread decodes itself. A window with no markers left
   // is known whatever the window before.
+  // Second passes go ahead of first passes still queued: they are what the
+  // output waits for, and a piece this thread comes to first is decoded twice.
   auto submitSecond = [&](Job* j) {
     int none = Job::kNone;
     if (!j->second.compare_exchange_strong(none, Job::kQueued)) return;
-    j->secondDone = crew->workers->Submit([j] {
+    j->secondDone = crew->workers->SubmitFirst([j] {
       int queued = Job::kQueued;
       if (j->dropped || !j->second.compare_exchange_strong(queued, Job::kRunning)) return 0;
       j->secondOk = DecodeAgain(j);
       return 0;
     });
   };
+  std::vector<Job*> seconds;
   auto chain = [&](uint64_t from, const uint8_t* window) {
     uint64_t expect = from;
     const uint8_t* source = window;
+    seconds.clear();
     for (const auto& held : jobs) {
       Job& job = *held;
       if (!ready(job.done) || !job.ok) {
@@ -600,8 +604,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         std::memcpy(job.window, source, kWindowSize);
         job.windowKnown = true;
       }
-      if (job.windowKnown && (piecesFirst || !(window != nullptr && Matches(job, from))))
-        submitSecond(&job);
+      if (job.windowKnown && job.second == Job::kNone &&
+          (piecesFirst || !(window != nullptr && Matches(job, from))))
+        seconds.push_back(&job);
       source = nullptr;
       expect = job.base * 8 + job.piece.endBit;
       if (job.piece.final || expect < job.stop) continue;
@@ -611,6 +616,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       }
       if (job.afterKnown) source = job.after;
     }
+    // Each goes to the queue's front: the nearest piece last, to run first.
+    for (auto at = seconds.rbegin(); at != seconds.rend(); ++at) submitSecond(*at);
   };
 
   // Pieces the workers made that joined, those that did not, and those this
