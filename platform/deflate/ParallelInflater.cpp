@@ -686,18 +686,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       ++nextIndex;
     }
   };
-  // Decoded twice, the piece this thread decodes itself when its second pass
-  // was already under way: its bytes are taken from where this thread has come
-  // to, should that pass end first. Its window was this thread's.
-  Job* within = nullptr;
-  uint64_t withinSize = 0;  // the bytes handed on before it
   // Pieces whose start the decoding has gone past are of no more use: `at` is
   // the bit handed on up to, or with `feeding`, the byte the decoder has taken
   // input up to (a piece may still start in it).
   auto retirePassed = [&](uint64_t at, bool feeding) {
     while (!jobs.empty()) {
       Job& job = *jobs.front();
-      if (&job == within) return;
       bool passed;
       if (!ready(job.done)) {
         passed = (job.base + pieceSize) * 8 <= (feeding ? at * 8 : at);
@@ -738,7 +732,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   std::vector<uint8_t> tail;
   while (true) {
     if (!serialOn) {
-      within = nullptr;
       retirePassed(bit, false);
       submit((bit / 8 - start) / pieceSize + 1);
       const bool windowWhole = output->windowSize() == kWindowSize;
@@ -799,18 +792,14 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         continue;
       } else if (twice && !jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
                  Matches(*jobs.front(), bit)) {
-        // Its second pass not done: this thread decodes the piece itself, and
-        // takes that pass's bytes should it end first.
+        // Its second pass not done: this thread decodes the piece itself (it
+        // never waits), and a pass under way stops as the piece is retired.
+        // Taking the rest of its bytes should it end first measured no faster.
         Job& job = *jobs.front();
         int waiting = Job::kNone;
         job.second.compare_exchange_strong(waiting, Job::kTaken);
         waiting = Job::kQueued;
         job.second.compare_exchange_strong(waiting, Job::kTaken);
-        if (job.second == Job::kRunning && windowWhole && job.windowKnown &&
-            std::memcmp(output->window(), job.window, kWindowSize) == 0) {
-          within = &job;
-          withinSize = output->size();
-        }
       }
       // No piece is ready here: this thread decodes on from here itself.
       const uint64_t byte = bit / 8;
@@ -834,38 +823,6 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       continue;
     }
 
-    if (within != nullptr && ready(within->secondDone)) {
-      Job* job = within;
-      within = nullptr;
-      const uint64_t since = output->size() - withinSize;
-      if (job->secondOk && since < job->ending.size) {
-        ++joined;
-        ++result.joinedPieces;
-        *position = job->base + job->piece.endBit / 8;
-        const uint64_t rest = job->ending.size - since;
-        if (behind != nullptr) behind->Lending(true);
-        const int code = output->Hand(job->made + since, static_cast<size_t>(rest),
-                                      since == 0 ? &job->secondCrc : nullptr);
-        if (behind != nullptr) {
-          behind->Lending(false);
-          job->keptUntil = behind->Kept();
-        }
-        bit = job->base * 8 + job->piece.endBit;
-        const bool final = job->piece.final;
-        for (auto at = jobs.begin(); at != jobs.end(); ++at) {
-          if (at->get() == job) {
-            retire(std::move(*at));
-            jobs.erase(at);
-            break;
-          }
-        }
-        if (code != 0) return stopped(code);
-        if (final) break;
-        serialOn = false;
-        continue;
-      }
-    }
-    if (within != nullptr && fed * 8 >= within->base * 8 + within->piece.endBit) within = nullptr;
     retirePassed(fed, true);
     submit((fed - start) / pieceSize + 1);
     if (twice) chain(serialWindowKnown ? serialFrom : UINT64_MAX,
@@ -882,8 +839,7 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     // The nearest piece ahead that is ready is where the decoder stops.
     Job* target = nullptr;
     for (const auto& job : jobs) {
-      // Decoded twice, not the piece this thread decodes itself (its second
-      // pass not done): that one's bytes are taken as `within`.
+      // Decoded twice, not the piece this thread decodes itself.
       if (ready(job->done) && job->ok && job->StopByte() >= fed &&
           !(twice && Matches(*job, serialFrom))) {
         target = job.get();
