@@ -175,13 +175,15 @@ constexpr size_t kSecondOut = 256u << 10;
 // The piece decoded again, from its window, by the one-thread decoder into
 // the piece's memory: whole only when that decoder ends exactly where the
 // first pass did (at a block's end, or the stream's), with as many bytes.
-bool DecodeAgain(Job* j) {
+bool DecodeAgain(Job* j, PieceRoom room) {
   const MarkedPiece& piece = j->piece;
   if (j->inflater == nullptr) j->inflater.reset(new (std::nothrow) RawInflater);
   if (j->inflater == nullptr || !j->inflater->ready()) return false;
   RawInflater& inflater = *j->inflater;
   const size_t size = static_cast<size_t>(j->ending.size);
-  uint8_t* out = MapBytes(size, j->piece.memory);
+  // Mapped for the whole room, not this piece's size: a job used again for a
+  // piece a little larger would map and fault in every page afresh.
+  uint8_t* out = MapBytes(std::max(size, room.bytes), j->piece.memory);
   if (out == nullptr) return false;
   const uint8_t* in = j->in.get();
   const size_t startByte = static_cast<size_t>(piece.startBit / 8);
@@ -580,10 +582,10 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
   auto submitSecond = [&](Job* j) {
     int none = Job::kNone;
     if (!j->second.compare_exchange_strong(none, Job::kQueued)) return;
-    j->secondDone = crew->workers->SubmitFirst([j] {
+    j->secondDone = crew->workers->SubmitFirst([j, room] {
       int queued = Job::kQueued;
       if (j->dropped || !j->second.compare_exchange_strong(queued, Job::kRunning)) return 0;
-      j->secondOk = DecodeAgain(j);
+      j->secondOk = DecodeAgain(j, room);
       return 0;
     });
   };
