@@ -571,14 +571,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
     }
   };
 
-  // Decoded twice: windows go from piece to piece as soon as each has had its
-  // first pass, along pieces each of which starts where the one before ends;
-  // `window`, when given, is the one at `from`, where the output has come to.
-  // A piece whose window is known has its second pass, but for the one at
-  // `from`, which this thread decodes itself. A window with no markers left
-  // is known whatever the window before.
   // Second passes go ahead of first passes still queued: they are what the
-  // output waits for, and a piece this thread comes to first is decoded twice.
+  // output waits for, and a piece this thread comes to before its second pass
+  // has run is decoded here instead.
   auto submitSecond = [&](Job* j) {
     int none = Job::kNone;
     if (!j->second.compare_exchange_strong(none, Job::kQueued)) return;
@@ -589,6 +584,12 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       return 0;
     });
   };
+  // Decoded twice: windows go from piece to piece as soon as each has had its
+  // first pass, along pieces each of which starts where the one before ends;
+  // `window`, when given, is the one at `from`, where the output has come to
+  // or where this thread's own decoding began. A piece whose window is known
+  // has its second pass, but for the one at `from`, which this thread decodes
+  // itself. A window with no markers left is known whatever the window before.
   std::vector<Job*> seconds;
   auto chain = [&](uint64_t from, const uint8_t* window) {
     uint64_t expect = from;
