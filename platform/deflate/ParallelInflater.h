@@ -39,7 +39,7 @@ constexpr uint64_t kParallelAskedMinimum = 8u << 20;
 
 // Idle cores from which the parallel road is taken unasked: the reading
 // thread's and two workers'. A piece decoded with its window unknown costs
-// about twice the one-thread decoder's time (three and a half times for data
+// about twice the one-thread decoder's time (nearly three times for data
 // that grows more than eight times), so one worker adds little.
 constexpr unsigned kParallelCores = 3;
 
@@ -104,7 +104,7 @@ uint64_t ParallelInflateMinimum();
 // whole pieces when this thread and two workers have a core each, as this
 // thread never waits for a piece; always when BRONTAL_PARALLEL_INFLATE=1.
 // Smaller ones, of data that grows more than kParallelDeclinedGrowth times, are
-// decoded twice (PieceWayFor), at over three times the one-thread decoder's
+// decoded twice (PieceWayFor), at nearly three times the one-thread decoder's
 // work: only when kTwiceWorkers workers have a core each besides this thread,
 // and not with a `writerBehind` (extracting a 10x member so took 1.05 times one
 // thread's time on eight cores with two busy).
