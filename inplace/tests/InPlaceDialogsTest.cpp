@@ -199,7 +199,6 @@ TEST_F(InPlaceDialogs, ADamagedArchiveIsNamedAndLeavesNoEmptyFolder) {
   EXPECT_TRUE(scratch_.Opened().empty());
 }
 
-// A dialog moved by the user opens again where it was left.
 // A user types into each text box of the zip and unzip dialogs and of the
 // password question, under a window manager: the toolkit warns of nothing.
 TEST_F(InPlaceDialogs, TypingIntoTheirTextBoxesPrintsNoToolkitWarning) {
@@ -241,6 +240,9 @@ TEST_F(InPlaceDialogs, TypingIntoTheirTextBoxesPrintsNoToolkitWarning) {
   for (const char* warning : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
 }
 
+// A dialog moved by the user opens again where it was left, on the display.
+// The place is asked of the display: the toolkit reads places with the borders
+// of the last window manager it met, gone with an earlier test.
 TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   wxPoint seen;
@@ -250,7 +252,9 @@ TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
   };
   EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
   onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
-    seen = dialog->GetPosition();
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(dialog->GetHandle()), &x, &y);
+    seen = wxPoint(x, y);
     dialog->EndModal(wxID_CANCEL);
   };
   EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
