@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "AboutBoxGenericModule.h"
+#include "FreshHivePerTest.h"
 #include "HelpCoverage.h"
 #include "InPlaceDialogParts.h"
 
@@ -34,7 +35,17 @@ namespace {
 
 using namespace inplace_test;
 
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("inplace_gui_tests"));
+// Each test has a hive of its own.
+class InPlaceWxEnvironment : public WxEnvironment {
+ public:
+  using WxEnvironment::WxEnvironment;
+  void SetUp() override {
+    WxEnvironment::SetUp();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHivePerTest);
+  }
+};
+
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new InPlaceWxEnvironment("inplace_gui_tests"));
 
 void Check(wxWindow* dialog, int id, bool on) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
