@@ -16,5 +16,5 @@ bool TerminateRequested();
 int TerminateWakeUpFd();
 void DrainTerminateWakeUp();
 
-// For tests: forget an earlier request.
+// For tests: forget an earlier request (and stop the closing it began).
 void ResetTerminateRequest();

@@ -65,6 +65,13 @@ class TerminateCloser : public wxTimer, public wxEventLoopSourceHandler {
   void OnExceptionWaiting() override {}
 
   void Notify() override {
+    // A request forgotten again (ResetTerminateRequest) ends the closing too.
+    if (!TerminateRequested()) {
+      Stop();
+      dialog_ = nullptr;
+      dialogTicks_ = mainTicks_ = 0;
+      return;
+    }
     if (gtk_glue::CancelNativeDialog()) return;
     if (wxDialog* modal = InnermostModalDialog()) {
       if (modal != dialog_) {

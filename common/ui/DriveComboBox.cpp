@@ -10,6 +10,12 @@ CDriveComboBox::CDriveComboBox(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelEndOk(); });
 }
 
+#ifdef __WXGTK__
+int CDriveComboBox::GTKIMFilterKeypress(GdkEventKey* event) const {
+  return GetEntry() != nullptr ? wxBitmapComboBox::GTKIMFilterKeypress(event) : wxWindow::GTKIMFilterKeypress(event);
+}
+#endif
+
 int CDriveComboBox::FillDrives(bool largeIcons) {
   if (filled_) return -1;
   return FillPlaces(CurrentPlaces(), largeIcons);

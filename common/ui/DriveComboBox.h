@@ -31,6 +31,13 @@ class CDriveComboBox : public wxBitmapComboBox {
   // What a pick does; the selection event calls it.
   void OnSelEndOk();
 
+#ifdef __WXGTK__
+ protected:
+  // Read-only, the box has no text entry: the toolkit's input-method filter for
+  // one warned on the terminal at every key the focused box got.
+  int GTKIMFilterKeypress(GdkEventKey* event) const override;
+#endif
+
  private:
   std::vector<Place> places_;
   bool filled_ = false;

@@ -1,6 +1,7 @@
 // The add-files dialogs by keys alone, as GTK users work a file chooser: Ctrl+L
 // and a typed name or path, Enter on a folder goes in with its first item
-// current, typing a whole name goes to it, and Enter adds what is chosen.
+// current, typing a whole name goes to it, and Enter adds what is chosen. The
+// toolkit warns of nothing meanwhile.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "ProgramProfile.h"
+#include "StderrCapture.h"
 #include "TempFileList.h"
 #include "XTestHand.h"
 
@@ -114,6 +116,7 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
           dialog->EndModal(wxID_CANCEL);
     });
     watchdog.StartOnce(25000);
+    StderrCapture capture;
     XTestHand hand;
     ASSERT_TRUE(hand.Do([&](XTestHand& h) {
       // Keys go where the pointer is without a window manager: the dialog opens over the middle.
@@ -133,6 +136,9 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
       }
     }, 30000));
     Wait(500);
+    // The first keys reach the read-only place box, focused as the dialog opens.
+    const std::string printed = capture.Stop();
+    for (const char* warning : {"Gtk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
     EXPECT_EQ(Added(), c.added);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     boxes_.clear();

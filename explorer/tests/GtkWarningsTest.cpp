@@ -22,7 +22,6 @@
 #include "GuiTestMain.h"
 #include "MainFrameCommands.h"
 #include "StderrCapture.h"
-#include "ToolkitEnvironment.h"
 #include "TypingHand.h"
 #include "UserDrivenWindow.h"
 #include "WindowManager.h"
@@ -43,7 +42,6 @@ TEST_F(GtkWarnings, NoneAtStartOrInATourOfTheDialogs) {
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", work + "tour.zip");
 
   TestWindowManager windowManager;
-  PrepareToolkitEnvironment();  // as the program's start does
   std::string printed;
   {
     StderrCapture capture;

@@ -4,7 +4,7 @@
 #include "GuiTestMain.h"
 
 namespace {
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new ExplorerWxEnvironment);
 
 using MainFrame = ExplorerFrameTest;
 

@@ -1,5 +1,6 @@
 // The help pane over the built help file and the tips pane, in a window of
 // their own under Xvfb.
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/aui/aui.h>
@@ -134,9 +135,13 @@ TEST_F(Panes, TipsPaneCyclesThroughTheTipsAndItsLinksPauseAndResume) {
   EXPECT_EQ(tips[0].find("Online"), std::string::npos);
   CTipScrollWnd* scroll = pane->scrollWindow();
   EXPECT_EQ(scroll->GetText(), tips[0]) << "the welcome text first";
-  for (size_t i = 0; i < tips.size() + 1; ++i) {
+  // The next tip's place is shared by every pane: an earlier one may have moved it.
+  pane->OnNextTipMessage();
+  const auto first = std::find(tips.begin(), tips.end(), scroll->GetText());
+  ASSERT_NE(first, tips.end()) << scroll->GetText();
+  for (size_t i = 1; i < tips.size() + 1; ++i) {
     pane->OnNextTipMessage();
-    EXPECT_EQ(scroll->GetText(), tips[i % tips.size()]);
+    EXPECT_EQ(scroll->GetText(), tips[(first - tips.begin() + i) % tips.size()]);
   }
   auto* more = dynamic_cast<wxHyperlinkCtrl*>(pane->FindWindow(CScrollingTipInfoDockingView::kMoreId));
   ASSERT_NE(more, nullptr);

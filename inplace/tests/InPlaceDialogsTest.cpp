@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "AboutBoxGenericModule.h"
+#include "FreshHivePerTest.h"
 #include "HelpCoverage.h"
 #include "InPlaceDialogParts.h"
 
@@ -34,7 +35,17 @@ namespace {
 
 using namespace inplace_test;
 
-const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("inplace_gui_tests"));
+// Each test has a hive of its own.
+class InPlaceWxEnvironment : public WxEnvironment {
+ public:
+  using WxEnvironment::WxEnvironment;
+  void SetUp() override {
+    WxEnvironment::SetUp();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHivePerTest);
+  }
+};
+
+const auto* const kWx = ::testing::AddGlobalTestEnvironment(new InPlaceWxEnvironment("inplace_gui_tests"));
 
 void Check(wxWindow* dialog, int id, bool on) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
@@ -199,7 +210,6 @@ TEST_F(InPlaceDialogs, ADamagedArchiveIsNamedAndLeavesNoEmptyFolder) {
   EXPECT_TRUE(scratch_.Opened().empty());
 }
 
-// A dialog moved by the user opens again where it was left.
 // A user types into each text box of the zip and unzip dialogs and of the
 // password question, under a window manager: the toolkit warns of nothing.
 TEST_F(InPlaceDialogs, TypingIntoTheirTextBoxesPrintsNoToolkitWarning) {
@@ -241,6 +251,9 @@ TEST_F(InPlaceDialogs, TypingIntoTheirTextBoxesPrintsNoToolkitWarning) {
   for (const char* warning : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
 }
 
+// A dialog moved by the user opens again where it was left, on the display.
+// The place is asked of the display: the toolkit reads places with the borders
+// of the last window manager it met, gone with an earlier test.
 TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   wxPoint seen;
@@ -250,7 +263,9 @@ TEST_F(InPlaceDialogs, TheDialogsReopenWhereTheyWereLeft) {
   };
   EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);
   onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
-    seen = dialog->GetPosition();
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(dialog->GetHandle()), &x, &y);
+    seen = wxPoint(x, y);
     dialog->EndModal(wxID_CANCEL);
   };
   EXPECT_EQ(CTesselSmallUnZipMfcDlg(archive, 0).Run(), InPlaceOutcome::kCancelled);

@@ -231,6 +231,7 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
   for (int i = 0; i < 100 && !fs::exists(record); ++i) wxMilliSleep(10);
   std::ifstream in(record);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://www.debian.org/\n");
+  fs::remove_all(folder);
 }
 
 // Help asked for from a modal dialog opens beside it and is out of reach of
