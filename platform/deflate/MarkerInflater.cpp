@@ -602,7 +602,6 @@ class PieceDecoder {
     size_t looked = looked_;
     const size_t floor = floor_;
     const bool canClean = canClean_;
-    const bool ring = ring_;
     Step step = kWrong;
     bool full = false;
     while (true) {
@@ -620,18 +619,7 @@ class PieceDecoder {
       }
       // Room is checked per symbol only near the end: an iteration makes at
       // most three literals or one copy of 258.
-      bool tight = end - at < 261;
-      if constexpr (kMarked) {
-        if (tight && ring) {
-          if (!RingHasRoom(at)) {
-            full = true;
-            break;
-          }
-          at = Shift(at);
-          dirtyEnd = looked = kWindowSize;
-          tight = false;
-        }
-      }
+      const bool tight = end - at < 261;
       bits.Refill();
       if (bits.overrun()) break;
       // Up to three literals from one refill (45 of its 56 bits), the common case.
