@@ -824,6 +824,15 @@ int ZipKit::Run(const ZipRequest& r) {
   zip_error_init(&error);
   zip_source_t* source = target.CreateSource(&error);
   zip_t* za = source != nullptr ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+  // A value of exactly 0xFFFFFFFF with no ZIP64 field: libzip looked for one.
+  if (za == nullptr && source != nullptr && zip_error_code_zip(&error) == ZIP_ER_NOENT &&
+      target.ShowMarkersAsZip64()) {
+    zip_source_free(source);
+    zip_error_fini(&error);
+    zip_error_init(&error);
+    source = target.CreateSource(&error);
+    za = source != nullptr ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+  }
   if (za == nullptr) {
     if (source != nullptr) zip_source_free(source);
     const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));

@@ -61,6 +61,26 @@ zip_int64_t ZipWriteTarget::Callback(void* state, void* data, zip_uint64_t lengt
   return static_cast<ZipWriteTarget*>(state)->Handle(data, length, cmd);
 }
 
+bool ZipWriteTarget::ShowMarkersAsZip64() {
+  shown_ = exists_ && DirectoryForLibzip(path_, &directory_) == ZK_OK;
+  return shown_;
+}
+
+zip_int64_t ZipWriteTarget::Read(void* data, zip_uint64_t length) {
+  if (shown_ && readPos_ >= directory_.at) {
+    const uint64_t from = readPos_ - directory_.at;
+    const uint64_t n = from < directory_.bytes.size() ? std::min<uint64_t>(length, directory_.bytes.size() - from) : 0;
+    if (n > 0) std::memcpy(data, directory_.bytes.data() + from, static_cast<size_t>(n));
+    readPos_ += n;
+    return static_cast<zip_int64_t>(n);
+  }
+  if (shown_) length = std::min<uint64_t>(length, directory_.at - readPos_);
+  const ssize_t n = pread(readFd_, data, length, static_cast<off_t>(readPos_));
+  if (n < 0) return Fail(ZIP_ER_READ, errno);
+  readPos_ += static_cast<uint64_t>(n);
+  return n;
+}
+
 zip_int64_t ZipWriteTarget::Fail(int zipError, int systemError) {
   zip_error_set(&error_, zipError, systemError);
   return -1;
@@ -211,7 +231,7 @@ zip_int64_t ZipWriteTarget::Handle(void* data, zip_uint64_t length, zip_source_c
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
       if (st == nullptr) return -1;
       zip_stat_init(st);
-      st->size = size_;
+      st->size = ShownSize();
       st->mtime = static_cast<time_t>(mtime_);
       st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
       return sizeof(zip_stat_t);
@@ -221,19 +241,15 @@ zip_int64_t ZipWriteTarget::Handle(void* data, zip_uint64_t length, zip_source_c
       if (readFd_ < 0) return Fail(ZIP_ER_OPEN, errno);
       readPos_ = 0;
       return 0;
-    case ZIP_SOURCE_READ: {
-      const ssize_t n = pread(readFd_, data, length, static_cast<off_t>(readPos_));
-      if (n < 0) return Fail(ZIP_ER_READ, errno);
-      readPos_ += static_cast<uint64_t>(n);
-      return n;
-    }
+    case ZIP_SOURCE_READ:
+      return Read(data, length);
     case ZIP_SOURCE_CLOSE:
       if (readFd_ >= 0) close(readFd_);
       readFd_ = -1;
       return 0;
     case ZIP_SOURCE_SEEK: {
       const zip_int64_t pos =
-          zip_source_seek_compute_offset(readPos_, size_, data, length, &error_);
+          zip_source_seek_compute_offset(readPos_, ShownSize(), data, length, &error_);
       if (pos < 0) return -1;
       readPos_ = static_cast<uint64_t>(pos);
       return 0;

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include "ArchiveWriteLock.h"
+#include "ZipLibzipDirectory.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,10 @@ class ZipWriteTarget {
   // A libzip source over this target; the target must outlive it.
   zip_source_t* CreateSource(zip_error_t* error);
   bool exists() const { return exists_; }
+  // Shows libzip the directory with values of exactly 0xFFFFFFFF in ZIP64
+  // fields (ZipLibzipDirectory.h), for a source made after this call. False
+  // when the archive holds none, or cannot be read so.
+  bool ShowMarkersAsZip64();
   // The lock the run holds: the new archive replaces the old one only while the
   // old one is still the one read.
   void GuardWith(const ArchiveWriteLock* lock) { lock_ = lock; }
@@ -40,6 +45,8 @@ class ZipWriteTarget {
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd);
   zip_int64_t Fail(int zipError, int systemError);
+  uint64_t ShownSize() const { return shown_ ? directory_.at + directory_.bytes.size() : size_; }
+  zip_int64_t Read(void* data, zip_uint64_t length);
   int BeginWrite();
   int CommitWrite();
   void RollbackWrite();
@@ -59,6 +66,8 @@ class ZipWriteTarget {
   unsigned mode_ = 0;
   int readFd_ = -1;
   uint64_t readPos_ = 0;
+  bool shown_ = false;  // libzip reads directory_ in place of the file's own
+  ZipDirectoryForLibzip directory_;
   int writeFd_ = -1;
   uint64_t writePos_ = 0;     // where the next write lands
   uint64_t endPos_ = 0;       // the new file's size, pending bytes included

@@ -2,7 +2,7 @@
 // empty ZIP64 field) is damage to our reader, and the writer's completion turns
 // it into the form Info-ZIP writes (such a value in its own field, no ZIP64
 // field), complete ZIP64 fields for larger values and end records every reader
-// accepts.
+// accepts; an archive in that form can be changed again.
 // The full-size archives, checked with the outside tools, are bench/zip64-boundary.sh's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -366,4 +366,55 @@ TEST(ZipZip64Completion, InfoZipsValuesOfExactly0xFFFFFFFFAreReadAsThemselves) {
   ZipDirectory directory;
   EXPECT_EQ(Read(path, &directory), ZK_BAD_STRUCTURE);
   fs::remove(path);
+}
+
+TEST(ZipZip64Completion, ArchivesWithValuesOfExactly0xFFFFFFFFCanBeChanged) {
+  // libzip took such a value for its ZIP64 marker and refused the archive:
+  // every add, update and delete failed. Each change here copies only small
+  // entries, so the sparse archive stays small on disk.
+  const fs::path folder = ScratchPath("marker-changes");
+  fs::create_directories(folder / "update");
+  std::ofstream(folder / "new.txt") << "new\n";
+  std::ofstream(folder / "update" / "big") << "big no more\n";
+  struct Change {
+    const char* what;
+    int function;
+    std::string item;
+    std::string listed;               // the entries after it, in order
+    std::vector<std::string> small;   // those read back whole by the outside tools
+  };
+  const Change changes[] = {
+      {"add", ZIP_ADD, (folder / "new.txt").string(), "big b new.txt", {"b", "new.txt"}},
+      {"update", ZIP_UPDATE, (folder / "update" / "big").string(), "big b", {"big", "b"}},
+      {"delete", ZIP_DELETE, "big", "b", {"b"}},
+  };
+  for (const uint64_t bigSize : {uint64_t{0xFFFFFFFF}, uint64_t{0xFFFFFFFF} - 33}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.what) + " " + std::to_string(bigSize));
+      const fs::path path = folder / "boundary.zip";
+      WriteInfoZipBoundary(path, bigSize);
+      ZipRequest request;
+      request.function = change.function;
+      request.zipFile = path.string();
+      request.items = {change.item};
+      request.relativePaths = true;
+      ASSERT_EQ(ZipKit().Run(request), ZK_OK);
+
+      std::vector<std::string> python = {"python3", "-c",
+                                         "import sys, zipfile\n"
+                                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                                         "print(' '.join(i.filename for i in z.infolist()))\n"
+                                         "for n in sys.argv[2:]: z.read(n)\n",
+                                         path.string()};
+      std::vector<std::string> unzip = {"unzip", "-tq", path.string()};
+      std::vector<std::string> sevenZip = {"7zz", "t", path.string()};
+      for (auto* command : {&python, &unzip, &sevenZip})
+        command->insert(command->end(), change.small.begin(), change.small.end());
+      EXPECT_EQ(ProgramOutput(python), change.listed + "\n");
+      EXPECT_NE(ProgramOutput(unzip).find("No errors detected"), std::string::npos);
+      EXPECT_NE(ProgramOutput(sevenZip).find("Everything is Ok"), std::string::npos);
+      fs::remove(path);
+    }
+  }
+  fs::remove_all(folder);
 }
