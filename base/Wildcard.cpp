@@ -12,6 +12,7 @@ char Fold(char c, bool ignoreCase) {
 bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions options) {
   const auto oneChar = [&](char p, char n) {
     if (p == '?') return !(options.folderAware && n == '/');
+    if (p == '\\' && options.patternBackslashSeparates) return n == '\\' || n == '/';
     return Fold(p, options.ignoreCase) == Fold(n, options.ignoreCase);
   };
   size_t n = 0, p = 0;

@@ -15,5 +15,8 @@ struct GlobOptions {
   // starCrossesFolders.
   bool folderAware = false;
   bool starCrossesFolders = true;
+  // A "\" in the pattern stands for a "/" of the name as well as for itself
+  // (DOS patterns separate folders so); a "/" only ever for a "/".
+  bool patternBackslashSeparates = false;
 };
 bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions options);

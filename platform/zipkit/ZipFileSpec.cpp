@@ -2,17 +2,27 @@
 
 #include "Wildcard.h"
 
-std::string ZipFileSpec::Normalise(std::string_view text) const {
+namespace {
+
+bool PatternSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string ZipFileSpec::Normalise(std::string_view text, bool pattern) const {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '\\') c = '/';
     if (!caseSensitive_ && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     out += c;
   }
-  while (out.size() > 1 && out[0] == '.' && out[1] == '/') out.erase(0, 2);
-  while (!out.empty() && out[0] == '/') out.erase(0, 1);
-  return out;
+  const auto separator = [pattern](char c) { return pattern ? PatternSeparator(c) : c == '/'; };
+  size_t start = 0;
+  while (true) {
+    if (out.size() - start > 1 && out[start] == '.' && separator(out[start + 1])) start += 2;
+    else if (start < out.size() && separator(out[start])) start += 1;
+    else break;
+  }
+  return out.substr(start);
 }
 
 std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
@@ -38,14 +48,14 @@ std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
 
 ZipFileSpec::ZipFileSpec(std::string_view spec, bool recurse, bool caseSensitive)
     : recurse_(recurse), caseSensitive_(caseSensitive) {
-  for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part));
+  for (const auto& part : Split(spec)) patterns_.push_back(Normalise(part, true));
   NoteMatchAll();
 }
 
 ZipFileSpec::ZipFileSpec(const std::vector<std::string>& patterns, bool recurse, bool caseSensitive)
     : recurse_(recurse), caseSensitive_(caseSensitive) {
   for (const auto& pattern : patterns)
-    if (!pattern.empty()) patterns_.push_back(Normalise(pattern));
+    if (!pattern.empty()) patterns_.push_back(Normalise(pattern, true));
   NoteMatchAll();
 }
 
@@ -57,7 +67,7 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
                                 bool starCrossesFolders) {
   // "*.*" in DOS means every name, with or without a dot.
   if (pattern.size() >= 3 && pattern.substr(pattern.size() - 3) == "*.*" &&
-      (pattern.size() == 3 || pattern[pattern.size() - 4] == '/')) {
+      (pattern.size() == 3 || PatternSeparator(pattern[pattern.size() - 4]))) {
     const std::string_view prefix = pattern.substr(0, pattern.size() - 3);
     if (name.size() < prefix.size() || !WildcardMatch(prefix, name.substr(0, prefix.size()), false))
       return false;
@@ -66,12 +76,13 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
            rest.find('/') == rest.size() - 1;
   }
   return GlobMatch(name, pattern,
-                   {.folderAware = true, .starCrossesFolders = starCrossesFolders});
+                   {.folderAware = true, .starCrossesFolders = starCrossesFolders,
+                    .patternBackslashSeparates = true});
 }
 
 bool ZipFileSpec::Matches(std::string_view entryName) const {
   if (MatchesAll()) return true;
-  const std::string name = Normalise(entryName);
+  const std::string name = Normalise(entryName, false);
   std::string_view trimmed = name;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
   for (const auto& pattern : patterns_)

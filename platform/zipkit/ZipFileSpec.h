@@ -1,7 +1,9 @@
 // A file specification: blank-separated patterns (double quotes keep blanks in a
 // pattern) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
-// every name. A pattern names the whole path; "/" and "\" are alike. Entry names
-// match case-insensitively, host file names exactly.
+// every name. A pattern names the whole path, with "/" or "\" between folders;
+// names are matched as the listing shows them, so a "\" in a name (one from a
+// Unix host, where it is part of the name) is matched by a "\" alone. Entry
+// names match case-insensitively, host file names exactly.
 #pragma once
 
 #include <string>
@@ -26,11 +28,12 @@ class ZipFileSpec {
   static bool WildcardMatch(std::string_view pattern, std::string_view name, bool starCrossesFolders);
 
  private:
-  std::string Normalise(std::string_view text) const;
+  // Lower case unless exact, without a leading "./" or "/" (nor, in a pattern, ".\" or "\").
+  std::string Normalise(std::string_view text, bool pattern) const;
 
   void NoteMatchAll();
 
-  std::vector<std::string> patterns_;  // normalised: "/" separators, lower case unless exact
+  std::vector<std::string> patterns_;  // normalised
   bool recurse_;
   bool caseSensitive_;
   // "*.*" with recurse takes every name: a whole archive is chosen without

@@ -27,7 +27,13 @@ TEST(ZipFileSpec, MatchesLikeDos) {
       {"*.TXT", true, "docs/sub/B.txt", true},
       {"*.txt", false, "docs/a.txt", false},
       {"a.txt", true, "docs/a.txt", false},  // a name is a whole path: never a namesake below
-      {"docs/a.txt", false, "DOCS\\A.TXT", true},
+      {"docs/a.txt", false, "DOCS/A.TXT", true},
+      {"docs\\a.txt", false, "docs/a.txt", true},
+      // Names as listed: a "\" of a Unix host's name (one part) is matched by a "\" alone.
+      {"back/slash.txt", true, "back\\slash.txt", false},
+      {"back/*", true, "back\\slash.txt", false},
+      {"back\\slash.txt", true, "back\\slash.txt", true},
+      {"*.*", false, "back\\slash.txt", true},
       {"\"docs\\sub\\*.*\"", false, "docs/sub/b.txt", true},
       {"\"docs\\sub\\*.*\"", false, "docs/sub/", true},
       {"\"docs\\sub\\*.*\"", false, "docs/a.txt", false},
