@@ -187,9 +187,13 @@ bool NameFitsPlatform(std::string_view entryName) {
 
 namespace {
 
-bool HasDrivePrefix(std::string_view name) {
+// "C:" before a name points at a drive where "\" separates folders. Where it
+// is a character of names (a Unix host's), "C:\x" is one name like any
+// other: only "C:/" still names a drive.
+bool HasDrivePrefix(std::string_view name, bool backslashSeparates) {
   return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+         (backslashSeparates || (name.size() > 2 && name[2] == '/'));
 }
 
 }  // namespace
@@ -198,7 +202,7 @@ std::string SanitizeEntryPath(std::string_view entryName, bool backslashSeparate
   // Every check below and every system call after it must see the same name.
   if (!NameFitsPlatform(entryName)) return {};
   // A drive prefix such as "C:" is dropped like a leading separator.
-  if (HasDrivePrefix(entryName)) entryName.remove_prefix(2);
+  if (HasDrivePrefix(entryName, backslashSeparates)) entryName.remove_prefix(2);
   std::string kept;
   kept.reserve(entryName.size());
   ForEachComponent(entryName, [&](std::string_view part) {
@@ -522,7 +526,8 @@ std::string SafeExtractor::RelativeTarget(std::string_view entryName) const {
 // name, a drive prefix or a ".." part. Cheap for the usual name.
 bool SafeExtractor::LeavesItsFolder(std::string_view name) const {
   if (name.empty()) return false;
-  if (name[0] == '/' || (backslashSeparates_ && name[0] == '\\') || HasDrivePrefix(name)) return true;
+  if (name[0] == '/' || (backslashSeparates_ && name[0] == '\\') || HasDrivePrefix(name, backslashSeparates_))
+    return true;
   if (name.find("..") == std::string_view::npos) return false;
   bool dotdot = false;
   ForEachComponent(name, [&](std::string_view part) { dotdot = dotdot || part == ".."; },

@@ -115,12 +115,13 @@ TEST(SafeExtract, HostileNamesStayInside) {
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].text, "'../up/' names a place outside the folder: written inside it as 'up/'");
 
-  // Where "\\" is part of a name (a Unix host's), such a name is written as it is, without a warning.
+  // Where "\\" is part of a name (a Unix host's), such a name is written as it is, without a
+  // warning: a drive letter before it is part of that name too.
   Sandbox unix;
   recorder.calls.clear();
   SafeExtractor y(unix.dest, 3, &RecordingHost);
   y.KeepBackslashInNames();
-  for (const char* name : {"..\\..\\evil-bs.txt", "\\lead.txt"}) {
+  for (const char* name : {"..\\..\\evil-bs.txt", "\\lead.txt", "C:\\evil-drive.txt"}) {
     ASSERT_EQ(Extract(y, name, "bs"), AR_OK) << name;
     EXPECT_EQ(ReadFile(unix.dest / name), "bs") << name;
   }

@@ -67,7 +67,7 @@ const Form kPlainForms[] = {
 
 // A "\\" is a character in names from Unix hosts.
 const Form kUnixBackslashForms[] = {
-    {"C:\\drive2.txt", Outcome::Shortened, "\\drive2.txt"},
+    {"C:\\drive2.txt", Outcome::Inside, "C:\\drive2.txt"},
     {"\\\\srv\\share\\unc.txt", Outcome::Inside, "\\\\srv\\share\\unc.txt"},
     {"..\\bs.txt", Outcome::Inside, "..\\bs.txt"},
 };
