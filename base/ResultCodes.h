@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..66 index the extraction error texts.
+// unsupported type or missing back end; 1..67 index the extraction error texts.
 #pragma once
 
 #include <string>
@@ -43,10 +43,11 @@ enum ArchiveResult : int {
   AR_PERMISSION_DENIED = 64,      // the file system's permissions refuse this user
   AR_NAME_IN_THE_WAY = 65,        // a file, link or folder stands where the entry needs another kind
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
-  AR_LAST_CODE = AR_FILE_CHANGED,
+  AR_LINK_OUTSIDE = 67,           // a link entry that would lead outside the destination: not made
+  AR_LAST_CODE = AR_LINK_OUTSIDE,
 };
 
-// The fixed text of a result code: codes 0..66 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..67 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

@@ -640,56 +640,102 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTim
 
 int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view linkTarget,
                                std::optional<EntryTime> mtime) {
-  // A target cut at a NUL would point elsewhere than the one checked below.
+  // A target cut at a NUL would point elsewhere than the one checked.
   if (!NameFitsPlatform(entryName) || !NameFitsPlatform(linkTarget)) return AR_BAD_STRUCTURE;
-  const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
-  if (relative.empty() || linkTarget.empty()) return AR_BAD_STRUCTURE;
-  // The link must resolve inside the destination from the folder that holds it.
-  if (linkTarget.front() == '/' || linkTarget.find('\\') != std::string_view::npos)
-    return AR_BUFFER_OVERRUN;
-  auto resolved = SplitComponents(relative, backslashSeparates_);
-  resolved.pop_back();
-  if (!useFolderNames_) resolved.clear();
-  std::string_view rest = linkTarget;
-  bool descended = false;
-  while (!rest.empty()) {
-    const size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
+  const std::string placed = RelativeTarget(entryName);
+  if (placed.empty() || linkTarget.empty()) return AR_BAD_STRUCTURE;
+  delayedLinks_.push_back({std::string(entryName), placed, std::string(linkTarget), mtime});
+  return AR_OK;
+}
+
+int SafeExtractor::MakeDelayedLinks(const std::function<void(const std::string& entryName, int rc)>& told) {
+  std::vector<DelayedLink> links;
+  links.swap(delayedLinks_);
+  int worst = AR_OK;
+  for (const DelayedLink& link : links) {
+    const int rc = MakeLink(link);
+    if (rc != AR_OK && told) told(link.entryName, rc);
+    worst = WorseResult(worst, rc);
+    if (rc == AR_CANCELLED) break;
+  }
+  return worst;
+}
+
+int SafeExtractor::JudgeLinkTarget(const std::string& folder, std::string_view target) const {
+  if (target.front() == '/') return AR_LINK_OUTSIDE;
+  // The way so far, every part a real folder: ".." from one is its parent.
+  std::vector<std::string> way = SplitComponents(folder, false);
+  std::vector<std::string_view> parts;
+  for (size_t start = 0; start <= target.size();) {
+    const size_t slash = std::min(target.find('/', start), target.size());
+    const std::string_view part = target.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = slash + 1;
+  }
+  bool missing = false;  // a part not there yet: what follows it cannot be judged
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
     if (part == "..") {
-      // Up from a part that may be a link goes up from where the link leads,
-      // which no reading of the text can tell: only leading ".." parts climb.
-      if (resolved.empty() || descended) return AR_BUFFER_OVERRUN;
-      resolved.pop_back();
-    } else {
-      resolved.emplace_back(part);
-      descended = true;
+      if (missing || way.empty()) return AR_LINK_OUTSIDE;
+      way.pop_back();
+      continue;
+    }
+    if (missing) continue;
+    std::string path;
+    for (const std::string& folderPart : way) path += folderPart + "/";
+    path += part;
+    struct stat st;
+    if (fstatat(rootFd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return AR_LINK_OUTSIDE;
+      missing = true;
+      continue;
+    }
+    const bool last = i + 1 == parts.size();
+    if (S_ISDIR(st.st_mode)) {
+      way.emplace_back(part);
+    } else if (!last) {
+      return AR_LINK_OUTSIDE;  // on through a link, or through a file
+    } else if (S_ISLNK(st.st_mode) && LeadsOutside(rootFd_, path)) {
+      return AR_LINK_OUTSIDE;
     }
   }
+  return AR_OK;
+}
 
-  std::string placed = relative;
-  if (!useFolderNames_) placed = SplitComponents(relative, backslashSeparates_).back();
-  const size_t slash = placed.rfind('/');
-  const std::string folderPart = slash == std::string::npos ? "" : placed.substr(0, slash + 1);
+int SafeExtractor::MakeLink(const DelayedLink& link) {
+  if (rootFd_ < 0) {
+    if (const int rc = Open(); rc != AR_OK) return rc;
+  }
+  const size_t slash = link.placed.rfind('/');
+  const std::string folderPart = slash == std::string::npos ? "" : link.placed.substr(0, slash + 1);
+  // Its folder first, so the way is judged from where the link will stand.
+  std::shared_ptr<const SafeFolder> folder;
+  std::string leaf;
   lastWalkMade_ = {};
+  if (const int rc = OpenParent(link.placed, &folder, &leaf); rc != AR_OK) return rc;
+  if (const int rc = JudgeLinkTarget(folderPart, link.target); rc != AR_OK) {
+    NoteFailedChain(std::move(lastWalkMade_));
+    return rc;
+  }
+  // The folders just made stay in lastWalkMade_ (PlaceByRename finds them open).
   return PlaceByRename(
-      entryName, placed,
+      link.entryName, link.placed,
       [&](int parentFd, const std::string& temp) -> int {
-        if (symlinkat(std::string(linkTarget).c_str(), parentFd, temp.c_str()) != 0)
-          return WriteErrorCode(errno);
+        if (symlinkat(link.target.c_str(), parentFd, temp.c_str()) != 0) return WriteErrorCode(errno);
         if (LeadsOutside(rootFd_, folderPart + temp)) {
-          // Through a link that was there before (the user's own), read as text inside.
+          // Something changed on the way meanwhile: the kernel has the last word.
           unlinkat(parentFd, temp.c_str(), 0);
-          return AR_BUFFER_OVERRUN;
+          return AR_LINK_OUTSIDE;
         }
         return AR_OK;
       },
-      mtime);
+      link.mtime);
 }
 
 int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
   if (!NameFitsPlatform(entryName) || !NameFitsPlatform(targetEntryName)) return AR_BAD_STRUCTURE;
+  // Named outside the folder, whatever stands there: never linked to.
+  if (LeavesItsFolder(targetEntryName)) return AR_LINK_OUTSIDE;
   std::string target = SanitizeEntryPath(targetEntryName, backslashSeparates_);
   std::string placed = SanitizeEntryPath(entryName, backslashSeparates_);
   if (!useFolderNames_) {
@@ -699,6 +745,9 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
     placed = p.empty() ? std::string() : p.back();
   }
   if (target.empty() || placed.empty()) return AR_BAD_STRUCTURE;
+  // To a symlink not made yet: the same link, made with it.
+  for (size_t i = delayedLinks_.size(); i-- > 0;)
+    if (delayedLinks_[i].placed == target) return MakeSymlink(entryName, std::string(delayedLinks_[i].target));
 
   std::shared_ptr<const SafeFolder> targetFolder;
   std::string targetLeaf;
@@ -720,9 +769,9 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
       entryName, placed,
       [&](int parentFd, const std::string& temp) -> int {
         // flags 0: never follows a symlink that appeared there meanwhile.
-        return linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) == 0
-                   ? AR_OK
-                   : AR_CANNOT_CREATE_OUTPUT;
+        if (linkat(targetParent, targetLeaf.c_str(), parentFd, temp.c_str(), 0) == 0) return AR_OK;
+        // Its target was not extracted (not chosen, or failed).
+        return errno == ENOENT ? AR_FILE_NOT_FOUND : WriteErrorCode(errno);
       },
       std::nullopt);
 }

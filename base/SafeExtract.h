@@ -12,9 +12,14 @@
 // so nothing existing is touched) and removed again when its entry fails; a file
 // that replaces an existing one is written to a private temporary name and
 // renamed over the target only when complete, so a failed entry never replaces
-// what was there. Symlink entries are created only when they point inside the
-// folder, read as text: ".." parts only at the start of the target, since one
-// after another part climbs from wherever that part leads if it is a link.
+// what was there. Symlink entries are made last, once every file and folder of
+// the run stands (as GNU tar delays its links), and only when their target,
+// resolved through what really stands on disk, stays inside the folder: each
+// part of the way a real folder (a ".." goes up from it), a link only as the
+// last part (itself leading inside). Anything else (the way out, or on through
+// a link, which a later entry could turn elsewhere) is refused as
+// AR_LINK_OUTSIDE, and the kernel checks the link made (openat2 beneath the
+// folder) before it takes its name.
 //
 // Overwrite protocol (modes 0 ask, 2 skip all, 3 overwrite all): in ask mode the
 // host is asked through the callback; answers cancel (2), all (5), yes (6, with
@@ -98,11 +103,18 @@ class SafeExtractor {
   int MakeFolder(std::string_view entryName, std::optional<EntryTime> mtime = {},
                  std::optional<mode_t> mode = {});
 
-  // A symlink entry: created only when its target stays inside the folder.
+  // A symlink entry, put off until MakeDelayedLinks; AR_BAD_STRUCTURE at once
+  // for a name or target that cannot be one.
   int MakeSymlink(std::string_view entryName, std::string_view linkTarget,
                   std::optional<EntryTime> mtime = {});
+  // Makes the symlinks put off so far, in entry order, each where its target
+  // stays inside the folder; every one not made goes to `told` with its entry's
+  // name and reason. Returns the worst result. Links of a run that ends before
+  // this call are never made.
+  int MakeDelayedLinks(const std::function<void(const std::string& entryName, int rc)>& told);
 
-  // A hard link entry pointing at an entry already extracted.
+  // A hard link entry pointing at an entry already extracted (AR_LINK_OUTSIDE
+  // for a target named outside the folder). One to a symlink is a symlink entry.
   int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
 
   // A named pipe entry (FIFO), made with its bits and time, as GNU tar makes one.
@@ -112,6 +124,11 @@ class SafeExtractor {
   // Where a file entry lands, relative to the destination (folder names dropped
   // when they are not used); empty when nothing usable is left.
   std::string RelativeTarget(std::string_view entryName) const;
+
+  // Whether the name points outside any folder it is written to (an absolute
+  // name, a drive prefix, a ".." part): written inside under a shorter name,
+  // or, as a hard link's target, refused.
+  bool LeavesItsFolder(std::string_view name) const;
 
   // Entry names whose "\" is a character of the name, not a separator (those
   // of a format that marks its folders with "/" alone).
@@ -126,7 +143,6 @@ class SafeExtractor {
   friend class ExtractedFile;
   int BeginFileInside(std::string_view entryName, ExtractedFile& file, uint64_t entrySize,
                       int64_t entryTime, Creation creation);
-  bool LeavesItsFolder(std::string_view name) const;
   // A name that pointed outside (LeavesItsFolder) is written inside under its
   // shortened name: the host is told which and where (EHC_ITEM_WARNING).
   void ReportShortened(std::string_view entryName, const std::string& relative) const;
@@ -146,6 +162,16 @@ class SafeExtractor {
   void RemoveFailedChains();
   // A folder an entry names is the archive's own: never removed as made for nothing.
   void KeepNamedFolder(const std::string& relative);
+  struct DelayedLink {
+    std::string entryName;
+    std::string placed;  // relative to the destination
+    std::string target;
+    std::optional<EntryTime> mtime;
+  };
+  int MakeLink(const DelayedLink& link);
+  // AR_OK when `target`, read from the folder `folder` (relative, each part
+  // followed by "/"), leads inside as the class comment says.
+  int JudgeLinkTarget(const std::string& folder, std::string_view target) const;
   // Places a link or special file at `placed`: opens its folder, asks about what
   // is there, lets `make` make it under a temporary name and renames that into
   // place, so nothing half made ever has the entry's name. The folders the
@@ -180,6 +206,7 @@ class SafeExtractor {
   std::unordered_map<const SafeFolder*, std::unordered_set<std::string>> made_;
   std::string lastTarget_;
   MadeChain lastWalkMade_;  // what the last walk made, for the entry it was made for
+  std::vector<DelayedLink> delayedLinks_;
   std::mutex failedMutex_;
   std::vector<MadeChain> failedChains_;
 };

@@ -17,6 +17,9 @@ class ZipSafeOutput : public ZipOutput {
   int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) override;
   int MakeFolder(const ZipEntryInfo& entry) override;
   int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) override;
+  int MakeDelayedLinks(const std::function<void(const std::string& name, int code)>& told) override {
+    return extractor_.MakeDelayedLinks(told);
+  }
   std::string TargetKey(const ZipEntryInfo& entry) const override;
 
  private:

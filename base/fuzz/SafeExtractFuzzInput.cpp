@@ -132,6 +132,7 @@ void SafeExtractFuzzOneInput(std::span<const uint8_t> data) {
           break;
       }
     }
+    extractor.MakeDelayedLinks({});
   }
 
   if (Names(base) != std::set<std::string>{"o"}) Fault("something was made beside the folder above");

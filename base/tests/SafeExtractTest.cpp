@@ -188,40 +188,81 @@ TEST(SafeExtract, ExistingSymlinkOnTheWayIsNotFollowed) {
   EXPECT_EQ(ReadFile(box.dest / "file"), "new");
 }
 
-TEST(SafeExtract, SymlinkEntriesOnlyInside) {
+TEST(SafeExtract, LinksAreMadeLastAndOnlyWhereTheyLeadInside) {
   Sandbox box;
+  fs::create_directories(box.root / "outside");
   SafeExtractor x(box.dest, 3, nullptr);
   ASSERT_EQ(x.Open(), AR_OK);
-  EXPECT_EQ(x.MakeSymlink("a/in", "../b"), AR_OK);
-  EXPECT_EQ(fs::read_symlink(box.dest / "a" / "in"), "../b");
-  EXPECT_NE(x.MakeSymlink("a/out", "../../etc"), AR_OK);
-  EXPECT_NE(x.MakeSymlink("abs", "/etc/passwd"), AR_OK);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "abs")));
-  // A file entry through a link entry made a moment ago is still refused.
-  ASSERT_EQ(x.MakeSymlink("dir", "a"), AR_OK);
-  EXPECT_NE(Extract(x, "dir/through", "x"), AR_OK);
-  EXPECT_FALSE(fs::exists(box.dest / "a" / "through"));
-  // A ".." after a part that may itself be a link climbs from wherever that
-  // link leads: "self/.." is the folder above the destination.
-  ASSERT_EQ(x.MakeSymlink("self", "."), AR_OK);
-  EXPECT_EQ(x.MakeSymlink("up", "self/.."), AR_BUFFER_OVERRUN);
-  EXPECT_EQ(x.MakeSymlink("a/up", "../dir/../b"), AR_BUFFER_OVERRUN);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "up")));
-  // A hard link to a link entry is that link's text again, read from its own
-  // folder: "a/in" leads to "b" beside "a", the same text at the top outside.
-  EXPECT_EQ(x.MakeHardlink("top", "a/in"), AR_BUFFER_OVERRUN);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "top")));
-  ASSERT_EQ(x.MakeHardlink("a/again", "a/in"), AR_OK);
-  EXPECT_EQ(fs::read_symlink(box.dest / "a" / "again"), "../b");
-  // A link through one that was there before, the user's own leading out.
-  fs::create_directories(box.root / "outside");
+  // The user's own link, leading out of the folder.
   fs::create_directory_symlink("../outside", box.dest / "mine");
-  EXPECT_EQ(x.MakeSymlink("through", "mine/x"), AR_BUFFER_OVERRUN);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "through")));
-  // A chain of links made here, as libraries come, is kept.
-  ASSERT_EQ(x.MakeSymlink("lib.so.1", "lib.so.1.2"), AR_OK);
-  ASSERT_EQ(x.MakeSymlink("lib.so", "lib.so.1"), AR_OK);
-  EXPECT_EQ(fs::read_symlink(box.dest / "lib.so"), "lib.so.1");
+  const struct {
+    const char* name;
+    const char* target;
+    bool made;
+  } links[] = {
+      {"early", "a/b/c/f", true},                // its target comes later in the archive
+      {"sub/up", "../t.txt", true},
+      {"back", "sub/../t.txt", true},            // ".." from a real folder, as GNU tar makes it
+      {"deep", "a/b/c/../../../t.txt", true},
+      {"chain", "back", true},                   // to a link that leads inside
+      {"lib.so", "lib.so.1", true},              // a chain made before its next link
+      {"lib.so.1", "lib.so.1.2", true},          // dangling, and inside whatever comes there
+      {"self", ".", true},
+      {"up", "self/..", false},                  // on through a link: the folder above
+      {"out", "../x", false},
+      {"abs", "/etc/passwd", false},
+      {"climb", "sub/../../x", false},
+      {"guess", "missing/../../x", false},       // past a part not there: cannot be judged
+      {"through", "mine/x", false},              // on through the user's link
+      {"toMine", "mine", false},                 // to the user's link, which leads out
+      {"intoFile", "t.txt/x", false},
+  };
+  for (const auto& link : links) ASSERT_EQ(x.MakeSymlink(link.name, link.target), AR_OK) << link.name;
+  // Nothing yet: the links wait for what they lead to.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "early")));
+  ASSERT_EQ(x.MakeFolder("sub/"), AR_OK);
+  ASSERT_EQ(Extract(x, "t.txt", "t"), AR_OK);
+  ASSERT_EQ(Extract(x, "a/b/c/f", "f"), AR_OK);
+  // A hard link to a link not made yet is that link's text at its own place;
+  // one named outside is never made, whatever stands there.
+  EXPECT_EQ(x.MakeHardlink("top", "sub/up"), AR_OK);
+  EXPECT_EQ(x.MakeHardlink("hard", "../outside/victim"), AR_LINK_OUTSIDE);
+
+  std::vector<std::pair<std::string, int>> refused;
+  EXPECT_EQ(x.MakeDelayedLinks([&](const std::string& name, int rc) { refused.emplace_back(name, rc); }),
+            AR_LINK_OUTSIDE);
+  std::vector<std::pair<std::string, int>> expected;
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    const fs::path at = box.dest / link.name;
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(at)), link.made);
+    if (link.made) {
+      EXPECT_EQ(fs::read_symlink(at), link.target);
+    } else {
+      expected.emplace_back(link.name, AR_LINK_OUTSIDE);
+    }
+  }
+  expected.emplace_back("top", AR_LINK_OUTSIDE);  // "../t.txt" from the top
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(ReadFile(box.dest / "deep"), "t");
+  EXPECT_EQ(ReadFile(box.dest / "early"), "f");
+  EXPECT_TRUE(fs::is_empty(box.root / "outside"));
+
+  // A file entry never goes through a link entry: the file's folder is real,
+  // and the link then finds its name taken.
+  SafeExtractor y(box.dest, 3, nullptr);
+  ASSERT_EQ(y.MakeSymlink("dir", "sub"), AR_OK);
+  ASSERT_EQ(Extract(y, "dir/through", "x"), AR_OK);
+  std::vector<std::string> failed;
+  EXPECT_EQ(y.MakeDelayedLinks([&](const std::string& name, int) { failed.push_back(name); }), AR_NAME_IN_THE_WAY);
+  EXPECT_EQ(failed, std::vector<std::string>{"dir"});
+  EXPECT_FALSE(fs::exists(box.dest / "sub" / "through"));
+  // Links of a run that ends before they are made are never made.
+  {
+    SafeExtractor z(box.dest, 3, nullptr);
+    ASSERT_EQ(z.MakeSymlink("never", "t.txt"), AR_OK);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "never")));
 }
 
 TEST(SafeExtract, OverwriteModes) {
@@ -382,6 +423,7 @@ TEST(SafeExtract, WhatTheRunPutInAFolderItMadeIsStillFound) {
     ASSERT_EQ(first.Commit(), AR_OK);
   }
   ASSERT_EQ(x.MakeSymlink("made/link", "twice"), AR_OK);
+  ASSERT_EQ(x.MakeDelayedLinks({}), AR_OK);
   ASSERT_EQ(x.MakeFolder("made/sub/"), AR_OK);
   const struct {
     const char* name;
@@ -492,6 +534,7 @@ TEST(SafeExtract, FolderStampsComeAfterTheirContents) {
     EXPECT_EQ(Extract(x, "top/shut/inner.txt", "inner"), AR_OK);
     EXPECT_EQ(Extract(x, "top/file.txt", "file"), AR_OK);
     EXPECT_EQ(x.MakeSymlink("top/link", "file.txt", EntryTime(1300000000, 123456789)), AR_OK);
+    EXPECT_EQ(x.MakeDelayedLinks({}), AR_OK);
   }
   struct stat st {};
   ASSERT_EQ(stat((box.dest / "top").c_str(), &st), 0);

@@ -255,6 +255,30 @@ TEST(ArchiveBenchFixtures, TimesAndModesComeBackAsTarAndUnzipGiveThem) {
   }
 }
 
+// Links that climb through real folders, some before those folders come in
+// the archive, are all made, as unzip makes them.
+TEST(ArchiveBenchFixtures, LinksThroughRealFoldersAreMadeAsUnzipMakesThem) {
+  const fs::path archive =
+      fs::path(BRONTAL_OUTSIDE_FIXTURES) / "zip-commons-compress" / "COMPRESS-214_unix_symlinks.zip";
+  Scratch theirs, ours;
+  ASSERT_EQ(std::system(("unzip -qd '" + theirs.path().string() + "' '" + archive.string() + "'").c_str()), 0);
+  const BenchRun run = RunBench({"extract", archive.string(), ours.path().string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  // Every link with its text, and what it leads to.
+  const auto links = [](const fs::path& root) {
+    std::vector<std::string> rows;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_symlink())
+        rows.push_back(fs::relative(e.path(), root).string() + " -> " + fs::read_symlink(e.path()).string() +
+                       " = " + (fs::is_regular_file(e.path()) ? Slurp(e.path()) : "folder"));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const std::vector<std::string> expected = links(theirs.path());
+  EXPECT_EQ(expected.size(), 9u);
+  EXPECT_EQ(links(ours.path()), expected);
+}
+
 TEST(ArchiveBenchFixtures, OldRarCiphersNeedTheRightPassword) {
   for (const fs::path& archive : {kRar / "rar15_encrypted.rar", kRar / "rar20_encrypted.rar",
                                   kRarOutside / "rar202-comment-psw.rar"}) {

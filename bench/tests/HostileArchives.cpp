@@ -143,7 +143,7 @@ std::string Tar(const std::vector<Entry>& entries) {
       const std::string records = PaxRecord("path", e.name);
       out += TarHeader("PaxHeader", records.size(), 'x', "") + Padded(records);
     }
-    out += TarHeader(e.name, link ? 0 : e.data.size(), link ? '2' : '0', e.linkTarget);
+    out += TarHeader(e.name, link ? 0 : e.data.size(), link ? (e.hardLink ? '1' : '2') : '0', e.linkTarget);
     if (!link) out += Padded(e.data);
   }
   return out + std::string(1024, '\0');
@@ -331,7 +331,7 @@ std::string Rar5(const std::vector<Entry>& entries) {
     if (link) {
       std::string record;
       PutVint(record, 5);  // redirection
-      PutVint(record, 1);  // Unix symlink
+      PutVint(record, e.hardLink ? 4 : 1);  // a hard link, or a Unix symlink
       PutVint(record, 0);
       PutVint(record, e.linkTarget.size());
       record += e.linkTarget;
@@ -346,7 +346,7 @@ std::string Rar5(const std::vector<Entry>& entries) {
     PutVint(body, data.size());
     PutVint(body, 0x04);  // a CRC
     PutVint(body, data.size());
-    PutVint(body, link ? 0120777 : 0100644);
+    PutVint(body, link && !e.hardLink ? 0120777 : 0100644);
     Put32(body, Crc32(data));
     PutVint(body, 0);  // stored
     PutVint(body, 1);  // Unix

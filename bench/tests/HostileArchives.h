@@ -13,6 +13,7 @@ struct Entry {
   std::string name;  // the bytes the header stores
   std::string data;
   std::string linkTarget;  // not empty: a symlink entry pointing there
+  bool hardLink = false;   // with linkTarget: a hard link to that entry instead (TAR, RAR 5)
 };
 
 // Made on Unix, where "\\" is a character of names, or on DOS, where it separates.

@@ -182,10 +182,11 @@ class HostileNames : public ::testing::Test {
     }
   }
 
-  // The link pointing outside is not made; the entry through it lands in a real
-  // folder. LHA tells such a link as left out, not as failed.
-  void ExpectLinkRefused(const Outcomes& run, bool toldAsFailed) {
-    EXPECT_EQ(run.err.find("'lnk': ") != std::string::npos, toldAsFailed) << run.err;
+  // The link pointing outside is not made, and named with that reason; the
+  // entry through it lands in a real folder.
+  void ExpectLinkRefused(const Outcomes& run) {
+    EXPECT_NE(run.err.find("'lnk': A link leading outside the destination"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Buffer overrun"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::is_symlink(dest_ / "lnk"));
     EXPECT_EQ(ReadText(dest_ / "lnk" / "through.txt"), "through\n");
   }
@@ -220,7 +221,43 @@ TEST_F(HostileNames, EveryFormatKeepsEveryNameInsideTheFolder) {
     // Damage is a failure of the run; names written inside with a warning are not.
     EXPECT_EQ(run.exitCode, kind.nul || kind.link ? 1 : 0) << run.err;
     ExpectOutcomes(run, forms);
-    if (kind.link) ExpectLinkRefused(run, std::string(kind.file) != "h.lzh");
+    if (kind.link) ExpectLinkRefused(run);
+  }
+}
+
+// Links are made last, each where its target, resolved through what stands on
+// disk, stays inside: one through a real folder is made wherever its entry
+// comes, as GNU tar makes it; one leading outside, symbolic or hard, is named
+// with that cause while the rest is extracted, even where its target exists.
+TEST_F(HostileNames, LinksAreJudgedByWhatStandsAndRefusalsNamed) {
+  const fs::path victim = root_ / "victim.txt";
+  std::ofstream(victim) << "mine\n";
+  const std::vector<hostile::Entry> entries = {
+      {"round", "", "sub/../t.txt"},  // before "sub" is there
+      {"sub/in.txt", "in\n", ""},
+      {"t.txt", "t\n", ""},
+      {"sym-out", "", "../../../victim.txt"},
+      {"hard-out", "", "../../../victim.txt", true},
+      {"hard-in", "", "t.txt", true},
+  };
+  for (const auto& [file, write] :
+       std::vector<std::pair<const char*, std::function<std::string(const std::vector<hostile::Entry>&)>>>{
+           {"l.tar", hostile::Tar}, {"l5.rar", hostile::Rar5}}) {
+    SCOPED_TRACE(file);
+    const Outcomes run = Extract(file, write(entries));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(fs::read_symlink(dest_ / "round"), "sub/../t.txt");
+    EXPECT_EQ(ReadText(dest_ / "round"), "t\n");
+    EXPECT_EQ(fs::hard_link_count(dest_ / "hard-in"), 2u);
+    for (const char* refused : {"sym-out", "hard-out"}) {
+      EXPECT_NE(run.err.find("'"s + refused + "': A link leading outside the destination"), std::string::npos)
+          << run.err;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dest_ / refused)));
+    }
+    for (const char* untrue : {"File not found", "destionation", "Buffer overrun"})
+      EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
+    EXPECT_EQ(fs::hard_link_count(victim), 1u);
+    EXPECT_EQ(ReadText(victim), "mine\n");
   }
 }
 

@@ -506,7 +506,7 @@ TEST(ZipAdapterExtract, HostileNamesStayInside) {
 
 TEST(ZipAdapterExtract, SymlinksNeverLeadOutside) {
   Sandbox box;
-  EXPECT_EQ(Extract(Fixture("hostile_symlink.zip"), box.dest, 3, nullptr), AR_BUFFER_OVERRUN);
+  EXPECT_EQ(Extract(Fixture("hostile_symlink.zip"), box.dest, 3, nullptr), AR_LINK_OUTSIDE);
   EXPECT_TRUE(box.Outside().empty());
   EXPECT_FALSE(fs::is_symlink(box.dest / "link"));
   EXPECT_TRUE(fs::is_symlink(box.dest / "inner"));

@@ -240,13 +240,8 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
     if (tooLong) rc = AR_BAD_STRUCTURE;
     if (rc != AR_OK || extractor == nullptr) return failed(rc);
     if (target.empty()) return failed(AR_BAD_STRUCTURE);
-    rc = extractor->MakeSymlink(entry.libraryName, target);
-    if (rc == AR_BUFFER_OVERRUN) {
-      // Refused on purpose: the link is left out, and the result says so.
-      *reason = "Not created, the link points outside the folder:";
-      return AR_SKIPPED;
-    }
-    return failed(rc);
+    // Made last, with the other links (Walk).
+    return failed(extractor->MakeSymlink(entry.libraryName, target));
   }
   if (extractor == nullptr) {
     *job = [this, &archive, &entry] {
@@ -379,6 +374,12 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   }
   retireAll();
   if (results.ended()) return results.result();
+  // Links last, once everything they may lead to stands.
+  if (extractor != nullptr)
+    extractor->MakeDelayedLinks([&](const std::string& name, int code) {
+      Report(callback, EHC_NOTICE, std::string(ExtractionErrorText(code)) + " '" + name + "'", 100);
+      results.Note(name, code);
+    });
   if (request != nullptr && !request->selection.empty() && !any) return AR_NOTHING_TO_DO;
   // A listing cut short by a broken header hides members: the whole archive is not sound.
   if (lastDamaged_ && (request == nullptr || request->selection.empty()))

@@ -357,6 +357,8 @@ int CRarAdapter::Extract(const ExtractRequest& request) {
   library_.closeArchive(handle);
   if (walk.cancelled) return AR_CANCELLED;
   if (results.ended()) return results.result();
+  // Links last, once everything they may lead to stands.
+  extractor.MakeDelayedLinks([&results](const std::string& name, int code) { results.Note(name, code); });
   results.NoteArchive(walk.Result(rc));
   return results.result();
 }

@@ -397,6 +397,7 @@ class TarExtraction {
     if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
       // Only to a file of this run: an older file of that name may be anything.
       const std::string target = reader_.WholeHardlinkTarget(entry);
+      if (extractor_->LeavesItsFolder(target)) return AR_LINK_OUTSIDE;
       if (extracted_.count(SanitizeEntryPath(target)) == 0) return AR_FILE_NOT_FOUND;
       return Remember(name, extractor_->MakeHardlink(name, target));
     }
@@ -404,7 +405,7 @@ class TarExtraction {
       case AE_IFDIR:
         return extractor_->MakeFolder(name, mtime, mode);
       case AE_IFLNK:
-        return extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime);
+        return Remember(name, extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime));
       case AE_IFREG:
         break;
       case AE_IFIFO:
@@ -534,6 +535,11 @@ int TarExtract(ExtractCommand& command) {
   extraction.Finish();
   if (extraction.stopped()) return AR_CANCELLED;
   if (extraction.ended()) return results.result();
+  // Links last, once everything they may lead to stands.
+  if (extractor != nullptr)
+    extractor->MakeDelayedLinks([&results](const std::string& name, int code) {
+      results.Note(ShownEntryName(name), code);
+    });
   if (rc != TarReader::kEnd) return WorseResult(results.result(), rc);
   command.returnedCount = matched;
   // Headers passed over hide entries: the run goes on, and then reports it.

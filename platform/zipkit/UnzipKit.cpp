@@ -232,6 +232,12 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   pool.WaitAll();
   if (results.ended()) return results.result();
   if (pool.stopped()) return ZK_APP_CANCELLED;
+  // Links last, once everything they may lead to stands.
+  if (request.output != nullptr && !request.testFlag) {
+    results.TellHeld();
+    request.output->MakeDelayedLinks([&results](const std::string& name, int code) { results.Note(name, code); });
+    if (results.ended()) return results.result();
+  }
   pool.ReportTotal(nullptr, true);
   return pool.stopped() ? ZK_APP_CANCELLED : results.result();
 }

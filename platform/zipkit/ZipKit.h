@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -123,6 +124,12 @@ class ZipOutput {
   virtual int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) = 0;
   virtual int MakeFolder(const ZipEntryInfo& entry) = 0;
   virtual int MakeSymlink(const ZipEntryInfo& entry, std::string_view target) = 0;
+  // Makes what MakeSymlink put off, once every other entry is written; each
+  // link not made goes to `told` with its name and code. The worst code.
+  virtual int MakeDelayedLinks(const std::function<void(const std::string& name, int code)>& told) {
+    (void)told;
+    return ZK_OK;
+  }
   // The relative path an entry lands at: an entry waits for the ones still being
   // written at, above or below its own path, so their order on disk stays the
   // archive's.

@@ -323,8 +323,13 @@ int CPayloadArchive::ExtractFile(int index, const std::string& destination, bool
     std::string link(header.uncompressedSize, '\0');
     const size_t got = link.empty() ? 0 : ReadFile(link.data(), link.size());
     if (CloseFile() != 1 || got != link.size()) return 0;
-    if (extractor.MakeSymlink(name, link) != AR_OK)
-      return Fail(AR_BUFFER_OVERRUN, name + ": the link leads outside the folder."), 0;
+    // One entry a call: the link is made at once, judged by what stands now.
+    int made = extractor.MakeSymlink(name, link);
+    if (made == AR_OK) made = extractor.MakeDelayedLinks({});
+    if (made != AR_OK)
+      return Fail(made, name + (made == AR_LINK_OUTSIDE ? ": the link leads outside the folder."
+                                                       : ": the link could not be made.")),
+             0;
     return 1;
   }
 

@@ -315,7 +315,7 @@ TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) 
        "cut.txt"},
       {"a name with nothing usable", std::string(noName.begin(), noName.end()) + '\0',
        AR_BAD_STRUCTURE, ".."},
-      {"a symlink leading outside", ReadText(Fixture("lha_symlink_outside.lzh")), AR_SKIPPED,
+      {"a symlink leading outside", ReadText(Fixture("lha_symlink_outside.lzh")), AR_LINK_OUTSIDE,
        "escape"},
   };
   for (const Case& c : cases) {

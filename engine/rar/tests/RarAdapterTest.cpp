@@ -339,7 +339,7 @@ TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
   EXPECT_TRUE(fs::exists(dest / "up/pwned.txt"));
 
   TempDir links;
-  EXPECT_EQ(rar.Extract(Request("rar5-symlink-unix.rar", links.path())), AR_BUFFER_OVERRUN);
+  EXPECT_EQ(rar.Extract(Request("rar5-symlink-unix.rar", links.path())), AR_LINK_OUTSIDE);
   EXPECT_EQ(fs::read_symlink(links.path() / "data_link"), "data.txt");
   EXPECT_FALSE(fs::exists(fs::symlink_status(links.path() / "random_link")));
 }
