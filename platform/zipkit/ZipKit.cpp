@@ -390,6 +390,19 @@ int CodeOf(zip_t* za) {
   return ZipKitCodeOfLibzipError(zip_error_code_zip(err), zip_error_code_system(err));
 }
 
+// The archive could not be written: the host hears the system's reason, which
+// says more than the code ("No space left on device", "Read-only file system").
+// A code the kit made from a full disk without keeping its errno is that errno.
+void TellArchiveFailure(const ZipRequest& r, int rc, int systemError) {
+  if (r.archiveFailed == nullptr) return;
+  if (rc != ZK_DISK_FULL && rc != ZK_CANNOT_CREATE && rc != ZK_PERMISSION_DENIED) return;
+  if (systemError == 0 && rc == ZK_DISK_FULL) systemError = ENOSPC;
+  if (systemError == 0) return;
+  r.archiveFailed(std::strerror(systemError), rc, r.userData);
+}
+
+int SystemErrorOf(zip_t* za) { return zip_error_code_system(zip_get_error(za)); }
+
 // 0 store; 1..9 deflate; 10..19 the same levels in Deflate64 (10 stores).
 struct Method {
   bool store = false;
@@ -827,6 +840,7 @@ int ZipKit::Run(const ZipRequest& r) {
   if (za == nullptr) {
     if (source != nullptr) zip_source_free(source);
     const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
+    TellArchiveFailure(r, rc, zip_error_code_system(&error));
     zip_error_fini(&error);
     return rc;
   }
@@ -886,6 +900,7 @@ int ZipKit::Run(const ZipRequest& r) {
          : run.packRc != ZK_OK        ? run.packRc
          : target.changedUnderneath() ? ZK_ARCHIVE_CHANGED
                                       : CodeOf(za);
+    TellArchiveFailure(r, rc, run.packRc != ZK_OK ? 0 : SystemErrorOf(za));
     zip_discard(za);
     return rc;
   }
@@ -894,7 +909,10 @@ int ZipKit::Run(const ZipRequest& r) {
       run.ReportOverall();
       return !run.stopped;
     });
-    if (rc != ZK_OK) return rc;
+    if (rc != ZK_OK) {
+      TellArchiveFailure(r, rc, 0);
+      return rc;
+    }
   }
   run.Major(100);
   // Stored as read, each named now that its entry is in the archive.

@@ -244,6 +244,7 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
         return;
       }
       if (proposed.empty()) {
+        EXPECT_EQ(user::Find<wxStaticText>(page, CPickZipFileName::kTitleId)->GetLabel(), "Choose the ZIP File");
         proposed = name->GetValue().utf8_string();
         user::Click(page, CPickZipFileName::kNewZipId);
         newZipName = name->GetValue().utf8_string();
