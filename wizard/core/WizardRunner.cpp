@@ -135,7 +135,7 @@ int CWizardRunner::AddToArchive() {
   const bool there = ::stat(archive.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   archiveWritten_ = there && (!oldExists || !Unchanged(old, now));
   archiveKept_ = oldExists && !archiveWritten_;
-  if (!archiveWritten_) {
+  if (rc != AR_OK && !archiveWritten_) {
     // Files read for an archive that was never written are in no archive.
     const std::string processed = LoadString(634), scheduled = LoadString(635);
     log_->RemoveEvents(logMark, [&](const ReportLogEvent& event) {

@@ -216,9 +216,10 @@ TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   EXPECT_EQ(RunWizardWindows(&record), 1);
   ASSERT_TRUE(seen.sawFinished);
   EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
-  ASSERT_EQ(seen.reasons.size(), 1u);
+  ASSERT_EQ(seen.reasons.size(), 2u);
   EXPECT_EQ(seen.reasons[0].rfind("The Following Error has been reported: ", 0), 0u) << seen.reasons[0];
   EXPECT_NE(seen.reasons[0].find(archive), std::string::npos) << seen.reasons[0];
+  EXPECT_EQ(seen.reasons[1], "The archive '" + archive + "' was not written.");
   EXPECT_LE(seen.pageWidth, seen.sheetWidth);
 }
 
