@@ -232,8 +232,8 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-  // Every exit keeps the current search as a project.
-  pane_->SaveProject();
+  // Every exit keeps the current search as a project, shown again at the next start.
+  pane_->SaveForNextStart();
   if (pane_->IsSearching() && event.CanVeto() && !TerminateRequested()) {
     CWarnMessageBoxOnOff question(137, 138, "StopAndeXit", this, "", true);
     if (question.DoModal() != IDOK) {

@@ -415,6 +415,34 @@ TEST_F(SearchTree, OpenButtonStartsTheExplorerWithThePathAsOneArgument) {
   CloseFrame(frame);
 }
 
+// The form as the user left it is the form the next start shows: the search
+// saved at exit comes back, by whatever name it was saved.
+TEST(SearchZipsWindow, TheFormComesBackAsItWasLeftAfterARestart) {
+  ForgetProgramSettings();
+  for (const char* project : {CBrontalSearchZipsPane::kDefaultProjectName, "Photos"}) {
+    SCOPED_TRACE(project);
+    CMainFrame* frame = OpenFrame();
+    wxWindow* pane = frame->pane();
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue(project);
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->SetValue("/srv/archives");
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->SetValue("photos*.zip");
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->SetValue("*.jpg");
+    Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(false);
+    CloseFrame(frame);
+
+    frame = OpenFrame();
+    pane = frame->pane();
+    EXPECT_EQ(frame->pane()->GetProjectName(), project);
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->GetValue()), "/srv/archives");
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->GetValue()), "photos*.zip");
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->GetValue()), "*.jpg");
+    EXPECT_FALSE(Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->GetValue());
+    // Reset for the next round's start.
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->SetValue("*.zip");
+    CloseFrame(frame);
+  }
+}
+
 TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) {
   ForgetProgramSettings();
   CMainFrame* frame = OpenFrame();
