@@ -543,3 +543,32 @@ TEST_F(HeadlessRunTest, AReplacingRunWritesWhatItCanReadAndSaysWhatBecameOfTheAr
       << run.stderrText;
   EXPECT_EQ(ReadAll(task.archivePath), before);
 }
+
+// A destination the run may not write: the system's reason ("Read-only file
+// system" on a disk mounted read-only, "Permission denied" in a folder this
+// user may not write), not only the table's text.
+TEST_F(HeadlessRunTest, AnUnwritableDestinationIsNamedWithTheSystemsReason) {
+  SmallDisk disk(work_ + "disk/", &extraEnv_);
+  TaskInfoRecord task = Task("ReadOnly");
+  task.archivePath = work_ + "disk/out.zip";
+  task.items = {docs_ + "a.txt"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+  const std::string before = ReadAll(task.archivePath);
+  std::string reason;
+  if (disk.mounted()) {
+    ASSERT_EQ(::mount(nullptr, (work_ + "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    reason = "Read-only file system";
+  } else {
+    ASSERT_EQ(::chmod((work_ + "disk").c_str(), 0555), 0);
+    if (::access((work_ + "disk").c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes any folder";
+    reason = "Permission denied";
+  }
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  ::chmod((work_ + "disk").c_str(), 0755);
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(task.archivePath + ": " + reason), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents."), std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), before);
+}
