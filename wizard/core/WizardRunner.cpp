@@ -279,8 +279,9 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
   if (failures_.count() > failures_.kept().size())
     reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
-  if (reasons.empty()) {
-    // No entry failed: the operation itself did (the archive, its folder, the list).
+  if (reasons.empty() || !operationWhy_.empty()) {
+    // No entry failed, or the archive itself could not be written: the
+    // operation failed (the archive, its folder, the list).
     const std::string& target = record_->mode == WIZARD_MODE_EXTRACT && !record_->unzipFolder.empty()
                                     ? record_->unzipFolder
                                     : record_->archivePath;
