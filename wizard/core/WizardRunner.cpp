@@ -154,7 +154,7 @@ int CWizardRunner::ExtractArchive() {
   ExtractRequest args;
   args.type = ArchiveType();
   args.archivePath = record_->archivePath;
-  args.itemList = "*";
+  args.itemList.assign(1, '*');  // every entry; assign(), since = "*" draws a false GCC 12 warning
   args.destination = record_->unzipFolder;
   args.password = record_->password;
   args.recurse = true;
