@@ -73,6 +73,9 @@ struct Program {
   const char* title;
 };
 
+// Named in test lists by its name, not by the bytes of its pointers.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
 class WindowStarts : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
