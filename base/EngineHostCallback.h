@@ -17,6 +17,7 @@ enum EngineHostCode : int {
   EHC_NOTICE = 292,           // notice with item and overall percents
   EHC_ITEM_FAILED = 293,      // an item failed: text names it, percent is its result code
   EHC_ITEM_WARNING = 294,     // an item was done otherwise than it asked: text says how
+  EHC_ARCHIVE_FAILED = 295,   // the archive itself could not be written: text is the system's reason
 };
 
 // Answers written into `reply` (message-box results).
@@ -52,6 +53,16 @@ inline void ReportItemFailed(EngineHostCallback callback, const std::string& nam
   std::string a, b;
   int reply = 0;
   callback(EHC_ITEM_FAILED, name.c_str(), code, nullptr, nullptr, 0, 0, &a, &b, &reply);
+}
+
+// Tells the host why the archive itself could not be written ("No space left
+// on device"), before the operation returns its code. A host that does not
+// show reasons ignores it.
+inline void ReportArchiveFailed(EngineHostCallback callback, const std::string& reason, int code) {
+  if (callback == nullptr || reason.empty()) return;
+  std::string a, b;
+  int reply = 0;
+  callback(EHC_ARCHIVE_FAILED, reason.c_str(), code, nullptr, nullptr, 0, 0, &a, &b, &reply);
 }
 
 // Tells the host an item was done, but not as it asked (a name that pointed

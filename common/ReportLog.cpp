@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -148,6 +149,12 @@ void CReportLog::AddTimedEvent(const char* message, const char* detail) { Record
 
 void CReportLog::AddEventFromString(unsigned stringId, const char* detail) {
   AddTimedEvent(LoadString(stringId).c_str(), detail);
+}
+
+void CReportLog::RemoveEvents(size_t first, const std::function<bool(const ReportLogEvent&)>& which) {
+  if (first >= events_.size()) return;
+  events_.erase(std::remove_if(events_.begin() + static_cast<std::ptrdiff_t>(first), events_.end(), which),
+                events_.end());
 }
 
 void CReportLog::SetTaskInfo(const ReportTaskInfo* info) {

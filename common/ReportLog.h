@@ -53,6 +53,9 @@ class CReportLog {
   void AddTimedEvent(const char* message, const char* detail);
   void AddEventFromString(unsigned stringId, const char* detail);
   void SetTaskInfo(const ReportTaskInfo* info);
+  // Takes back the events from index `first` on that `which` picks: what a
+  // run logged as done that its failure undid.
+  void RemoveEvents(size_t first, const std::function<bool(const ReportLogEvent&)>& which);
 
   const std::vector<ArchiveItem>& items() const { return items_; }
   const std::vector<int>& columnTitleIds() const { return columnTitleIds_; }

@@ -29,6 +29,11 @@ void OnZipItemFailed(const char* name, int code, void* userData) {
   ReportItemFailed(state != nullptr ? state->callback : nullptr, name != nullptr ? name : "", code);
 }
 
+void OnZipArchiveFailed(const char* reason, int code, void* userData) {
+  ZipCallState* state = StateOf(userData);
+  ReportArchiveFailed(state != nullptr ? state->callback : nullptr, reason != nullptr ? reason : "", code);
+}
+
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData) {
   ZipCallState* state = StateOf(userData);
   if (state == nullptr || state->callback == nullptr) return false;

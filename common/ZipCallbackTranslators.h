@@ -20,6 +20,8 @@ int OnZipMinorStatus(const char* name, int percent, void* userData);
 int OnZipMajorStatus(const char* name, int percent, void* userData);
 // Code 293: an entry failed with the kit's code.
 void OnZipItemFailed(const char* name, int code, void* userData);
+// Code 295: the archive could not be written, for the system's reason `reason`.
+void OnZipArchiveFailed(const char* reason, int code, void* userData);
 // Code 290: false when the host gives no password.
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 

@@ -103,6 +103,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd.minorStatus = &OnZipMinorStatus;
   cmd.majorStatus = &OnZipMajorStatus;
   cmd.itemFailed = &OnZipItemFailed;
+  cmd.archiveFailed = &OnZipArchiveFailed;
   cmd.userData = &callState_;
 
   ZipKit kit;

@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/menuitem.h>
 
 #include "AboutBoxGenericModule.h"
 #include "InPlaceApp.h"
@@ -27,7 +28,8 @@ wxSizer* MakeRunButtons(wxDialog* dialog, int runId, const wxString& runLabel, i
   auto* run = new wxButton(dialog, runId, runLabel);
   run->SetDefault();
   auto* about = new wxButton(dialog, kAboutButtonId, "&About...");
-  about->SetToolTip(ToWx(LoadString(IDS_ABOUT_INPLACE)));
+  // A tip is no menu: its text shows no mnemonic.
+  about->SetToolTip(wxStripMenuCodes(ToWx(LoadString(IDS_ABOUT_INPLACE))));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(about);
   row->AddStretchSpacer();

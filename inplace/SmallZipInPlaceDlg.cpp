@@ -15,6 +15,7 @@
 #include "ProgramProfile.h"
 #include "ResultCodes.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WindowOperations.h"
 #include "WxText.h"
 #include "XTendedFileDlg.h"
 #include "XdgFolders.h"
@@ -75,6 +76,9 @@ void CSmallZipInPlaceDlg::Build() {
              wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(sizer);
   SetMinSize(GetSize());
+  // Laid out at its size: shown at once, not when the window manager has told
+  // its borders, which would let the manager place it anew at every start.
+  ShowWithoutWaitingForBorders(this);
 
   deleteBox_->SetValue(options_.deleteOriginals);
   relativeBox_->SetValue(options_.relativePaths);

@@ -21,6 +21,7 @@
 #include "ResultCodes.h"
 #include "ProgramProfile.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WindowOperations.h"
 #include "WxText.h"
 #include "ZipFormatHandler.h"
 
@@ -83,6 +84,9 @@ void CTesselSmallUnZipMfcDlg::Build() {
              wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(sizer);
   SetMinSize(GetSize());
+  // Laid out at its size: shown at once, not when the window manager has told
+  // its borders, which would let the manager place it anew at every start.
+  ShowWithoutWaitingForBorders(this);
 
   // The archive's own folder, as the help says: the program's working folder
   // is wherever the file manager happened to start it.

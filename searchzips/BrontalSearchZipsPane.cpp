@@ -1,5 +1,7 @@
 #include "BrontalSearchZipsPane.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -33,6 +35,7 @@
 namespace {
 
 constexpr char kSettings[] = "Settings";
+constexpr char kLastSearchValue[] = "LastZipSearch";  // the project saved at the last exit
 // One slice of the walk; the rest of the time the window handles its events.
 constexpr auto kSliceBudget = std::chrono::milliseconds(20);
 constexpr int kSliceTimerId = 256;
@@ -208,6 +211,13 @@ void CBrontalSearchZipsPane::BuildControls() {
   includeSubfolders_->SetValue(true);
   named_->SetValue("*.zip");
   project_->SetValue(kDefaultProjectName);
+  // The form comes back as it was left: the search saved at the last exit.
+  const std::string last = ProgramProfile().GetString(kSettings, kLastSearchValue, "");
+  const std::vector<std::string> saved = ListZipSearchProjects();
+  if (!last.empty() && std::find(saved.begin(), saved.end(), last) != saved.end()) {
+    LoadProject(last);
+    project_->SetValue(ToWx(last));
+  }
   ListSavedProjects();
 }
 
@@ -380,6 +390,15 @@ void CBrontalSearchZipsPane::SaveProject() {
   project_->SetValue(ToWx(name));
   SaveZipSearchProject(name, project);
   ListSavedProjects();
+}
+
+void CBrontalSearchZipsPane::SaveForNextStart() {
+  SaveProject();
+  // Empty when no project was saved (its name asked for and not given).
+  const std::string name = GetProjectName();
+  const std::vector<std::string> saved = ListZipSearchProjects();
+  const bool kept = !name.empty() && std::find(saved.begin(), saved.end(), name) != saved.end();
+  ProgramProfile().WriteString(kSettings, kLastSearchValue, kept ? name : std::string());
 }
 
 bool CBrontalSearchZipsPane::LoadProject(const std::string& name) {

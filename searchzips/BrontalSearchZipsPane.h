@@ -65,6 +65,9 @@ class CBrontalSearchZipsPane : public wxPanel {
   void OnBrowse();
 
   void SaveProject();
+  // At exit: the current search saved as its project, which the next start
+  // shows again.
+  void SaveForNextStart();
   bool LoadProject(const std::string& name);
   void DeleteProject();
   void OpenProject();

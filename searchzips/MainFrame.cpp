@@ -20,6 +20,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WindowOperations.h"
 #include "TextFormat.h"
+#include "SearchZipsStrings.h"
 #include "WxText.h"
 
 namespace {
@@ -135,7 +136,7 @@ void CMainFrame::CreateToolBarButtons() {
 void CMainFrame::RestoreState(bool firstRun) {
   const CProgramProfile& profile = ProgramProfile();
   if (firstRun || !RestoreDialogPlacement(this, kPlacementSection)) {
-    SetSize(600, 730);
+    SetSize(FirstStartWidth(), 730);
     CentreOnScreen();
   }
   if (!firstRun) {
@@ -143,6 +144,20 @@ void CMainFrame::RestoreState(bool firstRun) {
     GetStatusBar()->Show(profile.GetInt(kBarStatesSection, "StatusBar", 1) != 0);
     SendSizeEvent();
   }
+}
+
+// At least 600 pixels, and as wide as the status line needs to show a search
+// under way in a folder some levels below home whole.
+int CMainFrame::FirstStartWidth() {
+  constexpr int kNarrowest = 600;
+  SetSize(kNarrowest, 730);
+  SendSizeEvent();
+  wxStatusBar* bar = GetStatusBar();
+  wxRect field;
+  if (bar == nullptr || !bar->GetFieldRect(0, field)) return kNarrowest;
+  const std::string usual = SearchProgressStatus("/home/someone/Documents/Archives/2026/backups", 12345);
+  const int missing = bar->GetTextExtent(ToWx(usual)).x + FromDIP(12) - field.width;
+  return kNarrowest + std::max(0, missing);
 }
 
 void CMainFrame::SaveState() {
@@ -232,8 +247,8 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-  // Every exit keeps the current search as a project.
-  pane_->SaveProject();
+  // Every exit keeps the current search as a project, shown again at the next start.
+  pane_->SaveForNextStart();
   if (pane_->IsSearching() && event.CanVeto() && !TerminateRequested()) {
     CWarnMessageBoxOnOff question(137, 138, "StopAndeXit", this, "", true);
     if (question.DoModal() != IDOK) {

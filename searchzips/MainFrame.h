@@ -56,6 +56,7 @@ class CMainFrame : public wxFrame {
   // CAP, NUM and SCRL beside the status text while those keys are locked.
   void ShowLockKeys();
   void RestoreState(bool firstRun);
+  int FirstStartWidth();
   void SaveState();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);

@@ -19,9 +19,12 @@
 #include "TaskScheduler.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WizardSheet.h"
+#include "WizardStrings.h"
 #include "WxText.h"
 
 namespace {
+
+constexpr char kTaskScheduledHeading[] = "ZIP Task Scheduled";
 
 constexpr int kInformationTip = 1;
 constexpr int kWarningTip = 2;
@@ -259,9 +262,13 @@ bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
   if (done.ok) {
     // A clone's name is the one to look for later, so the notice names it.
     const bool cloned = record_->taskName != choice.name;
-    CWarnMessageBoxOnOff(149, done.crontab ? 176 : 175, "MorvikScheduled", sheet, record_->taskName,
-                         cloned)
-        .DoModal();
+    // Good news, told as such: no "Warning!", and nothing to answer.
+    CWarnMessageBoxOnOff notice(kTaskScheduledHeading, FormatString(done.crontab ? 176 : 175, record_->taskName),
+                                "MorvikScheduled", sheet, cloned);
+    notice.SetTitle(kWizardTitle);
+    notice.ShowInformationIcon();
+    notice.ShowOkOnly();
+    notice.DoModal();
     sheet->ShowPage(PAGE_PROGRESS);
     return false;
   }

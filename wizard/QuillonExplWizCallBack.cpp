@@ -202,9 +202,8 @@ void CQuillonExplWizCallBack::CloseNow() {
     TaskLogOptions options;
     options.folderForBareName = record_->originatingFolder;
     options.fallbackFolder = TaskFileFolder(*record_);
-    options.opener = [](const std::string& page) {
-      return shell::OpenDocument(page) == shell::kStarted;
-    };
+    // The page is kept for later review, not opened: a nightly run opens no
+    // window on the desk of whoever is logged in.
     WriteTaskLog(*log_, runner_->lastResult(), options);
   }
   GetSheet()->CloseSheet(wxID_OK);

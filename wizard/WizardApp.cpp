@@ -1,8 +1,5 @@
 #include "WizardApp.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "CloseOnTerminate.h"
 #include "DesktopActions.h"
@@ -32,17 +29,10 @@ std::string HelpFilePath() {
 int RunScheduledSheet(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
-  std::string why;
-  const int check = PrepareScheduledTask(record, &log, &lock, std::time(nullptr), &why);
-  if (check == TASK_NOT_DUE) return 0;
-  if (check == TASK_RUNNING_ELSEWHERE) {
-    std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
-    return 1;
-  }
-  if (check != TASK_READY) {
-    ShowMessageBox(nullptr, ScheduledTaskRefusalText(check, why), std::string(), MB_OK);
-    return 1;
-  }
+  const int refused = OpenScheduledRun(record, &log, &lock, [](int, const std::string& text) {
+    ShowMessageBox(nullptr, text, std::string(), MB_OK);
+  });
+  if (refused >= 0) return refused;
   auto* sheet = new CWizardSheet(nullptr, HelpFilePath());
   auto* progress = new CQuillonExplWizCallBack(record, &log);
   progress->SetHelpTopic(kHelpTopic);

@@ -26,8 +26,12 @@ class CHistoryComboBase : public Combo {
   // drop-down event comes, so a text listed only then dropped an empty strip.
   void SetValue(const wxString& value) override {
     Combo::SetValue(value);
-    const std::string text = FromWx(value);
-    if (store_.HasListName() && CHistoryStore::IsStorable(text) && FindItem(text) < 0) InsertText(0, text);
+    ListShownText(value);
+  }
+  // The same for a text put in without a change event.
+  void ChangeValue(const wxString& value) override {
+    Combo::ChangeValue(value);
+    ListShownText(value);
   }
 
   void SetHistoryName(std::string_view listName) {
@@ -106,6 +110,10 @@ class CHistoryComboBase : public Combo {
  protected:
   virtual void InsertText(unsigned position, const std::string& text) = 0;
   virtual int ExtraItemWidth() const { return 0; }
+  void ListShownText(const wxString& value) {
+    const std::string text = FromWx(value);
+    if (store_.HasListName() && CHistoryStore::IsStorable(text) && FindItem(text) < 0) InsertText(0, text);
+  }
   // The extended box still lists its edit text when nothing is stored.
   void SetExtendedLoad() { extendedLoad_ = true; }
   void OnDropDown(wxCommandEvent& event) {

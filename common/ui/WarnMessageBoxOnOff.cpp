@@ -109,6 +109,11 @@ void CWarnMessageBoxOnOff::ShowOkOnly() {
   Layout();
 }
 
+void CWarnMessageBoxOnOff::ShowInformationIcon() {
+  if (auto* icon = dynamic_cast<wxStaticBitmap*>(FindWindow(kIconId)))
+    icon->SetBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX));
+}
+
 void CWarnMessageBoxOnOff::OnYes(wxCommandEvent&) {
   dontShowState_ = dontShow_->IsChecked() ? 1 : 0;
   // Yes unticked clears an earlier "do not show".

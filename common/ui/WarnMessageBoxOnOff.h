@@ -33,6 +33,8 @@ class CWarnMessageBoxOnOff : public wxDialog {
   int DoModal();
   // A notice that asks nothing: one OK button in place of Yes and No.
   void ShowOkOnly();
+  // A notice of something that went well: the information icon, not the warning.
+  void ShowInformationIcon();
 
   const wxString& GetHeading() const { return heading_; }
   const wxString& GetMessageText() const { return message_; }

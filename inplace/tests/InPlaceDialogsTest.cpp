@@ -381,8 +381,10 @@ TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};
   int shown = 0;
+  std::vector<std::string> tips;
   const auto aboutThenCancel = [&](wxDialog* dialog) {
     if (shown++ == 0) {
+      tips.push_back(dialog->FindWindow(kAboutButtonId)->GetToolTipText().utf8_string());
       ClickButton(dialog, kAboutButtonId);  // runs the about box's loop, then returns here
       dialog->EndModal(wxID_CANCEL);
     }
@@ -393,6 +395,8 @@ TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
   onZip_ = aboutThenCancel;
   EXPECT_EQ(CSmallZipInPlaceDlg(job, 0).Run(), InPlaceOutcome::kCancelled);
   EXPECT_EQ(aboutBoxes_, 2);
+  const std::string tip = "About Brontal Explorer Zip-In-Place App";  // a tip shows no mnemonic
+  EXPECT_EQ(tips, (std::vector<std::string>{tip, tip}));
   EXPECT_FALSE(fs::exists(scratch_.Path("a.zip")));
   EXPECT_TRUE(fs::exists(archive));
   EXPECT_TRUE(scratch_.Opened().empty());

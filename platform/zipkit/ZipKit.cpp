@@ -25,6 +25,7 @@
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipLibraries.h"
+#include "ZipNamelessFile.h"
 #include "ZipPackPool.h"
 #include "ZipPackedSource.h"
 #include "ZipSourceCommands.h"
@@ -798,6 +799,30 @@ int RefuseReadOnlyLayout(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The archive could not be written: the host hears the system's reason, which
+// says more than the code ("No space left on device", "Read-only file system").
+// A code the kit made from a full disk without keeping its errno is that errno;
+// one made while packing, where the errno stayed on a worker, is what the
+// archive's folder answers now when a file is made in it.
+void TellArchiveFailure(const ZipRequest& r, int rc, int systemError) {
+  if (r.archiveFailed == nullptr) return;
+  if (rc != ZK_DISK_FULL && rc != ZK_CANNOT_CREATE && rc != ZK_PERMISSION_DENIED) return;
+  if (systemError == 0 && rc == ZK_DISK_FULL) systemError = ENOSPC;
+  if (systemError == 0) {
+    const int fd = OpenNamelessFile(FolderOf(r.zipFile), "brontal-probe");
+    if (fd >= 0) close(fd);
+    else systemError = errno;
+  }
+  if (systemError == 0) return;
+  r.archiveFailed(std::strerror(systemError), rc, r.userData);
+}
+
+int SystemErrorOf(zip_t* za) { return zip_error_code_system(zip_get_error(za)); }
+
+}  // namespace
+
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
   // libzip writes every change, and our encryption draws on libcrypto: without
@@ -836,6 +861,7 @@ int ZipKit::Run(const ZipRequest& r) {
   if (za == nullptr) {
     if (source != nullptr) zip_source_free(source);
     const int rc = ZipKitCodeOfLibzipError(zip_error_code_zip(&error), zip_error_code_system(&error));
+    TellArchiveFailure(r, rc, zip_error_code_system(&error));
     zip_error_fini(&error);
     return rc;
   }
@@ -887,6 +913,7 @@ int ZipKit::Run(const ZipRequest& r) {
                               static_cast<zip_uint16_t>(std::min<size_t>(r.comment.size(), 0xFFFF))) != 0)
     rc = CodeOf(za);
   if (rc != ZK_OK) {
+    TellArchiveFailure(r, rc, 0);
     zip_discard(za);
     return rc;
   }
@@ -895,6 +922,7 @@ int ZipKit::Run(const ZipRequest& r) {
          : run.packRc != ZK_OK        ? run.packRc
          : target.changedUnderneath() ? ZK_ARCHIVE_CHANGED
                                       : CodeOf(za);
+    TellArchiveFailure(r, rc, run.packRc != ZK_OK ? 0 : SystemErrorOf(za));
     zip_discard(za);
     return rc;
   }
@@ -903,7 +931,10 @@ int ZipKit::Run(const ZipRequest& r) {
       run.ReportOverall();
       return !run.stopped;
     });
-    if (rc != ZK_OK) return rc;
+    if (rc != ZK_OK) {
+      TellArchiveFailure(r, rc, 0);
+      return rc;
+    }
   }
   run.Major(100);
   // Stored as read, each named now that its entry is in the archive.

@@ -239,6 +239,9 @@ struct ZipRequest {
   // path and the system's reason as the name) and the others are still added;
   // the run then ends with that item's code. Without it such an item fails the run.
   ZipFailureProc itemFailed = nullptr;
+  // The archive itself could not be written: called once with the system's
+  // reason as the name and the run's code, before the run returns.
+  ZipFailureProc archiveFailed = nullptr;
   void* userData = nullptr;
   // Threads that compress files, as UnzipRequest's `workers`.
   int workers = 0;

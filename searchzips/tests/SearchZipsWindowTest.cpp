@@ -37,6 +37,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WindowManager.h"
 #include "WxTestEnvironment.h"
+#include "SearchZipsStrings.h"
 #include "WxText.h"
 #include "ZipSearchProjects.h"
 
@@ -119,9 +120,12 @@ class SearchTree : public ::testing::Test {
 TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
   ForgetProgramSettings();
   CMainFrame* frame = OpenFrame();
-  EXPECT_EQ(frame->GetSize(), wxSize(600, 730));
+  // 730 high, 600 wide or as wide as its status line needs (below).
+  EXPECT_EQ(frame->GetSize().y, 730);
+  EXPECT_GE(frame->GetSize().x, 600);
+  EXPECT_LE(frame->GetSize().x, 800);
   const wxRect screen = wxDisplay(0u).GetGeometry();
-  EXPECT_NEAR(frame->GetPosition().x, (screen.width - 600) / 2, 2);
+  EXPECT_NEAR(frame->GetPosition().x, (screen.width - frame->GetSize().x) / 2, 2);
   EXPECT_TRUE(frame->splitter()->IsSplit());
   EXPECT_EQ(frame->splitter()->GetSashPosition(), CMainFrame::kPaneWidth);
 
@@ -137,6 +141,25 @@ TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
   EXPECT_TRUE(frame->splitter()->IsSplit());
   Click(frame->pane(), CBrontalSearchZipsPane::kCaptionCloseId);
   EXPECT_FALSE(frame->splitter()->IsSplit());
+  CloseFrame(frame);
+}
+
+// At the first start's size the status line shows its texts whole: the end of
+// a search, a project loaded, a search under way in a folder of a usual depth.
+TEST(SearchZipsWindow, TheFirstStartsStatusLineShowsItsTextsWhole) {
+  ForgetProgramSettings();
+  CMainFrame* frame = OpenFrame();
+  wxStatusBar* bar = frame->GetStatusBar();
+  wxRect field;
+  ASSERT_TRUE(bar->GetFieldRect(0, field));
+  const std::string home = "/home/" + std::string(8, 'u');
+  for (const std::string& text :
+       {SearchEndStatus(false, 12345), SearchEndStatus(true, 12345),
+        FormatText(kSearchZipsStringTable.Load(448), {std::string(CBrontalSearchZipsPane::kDefaultProjectName)}),
+        SearchProgressStatus(home + "/Documents/Archives/2026", 12345)}) {
+    const int needed = bar->GetTextExtent(ToWx(text)).x + frame->FromDIP(8);
+    EXPECT_LE(needed, field.width) << text;
+  }
   CloseFrame(frame);
 }
 
@@ -413,6 +436,34 @@ TEST_F(SearchTree, OpenButtonStartsTheExplorerWithThePathAsOneArgument) {
   EXPECT_EQ(path, list->RowPath(0));
   EXPECT_FALSE(std::getline(in, extra));
   CloseFrame(frame);
+}
+
+// The form as the user left it is the form the next start shows: the search
+// saved at exit comes back, by whatever name it was saved.
+TEST(SearchZipsWindow, TheFormComesBackAsItWasLeftAfterARestart) {
+  ForgetProgramSettings();
+  for (const char* project : {CBrontalSearchZipsPane::kDefaultProjectName, "Photos"}) {
+    SCOPED_TRACE(project);
+    CMainFrame* frame = OpenFrame();
+    wxWindow* pane = frame->pane();
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kProjectBoxId)->SetValue(project);
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->SetValue("/srv/archives");
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->SetValue("photos*.zip");
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->SetValue("*.jpg");
+    Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->SetValue(false);
+    CloseFrame(frame);
+
+    frame = OpenFrame();
+    pane = frame->pane();
+    EXPECT_EQ(frame->pane()->GetProjectName(), project);
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kLookInId)->GetValue()), "/srv/archives");
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->GetValue()), "photos*.zip");
+    EXPECT_EQ(FromWx(Control<wxComboBox>(pane, CBrontalSearchZipsPane::kContainsId)->GetValue()), "*.jpg");
+    EXPECT_FALSE(Control<wxCheckBox>(pane, CBrontalSearchZipsPane::kIncludeSubfoldersId)->GetValue());
+    // Reset for the next round's start.
+    Control<wxComboBox>(pane, CBrontalSearchZipsPane::kNamedId)->SetValue("*.zip");
+    CloseFrame(frame);
+  }
 }
 
 TEST(SearchZipsWindow, ProjectsComeBackAfterARestartAndADeletedOneStaysDeleted) {

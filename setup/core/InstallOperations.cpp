@@ -17,6 +17,7 @@
 #include "MimeAppsList.h"
 #include "MimeAssociations.h"
 #include "PayloadArchive.h"
+#include "ReinstallLauncher.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
 #include "RegistrationManifest.h"
@@ -126,6 +127,12 @@ int CInstallOperations::RunInstallation(const InstallProgress& progress) {
       Save();  // what the step wrote before failing is still recorded
       return step;
     }
+  }
+  // Installed again: the menu entry that offered to reinstall has done its work.
+  if (RemoveReinstallLauncher()) {
+    const std::string launcher = ReinstallLauncherPath();
+    std::erase(manifest_.menuFiles, launcher);
+    Save();
   }
   if (progress) progress(6);
   return 0;

@@ -56,13 +56,28 @@ bool SetupFileLasts(const std::string& setupFile, const std::vector<std::string>
   return true;
 }
 
+std::string ReinstallLauncherPath() {
+  return shell::DataHome() + "/applications/" + kReinstallLauncherName + ".desktop";
+}
+
+bool RemoveReinstallLauncher() {
+  const std::string path = ReinstallLauncherPath();
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return true;
+  // A file of that name the setup did not write (another name, a link) is the user's.
+  if (!S_ISREG(st.st_mode) || shell::ReadDesktopEntryValue(path, "Name") != kReinstallLauncherName ||
+      shell::ReadDesktopEntryValue(path, "Comment") != install_names::kSetupProgram)
+    return false;
+  return unlink(path.c_str()) == 0;
+}
+
 int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std::string>& temporaryFolders) {
   if (!SetupFileLasts(setupFile, temporaryFolders)) return -1;
-  const std::string path = shell::DataHome() + "/applications/" + kReinstallLauncherName + ".desktop";
-  const std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + kReinstallLauncherName +
-                           "\nComment=" + install_names::kSetupProgram + "\nExec=" +
-                           shell::BuildExecValue({setupFile}) +
-                           "\nStartupWMClass=" + install_names::kSetupProgram + "\nCategories=Utility;\n";
+  const std::string path = ReinstallLauncherPath();
+  std::string text = "[Desktop Entry]\nType=Application\nName=";
+  text.append(kReinstallLauncherName).append("\nComment=").append(install_names::kSetupProgram);
+  text.append("\nExec=").append(shell::BuildExecValue({setupFile}));
+  text.append("\nStartupWMClass=").append(install_names::kSetupProgram).append("\nCategories=Utility;\n");
   if (const int rc = WriteFileAtomically(path, text, 0755); rc != 0) return rc;
   InstallManifest manifest;
   LoadInstallManifest(install_names::kProductKey, &manifest);

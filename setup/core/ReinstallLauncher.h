@@ -26,3 +26,10 @@ bool SetupFileLasts(const std::string& setupFile,
 // 0 written, -1 not wanted, else an errno value.
 int CreateReinstallLauncher(const std::string& setupFile,
                             const std::vector<std::string>& temporaryFolders = TemporaryFolders());
+
+// Where that launcher is written.
+std::string ReinstallLauncherPath();
+// Removes the launcher once the suite is installed again: it would offer to
+// install what is there. Only a file that is that launcher goes; true when
+// none is left (none was there, or it went).
+bool RemoveReinstallLauncher();

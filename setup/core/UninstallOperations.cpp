@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -151,7 +152,9 @@ class Uninstall {
     }
 
     Step(1);
-    if (haveManifest) UnregisterServers();
+    // The context menu's registration is a setting too: it goes with them even
+    // from a copy the setup never installed.
+    if (haveManifest || options_.removeSettings) UnregisterServers();
     Step(2);
     DeleteProductFiles();
     Step(3);
@@ -371,7 +374,9 @@ class Uninstall {
       const std::string path = file + suffix;
       if (unlink(path.c_str()) != 0 && errno != ENOENT) Report(8, path + ": " + strerror(errno));
     }
-    RemoveFoldersWhenEmpty({registry::HiveFolder(root)});
+    // A folder the user named for the hives is the user's: it stays, emptied.
+    if (const char* chosen = std::getenv("BRONTAL_HIVE_DIR"); chosen == nullptr || *chosen == '\0')
+      RemoveFoldersWhenEmpty({registry::HiveFolder(root)});
   }
 
   void RemoveShortcuts() {

@@ -295,8 +295,9 @@ TEST_F(UninstallWizardTest, RemovingWithTheSettingsLeavesNothingOfTheSuite) {
   EXPECT_NE(calls.find("systemctl --user disable --now brontal-task-Nightly.timer\n"), std::string::npos) << calls;
   EXPECT_EQ(tools.Crontab(), mine);
   EXPECT_FALSE(fs::exists(registry::HiveFile(HKEY_CURRENT_USER))) << "the emptied settings file";
-  const std::vector<std::string> left =
-      LeftBelow(Home(), {Home() / "BrontalInstaller", Home() / ".local", Home() / ".local/share"});
+  // The hive folder named by BRONTAL_HIVE_DIR is the user's: it stays, emptied.
+  const std::vector<std::string> left = LeftBelow(
+      Home(), {Home() / "BrontalInstaller", Home() / ".local", Home() / ".local/share", Home() / "hive"});
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   const std::vector<std::string> leftOfConfig = LeftBelow(tools.ConfigHome(), {});
   EXPECT_TRUE(leftOfConfig.empty()) << ::testing::PrintToString(leftOfConfig);

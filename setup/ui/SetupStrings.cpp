@@ -65,11 +65,13 @@ constexpr StringTableEntry kEntries[] = {
     {269, "Brontal, makers of archive tools for the desktop."},
     {270, "The installer %s is damaged and cannot install anything:\n%s\nPlease get the installer again."},
     {271, "Only the settings of %s were found: it was not installed by this setup (a copy that ran from "
-          "its own folder leaves them). Next removes these settings only; no file is touched."},
+          "its own folder leaves them). Next removes these settings, with the context-menu entries they "
+          "registered; no program file is touched."},
     {272, "'%s' settings removed!"},
     {273, "Removed: the installed files, launchers, file associations and context menu, and your settings."},
     {274, "Removed: the installed files, launchers, file associations and context menu. Your settings stay."},
-    {275, "Settings only: nothing was installed by this setup, so no file was removed."},
+    {275, "Settings only: nothing was installed by this setup, so no program file was removed; the settings "
+          "went, with the context-menu entries they registered."},
     {276, "No file was removed: nothing was installed by this setup. Only its records of this copy went."},
     {277, "The removal stopped before it was complete; run the uninstall again."},
     {280, "These programs of the installation are still running and did not close:%s\n\n"

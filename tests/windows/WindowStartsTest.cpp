@@ -73,6 +73,9 @@ struct Program {
   const char* title;
 };
 
+// Named in test lists by its name, not by the bytes of its pointers.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
 class WindowStarts : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
@@ -106,12 +109,20 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
 }
 
 const std::string kBin = BRONTAL_BIN_DIR;
+// The in-place dialogs show what they would unzip or zip; nothing is written
+// before the user presses the button, so a file of the repository serves.
+const std::string kArchive = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
+const std::string kFile = std::string(BRONTAL_SOURCE_ROOT) + "/tests/windows/CMakeLists.txt";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WindowStarts,
     ::testing::Values(Program{"explorer", {kBin + "/BrontalExplorer"}, "Brontal Explorer 2.5"},
                       Program{"wizard", {kBin + "/BrontalExplorerWizard"}, "Welcome to Brontal Explorer Wizard v2.5"},
-                      Program{"searchzips", {kBin + "/BrontalSearchZips"}, "Brontal Explorer Search ZIPs"}),
+                      Program{"searchzips", {kBin + "/BrontalSearchZips"}, "Brontal Explorer Search ZIPs"},
+                      Program{"inplace_unzip", {kBin + "/BrontalInPlace", kArchive, "0"},
+                              "Brontal Explorer v2.5 - UnZIP In-Place Module"},
+                      Program{"inplace_zip", {kBin + "/BrontalInPlace", kFile, "0"},
+                              "Brontal Explorer v2.5 - ZIP In-Place Module"}),
     [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "HeadlessRun.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "ArchiveWriteLock.h"
 #include "ReportLog.h"
@@ -28,17 +27,10 @@ void PrintWizardMessage(unsigned id) { PrintWizardLine(id, LoadString(id)); }
 int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
-  std::string why;
-  const int check = PrepareScheduledTask(record, &log, &lock, std::time(nullptr), &why);
-  if (check == TASK_NOT_DUE) return 0;
-  if (check == TASK_RUNNING_ELSEWHERE) {
-    std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
-    return 1;
-  }
-  if (check != TASK_READY) {
-    PrintWizardLine(static_cast<unsigned>(check), ScheduledTaskRefusalText(check, why));
-    return 1;
-  }
+  const int refused = OpenScheduledRun(record, &log, &lock, [](int id, const std::string& text) {
+    PrintWizardLine(static_cast<unsigned>(id), text);
+  });
+  if (refused >= 0) return refused;
   LimitArchiveLockWait(kLockWaitSeconds);
   WizardRunDisplay quiet;
   CWizardRunner runner(record, &log, &quiet, MakeZipFormatHandler());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -109,4 +110,18 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
   const ReportTaskInfo info = TaskInfoForLog(*record);
   log->SetTaskInfo(&info);
   return TASK_READY;
+}
+
+int OpenScheduledRun(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
+                     const std::function<void(int id, const std::string& text)>& refuse) {
+  std::string why;
+  const int check = PrepareScheduledTask(record, log, lock, std::time(nullptr), &why);
+  if (check == TASK_READY) return -1;
+  if (check == TASK_NOT_DUE) return 0;
+  if (check == TASK_RUNNING_ELSEWHERE) {
+    std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
+    return 1;
+  }
+  refuse(check, ScheduledTaskRefusalText(check, why));
+  return 1;
 }

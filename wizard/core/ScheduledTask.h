@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "ReportLog.h"
@@ -46,6 +47,14 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
                          std::time_t now = std::time(nullptr), std::string* why = nullptr);
 // The text of a refusal: the reason when there is one, else message `check`.
 std::string ScheduledTaskRefusalText(int check, const std::string& why);
+
+// The opening every scheduled run shares, with or without windows: the task
+// prepared as PrepareScheduledTask does it. -1 when the run goes on; otherwise
+// the program's exit status, after a refused task was handed to `refuse` with
+// its message number and text (a run of the task already under way is told on
+// stderr, a task not due ends quietly).
+int OpenScheduledRun(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock,
+                     const std::function<void(int id, const std::string& text)>& refuse);
 
 // The folder of the record's command-line task file ("" without one).
 std::string TaskFileFolder(const TaskInfoRecord& record);

@@ -129,11 +129,21 @@ int CWizardRunner::AddToArchive() {
   args.recurse = true;
   args.addAction = ARCHIVE_ADD_ALL;
   args.replaceArchive = create;
+  const size_t logMark = log_->events().size();
   const int rc = dispatcher_.AddFiles(args);
   struct stat now {};
   const bool there = ::stat(archive.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   archiveWritten_ = there && (!oldExists || !Unchanged(old, now));
   archiveKept_ = oldExists && !archiveWritten_;
+  if (rc != AR_OK && !archiveWritten_) {
+    // Files read for an archive that was never written are in no archive.
+    const std::string processed = LoadString(634), scheduled = LoadString(635);
+    log_->RemoveEvents(logMark, [&](const ReportLogEvent& event) {
+      return event.message == processed || event.message == scheduled;
+    });
+    record_->processedFiles.clear();
+    processedOrder_.clear();
+  }
   if (create && oldExists && archiveWritten_) log_->AddEventFromString(187, archive.c_str());
   zippedArchive_ = archive;
   return rc;
@@ -144,7 +154,7 @@ int CWizardRunner::ExtractArchive() {
   ExtractRequest args;
   args.type = ArchiveType();
   args.archivePath = record_->archivePath;
-  args.itemList = "*";
+  args.itemList.assign(1, '*');  // every entry; assign(), since = "*" draws a false GCC 12 warning
   args.destination = record_->unzipFolder;
   args.password = record_->password;
   args.recurse = true;
@@ -209,6 +219,9 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
       if (failures_.count() <= failures_.kept().size())
         log_->AddEvent(FormatString(671, ExtractionErrorText(percent)).c_str(), name.c_str());
       return 0;
+    case EHC_ARCHIVE_FAILED:
+      if (operationWhy_.empty()) operationWhy_ = name;
+      return 0;
     case EHC_ITEM_WARNING:
       // Done, but not as named: the log says how.
       failures_.Note(code, text, percent);
@@ -266,26 +279,9 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
   if (failures_.count() > failures_.kept().size())
     reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
-  // A file left out must not pass for a backup that was refreshed: say what
-  // became of the archive. A file that changed while it was read went in as read.
-  if (failures_.count() > 0 && (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD)) {
-    size_t changed = 0;
-    for (const ItemFailure& failure : failures_.kept()) changed += failure.code == AR_FILE_CHANGED;
-    const char* written =
-        changed == 0 ? "The archive '%s' was written without the files named above."
-        : changed == failures_.count()
-            ? "The archive '%s' was written with the files named above as they were read."
-            : "The archive '%s' was written without the files named above, but for those that changed while "
-              "they were read: they went in as read.";
-    const char* format = archiveWritten_ ? written
-                         : archiveKept_  ? "The archive '%s' was not changed: it keeps its previous contents."
-                                         : "The archive '%s' was not written.";
-    const std::string text = FormatTextOf(format, record_->archivePath.c_str());
-    log_->AddEvent(text.c_str(), record_->archivePath.c_str());
-    reasons.push_back(text);
-  }
-  if (reasons.empty()) {
-    // No entry failed: the operation itself did (the archive, its folder, the list).
+  if (reasons.empty() || !operationWhy_.empty()) {
+    // No entry failed, or the archive itself could not be written: the
+    // operation failed (the archive, its folder, the list).
     const std::string& target = record_->mode == WIZARD_MODE_EXTRACT && !record_->unzipFolder.empty()
                                     ? record_->unzipFolder
                                     : record_->archivePath;
@@ -294,6 +290,29 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     const std::string named = operationWhy_.empty() ? target : target + ": " + operationWhy_;
     log_->AddEvent(text.c_str(), named.c_str());
     reasons.push_back(text + " (" + named + ")");
+  }
+  // A failed run must not pass for a backup that was refreshed: say what became
+  // of the archive. A file that changed while it was read went in as read.
+  if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
+    size_t changed = 0;
+    for (const ItemFailure& failure : failures_.kept()) changed += failure.code == AR_FILE_CHANGED;
+    const char* written =
+        failures_.count() == 0 ? "The archive '%s' was written."
+        : changed == 0         ? "The archive '%s' was written without the files named above."
+        : changed == failures_.count()
+            ? "The archive '%s' was written with the files named above as they were read."
+            : "The archive '%s' was written without the files named above, but for those that changed while "
+              "they were read: they went in as read.";
+    struct stat st {};
+    // A run that stopped before the kit was called left an old archive as it was too.
+    const bool kept = archiveKept_ || (!archiveWritten_ && ::stat(record_->archivePath.c_str(), &st) == 0 &&
+                                       S_ISREG(st.st_mode));
+    const char* format = archiveWritten_ ? written
+                         : kept          ? "The archive '%s' was not changed: it keeps its previous contents."
+                                         : "The archive '%s' was not written.";
+    const std::string text = FormatTextOf(format, record_->archivePath.c_str());
+    log_->AddEvent(text.c_str(), record_->archivePath.c_str());
+    reasons.push_back(text);
   }
   return reasons;
 }
@@ -306,8 +325,9 @@ WizardCompletion CWizardRunner::Complete(int result) {
   done.reasons = FailureReasons(result);
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
     if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles();
-    done.showLinks = true;
-    done.hintTextId = 121;
+    // Mailing or opening is offered for an archive this run wrote, not for one it left alone.
+    done.showLinks = archiveWritten_;
+    if (done.showLinks) done.hintTextId = 121;
     if (closeWhenDone_)
       done.closeSoon = true;
     else if (record_->monitoring)

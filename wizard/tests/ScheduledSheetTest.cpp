@@ -23,6 +23,7 @@
 #include "TaskFile.h"
 #include "WizardApp.h"
 #include "WizardRunner.h"
+#include "WizardSettings.h"
 #include "WizardSheet.h"
 #include "WizardStrings.h"
 
@@ -54,6 +55,8 @@ struct Observed {
   bool stopPressed = false;
   bool backEnabled = true;
   std::vector<std::string> reasons;  // the page's list of why the run failed, when shown
+  bool linksShown = false;           // Email and Open
+  std::string counterText;
   int pageWidth = 0, sheetWidth = 0;
 };
 
@@ -81,6 +84,8 @@ class SheetWatcher : public wxTimer {
       seen_->resultBold = hint->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
       seen_->finishLabel = sheet->FinishButton()->GetLabel().utf8_string();
       seen_->backEnabled = sheet->BackButton()->IsEnabled();
+      seen_->linksShown = page->EmailLink()->IsShown() || page->OpenLink()->IsShown();
+      seen_->counterText = page->Label(CQuillonExplWizCallBack::kCounterId)->GetLabel().utf8_string();
       if (page->Reasons()->IsShown()) {
         std::stringstream lines(page->Reasons()->GetValue().utf8_string());
         for (std::string line; std::getline(lines, line);) seen_->reasons.push_back(line);
@@ -124,9 +129,11 @@ class ScheduledSheetTest : public ::testing::Test {
     task.archivePath = archive;
     task.originatingFolder = docs_;
     task.items = {docs_};
+    task.logFileName = "MorvikInfo.log";
     EXPECT_EQ(WriteEncryptedTaskFile(&task), 1);
     TaskInfoRecord record;
     record.Reset();
+    LoadWizardSettings(&record);
     record.mode = WIZARD_MODE_SCHEDULED;
     record.commandLineTaskFile = task.taskFilePath;
     return record;
@@ -156,6 +163,49 @@ TEST_F(ScheduledSheetTest, ShowsOnlyTheProgressPageEndsWithSuccessAndClosesItsel
   EXPECT_TRUE(file_facts::FileExists(work_ + "out.zip"));
 }
 
+// A nightly run on a logged-in desk: its log page is written for later review
+// and nothing is opened, neither after success nor after a failure; a run that
+// wrote nothing offers no archive to mail or open.
+TEST_F(ScheduledSheetTest, ANightlyRunOpensNoWindowAndOffersOnlyAnArchiveItWrote) {
+  ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
+  folder_tree::CreateFolderTree(work_ + "bin");
+  std::ofstream(work_ + "bin/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << work_ << "opened.txt'\n";
+  std::filesystem::permissions(work_ + "bin/xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (work_ + "bin:" + oldPath).c_str(), 1);
+  const auto pages = [this] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(docs_))
+      n += entry.path().filename().string().find(".log.html") != std::string::npos;
+    return n;
+  };
+
+  TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
+  Observed seen;
+  {
+    SheetWatcher watcher(&seen, nullptr);
+    EXPECT_EQ(RunWizardWindows(&record), 0);
+  }
+  ASSERT_TRUE(seen.sawFinished);
+  EXPECT_TRUE(seen.linksShown);
+  EXPECT_EQ(pages(), 1u) << "the log page is written beside the task's files";
+
+  // The archive's folder is a file: nothing can be written.
+  record = ScheduledRecord(docs_ + "a.txt/out.zip");
+  Observed failed;
+  {
+    SheetWatcher watcher(&failed, nullptr);
+    EXPECT_EQ(RunWizardWindows(&record), 1);
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(failed.sawFinished);
+  EXPECT_FALSE(failed.linksShown);
+  EXPECT_EQ(failed.counterText.find("You can Email"), std::string::npos) << failed.counterText;
+  EXPECT_EQ(pages(), 2u);
+  wxMilliSleep(300);  // an opener started at the close would have written by now
+  EXPECT_FALSE(file_facts::FileExists(work_ + "opened.txt")) << ReadAll(work_ + "opened.txt");
+}
+
 TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   // The archive's "folder" is a file: the archive cannot be written there. Its
   // long name reads whole, wrapped, in a page no wider than the sheet.
@@ -166,9 +216,10 @@ TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   EXPECT_EQ(RunWizardWindows(&record), 1);
   ASSERT_TRUE(seen.sawFinished);
   EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
-  ASSERT_EQ(seen.reasons.size(), 1u);
+  ASSERT_EQ(seen.reasons.size(), 2u);
   EXPECT_EQ(seen.reasons[0].rfind("The Following Error has been reported: ", 0), 0u) << seen.reasons[0];
   EXPECT_NE(seen.reasons[0].find(archive), std::string::npos) << seen.reasons[0];
+  EXPECT_EQ(seen.reasons[1], "The archive '" + archive + "' was not written.");
   EXPECT_LE(seen.pageWidth, seen.sheetWidth);
 }
 

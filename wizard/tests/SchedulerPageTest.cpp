@@ -202,9 +202,14 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
     bool finishedOk = false;
   } seen;
   std::vector<std::string> notices;
+  std::string noticeLook;  // title, heading and the buttons shown
   ModalDriver boxes;
   boxes.When<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff* box) {
     notices.push_back(FromWx(box->GetMessageText()));
+    noticeLook = FromWx(box->GetTitle()) + " | " + FromWx(box->GetHeading()) + " |";
+    for (wxWindow* child : box->GetChildren())
+      if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->IsShown())
+        noticeLook += " " + FromWx(button->GetLabel());
     box->EndModal(wxID_YES);
   });
   int stage = 0;
@@ -251,6 +256,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   ASSERT_EQ(stage, 2);
   EXPECT_TRUE(seen.finishedOk);
   EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, "Nightly docs")});
+  EXPECT_EQ(noticeLook, "Brontal Explorer Wizard v2.5 | ZIP Task Scheduled | OK") << "a success is no warning";
 
   const std::string taskFile = tools.TaskFolder() + "/Nightly docs.task_info.txt";
   struct stat st {};

@@ -31,6 +31,7 @@
 #include "OperationPage.h"
 #include "PickUnZipFolderName.h"
 #include "PickZipFileName.h"
+#include "Registry.h"
 #include "ProgramProfile.h"
 #include "QuillonExplWizCallBack.h"
 #include "ReportLog.h"
@@ -244,6 +245,7 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
         return;
       }
       if (proposed.empty()) {
+        EXPECT_EQ(user::Find<wxStaticText>(page, CPickZipFileName::kTitleId)->GetLabel(), "Choose the ZIP File");
         proposed = name->GetValue().utf8_string();
         user::Click(page, CPickZipFileName::kNewZipId);
         newZipName = name->GetValue().utf8_string();
@@ -633,4 +635,57 @@ TEST_F(WizardPagesTest, StartsChoosesAndTakesTypingWithoutToolkitWarnings) {
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Gdk-"), std::string::npos) << printed;
+}
+
+// A first start, nothing stored: the name and folder boxes' drop-downs list
+// what the boxes show, so the list opens whole rather than as an empty strip,
+// and dropping it prints nothing from the toolkit (an empty list drew
+// "Invalid rectangle" warnings).
+TEST_F(WizardPagesTest, HistoryDropDownsOpenWholeTheFirstTime) {
+  TestWindowManager windowManager;
+  RegDeleteTree(HKEY_CURRENT_USER, suite_keys::Path(suite_keys::kWizardHistories));
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.originatingFolder = docs_;
+  std::string printed;
+  std::vector<std::string> unlisted;
+  {
+    StderrCapture capture;
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+    bool toured = false;
+    wxTimer tour;
+    tour.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (toured || !sheet->IsShown()) return;
+      toured = true;
+      wxTheApp->CallAfter([&] {
+        typing_hand::Settle(200);
+        for (const auto& [page, id] : {std::pair{PAGE_ARCHIVE_NAME, int(CPickZipFileName::kNameId)},
+                                       std::pair{PAGE_UNZIP_FOLDER, int(CPickUnZipFolderName::kFolderId)}}) {
+          sheet->ShowPage(page);
+          typing_hand::Settle(150);
+          auto* box = user::Find<wxComboBox>(sheet, id);
+          if (!box->GetValue().empty() && box->FindString(box->GetValue(), true) == wxNOT_FOUND)
+            unlisted.push_back(std::to_string(id) + " shows \"" + box->GetValue().utf8_string() + "\"");
+          // GTK greys the button of an empty list: only a list with items drops.
+          if (box->GetCount() == 0) continue;
+          box->Popup();
+          typing_hand::Settle(300);
+          box->Dismiss();
+          typing_hand::Settle(150);
+        }
+        sheet->CloseSheet(wxID_CANCEL);
+      });
+    });
+    tour.Start(50);
+    sheet->DoModal();
+    tour.Stop();
+    delete sheet;
+    user::Settle();
+    printed = capture.Stop();
+  }
+  EXPECT_TRUE(unlisted.empty()) << ::testing::PrintToString(unlisted);
+  // Dropped by the test rather than by a click, the list has no event to start from.
+  const std::string untriggered = "no trigger event for menu popup";
+  for (size_t at; (at = printed.find(untriggered)) != std::string::npos;) printed.erase(at, untriggered.size());
+  EXPECT_EQ(printed.find("Invalid rectangle"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Gtk-CRITICAL"), std::string::npos) << printed;
 }

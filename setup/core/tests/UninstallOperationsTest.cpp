@@ -15,6 +15,9 @@
 #include "InstallOperations.h"
 #include "PayloadMaker.h"
 #include "ProductDetection.h"
+#include "ExtensionRegistration.h"
+#include "RegistrationManifest.h"
+#include "ReinstallLauncher.h"
 #include "Registry.h"
 #include "TemporaryHome.h"
 
@@ -217,6 +220,62 @@ TEST_F(UninstallOperationsTest, RemovesTheSettingsWhenAsked) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer FindZips"));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal\\Brontal Explorer Wizard v2.1"))
       << "the wizard's name histories go with the settings";
+}
+
+// "Also remove my settings" removes what the suite made and no more: the hive
+// folder the user named stays, emptied of the suite's hive.
+TEST_F(UninstallOperationsTest, TheSettingsGoButAHiveFolderTheUserMadeStays) {
+  FakeSchedulerTools tools(false);
+  PrepareUserFiles();
+  Install();
+  RecordingPage page;
+  EXPECT_EQ(Uninstall(page, true), 0) << page.AllDetails();
+  EXPECT_TRUE(fs::is_directory(Home() / "hive")) << "the folder named by BRONTAL_HIVE_DIR is the user's";
+  EXPECT_FALSE(fs::exists(Home() / "hive/user.hive")) << "the suite's hive, left empty, goes";
+}
+
+// A copy that only ran from its own folder registered the context menu from
+// there: removing its settings removes that registration too, its hive values
+// and every menu file, and nothing of the copy's folder.
+TEST_F(UninstallOperationsTest, SettingsOnlyAlsoRemovesTheContextMenuTheyRegistered) {
+  FakeSchedulerTools tools(false);
+  const fs::path elsewhere = Home() / "src/build/bin";
+  WriteText(elsewhere / "BrontalExplorer", "program");
+  WriteText(elsewhere / kContextMenuLauncher, "launcher");
+  SetValue(kProductValuesKey, "CurrentVersion", kVersion);
+  SetValue(kProductValuesKey, "InstallationFolder", elsewhere.string() + "/");
+  ASSERT_TRUE(WriteDefaultContextMenuOptions());
+  const ContextMenuOptions options = ReadContextMenuOptions();
+  const auto before = Listing(Home());
+  const RegistrationReport registered =
+      RegisterContextMenu(options, ContextForLauncher((elsewhere / kContextMenuLauncher).string(), options));
+  ASSERT_TRUE(registered.ok);
+  const RegistrationManifest written = ReadRegistrationManifest();
+  ASSERT_FALSE(written.files.empty());
+
+  RecordingPage page;
+  EXPECT_EQ(Uninstall(page, true), 0) << page.AllDetails();
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kExtensionClassKey)) << "the registration's hive values";
+  for (const WrittenFile& file : written.files) EXPECT_FALSE(fs::exists(file.path)) << file.path;
+  EXPECT_EQ(Listing(Home()), before) << "nothing else is touched";
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Brontal"));
+}
+
+// Installing again from the "Reinstall" menu entry the last uninstall left:
+// the entry has done its work and goes.
+TEST_F(UninstallOperationsTest, AReinstallRemovesItsReinstallEntry) {
+  PrepareUserFiles();
+  const std::string setup = (Home() / "Downloads/BrontalInstaller").string();
+  ASSERT_EQ(CreateReinstallLauncher(setup, {(Home() / "tmp").string()}), 0);
+  const std::string launcher = ReinstallLauncherPath();
+  ASSERT_TRUE(fs::exists(launcher));
+  Install();
+  EXPECT_FALSE(fs::exists(launcher));
+  InstallManifest manifest;
+  ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
+  EXPECT_EQ(std::count(manifest.menuFiles.begin(), manifest.menuFiles.end(), launcher), 0);
+  RecordingPage page;
+  EXPECT_EQ(Uninstall(page), 0) << page.AllDetails();
 }
 
 TEST_F(UninstallOperationsTest, WithoutAManifestOnlyTheHiveRecordsGo) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,7 @@ class HeadlessRunTest : public ::testing::Test {
         env.push_back(entry);
     }
     if (!display.empty()) env.push_back("DISPLAY=" + display);
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
     std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -136,9 +138,81 @@ class HeadlessRunTest : public ::testing::Test {
   CTempFileList temps_;
   std::string work_;
   std::string docs_;
+  std::vector<std::string> extraEnv_;  // for the program under test
 };
 
+// A small disk at `folder`: a 256 KiB tmpfs where this user may mount one (root),
+// else the folder with every write below it failing with ENOSPC in the programs
+// `env` starts (a preloaded stand-in), as the kernel fails them on a full disk.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, std::vector<std::string>* env) : folder_(folder), env_(env) {
+    folder_tree::CreateFolderTree(folder);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  // From now on the disk is full for the programs started.
+  void Fill() {
+    if (mounted_) return;  // the real disk fills as it is written
+    env_->push_back("LD_PRELOAD=" BRONTAL_FULL_DISK_SHIM);
+    env_->push_back("BRONTAL_TEST_FULL_DISK=" + folder_);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  std::vector<std::string>* env_;
+  bool mounted_ = false;
+};
+
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    c = static_cast<char>(seed);
+  }
+  return bytes;
+}
+
 }  // namespace
+
+// A nightly backup whose disk is full: the run names the system's reason, the
+// log lists none of the files read as processed (they are in no archive), and
+// the page, stderr and the log close with what became of the archive, which
+// stays byte for byte.
+TEST_F(HeadlessRunTest, AFullDiskIsNamedAndTheOldArchiveIsKept) {
+  SmallDisk disk(work_ + "disk/", &extraEnv_);
+  TaskInfoRecord task = Task("Full");
+  task.archivePath = work_ + "disk/out.zip";
+  task.items = {docs_ + "a.txt"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+  const std::string before = ReadAll(task.archivePath);
+  ASSERT_FALSE(before.empty());
+  for (const char* name : {"big1.bin", "big2.bin", "big3.bin"})
+    std::ofstream(docs_ + name, std::ios::binary) << Noise(200 << 10, static_cast<uint32_t>(name[3]) * 2654435761u);
+  task.items = {docs_ + "big1.bin", docs_ + "big2.bin", docs_ + "big3.bin"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  for (const auto& page : LogPages()) ::unlink(page.c_str());
+
+  disk.Fill();
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("118: "), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(task.archivePath + ": No space left on device"), std::string::npos)
+      << (disk.mounted() ? "tmpfs: " : "injected: ") << run.stderrText;
+  const std::string kept = "The archive '" + task.archivePath + "' was not changed: it keeps its previous contents.";
+  EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), before);
+  const std::vector<std::string> pages = LogPages();
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string html = ReadAll(pages[0]);
+  EXPECT_EQ(html.find("File Processed"), std::string::npos) << "no file went into an archive";
+  EXPECT_NE(html.find("No space left on device"), std::string::npos);
+  EXPECT_NE(html.find("was not changed: it keeps its previous contents."), std::string::npos);
+}
 
 TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
   for (const bool encrypted : {false, true}) {
@@ -466,6 +540,35 @@ TEST_F(HeadlessRunTest, AReplacingRunWritesWhatItCanReadAndSaysWhatBecameOfTheAr
   run = Run({"/scheduled", task.taskFilePath});
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents"), std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), before);
+}
+
+// A destination the run may not write: the system's reason ("Read-only file
+// system" on a disk mounted read-only, "Permission denied" in a folder this
+// user may not write), not only the table's text.
+TEST_F(HeadlessRunTest, AnUnwritableDestinationIsNamedWithTheSystemsReason) {
+  SmallDisk disk(work_ + "disk/", &extraEnv_);
+  TaskInfoRecord task = Task("ReadOnly");
+  task.archivePath = work_ + "disk/out.zip";
+  task.items = {docs_ + "a.txt"};
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+  const std::string before = ReadAll(task.archivePath);
+  std::string reason;
+  if (disk.mounted()) {
+    ASSERT_EQ(::mount(nullptr, (work_ + "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    reason = "Read-only file system";
+  } else {
+    ASSERT_EQ(::chmod((work_ + "disk").c_str(), 0555), 0);
+    if (::access((work_ + "disk").c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes any folder";
+    reason = "Permission denied";
+  }
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  ::chmod((work_ + "disk").c_str(), 0755);
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(task.archivePath + ": " + reason), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents."), std::string::npos)
       << run.stderrText;
   EXPECT_EQ(ReadAll(task.archivePath), before);
 }
