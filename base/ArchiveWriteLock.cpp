@@ -122,6 +122,13 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
     if (const int rc = pause(); rc != AR_OK) return rc;
   }
   identity_ = ArchiveIdentity::Of(archivePath_);
+  // The new copy would replace a file this user may not write: the folder's
+  // rights allow the rename, but the archive's own say no, as zip and tar take them.
+  if (identity_.exists && faccessat(AT_FDCWD, archivePath_.c_str(), W_OK, AT_EACCESS) != 0 &&
+      errno == EACCES) {
+    Release();
+    return AR_PERMISSION_DENIED;
+  }
   return AR_OK;
 }
 

@@ -71,6 +71,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "Permission denied: this user may not read or write that file or folder",
     "A file, link or folder of the same name is in the way: it was left as it is",
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
+    "A device cannot be made by this user: left out",
 };
 
 int Severity(int code) {

@@ -43,7 +43,8 @@ enum ArchiveResult : int {
   AR_PERMISSION_DENIED = 64,      // the file system's permissions refuse this user
   AR_NAME_IN_THE_WAY = 65,        // a file, link or folder stands where the entry needs another kind
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
-  AR_LAST_CODE = AR_FILE_CHANGED,
+  AR_DEVICE_NOT_MADE = 67,        // a device entry: not made on extraction, the rest goes on
+  AR_LAST_CODE = AR_DEVICE_NOT_MADE,
 };
 
 // The fixed text of a result code: codes 0..66 have their own, above shows code 1's.

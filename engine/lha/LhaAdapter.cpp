@@ -299,6 +299,9 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   if (request != nullptr) {
     extractor = std::make_unique<SafeExtractor>(request->destination, request->overwriteMode,
                                                 callback, request->useFolderNames);
+    // The reader turned each header's own separators into "/": a "\\" left
+    // in a name is one of its characters.
+    extractor->KeepBackslashInNames();
     if (const int rc = extractor->Open(); rc != AR_OK) return rc;
   }
 

@@ -134,7 +134,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
   int rc;
   while ((rc = reader_.Next(&entry)) == AR_OK) {
     bool keep = true;
-    if ((rc = decide(TarReader::EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
+    if ((rc = decide(reader_.EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
       return rc;
     if (!keep) {
       if (dropped != nullptr) ++*dropped;
@@ -157,7 +157,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       copied += static_cast<uint64_t>(n);
       if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
         sinceReport = 0;
-        if ((rc = run_.Item(TarReader::EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
+        if ((rc = run_.Item(reader_.EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
       }
     }
     if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
