@@ -503,9 +503,18 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
     }
     if (file != nullptr && std::fclose(file) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   }
+  // A source left out (missing, not storable, changed while read) is named by
+  // the tar writer, which still wrote the rest: that tar is packed all the same.
+  int leftOut = AR_OK;
   if (rc == AR_OK) {
     command.archivePath = tar;
+    const ArchiveIdentity before = ArchiveIdentity::Of(tar);
     rc = RunLocked(command);
+    if ((rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE || rc == AR_FILE_CHANGED) &&
+        !(ArchiveIdentity::Of(tar) == before)) {
+      leftOut = rc;
+      rc = AR_OK;
+    }
   }
   if (rc == AR_OK) rc = Gzip(tar, packed, request.level);
   if (rc == AR_OK) {
@@ -519,7 +528,7 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   }
   std::remove(tar.c_str());
   if (rc != AR_OK) std::remove(packed.c_str());
-  return rc;
+  return rc != AR_OK ? rc : leftOut;
 }
 
 int GzipTarHandler::Delete(const DeleteRequest& request) {

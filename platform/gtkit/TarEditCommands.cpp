@@ -1,4 +1,6 @@
 // The tar commands of the compression half: add and delete.
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -46,7 +48,13 @@ int TarAdd(CompressCommand& command) {
     std::string path = command.items[i];
     StripFolderMask(path);
     const std::string name = StoredName(command, i, path);
-    result = WorseResult(result, CollectDiskItems(path, name, command.recurse, items));
+    const int collected = CollectDiskItems(path, name, command.recurse, items);
+    // A source that is not there is named; the rest is written, as zip does.
+    if (collected != AR_OK) {
+      const int error = errno;
+      ReportItemFailed(KitRun::FailureReporter(), path + ": " + std::strerror(error), collected);
+    }
+    result = WorseResult(result, collected);
   }
   if (items.empty()) return result != AR_OK ? result : AR_NOTHING_TO_DO;
 

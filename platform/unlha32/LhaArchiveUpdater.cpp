@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -157,6 +158,9 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan,
     } else if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
                                   !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
       leftOut.push_back(NotStorable(path, st));
+    } else if (struct stat st {}; ::lstat(path.c_str(), &st) != 0) {
+      // Not there (or not reachable): named, and the rest is written, as zip does.
+      leftOut.push_back(path.string() + ": " + std::strerror(errno));
     } else {
       return UNLHA_ERROR_SOURCE;
     }
