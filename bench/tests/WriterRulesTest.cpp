@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,15 @@ struct BenchRun {
 
 // Runs archive-bench with `args`; as `user` when given (the test runs as root
 // then), so the kernel's rights are those of a normal user.
-BenchRun RunBench(const std::vector<std::string>& args, std::optional<uid_t> user = {}) {
+BenchRun RunBench(const std::vector<std::string>& args, std::optional<uid_t> user = {},
+                  const fs::path& folder = {}) {
   char pattern[] = "/tmp/writer-rules-err-XXXXXX";
   const int errFd = mkstemp(pattern);
   BenchRun run;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(errFd, 2);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(125);
     if (user && (setgroups(0, nullptr) != 0 || setresgid(*user, *user, *user) != 0 ||
                  setresuid(*user, *user, *user) != 0))
       _exit(126);
@@ -237,6 +240,70 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
     for (size_t i = 0; i < c.shown.size(); ++i) {
       EXPECT_NE(listing.find(c.shown[i] + "\t"), std::string::npos) << listing;
       EXPECT_EQ(ReadAll(out / c.shown[i]), c.raw[i]) << c.shown[i];
+    }
+  }
+}
+
+// The names one archive holds, as the outside tool lists them (folders end in "/").
+std::vector<std::string> OutsideNames(const std::string& archive) {
+  const std::string ext = fs::path(archive).extension().string();
+  const std::string lister = ext == ".zip" ? "unzip -Z1" : ext == ".tgz" ? "tar tzf" : ext == ".tar" ? "tar tf" : "lhasa l";
+  std::istringstream lines(Output(lister + " '" + archive + "' 2>/dev/null"));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);) {
+    if (ext == ".lzh") {
+      // lhasa: the name is the last column of a member's row.
+      if (line.empty() || (line[0] != '-' && line[0] != 'd') || line.rfind("----", 0) == 0) continue;
+      line = line.substr(line.find_last_of(' ') + 1);
+    }
+    if (!line.empty()) names.push_back(line);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One path rule for every writer: the same command stores the same names in
+// ZIP, TAR, TGZ and LHA, as unzip, GNU tar and lhasa list them. A path that
+// climbs is stored from the folder it lies in, with a word, as GNU tar drops a
+// leading "../"; full paths drop the leading "/" (the chosen folder's own entry
+// too); names only keep no folders.
+TEST(WriterRules, EveryWriterStoresTheSamePathsForOneCommand) {
+  Scratch scratch;
+  const fs::path work = scratch / "w";
+  fs::create_directories(work / "fold" / "sub");
+  fs::create_directories(scratch / "ro" / "d");
+  std::ofstream(work / "fold" / "a.txt") << "a";
+  std::ofstream(work / "fold" / "sub" / "b.txt") << "b";
+  std::ofstream(scratch / "ro" / "d" / "f") << "f";
+  const std::string full = (work / "fold").string().substr(1);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+    std::string word;
+  } cases[] = {
+      {{"fold"}, {"fold/", "fold/a.txt", "fold/sub/", "fold/sub/b.txt"}, ""},
+      {{"--path-mode", "relative", (work / "fold").string()},
+       {"fold/", "fold/a.txt", "fold/sub/", "fold/sub/b.txt"}, ""},
+      {{"../ro/d"}, {"ro/d/", "ro/d/f"}, "Removing leading '../'"},
+      {{"--path-mode", "full", "fold"},
+       {full + "/", full + "/a.txt", full + "/sub/", full + "/sub/b.txt"}, ""},
+      {{"--path-mode", "name", "fold"}, {"a.txt", "b.txt"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    for (const std::string kind : {".zip", ".tar", ".tgz", ".lzh"}) {
+      SCOPED_TRACE(kind);
+      const std::string archive = (scratch / ("p" + kind)).string();
+      fs::remove(archive);
+      std::vector<std::string> args = {"add", archive};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      // archive-bench runs in the work folder, as a user types the command there.
+      const BenchRun run = RunBench(args, std::nullopt, work);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      if (!c.word.empty()) {
+        EXPECT_NE(run.err.find(c.word), std::string::npos) << run.err;
+      }
+      EXPECT_EQ(OutsideNames(archive), c.names);
     }
   }
 }

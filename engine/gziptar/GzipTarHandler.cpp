@@ -449,6 +449,7 @@ int GzipTarHandler::Add(const AddRequest& request) {
   gtkit::CompressCommand command;
   command.items = request.files;
   command.relativePaths = request.pathMode == 0;
+  command.namesOnly = request.pathMode == 2;
   if (IsGzip()) {
     // Each file becomes a .gz of its own in the archive's folder.
     command.function = gtkit::kGzipAdd;

@@ -434,9 +434,13 @@ int CLhaAdapter::Add(const AddRequest& request) {
       request.pathMode == 0 && !request.baseFolder.empty() && !request.relativeFiles.empty() &&
       std::none_of(request.relativeFiles.begin(), request.relativeFiles.end(),
                    [](const std::string& name) { return name.empty() || name[0] == '/'; });
-  if (relative) {
+  // Every writer stores the same names for one request: the relative ones, full
+  // paths less the leading "/", or file names alone.
+  if (request.pathMode == 2) {
+    args.push_back("-x0");
+  } else {
     args.push_back("-x1");
-    args.push_back("-w" + request.baseFolder);
+    if (relative) args.push_back("-w" + request.baseFolder);
   }
   args.push_back("--");
   args.push_back(request.archivePath);

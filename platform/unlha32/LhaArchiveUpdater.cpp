@@ -93,8 +93,8 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
     }
     if (fs::is_directory(status)) {
       if (!command.recurse) continue;
-      const std::string name = prefix + leaf + "/";
-      if (command.folderEntries) {
+      const std::string name = command.namesOnly ? prefix : prefix + leaf + "/";
+      if (command.folderEntries && !command.namesOnly) {
         struct stat st {};
         ::lstat(entry.path().c_str(), &st);
         plan.push_back({name, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
@@ -137,17 +137,23 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan,
     if (HasWildcard(leaf)) {
       const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
+      // "docs/*.*" stores the folder's own entry too, as the other writers do.
+      if (command.folderEntries && !folders.empty() && (leaf == "*.*" || leaf == "*")) {
+        struct stat st {};
+        ::stat(folder.c_str(), &st);
+        plan.push_back({folders, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
+      }
       PlanFolder(folder, folders, leaf, command, archive, plan, leftOut, &rc);
     } else if (fs::is_directory(path, ec)) {
       fs::path folder = path.lexically_normal();
       if (folder.filename().empty()) folder = folder.parent_path();
       if (folder.filename().empty()) return UNLHA_ERROR_SOURCE;
-      std::string stored = folder.filename().string() + "/";
+      std::string stored = command.namesOnly ? std::string() : folder.filename().string() + "/";
       if (command.keepPaths) {
         const std::string kept = StoredFolders(named.lexically_normal() / "x");
         if (!kept.empty()) stored = kept;
       }
-      if (command.folderEntries) {
+      if (command.folderEntries && !stored.empty()) {
         struct stat st {};
         ::stat(path.c_str(), &st);
         plan.push_back({stored, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});

@@ -220,7 +220,7 @@ class FileCollector {
         if (!rel.empty() && rel[0] == '/')
           work.emplace_back(rel, SplitItem(rel).first);  // outside the base: its own folder
         else
-          work.emplace_back(JoinPath(base, ListSeparators(rel)), base);
+          work.emplace_back(JoinPath(base, ListSeparators(base, rel)), base);
       }
     } else {
       for (const auto& item : items) work.emplace_back(item, SplitItem(item).first);
@@ -266,8 +266,12 @@ class FileCollector {
     return {slash == 0 ? "/" : item.substr(0, slash), item.substr(slash + 1)};
   }
 
-  // Relative names in the kit's list form may use "\" between folders.
-  static std::string ListSeparators(std::string item) {
+  // Relative names in the kit's list form may use "\" between folders, but a
+  // name that stands in the base folder as it is written is that file: a Linux
+  // file name may hold a "\".
+  static std::string ListSeparators(const std::string& base, std::string item) {
+    struct stat st;
+    if (lstat(JoinPath(base, Slashes(item)).c_str(), &st) == 0) return Slashes(item);
     for (char& c : item)
       if (c == '\\') c = '/';
     return item;
