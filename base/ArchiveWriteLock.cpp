@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "ArchivePathKind.h"
+#include "NewArchiveCopy.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -129,6 +131,9 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
     Release();
     return AR_PERMISSION_DENIED;
   }
+  // The copies a killed writer left beside its archive go now, with the lock held.
+  const size_t slash = archivePath_.rfind('/');
+  RemoveLeftoverCopies(slash == std::string::npos ? "." : archivePath_.substr(0, std::max<size_t>(slash, 1)));
   return AR_OK;
 }
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -306,4 +308,86 @@ TEST(WriterRules, EveryWriterStoresTheSamePathsForOneCommand) {
       EXPECT_EQ(OutsideNames(archive), c.names);
     }
   }
+}
+
+// The files in `folder` other than those named.
+std::vector<std::string> Others(const fs::path& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+// A change killed at any point (a real SIGKILL, at timed points of an add)
+// leaves the archive whole, as it was or with the change, and nothing beside
+// it once the next change in the folder has run: the new copy of a TAR or LHA
+// has no name while it is written, and what a killed ZIP append leaves has
+// the suite's pattern with the writer's process, which the next change sweeps.
+TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
+  Scratch scratch;
+  std::ofstream(scratch / "s.txt") << "s";
+  {
+    std::ofstream big(scratch / "big.bin", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 24; ++i) {
+      for (size_t j = 0; j < block.size(); j += 4096) block[j] = static_cast<char>(i * 31 + j);
+      big << block;
+    }
+  }
+  const std::vector<std::string> sources = {"s.txt", "big.bin"};
+  for (const std::string archiveName : {"k.tar", "k.lzh", "k.zip", "k.tgz"}) {
+    SCOPED_TRACE(archiveName);
+    const std::string archive = (scratch / archiveName).string();
+    // A TGZ is written as one when it is made (later adds see GZIP data).
+    const bool made = archiveName == "k.tgz";
+    if (!made) {
+      ASSERT_EQ(RunBench({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
+    }
+    for (const int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
+      if (made) fs::remove(archive);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execl(kBench.c_str(), kBench.c_str(), "add", archive.c_str(), (scratch / "big.bin").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      usleep(static_cast<useconds_t>(delayMs) * 1000);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      // Whole, with or without the change (a TGZ being made is there whole or not at all).
+      if (made && !fs::exists(archive)) continue;
+      const BenchRun test = RunBench({"test", archive});
+      EXPECT_EQ(test.exitCode, 0) << delayMs << " ms: " << test.err;
+    }
+    // The next change in the folder leaves nothing beside the archives.
+    if (made) fs::remove(archive);
+    EXPECT_EQ(RunBench({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
+    std::vector<std::string> known = sources;
+    for (const std::string kept : {"k.tar", "k.lzh", "k.zip", "k.tgz"}) known.push_back(kept);
+    EXPECT_EQ(Others(scratch.path(), known), std::vector<std::string>{});
+  }
+
+  // Where a copy must have a name, only those of the pattern whose writer is
+  // gone are swept: a live writer's copy and other files stay.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string tag;
+  for (const char* c = host; *c != '\0'; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) tag += *c;
+  const std::string dead = ".k.zip.brontal-" + tag + "-" + std::to_string(gone) + "-Ab12Cd";
+  const std::string live = ".k.zip.brontal-" + tag + "-" + std::to_string(getpid()) + "-Ef34Gh";
+  const std::string other = ".k.zip.notes";
+  for (const std::string& name : {dead, dead + ".tgz", live, other}) std::ofstream(scratch / name) << "x";
+  EXPECT_EQ(RunBench({"delete", (scratch / "k.tar").string(), "s.txt"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(scratch / dead));
+  EXPECT_FALSE(fs::exists(scratch / (dead + ".tgz")));
+  EXPECT_TRUE(fs::exists(scratch / live));
+  EXPECT_TRUE(fs::exists(scratch / other));
 }

@@ -85,14 +85,9 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     return AR_CANNOT_OPEN_ARCHIVE;
   }
 
-  const size_t slash = archivePath_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : archivePath_.substr(0, slash);
-  const std::string base =
-      slash == std::string::npos ? archivePath_ : archivePath_.substr(slash + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) return errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
-  tempPath_ = pattern;
+  if (const int error = copy_.Open(archivePath_); error != 0)
+    return error == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  fd_ = copy_.fd();
   if (fstat(fd_, &st) == 0) {
     tempDev_ = st.st_dev;
     tempIno_ = st.st_ino;
@@ -228,12 +223,10 @@ int TarRewriter::Finish() {
   if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
   if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
-  if (close(fd_) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
-  fd_ = -1;
   if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
-  if (rc == AR_OK && rename(tempPath_.c_str(), archivePath_.c_str()) != 0)
-    rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc == AR_OK) tempPath_.clear();
+  if (rc == AR_OK && copy_.Publish(archivePath_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  fd_ = -1;
+  published_ = rc == AR_OK;
   Abort();
   return rc;
 }
@@ -242,17 +235,15 @@ void TarRewriter::Abort() {
   // A rewrite thrown away mid-entry (a stop, a failure) is let go at once:
   // freed as it is, libarchive would first pad that entry to its announced
   // size, gigabytes of zeros for a big one, into a file about to go.
-  if (writer_ != nullptr && !tempPath_.empty()) archive_write_fail(writer_);
+  if (writer_ != nullptr && !published_) archive_write_fail(writer_);
   if (writer_ != nullptr) archive_write_free(writer_);
   writer_ = nullptr;
   if (disk_ != nullptr) archive_read_free(disk_);
   disk_ = nullptr;
   if (links_ != nullptr) archive_entry_linkresolver_free(links_);
   links_ = nullptr;
-  if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
-  tempPath_.clear();
+  copy_.Discard();
   lock_.Release();
 }
 

@@ -13,6 +13,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "LhaArchiveReader.h"
+#include "NewArchiveCopy.h"
 #include "LhaArchiveWriter.h"
 #include "ProcessUmask.h"
 #include "UnLha32.h"
@@ -210,35 +211,19 @@ int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
 
 class TempArchive {
  public:
-  explicit TempArchive(const std::string& target) : target_(target) {
-    const fs::path p(target);
-    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    path_ = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkstemp(path_.data());
-    created_ = fd_ >= 0;
-  }
-  ~TempArchive() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
+  explicit TempArchive(const std::string& target) : target_(target) { copy_.Open(target); }
+  int fd() const { return copy_.fd(); }
 
   int Commit(unsigned mode, const ArchiveIdentity& read) {
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return UNLHA_ERROR_WRITE;
-    ::close(fd_);
-    fd_ = -1;
+    if (::fchmod(copy_.fd(), mode) != 0 || ::fsync(copy_.fd()) != 0) return UNLHA_ERROR_WRITE;
     if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return UNLHA_ERROR_WRITE;
-    committed_ = true;
+    if (copy_.Publish(target_) != 0) return UNLHA_ERROR_WRITE;
     return UNLHA_OK;
   }
 
  private:
   std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
+  NewArchiveCopy copy_;  // nameless until it is published
 };
 
 unsigned NewFileMode() { return 0666u & ~ProcessUmask(); }
