@@ -28,6 +28,7 @@
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
+#include "SizelessFile.h"
 
 namespace gtkit {
 namespace {
@@ -194,25 +195,40 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
       return AR_FILE_NOT_FOUND;
     }
   }
+  // One that lists as 0 bytes and holds data (a /proc file) is stored as read.
+  struct stat listed = item.st;
+  int source = fd;
+  if (fd >= 0 && item.st.st_size == 0) {
+    uint64_t size = 0;
+    const size_t slash = archivePath_.rfind('/');
+    const int copy =
+        SpoolSizelessFile(fd, slash == std::string::npos ? "." : archivePath_.substr(0, std::max<size_t>(slash, 1)), &size);
+    if (copy >= 0) {
+      source = copy;
+      listed.st_size = static_cast<off_t>(size);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+    }
+  }
   if (archive_write_header(writer_, entry) < ARCHIVE_WARN) rc = WriteError();
   if (rc == AR_OK && fd >= 0) {
     std::vector<char> buffer(256 * 1024);
     uint64_t left = static_cast<uint64_t>(archive_entry_size(entry));
     while (rc == AR_OK && left > 0) {
-      const ssize_t n = read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+      const ssize_t n = read(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // a file that shrank is padded by the writer
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
     }
     const uint64_t taken = static_cast<uint64_t>(archive_entry_size(entry)) - left;
-    if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, item.st, taken)).empty()) {
+    if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, listed, taken)).empty()) {
       // As GNU tar does, a shrunk file's entry keeps its listed size.
-      if (taken < static_cast<uint64_t>(item.st.st_size)) why += "; the rest of its entry is zero bytes";
+      if (taken < static_cast<uint64_t>(listed.st_size)) why += "; the rest of its entry is zero bytes";
       if (changed != nullptr) *changed = item.path + ": " + why;
       rc = AR_FILE_CHANGED;
     }
   }
+  if (source != fd) close(source);
   if (fd >= 0) close(fd);
   archive_entry_free(entry);
   return rc;

@@ -234,7 +234,8 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
             const std::vector<PlannedMember>& plan, bool store, std::vector<std::string>* changed = nullptr) {
   TempArchive temp(archive);
   if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
-  LhaArchiveWriter writer(temp.fd());
+  const fs::path where(archive);
+  LhaArchiveWriter writer(temp.fd(), where.has_parent_path() ? where.parent_path().string() : ".");
 
   std::map<std::string, size_t> planned;
   for (size_t i = 0; i < plan.size(); ++i) planned[LhaComparableName(plan[i].name)] = i;
