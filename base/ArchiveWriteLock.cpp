@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "ArchivePathKind.h"
+#include "NewArchiveCopy.h"
 #include "ResultCodes.h"
 
 namespace {
@@ -122,6 +124,16 @@ int ArchiveWriteLock::Acquire(const std::string& archivePath, const KeepWaiting&
     if (const int rc = pause(); rc != AR_OK) return rc;
   }
   identity_ = ArchiveIdentity::Of(archivePath_);
+  // The new copy would replace a file this user may not write: the folder's
+  // rights allow the rename, but the archive's own say no, as zip and tar take them.
+  if (identity_.exists && faccessat(AT_FDCWD, archivePath_.c_str(), W_OK, AT_EACCESS) != 0 &&
+      errno == EACCES) {
+    Release();
+    return AR_PERMISSION_DENIED;
+  }
+  // The copies a killed writer left beside its archive go now, with the lock held.
+  const size_t slash = archivePath_.rfind('/');
+  RemoveLeftoverCopies(slash == std::string::npos ? "." : archivePath_.substr(0, std::max<size_t>(slash, 1)));
   return AR_OK;
 }
 

@@ -46,6 +46,7 @@ class ArchiveWriteLock {
   // a folder, pipe, device or socket is refused at once with its code
   // (ArchivePathKind.h) and never opened; AR_APP_CANCELLED
   // when `keepWaiting` said stop; AR_ARCHIVE_BUSY when the wait limit passed;
+  // AR_PERMISSION_DENIED when the archive is there and this user may not write it;
   // AR_CANNOT_OPEN_ARCHIVE or AR_CANNOT_CREATE_OUTPUT when the archive or its
   // folder cannot be opened. A folder that does not exist holds nothing to
   // protect, and a file system may give no locks: then AR_OK without a lock,

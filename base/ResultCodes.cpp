@@ -65,13 +65,14 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "Entries of this type of archive are deleted by name pattern, not by exact name: nothing was deleted",
     "This archive sits behind a program (a self-extractor): it is read but not changed, so that program is never lost",
     "This archive is a split set: it is read but not changed. Extract it and make a new one to change it",
-    "This is a later volume of a set whose first volume is missing: put the first volume beside it",
+    "The set's first volume is missing: put it beside this later volume",
     "File name too long: the destination's file system does not take a name or path this long",
     "Left out: the archive cannot hold this kind of file (a named pipe, a socket, a device) or this name",
     "Permission denied: this user may not read or write that file or folder",
     "A file, link or folder of the same name is in the way: it was left as it is",
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
     "A link leading outside the destination (or on through another link) was not made: extraction went on without it",
+    "A device cannot be made by this user: left out",
 };
 
 int Severity(int code) {

@@ -44,10 +44,11 @@ enum ArchiveResult : int {
   AR_NAME_IN_THE_WAY = 65,        // a file, link or folder stands where the entry needs another kind
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
   AR_LINK_OUTSIDE = 67,           // a link entry that would lead outside the destination: not made
-  AR_LAST_CODE = AR_LINK_OUTSIDE,
+  AR_DEVICE_NOT_MADE = 68,        // a device entry: not made on extraction, the rest goes on
+  AR_LAST_CODE = AR_DEVICE_NOT_MADE,
 };
 
-// The fixed text of a result code: codes 0..67 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..68 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

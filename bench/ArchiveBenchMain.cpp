@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
+#include "AddPlan.h"
 #include "ArchiveBench.h"
 #include "ArchiveOperationDispatcher.h"
 #include "EngineLoader.h"
@@ -12,6 +14,63 @@
 #include "ZipFormatHandler.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The paths named on the command line as an add dialog hands them over, its
+// folder the deepest one that holds them all (and the current folder, when a
+// path is given relative to it): "../ro/d" is stored as "ro/d/f", and the
+// leading "../" dropped is told, as GNU tar tells it; "/abs/fold" as "fold/...".
+// A folder stands for what is in it.
+AddSelection CommandLineAddSelection(const std::vector<std::string>& paths, bool relativeMode) {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  std::vector<fs::path> full;
+  std::optional<fs::path> common;
+  bool climbs = false;
+  // The deepest folder holding both what is held so far and `folder`.
+  const auto hold = [&common](fs::path folder) {
+    if (!common) {
+      common = folder;
+      return;
+    }
+    while (*common != common->root_path() && folder.lexically_relative(*common).begin()->string() == "..")
+      common = common->parent_path();
+  };
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const fs::path typed(path);
+    fs::path item = (typed.is_absolute() ? typed : here / typed).lexically_normal();
+    if (item.has_parent_path() && !item.has_filename()) item = item.parent_path();
+    full.push_back(item);
+    if (!typed.is_absolute()) {
+      climbs = climbs || *typed.lexically_normal().begin() == "..";
+      hold(here);
+    }
+    hold(item == item.root_path() ? item : item.parent_path());
+  }
+  const fs::path base = common.value_or(here);
+  if (relativeMode && base == base.root_path())
+    std::fprintf(stderr, "archive-bench: Removing leading '/' from member names\n");
+  else if (relativeMode && climbs)
+    std::fprintf(stderr, "archive-bench: Removing leading '../' from member names\n");
+  AddSelection selection;
+  selection.folder = base.string();
+  if (selection.folder.back() != '/') selection.folder += '/';
+  for (const fs::path& item : full) {
+    std::string path = item.string(), relative = item.lexically_relative(base).string();
+    if (fs::is_directory(fs::symlink_status(item, ec))) {
+      ++selection.folderCount;
+      path += "/*.*";
+      relative += "/*.*";
+    } else {
+      ++selection.fileCount;
+    }
+    selection.files.push_back(std::move(path));
+    selection.relativeFiles.push_back(std::move(relative));
+  }
+  return selection;
+}
 
 struct Bench {
   EngineLoader loader;
@@ -127,21 +186,17 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
     AddRequest a;
     a.type = bench.Begin(r.archive, cb);
     if (a.type == 0) return bench.unreadable;
-    a.archivePath = r.archive;
-    a.files = r.files;
-    if (r.pathMode == 0) {
-      a.baseFolder = std::filesystem::current_path().string();
-      a.relativeFiles = r.files;
-      for (auto& f : a.files)
-        if (!f.empty() && f[0] != '/') f = a.baseFolder + "/" + f;
-    }
+    // The lists an add dialog in the current folder would hand over, so every
+    // writer gets the request the explorer gives it.
+    AddOptions options;
+    options.pathMode = r.pathMode;
+    options.addAction = r.action;
+    options.level = r.level;
+    options.boost = r.boost;
+    a = BuildAddPlan(a.type, r.archive, CommandLineAddSelection(r.files, r.pathMode == 0), options, nullptr).args;
     a.password = r.password;
     a.encryption = r.encryption;
     a.volumeSize = r.volumeSize;
-    a.addAction = r.action;
-    a.pathMode = r.pathMode;
-    a.level = r.level;
-    a.boost = r.boost;
     return bench.dispatcher.AddFiles(a);
   };
   b.remove = [&bench](const std::string& archive, const std::string& spec,

@@ -319,6 +319,10 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
       const BenchRun run = RunBench(command);
       EXPECT_EQ(run.code, AR_FIRST_VOLUME_MISSING) << run.err;
       EXPECT_NE(run.err.find("'" + first.filename().string() + "': "), std::string::npos) << run.err;
+      // The named volume is the missing first one, never called a later one.
+      EXPECT_NE(run.err.find("'" + first.filename().string() + "': The set's first volume is missing"),
+                std::string::npos)
+          << run.err;
     }
     EXPECT_FALSE(fs::exists(alone.path() / "out") && !fs::is_empty(alone.path() / "out"));
   }

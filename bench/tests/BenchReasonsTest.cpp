@@ -337,8 +337,9 @@ TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
 // how it changed, the rest is added, and the run fails, as GNU tar ("File shrank
 // by ... padding with zeros", exit 1) and zip ("file size changed while
 // zipping") name it. The kernel's own files change for certain at the read: a
-// /sys file lists as 4096 bytes and holds a few, a /proc file lists as empty
-// and holds more.
+// /sys file lists as 4096 bytes and holds a few. A /proc file lists as empty
+// and holds more: its size says nothing, so it is stored as read, whole and
+// without a word, as zip stores it.
 TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   const std::string shrinks = "/sys/devices/system/cpu/online", grows = "/proc/version";
   struct stat st;
@@ -366,7 +367,7 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
     const Outcome add = RunBench({"add", archive, tree.string(), shrinks, grows});
     EXPECT_EQ(add.exitCode(), 1) << add.err;
     EXPECT_NE(add.err.find("'" + shrinks + ": shrank while it was read"), std::string::npos) << add.err;
-    EXPECT_NE(add.err.find("'" + grows + ": grew while it was read"), std::string::npos) << add.err;
+    EXPECT_EQ(add.err.find(grows), std::string::npos) << add.err;
     EXPECT_NE(add.err.find("File changed while it was read"), std::string::npos) << add.err;
     const int tested = std::system((c.tester + " '" + archive + "' >/dev/null 2>&1").c_str());
     EXPECT_TRUE(WIFEXITED(tested) && WEXITSTATUS(tested) == 0) << c.tester;
@@ -384,4 +385,10 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
             Output("tar xOf '" + gnu + "' --wildcards '*online'"));
   const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
   EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
+  std::ifstream version(grows);
+  const std::string read((std::istreambuf_iterator<char>(version)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(Output("unzip -p '" + (scratch / "t.zip").string() + "' '*version'"), read);
+  EXPECT_EQ(Output("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*version'"), read);
+  EXPECT_EQ(Output("cd '" + scratch.operator/("").string() + "' && lhasa pq t.lzh '*version' 2>/dev/null"), read);
 }

@@ -231,9 +231,10 @@ TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
   ExpectSameTree(decoded, Find(byOurs), {false, false, false}, "zip's, extracted by ours");
 }
 
-// A folder named by its absolute path and stored relative to itself: unzip
-// makes its contents in the destination, and no folder chain of that path.
-TEST(OutsideZipRoundTrip, ARelativeAddOfAFolderLeavesThatFolderOut) {
+// A folder named by its absolute path is stored relative to the folder it is
+// in, its own entry with it: unzip makes that folder in the destination, and no
+// folder chain of the path above it.
+TEST(OutsideZipRoundTrip, ARelativeAddOfAFolderLeavesThePathAboveItOut) {
   ASSERT_TRUE(fs::exists(kBench)) << kBench;
   if (!HasTool("unzip")) GTEST_SKIP() << "unzip is not installed";
   Scratch scratch;
@@ -248,5 +249,5 @@ TEST(OutsideZipRoundTrip, ARelativeAddOfAFolderLeavesThatFolderOut) {
   ASSERT_TRUE(Shell("cd " + Quoted(out) + " && unzip -q " + Quoted(ours)));
   std::vector<std::string> made;
   for (const auto& [path, seen] : Find(out)) made.push_back(path);
-  EXPECT_EQ(made, (std::vector<std::string>{"a.txt", "sub", "sub/b.txt"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"fold", "fold/a.txt", "fold/sub", "fold/sub/b.txt"}));
 }

@@ -23,9 +23,15 @@ bool IsInternal(const std::string& name) {
          name.find("::DataSpace/") != std::string::npos;
 }
 
-// Objects that become files: "/name", never the root "/" nor a folder "/sub/".
+// A name without a leading "/" ("#SYSTEM") is relative to the root as well: it
+// is kept whole, never cut by its first character.
+std::string RootRelative(const std::string& name) {
+  return name.empty() || name.front() != '/' ? name : name.substr(1);
+}
+
+// Objects that become files: never the root "/" nor a folder "/sub/".
 bool IsFileObject(const std::string& name) {
-  return name.size() > 1 && name.front() == '/' && name.back() != '/';
+  return !RootRelative(name).empty() && name.back() != '/';
 }
 
 int Percent(size_t index, size_t count) {
@@ -77,9 +83,9 @@ int CChmReader::List(const std::string& path, std::vector<ArchiveItem>& items,
       number_text::ComputeRatioPerMille(static_cast<int64_t>(sectionPacked), static_cast<int64_t>(sectionUnpacked)), 1000);
   for (size_t i = 0; i < entries.size(); ++i) {
     const ChmEntry& entry = entries[i];
-    if (IsInternal(entry.name) || entry.name.size() < 2) continue;
+    if (IsInternal(entry.name) || RootRelative(entry.name).empty()) continue;
     ArchiveItem item;
-    item.name = entry.name.substr(1);
+    item.name = RootRelative(entry.name);
     item.originalSize = entry.length;
     item.isFolder = entry.name.back() == '/' ? 1 : 0;
     // A folder is a name only: no method, attributes or sizes of its own.
@@ -141,8 +147,8 @@ int CChmReader::Walk(const std::string& path, const ExtractRequest* request,
   std::span<const uint8_t> data;
   for (size_t i = 0; i < entries.size(); ++i) {
     const ChmEntry& entry = entries[i];
-    if (!IsFileObject(entry.name)) continue;
-    const std::string name = entry.name.substr(1);
+    if (IsInternal(entry.name) || !IsFileObject(entry.name)) continue;
+    const std::string name = RootRelative(entry.name);
     if (!selection.Contains(name)) continue;
     anySelected = true;
     const char* verb = request == nullptr ? "Testing '" : "Extracting '";

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "ArchiveWriteLock.h"
+#include "NewArchiveCopy.h"
 #include "NumberTexts.h"
 #include "ProcessUmask.h"
 #include "PathTexts.h"
@@ -160,9 +161,8 @@ void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
 // A hidden name beside `path` for work in progress, created (mode 0600) to
 // reserve it; empty when none can be made.
 std::string ScratchBeside(const std::string& path, const char* suffix) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = folder + "." + path.substr(folder.size()) + ".brontal-XXXXXX" + suffix;
+  // Of the suite's pattern: a later change in the folder removes it if this process dies.
+  std::string name = NewCopyTemplate(path, suffix);
   const int fd = ::mkstemps(name.data(), static_cast<int>(std::char_traits<char>::length(suffix)));
   if (fd < 0) return {};
   ::close(fd);
@@ -449,6 +449,7 @@ int GzipTarHandler::Add(const AddRequest& request) {
   gtkit::CompressCommand command;
   command.items = request.files;
   command.relativePaths = request.pathMode == 0;
+  command.namesOnly = request.pathMode == 2;
   if (IsGzip()) {
     // Each file becomes a .gz of its own in the archive's folder.
     command.function = gtkit::kGzipAdd;
@@ -486,11 +487,8 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   struct stat old {};
   const bool hasOld = ::stat(archive.c_str(), &old) == 0 && old.st_size > 0;
   const std::string tar = ScratchBeside(archive, ".tar");
-  const std::string packed = tar.empty() ? std::string() : ScratchBeside(archive, ".tgz");
-  if (packed.empty()) {
-    if (!tar.empty()) std::remove(tar.c_str());
-    return AR_CANNOT_CREATE_OUTPUT;
-  }
+  if (tar.empty()) return AR_CANNOT_CREATE_OUTPUT;
+  std::string packed;  // made once the tar is complete, so no add takes it in
   int rc = AR_OK;
   if (hasOld) {
     rc = Gunzip(archive, tar);
@@ -503,11 +501,23 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
     }
     if (file != nullptr && std::fclose(file) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   }
+  // A source left out (missing, not storable, changed while read) is named by
+  // the tar writer, which still wrote the rest: that tar is packed all the same.
+  int leftOut = AR_OK;
   if (rc == AR_OK) {
     command.archivePath = tar;
+    const ArchiveIdentity before = ArchiveIdentity::Of(tar);
     rc = RunLocked(command);
+    if ((rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE || rc == AR_FILE_CHANGED) &&
+        !(ArchiveIdentity::Of(tar) == before)) {
+      leftOut = rc;
+      rc = AR_OK;
+    }
   }
-  if (rc == AR_OK) rc = Gzip(tar, packed, request.level);
+  if (rc == AR_OK) {
+    packed = ScratchBeside(archive, ".tgz");
+    rc = packed.empty() ? AR_CANNOT_CREATE_OUTPUT : Gzip(tar, packed, request.level);
+  }
   if (rc == AR_OK) {
     const mode_t mode = hasOld ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
     ::chmod(packed.c_str(), mode);
@@ -518,8 +528,8 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
     }
   }
   std::remove(tar.c_str());
-  if (rc != AR_OK) std::remove(packed.c_str());
-  return rc;
+  if (rc != AR_OK && !packed.empty()) std::remove(packed.c_str());
+  return rc != AR_OK ? rc : leftOut;
 }
 
 int GzipTarHandler::Delete(const DeleteRequest& request) {

@@ -1,8 +1,10 @@
 #include "LhaAdapter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <sstream>
@@ -60,6 +62,12 @@ bool IsFolderSelection(const std::string& path, std::string* folder) {
 
 // The library rewrites the archive; this lock keeps the suite's other writers
 // out from its reading the old archive to its rename.
+// A source the library found missing: "PATH: " and the system's text for it.
+bool NamesMissingSource(const std::string& line) {
+  const std::string why = std::string(": ") + std::strerror(ENOENT);
+  return line.size() > why.size() && line.compare(line.size() - why.size(), why.size(), why) == 0;
+}
+
 int LockArchive(ArchiveWriteLock& lock, const std::string& archive, EngineHostCallback callback) {
   const int rc = lock.Acquire(
       archive, [callback] { return !Report(callback, EHC_ITEM_STATUS, kArchiveLockWaitingText, 0); });
@@ -294,6 +302,9 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   if (request != nullptr) {
     extractor = std::make_unique<SafeExtractor>(request->destination, request->overwriteMode,
                                                 callback, request->useFolderNames);
+    // The reader turned each header's own separators into "/": a "\\" left
+    // in a name is one of its characters.
+    extractor->KeepBackslashInNames();
     if (const int rc = extractor->Open(); rc != AR_OK) return rc;
   }
 
@@ -396,14 +407,23 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback ca
                                    static_cast<uint32_t>(output.size()));
   const bool named = rc == UNLHA_ERROR_LEFT_OUT || rc == UNLHA_ERROR_SOURCE_CHANGED;
   if (rc == UNLHA_OK || named) lastPath_.clear();  // the archive changed: list it again
+  int result = LhaResultToArchiveResult(rc);
   if (named) {
-    // The files left out or stored as they changed, one a line, each told as a failed item.
+    // The files left out or stored as they changed, one a line, each told as a
+    // failed item; the run ends with the first one's reason.
     std::istringstream lines(output.data());
-    for (std::string line; std::getline(lines, line);)
-      if (!line.empty())
-        ReportItemFailed(callback, line, NamesChangeWhileRead(line) ? AR_FILE_CHANGED : AR_NOT_STORABLE);
+    bool first = true;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      const int code = NamesChangeWhileRead(line) ? AR_FILE_CHANGED
+                       : NamesMissingSource(line) ? AR_FILE_NOT_FOUND
+                                                  : AR_NOT_STORABLE;
+      ReportItemFailed(callback, line, code);
+      if (first) result = code;
+      first = false;
+    }
   }
-  return LhaResultToArchiveResult(rc);
+  return result;
 }
 
 int CLhaAdapter::Add(const AddRequest& request) {
@@ -415,9 +435,13 @@ int CLhaAdapter::Add(const AddRequest& request) {
       request.pathMode == 0 && !request.baseFolder.empty() && !request.relativeFiles.empty() &&
       std::none_of(request.relativeFiles.begin(), request.relativeFiles.end(),
                    [](const std::string& name) { return name.empty() || name[0] == '/'; });
-  if (relative) {
+  // Every writer stores the same names for one request: the relative ones, full
+  // paths less the leading "/", or file names alone.
+  if (request.pathMode == 2) {
+    args.push_back("-x0");
+  } else {
     args.push_back("-x1");
-    args.push_back("-w" + request.baseFolder);
+    if (relative) args.push_back("-w" + request.baseFolder);
   }
   args.push_back("--");
   args.push_back(request.archivePath);

@@ -253,8 +253,9 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
 // A file named for a new archive that has gone since it was chosen is named
 // as a failure; the new archive is still written from the rest and takes the
 // old one's place, whether the zip kit or the engine writes it.
-// A file that is gone, or (the kernel's /proc file, listed as empty) changes
-// while it is read, is named; the rest still replaces the old archive.
+// A file that is gone, or (a kernel's /sys file, listed as 4096 bytes and
+// holding a few) changes while it is read, is named; the rest still replaces
+// the old archive.
 TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
   static EngineLoader engine;
   if (engine.engine() == nullptr) {
@@ -270,8 +271,8 @@ TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
     std::vector<std::string> stored;
   } faults[] = {
       {"missing", work_ + "new/gone.txt", {ARCHIVE_ZIP, ARCHIVE_TAR}, AR_FILE_NOT_FOUND, {"fresh.txt"}},
-      {"changed while read", "/proc/version", {ARCHIVE_ZIP, ARCHIVE_TAR, ARCHIVE_LZH}, AR_FILE_CHANGED,
-       {"fresh.txt", "version"}},
+      {"changed while read", "/sys/devices/system/cpu/online", {ARCHIVE_ZIP, ARCHIVE_TAR, ARCHIVE_LZH},
+       AR_FILE_CHANGED, {"fresh.txt", "online"}},
   };
   AddOptions options;
   options.pathMode = 2;

@@ -68,6 +68,7 @@ struct CompressCommand {
   std::vector<std::string> relativeNames;  // tar add: the stored names of `items`
   std::string baseFolder;                  // tar add: names relative to it when no list is given
   bool relativePaths = false;              // tar add: store relative names, else full paths
+  bool namesOnly = false;                  // tar add: store file names alone, no folders
   std::string outputFolder;                // gzip add: where each file's .gz goes
   std::string fileSpec;                    // tar delete: the entries to remove
   std::vector<std::string> selection;      // tar delete: chosen entries (empty: fileSpec alone)

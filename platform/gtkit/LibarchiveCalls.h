@@ -33,6 +33,7 @@ bool LoadLibarchive();
   X(archive_entry_pathname) \
   X(archive_entry_pathname_utf8) \
   X(archive_entry_perm) \
+  X(archive_entry_set_size) \
   X(archive_entry_size) \
   X(archive_entry_sparse_count) \
   X(archive_entry_symlink) \

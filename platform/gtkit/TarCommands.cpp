@@ -398,7 +398,7 @@ class TarExtraction {
       // Only to a file of this run: an older file of that name may be anything.
       const std::string target = reader_.WholeHardlinkTarget(entry);
       if (extractor_->LeavesItsFolder(target)) return AR_LINK_OUTSIDE;
-      if (extracted_.count(SanitizeEntryPath(target)) == 0) return AR_FILE_NOT_FOUND;
+      if (extracted_.count(SanitizeEntryPath(target, false)) == 0) return AR_FILE_NOT_FOUND;
       return Remember(name, extractor_->MakeHardlink(name, target));
     }
     switch (archive_entry_filetype(entry)) {
@@ -411,7 +411,7 @@ class TarExtraction {
       case AE_IFIFO:
         return extractor_->MakeFifo(name, mtime, mode);
       default:
-        return AR_SKIPPED;  // devices are not made
+        return AR_DEVICE_NOT_MADE;  // told with its name; the rest goes on
     }
     ExtractedFile file;
     const la_int64_t size = archive_entry_size(entry);
@@ -424,7 +424,7 @@ class TarExtraction {
   }
 
   int Remember(const std::string& name, int rc) {
-    if (rc == AR_OK) extracted_.insert(SanitizeEntryPath(name));
+    if (rc == AR_OK) extracted_.insert(SanitizeEntryPath(name, false));
     return rc;
   }
 
@@ -509,6 +509,8 @@ int TarExtract(ExtractCommand& command) {
   std::unique_ptr<SafeExtractor> extractor;
   if (!command.test) {
     extractor = run.MakeExtractor(command.destination, !command.noFolderNames);
+    // Tar separates folders with "/" alone: a "\\" is a character of the name.
+    extractor->KeepBackslashInNames();
     if ((rc = extractor->Open()) != AR_OK) return rc;
   }
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);

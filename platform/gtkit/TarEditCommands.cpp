@@ -1,4 +1,6 @@
 // The tar commands of the compression half: add and delete.
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -16,7 +18,8 @@ namespace {
 // The stored name of an added path: relative to the base folder (or as the
 // caller's relative list says), else the full path; never absolute, never "..".
 std::string StoredName(const CompressCommand& command, size_t index, const std::string& path) {
-  if (!command.relativePaths) return SanitizeEntryPath(path);
+  // Without a base folder (one chosen in "/") relative names are full ones.
+  if (!command.relativePaths || command.baseFolder.empty()) return SanitizeEntryPath(path);
   if (index < command.relativeNames.size() &&
       command.relativeNames.size() == command.items.size()) {
     std::string relative = command.relativeNames[index];
@@ -46,7 +49,18 @@ int TarAdd(CompressCommand& command) {
     std::string path = command.items[i];
     StripFolderMask(path);
     const std::string name = StoredName(command, i, path);
-    result = WorseResult(result, CollectDiskItems(path, name, command.recurse, items));
+    const int collected = CollectDiskItems(path, name, command.recurse, items);
+    // A source that is not there is named; the rest is written, as zip does.
+    if (collected != AR_OK) {
+      const int error = errno;
+      ReportItemFailed(KitRun::FailureReporter(), path + ": " + std::strerror(error), collected);
+    }
+    result = WorseResult(result, collected);
+  }
+  if (command.namesOnly) {
+    // File names alone: folders give their files, never an entry of their own.
+    std::erase_if(items, [](const DiskItem& item) { return S_ISDIR(item.st.st_mode); });
+    for (DiskItem& item : items) item.name = SanitizeEntryPath(BaseName(item.path));
   }
   if (items.empty()) return result != AR_OK ? result : AR_NOTHING_TO_DO;
 

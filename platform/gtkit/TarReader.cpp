@@ -30,6 +30,7 @@ TarReader::~TarReader() {
 }
 
 int TarReader::Open(const std::string& path, Reading reading) {
+  path_ = path;
   headersOnly_ = reading != Reading::Data;
   const int rc = OpenArchiveFile(path, &fd_, &fileSize_);
   if (rc != AR_OK) return rc;
@@ -531,31 +532,52 @@ uint32_t TarReader::HeaderChecksum() {
   return value;
 }
 
+std::string TarReader::NameText(std::string_view raw) {
+  if (IsValidUtf8(raw)) return std::string(raw);
+  if (names_ == nullptr) {
+    names_ = std::make_unique<LegacyNameDecoder>();
+    GatherLegacyNames();
+  }
+  return names_->Decode(raw, NameHost::Unix);
+}
+
+void TarReader::GatherLegacyNames() {
+  TarReader scan;
+  if (scan.Open(path_, Reading::HeadersOnly) != AR_OK) return;
+  // The decoder needs a sample, not every name of a big archive.
+  constexpr size_t kSample = 64 * 1024;
+  size_t taken = 0;
+  archive_entry* entry = nullptr;
+  while (taken < kSample && scan.Next(&entry) == AR_OK) {
+    for (const char* raw : {archive_entry_pathname(entry), archive_entry_hardlink(entry)}) {
+      if (raw == nullptr || IsValidUtf8(raw)) continue;
+      names_->Add(raw, NameHost::Unix);
+      taken += std::strlen(raw);
+    }
+  }
+}
+
 std::string TarReader::EntryName(archive_entry* entry) {
   std::string name;
-  // A plain ASCII name reads the same in every character set; converting it would
-  // cost libarchive a character-set lookup per entry.
-  const char* raw = archive_entry_pathname(entry);
-  if (raw != nullptr && std::all_of(raw, raw + std::strlen(raw),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    name = raw;
+  // A name that is UTF-8 (a plain ASCII one among them) is taken as it is: it
+  // costs no character-set lookup per entry.
+  if (const char* raw = archive_entry_pathname(entry))
+    name = NameText(raw);
   else if (const char* utf8 = archive_entry_pathname_utf8(entry))
     name = utf8;
-  else if (raw != nullptr)
-    name = NameToUtf8(raw);
   if (IsFolder(entry) && !name.empty() && name.back() != '/') name += '/';
   return name;
 }
 
 std::string TarReader::HardlinkTarget(archive_entry* entry) {
+  if (const char* raw = archive_entry_hardlink(entry)) return NameText(raw);
   if (const char* utf8 = archive_entry_hardlink_utf8(entry)) return utf8;
-  if (const char* raw = archive_entry_hardlink(entry)) return NameToUtf8(raw);
   return {};
 }
 
-std::string TarReader::WholeName(archive_entry* entry) const {
+std::string TarReader::WholeName(archive_entry* entry) {
   if (!paxPathWithNul_) return EntryName(entry);
-  std::string name = NameToUtf8(*paxPathWithNul_);
+  std::string name = NameText(*paxPathWithNul_);
   if (IsFolder(entry) && name.back() != '/') name += '/';
   return name;
 }
@@ -566,8 +588,8 @@ std::string TarReader::WholeSymlinkTarget(archive_entry* entry) const {
   return target != nullptr ? target : "";
 }
 
-std::string TarReader::WholeHardlinkTarget(archive_entry* entry) const {
-  return paxLinkWithNul_ ? NameToUtf8(*paxLinkWithNul_) : HardlinkTarget(entry);
+std::string TarReader::WholeHardlinkTarget(archive_entry* entry) {
+  return paxLinkWithNul_ ? NameText(*paxLinkWithNul_) : HardlinkTarget(entry);
 }
 
 bool TarReader::IsFolder(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }

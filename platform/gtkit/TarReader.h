@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LegacyNameDecoder.h"
 #include "TarHeaderWalker.h"
 
 struct archive_entry;
@@ -55,16 +56,18 @@ class TarReader {
   // The checksum field of the current entry's header block.
   uint32_t HeaderChecksum();
 
-  // The entry's name in UTF-8, as stored (a folder ends in "/").
-  static std::string EntryName(archive_entry* entry);
+  // The entry's name in UTF-8, as stored (a folder ends in "/"). Names that
+  // are not UTF-8 are read in the one encoding decided for the archive from
+  // all of its such names (Unix candidates first); "/" alone separates.
+  std::string EntryName(archive_entry* entry);
   static bool IsFolder(archive_entry* entry);
   // The name a hard link entry points at, in UTF-8.
-  static std::string HardlinkTarget(archive_entry* entry);
+  std::string HardlinkTarget(archive_entry* entry);
   // The current entry's name and link targets whole: libarchive hands them out
   // cut at a NUL, which a pax record may hold (damage the extraction refuses).
-  std::string WholeName(archive_entry* entry) const;
+  std::string WholeName(archive_entry* entry);
   std::string WholeSymlinkTarget(archive_entry* entry) const;
-  std::string WholeHardlinkTarget(archive_entry* entry) const;
+  std::string WholeHardlinkTarget(archive_entry* entry);
 
  private:
   int ErrorCode();
@@ -107,6 +110,14 @@ class TarReader {
   static la_ssize_t ReadCallback(struct archive* archive, void* self, const void** buffer);
   static la_int64_t SkipCallback(struct archive* archive, void* self, la_int64_t request);
 
+  // A stored name as UTF-8: kept when it is, else through the archive's decoder.
+  std::string NameText(std::string_view raw);
+  // Gives the decoder the archive's names that are not UTF-8 (a header pass
+  // of its own, made once and only for an archive that has such a name).
+  void GatherLegacyNames();
+
+  std::string path_;
+  std::unique_ptr<LegacyNameDecoder> names_;
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;

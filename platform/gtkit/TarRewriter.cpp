@@ -28,6 +28,7 @@
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
+#include "SizelessFile.h"
 
 namespace gtkit {
 namespace {
@@ -85,14 +86,9 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     return AR_CANNOT_OPEN_ARCHIVE;
   }
 
-  const size_t slash = archivePath_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : archivePath_.substr(0, slash);
-  const std::string base =
-      slash == std::string::npos ? archivePath_ : archivePath_.substr(slash + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) return errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
-  tempPath_ = pattern;
+  if (const int error = copy_.Open(archivePath_); error != 0)
+    return error == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  fd_ = copy_.fd();
   if (fstat(fd_, &st) == 0) {
     tempDev_ = st.st_dev;
     tempIno_ = st.st_ino;
@@ -134,7 +130,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
   int rc;
   while ((rc = reader_.Next(&entry)) == AR_OK) {
     bool keep = true;
-    if ((rc = decide(TarReader::EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
+    if ((rc = decide(reader_.EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
       return rc;
     if (!keep) {
       if (dropped != nullptr) ++*dropped;
@@ -157,7 +153,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       copied += static_cast<uint64_t>(n);
       if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
         sinceReport = 0;
-        if ((rc = run_.Item(TarReader::EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
+        if ((rc = run_.Item(reader_.EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
       }
     }
     if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
@@ -199,25 +195,40 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
       return AR_FILE_NOT_FOUND;
     }
   }
+  // One that lists as 0 bytes and holds data (a /proc file) is stored as read.
+  struct stat listed = item.st;
+  int source = fd;
+  if (fd >= 0 && item.st.st_size == 0) {
+    uint64_t size = 0;
+    const size_t slash = archivePath_.rfind('/');
+    const int copy =
+        SpoolSizelessFile(fd, slash == std::string::npos ? "." : archivePath_.substr(0, std::max<size_t>(slash, 1)), &size);
+    if (copy >= 0) {
+      source = copy;
+      listed.st_size = static_cast<off_t>(size);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+    }
+  }
   if (archive_write_header(writer_, entry) < ARCHIVE_WARN) rc = WriteError();
   if (rc == AR_OK && fd >= 0) {
     std::vector<char> buffer(256 * 1024);
     uint64_t left = static_cast<uint64_t>(archive_entry_size(entry));
     while (rc == AR_OK && left > 0) {
-      const ssize_t n = read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+      const ssize_t n = read(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // a file that shrank is padded by the writer
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
     }
     const uint64_t taken = static_cast<uint64_t>(archive_entry_size(entry)) - left;
-    if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, item.st, taken)).empty()) {
+    if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, listed, taken)).empty()) {
       // As GNU tar does, a shrunk file's entry keeps its listed size.
-      if (taken < static_cast<uint64_t>(item.st.st_size)) why += "; the rest of its entry is zero bytes";
+      if (taken < static_cast<uint64_t>(listed.st_size)) why += "; the rest of its entry is zero bytes";
       if (changed != nullptr) *changed = item.path + ": " + why;
       rc = AR_FILE_CHANGED;
     }
   }
+  if (source != fd) close(source);
   if (fd >= 0) close(fd);
   archive_entry_free(entry);
   return rc;
@@ -228,12 +239,10 @@ int TarRewriter::Finish() {
   if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
   if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
-  if (close(fd_) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
-  fd_ = -1;
   if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
-  if (rc == AR_OK && rename(tempPath_.c_str(), archivePath_.c_str()) != 0)
-    rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc == AR_OK) tempPath_.clear();
+  if (rc == AR_OK && copy_.Publish(archivePath_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  fd_ = -1;
+  published_ = rc == AR_OK;
   Abort();
   return rc;
 }
@@ -242,17 +251,15 @@ void TarRewriter::Abort() {
   // A rewrite thrown away mid-entry (a stop, a failure) is let go at once:
   // freed as it is, libarchive would first pad that entry to its announced
   // size, gigabytes of zeros for a big one, into a file about to go.
-  if (writer_ != nullptr && !tempPath_.empty()) archive_write_fail(writer_);
+  if (writer_ != nullptr && !published_) archive_write_fail(writer_);
   if (writer_ != nullptr) archive_write_free(writer_);
   writer_ = nullptr;
   if (disk_ != nullptr) archive_read_free(disk_);
   disk_ = nullptr;
   if (links_ != nullptr) archive_entry_linkresolver_free(links_);
   links_ = nullptr;
-  if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
-  tempPath_.clear();
+  copy_.Discard();
   lock_.Release();
 }
 

@@ -10,6 +10,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "DiskWalk.h"
+#include "NewArchiveCopy.h"
 #include "TarReader.h"
 
 struct archive;
@@ -47,7 +48,8 @@ class TarRewriter {
   KitRun& run_;
   ArchiveWriteLock lock_;
   std::string archivePath_;
-  std::string tempPath_;
+  NewArchiveCopy copy_;  // the new archive, nameless until it is published
+  bool published_ = false;
   bool hasOld_ = false;
   TarReader reader_;
   struct archive* writer_ = nullptr;

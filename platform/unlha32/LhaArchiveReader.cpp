@@ -104,7 +104,8 @@ std::string StoredName(const LHAFileHeader& header) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   std::string name = folder + file;
   name = name.substr(0, name.find('|'));
-  std::replace(name.begin(), name.end(), '\\', '/');
+  // A Unix system's level-2 name separates with 0xFF alone: its "\\" is a character.
+  if (level < 2 || header.os_type != 'U') std::replace(name.begin(), name.end(), '\\', '/');
   std::replace(name.begin(), name.end(), '\xFF', '/');
   return name;
 }
@@ -341,14 +342,16 @@ NameHost HostOf(uint8_t osType) {
 }
 
 // Names are stored in the writer's code page: one encoding is decided for the
-// archive from all of them. In the names read as stored "\\" separates
-// folders, found in the decoded text.
+// archive from all of them. In the names read as stored, and in those a DOS or
+// Windows system wrote, "\\" separates folders, found in the decoded text; in
+// a Unix system's name it is a character.
 void DecodeNames(std::vector<LhaMember>& members) {
   LegacyNameDecoder names;
   for (const LhaMember& m : members) names.Add(m.name, HostOf(m.osType));
   for (LhaMember& m : members) {
     m.name = names.Decode(m.name, HostOf(m.osType));
-    if (m.backslashSeparates) std::replace(m.name.begin(), m.name.end(), '\\', '/');
+    if (m.backslashSeparates || HostOf(m.osType) == NameHost::Dos)
+      std::replace(m.name.begin(), m.name.end(), '\\', '/');
     for (size_t at = m.name.find('\0'); at != std::string::npos; at = m.name.find('\0', at))
       m.name.replace(at, 1, "\u2400");
   }

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "ArchiveWriteLock.h"
 #include "LhaArchiveReader.h"
+#include "NewArchiveCopy.h"
 #include "LhaArchiveWriter.h"
 #include "ProcessUmask.h"
 #include "UnLha32.h"
@@ -92,8 +94,8 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
     }
     if (fs::is_directory(status)) {
       if (!command.recurse) continue;
-      const std::string name = prefix + leaf + "/";
-      if (command.folderEntries) {
+      const std::string name = command.namesOnly ? prefix : prefix + leaf + "/";
+      if (command.folderEntries && !command.namesOnly) {
         struct stat st {};
         ::lstat(entry.path().c_str(), &st);
         plan.push_back({name, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
@@ -136,17 +138,23 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan,
     if (HasWildcard(leaf)) {
       const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (!fs::is_directory(folder, ec)) return UNLHA_ERROR_SOURCE;
+      // "docs/*.*" stores the folder's own entry too, as the other writers do.
+      if (command.folderEntries && !folders.empty() && (leaf == "*.*" || leaf == "*")) {
+        struct stat st {};
+        ::stat(folder.c_str(), &st);
+        plan.push_back({folders, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
+      }
       PlanFolder(folder, folders, leaf, command, archive, plan, leftOut, &rc);
     } else if (fs::is_directory(path, ec)) {
       fs::path folder = path.lexically_normal();
       if (folder.filename().empty()) folder = folder.parent_path();
       if (folder.filename().empty()) return UNLHA_ERROR_SOURCE;
-      std::string stored = folder.filename().string() + "/";
+      std::string stored = command.namesOnly ? std::string() : folder.filename().string() + "/";
       if (command.keepPaths) {
         const std::string kept = StoredFolders(named.lexically_normal() / "x");
         if (!kept.empty()) stored = kept;
       }
-      if (command.folderEntries) {
+      if (command.folderEntries && !stored.empty()) {
         struct stat st {};
         ::stat(path.c_str(), &st);
         plan.push_back({stored, {}, true, st.st_mtim.tv_sec, st.st_mode & 07777u});
@@ -157,6 +165,9 @@ int PlanItems(const LhaCommand& command, std::vector<PlannedMember>& plan,
     } else if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
                                   !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
       leftOut.push_back(NotStorable(path, st));
+    } else if (struct stat st {}; ::lstat(path.c_str(), &st) != 0) {
+      // Not there (or not reachable): named, and the rest is written, as zip does.
+      leftOut.push_back(path.string() + ": " + std::strerror(errno));
     } else {
       return UNLHA_ERROR_SOURCE;
     }
@@ -200,35 +211,19 @@ int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
 
 class TempArchive {
  public:
-  explicit TempArchive(const std::string& target) : target_(target) {
-    const fs::path p(target);
-    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    path_ = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkstemp(path_.data());
-    created_ = fd_ >= 0;
-  }
-  ~TempArchive() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
+  explicit TempArchive(const std::string& target) : target_(target) { copy_.Open(target); }
+  int fd() const { return copy_.fd(); }
 
   int Commit(unsigned mode, const ArchiveIdentity& read) {
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return UNLHA_ERROR_WRITE;
-    ::close(fd_);
-    fd_ = -1;
+    if (::fchmod(copy_.fd(), mode) != 0 || ::fsync(copy_.fd()) != 0) return UNLHA_ERROR_WRITE;
     if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return UNLHA_ERROR_WRITE;
-    committed_ = true;
+    if (copy_.Publish(target_) != 0) return UNLHA_ERROR_WRITE;
     return UNLHA_OK;
   }
 
  private:
   std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
+  NewArchiveCopy copy_;  // nameless until it is published
 };
 
 unsigned NewFileMode() { return 0666u & ~ProcessUmask(); }
@@ -239,7 +234,8 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
             const std::vector<PlannedMember>& plan, bool store, std::vector<std::string>* changed = nullptr) {
   TempArchive temp(archive);
   if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
-  LhaArchiveWriter writer(temp.fd());
+  const fs::path where(archive);
+  LhaArchiveWriter writer(temp.fd(), where.has_parent_path() ? where.parent_path().string() : ".");
 
   std::map<std::string, size_t> planned;
   for (size_t i = 0; i < plan.size(); ++i) planned[LhaComparableName(plan[i].name)] = i;

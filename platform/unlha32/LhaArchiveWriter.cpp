@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ChangeWhileRead.h"
+#include "SizelessFile.h"
 #include "Lh5Encoder.h"
 #include "LhaCrc16.h"
 #include "UnLha32.h"
@@ -154,7 +155,9 @@ int64_t ReadSource(int fd, uint64_t size, Piece&& piece) {
 
 struct FileCloser {
   int fd;
-  ~FileCloser() { ::close(fd); }
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 }  // namespace
@@ -165,11 +168,20 @@ struct FileCloser {
 // it had when opened.
 int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store,
                               std::string* changed) {
-  const int fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return UNLHA_ERROR_SOURCE;
-  const FileCloser closer{fd};
+  const int file = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return UNLHA_ERROR_SOURCE;
+  const FileCloser closer{file};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return UNLHA_ERROR_SOURCE;
+  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return UNLHA_ERROR_SOURCE;
+  // One that lists as 0 bytes and holds data (a /proc file) is stored as read.
+  int fd = file;
+  uint64_t spooled = 0;
+  const int copy = st.st_size == 0 ? SpoolSizelessFile(file, folder_, &spooled) : -1;
+  const FileCloser copyCloser{copy};
+  if (copy >= 0) {
+    fd = copy;
+    st.st_size = static_cast<off_t>(spooled);
+  }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const int64_t modified = st.st_mtim.tv_sec;
   const uint32_t mode = st.st_mode & 07777;
@@ -230,7 +242,7 @@ int LhaArchiveWriter::AddFile(const std::string& name, const std::string& source
     length = packed = static_cast<uint64_t>(got);
   }
   if ((rc = Flush()) != UNLHA_OK) return rc;
-  if (changed != nullptr) *changed = ChangeWhileRead(fd, st, length);
+  if (changed != nullptr) *changed = ChangeWhileRead(file, st, length);
   header = BuildHeader(compressed ? "-lh5-" : "-lh0-", packed, length, modified, crc, name, false,
                        mode, wide);
   if (::pwrite(fd_, header.data(), header.size(), headerAt) != static_cast<ssize_t>(header.size()))

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LhaSource.h"
 
 class LhaArchiveWriter {
  public:
-  explicit LhaArchiveWriter(int fd) : fd_(fd) {}
+  // `folder`: where a file that lists as 0 bytes but holds data is copied while
+  // it is stored (the archive's own folder, so its file system).
+  explicit LhaArchiveWriter(int fd, std::string folder = ".") : fd_(fd), folder_(std::move(folder)) {}
 
   // Each returns UNLHA_OK or an UNLHA_ERROR_* code.
   int CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size);
@@ -35,5 +38,6 @@ class LhaArchiveWriter {
   int Flush();
 
   int fd_;
+  std::string folder_;
   std::vector<uint8_t> buffer_;
 };

@@ -37,6 +37,7 @@ bool ApplySwitch(std::string_view sw, LhaCommand& out) {
     out.store = true;
   } else if (sw == "-x1" || sw == "-x0") {
     out.keepPaths = sw == "-x1";
+    out.namesOnly = sw == "-x0";
   } else if (sw.size() > 2 && sw.substr(0, 2) == "-w") {
     out.workFolder = sw.substr(2);
   } else if (sw.size() > 2 && sw.substr(0, 2) == "-i") {

@@ -16,6 +16,7 @@ struct LhaCommand {
   bool folderEntries = false;  // -d1
   bool store = false;          // -z
   bool keepPaths = false;      // -x1
+  bool namesOnly = false;      // -x0: file names alone, no folders
   std::string workFolder;      // -wFOLDER
   std::optional<uint32_t> index;  // -iN
 };

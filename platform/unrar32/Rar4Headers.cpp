@@ -190,11 +190,14 @@ RarScanResult WalkRar4(HeaderWalk& w, uint64_t pos) {
   std::vector<uint8_t> h;
   bool sawFile = false;
   for (unsigned blocks = 0; blocks < kMaxBlocksPerVolume; ++blocks) {
-    if (pos >= w.end) return RarScanResult::Ok;  // a volume may end without an end block
+    // Every writer puts the main header right after the marker: without it
+    // nothing says what the volume is, so it is damage, not an empty archive.
+    if (pos >= w.end) return blocks == 0 ? RarScanResult::Damaged : RarScanResult::Ok;  // a volume may end without an end block
     uint64_t headerEnd = 0;
     const RarScanResult read = ReadRar4Header(w, pos, &h, &headerEnd);
     if (read != RarScanResult::Ok) return read;
     const unsigned type = h[2];
+    if (blocks == 0 && type != 0x73) return RarScanResult::Damaged;
     const uint32_t flags = GetLe16(h.data() + 3);
     const size_t size = h.size();
     uint64_t next = headerEnd;

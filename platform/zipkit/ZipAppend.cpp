@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "NewArchiveCopy.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
@@ -245,9 +246,9 @@ zip_t* ZipAppend::OpenEntries(int* rc) {
   comment_ = old.comment;
   oldEnd_ = static_cast<uint64_t>(st.st_size);
 
-  const size_t slash = archivePath_.rfind('/');
-  std::string name = FolderOf(archivePath_) + "/." + archivePath_.substr(slash == std::string::npos ? 0 : slash + 1) +
-                     ".brontal-XXXXXX";
+  // Of the suite's pattern: a later change in the folder removes it if this
+  // process dies before its keeper starts.
+  std::string name = NewCopyTemplate(archivePath_);
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     *rc = WriteCode(errno);

@@ -16,6 +16,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "ChangeWhileRead.h"
+#include "SizelessFile.h"
 #include "ZipAppend.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
@@ -36,10 +37,20 @@ namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
+// A file that listed as 0 bytes but held data (a /proc file), as it was read.
+struct SpooledCopy {
+  explicit SpooledCopy(int descriptor) : fd(descriptor) {}
+  ~SpooledCopy() { close(fd); }
+  SpooledCopy(const SpooledCopy&) = delete;
+  SpooledCopy& operator=(const SpooledCopy&) = delete;
+  const int fd;
+};
+
 struct FileToAdd {
   std::string path;
   std::string storedName;
   struct stat st;
+  std::shared_ptr<const SpooledCopy> spooled;  // when set, the data stored, and st.st_size its size
 };
 
 // What one run shares with libzip's callbacks. Files are compressed while
@@ -145,8 +156,9 @@ class InputFile {
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_OPEN:
-        fd_ = open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd_ = file_.spooled ? dup(file_.spooled->fd) : open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+        if (file_.spooled && lseek(fd_, 0, SEEK_SET) != 0) return Fail(ZIP_ER_READ, errno);
         done_ = 0;
         lastPercent_ = -1;
         return Report(0) ? 0 : Fail(ZIP_ER_CANCELLED, 0);
@@ -158,7 +170,7 @@ class InputFile {
         while (n < 0 && errno == EINTR);
         if (n < 0) return Fail(ZIP_ER_READ, errno);
         done_ += static_cast<uint64_t>(n);
-        if (n == 0) {
+        if (n == 0 && !file_.spooled) {
           if (const std::string why = ChangeWhileRead(fd_, file_.st, done_); !why.empty())
             run_.NoteChanged(file_.path, why);
         }
@@ -203,6 +215,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string FolderOf(const std::string& path);
+
 // Collects the files an add names, with the names they are stored under.
 class FileCollector {
  public:
@@ -221,7 +235,7 @@ class FileCollector {
         if (!rel.empty() && rel[0] == '/')
           work.emplace_back(rel, SplitItem(rel).first);  // outside the base: its own folder
         else
-          work.emplace_back(JoinPath(base, ListSeparators(rel)), base);
+          work.emplace_back(JoinPath(base, ListSeparators(base, rel)), base);
       }
     } else {
       for (const auto& item : items) work.emplace_back(item, SplitItem(item).first);
@@ -267,8 +281,12 @@ class FileCollector {
     return {slash == 0 ? "/" : item.substr(0, slash), item.substr(slash + 1)};
   }
 
-  // Relative names in the kit's list form may use "\" between folders.
-  static std::string ListSeparators(std::string item) {
+  // Relative names in the kit's list form may use "\" between folders, but a
+  // name that stands in the base folder as it is written is that file: a Linux
+  // file name may hold a "\".
+  static std::string ListSeparators(const std::string& base, std::string item) {
+    struct stat st;
+    if (lstat(JoinPath(base, Slashes(item)).c_str(), &st) == 0) return Slashes(item);
     for (char& c : item)
       if (c == '\\') c = '/';
     return item;
@@ -348,7 +366,19 @@ class FileCollector {
       Unreadable(path, ZipKitCodeOfOpenError(errno), errno);
       return;
     }
-    FileToAdd f{path, {}, st};
+    FileToAdd f{path, {}, st, {}};
+    if (S_ISREG(st.st_mode) && st.st_size == 0 && spooled_ < kMostSpooled) {
+      // Stored as read, not as the 0 bytes its size says; so many are held at most.
+      const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      uint64_t size = 0;
+      const int copy = in >= 0 ? SpoolSizelessFile(in, FolderOf(r_.zipFile), &size) : -1;
+      if (in >= 0) close(in);
+      if (copy >= 0) {
+        f.spooled = std::make_shared<const SpooledCopy>(copy);
+        f.st.st_size = static_cast<off_t>(size);
+        ++spooled_;
+      }
+    }
     if (r_.noDirectoryNames) {
       f.storedName = path.substr(path.rfind('/') + 1);
     } else if (r_.relativePaths && base != "/" && path.compare(0, base.size() + 1, base + "/") == 0) {
@@ -377,6 +407,8 @@ class FileCollector {
     return lastReal_;
   }
 
+  static constexpr int kMostSpooled = 256;
+  int spooled_ = 0;
   const ZipRequest& r_;
   const struct stat* archive_;
   int* skippedRc_;
@@ -638,7 +670,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   std::vector<size_t> jobOf(chosen.size(), SIZE_MAX);
   for (size_t i = 0; i < chosen.size(); ++i) {
     const FileToAdd& file = *chosen[i];
-    if (method.store || !S_ISREG(file.st.st_mode) || file.st.st_size <= 0) continue;
+    if (method.store || !S_ISREG(file.st.st_mode) || file.st.st_size <= 0 || file.spooled) continue;
     jobOf[i] = jobs.size();
     jobs.push_back({file.path, file.st});
     report.files.push_back(&file);

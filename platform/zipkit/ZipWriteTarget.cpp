@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "NewArchiveCopy.h"
 #include "ProcessUmask.h"
 #include "ZipKit.h"
 #include "ZipSourceCommands.h"
@@ -87,10 +88,8 @@ zip_int64_t ZipWriteTarget::Fail(int zipError, int systemError) {
 }
 
 int ZipWriteTarget::BeginWrite() {
-  const size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + name + ".brontal-XXXXXX";
+  // Of the suite's pattern: a later change in the folder removes it if this process dies.
+  std::string temp = NewCopyTemplate(path_);
   writeFd_ = mkostemp(temp.data(), O_CLOEXEC);
   if (writeFd_ < 0) return Fail(ZIP_ER_TMPOPEN, errno);
   tempPath_ = temp;

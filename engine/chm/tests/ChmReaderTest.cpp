@@ -309,6 +309,30 @@ TEST(ChmReader, HostileNamesStayInsideTheDestination) {
   EXPECT_FALSE(fs::exists(dir.path() / "up.txt"));
 }
 
+// A name without a leading "/" is relative to the root as well: listed and
+// extracted whole, never cut by its first character nor passed over.
+TEST(ChmReader, NamesWithoutALeadingSlashAreReadWhole) {
+  ChmFileBuilder builder;
+  builder.AddStored("/rooted.html", "r");
+  builder.AddStored("plain.html", "p");
+  builder.AddStored("#SYSTEM", "s");
+  builder.AddStored("dir/inner.txt", "i");
+  TempDir dir;
+  WriteFile(dir.path() / "names.chm", builder.Build());
+  Host host;
+  CChmReader reader;
+  std::vector<ArchiveItem> items;
+  ASSERT_EQ(reader.List((dir.path() / "names.chm").string(), items, &RecordingHost::Callback), AR_OK);
+  std::set<std::string> names;
+  for (const ArchiveItem& item : items) names.insert(item.name);
+  EXPECT_EQ(names, (std::set<std::string>{"rooted.html", "plain.html", "#SYSTEM", "dir/inner.txt"}));
+  ASSERT_EQ(reader.Extract(Request(dir.path() / "names.chm", dir.path() / "out")), AR_OK);
+  EXPECT_EQ(ReadText(dir.path() / "out/rooted.html"), "r");
+  EXPECT_EQ(ReadText(dir.path() / "out/plain.html"), "p");
+  EXPECT_EQ(ReadText(dir.path() / "out/#SYSTEM"), "s");
+  EXPECT_EQ(ReadText(dir.path() / "out/dir/inner.txt"), "i");
+}
+
 // Other projects' damaged and hostile files: a clear failure, no crash, nothing
 // written outside the destination.
 TEST(ChmReader, SharedDamagedFilesFailCleanly) {

@@ -37,10 +37,16 @@ class LhaHandlerTest : public ::testing::Test {
   }
   void TearDown() override { RecordingHost::Current() = nullptr; }
 
+  // As the explorer asks for them: chosen in their folder (all in one), relative to it.
   int Add(const std::vector<std::string>& files) {
     AddRequest request;
     request.archivePath = archive_;
-    request.files = files;
+    for (const std::string& file : files) {
+      const fs::path path(file);
+      request.baseFolder = path.parent_path().string() + "/";
+      request.relativeFiles.push_back(path.filename().string() + (fs::is_directory(path) ? "/*.*" : ""));
+    }
+    request.files = {request.baseFolder + "*.*"};
     request.callback = RecordingHost::Callback;
     return handler_->Add(request);
   }
@@ -249,8 +255,9 @@ TEST_F(LhaHandlerTest, RelativeAddKeepsTheFoldersOfTheChosenItems) {
   request.relativeFiles = {"ünï cödé/*.*", "sub/rand.bin", "a"};
   request.pathMode = 0;
   ASSERT_EQ(handler_->Add(request), AR_OK);
-  EXPECT_EQ(Names(List()),
-            (std::vector<std::string>{"ünï cödé/naïve résumé.txt", "sub/rand.bin", "a"}));
+  // A chosen folder keeps its own entry, as the ZIP and TAR writers keep it.
+  EXPECT_EQ(Names(List()), (std::vector<std::string>{"ünï cödé/", "ünï cödé/naïve résumé.txt",
+                                                     "sub/rand.bin", "a"}));
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out), AR_OK);
   EXPECT_EQ(ReadText(out / "ünï cödé" / "naïve résumé.txt"), "résumé");

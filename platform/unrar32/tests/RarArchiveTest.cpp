@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -21,6 +25,44 @@ RarVolumes Open(const std::string& first) {
   for (const std::string& name : FindRarVolumeNames((kFixtures / first).string()))
     volumes.push_back(RarFileVolume::Open(name));
   return volumes;
+}
+
+// A RAR 1.5-4 block: CRC (low half of the CRC-32 of the rest), type, flags, size.
+std::vector<uint8_t> Block(uint8_t type, uint16_t flags, std::vector<uint8_t> rest) {
+  std::vector<uint8_t> b = {0, 0, type, static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8), 0, 0};
+  b.insert(b.end(), rest.begin(), rest.end());
+  b[5] = static_cast<uint8_t>(b.size());
+  b[6] = static_cast<uint8_t>(b.size() >> 8);
+  const uLong crc = crc32(0, b.data() + 2, static_cast<uInt>(b.size() - 2));
+  b[0] = static_cast<uint8_t>(crc);
+  b[1] = static_cast<uint8_t>(crc >> 8);
+  return b;
+}
+
+// Every writer puts the main header right after the marker: a file with the
+// marker and a sound end block but no main header is damage, not an empty archive.
+TEST(RarArchive, AMissingMainHeaderIsDamage) {
+  const std::vector<uint8_t> marker = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  const std::vector<uint8_t> main = Block(0x73, 0, std::vector<uint8_t>(6, 0));
+  const std::vector<uint8_t> end = Block(0x7B, 0x4000, {});
+  const struct {
+    std::vector<std::vector<uint8_t>> parts;
+    RarScanResult expected;
+  } cases[] = {
+      {{marker, main, end}, RarScanResult::Ok},
+      {{marker, end}, RarScanResult::Damaged},
+      {{marker}, RarScanResult::Damaged},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (const auto& part : c.parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    SCOPED_TRACE(bytes.size());
+    RarVolumes volumes;
+    volumes.push_back(std::make_unique<RarMemoryVolume>(bytes));
+    RarArchive archive;
+    EXPECT_EQ(ScanRarArchive(volumes, nullptr, &archive), c.expected);
+    EXPECT_TRUE(archive.entries.empty());
+  }
 }
 
 TEST(RarArchive, SelfExtractorsAreReadPastTheirProgram) {

@@ -492,12 +492,16 @@ TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZip
 // as empty, holds more) goes in as read and is named with how it changed.
 TEST_F(HeadlessRunTest, AFileThatChangedWhileItWasReadIsNamedAndGoesInAsRead) {
   TaskInfoRecord task = Task("Changing");
-  task.items = {docs_ + "a.txt", "/proc/version"};
+  // A /sys file lists as 4096 bytes and holds a few.
+  const std::string shrinks = "/sys/devices/system/cpu/online";
+  struct stat st {};
+  if (::stat(shrinks.c_str(), &st) != 0 || st.st_size != 4096) GTEST_SKIP() << "no /sys mounted";
+  task.items = {docs_ + "a.txt", shrinks};
   ASSERT_EQ(WriteTaskFile(&task), 1);
   const RunResult run = Run({"/scheduled", task.taskFilePath});
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_NE(run.stderrText.find("File changed while it was read"), std::string::npos) << run.stderrText;
-  EXPECT_NE(run.stderrText.find("/proc/version: grew while it was read"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(shrinks + ": shrank while it was read"), std::string::npos) << run.stderrText;
   EXPECT_NE(run.stderrText.find("was written with the files named above as they were read"), std::string::npos)
       << run.stderrText;
   std::vector<ArchiveItem> items;
