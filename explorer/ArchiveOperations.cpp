@@ -197,10 +197,11 @@ int CArchiveOperations::Test(const OperationContext& context) {
   ShowOutcome(host_, outcome);
   const int result = outcome.result;
   if (result != 0) SetSessionPassword(context, {});
-  // A good result is told where the user looks, not only in the status bar.
+  // A good result is told where the user looks, in the status bar's words
+  // (a type that keeps no CRC has none reported OK).
   if (result == 0)
-    ShowMessageBox(context.window, FormatString(TXT_TEST_OK, path_text::GetFileNamePart(context.archivePath, true)),
-                   "Brontal Explorer 2.5", MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(context.window, FormatString(outcome.status, outcome.statusArgument), "Brontal Explorer 2.5",
+                   MB_OK | MB_ICONINFORMATION);
   return result;
 }
 

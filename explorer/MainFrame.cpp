@@ -373,7 +373,9 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     AdmitCommand();
     return 1;
   }
-  // A password typed for one archive is never offered to another.
+  // A password typed for one archive is never offered to another; it stays
+  // with the archive shown when this one does not open.
+  const std::string shownPassword = explorer_settings::Record().GetSessionPassword();
   if (path != listView_->GetArchivePath()) explorer_settings::Record().SetSessionPassword("");
   const int rc = listView_->OpenArchive(path, folder);
   if (rc == 0) {
@@ -391,25 +393,25 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   }
   // Only archives that opened are offered again.
   ForgetRecentArchive(path);
-  // The archive open before stays in view while the user is told.
+  // The archive open before stays in view, as it was, while the user is told.
+  const bool stillShown = listView_->HasArchivePath();
+  archiveLoaded_ = stillShown;
+  if (stillShown) explorer_settings::Record().SetSessionPassword(shownPassword);
+  else captionView_->ClearRecentSelection();
   bool accepted = false;
   // A listing the user stopped says nothing about the file.
-  const std::string said = LoadString(listView_->WasStopRequested() ? 141 : 568);
-  ShowStatusText(said);
-  if (!listView_->WasStopRequested()) {
-    const FailedOpenTexts texts = DescribeFailedOpen(path, rc);
+  const bool stopped = listView_->WasStopRequested();
+  const FailedOpenTexts texts = DescribeFailedOpen(path, rc);
+  ShowStatusText(stopped ? LoadString(141) : stillShown ? texts.heading : LoadString(568));
+  if (!stopped) {
     CWarnMessageBoxOnOff warning(texts.heading, texts.message, "ZIPFileCouldNotLoad", this, false);
-    // Nothing to decide about a file that will not be offered for adding.
-    if (!OffersAddingAfterFailedOpen(path, rc)) warning.ShowOkOnly();
-    accepted = warning.DoModal() == IDOK;
+    // Nothing to decide about a file that is not offered for adding.
+    if (!texts.asksToAdd) warning.ShowOkOnly();
+    accepted = warning.DoModal() == IDOK && texts.asksToAdd;
   }
   if (warningAccepted != nullptr) *warningAccepted = accepted;
-  listView_->ClearList();
-  SetTitle(kTitle);
-  SetStatusBarPaneText("");
-  SetCommentIndicator(false);
-  captionView_->ClearRecentSelection();
-  ShowStatusText(said);  // clearing the list wrote its own count there
+  // Yes: the file goes into a new ZIP beside it, through the add dialog.
+  if (accepted) listView_->AddFileToNewZip(path);
   return rc == 0 ? 1 : rc;
 }
 
