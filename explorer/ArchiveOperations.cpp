@@ -77,9 +77,10 @@ bool MayNeedPassword(const OperationContext& context, const std::vector<const Ar
 }
 
 // What the encryption dialog chose becomes the stored choice: a password sets
-// the kind and the session password, an empty one means no encryption.
+// the kind and the session password. An empty one means no encryption for this
+// add only: the kind chosen in the settings stays, and the next add asks again.
 void StoreEncryptionChoice(const OperationContext& context, const CZIPandAESForAddEncryptionDlg& dialog) {
-  if (context.settings == nullptr) return;
+  if (context.settings == nullptr || dialog.GetPassword().empty()) return;
   context.settings->SetEncryptionUsed(dialog.GetEncryptionKind());
   context.settings->SetSessionPassword(dialog.GetPassword());
 }
