@@ -127,7 +127,7 @@ const StringTableEntry kEntries[] = {
     {660, "Encrease the AES Encryption bit rates\nGet more security with higher bit rates!"},
     {667, "Feature Warning - Please be advised!"},
     {668, "This Feature will convert selected File Names to 8.3 Old MsDos Format! Press Yes to acknowledge and continue, Press No to disable the Feature!"},
-    {670, "Are you sure you want to skip entering a password? UnZIP/Test or View ZIP Operations may not be successfull!\nPlease press Yes to retry or No to cancel current operation!"},
+    {670, "No password was entered: UnZIP/Test or View ZIP Operations may not be successful without it!\nDo you want to enter the password now? Press Yes to retry or No to cancel the current operation!"},
     {680, "ZIP File Name : %s "},
     {681, "Edit the path to an alternate viewer for this file"},
     {682, "Check this box to prevent\nThis message from displaying next time!"},
