@@ -81,7 +81,7 @@ std::string StartFailureText(int code) {
                     "were being processed.";
     case 31: return "There is no application associated with the given file name extension.";
     case 32: return "The specified dynamic-link library was not found.";
-    default: return FormatTextOf("An unknown error number %d occured.", code);
+    default: return FormatTextOf("An unknown error number %d occurred.", code);
   }
 }
 

@@ -617,9 +617,14 @@ void CMainFrame::OnStartUpTimer() {
     return;
   }
   if (ExplorerProfile().ReadInt("Tip", "StartUp", 1) != 0) ShowTipOfTheDay();
-  if (CheckFileAssociations() &&
-      CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
+  if (!CheckFileAssociations()) return;
+  // A No holds until the associations change again.
+  const std::string owners = OwnFileTypeOwners();
+  if (ExplorerProfile().ReadString("Settings", "DeclinedFileTypeOwners") == owners) return;
+  if (CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
     RegisterFileAssociations();
+  else
+    ExplorerProfile().WriteString("Settings", "DeclinedFileTypeOwners", owners);
 }
 
 bool CMainFrame::IsPaneShown(wxWindow* pane) const {
@@ -634,15 +639,18 @@ void CMainFrame::TogglePane(wxWindow* pane) {
 
 namespace {
 
-// The tip of the day's dialog walks the tips the pane shows.
+// The tip of the day's dialog walks the tips the pane shows, but for the
+// pane's welcome, which speaks of the pane and its links.
 class PaneTipProvider : public wxTipProvider {
  public:
   explicit PaneTipProvider(size_t first) : wxTipProvider(first) {}
   wxString GetTip() override {
     const std::vector<std::string>& tips = CScrollingTipInfoDockingView::Tips();
-    const wxString tip = ToWx(tips[m_currentTip % tips.size()]);
-    m_currentTip = (m_currentTip + 1) % tips.size();
-    return tip;
+    const size_t firstTip = tips.size() > 1 ? 1 : 0;
+    size_t at = m_currentTip % tips.size();
+    if (at < firstTip) at = firstTip;
+    m_currentTip = (at + 1) % tips.size();
+    return ToWx(tips[at]);
   }
 };
 

@@ -51,7 +51,7 @@ ArchiveListing CPickZipFileName::List(const std::string& path) {
 bool CPickZipFileName::OnInitDialog() {
   const int gap = FromDIP(6);
   auto* page = new wxBoxSizer(wxVERTICAL);
-  auto* title = new wxStaticText(this, kTitleId, "Chose the ZIP File");
+  auto* title = new wxStaticText(this, kTitleId, "Choose the ZIP File");
   title->SetFont(GetFont().Bold());
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
