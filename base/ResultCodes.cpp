@@ -1,5 +1,7 @@
 #include "ResultCodes.h"
 
+#include <cerrno>
+
 #include "ArchiveKinds.h"
 
 namespace {
@@ -71,7 +73,25 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "Permission denied: this user may not read or write that file or folder",
     "A file, link or folder of the same name is in the way: it was left as it is",
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
+    "Input/output error: the disk or device failed to read or write the data",
+    "Too many open files or running programs: the system refused one more; close some programs and try again",
 };
+
+}  // namespace
+
+int WriteFailureCode(int systemError) {
+  switch (systemError) {
+    case ENOSPC: case EDQUOT: case EFBIG: return AR_DISK_FULL;
+    case EACCES: case EPERM: return AR_PERMISSION_DENIED;
+    case EIO: return AR_IO_ERROR;
+    case EMFILE: case ENFILE: case EAGAIN: return AR_NO_RESOURCES;
+    case ENOMEM: return AR_OUT_OF_MEMORY;
+    case ENAMETOOLONG: return AR_NAME_TOO_LONG;
+    default: return AR_CANNOT_CREATE_OUTPUT;
+  }
+}
+
+namespace {
 
 int Severity(int code) {
   if (code == AR_OK) return 0;

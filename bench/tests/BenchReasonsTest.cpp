@@ -62,9 +62,9 @@ struct Outcome {
   int exitCode() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
 };
 
-Outcome RunBench(std::vector<std::string> args) {
+Outcome RunBench(std::vector<std::string> args, std::vector<std::string> environment = {}) {
   args.insert(args.begin(), kBench);
-  TerminatedProgram bench(args);
+  TerminatedProgram bench(args, std::move(environment));
   Outcome outcome;
   outcome.status = bench.WaitForEnd(kPrompt);
   outcome.err = bench.Errors();
@@ -384,4 +384,91 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
             Output("tar xOf '" + gnu + "' --wildcards '*online'"));
   const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
   EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
+}
+
+// A disk that fails the sync of what was written: the add says so with the
+// system's words, not as a read-only destination, and the archive there stays
+// as it was.
+TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string();
+  const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
+  const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "old.tar");
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string zipBefore = bytes(zip), tarBefore = bytes(tar);
+  for (const std::string& archive : {(scratch / "new.zip").string(), zip, tar}) {
+    SCOPED_TRACE(archive);
+    const Outcome outcome = RunBench({"add", archive, file}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
+    ASSERT_TRUE(outcome.status) << "still running";
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_NE(outcome.err.find("Input/output error"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "new.zip"));
+  EXPECT_EQ(bytes(zip), zipBefore);
+  EXPECT_EQ(bytes(tar), tarBefore);
+}
+
+// Too few files left to this user: an append that cannot start its guard of the
+// archive's tail says so, not that memory ran short, and leaves the archive.
+TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string();
+  const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
+  int told = 0;
+  for (int files = 4; files <= 12; ++files) {
+    SCOPED_TRACE(files);
+    const std::vector<std::string> command = {
+        "/bin/sh", "-c", "ulimit -n " + std::to_string(files) + " && exec \"$0\" \"$@\"", kBench, "add", zip, file};
+    TerminatedProgram bench(command);
+    const std::optional<int> status = bench.WaitForEnd(kPrompt);
+    ASSERT_TRUE(status) << "still running";
+    const std::string err = bench.Errors();
+    EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
+    if (err.find("Too many open files") != std::string::npos) ++told;
+    if (err.empty()) break;  // enough files from here on: the add went through
+  }
+  EXPECT_GT(told, 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define BRONTAL_SANITIZED 1
+#endif
+#endif
+#else
+#define BRONTAL_SANITIZED 1
+#endif
+
+// Too little memory to load what reads a TAR: the extraction says memory ran
+// short, not that the archive could not be opened or is damaged.
+TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
+#ifdef BRONTAL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limit leaves";
+#else
+  Scratch scratch;
+  const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "t.tar");
+  int told = 0;
+  for (const int kilobytes : {20000, 30000, 40000}) {
+    SCOPED_TRACE(kilobytes);
+    const std::string out = (scratch / ("out" + std::to_string(kilobytes))).string();
+    const std::vector<std::string> command = {
+        "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+        kBench, "extract", tar, out};
+    TerminatedProgram bench(command);
+    const std::optional<int> status = bench.WaitForEnd(kPrompt);
+    ASSERT_TRUE(status) << "still running";
+    const std::string err = bench.Errors();
+    EXPECT_EQ(err.find("administratorial"), std::string::npos) << err;
+    EXPECT_EQ(err.find("structure invalid"), std::string::npos) << err;
+    if (err.find("Out of memory") != std::string::npos) ++told;
+  }
+  EXPECT_GT(told, 0) << "no limit made memory run short";
+#endif
 }

@@ -184,7 +184,7 @@ int Gunzip(const std::string& from, const std::string& to) {
     for (int done = 0; rc == AR_OK && done < got;) {
       const ssize_t n = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+      if (n <= 0) rc = WriteFailureCode(errno);
       else done += static_cast<int>(n);
     }
   }

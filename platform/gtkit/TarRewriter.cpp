@@ -91,14 +91,14 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
       slash == std::string::npos ? archivePath_ : archivePath_.substr(slash + 1);
   std::string pattern = folder + "/." + base + ".XXXXXX";
   fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) return errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  if (fd_ < 0) return WriteFailureCode(errno);
   tempPath_ = pattern;
   if (fstat(fd_, &st) == 0) {
     tempDev_ = st.st_dev;
     tempIno_ = st.st_ino;
   }
 
-  if (!LoadLibarchive()) return AR_CANNOT_CREATE_OUTPUT;
+  if (!LoadLibarchive()) return LibarchiveMissingCode(AR_CANNOT_CREATE_OUTPUT);
   writer_ = archive_write_new();
   disk_ = archive_read_disk_new();
   links_ = archive_entry_linkresolver_new();
@@ -123,8 +123,7 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
 }
 
 int TarRewriter::WriteError() {
-  const int err = archive_errno(writer_);
-  return err == ENOSPC || err == EDQUOT ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  return WriteFailureCode(archive_errno(writer_));
 }
 
 int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
@@ -227,8 +226,8 @@ int TarRewriter::Finish() {
   int rc = AR_OK;
   if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
   if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
-  if (close(fd_) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK && fsync(fd_) != 0) rc = WriteFailureCode(errno);
+  if (close(fd_) != 0 && rc == AR_OK) rc = WriteFailureCode(errno);
   fd_ = -1;
   if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
   if (rc == AR_OK && rename(tempPath_.c_str(), archivePath_.c_str()) != 0)
