@@ -436,6 +436,40 @@ TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
   EXPECT_GT(told, 0);
 }
 
+// A worker count the user set holds for the whole extraction: no entry is
+// spread over every core besides, even with parallel decoding asked for.
+TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
+  Scratch scratch;
+  {
+    // Text of a few letters: packed to about half, well above the size that
+    // is decoded in parallel.
+    std::ofstream out(scratch / "big.txt", std::ios::binary);
+    uint32_t state = 12345;
+    std::string block(1 << 16, ' ');
+    for (int i = 0; i < 400; ++i) {
+      for (char& c : block) c = static_cast<char>('a' + ((state = state * 1103515245 + 12345) >> 16) % 16);
+      out << block;
+    }
+  }
+  const std::string zip = (scratch / "big.zip").string();
+  ASSERT_EQ(RunBench({"add", zip, (scratch / "big.txt").string()}).exitCode(), 0);
+  TerminatedProgram bench({kBench, "extract", zip, (scratch / "out").string()},
+                          {"BRONTAL_ZIP_WORKERS=2", "BRONTAL_PARALLEL_INFLATE=1"});
+  size_t most = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    const fs::directory_iterator tasks("/proc/" + std::to_string(bench.pid()) + "/task", ec);
+    if (ec) break;
+    most = std::max<size_t>(most, std::distance(fs::begin(tasks), fs::end(tasks)));
+    if (bench.WaitForEnd(std::chrono::milliseconds(1))) break;
+  }
+  ASSERT_TRUE(bench.WaitForEnd(kPrompt));
+  EXPECT_EQ(fs::file_size(scratch / "out/big.txt"), 400u << 16);
+  // The program's own thread and the two workers.
+  EXPECT_LE(most, 3u);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)

@@ -43,14 +43,25 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// BRONTAL_ZIP_WORKERS when it holds a count, else 0.
+long WorkersFromEnvironment() {
+  const char* text = std::getenv("BRONTAL_ZIP_WORKERS");
+  const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return value > 0 ? value : 0;
+}
+
+}  // namespace
+
 unsigned ZipWorkerCount(int requested) {
   if (requested > 0) return std::min<unsigned>(static_cast<unsigned>(requested), kMostWorkers);
-  if (const char* text = std::getenv("BRONTAL_ZIP_WORKERS")) {
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > 0) return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
-  }
+  if (const long value = WorkersFromEnvironment(); value > 0)
+    return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
   return std::min(UsableCores(), kMostWorkers);
 }
+
+bool ZipWorkerCountChosen(int requested) { return requested > 0 || WorkersFromEnvironment() > 0; }
 
 ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
                                EntryResults& results, uint64_t totalBytes, void* userData)

@@ -23,6 +23,9 @@
 
 // Workers for a request's `workers` value (see UnzipRequest).
 unsigned ZipWorkerCount(int requested);
+// Whether that count was chosen (by the request or BRONTAL_ZIP_WORKERS) rather
+// than taken from the machine's cores: then it bounds the run's threads.
+bool ZipWorkerCountChosen(int requested);
 
 struct ZipExtractJob {
   std::string name;       // as reported in progress
