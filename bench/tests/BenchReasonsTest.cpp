@@ -26,6 +26,18 @@
 
 namespace fs = std::filesystem;
 
+// A sanitizer's own start needs more memory and files than the limits some
+// tests here set leave.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define BRONTAL_SANITIZED 1
+#endif
+#endif
+#else
+#define BRONTAL_SANITIZED 1
+#endif
+
 namespace {
 
 const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
@@ -416,6 +428,9 @@ TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
 // Too few files left to this user: an append that cannot start its guard of the
 // archive's tail says so, not that memory ran short, and leaves the archive.
 TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
+#ifdef BRONTAL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own start needs more files than the limit leaves";
+#endif
   Scratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string();
@@ -469,16 +484,6 @@ TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
   // The program's own thread and the two workers.
   EXPECT_LE(most, 3u);
 }
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define BRONTAL_SANITIZED 1
-#endif
-#endif
-#else
-#define BRONTAL_SANITIZED 1
-#endif
 
 // Too little memory to load what reads a TAR: the extraction says memory ran
 // short, not that the archive could not be opened or is damaged.
