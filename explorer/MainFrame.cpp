@@ -664,8 +664,8 @@ void CMainFrame::ShowTipOfTheDay() {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::ofstream out(path);
     out << "Help > Help Topics opens the manual; the Help button of a dialog opens its own page.\n"
-           "You can easily change the appearance of your application to look like Office XP with a single "
-           "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
+           "The arrow beside the toolbar's UnZIP button extracts at once into a folder named after the "
+           "archive, beside it or on the desktop.\n";
     out.close();
     if (!out) desktop_actions::MessageBoxFormatText(this, path, 6012, 8131, MB_OK | MB_ICONERROR);
     else tipsPane_->LoadTips();
