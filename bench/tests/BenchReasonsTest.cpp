@@ -485,28 +485,34 @@ TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
   EXPECT_LE(most, 3u);
 }
 
-// Too little memory to load what reads a TAR: the extraction says memory ran
-// short, not that the archive could not be opened or is damaged.
+// Too little memory to read a TAR (to load what reads it, to list it, to start
+// the extraction's workers): the extraction says memory ran short, never that
+// the archive could not be opened or is damaged, and never aborts.
 TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limit leaves";
 #else
   Scratch scratch;
-  const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "t.tar");
   int told = 0;
-  for (const int kilobytes : {20000, 30000, 40000}) {
-    SCOPED_TRACE(kilobytes);
-    const std::string out = (scratch / ("out" + std::to_string(kilobytes))).string();
-    const std::vector<std::string> command = {
-        "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
-        kBench, "extract", tar, out};
-    TerminatedProgram bench(command);
-    const std::optional<int> status = bench.WaitForEnd(kPrompt);
-    ASSERT_TRUE(status) << "still running";
-    const std::string err = bench.Errors();
-    EXPECT_EQ(err.find("administratorial"), std::string::npos) << err;
-    EXPECT_EQ(err.find("structure invalid"), std::string::npos) << err;
-    if (err.find("Out of memory") != std::string::npos) ++told;
+  for (const char* fixture : {"tar_ustar.tar", "tar_gnu.tar"}) {
+    const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures" / fixture, fixture);
+    for (int kilobytes = 16000; kilobytes <= 64000; kilobytes += 2000) {
+      SCOPED_TRACE(std::string(fixture) + " in " + std::to_string(kilobytes) + " KB");
+      const std::string out = (scratch / ("out" + std::to_string(kilobytes))).string();
+      const std::vector<std::string> command = {
+          "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+          kBench, "extract", tar, out};
+      TerminatedProgram bench(command);
+      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      ASSERT_TRUE(status) << "still running";
+      const std::string err = bench.Errors();
+      EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;
+      EXPECT_EQ(err.find("administratorial"), std::string::npos) << err;
+      EXPECT_EQ(err.find("structure invalid"), std::string::npos) << err;
+      if (err.find("Out of memory") != std::string::npos) ++told;
+      std::error_code ec;
+      fs::remove_all(out, ec);
+    }
   }
   EXPECT_GT(told, 0) << "no limit made memory run short";
 #endif
