@@ -485,23 +485,27 @@ TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
   EXPECT_LE(most, 3u);
 }
 
-// Too little memory to read a TAR (to load what reads it, to list it, to start
-// the extraction's workers): the extraction says memory ran short, never that
-// the archive could not be opened or is damaged, and never aborts.
+// Too little memory to read an archive (to load what reads it, to list it, to
+// start the extraction's workers): the extraction says memory ran short, never
+// that the archive could not be opened or is damaged, and never aborts.
 TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limit leaves";
 #else
   Scratch scratch;
   int told = 0;
-  for (const char* fixture : {"tar_ustar.tar", "tar_gnu.tar"}) {
-    const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures" / fixture, fixture);
-    for (int kilobytes = 16000; kilobytes <= 64000; kilobytes += 2000) {
-      SCOPED_TRACE(std::string(fixture) + " in " + std::to_string(kilobytes) + " KB");
+  const fs::path fixtures[] = {kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar",
+                                kSource / "engine/gziptar/tests/fixtures/tar_gnu.tar",
+                                kSource / "platform/zipkit/tests/fixtures/folders.zip",
+                                kOutside / "rar-rarfile/ctime0.rar"};
+  for (const fs::path& fixture : fixtures) {
+    const std::string archive = scratch.Copy(fixture, fixture.filename().string());
+    for (int kilobytes = 12000; kilobytes <= 64000; kilobytes += 2000) {
+      SCOPED_TRACE(fixture.filename().string() + " in " + std::to_string(kilobytes) + " KB");
       const std::string out = (scratch / ("out" + std::to_string(kilobytes))).string();
       const std::vector<std::string> command = {
           "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
-          kBench, "extract", tar, out};
+          kBench, "extract", archive, out};
       TerminatedProgram bench(command);
       const std::optional<int> status = bench.WaitForEnd(kPrompt);
       ASSERT_TRUE(status) << "still running";

@@ -1,5 +1,7 @@
 #include "ZipExtractPool.h"
 
+#include "MemoryShortage.h"
+
 #include <algorithm>
 #include <exception>
 #include <cstdlib>
@@ -121,6 +123,17 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
 // over the bytes already written.
 int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
                            std::unique_ptr<char[]>* scratch) {
+  // Memory that runs out in an entry fails that entry (and so the run) with its
+  // code; on a worker it would otherwise end the program.
+  try {
+    return DecodeEntry(job, order, later, scratch);
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+  }
+}
+
+int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+                                std::unique_ptr<char[]>* scratch) {
   if (stop_) return ZK_APP_CANCELLED;
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;

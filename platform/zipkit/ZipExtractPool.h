@@ -89,6 +89,8 @@ class ZipExtractPool {
   };
   int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
              std::unique_ptr<char[]>* scratch);
+  int DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+                  std::unique_ptr<char[]>* scratch);
   void MarkDone(uint64_t order, std::vector<Progress>* later);
   void Park(Batch&& batch, std::vector<Progress>* later);
   void Finish(Batch&& batch);
