@@ -518,6 +518,24 @@ TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
       fs::remove_all(out, ec);
     }
   }
+  // A new archive made short of memory is not told as a read-only destination.
+  std::ofstream(scratch / "a.txt") << "a";
+  for (const char* name : {"new.zip", "new.tar"}) {
+    for (int kilobytes = 12000; kilobytes <= 64000; kilobytes += 4000) {
+      SCOPED_TRACE(std::string(name) + " in " + std::to_string(kilobytes) + " KB");
+      const std::string archive = (scratch / name).string();
+      std::error_code ec;
+      fs::remove(archive, ec);
+      TerminatedProgram bench({"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+                               kBench, "add", archive, (scratch / "a.txt").string()});
+      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      ASSERT_TRUE(status) << "still running";
+      const std::string err = bench.Errors();
+      EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;
+      EXPECT_EQ(err.find("ReadOnly"), std::string::npos) << err;
+      if (err.find("Out of memory") != std::string::npos) ++told;
+    }
+  }
   EXPECT_GT(told, 0) << "no limit made memory run short";
 #endif
 }

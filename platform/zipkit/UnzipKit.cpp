@@ -194,7 +194,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   // Decrypting an AES entry needs libcrypto: without it nothing is begun.
   if (needsLibcrypto && !LoadZipLibrary(ZipLibrary::Libcrypto)) {
     Unload();
-    return ZK_CANNOT_OPEN;
+    return ZipLibraryMissingCode(ZipLibrary::Libcrypto, ZK_CANNOT_OPEN);
   }
 
   data_ = std::make_unique<ZipArchiveData>(*volumes_);

@@ -167,7 +167,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   if (encrypted && (strong || (info.encryptionAlgorithm != ZEN_TRADITIONAL && !aes)))
     return ZK_SKIPPED_ENCRYPTED;
   if (!ZipMethodKnown(info.method)) return ZK_UNKNOWN_METHOD;
-  if (aes && !LoadZipLibrary(ZipLibrary::Libcrypto)) return ZK_CANNOT_OPEN;
+  if (aes && !LoadZipLibrary(ZipLibrary::Libcrypto)) return ZipLibraryMissingCode(ZipLibrary::Libcrypto, ZK_CANNOT_OPEN);
 
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.
