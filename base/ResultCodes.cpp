@@ -1,5 +1,7 @@
 #include "ResultCodes.h"
 
+#include <cerrno>
+
 #include "ArchiveKinds.h"
 
 namespace {
@@ -32,7 +34,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "Buffer overrun potential error situation. Aborting for security!",
     "Undefined/Unexpected error [code 126/subcode 1]",
     "Undefined/Unexpected error [code 127/subcode 2]",
-    "Output file cannot be created. Please check if the destionation is ReadOnly",
+    "Output file cannot be created. Please check if the destination is ReadOnly",
     "Archive/File could not be open, user may not have administratorial rights",
     "Undefined/Unexpected error [code 130/subcode 1]",
     "Undefined/Unexpected error [code 131/subcode 3]",
@@ -54,7 +56,7 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "Command syntax error",
     "Operation cancelled",
     "Operation has been skipped, undefined error code",
-    "Disk is full!?",
+    "Disk is full!",
     "Another program is still changing this archive: it was left as it is. Try again when that program has finished",
     "Another program changed this archive meanwhile: this change was not saved, and the archive was left as that program wrote it",
     "The archive's name is that of a folder, not of an archive file: nothing was read or written",
@@ -73,7 +75,25 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
     "A link leading outside the destination (or on through another link) was not made: extraction went on without it",
     "A device cannot be made by this user: left out",
+    "Input/output error: the disk or device failed to read or write the data",
+    "Too many open files or running programs: the system refused one more; close some programs and try again",
 };
+
+}  // namespace
+
+int WriteFailureCode(int systemError) {
+  switch (systemError) {
+    case ENOSPC: case EDQUOT: case EFBIG: return AR_DISK_FULL;
+    case EACCES: case EPERM: return AR_PERMISSION_DENIED;
+    case EIO: return AR_IO_ERROR;
+    case EMFILE: case ENFILE: case EAGAIN: return AR_NO_RESOURCES;
+    case ENOMEM: return AR_OUT_OF_MEMORY;
+    case ENAMETOOLONG: return AR_NAME_TOO_LONG;
+    default: return AR_CANNOT_CREATE_OUTPUT;
+  }
+}
+
+namespace {
 
 int Severity(int code) {
   if (code == AR_OK) return 0;

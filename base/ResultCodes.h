@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..67 index the extraction error texts.
+// unsupported type or missing back end; 1..70 index the extraction error texts.
 #pragma once
 
 #include <string>
@@ -45,10 +45,16 @@ enum ArchiveResult : int {
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
   AR_LINK_OUTSIDE = 67,           // a link entry that would lead outside the destination: not made
   AR_DEVICE_NOT_MADE = 68,        // a device entry: not made on extraction, the rest goes on
-  AR_LAST_CODE = AR_DEVICE_NOT_MADE,
+  AR_IO_ERROR = 69,               // the disk or device failed a read, write or sync (EIO)
+  AR_NO_RESOURCES = 70,           // the system refused another open file or process (EMFILE, EAGAIN)
+  AR_LAST_CODE = AR_NO_RESOURCES,
 };
 
-// The fixed text of a result code: codes 0..68 have their own, above shows code 1's.
+// The code of a failed create, write, sync or close of a file the suite writes
+// (an errno): the system's cause where one has its own text, else code 28.
+int WriteFailureCode(int systemError);
+
+// The fixed text of a result code: codes 0..70 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

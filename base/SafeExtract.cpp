@@ -76,13 +76,11 @@ std::string RandomTempName() {
 }
 
 int WriteErrorCode(int err) {
-  if (err == ENOSPC || err == EDQUOT) return AR_DISK_FULL;
-  if (err == EACCES || err == EPERM) return AR_PERMISSION_DENIED;
   // Every walk and create here refuses to follow links: ENOTDIR and ELOOP mean a
   // file or link stands where a folder is needed, EISDIR a folder where a file
   // goes, EEXIST something made meanwhile where a new file was to be.
   if (err == ENOTDIR || err == ELOOP || err == EISDIR || err == EEXIST) return AR_NAME_IN_THE_WAY;
-  return err == ENAMETOOLONG ? AR_NAME_TOO_LONG : AR_CANNOT_CREATE_OUTPUT;
+  return WriteFailureCode(err);
 }
 
 // A rename answer may only name a file in the same folder.

@@ -11,6 +11,12 @@ std::string SharedLibrary::failure() const {
   return failure_;
 }
 
+bool SharedLibrary::FailedForMemory() const {
+  const std::string failure = this->failure();
+  return failure.find("failed to map segment") != std::string::npos ||
+         failure.find("Cannot allocate memory") != std::string::npos;
+}
+
 bool SharedLibrary::Load(std::initializer_list<EntryPoint> entries) {
   if (loaded_.load(std::memory_order_acquire)) return true;
   std::lock_guard<std::mutex> lock(mutex_);

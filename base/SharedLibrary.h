@@ -60,6 +60,9 @@ class SharedLibrary {
   const std::string& name() const { return name_; }
   // Why the last Load failed.
   std::string failure() const;
+  // Whether it failed for want of memory (the loader could not map the library
+  // or one it needs), which is then what the user is told.
+  bool FailedForMemory() const;
 
  private:
   SharedLibrary(std::string name, bool searched, Lifetime lifetime)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "DesktopActions.h"
@@ -80,7 +81,7 @@ std::string StartFailureText(int code) {
                     "were being processed.";
     case 31: return "There is no application associated with the given file name extension.";
     case 32: return "The specified dynamic-link library was not found.";
-    default: return FormatTextOf("An unknown error number %d occured.", code);
+    default: return FormatTextOf("An unknown error number %d occurred.", code);
   }
 }
 
@@ -93,6 +94,14 @@ int ShellExecuteWithMessages(std::string_view, std::string_view file,
 
 bool OpenPath(std::string_view path, bool explore) {
   return ShellExecuteWithMessages(explore ? "explore" : "open", path) > 32;
+}
+
+bool ShowFinishedFolder(std::string_view folder) {
+  const int code = StartOrOpen(folder, {}, path_text::GetModulePath());
+  if (code > 32) return true;
+  fprintf(stderr, "The folder %.*s was not shown: %s\n", static_cast<int>(folder.size()), folder.data(),
+          StartFailureText(code).c_str());
+  return false;
 }
 
 bool OpenWithParameters(std::string_view program, std::string_view parameters,

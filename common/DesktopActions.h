@@ -26,6 +26,10 @@ std::string StartFailureText(int code);
 // Opens a document, folder or address with its program; a failure is shown in
 // a message box.
 bool OpenPath(std::string_view path, bool explore = false);
+// Shows a folder the work just filled, as a courtesy after it: nothing waits on
+// the user when it cannot be shown (no file manager on the machine); the
+// reason goes to the error output. False when it was not shown.
+bool ShowFinishedFolder(std::string_view folder);
 // Starts `program` with the blank-separated parameters and the extra argument as
 // one more argument of its own; a document or folder is opened with its program.
 // Without arguments an executable file is run only when it lies beside this

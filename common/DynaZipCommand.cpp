@@ -22,7 +22,9 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_NOT_STORABLE) == AR_NOT_STORABLE &&
                   static_cast<int>(ZK_PERMISSION_DENIED) == AR_PERMISSION_DENIED &&
                   static_cast<int>(ZK_NAME_IN_THE_WAY) == AR_NAME_IN_THE_WAY &&
-                  static_cast<int>(ZK_FILE_CHANGED) == AR_FILE_CHANGED,
+                  static_cast<int>(ZK_FILE_CHANGED) == AR_FILE_CHANGED &&
+                  static_cast<int>(ZK_IO_ERROR) == AR_IO_ERROR &&
+                  static_cast<int>(ZK_NO_RESOURCES) == AR_NO_RESOURCES,
               "the kit's codes index the suite's error texts");
 
 namespace {

@@ -77,9 +77,10 @@ bool MayNeedPassword(const OperationContext& context, const std::vector<const Ar
 }
 
 // What the encryption dialog chose becomes the stored choice: a password sets
-// the kind and the session password, an empty one means no encryption.
+// the kind and the session password. An empty one means no encryption for this
+// add only: the kind chosen in the settings stays, and the next add asks again.
 void StoreEncryptionChoice(const OperationContext& context, const CZIPandAESForAddEncryptionDlg& dialog) {
-  if (context.settings == nullptr) return;
+  if (context.settings == nullptr || dialog.GetPassword().empty()) return;
   context.settings->SetEncryptionUsed(dialog.GetEncryptionKind());
   context.settings->SetSessionPassword(dialog.GetPassword());
 }
@@ -197,10 +198,11 @@ int CArchiveOperations::Test(const OperationContext& context) {
   ShowOutcome(host_, outcome);
   const int result = outcome.result;
   if (result != 0) SetSessionPassword(context, {});
-  // A good result is told where the user looks, not only in the status bar.
+  // A good result is told where the user looks, in the status bar's words
+  // (a type that keeps no CRC has none reported OK).
   if (result == 0)
-    ShowMessageBox(context.window, FormatString(TXT_TEST_OK, path_text::GetFileNamePart(context.archivePath, true)),
-                   "Brontal Explorer 2.5", MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(context.window, FormatString(outcome.status, outcome.statusArgument), "Brontal Explorer 2.5",
+                   MB_OK | MB_ICONINFORMATION);
   return result;
 }
 

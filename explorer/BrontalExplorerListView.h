@@ -104,6 +104,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // to `archivePath` (the open archive when empty).
   void AddFilesWithPaths(const std::string& startFolder, const std::vector<std::string>& preselected,
                          const std::string& archivePath);
+  // The add dialogs for `file` alone, into a new ZIP beside it.
+  void AddFileToNewZip(const std::string& file);
   // The path the program was started with: an archive is opened, a list file
   // or any other path is offered for adding to a proposed archive.
   int OpenCommandLinePath(const std::string& path);

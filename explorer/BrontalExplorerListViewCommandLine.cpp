@@ -4,7 +4,6 @@
 #include "BrontalExplorerListView.h"
 #include "CommandLineNames.h"
 #include "EarlyListing.h"
-#include "FailedOpen.h"
 #include "FileFacts.h"
 #include "InPlaceListFile.h"
 #include "ListViewHost.h"
@@ -46,17 +45,14 @@ int CBrontalExplorerListView::OpenCommandLinePath(const std::string& given) {
     }
   }
 
-  const std::string proposed = ProposedArchiveName(path);
-  if (file_facts::ClassifyPath(path) == PATH_FILE && IsSupportedArchiveExtension(path)) {
-    bool accepted = false;
-    const int rc = host_.openArchive(path, "", &accepted);
-    if (rc == 0 || accepted || !OffersAddingAfterFailedOpen(path, rc)) {
-      early_listing::Drop();
-      return 0;
-    }
-    ShowUnableToProcess(host_.window, path);
+  if (OpensAsArchive(path)) {
+    // Whatever the open ends with, the window has told the user and asked what to do next.
+    host_.openArchive(path, "", nullptr);
+    early_listing::Drop();
+    return 0;
   }
   early_listing::Drop();
+  const std::string proposed = ProposedArchiveName(path);
   AddPathToAddLists(droppedPaths_, path, 0);
   if (!droppedPaths_.empty()) dropBaseFolder_ = path_text::GetFolderPart(droppedPaths_.front().path);
   AddFilesWithPaths(dropBaseFolder_, PathsOf(droppedPaths_), proposed);

@@ -2,7 +2,7 @@
 #include "ArchiveRecords.h"
 #include "BrontalExplorerListView.h"
 #include "ArchiveOperations.h"
-#include "FailedOpen.h"
+#include "CommandLineNames.h"
 #include "FileFacts.h"
 #include "FolderTrees.h"
 #include "TempFileList.h"
@@ -13,13 +13,11 @@
 
 void CBrontalExplorerListView::HandleDroppedFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  if (paths.size() == 1 && file_facts::ClassifyPath(paths[0]) == PATH_FILE &&
-      IsSupportedArchiveExtension(paths[0])) {
-    bool accepted = false;
-    // Yes at the could-not-load box ends the drop; No adds the file as it is.
-    // An archive of a kind the suite reads is never added as a file.
-    const int rc = host_.openArchive(paths[0], "", &accepted);
-    if (rc == 0 || accepted || !OffersAddingAfterFailedOpen(paths[0], rc)) return;
+  // One archive dropped is opened; where it does not open, the window has told
+  // the user and asked what to do with the file.
+  if (paths.size() == 1 && file_facts::ClassifyPath(paths[0]) == PATH_FILE && OpensAsArchive(paths[0])) {
+    host_.openArchive(paths[0], "", nullptr);
+    return;
   }
   for (size_t i = 0; i < paths.size(); ++i) AddPathToAddLists(droppedPaths_, paths[i], static_cast<int>(i));
   if (droppedPaths_.empty()) return;

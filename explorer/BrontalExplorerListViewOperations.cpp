@@ -18,6 +18,7 @@
 #include "StringTable.h"
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
+#include "CommandLineNames.h"
 #include "ExplorerSettings.h"
 #include "ExtractPlan.h"
 #include "ListViewHost.h"
@@ -185,6 +186,10 @@ void CBrontalExplorerListView::AddFilesWithPaths(const std::string& startFolder,
     return ops.AddFiles(context, simple, archivePath, type, preselected, startFolder);
   });
   host_.chooseSimpleAdd(simple);
+}
+
+void CBrontalExplorerListView::AddFileToNewZip(const std::string& file) {
+  AddFilesWithPaths(path_text::GetFolderPart(file), {file}, NewZipNameFor(file));
 }
 
 int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePath) {

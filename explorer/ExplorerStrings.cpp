@@ -54,7 +54,7 @@ const StringTableEntry kEntries[] = {
     {568, "Ready. No ZIP File Loaded..."},
     {355, "Retrieving User-Settings for OpenZip Folder dialog. Opening last used '%s'."},
     {356, "Retrieving User-Settings for OpenZip Folder dialog. Opening '%s'."},
-    {577, "No ZIP File Loaded. From File Menu, chose Open or New ZIP to select a ZIP File..."},
+    {577, "No ZIP File Loaded. From File Menu, choose Open or New ZIP to select a ZIP File..."},
     {582, "Open New ZIP"},
     {596, "%d Items Currently in List!"},
     {597, "Method"},
@@ -127,7 +127,7 @@ const StringTableEntry kEntries[] = {
     {660, "Encrease the AES Encryption bit rates\nGet more security with higher bit rates!"},
     {667, "Feature Warning - Please be advised!"},
     {668, "This Feature will convert selected File Names to 8.3 Old MsDos Format! Press Yes to acknowledge and continue, Press No to disable the Feature!"},
-    {670, "Are you sure you want to skip entering a password? UnZIP/Test or View ZIP Operations may not be successfull!\nPlease press Yes to retry or No to cancel current operation!"},
+    {670, "No password was entered: UnZIP/Test or View ZIP Operations may not be successful without it!\nDo you want to enter the password now? Press Yes to retry or No to cancel the current operation!"},
     {680, "ZIP File Name : %s "},
     {681, "Edit the path to an alternate viewer for this file"},
     {682, "Check this box to prevent\nThis message from displaying next time!"},
@@ -217,7 +217,7 @@ const StringTableEntry kEntries[] = {
     // The file types.
     {451, "Open with Brontal Explorer"},
     {452, "Files Registry Associations has changed!"},
-    {453, "It is recommended to retake the files associations for further "},
+    {453, "Other programs now open some of the archive types. It is recommended to give the archive types back to Brontal Explorer: answer Yes to do it now."},
     {8130, "The archive file types could not be given to Brontal Explorer: %s"},
     // The hints and tips.
     {297, "Hello and Welcome to The New '%s'! This Panel is designed for an easy and quick access to Hints and Tips; \"More...\" opens the Help with the full documentation. "},

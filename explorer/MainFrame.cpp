@@ -373,7 +373,9 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
     AdmitCommand();
     return 1;
   }
-  // A password typed for one archive is never offered to another.
+  // A password typed for one archive is never offered to another; it stays
+  // with the archive shown when this one does not open.
+  const std::string shownPassword = explorer_settings::Record().GetSessionPassword();
   if (path != listView_->GetArchivePath()) explorer_settings::Record().SetSessionPassword("");
   const int rc = listView_->OpenArchive(path, folder);
   if (rc == 0) {
@@ -391,25 +393,25 @@ int CMainFrame::OpenArchive(const std::string& rawPath, const std::string& folde
   }
   // Only archives that opened are offered again.
   ForgetRecentArchive(path);
-  // The archive open before stays in view while the user is told.
+  // The archive open before stays in view, as it was, while the user is told.
+  const bool stillShown = listView_->HasArchivePath();
+  archiveLoaded_ = stillShown;
+  if (stillShown) explorer_settings::Record().SetSessionPassword(shownPassword);
+  else captionView_->ClearRecentSelection();
   bool accepted = false;
   // A listing the user stopped says nothing about the file.
-  const std::string said = LoadString(listView_->WasStopRequested() ? 141 : 568);
-  ShowStatusText(said);
-  if (!listView_->WasStopRequested()) {
-    const FailedOpenTexts texts = DescribeFailedOpen(path, rc);
+  const bool stopped = listView_->WasStopRequested();
+  const FailedOpenTexts texts = DescribeFailedOpen(path, rc);
+  ShowStatusText(stopped ? LoadString(141) : stillShown ? texts.heading : LoadString(568));
+  if (!stopped) {
     CWarnMessageBoxOnOff warning(texts.heading, texts.message, "ZIPFileCouldNotLoad", this, false);
-    // Nothing to decide about a file that will not be offered for adding.
-    if (!OffersAddingAfterFailedOpen(path, rc)) warning.ShowOkOnly();
-    accepted = warning.DoModal() == IDOK;
+    // Nothing to decide about a file that is not offered for adding.
+    if (!texts.asksToAdd) warning.ShowOkOnly();
+    accepted = warning.DoModal() == IDOK && texts.asksToAdd;
   }
   if (warningAccepted != nullptr) *warningAccepted = accepted;
-  listView_->ClearList();
-  SetTitle(kTitle);
-  SetStatusBarPaneText("");
-  SetCommentIndicator(false);
-  captionView_->ClearRecentSelection();
-  ShowStatusText(said);  // clearing the list wrote its own count there
+  // Yes: the file goes into a new ZIP beside it, through the add dialog.
+  if (accepted) listView_->AddFileToNewZip(path);
   return rc == 0 ? 1 : rc;
 }
 
@@ -615,9 +617,14 @@ void CMainFrame::OnStartUpTimer() {
     return;
   }
   if (ExplorerProfile().ReadInt("Tip", "StartUp", 1) != 0) ShowTipOfTheDay();
-  if (CheckFileAssociations() &&
-      CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
+  if (!CheckFileAssociations()) return;
+  // A No holds until the associations change again.
+  const std::string owners = OwnFileTypeOwners();
+  if (ExplorerProfile().ReadString("Settings", "DeclinedFileTypeOwners") == owners) return;
+  if (CWarnMessageBoxOnOff(452, 453, "ChangeFileRegistryKeysAssociation", this, {}, true).DoModal() == IDOK)
     RegisterFileAssociations();
+  else
+    ExplorerProfile().WriteString("Settings", "DeclinedFileTypeOwners", owners);
 }
 
 bool CMainFrame::IsPaneShown(wxWindow* pane) const {
@@ -632,15 +639,18 @@ void CMainFrame::TogglePane(wxWindow* pane) {
 
 namespace {
 
-// The tip of the day's dialog walks the tips the pane shows.
+// The tip of the day's dialog walks the tips the pane shows, but for the
+// pane's welcome, which speaks of the pane and its links.
 class PaneTipProvider : public wxTipProvider {
  public:
   explicit PaneTipProvider(size_t first) : wxTipProvider(first) {}
   wxString GetTip() override {
     const std::vector<std::string>& tips = CScrollingTipInfoDockingView::Tips();
-    const wxString tip = ToWx(tips[m_currentTip % tips.size()]);
-    m_currentTip = (m_currentTip + 1) % tips.size();
-    return tip;
+    const size_t firstTip = tips.size() > 1 ? 1 : 0;
+    size_t at = m_currentTip % tips.size();
+    if (at < firstTip) at = firstTip;
+    m_currentTip = (at + 1) % tips.size();
+    return ToWx(tips[at]);
   }
 };
 
@@ -654,8 +664,8 @@ void CMainFrame::ShowTipOfTheDay() {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::ofstream out(path);
     out << "Help > Help Topics opens the manual; the Help button of a dialog opens its own page.\n"
-           "You can easily change the appearance of your application to look like Office XP with a single "
-           "line of code.  Choose \"View\" then \"Office XP Look\" to see this in action!\n";
+           "The arrow beside the toolbar's UnZIP button extracts at once into a folder named after the "
+           "archive, beside it or on the desktop.\n";
     out.close();
     if (!out) desktop_actions::MessageBoxFormatText(this, path, 6012, 8131, MB_OK | MB_ICONERROR);
     else tipsPane_->LoadTips();

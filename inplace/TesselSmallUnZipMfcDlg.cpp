@@ -160,6 +160,7 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
                                   archivePath_, true);
     if (question.DoModal() == IDOK) unlink(archivePath_.c_str());
   }
-  desktop_actions::OpenPath(destination);
+  // The files are where the user asked; showing them is a courtesy that never waits on the user.
+  desktop_actions::ShowFinishedFolder(destination);
   return 0;
 }

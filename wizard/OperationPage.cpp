@@ -42,7 +42,7 @@ bool COperationPage::OnInitDialog() {
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   auto* hint = new wxStaticText(this, kHintId,
                                 "Please choose the operation that you would like to perform. Press "
-                                "the Help button at any time for additional infomation and help.");
+                                "the Help button at any time for additional information and help.");
   hint->Wrap(FromDIP(520));
   page->Add(hint, 0, wxEXPAND | wxALL, gap);
 

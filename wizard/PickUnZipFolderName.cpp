@@ -31,7 +31,7 @@ CPickUnZipFolderName::~CPickUnZipFolderName() {
 bool CPickUnZipFolderName::OnInitDialog() {
   const int gap = FromDIP(6);
   auto* page = new wxBoxSizer(wxVERTICAL);
-  auto* title = new wxStaticText(this, kTitleId, "Chose the Folder to UnZIP into");
+  auto* title = new wxStaticText(this, kTitleId, "Choose the Folder to UnZIP into");
   title->SetFont(GetFont().Bold());
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -26,6 +26,18 @@
 
 namespace fs = std::filesystem;
 
+// A sanitizer's own start needs more memory and files than the limits some
+// tests here set leave.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define BRONTAL_SANITIZED 1
+#endif
+#endif
+#else
+#define BRONTAL_SANITIZED 1
+#endif
+
 namespace {
 
 const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
@@ -62,9 +74,9 @@ struct Outcome {
   int exitCode() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
 };
 
-Outcome RunBench(std::vector<std::string> args) {
+Outcome RunBench(std::vector<std::string> args, std::vector<std::string> environment = {}) {
   args.insert(args.begin(), kBench);
-  TerminatedProgram bench(args);
+  TerminatedProgram bench(args, std::move(environment));
   Outcome outcome;
   outcome.status = bench.WaitForEnd(kPrompt);
   outcome.err = bench.Errors();
@@ -391,4 +403,146 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   EXPECT_EQ(Output("unzip -p '" + (scratch / "t.zip").string() + "' '*version'"), read);
   EXPECT_EQ(Output("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*version'"), read);
   EXPECT_EQ(Output("cd '" + scratch.operator/("").string() + "' && lhasa pq t.lzh '*version' 2>/dev/null"), read);
+}
+
+// A disk that fails the sync of what was written: the add says so with the
+// system's words, not as a read-only destination, and the archive there stays
+// as it was.
+TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string();
+  const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
+  const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "old.tar");
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string zipBefore = bytes(zip), tarBefore = bytes(tar);
+  for (const std::string& archive : {(scratch / "new.zip").string(), zip, tar}) {
+    SCOPED_TRACE(archive);
+    const Outcome outcome = RunBench({"add", archive, file}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
+    ASSERT_TRUE(outcome.status) << "still running";
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_NE(outcome.err.find("Input/output error"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "new.zip"));
+  EXPECT_EQ(bytes(zip), zipBefore);
+  EXPECT_EQ(bytes(tar), tarBefore);
+}
+
+// Too few files left to this user: an append that cannot start its guard of the
+// archive's tail says so, not that memory ran short, and leaves the archive.
+TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
+#ifdef BRONTAL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own start needs more files than the limit leaves";
+#endif
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string file = (scratch / "a.txt").string();
+  const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
+  int told = 0;
+  for (int files = 4; files <= 12; ++files) {
+    SCOPED_TRACE(files);
+    const std::vector<std::string> command = {
+        "/bin/sh", "-c", "ulimit -n " + std::to_string(files) + " && exec \"$0\" \"$@\"", kBench, "add", zip, file};
+    TerminatedProgram bench(command);
+    const std::optional<int> status = bench.WaitForEnd(kPrompt);
+    ASSERT_TRUE(status) << "still running";
+    const std::string err = bench.Errors();
+    EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
+    if (err.find("Too many open files") != std::string::npos) ++told;
+    if (err.empty()) break;  // enough files from here on: the add went through
+  }
+  EXPECT_GT(told, 0);
+}
+
+// A worker count the user set holds for the whole extraction: no entry is
+// spread over every core besides, even with parallel decoding asked for.
+TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
+  Scratch scratch;
+  {
+    // Text of a few letters: packed to about half, well above the size that
+    // is decoded in parallel.
+    std::ofstream out(scratch / "big.txt", std::ios::binary);
+    uint32_t state = 12345;
+    std::string block(1 << 16, ' ');
+    for (int i = 0; i < 400; ++i) {
+      for (char& c : block) c = static_cast<char>('a' + ((state = state * 1103515245 + 12345) >> 16) % 16);
+      out << block;
+    }
+  }
+  const std::string zip = (scratch / "big.zip").string();
+  ASSERT_EQ(RunBench({"add", zip, (scratch / "big.txt").string()}).exitCode(), 0);
+  TerminatedProgram bench({kBench, "extract", zip, (scratch / "out").string()},
+                          {"BRONTAL_ZIP_WORKERS=2", "BRONTAL_PARALLEL_INFLATE=1"});
+  size_t most = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    const fs::directory_iterator tasks("/proc/" + std::to_string(bench.pid()) + "/task", ec);
+    if (ec) break;
+    most = std::max<size_t>(most, std::distance(fs::begin(tasks), fs::end(tasks)));
+    if (bench.WaitForEnd(std::chrono::milliseconds(1))) break;
+  }
+  ASSERT_TRUE(bench.WaitForEnd(kPrompt));
+  EXPECT_EQ(fs::file_size(scratch / "out/big.txt"), 400u << 16);
+  // The program's own thread and the two workers.
+  EXPECT_LE(most, 3u);
+}
+
+// Too little memory to read an archive (to load what reads it, to list it, to
+// start the extraction's workers): the extraction says memory ran short, never
+// that the archive could not be opened or is damaged, and never aborts.
+TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
+#ifdef BRONTAL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limit leaves";
+#else
+  Scratch scratch;
+  int told = 0;
+  const fs::path fixtures[] = {kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar",
+                                kSource / "engine/gziptar/tests/fixtures/tar_gnu.tar",
+                                kSource / "platform/zipkit/tests/fixtures/folders.zip",
+                                kOutside / "rar-rarfile/ctime0.rar"};
+  for (const fs::path& fixture : fixtures) {
+    const std::string archive = scratch.Copy(fixture, fixture.filename().string());
+    for (int kilobytes = 12000; kilobytes <= 64000; kilobytes += 2000) {
+      SCOPED_TRACE(fixture.filename().string() + " in " + std::to_string(kilobytes) + " KB");
+      const std::string out = (scratch / ("out" + std::to_string(kilobytes))).string();
+      const std::vector<std::string> command = {
+          "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+          kBench, "extract", archive, out};
+      TerminatedProgram bench(command);
+      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      ASSERT_TRUE(status) << "still running";
+      const std::string err = bench.Errors();
+      EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;
+      EXPECT_EQ(err.find("administratorial"), std::string::npos) << err;
+      EXPECT_EQ(err.find("structure invalid"), std::string::npos) << err;
+      if (err.find("Out of memory") != std::string::npos) ++told;
+      std::error_code ec;
+      fs::remove_all(out, ec);
+    }
+  }
+  // A new archive made short of memory is not told as a read-only destination.
+  std::ofstream(scratch / "a.txt") << "a";
+  for (const char* name : {"new.zip", "new.tar"}) {
+    for (int kilobytes = 12000; kilobytes <= 64000; kilobytes += 4000) {
+      SCOPED_TRACE(std::string(name) + " in " + std::to_string(kilobytes) + " KB");
+      const std::string archive = (scratch / name).string();
+      std::error_code ec;
+      fs::remove(archive, ec);
+      TerminatedProgram bench({"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+                               kBench, "add", archive, (scratch / "a.txt").string()});
+      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      ASSERT_TRUE(status) << "still running";
+      const std::string err = bench.Errors();
+      EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;
+      EXPECT_EQ(err.find("ReadOnly"), std::string::npos) << err;
+      if (err.find("Out of memory") != std::string::npos) ++told;
+    }
+  }
+  EXPECT_GT(told, 0) << "no limit made memory run short";
+#endif
 }

@@ -49,7 +49,7 @@ TEST_F(DesktopActions, FailedStartsAreShownWithTheirTexts) {
   EXPECT_EQ(boxes_[0].text, "The specified file was not found.");
   EXPECT_EQ(boxes_[0].type, MB_OK | MB_ICONERROR);
   EXPECT_EQ(boxes_[1].text, "There is no application associated with the given file name extension.");
-  EXPECT_EQ(boxes_[2].text, "An unknown error number 1 occured.");
+  EXPECT_EQ(boxes_[2].text, "An unknown error number 1 occurred.");
 }
 
 TEST_F(DesktopActions, ProgramsGetTheExtraArgumentAsOneArgument) {
@@ -156,7 +156,7 @@ TEST_F(DesktopActions, StartFailuresAreNamedFromTheLaunchersError) {
       {30, "The DDE transaction could not be completed because other DDE transactions were being processed."},
       {31, "There is no application associated with the given file name extension."},
       {32, "The specified dynamic-link library was not found."},
-      {4, "An unknown error number 4 occured."},
+      {4, "An unknown error number 4 occurred."},
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(desktop_actions::StartFailureText(code), text) << code;
 }

@@ -118,6 +118,7 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
   // The kind the name gives, where this engine has a handler for it.
   const ArchiveTypeRow* named = FindArchiveTypeReadAs(ext);
   const bool namedHere = named != nullptr && named->code != ARCHIVE_GZ && HandlerFor(named->code);
+  bool memoryShort = false;
   try {
     // GZIP is known by content whatever the name; a later match by extension wins.
     if (probe(ARCHIVE_GZ)) *typeOut = ARCHIVE_GZ;
@@ -129,10 +130,17 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
       // A failed probe by extension must not leave its count behind.
       *entryCount = gzipCount;
     }
+  } catch (const std::exception& e) {
+    // A throwing probe means "not this format"; what was found so far stands,
+    // but one that ran out of memory decided nothing, and that is the answer.
+    memoryShort = IsMemoryShortage(e);
   } catch (...) {
-    // A throwing probe means "not this format"; what was found so far stands.
   }
   if (*typeOut != -1) return 0;
+  if (memoryShort && namedHere) {
+    *typeOut = named->code;
+    return AR_OUT_OF_MEMORY;
+  }
   if (named != nullptr && named->code == ARCHIVE_GZ && HandlerFor(ARCHIVE_GZ) != nullptr) {
     // A .gz that holds no gzip member is a damaged GZIP file, an empty one a cut one.
     *typeOut = ARCHIVE_GZ;

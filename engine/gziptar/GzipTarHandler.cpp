@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <new>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -184,7 +185,7 @@ int Gunzip(const std::string& from, const std::string& to) {
     for (int done = 0; rc == AR_OK && done < got;) {
       const ssize_t n = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+      if (n <= 0) rc = WriteFailureCode(errno);
       else done += static_cast<int>(n);
     }
   }
@@ -287,6 +288,8 @@ bool GzipTarHandler::Identify(const std::string& path, unsigned* entryCount) {
     const bool whole = probed.entries.size() == static_cast<size_t>(command.returnedCount);
     if (rc == AR_OK && stamped && whole) probed_ = std::move(probed);
   }
+  // Not whether it is this kind but memory ran short: the engine says so.
+  if (rc == AR_OUT_OF_MEMORY) throw std::bad_alloc();
   return rc == AR_OK;
 }
 
@@ -382,7 +385,7 @@ int GzipTarHandler::IdentifyAndList(const std::string& path, const ArchiveItemSi
   }
   const int rc = reading.Finish(&count);
   *entryCount = static_cast<unsigned>(count);
-  if (rc == AR_CANCELLED) return rc;
+  if (rc == AR_CANCELLED || rc == AR_OUT_OF_MEMORY) return rc;
   // As Identify decides: damage behind sound entries still makes a tar.
   const bool damagedPart = rc == AR_BAD_STRUCTURE || rc == AR_UNEXPECTED_EOF;
   const bool isTar = rc == AR_OK || (damagedPart && count > 0);

@@ -1,5 +1,6 @@
 #include "RarAdapter.h"
 
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -130,7 +131,7 @@ int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1,
 void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment,
                         int* result, unsigned* flags) {
   if (!library_.Load()) {
-    *result = AR_UNEXPECTED;
+    *result = library_.FailedForMemory() ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
     return nullptr;
   }
   std::vector<char> commentBuffer(comment ? kCommentSize : 0);
@@ -177,6 +178,8 @@ bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
   int rc = AR_OK;
   unsigned flags = 0;
   void* handle = Open(path, UNRAR_OPEN_LIST, &walk, nullptr, &rc, &flags);
+  // Not whether it is a RAR but memory ran short: the engine says so.
+  if (handle == nullptr && rc == AR_OUT_OF_MEMORY) throw std::bad_alloc();
   if (handle == nullptr) {
     // A later volume is a RAR archive: opening it says what is missing.
     lastEntryCount_ = 0;

@@ -13,6 +13,8 @@ class CUnRarLibrary {
 
   // True when the library is loaded and its four required entry points bound.
   bool Load();
+  // Whether the last Load failed for want of memory.
+  bool FailedForMemory() const { return library_.FailedForMemory(); }
 
   decltype(&RAROpenArchiveEx) openArchive = nullptr;
   decltype(&RARCloseArchive) closeArchive = nullptr;

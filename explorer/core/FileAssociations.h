@@ -16,3 +16,6 @@ shell::FileTypeClaim OwnFileTypeClaim();
 // for a type the entry claims as last written (by the installer or by fixing
 // the associations); the types nobody claimed for the explorer are not asked.
 bool OwnFileTypesTakenByOthers();
+// Who opens each type the explorer's entry claims, as one text: the same text
+// at two starts means the associations did not change between them.
+std::string OwnFileTypeOwners();

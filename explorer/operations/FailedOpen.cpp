@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "ArchiveKinds.h"
-#include "ArchivePathKind.h"
+#include "FileFacts.h"
 #include "OperationTexts.h"
 #include "PathTexts.h"
 #include "ResultCodes.h"
@@ -67,18 +67,26 @@ bool StartsAsAnArchive(const std::string& path) {
 FailedOpenTexts DescribeFailedOpen(const std::string& path, int result) {
   const ArchiveTypeRow* kind = KindOfName(path);
   const std::string name = path_text::GetFileNamePart(path);
-  const std::string reason = OperationResultText(result, kind != nullptr ? kind->code : 0);
   FailedOpenTexts texts;
-  texts.heading = WithKind(LoadString(kHeading), kind);
-  if (NotRecognized(result))
+  if (OffersAddingAfterFailedOpen(path, result)) {
+    texts.heading = "Not an Archive!";
+    texts.message = "'" + name + "' is not an archive the suite reads. Add it to a new ZIP?";
+    texts.asksToAdd = true;
+    return texts;
+  }
+  const std::string reason = OperationResultText(result, kind != nullptr ? kind->code : 0);
+  if (NotRecognized(result)) {
+    texts.heading = WithKind(LoadString(kHeading), kind);
     texts.message = FormatText(WithKind(LoadString(kMessage), kind), {FormatArg(name)}) + "\n" + reason;
-  else
+  } else {
+    texts.heading = "The File Could Not Be Opened!";
     texts.message = "'" + name + "': " + reason;
+  }
   return texts;
 }
 
 bool OffersAddingAfterFailedOpen(const std::string& path, int result) {
-  if (RefuseNonFileArchivePath(path) != AR_OK || IsCancelResult(result)) return false;
-  if (result != AR_BAD_STRUCTURE && result != AR_UNEXPECTED_EOF && result != AR_UNSUPPORTED) return false;
+  if (IsCancelResult(result) || !NotRecognized(result)) return false;
+  if (file_facts::ClassifyPath(path) != PATH_FILE) return false;
   return !StartsAsAnArchive(path);
 }

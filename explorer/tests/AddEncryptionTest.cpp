@@ -234,25 +234,58 @@ TEST_F(EncryptedAdd, TheSessionPasswordFromTheSettingsIsUsedWithoutAsking) {
 
 // No password in the question adds in the clear, as the dialog says, and the
 // stored choice becomes none; the status must not let the user believe otherwise.
+// An empty answer concerns that one add: the kind chosen in the settings stays,
+// is saved as it was, and the next add asks again.
 TEST_F(EncryptedAdd, AnEmptyPasswordAddsInTheClearAndTheStatusSaysSo) {
   for (const Road road : {Road::kBasicDialog, Road::kCommandLine}) {
     SCOPED_TRACE(RoadName(road));
     settings_.SetEncryptionUsed(4);
     settings_.SetSessionPassword("");
     const std::string archive = Target(road);
+    int asked = 0;
     UserScript user;
     user.Always<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
+      ++asked;
       dialog.SetMasked(false);
       dialog.SetPasswordText("", "");
       user::Click(&dialog, wxID_OK);
     });
     Add(road, user);
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    EXPECT_EQ(asked, 1);
     EXPECT_NE(Status().find("WITHOUT encryption"), std::string::npos) << Status();
-    EXPECT_EQ(settings_.GetEncryptionUsed(), 0);
+    EXPECT_EQ(settings_.GetEncryptionUsed(), 4) << "the settings' choice stays";
     const std::string tool = SevenZip();
     if (!tool.empty()) {
       EXPECT_EQ(OutsideEntry(tool, archive, "secret.txt")["Encrypted"], "-");
     }
   }
+  // The next add asks again; a password given there encrypts with the settings' kind.
+  fs::copy_file(work_ + "in/secret.txt", work_ + "in/second.txt");
+  std::string archive = frame_->GetListView()->GetArchivePath();
+  int asked = 0;
+  UserScript user;
+  user.Always<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
+    ++asked;
+    dialog.SetMasked(false);
+    dialog.SetPasswordText("pass1234", "pass1234");
+    user::Click(&dialog, wxID_OK);
+  });
+  user.Then<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
+    dialog.browser()->SetCurrentFolder(work_ + "in/");
+    dialog.browser()->Preselect({work_ + "in/second.txt"});
+    user::Click(&dialog, wxID_OK);
+  });
+  user::Command(frame_, WindowCommandId(ID_USE_BASIC_ADD));
+  user::Settle();
+  EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+  EXPECT_EQ(asked, 1);
+  const std::string tool = SevenZip();
+  if (!tool.empty()) {
+    EXPECT_EQ(OutsideEntry(tool, archive, "second.txt")["Encrypted"], "+");
+    EXPECT_EQ(OutsideEntry(tool, archive, "second.txt")["Method"].rfind("AES-256", 0), 0u)
+        << OutsideEntry(tool, archive, "second.txt")["Method"];
+  }
+  CloseFrame();
+  EXPECT_EQ(settings_.GetEncryptionUsed(), 4) << "the record the program saves at exit";
 }

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 
+#include "Accelerators.h"
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
@@ -22,7 +24,9 @@
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "InPlaceListFile.h"
+#include "ListDropTarget.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "MessageBox.h"
 #include "NonFileArchivePaths.h"
 #include "ProfileStore.h"
@@ -142,22 +146,123 @@ TEST_F(CommandLine, ADamagedListIsReportedAndNothingIsOffered) {
 }
 
 // Whether the archive was listed while the window was built or is listed by the
-// window, the user sees the same.
-TEST_F(CommandLine, AZipThatCannotBeOpenedIsReportedWhenTheWarningIsDeclined) {
+// window, the user sees the same: one question, and No leaves the archive shown.
+TEST_F(CommandLine, ANonArchiveNamedZipIsAskedAboutOnceAndNoLeavesTheOpenArchiveShown) {
+  const std::string good = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
   std::ofstream(work_ + "broken.zip") << "not an archive";
   for (const bool listedAtStart : {false, true}) {
     SCOPED_TRACE(listedAtStart);
+    ASSERT_EQ(frame_->OpenArchive(good, ""), 0);
     boxes_.clear();
     if (listedAtStart) StartListing(work_ + "broken.zip");
+    std::string message;
     UserScript user;
-    user.Then<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_NO); });
+    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      message = box.GetMessageText().utf8_string();
+      EXPECT_TRUE(box.FindWindow(wxID_NO)->IsShown());
+      user::Click(&box, wxID_NO);
+    });
     frame_->GetListView()->OpenCommandLinePath(work_ + "broken.zip");
     EXPECT_TRUE(user.done());
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("Unable To Process " + work_ + "broken.zip"), std::string::npos);
-    EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
-    EXPECT_TRUE(user.unexpected().empty()) << "with no archive open and none proposed, nothing to add to";
+    EXPECT_EQ(message, "'broken.zip' is not an archive the suite reads. Add it to a new ZIP?");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_TRUE(user.unexpected().empty()) << "No adds nothing: " << user.unexpected().front();
+    EXPECT_EQ(frame_->GetListView()->GetArchivePath(), good) << "the archive shown before stays";
+    EXPECT_TRUE(frame_->IsArchiveLoaded());
+    EXPECT_EQ(frame_->GetListView()->listing().RowCount() > 0, true);
   }
+  EXPECT_FALSE(fs::exists(work_ + "broken (2).zip"));
+}
+
+// The command line, a drop on the list and File > Open ask the same question,
+// and Yes does what it says: the file goes into a new ZIP beside it, shown after.
+TEST_F(CommandLine, YesToTheQuestionAddsTheFileToANewZipOnEveryRoad) {
+  const std::string good = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
+  const char* roads[] = {"command line", "drop", "File > Open"};
+  int n = 0;
+  for (const std::string road : roads) {
+    SCOPED_TRACE(road);
+    const std::string name = "notes" + std::to_string(++n);
+    std::ofstream(work_ + name + ".rar") << "plain text, not a RAR archive";
+    ASSERT_EQ(frame_->OpenArchive(good, ""), 0);
+    std::string message, title;
+    UserScript user;
+    if (road == "File > Open")
+      user.Then<wxFileDialog>([&](wxFileDialog& dialog) {
+        dialog.SetPath(wxString::FromUTF8(work_ + name + ".rar"));
+        for (int i = 0; i < 1000 && dialog.GetPath() != wxString::FromUTF8(work_ + name + ".rar"); ++i) {
+          wxTheApp->Yield(true);
+          wxMilliSleep(10);
+        }
+        user::Click(&dialog, wxID_OK);
+      });
+    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      message = box.GetMessageText().utf8_string();
+      user::Click(&box, wxID_YES);
+    });
+    user.Then<CAddFilesSimpleDlg>([&](CAddFilesSimpleDlg& dialog) {
+      title = dialog.GetTitle().utf8_string();
+      EXPECT_EQ(dialog.browser()->GetSelectedPaths(), std::vector<std::string>{work_ + name + ".rar"});
+      user::Click(&dialog, wxID_OK);
+    });
+    if (road == "command line") frame_->GetListView()->OpenCommandLinePath(work_ + name + ".rar");
+    else if (road == "drop") frame_->GetListView()->dropTarget()->Deliver({work_ + name + ".rar"}, false);
+    else user::Command(frame_, WindowCommandId(ID_OPEN_ARCHIVE));
+    user::Settle();
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    EXPECT_EQ(message, "'" + name + ".rar' is not an archive the suite reads. Add it to a new ZIP?");
+    EXPECT_NE(title.find(name + ".zip"), std::string::npos) << title;
+    EXPECT_TRUE(fs::exists(work_ + name + ".rar")) << "the file itself stays";
+    EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + name + ".zip");
+    EXPECT_EQ(frame_->GetListView()->listing().entries().size(), 1u);
+  }
+}
+
+// A folder or a pipe under an archive's name is refused with its reason, under a
+// heading that says what happened, and nothing is offered for adding.
+TEST_F(CommandLine, AFolderOrPipeNamedAsAnArchiveIsRefusedWithItsReason) {
+  for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
+    SCOPED_TRACE(kind.kind);
+    ASSERT_TRUE(MakeNonFileAt(work_ + "x.zip", kind));
+    std::string heading, message;
+    bool asked = true;
+    UserScript user;
+    user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+      heading = box.GetHeading().utf8_string();
+      message = box.GetMessageText().utf8_string();
+      asked = box.FindWindow(wxID_NO)->IsShown();
+      user::Click(&box, wxID_YES);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    frame_->GetListView()->OpenCommandLinePath(work_ + "x.zip");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    EXPECT_EQ(heading, "The File Could Not Be Opened!");
+    EXPECT_NE(message.find(kind.reason), std::string::npos) << message;
+    EXPECT_FALSE(asked) << "an OK-only notice";
+  }
+}
+
+// A help file is one of the kinds opened: one named .chm is opened when it is one,
+// and a text file that merely ends in .chm is offered for adding, as any file.
+TEST_F(CommandLine, AChmIsOpenedAndAFileMerelyNamedChmIsOfferedForAdding) {
+  EngineLoader engine;
+  ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
+  frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+      MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine.engine()));
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/chm/tests/fixtures/small.chm", work_ + "s.chm");
+  Run(work_ + "s.chm", false);
+  EXPECT_TRUE(unexpected_.empty()) << unexpected_.front();
+  EXPECT_TRUE(title_.empty()) << "not offered for zipping: " << title_;
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + "s.chm");
+  EXPECT_GT(frame_->GetListView()->listing().entries().size(), 0u);
+
+  std::ofstream(work_ + "t.chm") << "text";
+  Run(work_ + "t.chm", false);
+  EXPECT_NE(title_.find("t.zip"), std::string::npos) << title_;
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), work_ + "s.chm");
 }
 
 TEST_F(CommandLine, AnArchiveListedAtStartOpensAsTheWindowOpensIt) {
@@ -185,9 +290,9 @@ TEST_F(CommandLine, AnArchiveListedAtStartOpensAsTheWindowOpensIt) {
   }
 }
 
-// A file that does not open is told with the reader's own reason, under the
-// heading of the kind its name gives. Only a file that is no archive of a kind
-// the suite reads is then offered for adding; a later volume or a pipe is not.
+// A file that does not open is told with the reader's own reason, under a
+// heading true for it. Only a file that is no archive of a kind the suite reads
+// is asked about adding; a later volume or a pipe is not.
 TEST_F(CommandLine, AFailedOpenTellsItsOwnReasonAndOffersOnlyANonArchiveForAdding) {
   EngineLoader engine;
   ASSERT_TRUE(engine.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine.error();
@@ -199,12 +304,12 @@ TEST_F(CommandLine, AFailedOpenTellsItsOwnReasonAndOffersOnlyANonArchiveForAddin
   ASSERT_EQ(mkfifo((work_ + "pipe.zip").c_str(), 0600), 0);
   struct Case {
     std::string name, heading, reason;
-    bool offered;  // Yes/No and, after No, the add dialog
+    bool offered;  // a Yes/No question
   };
   const Case cases[] = {
-      {"rar3-vols.part2.rar", "RAR File", "first volume is missing", false},
-      {"notes.rar", "RAR File", "RAR archive structure invalid", true},
-      {"pipe.zip", "ZIP File", "named pipe (FIFO)", false},
+      {"rar3-vols.part2.rar", "The File Could Not Be Opened!", "first volume is missing", false},
+      {"notes.rar", "Not an Archive!", "is not an archive the suite reads. Add it to a new ZIP?", true},
+      {"pipe.zip", "The File Could Not Be Opened!", "named pipe (FIFO)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,9 +332,8 @@ TEST_F(CommandLine, AFailedOpenTellsItsOwnReasonAndOffersOnlyANonArchiveForAddin
     else frame_->GetListView()->OpenCommandLinePath(work_ + c.name);
     EXPECT_EQ(heading.rfind(c.heading, 0), 0u) << heading;
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-    EXPECT_EQ(message.find("re-download") != std::string::npos, c.offered) << message;
     EXPECT_EQ(asked, c.offered);
-    EXPECT_EQ(addOffered, c.offered && c.name != "pipe.zip");
+    EXPECT_FALSE(addOffered) << "No adds nothing";
     EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
   }
 }

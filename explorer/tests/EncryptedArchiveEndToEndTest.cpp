@@ -298,7 +298,9 @@ TEST_F(ViewPassword, ACancelledQuestionOffersToTryAgain) {
     EXPECT_EQ(asked, c.questions);
     EXPECT_EQ(viewed, c.views);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Are you sure you want to skip entering a password?", 0), 0u) << boxes[0];
+    // The question is the one its buttons answer: Yes asks again, No stops.
+    EXPECT_NE(boxes[0].find("Do you want to enter the password now?"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("skip"), std::string::npos) << boxes[0];
   }
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
   CloseFrame();

@@ -100,7 +100,8 @@ class ExplorerWindow : public ExplorerFrameTest {
       auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(window);
       if (box == nullptr || !box->IsModal()) continue;
       warnings_.push_back(FromWx(box->GetHeading()));
-      box->EndModal(wxID_YES);
+      // No to zipping a file that is no archive; Yes to the rest.
+      box->EndModal(box->GetHeading() == "Not an Archive!" ? wxID_NO : wxID_YES);
     }
   }
 
@@ -200,22 +201,22 @@ TEST_F(ExplorerWindow, ShiftF10AndTheMenuKeyOpenTheContextMenuOfTheListAndTheTre
 }
 #endif
 
-TEST_F(ExplorerWindow, ADamagedFileAfterAGoodOneLeavesAnEmptyConsistentWindow) {
+TEST_F(ExplorerWindow, ADamagedFileAfterAGoodOneLeavesTheGoodOneShownAsItWas) {
   ASSERT_EQ(frame_->OpenArchive("/tmp/good.zip", "docs"), 0);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"<..UP>", "img", "readme.txt"}));
+  const wxString title = frame_->GetTitle();
   EXPECT_NE(frame_->OpenArchive("/tmp/damaged.zip", ""), 0) << "a failed open is no success";
   EXPECT_EQ(warnings_, (std::vector<std::string>{"ZIP File Could not be recognized as a valid ZIP File!"}));
   CBrontalExplorerListView* list = frame_->GetListView();
-  EXPECT_FALSE(frame_->IsArchiveLoaded());
+  EXPECT_TRUE(frame_->IsArchiveLoaded());
   EXPECT_FALSE(frame_->IsBusy());
-  EXPECT_FALSE(list->HasArchivePath());
-  EXPECT_EQ(list->GetArchiveType(), ARCHIVE_NONE);
-  EXPECT_EQ(list->listing().RowCount(), 0u);
-  EXPECT_EQ(static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount(), 0u);
-  EXPECT_EQ(frame_->GetTitle(), "Brontal Explorer 2.5");
+  EXPECT_EQ(list->GetArchivePath(), "/tmp/good.zip");
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"<..UP>", "img", "readme.txt"}));
+  EXPECT_EQ(static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount(), 3u);
+  EXPECT_EQ(frame_->GetTitle(), title);
   CArchiveFolderTreeCtrl* tree = frame_->GetTreeView()->tree();
-  EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
-  EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem()), 0u);
+  EXPECT_NE(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
+  EXPECT_GT(tree->GetChildrenCount(tree->GetRootItem()), 0u);
 }
 
 TEST_F(ExplorerWindow, ColumnsHideShowAndKeepTheirPlace) {
@@ -253,14 +254,15 @@ TEST_F(ExplorerWindow, OneOperationAtATime) {
   EXPECT_NE(nestedOpen, 0);
   EXPECT_EQ(ListNames().size(), 4u);
 
-  // Stopping the running listing (Yes to the question) ends it as a failure.
+  // Stopping the running listing (Yes to the question) ends it as a failure;
+  // what was shown before stays.
   g_duringListing = [&] { frame_->GetListView()->RequestStop(); };
-  EXPECT_NE(frame_->OpenArchive("/tmp/good.zip", ""), 0);
+  EXPECT_NE(frame_->OpenArchive("/tmp/many.zip", ""), 0);
   EXPECT_TRUE(warnings_.empty()) << "a stopped listing is not reported as a damaged file";
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "User Has Canceled Current Operation!");
   EXPECT_FALSE(frame_->IsBusy());
-  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
-  EXPECT_EQ(ListNames().size(), 0u);
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), "/tmp/good.zip");
+  EXPECT_EQ(ListNames().size(), 4u);
 }
 
 // The real engine on archives made with tar (tests/fixtures/make-fixtures.sh).
@@ -288,7 +290,7 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   EXPECT_EQ(frame_->GetListView()->listing().damage(), AR_BAD_STRUCTURE);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
 
-  // Nothing readable at all: the could-not-load box, and an empty window.
+  // Nothing readable at all: the question whether to zip it (No), and the damaged one stays.
   const std::string notTar = testing::TempDir() + "not-an-archive.tar";
   {
     std::ofstream out(notTar, std::ios::binary);
@@ -296,9 +298,8 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   }
   EXPECT_NE(frame_->OpenArchive(notTar, ""), 0);
   EXPECT_EQ(warnings_.size(), 2u);
-  EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
-  EXPECT_EQ(ListNames().size(), 0u);
-  EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Click to Open a ZIP File...");
+  EXPECT_EQ(warnings_.back(), "Not an Archive!");
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
 }
 
 TEST_F(ExplorerWindow, ThePasswordIsAskedOncePerArchiveAndCancelStops) {
@@ -324,7 +325,8 @@ TEST_F(ExplorerWindow, ThePasswordIsAskedOncePerArchiveAndCancelStops) {
   EXPECT_EQ(passwordQuestions_, 1);
   EXPECT_EQ(answers.back(), "<stop>");
   EXPECT_EQ(lastReply, EHR_CANCEL);
-  EXPECT_TRUE(explorer_settings::Record().GetSessionPassword().empty());
+  EXPECT_EQ(frame_->GetListView()->GetArchivePath(), "/tmp/good.zip");
+  EXPECT_EQ(explorer_settings::Record().GetSessionPassword(), "secret") << "kept with the archive still shown";
 }
 
 TEST_F(ExplorerWindow, ClickingAHeaderSortsAndTheArrowShowsTheOrder) {

@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include "Accelerators.h"
 #include "AboutBoxGenericModule.h"
@@ -445,6 +446,30 @@ TEST_F(FrameCommands, TreePaneTakesAShareOfTheWindowAtAFirstStart) {
   }
 }
 
+// The tip of the day's dialog has no "More..." link: the pane's welcome, which
+// names it, is not among its tips.
+TEST_F(FrameCommands, TheTipOfTheDayNamesNoLinkItDoesNotHave) {
+  const size_t tips = CScrollingTipInfoDockingView::Tips().size();
+  ASSERT_GE(tips, 2u);
+  std::vector<std::string> shown;
+  UserScript user;
+  user.Then<wxDialog>([&](wxDialog& dialog) {
+    wxTextCtrl* text = nullptr;
+    for (wxWindow* child : dialog.GetChildren())
+      if (auto* control = dynamic_cast<wxTextCtrl*>(child)) text = control;
+    ASSERT_NE(text, nullptr);
+    shown.push_back(text->GetValue().utf8_string());
+    dialog.EndModal(wxID_CLOSE);
+  });
+  profile_.WriteInt("Tip", "Index", 0);
+  user::Command(frame_, WindowCommandId(627));
+  user::Settle();
+  EXPECT_TRUE(user.done());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].find("More..."), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0], CScrollingTipInfoDockingView::Tips()[1]);
+}
+
 TEST_F(FrameCommands, PanesLeftOpenAreBuiltAtTheNextStart) {
   EXPECT_TRUE(frame_->GetTipsPane()->GetChildren().empty()) << "hidden: nothing made";
   user::Command(frame_, WindowCommandId(59560));
@@ -466,7 +491,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   int asked = 0;
   user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
     ++asked;
-    EXPECT_NE(box.GetMessageText().Find("retake the files associations"), wxNOT_FOUND);
+    EXPECT_NE(box.GetMessageText().Find("give the archive types back to Brontal Explorer"), wxNOT_FOUND);
     user::Click(&box, wxID_NO);
   });
   profile_.WriteInt("Tip", "StartUp", 0);  // no tip of the day at start
@@ -483,6 +508,17 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   Wait(300);
   EXPECT_EQ(asked, 1);
 
+  // The No holds at the next start while the associations stay as they were ...
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 1) << "a No is remembered";
+  // ... and the question comes back once they change again.
+  std::ofstream(work_ + "config/mimeapps.list") << "[Default Applications]\napplication/zip=third.desktop;\n"
+                                                   "text/plain=editor.desktop;\n";
+  frame_->StartStartUpTimers();
+  Wait(300);
+  EXPECT_EQ(asked, 2) << "asked again after a change";
+
   EXPECT_TRUE(Enabled(666));
   user::Command(frame_, 666);
   user::Settle();
@@ -497,7 +533,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
             path_text::GetModulePath());
   frame_->StartStartUpTimers();
   Wait(300);
-  EXPECT_EQ(asked, 1) << "the types are the explorer's: no question";
+  EXPECT_EQ(asked, 2) << "the types are the explorer's: no question";
 
   // A list that cannot be written is said, not dropped.
   int errors = 0;

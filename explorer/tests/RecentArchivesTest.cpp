@@ -71,7 +71,8 @@ class RecentArchives : public ExplorerFrameTest {
     });
     user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
       if (shownDuringBox != nullptr) *shownDuringBox = frame_->GetListView()->GetArchivePath();
-      user::Click(&box, wxID_OK);
+      // No to the question whether to zip a file that is no archive; OK to a notice.
+      user::Click(&box, box.FindWindow(wxID_NO)->IsShown() ? wxID_NO : wxID_YES);
     });
     user::Command(frame_, WindowCommandId(ID_OPEN_ARCHIVE));
     user::Settle();
@@ -94,12 +95,12 @@ TEST_F(RecentArchives, OnlyArchivesThatOpenedEnterTheLists) {
     ASSERT_EQ(frame_->OpenArchive(good, ""), 0);
     std::string shown;
     OpenThroughFileMenu(work_ + bad, &shown);
-    EXPECT_EQ(shown, good) << "the archive open before stays until the user answers";
-    EXPECT_FALSE(frame_->GetListView()->HasArchivePath());
+    EXPECT_EQ(shown, good) << "the archive open before stays while the user answers";
+    EXPECT_EQ(frame_->GetListView()->GetArchivePath(), good) << "and after";
     EXPECT_EQ(MenuList(), std::vector<std::string>{good});
     EXPECT_EQ(BandList(), std::vector<std::string>{good});
-    EXPECT_TRUE(frame_->GetCaptionView()->recentBox()->GetStringSelection().empty())
-        << "the box names no archive while none is open";
+    EXPECT_EQ(frame_->GetCaptionView()->recentBox()->GetStringSelection().utf8_string(), good)
+        << "the box names the archive shown";
   }
 }
 

@@ -1,5 +1,6 @@
 // What the status bar says after an operation run from the window is what
-// happened: a test of a type without CRCs does not claim CRCs were checked, an
+// happened: a test of a type without CRCs does not claim CRCs were checked (nor
+// does the box shown with it), an
 // add to a GZIP file names the .gz files it wrote, a cancelled drop sheet does
 // not leave the last add's success standing.
 #include <filesystem>
@@ -69,13 +70,22 @@ TEST_F(StatusTexts, ATestSaysCrcOkOnlyWhereTheTypeHasCrcs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
     ASSERT_EQ(frame_->OpenArchive(c.archive, ""), 0);
+    std::vector<std::string> boxes;
+    SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return static_cast<int>(IDOK);
+    });
     UserScript user;
     user::Command(frame_, WindowCommandId(ID_TEST));
     user::Settle();
+    SetMessageBoxHandler(nullptr);
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
     EXPECT_NE(Status().find("No errors reported during testing"), std::string::npos) << Status();
     EXPECT_EQ(Status().find("CRC OK") != std::string::npos, c.crc) << Status();
     EXPECT_EQ(Status().find("keeps no CRC") != std::string::npos, !c.crc) << Status();
+    // The box shown at the same moment says the same.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), Status());
   }
 }
 

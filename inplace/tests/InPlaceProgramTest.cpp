@@ -20,7 +20,7 @@ using namespace inplace_test;
 
 // Runs a program with the test's environment (PATH with the recording
 // xdg-open first); its exit status, or -1 when it had to be stopped.
-int RunProgram(std::vector<std::string> args, const std::string& folder = {}) {
+int RunProgram(std::vector<std::string> args, const std::string& folder = {}, int seconds = 120) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -31,7 +31,7 @@ int RunProgram(std::vector<std::string> args, const std::string& folder = {}) {
   const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (true) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -106,6 +106,19 @@ TEST(InPlaceProgram, OneClickUnzipGivesWhatUnzipGivesAndKeepsTheSettings) {
             (std::vector<std::string>{scratch.Path("one/"), scratch.Path("two/folders/")}));
   EXPECT_TRUE(fs::exists(one) && fs::exists(two)) << "the stored delete choice is not used";
   EXPECT_EQ(ReadStored(), before);
+}
+
+// On a machine where nothing opens folders the unzip is done all the same, and
+// the program ends: no box about a missing application waits for an OK.
+TEST(InPlaceProgram, WithNoFileManagerAOneClickUnzipEndsWithoutABox) {
+  Scratch scratch;
+  const std::string opener = scratch.BinFolder() + "/xdg-open";
+  std::ofstream(opener, std::ios::trunc) << "#!/bin/sh\nexit 3\n";  // xdg-open's "no program for this"
+  fs::permissions(opener, fs::perms::owner_all);
+  fs::create_directories(scratch.Path("one"));
+  const std::string archive = scratch.Copy(ZipFixture("folders.zip"), "one/folders.zip");
+  EXPECT_EQ(RunProgram({kProgram, archive, "1"}, {}, 30), 0) << "-1: stopped while it waited on the user";
+  EXPECT_GT(Tree(scratch.Path("one")).size(), 1u);
 }
 
 TEST(InPlaceProgram, FolderWithTwoBecomesAZipBesideIt) {

@@ -1,5 +1,6 @@
 #include "LibarchiveCalls.h"
 
+#include "ResultCodes.h"
 #include "SharedLibrary.h"
 
 namespace gtkit {
@@ -14,14 +15,20 @@ namespace {
 static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000);
 constexpr const char* kLibarchive = "libarchive.so.13";
 
+SharedLibrary& Libarchive() {
+  // Kept loaded until exit, like the engine itself: entries may outlive a reader.
+  static SharedLibrary library = SharedLibrary::System(kLibarchive, SharedLibrary::Lifetime::UntilExit);
+  return library;
+}
+
 }  // namespace
 
 bool LoadLibarchive() {
-  // Kept loaded until exit, like the engine itself: entries may outlive a reader.
-  static SharedLibrary library = SharedLibrary::System(kLibarchive, SharedLibrary::Lifetime::UntilExit);
 #define GTKIT_ENTRY(name) {#name, name},
-  return library.Load({GTKIT_LIBARCHIVE_CALLS(GTKIT_ENTRY)});
+  return Libarchive().Load({GTKIT_LIBARCHIVE_CALLS(GTKIT_ENTRY)});
 #undef GTKIT_ENTRY
 }
+
+int LibarchiveMissingCode(int otherwise) { return Libarchive().FailedForMemory() ? AR_OUT_OF_MEMORY : otherwise; }
 
 }  // namespace gtkit

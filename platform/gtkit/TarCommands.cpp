@@ -311,7 +311,7 @@ class TarExtraction {
     for (Pending& pending : pending_) {
       Job& job = *pending.job;
       if (job.submitted && !job.finished) {
-        job.done.wait();
+        if (job.done.valid()) job.done.wait();
         job.finished = true;
       }
       discard(job.files[pending.index].file);
@@ -367,9 +367,11 @@ class TarExtraction {
       // the host hears the same whatever the machine's pace.)
       if (job.span() >= kBigRun)
         while (job.done.wait_for(kLookInterval) != std::future_status::ready) KeepGoing();
-      job.done.get();
+      // Over whatever get() says: a worker that ran out of memory throws here,
+      // and the job's other files are then only discarded.
       job.finished = true;
       --running_;
+      job.done.get();
     }
     places_.Remove(first.target);
     const std::unique_ptr<ExtractedFile> file = std::move(job.files[first.index].file);

@@ -86,7 +86,7 @@ int TarReader::TakeOverFromWalker() {
 }
 
 int TarReader::StartAt(uint64_t offset) {
-  if (!LoadLibarchive()) return AR_CANNOT_OPEN_ARCHIVE;
+  if (!LoadLibarchive()) return LibarchiveMissingCode(AR_CANNOT_OPEN_ARCHIVE);
   if (archive_ != nullptr) archive_read_free(archive_);
   archive_ = archive_read_new();
   if (archive_ == nullptr) return AR_OUT_OF_MEMORY;

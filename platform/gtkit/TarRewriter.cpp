@@ -86,15 +86,14 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     return AR_CANNOT_OPEN_ARCHIVE;
   }
 
-  if (const int error = copy_.Open(archivePath_); error != 0)
-    return error == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  if (const int error = copy_.Open(archivePath_); error != 0) return WriteFailureCode(error);
   fd_ = copy_.fd();
   if (fstat(fd_, &st) == 0) {
     tempDev_ = st.st_dev;
     tempIno_ = st.st_ino;
   }
 
-  if (!LoadLibarchive()) return AR_CANNOT_CREATE_OUTPUT;
+  if (!LoadLibarchive()) return LibarchiveMissingCode(AR_CANNOT_CREATE_OUTPUT);
   writer_ = archive_write_new();
   disk_ = archive_read_disk_new();
   links_ = archive_entry_linkresolver_new();
@@ -119,8 +118,7 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
 }
 
 int TarRewriter::WriteError() {
-  const int err = archive_errno(writer_);
-  return err == ENOSPC || err == EDQUOT ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  return WriteFailureCode(archive_errno(writer_));
 }
 
 int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
@@ -238,9 +236,11 @@ int TarRewriter::Finish() {
   int rc = AR_OK;
   if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
   if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc == AR_OK && fsync(fd_) != 0) rc = errno == ENOSPC ? AR_DISK_FULL : AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK && fsync(fd_) != 0) rc = WriteFailureCode(errno);
   if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
-  if (rc == AR_OK && copy_.Publish(archivePath_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
+  if (rc == AR_OK) {
+    if (const int error = copy_.Publish(archivePath_); error != 0) rc = WriteFailureCode(error);
+  }
   fd_ = -1;
   published_ = rc == AR_OK;
   Abort();

@@ -194,13 +194,15 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   // Decrypting an AES entry needs libcrypto: without it nothing is begun.
   if (needsLibcrypto && !LoadZipLibrary(ZipLibrary::Libcrypto)) {
     Unload();
-    return ZK_CANNOT_OPEN;
+    return ZipLibraryMissingCode(ZipLibrary::Libcrypto, ZK_CANNOT_OPEN);
   }
 
   data_ = std::make_unique<ZipArchiveData>(*volumes_);
-  // An entry that is most of the run has the cores to itself for most of it;
-  // with one worker asked for (BRONTAL_ZIP_WORKERS=1), everything stays on this thread.
-  if (ZipWorkerCount(request.workers) > 1) data_->DecodeInParallelAbove(total / 2);
+  // An entry that is most of the run has the cores to itself for most of it.
+  // A worker count the user chose (BRONTAL_ZIP_WORKERS) bounds the threads:
+  // the entries' workers are all, and no entry is spread over every core.
+  if (ZipWorkerCount(request.workers) > 1 && !ZipWorkerCountChosen(request.workers))
+    data_->DecodeInParallelAbove(total / 2);
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(ZipWorkerCount(request.workers), std::max<size_t>(files, 1)));
   EntryResults results([&request](const std::string& name, int code) {

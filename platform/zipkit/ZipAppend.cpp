@@ -59,7 +59,7 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int WriteCode(int error) { return error == ENOSPC || error == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
 // The new entries' records as they are to stand in the archive: each local
 // header offset moved by `by`. An offset that no longer fits 32 bits moves into

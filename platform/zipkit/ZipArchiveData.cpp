@@ -87,6 +87,17 @@ int ZipKitCodeOfOpenError(int systemError) {
   return systemError == EACCES || systemError == EPERM ? ZK_PERMISSION_DENIED : ZK_CANNOT_OPEN;
 }
 
+int ZipKitCodeOfWriteError(int systemError) {
+  switch (systemError) {
+    case ENOSPC: case EDQUOT: case EFBIG: return ZK_DISK_FULL;
+    case EACCES: case EPERM: return ZK_PERMISSION_DENIED;
+    case EIO: return ZK_IO_ERROR;
+    case EMFILE: case ENFILE: case EAGAIN: return ZK_NO_RESOURCES;
+    case ENOMEM: return ZK_OUT_OF_MEMORY;
+    default: return ZK_CANNOT_CREATE;
+  }
+}
+
 int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   switch (zipError) {
     case ZIP_ER_OK: return ZK_OK;
@@ -103,9 +114,7 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
     case ZIP_ER_WRITE:
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:
-    case ZIP_ER_CLOSE:
-      if (systemError == EACCES || systemError == EPERM) return ZK_PERMISSION_DENIED;
-      return systemError == ENOSPC || systemError == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
+    case ZIP_ER_CLOSE: return ZipKitCodeOfWriteError(systemError);
     case ZIP_ER_CANCELLED: return ZK_APP_CANCELLED;
     default: return ZK_BAD_STRUCTURE;
   }
@@ -158,7 +167,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   if (encrypted && (strong || (info.encryptionAlgorithm != ZEN_TRADITIONAL && !aes)))
     return ZK_SKIPPED_ENCRYPTED;
   if (!ZipMethodKnown(info.method)) return ZK_UNKNOWN_METHOD;
-  if (aes && !LoadZipLibrary(ZipLibrary::Libcrypto)) return ZK_CANNOT_OPEN;
+  if (aes && !LoadZipLibrary(ZipLibrary::Libcrypto)) return ZipLibraryMissingCode(ZipLibrary::Libcrypto, ZK_CANNOT_OPEN);
 
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.

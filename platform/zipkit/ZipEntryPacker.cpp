@@ -23,7 +23,7 @@ constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a wo
 // How much of a file's start (and end) shows how well it packs.
 constexpr size_t kProbeSize = 64 * 1024;
 
-int CodeOfErrno(int err) { return err == ENOSPC || err == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+int CodeOfErrno(int err) { return ZipKitCodeOfWriteError(err); }
 
 // Reads up to `want` bytes, fewer only at the file's end.
 ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {

@@ -1,5 +1,7 @@
 #include "ZipExtractPool.h"
 
+#include "MemoryShortage.h"
+
 #include <algorithm>
 #include <exception>
 #include <cstdlib>
@@ -43,14 +45,25 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// BRONTAL_ZIP_WORKERS when it holds a count, else 0.
+long WorkersFromEnvironment() {
+  const char* text = std::getenv("BRONTAL_ZIP_WORKERS");
+  const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return value > 0 ? value : 0;
+}
+
+}  // namespace
+
 unsigned ZipWorkerCount(int requested) {
   if (requested > 0) return std::min<unsigned>(static_cast<unsigned>(requested), kMostWorkers);
-  if (const char* text = std::getenv("BRONTAL_ZIP_WORKERS")) {
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > 0) return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
-  }
+  if (const long value = WorkersFromEnvironment(); value > 0)
+    return std::min<unsigned>(static_cast<unsigned>(value), kMostWorkers);
   return std::min(UsableCores(), kMostWorkers);
 }
+
+bool ZipWorkerCountChosen(int requested) { return requested > 0 || WorkersFromEnvironment() > 0; }
 
 ZipExtractPool::ZipExtractPool(unsigned workers, ZipStatusProc minorStatus, ZipStatusProc majorStatus,
                                EntryResults& results, uint64_t totalBytes, void* userData)
@@ -110,6 +123,17 @@ void ZipExtractPool::ReportTotal(const char* name, bool now) {
 // over the bytes already written.
 int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
                            std::unique_ptr<char[]>* scratch) {
+  // Memory that runs out in an entry fails that entry (and so the run) with its
+  // code; on a worker it would otherwise end the program.
+  try {
+    return DecodeEntry(job, order, later, scratch);
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+  }
+}
+
+int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+                                std::unique_ptr<char[]>* scratch) {
   if (stop_) return ZK_APP_CANCELLED;
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;

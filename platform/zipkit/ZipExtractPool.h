@@ -23,6 +23,9 @@
 
 // Workers for a request's `workers` value (see UnzipRequest).
 unsigned ZipWorkerCount(int requested);
+// Whether that count was chosen (by the request or BRONTAL_ZIP_WORKERS) rather
+// than taken from the machine's cores: then it bounds the run's threads.
+bool ZipWorkerCountChosen(int requested);
 
 struct ZipExtractJob {
   std::string name;       // as reported in progress
@@ -86,6 +89,8 @@ class ZipExtractPool {
   };
   int Decode(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
              std::unique_ptr<char[]>* scratch);
+  int DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
+                  std::unique_ptr<char[]>* scratch);
   void MarkDone(uint64_t order, std::vector<Progress>* later);
   void Park(Batch&& batch, std::vector<Progress>* later);
   void Finish(Batch&& batch);

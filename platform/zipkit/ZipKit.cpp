@@ -859,9 +859,11 @@ int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
   // libzip writes every change, and our encryption draws on libcrypto: without
   // them the archive cannot be opened, or made, to be changed.
-  if (!LoadZipLibrary(ZipLibrary::Libzip) || (r.encrypt && !LoadZipLibrary(ZipLibrary::Libcrypto))) {
+  for (const ZipLibrary library : {ZipLibrary::Libzip, ZipLibrary::Libcrypto}) {
+    if (library == ZipLibrary::Libcrypto && !r.encrypt) continue;
+    if (LoadZipLibrary(library)) continue;
     const bool read = (r.function == ZIP_DELETE || !r.replaceArchive) && access(r.zipFile.c_str(), F_OK) == 0;
-    return read ? ZK_CANNOT_OPEN : ZK_CANNOT_CREATE;
+    return ZipLibraryMissingCode(library, read ? ZK_CANNOT_OPEN : ZK_CANNOT_CREATE);
   }
   ArchiveWriteLock lock;
   if (const int rc = lock.Acquire(r.zipFile, [&r] {

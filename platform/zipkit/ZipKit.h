@@ -40,10 +40,14 @@ enum ZipKitResult : int {
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
   ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
+  ZK_IO_ERROR = 69,                  // the disk or device failed a read, write or sync (EIO)
+  ZK_NO_RESOURCES = 70,              // the system refused another open file or process
 };
 
 // The kit's code for a failed open of a file or folder (an errno).
 int ZipKitCodeOfOpenError(int systemError);
+// The kit's code for a failed write, sync or close of what it writes (an errno).
+int ZipKitCodeOfWriteError(int systemError);
 
 // Attribute bits of an entry description.
 enum ZipEntryAttribute : uint32_t {

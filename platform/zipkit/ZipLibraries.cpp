@@ -8,6 +8,8 @@
 // static libraries inside it, and programs export none.
 #include "ZipLibraries.h"
 
+#include "ZipKit.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
@@ -116,6 +118,12 @@ bool LoadZipLibrary(ZipLibrary library) {
     if (library == ZipLibrary::Libcrypto && testLibcrypto) return LoadOrSay(*testLibcrypto);
   }
   return library == ZipLibrary::Libzip ? LoadOrSay(Libzip()) : LoadOrSay(Libcrypto());
+}
+
+int ZipLibraryMissingCode(ZipLibrary library, int otherwise) {
+  const bool memory = library == ZipLibrary::Libzip ? Libzip().library.FailedForMemory()
+                                                    : Libcrypto().library.FailedForMemory();
+  return memory ? ZK_OUT_OF_MEMORY : otherwise;
 }
 
 const char* ZipLibrarySoname(ZipLibrary library) {

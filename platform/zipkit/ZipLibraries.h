@@ -11,6 +11,9 @@ enum class ZipLibrary { Libzip, Libcrypto };
 // Loads `library` and binds every call the kit makes into it; true when it is
 // loaded, now or already.
 bool LoadZipLibrary(ZipLibrary library);
+// The kit's code for a library LoadZipLibrary could not load: memory where
+// the load failed for want of it, else `otherwise`.
+int ZipLibraryMissingCode(ZipLibrary library, int otherwise);
 const char* ZipLibrarySoname(ZipLibrary library);
 
 // For tests: while one lives, LoadZipLibrary looks for `library` under `soname`.

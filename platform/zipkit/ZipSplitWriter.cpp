@@ -41,7 +41,7 @@ class VolumeWriter {
     temp.append(lastPath_, nameAt, std::string::npos);
     temp += ".part-XXXXXX";
     fd_ = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) return errno == ENOSPC ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
+    if (fd_ < 0) return ZipKitCodeOfWriteError(errno);
     temps_.push_back(temp);
     used_ = 0;
     return ZK_OK;
@@ -92,7 +92,7 @@ class VolumeWriter {
     while (size > 0) {
       const ssize_t n = write(fd_, data, size);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ZK_DISK_FULL : ZK_CANNOT_CREATE;
+      if (n <= 0) return ZipKitCodeOfWriteError(errno);
       data += n;
       size -= static_cast<size_t>(n);
       used_ += static_cast<uint64_t>(n);
@@ -102,10 +102,10 @@ class VolumeWriter {
 
   int Close() {
     if (fd_ < 0) return ZK_OK;
-    const bool ok = fchmod(fd_, mode_) == 0 && fsync(fd_) == 0;
-    const bool closed = close(fd_) == 0;
+    int rc = fchmod(fd_, mode_) == 0 && fsync(fd_) == 0 ? ZK_OK : ZipKitCodeOfWriteError(errno);
+    if (close(fd_) != 0 && rc == ZK_OK) rc = ZipKitCodeOfWriteError(errno);
     fd_ = -1;
-    return ok && closed ? ZK_OK : ZK_CANNOT_CREATE;
+    return rc;
   }
 
   std::string lastPath_;

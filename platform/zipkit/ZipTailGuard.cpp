@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kCopyBlock = 256 * 1024;
 
-int WriteCode(int error) { return error == ENOSPC || error == EDQUOT ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
 // Copies `size` bytes from `in` at `from` to `out` at `to`; only system calls,
 // so the keeper may run it after the fork. 0, else the errno.
@@ -87,12 +87,14 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
     return WriteCode(error);
   int fds[2];
   // A socket, not a pipe: a word sent to a keeper that is gone raises no SIGPIPE.
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return ZK_OUT_OF_MEMORY;
+  // Refused for want of files or processes (EMFILE, EAGAIN) is told as that, not as memory.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return WriteCode(errno);
   const pid_t pid = fork();
   if (pid < 0) {
+    const int error = errno;
     close(fds[0]);
     close(fds[1]);
-    return ZK_OUT_OF_MEMORY;
+    return WriteCode(error);
   }
   if (pid == 0) {
     close(fds[1]);

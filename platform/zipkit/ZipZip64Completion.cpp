@@ -49,7 +49,7 @@ bool ReadAt(int fd, uint64_t at, void* data, size_t size) {
   return true;
 }
 
-int WriteCode() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ZK_DISK_FULL : ZK_CANNOT_CREATE; }
+int WriteCode() { return ZipKitCodeOfWriteError(errno); }
 
 int WriteAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);

@@ -33,7 +33,7 @@ constexpr StringTableEntry kEntries[] = {
     {163, "All Brontal Explorer Windows and dialog boxes should be closed in order to correctly "
           "uninstall!"},
     {232, "Browse for Brontal Explorer Installation Folder..."},
-    {238, "'%s' Uninstallations sucessful!"},
+    {238, "'%s' Uninstallations successful!"},
     {240, "Congratulations! You have successfully installed %s!"},
     {242, "Removing %s files"},
     {243, "Removing internal %s  folders..."},
@@ -80,7 +80,7 @@ constexpr StringTableEntry kEntries[] = {
     {1121, "Launch %s when installation completes"},
     {1122, "Installation Folder for %s"},
     {1123, "Create Desktop %s Shortcut "},
-    {1124, "Create Start Menu Menu %s Shortcut "},
+    {1124, "Create Start Menu %s Shortcut "},
     {1125, "Create Quick Menu %s Shortcut "},
     {1126, "Create %s Start Menu Program Group"},
     {1127, "Use %s as the default zip program."},

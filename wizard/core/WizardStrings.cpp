@@ -26,9 +26,9 @@ constexpr StringTableEntry kEntries[] = {
     {122, "ZIP File '%s' contains %d item(s)."},
     {123, "You have selected to delete %d items.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
-    {124, "Press Next to continue with Folder Selection Page if checkbox bellow is checked..."},
+    {124, "Press Next to continue with Folder Selection Page if checkbox below is checked..."},
     {125, "Press Next when ready to continue with Additional Parameters Page..."},
-    {127, "UnZIP Folder '%s' already exists.\nIf you may want to chose a new folder, press Browse of "
+    {127, "UnZIP Folder '%s' already exists.\nIf you want to choose a new folder, press Browse or "
           "select from the history ComboBox."},
     {128, "Processed so far: %d files. "},
     {131, "Zip TASK Scheduled by '%s', %s at %02d:%02d:%02d."},

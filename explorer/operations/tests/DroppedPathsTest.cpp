@@ -82,4 +82,18 @@ TEST(CommandLineNamesTest, ProposedNamesAndBaseFolders) {
   }
 }
 
+// A file that is no archive goes into a new ZIP: never itself, never one that exists.
+TEST(CommandLineNamesTest, ANewZipForAFileIsANameNotTaken) {
+  const std::string dir = testing::TempDir() + "new-zip-names/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "notes.rar") << "text";
+  EXPECT_EQ(NewZipNameFor(dir + "notes.rar"), dir + "notes.zip");
+  std::ofstream(dir + "notes.zip") << "text";
+  std::ofstream(dir + "notes (2).zip") << "text";
+  EXPECT_EQ(NewZipNameFor(dir + "notes.zip"), dir + "notes (3).zip");
+  EXPECT_EQ(NewZipNameFor(dir + "notes.rar"), dir + "notes (3).zip");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
