@@ -37,8 +37,11 @@ bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions opti
 }
 
 bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase) {
+  return WildcardMatch(name, pattern, GlobOptions{.ignoreCase = ignoreCase});
+}
+
+bool WildcardMatch(std::string_view name, std::string_view pattern, GlobOptions options) {
   if (pattern == "*.*") return true;
-  const GlobOptions options{.ignoreCase = ignoreCase};
   if (GlobMatch(name, pattern, options)) return true;
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*") {
     return GlobMatch(name, pattern.substr(0, pattern.size() - 2), options);

@@ -1,11 +1,7 @@
-// DOS-style wildcard matching of one name: "*" matches any run of characters,
-// "?" one character, "*.*" every name (also one without a dot), and a pattern
-// ending in ".*" also matches the name without that dot.
+// Wildcard matching of names: the glob every matcher builds on, and DOS patterns.
 #pragma once
 
 #include <string_view>
-
-bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase);
 
 // The glob under every matcher of the suite: "*" any run, "?" one character,
 // nothing else special.
@@ -20,3 +16,9 @@ struct GlobOptions {
   bool patternBackslashSeparates = false;
 };
 bool GlobMatch(std::string_view name, std::string_view pattern, GlobOptions options);
+
+// DOS-style wildcard matching of one name: "*" matches any run of characters,
+// "?" one character, "*.*" every name (also one without a dot), and a pattern
+// ending in ".*" also matches the name without that dot.
+bool WildcardMatch(std::string_view name, std::string_view pattern, GlobOptions options);
+bool WildcardMatch(std::string_view name, std::string_view pattern, bool ignoreCase);

@@ -27,11 +27,24 @@ TEST(EntrySelection, FoldersExactNamesAndCase) {
   sel.Add("Docs\\*.*");
   sel.Add("readme.TXT");
   EXPECT_TRUE(sel.Contains("docs/a/b.txt"));
-  EXPECT_TRUE(sel.Contains("DOCS\\x"));
+  EXPECT_TRUE(sel.Contains("DOCS/x"));
+  // A "\\" left in a listed name is part of it, not a separator.
+  EXPECT_FALSE(sel.Contains("docs\\x"));
   EXPECT_TRUE(sel.Contains("README.txt"));
   EXPECT_FALSE(sel.Contains("docsx/a"));
   EXPECT_FALSE(sel.Contains("readme.txt.bak"));
   EXPECT_TRUE(EntrySelection().Contains("anything"));
+  sel.Add("back\\slash.txt");
+  EXPECT_TRUE(sel.Contains("back\\slash.txt"));
+  EXPECT_FALSE(sel.Contains("back/slash.txt"));
+  // Read from a DOS specification, a "\" separates as well.
+  EntrySelection spec(EntrySelection::Backslash::Separates);
+  spec.Add("back\\slash.txt");
+  spec.Add("sub\\*.*");
+  EXPECT_TRUE(spec.Contains("back\\slash.txt"));
+  EXPECT_TRUE(spec.Contains("back/slash.txt"));
+  EXPECT_TRUE(spec.Contains("sub/a"));
+  EXPECT_FALSE(spec.Contains("back/slash.txt.bak"));
 }
 
 TEST(ResultCodes, TextsAndWorstResult) {

@@ -19,6 +19,7 @@
 #include "PathTexts.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "Wildcard.h"
 #include "WorkerThreads.h"
 
 namespace {
@@ -47,6 +48,21 @@ std::string RatioText(uint64_t packed, uint64_t original) {
   char text[32];
   std::snprintf(text, sizeof text, "%d.%d%%", static_cast<int>(r / 10), static_cast<int>(r % 10));
   return text;
+}
+
+// A selected name's last part (wildcards allowed) matches the entry's, and the
+// folder before it is the entry's own or, with recurse, one above it. Names are
+// as listed: "/" alone separates.
+bool MatchesSelectedName(std::string_view entryName, std::string_view item, bool recurse) {
+  std::string name = NormalizeEntryName(entryName);
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  const std::string wanted = NormalizeEntryName(item);
+  const size_t nameCut = name.rfind('/') + 1;  // 0 without a folder
+  const size_t wantedCut = wanted.rfind('/') + 1;
+  const std::string_view folder = std::string_view(name).substr(0, nameCut);
+  const std::string_view wantedFolder = std::string_view(wanted).substr(0, wantedCut);
+  if (folder != wantedFolder && !(recurse && folder.starts_with(wantedFolder))) return false;
+  return WildcardMatch(std::string_view(name).substr(nameCut), std::string_view(wanted).substr(wantedCut), false);
 }
 
 bool IsFolderSelection(const std::string& path, std::string* folder) {
@@ -294,7 +310,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   auto selected = [&](const Entry& entry) {
     if (request == nullptr || selection.Contains(entry.item.name)) return true;
     for (const ArchiveSelectionItem& s : request->selection)
-      if (path_text::MatchPathSpec(entry.item.name, s.path, request->recurse)) return true;
+      if (MatchesSelectedName(entry.item.name, s.path, request->recurse)) return true;
     return false;
   };
 

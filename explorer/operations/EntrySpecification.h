@@ -13,7 +13,8 @@
 struct EntrySpecification {
   // Each path in double quotes, preceded by one blank; "/" written as "\".
   std::string fileSpec;
-  // The same paths without quotes, separators as they are.
+  // The same paths without quotes, as listed: "/" between folders (a "\" is
+  // part of a name), a folder ending in "\*.*".
   std::vector<ArchiveSelectionItem> selection;
   // False when a name holds a double quote or a wildcard, so the quoted
   // specification cannot name exactly that entry.

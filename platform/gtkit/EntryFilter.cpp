@@ -55,7 +55,7 @@ void EntryFilter::AddToken(Part& part, std::string_view token) const {
   } else if (IsFolderMask(token)) {
     part.names.Add(token);
   } else if (HasWildcard(token)) {
-    part.patterns.push_back(NormalizeEntryName(token));
+    part.patterns.push_back(&part == &spec_ ? NormalizeEntryPattern(token) : NormalizeEntryName(token));
   } else {
     part.names.Add(token);
     // A chosen folder takes what lies below it.
@@ -78,10 +78,14 @@ bool EntryFilter::PartMatches(const Part& part, std::string_view entryName, bool
   const std::string_view base = slash == std::string::npos
                                     ? std::string_view(name)
                                     : std::string_view(name).substr(slash + 1);
+  const bool dosText = &part == &spec_;
+  const GlobOptions options{.ignoreCase = true, .patternBackslashSeparates = dosText};
   for (const auto& pattern : patterns) {
-    if (pattern.find('/') != std::string::npos || !recurse_) {
-      if (WildcardMatch(name, pattern, true)) return true;
-    } else if (WildcardMatch(base, pattern, true)) {
+    const bool hasFolder = pattern.find('/') != std::string::npos ||
+                           (dosText && pattern.find('\\') != std::string::npos);
+    if (hasFolder || !recurse_) {
+      if (WildcardMatch(name, pattern, options)) return true;
+    } else if (WildcardMatch(base, pattern, options)) {
       return true;
     }
   }

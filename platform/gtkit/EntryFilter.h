@@ -1,6 +1,8 @@
 // Which archive entries a kit command works on: the chosen entries (when any) and
 // the file specification, a blank-separated list of names and DOS wildcards where
 // names holding blanks are quoted ("*", "*.*" and an empty text take everything).
+// The chosen entries are names as listed, where a "\" is part of a name; the
+// specification is DOS text, where a "\" also stands for a "/" between folders.
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ class EntryFilter {
 
  private:
   struct Part {
+    explicit Part(EntrySelection::Backslash backslash) : names(backslash) {}
     bool all = false;
     EntrySelection names;
     std::vector<std::string> patterns;  // normalised wildcards
@@ -28,8 +31,8 @@ class EntryFilter {
   void AddToken(Part& part, std::string_view token) const;
 
   bool recurse_;
-  Part spec_;
-  Part chosen_;
+  Part spec_{EntrySelection::Backslash::Separates};
+  Part chosen_{EntrySelection::Backslash::PartOfName};
 };
 
 // The tokens of a specification: quoted texts or blank-separated words.

@@ -19,19 +19,19 @@ namespace {
 // caller's relative list says), else the full path; never absolute, never "..".
 std::string StoredName(const CompressCommand& command, size_t index, const std::string& path) {
   // Without a base folder (one chosen in "/") relative names are full ones.
-  if (!command.relativePaths || command.baseFolder.empty()) return SanitizeEntryPath(path);
+  if (!command.relativePaths || command.baseFolder.empty()) return SanitizeEntryPath(path, false);
   if (index < command.relativeNames.size() &&
       command.relativeNames.size() == command.items.size()) {
     std::string relative = command.relativeNames[index];
     StripFolderMask(relative);
-    return SanitizeEntryPath(relative);
+    return SanitizeEntryPath(relative, false);
   }
   std::string base = command.baseFolder;
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (!base.empty() && path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
       path[base.size()] == '/')
-    return SanitizeEntryPath(path.substr(base.size() + 1));
-  return SanitizeEntryPath(BaseName(path));
+    return SanitizeEntryPath(path.substr(base.size() + 1), false);
+  return SanitizeEntryPath(BaseName(path), false);
 }
 
 std::string WithoutTrailingSlash(std::string name) {
@@ -60,7 +60,7 @@ int TarAdd(CompressCommand& command) {
   if (command.namesOnly) {
     // File names alone: folders give their files, never an entry of their own.
     std::erase_if(items, [](const DiskItem& item) { return S_ISDIR(item.st.st_mode); });
-    for (DiskItem& item : items) item.name = SanitizeEntryPath(BaseName(item.path));
+    for (DiskItem& item : items) item.name = SanitizeEntryPath(BaseName(item.path), false);
   }
   if (items.empty()) return result != AR_OK ? result : AR_NOTHING_TO_DO;
 
@@ -73,7 +73,7 @@ int TarAdd(CompressCommand& command) {
   if (rc != AR_OK) return rc;
   rc = rewrite.CopyEntries(
       [&](const std::string& name, bool, bool* keep) {
-        *keep = added.count(WithoutTrailingSlash(SanitizeEntryPath(name))) == 0;
+        *keep = added.count(WithoutTrailingSlash(SanitizeEntryPath(name, false))) == 0;
         return static_cast<int>(AR_OK);
       },
       nullptr);

@@ -295,7 +295,7 @@ TEST_F(ArjReaderTest, SelectionAndFolderNamesChooseWhatIsWritten) {
   EXPECT_EQ(tree.count("a.txt"), 0u);
   EXPECT_EQ(tree.count("docs/sub/rand.bin"), 1u);
 
-  EXPECT_EQ(Extract(archive, (dir_ / "one").string(), {"docs\\nums.txt", "A.TXT"}, 0, false),
+  EXPECT_EQ(Extract(archive, (dir_ / "one").string(), {"docs/nums.txt", "A.TXT"}, 0, false),
             AR_OK);
   EXPECT_EQ(FilesBelow(dir_ / "one").size(), 2u);
   EXPECT_TRUE(fs::exists(dir_ / "one" / "nums.txt"));

@@ -179,7 +179,7 @@ TEST(ChmReader, ExtractsOnlyTheSelection) {
   };
   const std::vector<Case> cases = {
       // Without folder names the page lands at the top and no folder is made.
-      {"sub\\page.html", false, AR_OK, {"page.html"}, {"sub", "index.html"}},
+      {"sub/page.html", false, AR_OK, {"page.html"}, {"sub", "index.html"}},
       {"SUB\\*.*", true, AR_OK, {"sub/page.html"}, {"index.html", "#SYSTEM"}},
       {"missing.html", true, AR_NOTHING_TO_DO, {}, {"index.html", "sub"}},
   };

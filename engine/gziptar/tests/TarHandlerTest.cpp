@@ -191,7 +191,7 @@ TEST(TarHandler, SelectionFilterAndItemListChooseTheEntries) {
     bool useFolderNames;
     std::vector<std::string> tree;
   } cases[] = {
-      {"folder selection", "*.*", "", {"dir\\sub\\*.*"}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
+      {"folder selection", "*.*", "", {"dir/sub\\*.*"}, true, {"dir", "dir/sub", "dir/sub/b.txt"}},
       {"one quoted item", "\"run.sh\" ", "", {}, true, {"run.sh"}},
       {"filter wins over items",
        "\"run.sh\"",

@@ -177,7 +177,7 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   ASSERT_EQ(items.size(), 8u);
   EXPECT_EQ(items[5].originalSize, 9u);
 
-  EXPECT_EQ(Delete({"src\\sub\\*.*", "SRC/A"}), AR_OK);
+  EXPECT_EQ(Delete({"src/sub\\*.*", "SRC/A"}), AR_OK);
   EXPECT_EQ(Names(List()),
             (std::vector<std::string>{"src/", "src/empty", "src/text.txt", "sub/", "text.txt"}));
   EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
@@ -281,7 +281,7 @@ TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   List();
   const fs::path out = scratch_.path() / "out";
-  ASSERT_EQ(Extract(out, {"SRC\\TEXT.TXT", "src/A"}), AR_OK);
+  ASSERT_EQ(Extract(out, {"SRC/TEXT.TXT", "src/A"}), AR_OK);
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));
   EXPECT_EQ(ReadText(out / "src/a"), "x");  // a one-character name keeps its name
   EXPECT_FALSE(fs::exists(out / "src/sub/rand.bin"));

@@ -347,7 +347,7 @@ TEST_F(RarAdapterTest, SymlinkTraversalStaysInside) {
 TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
   TempDir dest;
   ExtractRequest r = Request("rar3-subdirs.rar", dest.path());
-  r.selection = {{"sub\\dir1\\*.*"}};
+  r.selection = {{"sub/dir1\\*.*"}};
   ASSERT_EQ(rar.Extract(r), AR_OK);
   EXPECT_TRUE(fs::exists(dest.path() / "sub/dir1/file1.txt"));
   EXPECT_FALSE(fs::exists(dest.path() / "sub/dir2"));

@@ -13,7 +13,7 @@ TEST(EntrySpecification, FolderViewRowsBecomeQuotedPathsAndFolderMasks) {
   const EntrySpecification spec = CollectSelection({&up, &a, &sub, &b}, "docs\\");
   EXPECT_EQ(spec.fileSpec, R"( "docs\a.txt" "docs\sub\*.*" "docs\b.txt")");
   ASSERT_EQ(spec.selection.size(), 3u);
-  EXPECT_EQ(spec.selection[1].path, "docs\\sub\\*.*");
+  EXPECT_EQ(spec.selection[1].path, "docs/sub\\*.*");
   EXPECT_TRUE(spec.exact);
 }
 
