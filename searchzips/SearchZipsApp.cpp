@@ -13,7 +13,7 @@ void InitSearchZipsProgram() {
   RegisterProgramStringTable(&kSearchZipsStringTable);
   InstallWxMessageBoxes();
   InstallChmHelpViewer();
-  SetProgramProfile(std::string(suite_keys::kFindZips) + "\\Brontal Explorer Search ZIPs");
+  SetProgramProfile(std::string(suite_keys::kFindZips).append("\\Brontal Explorer Search ZIPs"));
 }
 
 bool CSearchZipsApp::OnInit() {

@@ -22,8 +22,8 @@ inline constexpr char kSetup[] = "SetupApplication";                     // the 
 
 // "Software\\Brontal\\<key>\\<below>".
 inline std::string Path(std::string_view key, std::string_view below = {}) {
-  std::string path = std::string(kMaker) + "\\" + std::string(key);
-  if (!below.empty()) path += "\\" + std::string(below);
+  std::string path = std::string(kMaker).append("\\").append(key);
+  if (!below.empty()) path.append("\\").append(below);
   return path;
 }
 

@@ -59,10 +59,15 @@ bool SetupFileLasts(const std::string& setupFile, const std::vector<std::string>
 int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std::string>& temporaryFolders) {
   if (!SetupFileLasts(setupFile, temporaryFolders)) return -1;
   const std::string path = shell::DataHome() + "/applications/" + kReinstallLauncherName + ".desktop";
-  const std::string text = std::string("[Desktop Entry]\nType=Application\nName=") + kReinstallLauncherName +
-                           "\nComment=" + install_names::kSetupProgram + "\nExec=" +
-                           shell::BuildExecValue({setupFile}) +
-                           "\nStartupWMClass=" + install_names::kSetupProgram + "\nCategories=Utility;\n";
+  const std::string text = std::string("[Desktop Entry]\nType=Application\nName=")
+                               .append(kReinstallLauncherName)
+                               .append("\nComment=")
+                               .append(install_names::kSetupProgram)
+                               .append("\nExec=")
+                               .append(shell::BuildExecValue({setupFile}))
+                               .append("\nStartupWMClass=")
+                               .append(install_names::kSetupProgram)
+                               .append("\nCategories=Utility;\n");
   if (const int rc = WriteFileAtomically(path, text, 0755); rc != 0) return rc;
   InstallManifest manifest;
   LoadInstallManifest(install_names::kProductKey, &manifest);

@@ -73,6 +73,10 @@ struct Program {
   const char* title;
 };
 
+// The test list shows a case by its name; the default byte dump holds addresses,
+// which would rename the tests on every build.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
 class WindowStarts : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {

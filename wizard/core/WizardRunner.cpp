@@ -144,7 +144,7 @@ int CWizardRunner::ExtractArchive() {
   ExtractRequest args;
   args.type = ArchiveType();
   args.archivePath = record_->archivePath;
-  args.itemList = "*";
+  args.itemList.assign(1, '*');
   args.destination = record_->unzipFolder;
   args.password = record_->password;
   args.recurse = true;
