@@ -454,6 +454,7 @@ TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {
   close(fd);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Folders nested deeper than a path the system takes whole, removed level by
 // level with short names: "d/d" comes up to take the place of "d".
 void RemoveNestedChain(const fs::path& folder) {
@@ -528,7 +529,6 @@ ChildRun ExtractInChild(const std::string& archive, const std::string& out, long
   return run;
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A deep path costs its own length, not its length times its depth: the
 // places being written were once kept with every prefix of their paths
 // (hundreds of megabytes at 20,000 levels). Memory that runs out ends the run
