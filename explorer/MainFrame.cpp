@@ -443,6 +443,8 @@ void CMainFrame::ShowOpenedArchive(const std::string& path, const std::string& f
   recentFiles_.AddFileToHistory(ToWx(path));
   SetCommentIndicator(listView_->ArchiveHasComment());
   archiveLoaded_ = true;
+  // The keys go to the entries just opened.
+  listView_->SetFocus();
 }
 
 void CMainFrame::PromptNewArchive() {
