@@ -62,6 +62,7 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
 
   auto* newFolder = new wxButton(this, kNewFolderButton, "Create &New Folder");
   auto* ok = new wxButton(this, kOkButton, "&OK");
+  ok->SetDefault();
   MakeBold(newFolder);
   MakeBold(ok);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

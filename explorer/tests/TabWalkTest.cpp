@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -20,6 +21,8 @@
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
 #include "MainFrameCommands.h"
+#include "ProgramSettings.h"
+#include "PromptForViewFileDlg.h"
 #include "StderrCapture.h"
 #include "TempFileList.h"
 #include "UserDrivenWindow.h"
@@ -110,7 +113,7 @@ TEST_F(TabWalk, EachDialogIsWalkedQuietlyAndOpensAtTheSizeItWasLeft) {
   TestWindowManager windowManager;
   std::string printed;
   std::map<std::string, std::vector<wxSize>> sizes;
-  std::map<std::string, bool> walkedInside;
+  std::map<std::string, bool> walkedInside, hasDefault;
   {
     StderrCapture capture;
     OpenFrame(wxRect(0, 0, 900, 640));
@@ -128,6 +131,9 @@ TEST_F(TabWalk, EachDialogIsWalkedQuietlyAndOpensAtTheSizeItWasLeft) {
       Wait(150);
       const std::string name = std::string(typeid(dialog).name()) + " " + dialog.GetTitle().utf8_string();
       sizes[name].push_back(dialog.GetSize());
+      // Return presses the dialog's default button.
+      auto* defaultButton = dynamic_cast<wxButton*>(dialog.GetDefaultItem());
+      hasDefault[name] = defaultButton != nullptr && defaultButton->IsShownOnScreen();
       if (!walkedInside.count(name)) {
         bool inside = false;
         for (wxWindow* stop : WalkTab(6)) inside |= stop != nullptr && wxGetTopLevelParent(stop) == &dialog;
@@ -158,8 +164,28 @@ TEST_F(TabWalk, EachDialogIsWalkedQuietlyAndOpensAtTheSizeItWasLeft) {
     for (const wxSize& size : seen)
       EXPECT_EQ(size, seen.front()) << size.x << "x" << size.y << " after " << seen.front().x << "x" << seen.front().y;
     EXPECT_TRUE(walkedInside[name]) << "Tab reached a control of the dialog";
+    EXPECT_TRUE(hasDefault[name]) << "a default button";
   }
   ExpectNoToolkitWarnings(printed);
+}
+
+TEST_F(TabWalk, ReturnPressesTheDefaultButtonOfTheViewPrompt) {
+  TestWindowManager windowManager;
+  OpenFrame(wxRect(0, 0, 900, 640));
+  Wait(300);
+  CProgramSettings settings;
+  settings.SetPromptOnViewCommand(1);
+  CPromptForViewFileDlg dialog(work_ + "tour.zip", frame_, &settings);
+  UserScript user;
+  user.Then<CPromptForViewFileDlg>([&](CPromptForViewFileDlg& shown) {
+    Wait(200);
+    XTestHand hand;
+    EXPECT_TRUE(hand.Do([](XTestHand& h) { h.Key(XK_Return); }));
+    Wait(300);
+    if (shown.IsModal()) shown.EndModal(wxID_CANCEL);  // Return did nothing
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_TRUE(user.done());
 }
 
 }  // namespace
