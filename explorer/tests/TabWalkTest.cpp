@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <typeinfo>
 
@@ -20,7 +21,9 @@
 #include "ExplorerFrameTest.h"
 #include "FolderTrees.h"
 #include "GuiTestMain.h"
+#include "ListDropTarget.h"
 #include "MainFrameCommands.h"
+#include "MyResizePropSheet.h"
 #include "ProgramSettings.h"
 #include "PromptForViewFileDlg.h"
 #include "StderrCapture.h"
@@ -186,6 +189,47 @@ TEST_F(TabWalk, ReturnPressesTheDefaultButtonOfTheViewPrompt) {
   });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_TRUE(user.done());
+}
+
+// Files dragged from another program's window: the drop sheet, not that
+// window, gets the keys.
+TEST_F(TabWalk, TheDropSheetTakesTheFocusFromTheProgramTheDragCameFrom) {
+  TestWindowManager windowManager;
+  std::ofstream(work_ + "note.txt") << "dropped";
+  OpenFrame(wxRect(0, 0, 700, 500));
+  Wait(300);
+  ASSERT_EQ(frame_->OpenArchive(work_ + "tour.zip", ""), 0);
+  // The other program's window, clicked last.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Window source = XCreateSimpleWindow(other, DefaultRootWindow(other), 720, 100, 300, 300, 0, 0, 0xFFFFFF);
+  XStoreName(other, source, "file manager");
+  XMapWindow(other, source);
+  XFlush(other);
+  Wait(400);
+  // Wherever the window manager put it.
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(other, source, DefaultRootWindow(other), 150, 150, &x, &y, &child);
+  XTestHand hand;
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Click(wxPoint(x, y)); }));
+  Wait(300);
+  ASSERT_FALSE(frame_->IsActive()) << "the other window has the focus";
+
+  bool active = false;
+  UserScript user;
+  user.Then<CMyResizePropSheet>([&](CMyResizePropSheet& sheet) {
+    for (int i = 0; i < 40 && !sheet.IsActive(); ++i) Wait(25);
+    active = sheet.IsActive();
+    sheet.EndModal(wxID_CANCEL);
+  });
+  ASSERT_TRUE(frame_->GetListView()->dropTarget()->Deliver({work_ + "note.txt"}, false));
+  user::Settle();
+  Wait(300);
+  EXPECT_TRUE(user.done());
+  EXPECT_TRUE(active);
+  XDestroyWindow(other, source);
+  XCloseDisplay(other);
 }
 
 }  // namespace
