@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -633,6 +635,23 @@ class TarEditTest : public ::testing::Test {
   ScratchFolder scratch;
   std::string archive;
 };
+
+// A delete that copies one big entry moves the total while the entry is copied,
+// not only when it is done.
+TEST_F(TarEditTest, TheTotalFollowsTheBytesOfABigEntryCopiedByADelete) {
+  {
+    std::ofstream big(scratch / "src/big.bin", std::ios::binary);
+    const std::string block(1 << 20, 'b');
+    for (int i = 0; i < 48; ++i) big << block;
+  }
+  ASSERT_EQ(Add({"big.bin", "top.txt"}), AR_OK);
+  ASSERT_EQ(Delete("\"top.txt\""), AR_OK);
+  std::set<int> between;
+  for (const HostCall& call : TheHost().calls)
+    if (call.code == EHC_TOTAL_STATUS && call.percent > 0 && call.percent < 100) between.insert(call.percent);
+  EXPECT_GE(between.size(), 3u);
+  EXPECT_EQ(ListNames(archive), std::vector<std::string>{"big.bin"});
+}
 
 TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
