@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "DiscardedFile.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
 
@@ -940,9 +941,11 @@ int ExtractedFile::Commit(std::optional<EntryTime> mtime, std::optional<mode_t> 
 }
 
 void ExtractedFile::Discard() {
-  CloseFd(fd_);
+  // The name goes at once, the file when it is closed.
   if (folder_ && !tempName_.empty()) unlinkat(folder_->fd, tempName_.c_str(), 0);
   if (folder_ && inPlace_) unlinkat(folder_->fd, leaf_.c_str(), 0);
+  CloseDiscardedFile(fd_);
+  fd_ = -1;
   tempName_.clear();
   inPlace_ = false;
   newTarget_ = false;

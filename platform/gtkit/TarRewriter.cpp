@@ -24,6 +24,7 @@
 #endif
 
 #include "ChangeWhileRead.h"
+#include "DiscardedFile.h"
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
@@ -252,10 +253,11 @@ void TarRewriter::Abort() {
   disk_ = nullptr;
   if (links_ != nullptr) archive_entry_linkresolver_free(links_);
   links_ = nullptr;
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  // The name goes at once, the file when it is closed.
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
+  CloseDiscardedFile(fd_);
+  fd_ = -1;
   lock_.Release();
 }
 

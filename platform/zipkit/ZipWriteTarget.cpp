@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
+#include "DiscardedFile.h"
 #include "ProcessUmask.h"
 #include "ZipKit.h"
 #include "ZipSourceCommands.h"
@@ -127,23 +126,10 @@ void ZipWriteTarget::StartWriteback() {
 
 void ZipWriteTarget::RollbackWrite() {
   pending_.clear();
-  // The name goes at once. The file itself goes at its last close, which waits
-  // for the writes the disk is still taking: after a writeback was started it
-  // is closed beside, so a Stop never waits on the disk's pace.
+  // The name goes at once, the file when it is closed.
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
-  if (writeFd_ >= 0) {
-    const int fd = writeFd_;
-    bool beside = false;
-    if (writebackFrom_ > 0) {
-      try {
-        std::thread([fd] { close(fd); }).detach();
-        beside = true;
-      } catch (const std::system_error&) {
-      }
-    }
-    if (!beside) close(fd);
-  }
+  CloseDiscardedFile(writeFd_);
   writeFd_ = -1;
 }
 
