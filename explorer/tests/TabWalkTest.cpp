@@ -31,6 +31,9 @@
 #include "UserDrivenWindow.h"
 #include "WindowManager.h"
 #include "XTestHand.h"
+#if BRONTAL_HAVE_XTEST
+#include <X11/Xutil.h>
+#endif
 // X names a backing-store constant so.
 #undef Always
 
@@ -38,6 +41,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The pixels of `window` on the screen, as the X server holds them.
+std::vector<unsigned long> Pixels(wxWindow* window) {
+  std::vector<unsigned long> pixels;
+  const wxRect area(window->GetScreenPosition(), window->GetSize());
+  if (Display* display = XOpenDisplay(nullptr)) {
+    if (XImage* shot = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height,
+                                 AllPlanes, ZPixmap)) {
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(shot, x, y) & 0xFFFFFF);
+      XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+  }
+  return pixels;
+}
 
 class TabWalk : public ExplorerFrameTest {
  protected:
@@ -96,6 +115,26 @@ TEST_F(TabWalk, TheListHasTheFocusAfterAnOpenAndTabWalksTheMainWindowQuietly) {
     CBrontalExplorerListView* list = frame_->GetListView();
     EXPECT_TRUE(focused == list || (focused != nullptr && focused->GetParent() == list)) << "the list has the focus";
 
+    // Each stop looks otherwise while it has the focus than once Tab has left it
+    // (from the first key on, as the desktop shows focus once keys are used).
+    {
+      XTestHand walker;
+      ASSERT_TRUE(walker.Do([](XTestHand& h) {
+        h.Key(XK_Tab);
+        h.Key(XK_Tab, false, false, true);
+      }));
+      Wait(150);
+      ASSERT_EQ(wxWindow::FindFocus(), focused);
+      EXPECT_TRUE(list->SelectedRows().empty()) << "the focus selects nothing";
+      for (int i = 0; i < 8; ++i) {
+        wxWindow* stop = wxWindow::FindFocus();
+        const std::vector<unsigned long> focused = stop != nullptr ? Pixels(stop) : std::vector<unsigned long>();
+        ASSERT_TRUE(walker.Do([](XTestHand& h) { h.Key(XK_Tab); }));
+        Wait(150);
+        if (stop == nullptr || wxWindow::FindFocus() == stop) continue;
+        EXPECT_NE(Pixels(stop), focused) << "no focus shown on " << stop->GetClassInfo()->GetClassName();
+      }
+    }
     const std::vector<wxWindow*> stops = WalkTab(8);
     bool tree = false, listReached = false;
     for (wxWindow* stop : stops) {
