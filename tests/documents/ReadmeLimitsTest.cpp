@@ -105,10 +105,10 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          fs::copy_file(kRoot / "tests/fixtures/outside/rar-rarfile/rar3-vols.part3.rar", work / "v.part3.rar");
          EXPECT_EQ(Bench("test " + Quoted(work / "v.part2.rar")).status, 0) << "the whole set from its first";
        }},
-      {"the format's own check must then accept the file, else it is reported as a damaged archive of "
-       "that kind, \"RAR archive structure invalid\"",
+      {"one that starts as an archive but is damaged is reported as a damaged archive of that kind "
+       "(\"RAR archive structure invalid\")",
        [](const fs::path& work) {
-         std::ofstream(work / "notes.rar") << "plain text, named as a RAR archive";
+         std::ofstream(work / "notes.rar") << std::string("Rar!\x1a\x07\0", 7) << std::string(64, '\x01');
          const BenchRun list = Bench("list " + Quoted(work / "notes.rar"));
          EXPECT_NE(list.status, 0);
          EXPECT_NE(list.output.find("RAR archive structure invalid"), std::string::npos) << list.output;
