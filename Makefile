@@ -1,6 +1,6 @@
 # These commands do all the set-up on a fresh Debian machine:
-#   make run    install what is missing, build, start the explorer
-#   make test   install what is missing, build, run every test (GUI tests under Xvfb)
+#   make run    install what is missing, build the programs, start the explorer
+#   make test   install what is missing, build everything, run every test (GUI tests under Xvfb)
 #   make installer   install what is missing, build the self-extracting BrontalInstaller
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -9,6 +9,8 @@ SANITIZE ?= OFF
 # cost build time (archive-bench, which tests drive, is built whenever tests are).
 BENCH ?= $(if $(filter ON,$(SANITIZE)),OFF,ON)
 JOBS ?= $(shell nproc)
+# ON turns every compiler warning into an error (CI builds so).
+WERROR ?= OFF
 
 # The sanitizer build is compiled by clang: with the same sanitizers it builds the
 # tree in half the CPU time gcc takes (scripts/bootstrap installs it).
@@ -21,22 +23,34 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 endif
 
-.PHONY: run test build installer configure bootstrap clean
+.PHONY: run test build programs installer configure bootstrap clean
 
 bootstrap:
 	./scripts/bootstrap
 
+CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRONTAL_SANITIZE=$(SANITIZE) \
+  -DBRONTAL_BENCH=$(BENCH) -DBRONTAL_WERROR=$(WERROR) $(SANITIZER_COMPILERS)
+
+# CMake runs when the build folder is new or its options change; after that the
+# build itself runs CMake again when a CMakeLists.txt changes, so a build with
+# nothing to do writes nothing.
 configure: bootstrap
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRONTAL_SANITIZE=$(SANITIZE) \
-	  -DBRONTAL_BENCH=$(BENCH) $(SANITIZER_COMPILERS)
+	@if [ ! -f $(BUILD)/build.ninja ] || [ "$$(cat $(BUILD)/configure-options 2>/dev/null)" != "$(CONFIGURE_ARGS)" ]; then \
+	  echo cmake -S . -B $(BUILD) $(CONFIGURE_ARGS); \
+	  cmake -S . -B $(BUILD) $(CONFIGURE_ARGS) && echo "$(CONFIGURE_ARGS)" > $(BUILD)/configure-options; \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The programs and what they load, without the tests and benchmarks.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
 installer: configure
 	cmake --build $(BUILD) -j $(JOBS) --target installer
 
-run: build
+run: programs
 	$(BUILD)/bin/BrontalExplorer $(ARGS)
 
 # -noreset: Xvfb otherwise resets when its last client leaves, and the next GUI test

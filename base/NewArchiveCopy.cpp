@@ -1,5 +1,7 @@
 #include "NewArchiveCopy.h"
 
+#include "DiscardedFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -138,8 +140,9 @@ int NewArchiveCopy::Publish(const std::string& archivePath) {
 }
 
 void NewArchiveCopy::Discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  // The name goes at once, the file when it is closed (off the caller's thread when big).
   if (!named_.empty()) unlink(named_.c_str());
   named_.clear();
+  if (fd_ >= 0) CloseDiscardedFile(fd_);
+  fd_ = -1;
 }

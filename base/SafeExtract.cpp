@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "DiscardedFile.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
 
@@ -894,15 +895,17 @@ int ExtractedFile::Write(const void* data, size_t size) {
   return AR_OK;
 }
 
-int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing) {
+int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing,
+                            std::atomic<uint64_t>* copied) {
   if (const int rc = Create(); rc != AR_OK) return rc;
   // Asked after every step of this many bytes (never for a smaller file, so
   // the host hears as much whichever thread copies): a stop acts within a
   // fraction of a second.
   constexpr uint64_t kCopyStep = 8u << 20;
   uint64_t sinceAsked = 0;
-  const auto stopped = [&](uint64_t copied) {
-    sinceAsked += copied;
+  const auto stopped = [&](uint64_t step) {
+    if (copied != nullptr) copied->fetch_add(step, std::memory_order_relaxed);
+    sinceAsked += step;
     if (sinceAsked < kCopyStep || size == 0) return false;
     sinceAsked = 0;
     return keepGoing && !keepGoing();
@@ -990,9 +993,11 @@ int ExtractedFile::Commit(std::optional<EntryTime> mtime, std::optional<mode_t> 
 }
 
 void ExtractedFile::Discard() {
-  CloseFd(fd_);
+  // The name goes at once, the file when it is closed.
   if (folder_ && !tempName_.empty()) unlinkat(folder_->fd, tempName_.c_str(), 0);
   if (folder_ && inPlace_) unlinkat(folder_->fd, leaf_.c_str(), 0);
+  CloseDiscardedFile(fd_);
+  fd_ = -1;
   tempName_.clear();
   inPlace_ = false;
   newTarget_ = false;

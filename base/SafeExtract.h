@@ -30,6 +30,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -235,8 +236,10 @@ class ExtractedFile {
   // `size` bytes of the file `source` from `offset` on, copied by the kernel where
   // it can (not through this process). Same results as Write; AR_UNEXPECTED_EOF
   // when `source` ends first; AR_CANCELLED once `keepGoing` (asked every few
-  // megabytes, on the thread that copies) says no.
-  int CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing = {});
+  // megabytes, on the thread that copies) says no. `copied`, when given, counts
+  // the bytes as they are copied, for another thread to read.
+  int CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing = {},
+               std::atomic<uint64_t>* copied = nullptr);
   // `size` zero bytes left as a hole: they take no disk space where the file
   // system keeps sparse files. Same results as Write.
   int Hole(uint64_t size);

@@ -35,7 +35,7 @@ std::unique_ptr<CProgramProfile>& CurrentProfile() {
 }  // namespace
 
 CProgramProfile::CProgramProfile(std::string_view programTitle)
-    : keyPath_(std::string(kProductKeyPath) + "\\" + std::string(programTitle)) {}
+    : keyPath_(std::string(kProductKeyPath).append("\\").append(programTitle)) {}
 
 std::string CProgramProfile::SectionPath(std::string_view section) const {
   return section.empty() ? keyPath_ : keyPath_ + "\\" + std::string(section);

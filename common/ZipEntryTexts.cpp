@@ -37,9 +37,9 @@ std::string ZipEncryptionText(uint32_t attributes, uint8_t algorithm, uint8_t st
                      : strength == 3 ? " [256 bit]" : " [default]";
   switch (algorithm) {
     case ZEN_TRADITIONAL: return "Zip 2.04 Compatible";
-    case ZEN_WINZIP_AES1: return std::string("wZip AES-1") + suffix;
-    case ZEN_WINZIP_AES2: return std::string("wZip AES-2") + suffix;
-    case ZEN_AES: return std::string("AES") + suffix;
+    case ZEN_WINZIP_AES1: return std::string("wZip AES-1").append(suffix);
+    case ZEN_WINZIP_AES2: return std::string("wZip AES-2").append(suffix);
+    case ZEN_AES: return std::string("AES").append(suffix);
     case ZEN_DES: return "DES [default]";
     case ZEN_3DES112: return "3DES [112 bit]";
     case ZEN_3DES168: return "3DES [168 bit]";

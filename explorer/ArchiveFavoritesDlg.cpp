@@ -67,6 +67,7 @@ CBrontalArchiveFavoritesDlg::CBrontalArchiveFavoritesDlg(wxWindow* parent, const
   count_ = new wxStaticText(this, kCount, "0 file(s) in favorites.");
   auto* browse = new wxButton(this, kBrowseButton, "&Browse ZIP");
   auto* save = new wxButton(this, wxID_OK, "&Save");
+  save->SetDefault();
   for (wxWindow* bold : {static_cast<wxWindow*>(title), static_cast<wxWindow*>(browse),
                          static_cast<wxWindow*>(save)})
     MakeBold(bold);

@@ -6,15 +6,14 @@
 #include "BrontalArchiveTreeView.h"
 #include "BrontalExplorerListView.h"
 #include "FocusLook.h"
-#include "FolderItems.h"
 #include "WxText.h"
 
 namespace {
 
-class FolderPathData : public wxTreeItemData {
+class FolderNodeData : public wxTreeItemData {
  public:
-  explicit FolderPathData(std::string path) : path(std::move(path)) {}
-  std::string path;
+  explicit FolderNodeData(FolderTree::Id folder) : folder(folder) {}
+  FolderTree::Id folder;
 };
 
 }  // namespace
@@ -35,6 +34,10 @@ CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchive
   SetImages(images);
 
   Bind(wxEVT_TREE_SEL_CHANGED, &CArchiveFolderTreeCtrl::OnSelChanged, this);
+  Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) {
+    if (const auto* data = dynamic_cast<FolderNodeData*>(GetItemData(event.GetItem()))) FillChildren(data->folder);
+    event.Skip();
+  });
   Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
     if (event.GetItem() == GetRootItem() && view_->GetArchivePath().empty())
       view_->PromptOpenArchive();
@@ -76,36 +79,80 @@ CArchiveFolderTreeCtrl::CArchiveFolderTreeCtrl(wxWindow* parent, CBrontalArchive
 
 wxTreeItemId CArchiveFolderTreeCtrl::Reset(const wxString& rootText) {
   DeleteAllItems();
-  nodes_.clear();
-  const wxTreeItemId root = AddRoot(rootText, 0, 0, new FolderPathData(""));
+  folders_ = FolderTree();
+  const wxTreeItemId root = AddRoot(rootText, 0, 0, new FolderNodeData(FolderTree::kRoot));
   SetItemBold(root);
-  nodes_.emplace("", root);
+  nodes_.assign(1, root);
+  filled_.assign(1, false);
   return root;
 }
 
-wxTreeItemId CArchiveFolderTreeCtrl::InsertFolderPath(const std::string& path) {
-  const std::string normalized = NormalizeFolder(path);
-  const auto found = nodes_.find(normalized);
-  if (found != nodes_.end()) return found->second;
-  if (normalized.empty()) return GetRootItem();
-  const wxTreeItemId parent = InsertFolderPath(ParentFolder(normalized));
-  if (!parent.IsOk()) return {};
-  std::string name = normalized.substr(0, normalized.size() - 1);
-  name = name.substr(name.rfind('\\') == std::string::npos ? 0 : name.rfind('\\') + 1);
-  const wxTreeItemId node = AppendItem(parent, ToWx(name), 1, 2, new FolderPathData(normalized));
-  nodes_.emplace(normalized, node);
+void CArchiveFolderTreeCtrl::AddFolders(const FolderTree& folders) {
+  folders_ = folders;
+  nodes_.resize(folders_.size());
+  filled_.resize(folders_.size());
+  FillChildren(FolderTree::kRoot);
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::AppendFolderNode(FolderTree::Id folder) {
+  const wxTreeItemId node = AppendItem(nodes_[folders_.parent(folder)], ToWx(folders_.name(folder)), 1, 2,
+                                       new FolderNodeData(folder));
+  SetItemHasChildren(node, !folders_.children(folder).empty());
+  nodes_[folder] = node;
   return node;
 }
 
-wxTreeItemId CArchiveFolderTreeCtrl::FindFolderPath(const std::string& path) const {
-  const auto found = nodes_.find(NormalizeFolder(path));
-  return found == nodes_.end() ? wxTreeItemId() : found->second;
+void CArchiveFolderTreeCtrl::FillChildren(FolderTree::Id folder) {
+  if (folder >= filled_.size() || filled_[folder]) return;
+  MakeNode(folder);
+  for (const FolderTree::Id child : folders_.children(folder))
+    if (!nodes_[child].IsOk()) AppendFolderNode(child);
+  filled_[folder] = true;
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::MakeNode(FolderTree::Id folder) {
+  // The missing ancestors, nearest first; made from the top down, each with its siblings.
+  std::vector<FolderTree::Id> missing;
+  for (FolderTree::Id at = folder; !nodes_[at].IsOk(); at = folders_.parent(at)) missing.push_back(at);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) FillChildren(folders_.parent(*it));
+  return nodes_[folder];
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::InsertFolderPath(const std::string& path) {
+  FolderTree::Id folder = FolderTree::kRoot;
+  size_t at = 0;
+  while (at < path.size()) {
+    const size_t end = path.find_first_of("/\\", at);
+    // A last name without a separator is no folder.
+    if (end == std::string::npos) break;
+    if (end > at) {
+      const size_t before = folders_.size();
+      folder = folders_.Add(folder, std::string_view(path).substr(at, end - at));
+      if (folders_.size() != before) {
+        nodes_.emplace_back();
+        filled_.push_back(false);
+        const FolderTree::Id parent = folders_.parent(folder);
+        // A shown parent shows its new child at once; another makes it when it is expanded.
+        if (filled_[parent]) AppendFolderNode(folder);
+        else if (nodes_[parent].IsOk()) SetItemHasChildren(nodes_[parent]);
+      }
+    }
+    at = end + 1;
+  }
+  return MakeNode(folder);
+}
+
+wxTreeItemId CArchiveFolderTreeCtrl::FindFolderPath(const std::string& path) {
+  const std::optional<FolderTree::Id> folder = folders_.Find(path);
+  if (!folder) return {};
+  FillChildren(*folder);
+  return nodes_[*folder];
 }
 
 std::string CArchiveFolderTreeCtrl::BuildItemPath(const wxTreeItemId& item) const {
   if (!item.IsOk()) return {};
-  const auto* data = dynamic_cast<FolderPathData*>(GetItemData(item));
-  return data != nullptr ? data->path : std::string();
+  const auto* data = dynamic_cast<FolderNodeData*>(GetItemData(item));
+  return data != nullptr ? folders_.Path(data->folder) : std::string();
 }
 
 void CArchiveFolderTreeCtrl::SelectFolderPath(const std::string& path) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "ArchiveFileOperations.h"
 #include "DialogLayout.h"
@@ -62,6 +63,7 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
 
   auto* newFolder = new wxButton(this, kNewFolderButton, "Create &New Folder");
   auto* ok = new wxButton(this, kOkButton, "&OK");
+  ok->SetDefault();
   MakeBold(newFolder);
   MakeBold(ok);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -157,25 +159,34 @@ void CArchiveOperationDlg::OnOk() {
       return;
     }
   }
-  const FileOperationResult result = CopyOrMove(destination);
-  if (result.error == ECANCELED) {
-    stopped_ = true;
-    EndModal(wxID_CANCEL);
-    return;
-  }
-  if (!result.ok()) {
-    ShowMessageBox(this, FormatString(move_ ? 8141 : 8140, fileName, result.reason), LoadString(6012),
-                   MB_OK | MB_ICONERROR);
-    return;
-  }
-  destination_ = destination;
+  chosen_ = destination;
   EndModal(wxID_OK);
+}
+
+int CArchiveOperationDlg::ShowModal() {
+  for (;;) {
+    const int answer = wxDialog::ShowModal();
+    if (answer != wxID_OK || !perform_ || chosen_.empty()) return answer;
+    const std::string destination = std::exchange(chosen_, std::string());
+    const FileOperationResult result = CopyOrMove(destination);
+    if (result.error == ECANCELED) {
+      stopped_ = true;
+      return wxID_CANCEL;
+    }
+    if (result.ok()) {
+      destination_ = destination;
+      return wxID_OK;
+    }
+    ShowMessageBox(GetParent(), FormatString(move_ ? 8141 : 8140, path_text::GetFileNamePart(archivePath_), result.reason),
+                   LoadString(6012), MB_OK | MB_ICONERROR);
+  }
 }
 
 FileOperationResult CArchiveOperationDlg::CopyOrMove(const std::string& destination) {
   // A big archive takes a while to copy: the progress window shows how far it
   // is and its Stop ends the copy, the rest of the program held meanwhile.
-  auto* progress = new CZipProgressDlg(this);
+  // The main window's: a press in it moves the main window, the dialog being gone.
+  auto* progress = new CZipProgressDlg(GetParent());
   const std::string name = path_text::GetFileNamePart(archivePath_);
   progress->Start((move_ ? "Moving " : "Copying ") + name, static_cast<uint64_t>(std::max<int64_t>(file_facts::GetFileSize(archivePath_), 0)));
   progress->CentreOnParent();

@@ -30,6 +30,11 @@ class CArchiveOperationDlg : public wxDialog {
                        const std::string& placementSection);
   ~CArchiveOperationDlg() override;
 
+  // With `perform`, the copy or move runs once the dialog has closed, so the
+  // progress window stands alone over the main window; when it fails, the
+  // reason is shown and the dialog comes back for another folder.
+  int ShowModal() override;
+
   // The folder, "/" and the archive's file name, after OK.
   const std::string& GetDestination() const { return destination_; }
   // The copy or move was stopped from its progress window (the dialog ends with Cancel).
@@ -51,6 +56,7 @@ class CArchiveOperationDlg : public wxDialog {
   std::string archivePath_;
   std::string placementSection_;
   std::string destination_;
+  std::string chosen_;  // what OK chose, copied or moved after the dialog closed
   bool stopped_ = false;
   CProgramSettings* settings_;
   CMyHistoryComboBoxExtended* combo_ = nullptr;

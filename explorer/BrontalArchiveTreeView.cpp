@@ -61,9 +61,9 @@ int CBrontalArchiveTreeView::ResetTree() {
   return 1;
 }
 
-int CBrontalArchiveTreeView::AddFoldersFromEntries(const std::vector<std::string>& folderPaths) {
+int CBrontalArchiveTreeView::AddFoldersFromEntries(const FolderTree& folders) {
   tree_->Freeze();
-  for (const std::string& path : folderPaths) tree_->InsertFolderPath(path);
+  tree_->AddFolders(folders);
   const wxTreeItemId root = tree_->GetRootItem();
   if (!tree_->ItemHasChildren(root)) tree_->AppendItem(root, ToWx(LoadString(439)), 1, 2);
   tree_->Expand(root);

@@ -11,6 +11,7 @@
 #include "BalloonToolTip.h"
 
 class CArchiveFolderTreeCtrl;
+class FolderTree;
 class CBrontalExplorerListView;
 class wxBitmapButton;
 
@@ -36,8 +37,8 @@ class CBrontalArchiveTreeView : public wxPanel {
 
   // Only the root: the archive's name, or "Click to Open a ZIP File..." without one.
   int ResetTree();
-  // The folders of the archive, from the listing's folder paths.
-  int AddFoldersFromEntries(const std::vector<std::string>& folderPaths);
+  // The folders of the archive, from the listing's folder tree.
+  int AddFoldersFromEntries(const FolderTree& folders);
   // Shows `folder` in the list and names it in the status bar.
   void ShowFolder(const std::string& folder);
   void SelectFolderPath(const std::string& folder);

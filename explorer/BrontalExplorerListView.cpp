@@ -464,7 +464,7 @@ int CBrontalExplorerListView::OpenArchive(const std::string& path, const std::st
   if (treeView_ != nullptr) {
     treeView_->SetArchivePath(listing_.archivePath());
     treeView_->ResetTree();
-    treeView_->AddFoldersFromEntries(listing_.FolderPaths());
+    treeView_->AddFoldersFromEntries(listing_.Folders());
   }
   FillList();
   // The progress window goes at the next idle time; only then are the pages

@@ -8,6 +8,7 @@
 #include "DesktopActions.h"
 #include "DragAndDropPropertyPage.h"
 #include "FileFacts.h"
+#include "GtkGlue.h"
 #include "MessageBox.h"
 #include "MyResizePropSheet.h"
 #include "OperationOptions.h"
@@ -204,6 +205,12 @@ int CBrontalExplorerListView::ShowDragDropAddSheet(const std::string& archivePat
   options->SetHelpTopic("explorer sett_compressionpage.html");
   sheet.AddPage(options, "Compression && Encryption");
   TrackSettingsPages(sheet);
+  // The drag came from another program, which still has the focus: the keys
+  // (Return, Escape) are the sheet's.
+  sheet.Bind(wxEVT_SHOW, [&sheet](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) sheet.CallAfter([&sheet] { gtk_glue::ActivateNow(&sheet); });
+  });
   if (sheet.DoModal() != wxID_OK) {
     // The status of an earlier operation would otherwise seem to speak of this drop.
     host_.sayStatus(TXT_USER_CANCELED, nullptr, -1);

@@ -15,7 +15,10 @@
 
 CDynamicHelpDockingViewDlg::CDynamicHelpDockingViewDlg(wxWindow* parent,
                                                        std::function<std::string()> helpFilePath)
-    : wxPanel(parent, wxID_ANY), helpFilePath_(std::move(helpFilePath)) {
+    // Sized as its page will be: a manager asked for the size of the still empty
+    // pane would otherwise give it one too narrow for the page's scroll bars.
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxWindow::FromDIP(wxSize(260, 340), parent)),
+      helpFilePath_(std::move(helpFilePath)) {
   SetName("Dynamic Help Control Bar");
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();

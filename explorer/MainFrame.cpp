@@ -12,7 +12,9 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/bmpcbox.h>
+#include <wx/button.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/tipdlg.h>
 #include <wx/tipwin.h>
@@ -445,6 +447,8 @@ void CMainFrame::ShowOpenedArchive(const std::string& path, const std::string& f
   recentFiles_.AddFileToHistory(ToWx(path));
   SetCommentIndicator(listView_->ArchiveHasComment());
   archiveLoaded_ = true;
+  // The keys go to the entries just opened.
+  listView_->SetFocus();
 }
 
 void CMainFrame::PromptNewArchive() {
@@ -654,6 +658,19 @@ class PaneTipProvider : public wxTipProvider {
   }
 };
 
+// The toolkit's tip dialog names no default button: Return closes it, as in every other dialog.
+class TipDialogDefault : public wxEventFilter {
+ public:
+  TipDialogDefault() { wxEvtHandler::AddFilter(this); }
+  ~TipDialogDefault() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_INIT_DIALOG)
+      if (auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject()); dialog != nullptr && dialog->GetDefaultItem() == nullptr)
+        if (auto* close = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE))) close->SetDefault();
+    return Event_Skip;
+  }
+};
+
 }  // namespace
 
 void CMainFrame::ShowTipOfTheDay() {
@@ -672,6 +689,7 @@ void CMainFrame::ShowTipOfTheDay() {
   }
   ProfileStore& profile = ExplorerProfile();
   PaneTipProvider tips(static_cast<size_t>(profile.ReadInt("Tip", "Index", 0)));
+  TipDialogDefault closeByReturn;
   const bool showAtStartUp = wxShowTip(this, &tips, profile.ReadInt("Tip", "StartUp", 1) != 0);
   profile.WriteInt("Tip", "StartUp", showAtStartUp ? 1 : 0);
   profile.WriteInt("Tip", "Index", static_cast<int64_t>(tips.GetCurrentTip()));

@@ -236,6 +236,8 @@ void CMainFrame::CreateToolBars() {
   for (const int id : {ID_ADD_FILES, ID_EXTRACT, ID_HISTORY}) operations->SetToolDropDown(id, true);
   operations->Realize();
 
+  // No Tab stop: a toolbar shows no focus and takes no keys; its commands are in the menus.
+  for (wxAuiToolBar* toolbar : {main, operations}) toolbar->SetCanFocus(false);
   for (wxAuiToolBar* toolbar : {main, operations})
     toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this, toolbar](wxAuiToolBarEvent& event) {
       // History has no command of its own: the whole button opens its menu.

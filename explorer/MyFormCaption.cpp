@@ -18,6 +18,7 @@
 #include "ColourContrast.h"
 #include "GtkGlue.h"
 #include "MainFrameCommands.h"
+#include "ReadOnlyBitmapComboBox.h"
 #include "ShellTypeCache.h"
 #include "StringTable.h"
 #include "WindowMoveDrag.h"
@@ -64,8 +65,7 @@ CMyFormCaption::CMyFormCaption(wxWindow* parent, CaptionHost host)
   maker_ = new wxHyperlinkCtrl(this, 1026, ToWx(LoadString(665)), wxEmptyString);
   maker_->SetToolTip(ToWx(LoadString(57664).substr(0, LoadString(57664).find('\n'))));
   maker_->SetFont(maker_->GetFont().Smaller());
-  recent_ = new wxBitmapComboBox(this, 1087, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                 nullptr, wxCB_READONLY);
+  recent_ = new CReadOnlyBitmapComboBox(this, 1087);
   // A long path in the box keeps its start and its file name, "/home/…/a.zip".
   gtk_glue::EllipsizeTextCellsInTheMiddle(recent_);
 

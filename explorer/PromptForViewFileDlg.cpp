@@ -56,7 +56,9 @@ CPromptForViewFileDlg::CPromptForViewFileDlg(const std::string& file, wxWindow* 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kHelpButton, "&Help"));
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxRIGHT, 6);
   buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(top);

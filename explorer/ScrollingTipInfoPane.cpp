@@ -41,7 +41,8 @@ std::string CScrollingTipInfoDockingView::TipsFilePath() {
 }
 
 CScrollingTipInfoDockingView::CScrollingTipInfoDockingView(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY) {
+    // Sized as its controls will be, which come only when it is first shown.
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxWindow::FromDIP(wxSize(400, 96), parent)) {
   SetBackgroundColour(*wxWHITE);
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();

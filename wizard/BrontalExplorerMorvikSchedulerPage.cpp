@@ -55,7 +55,7 @@ CBrontalExplorerMorvikSchedulerPage::CBrontalExplorerMorvikSchedulerPage(TaskInf
 bool CBrontalExplorerMorvikSchedulerPage::OnInitDialog() {
   const int gap = FromDIP(6);
   auto* page = new wxBoxSizer(wxVERTICAL);
-  auto label = [this](wxWindow* parent, const char* text, int id = wxID_ANY) {
+  auto label = [](wxWindow* parent, const char* text, int id = wxID_ANY) {
     return new wxStaticText(parent, id, text);
   };
 

@@ -33,7 +33,7 @@ constexpr rlim_t k256MiB = rlim_t{256} << 20;
 #endif
 const fs::path kGzipTar = fs::path(BRONTAL_SOURCE_ROOT) / "engine/gziptar/tests/fixtures";
 const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures";
-const fs::path kRar = fs::path(BRONTAL_SOURCE_ROOT) / "platform/unrar32/tests/fixtures";
+const fs::path kRar = fs::path(BRONTAL_SOURCE_ROOT) / "platform/rarlibrary/tests/fixtures";
 const fs::path kRarOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 class Scratch {

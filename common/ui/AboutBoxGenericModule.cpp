@@ -49,7 +49,9 @@ CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kSystemInfoId, "&System Info"), 0, wxRIGHT, gap);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0);
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 0, wxEXPAND | wxALL, gap * 2);

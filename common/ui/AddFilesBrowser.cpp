@@ -39,7 +39,7 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
   row->Add(lookIn, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   places_ = new CDriveComboBox(this, id.places);
   places_->FillDrives();
-  places_->SetNotify([this](const std::string& root) { Show(root, false); });
+  places_->SetNotify([this](const std::string& root) { ShowFolder(root, false); });
   row->Add(places_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   tools_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_FLAT | wxTB_HORIZONTAL | wxTB_NODIVIDER);
   const wxSize icon(16, 16);
@@ -102,7 +102,7 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
     dialog->Bind(wxEVT_CHAR_HOOK, &CAddFilesBrowser::OnCharHook, this);
 
   const char* home = std::getenv("HOME");
-  Show(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/", false);
+  ShowFolder(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/", false);
 }
 
 void CAddFilesBrowser::OnCharHook(wxKeyEvent& event) {
@@ -135,7 +135,7 @@ void CAddFilesBrowser::ShowFolderOf(const std::string& path) {
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   if (folder == GetCurrentFolder()) return;
   history_.push_back(GetCurrentFolder());
-  Show(folder, false);
+  ShowFolder(folder, false);
 }
 
 void CAddFilesBrowser::RefuseTyped(const std::string& typed) {
@@ -152,7 +152,7 @@ bool CAddFilesBrowser::TakeTypedPath(const std::string& typed) {
       std::string folder = path;
       path_text::EnsureTrailingBackslash(folder);
       if (folder != GetCurrentFolder()) history_.push_back(GetCurrentFolder());
-      Show(folder);
+      ShowFolder(folder);
       list_->SetFocus();
       return true;
     }
@@ -187,7 +187,7 @@ bool CAddFilesBrowser::ChooseTypedPath(const std::string& typed) {
   return false;
 }
 
-void CAddFilesBrowser::Show(const std::string& folder, bool keyboardStart) {
+void CAddFilesBrowser::ShowFolder(const std::string& folder, bool keyboardStart) {
   if (!list_->FillFromFolder(folder)) return;
   places_->SelectDriveOfPath(folder);
   if (keyboardStart) list_->MakeFirstItemCurrent();
@@ -195,7 +195,7 @@ void CAddFilesBrowser::Show(const std::string& folder, bool keyboardStart) {
 
 void CAddFilesBrowser::SetCurrentFolder(const std::string& folder) {
   if (file_facts::ClassifyPath(folder) == PATH_FILE) return;
-  Show(folder, false);
+  ShowFolder(folder, false);
 }
 
 std::string CAddFilesBrowser::GetCurrentFolder() const { return list_->currentFolder(); }
@@ -210,7 +210,7 @@ void CAddFilesBrowser::GoBack() {
   if (history_.empty()) return;
   const std::string folder = history_.back();
   history_.pop_back();
-  Show(folder);
+  ShowFolder(folder);
 }
 
 void CAddFilesBrowser::GoToParent() {
@@ -218,7 +218,7 @@ void CAddFilesBrowser::GoToParent() {
   if (folder.size() <= 1) return;
   history_.push_back(folder);
   folder.pop_back();
-  Show(folder.substr(0, folder.rfind('/') + 1), false);
+  ShowFolder(folder.substr(0, folder.rfind('/') + 1), false);
   // The folder just left is where the keyboard goes on from.
   list_->SelectOnly(list_->FindItemByPath(folder));
   if (list_->GetSelectedItemCount() == 0) list_->MakeFirstItemCurrent();

@@ -67,7 +67,7 @@ class CAddFilesBrowser : public wxPanel {
 
  private:
   // `keyboardStart`: the first item becomes current, as after entering a folder.
-  void Show(const std::string& folder, bool keyboardStart = true);
+  void ShowFolder(const std::string& folder, bool keyboardStart = true);
   void OnCharHook(wxKeyEvent& event);
   void DeleteSelected();
   void CycleViewStyle();

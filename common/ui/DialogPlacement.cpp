@@ -17,30 +17,32 @@ namespace {
 constexpr char kPlacementValue[] = "WindowPlacement";
 
 #ifdef __WXGTK__
-bool BordersKnown(const wxTopLevelWindow* window) {
-  const auto& decor = window->m_decorSize;
-  return decor.left != 0 || decor.right != 0 || decor.top != 0 || decor.bottom != 0;
+bool SameBorders(const wxTopLevelWindow::DecorSize& a, const wxTopLevelWindow::DecorSize& b) {
+  return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
 }
 
-// Until the window manager has told the borders, the toolkit sizes the inside
-// of a shown window and adds the borders when they come: the rectangle is set
-// again then. A manager that draws no borders never tells any: the watch ends
-// after a while.
+// The toolkit sizes the inside of a window from the borders it expects: none
+// before the window manager has told any, else those another window of the
+// kind had (a resizable dialog gets a grip a fixed one lacks). When this
+// window's own borders come and differ, the rectangle is set again, so the
+// frame, not the inside, keeps the remembered size. A manager that draws no
+// borders never tells any: the watch ends after a while.
 void WatchForBorders(wxTopLevelWindow* window, const wxRect& rect) {
   struct Watch {
     wxRect rect;
+    wxTopLevelWindow::DecorSize expected;
     wxLongLong started = wxGetLocalTimeMillis();
     bool done = false;
   };
-  auto watch = std::make_shared<Watch>(Watch{rect});
+  auto watch = std::make_shared<Watch>(Watch{rect, window->m_decorSize});
   const auto check = [window, watch] {
     if (watch->done) return;
-    const bool known = BordersKnown(window);
+    const bool told = !SameBorders(window->m_decorSize, watch->expected);
     // Once the toolkit has finished taking the borders in: set from inside
     // that, the size is lost to the frame's next configure.
-    if (known && !window->IsMaximized() && window->GetRect() != watch->rect)
+    if (told && !window->IsMaximized() && window->GetRect() != watch->rect)
       window->CallAfter([window, rect = watch->rect] { window->SetSize(rect); });
-    watch->done = known || wxGetLocalTimeMillis() - watch->started > 5000;
+    watch->done = told || wxGetLocalTimeMillis() - watch->started > 5000;
   };
   // Left bound once done: unbinding from inside the toolkit's own dispatch is not safe.
   window->Bind(wxEVT_IDLE, [check](wxIdleEvent& event) {
@@ -67,7 +69,7 @@ void ApplyWindowPlacement(wxTopLevelWindow* window, const WindowPlacement& place
                     std::max(fitted.Height(), window->GetMinSize().GetHeight()));
   window->SetSize(rect);
 #ifdef __WXGTK__
-  if (!BordersKnown(window)) WatchForBorders(window, rect);
+  WatchForBorders(window, rect);
 #endif
   if (placement.showCmd == WindowPlacement::kShowMaximized) window->Maximize();
 }

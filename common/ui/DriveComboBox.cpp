@@ -5,16 +5,9 @@
 #include "WxText.h"
 
 CDriveComboBox::CDriveComboBox(wxWindow* parent, wxWindowID id)
-    : wxBitmapComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                       wxCB_READONLY) {
+    : CReadOnlyBitmapComboBox(parent, id) {
   Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelEndOk(); });
 }
-
-#ifdef __WXGTK__
-int CDriveComboBox::GTKIMFilterKeypress(GdkEventKey* event) const {
-  return GetEntry() != nullptr ? wxBitmapComboBox::GTKIMFilterKeypress(event) : wxWindow::GTKIMFilterKeypress(event);
-}
-#endif
 
 int CDriveComboBox::FillDrives(bool largeIcons) {
   if (filled_) return -1;

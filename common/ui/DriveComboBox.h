@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/bmpcbox.h>
-
 #include "PlaceList.h"
+#include "ReadOnlyBitmapComboBox.h"
 
-class CDriveComboBox : public wxBitmapComboBox {
+class CDriveComboBox : public CReadOnlyBitmapComboBox {
  public:
   CDriveComboBox(wxWindow* parent, wxWindowID id);
 
@@ -30,13 +29,6 @@ class CDriveComboBox : public wxBitmapComboBox {
   int selectedIndex() const { return selectedIndex_; }
   // What a pick does; the selection event calls it.
   void OnSelEndOk();
-
-#ifdef __WXGTK__
- protected:
-  // Read-only, the box has no text entry: the toolkit's input-method filter for
-  // one warned on the terminal at every key the focused box got.
-  int GTKIMFilterKeypress(GdkEventKey* event) const override;
-#endif
 
  private:
   std::vector<Place> places_;

@@ -116,6 +116,15 @@ void WatchLockKeys(wxWindow* owner, std::function<void()> changed) {
 
 uint32_t CurrentEventTime() { return gtk_get_current_event_time(); }
 
+void ActivateNow(wxWindow* window) {
+  GtkWidget* widget = Widget(window);
+  if (widget == nullptr || !GTK_IS_WINDOW(widget)) return;
+  GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+  uint32_t now = GDK_CURRENT_TIME;
+  if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow)) now = gdk_x11_get_server_time(gdkWindow);
+  gtk_window_present_with_time(GTK_WINDOW(widget), now);
+}
+
 bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time) {
   GtkWidget* widget = Widget(window);
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) return false;

@@ -30,6 +30,10 @@ uint32_t CurrentEventTime();
 // Hands a move of the top-level `window` to the window manager, as a press on
 // its title bar does (button 1); works on X11 and Wayland alike.
 bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time);
+// Asks the window manager to give the shown top-level `window` the focus as of
+// now: for a window a user's act in another program (a drop) brought up, which
+// the manager would otherwise leave behind that program's.
+void ActivateNow(wxWindow* window);
 // Puts `window` in a window group of its own, out of a modal dialog's grab.
 void GiveOwnWindowGroup(wxWindow* window);
 // Whether the desktop's settings ask for animations.

@@ -25,7 +25,9 @@ class CMyResizePropPage : public wxPanel {
  private:
   int templateId_;
   int headerFlag_;
-  int resizeFlags_;
+  // How the page's controls follow the sheet's size; GTK pages grow through
+  // their sizers, so it is kept only as given.
+  [[maybe_unused]] int resizeFlags_;
   std::string helpTopic_ = "index.html";
   std::string headerText_;
 };

@@ -61,7 +61,9 @@ CMySystemInfoDlg::CMySystemInfoDlg(wxWindow* parent)
   group->Add(text_, 1, wxEXPAND | wxALL, FromDIP(6));
 
   auto* side = new wxBoxSizer(wxVERTICAL);
-  side->Add(new wxButton(this, wxID_OK, "OK"), 0, wxBOTTOM, FromDIP(12));
+  auto* ok = new wxButton(this, wxID_OK, "OK");
+  ok->SetDefault();
+  side->Add(ok, 0, wxBOTTOM, FromDIP(12));
   side->Add(new wxStaticBitmap(this, kIconId, wxArtProvider::GetBitmapBundle(wxART_INFORMATION,
                                                                              wxART_MESSAGE_BOX)),
             0, wxALIGN_CENTER_HORIZONTAL);

@@ -108,7 +108,7 @@ void CShellFileListCtrl::WatchFolder() {
       refreshPending_ = true;
       CallAfter([this] {
         refreshPending_ = false;
-        Refresh();
+        Reload();
       });
     });
   }
@@ -117,7 +117,7 @@ void CShellFileListCtrl::WatchFolder() {
                 wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY);
 }
 
-void CShellFileListCtrl::Refresh() {
+void CShellFileListCtrl::Reload() {
   if (folder_.empty()) return;
   const std::vector<std::string> selected = GetSelectedPaths();
   const std::string folder = folder_;

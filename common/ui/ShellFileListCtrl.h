@@ -65,7 +65,7 @@ class CShellFileListCtrl : public wxListCtrl {
   // Gives an item a new name in its folder; false (and the user told why) when it cannot.
   bool RenameItem(long index, const std::string& newName);
   // Fills the list again from its folder, keeping the selection.
-  void Refresh();
+  void Reload();
   // Only hidden names (starting with ".") are left out unless asked.
   void SetShowHidden(bool show) { showHidden_ = show; }
 

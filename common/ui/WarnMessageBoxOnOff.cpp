@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -16,6 +17,49 @@
 namespace {
 // Until the user clicks into the box, it keeps asking for attention at this pace.
 constexpr int kFlashPeriodMs = 300;
+// A word no line can hold (an entry's name, a path) takes at most this many lines.
+constexpr int kLinesOfALongWord = 4;
+
+// `word` cut into lines of at most `width` pixels; a word longer than
+// kLinesOfALongWord lines loses its middle first, so its start and its end show.
+wxString BreakLongWord(wxWindow* window, const wxString& word, int width) {
+  wxClientDC dc(window);
+  dc.SetFont(window->GetFont());
+  const wxString fitted = wxControl::Ellipsize(word, dc, wxELLIPSIZE_MIDDLE, width * kLinesOfALongWord - width / 4);
+  wxArrayInt extents;
+  dc.GetPartialTextExtents(fitted, extents);
+  wxString lines;
+  int lineStart = 0;  // the extent before the line's first character
+  for (size_t i = 0; i < fitted.length(); ++i) {
+    if (i > 0 && extents[i] - lineStart > width) {
+      lines += '\n';
+      lineStart = extents[i - 1];
+    }
+    lines += fitted[i];
+  }
+  return lines;
+}
+
+// `text` with each word wider than `width` broken into lines: wrapping breaks
+// only between words, and a long name would otherwise widen the box past the
+// screen and be cut.
+wxString BreakLongWords(wxWindow* window, const wxString& text, int width) {
+  wxString out, word;
+  const auto flush = [&] {
+    out += window->GetTextExtent(word).x > width ? BreakLongWord(window, word, width) : word;
+    word.clear();
+  };
+  for (const wxUniChar c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      flush();
+      out += c;
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
 }  // namespace
 
 CWarnMessageBoxOnOff::CWarnMessageBoxOnOff(unsigned headingId, unsigned messageId,
@@ -51,7 +95,8 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   auto* texts = new wxBoxSizer(wxVERTICAL);
   auto* heading = new wxStaticText(group->GetStaticBox(), kHeadingId, heading_);
   heading->SetFont(heading->GetFont().Bold());
-  auto* message = new wxStaticText(group->GetStaticBox(), kMessageId, message_);
+  auto* message = new wxStaticText(group->GetStaticBox(), kMessageId, wxString());
+  message->SetLabelText(BreakLongWords(message, message_, FromDIP(440)));
   message->Wrap(FromDIP(440));
   texts->Add(heading, 0, wxEXPAND | wxBOTTOM, FromDIP(8));
   texts->Add(message, 1, wxEXPAND);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "DiscardedFile.h"
+
 namespace {
 
 archive_file::RenameFunction g_rename = &::rename;
@@ -122,7 +124,9 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   if (error == 0 && ::close(out.Release()) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
+    // The name goes at once, the file when it is closed.
     ::unlink(temporary.c_str());
+    CloseDiscardedFile(out.Release());
     return FileOperationResult::Failure(error);
   }
   return Ok();

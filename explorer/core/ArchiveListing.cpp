@@ -49,9 +49,9 @@ int ArchiveListing::Adopt(ListedArchive&& listed, const std::string& path,
   // The tree's folders are gathered from the whole listing on another thread (when
   // one can be had) while the rows of the folder shown are built from it here.
   auto folders = std::async(std::launch::async | std::launch::deferred,
-                            [this] { return CollectFolderPaths(entries_); });
+                            [this] { return FolderTree::FromEntries(entries_); });
   ShowFolder(folder);
-  folderPaths_ = folders.get();
+  folders_ = folders.get();
   return AR_OK;
 }
 
@@ -66,7 +66,7 @@ void ArchiveListing::Close() {
   std::vector<uint32_t>().swap(flatRows_);
   flatItems_.clear();
   folderEntries_.clear();
-  std::vector<std::string>().swap(folderPaths_);
+  folders_ = FolderTree();
   entries_.Clear();
   archivePath_.clear();
   archiveType_ = ARCHIVE_NONE;
@@ -80,8 +80,6 @@ const ArchiveItem& ArchiveListing::Row(size_t row) const {
   if (added) it->second = entries_.Item(flatRows_[row]);
   return it->second;
 }
-
-const std::vector<std::string>& ArchiveListing::FolderPaths() const { return folderPaths_; }
 
 void ArchiveListing::SetFolderView(bool folderView) {
   if (folderView == folderView_) return;

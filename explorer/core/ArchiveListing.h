@@ -12,6 +12,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "ArchiveRecords.h"
 #include "EntryTable.h"
+#include "FolderTree.h"
 #include "ListColumns.h"
 #include "ResultCodes.h"
 
@@ -49,8 +50,8 @@ class ArchiveListing {
   size_t EntryCount() const { return entries_.size(); }
   // Every entry, compactly; an operation reads what it needs from it.
   const EntryTable& entries() const { return entries_; }
-  // Folders the entries imply, parents before children ("a\", "a\b\").
-  const std::vector<std::string>& FolderPaths() const;
+  // Folders the entries imply.
+  const FolderTree& Folders() const { return folders_; }
 
   // The folder shown, normalised ("a\b\"; empty for the root).
   const std::string& currentFolder() const { return currentFolder_; }
@@ -83,7 +84,7 @@ class ArchiveListing {
   int archiveType_ = ARCHIVE_NONE;
   int damage_ = 0;
   EntryTable entries_;
-  std::vector<std::string> folderPaths_;  // gathered once, as the archive opens
+  FolderTree folders_;  // gathered once, as the archive opens
   std::vector<ArchiveItem> folderEntries_;
   std::vector<const ArchiveItem*> rows_;  // folder view: into folderEntries_
   std::vector<uint32_t> flatRows_;        // flat view: indices into entries_

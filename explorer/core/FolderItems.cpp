@@ -1,7 +1,6 @@
 #include "FolderItems.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -123,44 +122,4 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
 void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
                       std::vector<ArchiveItem>& out, const std::string& upItemText) {
   BuildFolderItems(EntryTable(allEntries), folder, out, upItemText);
-}
-
-std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries) {
-  std::vector<std::string> folders;
-  std::unordered_set<std::string> seen;
-  std::string path, lastPath = "\n";  // no folder is named so
-  std::string_view lastStored;
-  bool first = true;
-  for (size_t i = 0; i < allEntries.size(); ++i) {
-    const std::string_view name = allEntries.name(i);
-    const bool file = !allEntries.isFolder(i) && !name.empty() && !IsSeparator(name.back());
-    // The folder part as stored: the same again is the same folder, known without normalising.
-    std::string_view stored = name;
-    if (file) {
-      const size_t slash = name.find_last_of("/\\");
-      stored = name.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
-    }
-    if (!first && stored == lastStored) continue;
-    first = false;
-    lastStored = stored;
-    NormalizeFolderInto(name, path);
-    // A file's last component is no folder.
-    if (file) {
-      path.pop_back();
-      const size_t slash = path.rfind('\\');
-      path.resize(slash == std::string::npos ? 0 : slash + 1);
-    }
-    // Entries come folder by folder: the same folder again adds nothing.
-    if (path == lastPath) continue;
-    lastPath = path;
-    for (size_t end = path.find('\\'); end != std::string::npos; end = path.find('\\', end + 1)) {
-      std::string folder = path.substr(0, end + 1);
-      if (seen.insert(folder).second) folders.push_back(std::move(folder));
-    }
-  }
-  return folders;
-}
-
-std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries) {
-  return CollectFolderPaths(EntryTable(allEntries));
 }

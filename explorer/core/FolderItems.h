@@ -17,11 +17,6 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
 void BuildFolderItems(const std::vector<ArchiveItem>& allEntries, std::string_view folder,
                       std::vector<ArchiveItem>& out, const std::string& upItemText = "<..UP>");
 
-// Every folder the entries imply, normalised ("a\", "a\b\"), in first-seen order:
-// the tree of an archive that stores only file paths.
-std::vector<std::string> CollectFolderPaths(const EntryTable& allEntries);
-std::vector<std::string> CollectFolderPaths(const std::vector<ArchiveItem>& allEntries);
-
 // "a\b\" from "a/b", "a\b\", "/a/b/": the form folders are kept in.
 std::string NormalizeFolder(std::string_view folder);
 // The parent of a normalised folder ("" for a top-level folder or the root).

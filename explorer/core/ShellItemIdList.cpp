@@ -19,7 +19,7 @@ bool Unreserved(unsigned char c) {
 CShellItemIdList::CShellItemIdList(const std::string& path) {
   const std::string trimmed = Trimmed(path);
   if (trimmed == "/") {
-    folder_ = "/";
+    folder_.assign(1, '/');
     return;
   }
   const size_t slash = trimmed.rfind('/');

@@ -153,22 +153,30 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_EQ(OpenPath(), archive_) << "a copy reopens nothing";
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "ZIP File copied to '" + target + "'.");
 
-  // A folder of that name in the way: the reason is shown and the dialog stays.
+  // A folder of that name in the way: the dialog closed as the copy began; the
+  // reason is shown and the dialog comes back for another folder.
   fs::create_directories(work_ + "blocked/folders.zip");
-  bool stayed = false;
+  bool cameBack = false, shownDuringCopy = true;
+  wxDialog* destination = nullptr;
   user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
+    destination = &dialog;
     dialog.tree()->SelectPath(work_ + "blocked");
     user::Click(&dialog, CArchiveOperationDlg::kOkButton);
-    // Back here once the boxes are answered: still open.
-    stayed = dialog.IsModal();
-    user::Click(&dialog, CArchiveOperationDlg::kCancelButton);
   });
   user.Then<wxMessageDialog>(answer(-8));
-  user.Then<wxMessageDialog>(answer(-5));
+  user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
+    shownDuringCopy = destination != nullptr && destination->IsShown();
+    answer(-5)(box);
+  });
+  user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
+    cameBack = true;
+    user::Click(&dialog, CArchiveOperationDlg::kCancelButton);
+  });
   Run(558);
   ASSERT_EQ(questions.size(), 5u);
   EXPECT_NE(questions[4].find("'folders.zip' could not be copied: Is a directory"), std::string::npos) << questions[4];
-  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(shownDuringCopy);
+  EXPECT_TRUE(cameBack);
   EXPECT_EQ(Read(archive_), bytes_);
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());

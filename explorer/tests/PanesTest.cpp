@@ -14,6 +14,7 @@
 #include "ExplorerStrings.h"
 #include "GuiTestMain.h"
 #include "ScrollingTipInfoPane.h"
+#include "StderrCapture.h"
 #include "StringTable.h"
 #include "TipScrollWnd.h"
 
@@ -93,8 +94,10 @@ TEST_F(Panes, HelpPaneLoadsItsIndexOnceAndKeepsThePageTheUserLeft) {
   EXPECT_EQ(pane->page()->GetOpenedPageTitle(), "Brontal Explorer Help");
 }
 
-// Both panes make their controls when first shown, whoever shows them.
+// Both panes make their controls when first shown, whoever shows them, in the
+// room they asked for: no scroll bar is squeezed below its size on the way.
 TEST_F(Panes, AHiddenPaneMakesItsControlsWhenFirstShown) {
+  StderrCapture capture;
   auto* help = new CDynamicHelpDockingViewDlg(frame_, [] { return kHelpFile; });
   auto* tips = new CScrollingTipInfoDockingView(frame_);
   aui_.AddPane(help, wxAuiPaneInfo().Name("help").Right().Hide());
@@ -119,6 +122,10 @@ TEST_F(Panes, AHiddenPaneMakesItsControlsWhenFirstShown) {
   // Laid out in the pane's space, not heaped in a corner.
   EXPECT_GT(scroll->GetSize().x, 100);
   EXPECT_GT(help->GetChildren().GetLast()->GetData()->GetSize().y, 100);
+  EXPECT_GT(help->GetSize().x, 100);
+  const std::string printed = capture.Stop();
+  EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
 }
 
 TEST_F(Panes, TipsPaneCyclesThroughTheTipsAndItsLinksPauseAndResume) {

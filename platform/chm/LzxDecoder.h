@@ -81,6 +81,5 @@ class LzxDecoder {
 
   uint8_t mainLengths_[kMaxMainSymbols] = {};
   uint8_t lengthLengths_[kLengthSymbols] = {};
-  uint8_t alignedLengths_[kAlignedSymbols] = {};
   HuffmanTable main_, length_, aligned_, pre_;
 };

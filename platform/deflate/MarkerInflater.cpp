@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeflateCodeLengths.h"
 #include "DeflateTables.h"
 #include "LittleEndian.h"
 #include "RawInflater.h"
@@ -108,7 +109,6 @@ constexpr unsigned kCodeLengthBits = 7;
 constexpr size_t kLiteralTableSize = (1u << kLiteralBits) + 288 * (1u << (15 - kLiteralBits));
 constexpr size_t kDistanceTableSize = (1u << kDistanceBits) + 32 * (1u << (15 - kDistanceBits));
 
-using deflate_tables::kCodeLengthOrder;
 using deflate_tables::kDeflateDistanceCodes;
 using deflate_tables::kDistanceBase;
 using deflate_tables::kDistanceExtra;
@@ -416,48 +416,23 @@ class PieceDecoder {
 
   // After the three header bits of a dynamic block: its code tables.
   bool ReadDynamicCodes() {
-    bits_.Refill();
-    const unsigned literalCount = bits_.Take(5) + 257;
-    const unsigned distanceCount = bits_.Take(5) + 1;
-    const unsigned lengthCodeCount = bits_.Take(4) + 4;
-    if (literalCount > 286 || distanceCount > 30) return false;
-    uint8_t codeLengths[19] = {};
-    for (unsigned i = 0; i < lengthCodeCount; ++i) {
-      bits_.Refill();
-      codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(bits_.Take(3));
-    }
-    if (!BuildTable(codeLengths, 19, kCodeLengthBits, true, CodeLengthEntry, lengthCode_))
-      return false;
-    uint8_t lengths[286 + 30];
-    const unsigned total = literalCount + distanceCount;
-    for (unsigned i = 0; i < total;) {
-      bits_.Refill();
-      const uint32_t entry = Lookup(bits_, lengthCode_, kCodeLengthBits);
-      if (KindOf(entry) != kLiteral) return false;
-      const unsigned symbol = ValueOf(entry);
-      if (symbol < 16) {
-        lengths[i++] = static_cast<uint8_t>(symbol);
-        continue;
+    struct LengthCode {
+      uint32_t* table;
+      bool Build(const uint8_t* lengths) {
+        return BuildTable(lengths, 19, kCodeLengthBits, true, CodeLengthEntry, table);
       }
-      uint8_t value = 0;
-      unsigned repeat = 0;
-      if (symbol == 16) {
-        if (i == 0) return false;
-        value = lengths[i - 1];
-        repeat = 3 + bits_.Take(2);
-      } else if (symbol == 17) {
-        repeat = 3 + bits_.Take(3);
-      } else {
-        repeat = 11 + bits_.Take(7);
+      unsigned Decode(BitReader& bits) {
+        const uint32_t entry = Lookup(bits, table, kCodeLengthBits);
+        return KindOf(entry) == kLiteral ? ValueOf(entry) : 19;
       }
-      if (i + repeat > total) return false;
-      while (repeat-- > 0) lengths[i++] = value;
-    }
-    if (bits_.overrun() || lengths[256] == 0) return false;
-    return BuildTable(lengths, literalCount, kLiteralBits, false, LiteralEntry, literals_) &&
-           BuildTable(lengths + literalCount, distanceCount, kDistanceBits, false, DistanceEntry,
-                      distances_);
+    } code{lengthCode_};
+    deflate_tables::DynamicLengths read;
+    if (!deflate_tables::ReadDynamicLengths(bits_, code, read) || bits_.overrun()) return false;
+    return BuildTable(read.lengths, read.literals, kLiteralBits, false, LiteralEntry, literals_) &&
+           BuildTable(read.lengths + read.literals, read.distances, kDistanceBits, false,
+                      DistanceEntry, distances_);
   }
+
 
  private:
   bool Full() {

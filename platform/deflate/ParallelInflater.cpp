@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,102 +411,137 @@ struct Crew {
   }
 };
 
-}  // namespace
+// One run of ParallelInflate: the reading thread's decoder, the crew of
+// workers and the pieces they decode ahead of it. The reading thread goes
+// from block start to block start: at each it takes the piece ready there
+// (JoinPiece), or else decodes on itself (StartSerial, DecodeSerially) until
+// it comes to the start of a piece that is ready (StopAt).
+class ParallelRun {
+ public:
+  ParallelRun(int fd, uint64_t start, uint64_t fileSize,
+              const std::function<int(const uint8_t*, size_t)>& sink, uint64_t* position,
+              ParallelResult& result, uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece,
+              PieceWay way)
+      : fd_(fd), start_(start), fileSize_(fileSize), sink_(sink), position_(position),
+        result_(result), pieceSize_(pieceSize), behind_(behind), roomPiece_(roomPiece),
+        twice_(way == PieceWay::kTwice) {}
 
-ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
-                                const std::function<int(const uint8_t*, size_t)>& sink,
-                                uint64_t* position, ParallelResult& result,
-                                uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece,
-                                PieceWay way) {
-  const bool twice = way == PieceWay::kTwice;
-  result = ParallelResult();
-  if (pieceSize == 0) return ParallelOutcome::kGaveUp;
-  const PieceRoom room = RoomFor(std::max(pieceSize, roomPiece));
-  // Decoded twice, a piece keeps a byte where a marked one keeps a symbol of
-  // two: one twice as long fits the same room, and costs half the searches
-  // for a start.
-  if (twice) pieceSize *= 2;
-  if (start >= fileSize) return ParallelOutcome::kGaveUp;
-  std::unique_ptr<Output> output(new (std::nothrow) Output(sink));
-  std::unique_ptr<uint8_t[]> in(new (std::nothrow) uint8_t[kSerialStep]);
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kIoSize]);
-  RawInflater serial;
-  if (output == nullptr || in == nullptr || out == nullptr || !serial.ready())
-    return ParallelOutcome::kGaveUp;
-  const uint64_t pieces = (fileSize - start + pieceSize - 1) / pieceSize;
-  // Small pieces (tests) get a small margin too, so pieces that end early are
-  // common; not small pieces of shrinking data, whose blocks stay long.
-  const uint64_t margin = std::min(kMargin, std::max(pieceSize, roomPiece));
-  // This thread decodes on its own, and takes what the workers made when it
-  // comes to it: it never waits for them.
-  std::unique_ptr<Crew> crew = Crew::Gather(fd, behind != nullptr);
-  if (crew == nullptr) return ParallelOutcome::kGaveUp;
-  std::deque<std::unique_ptr<Job>>& jobs = crew->jobs;
-  std::vector<std::unique_ptr<Job>>& retired = crew->retired;
-  const bool helped = crew->workers != nullptr && crew->workers->window() > 1;
-  const bool piecesFirst = helped && Asked("1");
-  // Asked for, the next run has its workers too.
-  struct Leave {
-    std::unique_ptr<Crew>& crew;
-    bool wait;
-    ~Leave() { Crew::Leave(std::move(crew), wait); }
-  } leaveOnExit{crew, piecesFirst};
-
-  // Before the pieces' memory goes, the writer behind lets go of it.
-  struct Unlend {
-    WriteBehind* behind;
-    ~Unlend() {
-      if (behind != nullptr) behind->WaitWritten(behind->Kept());
+  ParallelOutcome Run() {
+    if (const auto refused = Prepare()) return *refused;
+    // Asked for, the next run has its workers too.
+    struct Leave {
+      std::unique_ptr<Crew>& crew;
+      bool wait;
+      ~Leave() { Crew::Leave(std::move(crew), wait); }
+    } leaveOnExit{crew_, piecesFirst_};
+    // Before the pieces' memory goes, the writer behind lets go of it.
+    struct Unlend {
+      WriteBehind* behind;
+      ~Unlend() {
+        if (behind != nullptr) behind->WaitWritten(behind->Kept());
+      }
+    } unlendOnExit{behind_};
+    while (true) {
+      const std::optional<ParallelOutcome> outcome =
+          serialOn_ ? DecodeSerially() : FromBlockStart();
+      if (outcome) return *outcome;
     }
-  } unlendOnExit{behind};
-  // One piece for each worker, and one being written behind: with the reading
-  // thread's own, each busy thread's share of memory stays within 16 MB.
-  const size_t inFlight =
-      std::max<size_t>(2, (helped ? crew->workers->window() / 2 : 0) + (behind != nullptr ? 1 : 0));
-  uint64_t nextIndex = 1;
-  const auto ready = [](const std::future<int>& done) {
+  }
+
+ private:
+  // The buffers, the decoder and the crew; an outcome when the run cannot start.
+  std::optional<ParallelOutcome> Prepare() {
+    result_ = ParallelResult();
+    if (pieceSize_ == 0) return ParallelOutcome::kGaveUp;
+    room_ = RoomFor(std::max(pieceSize_, roomPiece_));
+    // Decoded twice, a piece keeps a byte where a marked one keeps a symbol of
+    // two: one twice as long fits the same room, and costs half the searches
+    // for a start.
+    if (twice_) pieceSize_ *= 2;
+    if (start_ >= fileSize_) return ParallelOutcome::kGaveUp;
+    output_.reset(new (std::nothrow) Output(sink_));
+    in_.reset(new (std::nothrow) uint8_t[kSerialStep]);
+    out_.reset(new (std::nothrow) uint8_t[kIoSize]);
+    serial_.emplace();
+    if (output_ == nullptr || in_ == nullptr || out_ == nullptr || !serial_->ready())
+      return ParallelOutcome::kGaveUp;
+    pieces_ = (fileSize_ - start_ + pieceSize_ - 1) / pieceSize_;
+    // Small pieces (tests) get a small margin too, so pieces that end early are
+    // common; not small pieces of shrinking data, whose blocks stay long.
+    margin_ = std::min(kMargin, std::max(pieceSize_, roomPiece_));
+    // This thread decodes on its own, and takes what the workers made when it
+    // comes to it: it never waits for them.
+    crew_ = Crew::Gather(fd_, behind_ != nullptr);
+    if (crew_ == nullptr) return ParallelOutcome::kGaveUp;
+    helped_ = crew_->workers != nullptr && crew_->workers->window() > 1;
+    piecesFirst_ = helped_ && Asked("1");
+    // One piece for each worker, and one being written behind: with the reading
+    // thread's own, each busy thread's share of memory stays within 16 MB.
+    inFlight_ = std::max<size_t>(
+        2, (helped_ ? crew_->workers->window() / 2 : 0) + (behind_ != nullptr ? 1 : 0));
+    bit_ = start_ * 8;
+    lastLook_ = std::chrono::steady_clock::now();
+    return std::nullopt;
+  }
+
+  std::deque<std::unique_ptr<Job>>& jobs() { return crew_->jobs; }
+  std::vector<std::unique_ptr<Job>>& retired() { return crew_->retired; }
+
+  static bool Ready(const std::future<int>& done) {
     return !done.valid() || done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  };
-  const auto unused = [&](const Job& job) {
-    return ready(job.done) && ready(job.secondDone) &&
-           (behind == nullptr || behind->Written() >= job.keptUntil);
-  };
+  }
+
+  bool Unused(const Job& job) const {
+    return Ready(job.done) && Ready(job.secondDone) &&
+           (behind_ == nullptr || behind_->Written() >= job.keptUntil);
+  }
+
   // Decoded twice, a piece's bytes are there once its second pass is done.
-  const auto madeAgain = [&](const Job& job) {
-    return job.ok && job.secondDone.valid() && ready(job.secondDone) && job.secondOk;
-  };
+  static bool MadeAgain(const Job& job) {
+    return job.ok && job.secondDone.valid() && Ready(job.secondDone) && job.secondOk;
+  }
+
+  // The first piece ahead is decoded and starts where the output has come to.
+  bool FrontPieceHere() {
+    return !jobs().empty() && Ready(jobs().front()->done) && jobs().front()->ok &&
+           Matches(*jobs().front(), bit_);
+  }
+
   // Pieces ahead of this thread are given out far enough ahead that it does
   // not overtake them while they are decoded: as many as it decodes itself
   // in the time a worker takes for one, by what each has taken so far.
-  double pieceSeconds = 0;  // a worker's, the last pieces' average
-  double serialSeconds = 0;
-  uint64_t serialBytes = 0;
-  auto noteWorker = [&](const Job& job) {
+  void NoteWorker(const Job& job) {
     if (!job.ok) return;
-    pieceSeconds = pieceSeconds == 0 ? job.seconds : (3 * pieceSeconds + job.seconds) / 4;
-  };
-  auto lead = [&]() -> uint64_t {
+    pieceSeconds_ = pieceSeconds_ == 0 ? job.seconds : (3 * pieceSeconds_ + job.seconds) / 4;
+  }
+
+  uint64_t Lead() const {
     // Windows pass along pieces that follow each other from this thread's.
-    if (twice) return 1;
-    if (pieceSeconds == 0 || serialSeconds == 0 || serialBytes < pieceSize) return 1;
-    const double pieces = pieceSeconds * static_cast<double>(serialBytes) / serialSeconds /
-                          static_cast<double>(pieceSize);
-    return static_cast<uint64_t>(std::min<double>(pieces, 4.0 * static_cast<double>(inFlight)));
-  };
+    if (twice_) return 1;
+    if (pieceSeconds_ == 0 || serialSeconds_ == 0 || serialBytes_ < pieceSize_) return 1;
+    const double pieces = pieceSeconds_ * static_cast<double>(serialBytes_) / serialSeconds_ /
+                          static_cast<double>(pieceSize_);
+    return static_cast<uint64_t>(std::min<double>(pieces, 4.0 * static_cast<double>(inFlight_)));
+  }
+
   // A retired job's task that has not begun is told not to, one running to
   // stop; it is used again once it has ended (never waited for here).
-  auto retire = [&](std::unique_ptr<Job> job) {
-    if (ready(job->done)) noteWorker(*job);
+  void Retire(std::unique_ptr<Job> job) {
+    if (Ready(job->done)) NoteWorker(*job);
     int queued = Job::kQueued;
     job->state.compare_exchange_strong(queued, Job::kTaken);
     queued = Job::kQueued;
     job->second.compare_exchange_strong(queued, Job::kTaken);
     job->dropped = true;
-    retired.push_back(std::move(job));
-  };
-  auto submitJob = [&](Job* j) {
-    j->done = crew->workers->Submit([j, fd = crew->file.fd, fileSize, pieceSize, margin, room,
-                                     twice] {
+    retired().push_back(std::move(job));
+  }
+
+  // The task holds the job and copies of what it reads, never the run: a
+  // crew may outlive it.
+  void SubmitJob(Job* j) {
+    j->done = crew_->workers->Submit([j, fd = crew_->file.fd, fileSize = fileSize_,
+                                      pieceSize = pieceSize_, margin = margin_, room = room_,
+                                      twice = twice_] {
       int queued = Job::kQueued;
       if (j->dropped || !j->state.compare_exchange_strong(queued, Job::kRunning)) return 0;
       const auto began = std::chrono::steady_clock::now();
@@ -526,18 +562,19 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       j->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       return 0;
     });
-  };
+  }
+
   // Windows go from piece to piece as soon as each is decoded, along pieces
   // each of which starts where the one before ends, beginning where the
   // output has come to; the first piece on the way still decoding is given
   // its window, so its worker fills its markers.
-  auto passWindows = [&](uint64_t from) {
+  void PassWindows(uint64_t from) {
     uint64_t expect = from;
-    bool windowTrue = output->windowSize() == kWindowSize;
-    const uint8_t* source = output->window();
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      Job& job = *jobs[i];
-      if (!ready(job.done) &&
+    bool windowTrue = output_->windowSize() == kWindowSize;
+    const uint8_t* source = output_->window();
+    for (size_t i = 0; i < jobs().size(); ++i) {
+      Job& job = *jobs()[i];
+      if (!Ready(job.done) &&
           !(job.afterShown.load(std::memory_order_acquire) && Matches(job, expect))) {
         int none = Job::kNone;
         if (windowTrue && !job.windowKnown && expect < job.stop) {
@@ -559,9 +596,9 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       expect = job.base * 8 + job.piece.endBit;
       // Out of room: the reading thread decodes on to a block's end past the stop.
       if (expect < job.stop) return;
-      if (i + 1 < jobs.size() && jobs[i + 1]->windowKnown) {
+      if (i + 1 < jobs().size() && jobs()[i + 1]->windowKnown) {
         windowTrue = true;
-        source = jobs[i + 1]->window;
+        source = jobs()[i + 1]->window;
       } else if (job.piece.tailSize >= kWindowSize) {
         windowTrue = true;
         source = job.piece.bytes() + job.piece.tailSize - kWindowSize;
@@ -570,35 +607,35 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         source = job.after;
       }
     }
-  };
+  }
 
   // Second passes go ahead of first passes still queued: they are what the
   // output waits for, and a piece this thread comes to before its second pass
   // has run is decoded here instead.
-  auto submitSecond = [&](Job* j) {
+  void SubmitSecond(Job* j) {
     int none = Job::kNone;
     if (!j->second.compare_exchange_strong(none, Job::kQueued)) return;
-    j->secondDone = crew->workers->SubmitFirst([j, room] {
+    j->secondDone = crew_->workers->SubmitFirst([j, room = room_] {
       int queued = Job::kQueued;
       if (j->dropped || !j->second.compare_exchange_strong(queued, Job::kRunning)) return 0;
       j->secondOk = DecodeAgain(j, room);
       return 0;
     });
-  };
+  }
+
   // Decoded twice: windows go from piece to piece as soon as each has had its
   // first pass, along pieces each of which starts where the one before ends;
   // `window`, when given, is the one at `from`, where the output has come to
   // or where this thread's own decoding began. A piece whose window is known
   // has its second pass, but for the one at `from`, which this thread decodes
   // itself. A window with no markers left is known whatever the window before.
-  std::vector<Job*> seconds;
-  auto chain = [&](uint64_t from, const uint8_t* window) {
+  void Chain(uint64_t from, const uint8_t* window) {
     uint64_t expect = from;
     const uint8_t* source = window;
-    seconds.clear();
-    for (const auto& held : jobs) {
+    secondPasses_.clear();
+    for (const auto& held : jobs()) {
       Job& job = *held;
-      if (!ready(job.done) || !job.ok) {
+      if (!Ready(job.done) || !job.ok) {
         source = nullptr;
         expect = UINT64_MAX;
         continue;
@@ -609,8 +646,8 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
         job.windowKnown = true;
       }
       if (job.windowKnown && job.second == Job::kNone &&
-          (piecesFirst || !(window != nullptr && Matches(job, from))))
-        seconds.push_back(&job);
+          (piecesFirst_ || !(window != nullptr && Matches(job, from))))
+        secondPasses_.push_back(&job);
       source = nullptr;
       expect = job.base * 8 + job.piece.endBit;
       if (job.piece.final || expect < job.stop) continue;
@@ -621,55 +658,49 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       if (job.afterKnown) source = job.after;
     }
     // Each goes to the queue's front: the nearest piece last, to run first.
-    for (auto at = seconds.rbegin(); at != seconds.rend(); ++at) submitSecond(*at);
-  };
+    for (auto at = secondPasses_.rbegin(); at != secondPasses_.rend(); ++at) SubmitSecond(*at);
+  }
 
-  // Pieces the workers made that joined, those that did not, and those this
-  // thread overtook: data the workers keep failing on (fixed codes only,
-  // blocks longer than the margin), and workers that other work has come to
-  // slow down, leave the stream to this thread.
-  unsigned joined = 0, missed = 0, overtaken = 0;
   // Other work that comes while the member is decoded is looked for now and
   // then: with fewer than kParallelCores cores left to this thread and its
   // workers, no more pieces are given out until there are again.
-  auto lastLook = std::chrono::steady_clock::now();
-  bool idleNow = true;
-  auto stillIdle = [&] {
-    if (piecesFirst) return true;
+  bool StillIdle() {
+    if (piecesFirst_) return true;
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastLook < std::chrono::milliseconds(20)) return idleNow;
-    lastLook = now;
+    if (now - lastLook_ < std::chrono::milliseconds(20)) return idleNow_;
+    lastLook_ = now;
     unsigned busy = 0;
-    for (const auto& job : jobs) busy += job->state == Job::kRunning && !ready(job->done);
-    for (const auto& job : retired) busy += job->state == Job::kRunning && !ready(job->done);
-    idleNow = IdleCores(UsableCores(), busy) >= (twice ? kTwiceWorkers + (behind != nullptr ? 2 : 1)
-                                                        : kParallelCores);
-    return idleNow;
-  };
+    for (const auto& job : jobs()) busy += job->state == Job::kRunning && !Ready(job->done);
+    for (const auto& job : retired()) busy += job->state == Job::kRunning && !Ready(job->done);
+    idleNow_ = IdleCores(UsableCores(), busy) >=
+               (twice_ ? kTwiceWorkers + (behind_ != nullptr ? 2 : 1) : kParallelCores);
+    return idleNow_;
+  }
+
   // Pieces from `from` on, as memory allows: no more than in flight, and a
   // retired one used again only once its worker has let go of it.
-  auto submit = [&](uint64_t from) {
-    if (!helped) return;
-    nextIndex = std::max(nextIndex, from + lead());
+  void Submit(uint64_t from) {
+    if (!helped_) return;
+    nextIndex_ = std::max(nextIndex_, from + Lead());
     // A few pieces first, more as they join: fresh memory is dear, and a
     // stream whose pieces keep failing, or a machine whose cores are all
     // busy, leaves the stream to this thread.
-    const size_t allowed = std::min<size_t>(inFlight, 3 + 3 * size_t{joined});
-    if (jobs.size() < allowed && !stillIdle()) return;
-    while (jobs.size() < allowed && nextIndex < pieces && missed <= joined + 4 &&
-           overtaken <= 2 * joined + 8) {
+    const size_t allowed = std::min<size_t>(inFlight_, 3 + 3 * size_t{joined_});
+    if (jobs().size() < allowed && !StillIdle()) return;
+    while (jobs().size() < allowed && nextIndex_ < pieces_ && missed_ <= joined_ + 4 &&
+           overtaken_ <= 2 * joined_ + 8) {
       std::unique_ptr<Job> job;
-      for (auto at = retired.begin(); at != retired.end(); ++at) {
-        if (unused(**at)) {
+      for (auto at = retired().begin(); at != retired().end(); ++at) {
+        if (Unused(**at)) {
           job = std::move(*at);
-          retired.erase(at);
+          retired().erase(at);
           break;
         }
       }
-      if (job == nullptr && jobs.size() + retired.size() >= inFlight) return;
+      if (job == nullptr && jobs().size() + retired().size() >= inFlight_) return;
       if (job == nullptr) job = std::make_unique<Job>();
-      job->index = nextIndex;
-      job->base = start + nextIndex * pieceSize;
+      job->index = nextIndex_;
+      job->base = start_ + nextIndex_ * pieceSize_;
       job->state = Job::kQueued;
       job->dropped = false;
       job->ok = false;
@@ -684,234 +715,315 @@ ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
       job->secondDone = std::future<int>();
       job->secondOk = false;
       job->made = nullptr;
-      job->stop = (start + (nextIndex + 1) * pieceSize) * 8;
-      submitJob(job.get());
-      jobs.push_back(std::move(job));
-      ++nextIndex;
+      job->stop = (start_ + (nextIndex_ + 1) * pieceSize_) * 8;
+      SubmitJob(job.get());
+      jobs().push_back(std::move(job));
+      ++nextIndex_;
     }
-  };
+  }
+
   // Pieces whose start the decoding has gone past are of no more use: `at` is
   // the bit handed on up to, or with `feeding`, the byte the decoder has taken
   // input up to (a piece may still start in it).
-  auto retirePassed = [&](uint64_t at, bool feeding) {
-    while (!jobs.empty()) {
-      Job& job = *jobs.front();
+  void RetirePassed(uint64_t at, bool feeding) {
+    while (!jobs().empty()) {
+      Job& job = *jobs().front();
       bool passed;
-      if (!ready(job.done)) {
-        passed = (job.base + pieceSize) * 8 <= (feeding ? at * 8 : at);
-        if (passed) ++overtaken;
+      if (!Ready(job.done)) {
+        passed = (job.base + pieceSize_) * 8 <= (feeding ? at * 8 : at);
+        if (passed) ++overtaken_;
       } else if (!job.ok) {
         passed = true;
-        ++missed;
+        ++missed_;
       } else {
         passed = feeding ? job.StopByte() < at : job.base * 8 + job.piece.latestStartBit < at;
       }
       if (!passed) return;
-      retire(std::move(jobs.front()));
-      jobs.pop_front();
+      Retire(std::move(jobs().front()));
+      jobs().pop_front();
     }
-  };
+  }
 
-  auto gaveUp = [&] {
-    result.size = output->size();
+  ParallelOutcome GaveUp() {
+    result_.size = output_->size();
     return ParallelOutcome::kGaveUp;
-  };
-  auto stopped = [&](int code) {
-    result.sinkCode = code;
-    result.size = output->size();
+  }
+
+  ParallelOutcome Stopped(int code) {
+    result_.sinkCode = code;
+    result_.size = output_->size();
     return ParallelOutcome::kStopped;
-  };
+  }
 
-  // `bit`: where the bytes handed on end, a block's start. With the decoder
-  // on, `fed`: the file offset of the next byte it takes.
-  uint64_t bit = start * 8;
-  bool serialOn = false;
-  uint64_t fed = 0;
-  uint64_t serialFrom = UINT64_MAX;  // the bit the decoder started at
-  // Decoded twice: the window there, for the piece that starts there should
-  // its first pass end while this thread decodes it, so the pieces after it
-  // have their windows then, not once this thread has come to them.
-  std::unique_ptr<uint8_t[]> serialWindow;
-  bool serialWindowKnown = false;
-  std::vector<uint8_t> tail;
-  while (true) {
-    if (!serialOn) {
-      retirePassed(bit, false);
-      submit((bit / 8 - start) / pieceSize + 1);
-      const bool windowWhole = output->windowSize() == kWindowSize;
-      if (twice)
-        chain(bit, windowWhole ? output->window() : nullptr);
-      else
-        passWindows(bit);
-      if (!jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
-          Matches(*jobs.front(), bit) && (!twice || madeAgain(*jobs.front()))) {
-        std::unique_ptr<Job> job = std::move(jobs.front());
-        jobs.pop_front();
-        // Filled, or decoded again, from a window that turned out not to be
-        // this one: the piece is decoded here.
-        const bool joins = (!twice && !job->headFilled) ||
-                           (windowWhole && job->windowKnown &&
-                            std::memcmp(output->window(), job->window, kWindowSize) == 0);
-        if (joins) {
-          ++joined;
-          ++result.joinedPieces;
-          int code = 0;
-          bool handed = true;
-          *position = job->base + job->piece.endBit / 8;
-          if (twice || job->headFilled || job->piece.headSize == 0) {
-            // Bytes in the piece's own memory: the writer behind may keep them.
-            if (behind != nullptr) behind->Lending(true);
-            if (twice) {
-              code = output->Hand(job->made, job->ending.size, &job->secondCrc);
-            } else {
-              code = output->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
-                                  job->piece.headSize, &job->headCrc);
-              if (code == 0)
-                code = output->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
-            }
-            if (behind != nullptr) {
-              behind->Lending(false);
-              job->keptUntil = behind->Kept();
-            }
-          } else {
-            handed = HandPiece(job->piece, *output, &code);
-          }
-          bit = job->base * 8 + job->piece.endBit;
-          const bool final = job->piece.final;
-          if (!final && bit < job->stop) ++result.cutPieces;
-          retire(std::move(job));
-          if (!handed) return gaveUp();
-          if (code != 0) return stopped(code);
-          if (final) break;
-          continue;
-        }
-        ++missed;
-        retire(std::move(job));
-      } else if (twice && piecesFirst && !jobs.empty() && ready(jobs.front()->done) &&
-                 jobs.front()->ok && Matches(*jobs.front(), bit) && jobs.front()->secondDone.valid() &&
-                 !ready(jobs.front()->secondDone)) {
-        // Asked for every core: the second pass is waited for, the windows
-        // of pieces whose first pass ends meanwhile passed on as they come.
-        jobs.front()->secondDone.wait_for(std::chrono::microseconds(500));
-        continue;
-      } else if (twice && !jobs.empty() && ready(jobs.front()->done) && jobs.front()->ok &&
-                 Matches(*jobs.front(), bit)) {
-        // Its second pass not done: this thread decodes the piece itself (it
-        // never waits), and a pass under way stops as the piece is retired.
-        // Taking the rest of its bytes should it end first measured no faster.
-        Job& job = *jobs.front();
-        int waiting = Job::kNone;
-        job.second.compare_exchange_strong(waiting, Job::kTaken);
-        waiting = Job::kQueued;
-        job.second.compare_exchange_strong(waiting, Job::kTaken);
-      }
-      // No piece is ready here: this thread decodes on from here itself.
-      const uint64_t byte = bit / 8;
-      const unsigned used = static_cast<unsigned>(bit % 8);
-      uint8_t first = 0;
-      if (used != 0 && (byte >= fileSize || !ReadAll(fd, &first, 1, byte))) return gaveUp();
-      if (!serial.StartAt(output->window(), output->windowSize(),
-                          static_cast<uint8_t>(first >> used), used != 0 ? 8 - used : 0))
-        return gaveUp();
-      fed = used != 0 ? byte + 1 : byte;
-      serialFrom = bit;
-      serialWindowKnown = false;
-      if (twice && windowWhole) {
-        if (serialWindow == nullptr) serialWindow.reset(new (std::nothrow) uint8_t[kWindowSize]);
-        if (serialWindow != nullptr) {
-          std::memcpy(serialWindow.get(), output->window(), kWindowSize);
-          serialWindowKnown = true;
-        }
-      }
-      serialOn = true;
-      continue;
+  // At a block start `bit_` with the decoder off: the piece ready here is
+  // handed on, or else this thread decodes on from here.
+  std::optional<ParallelOutcome> FromBlockStart() {
+    RetirePassed(bit_, false);
+    Submit((bit_ / 8 - start_) / pieceSize_ + 1);
+    const bool windowWhole = output_->windowSize() == kWindowSize;
+    if (twice_)
+      Chain(bit_, windowWhole ? output_->window() : nullptr);
+    else
+      PassWindows(bit_);
+    if (FrontPieceHere() && (!twice_ || MadeAgain(*jobs().front()))) {
+      std::unique_ptr<Job> job = std::move(jobs().front());
+      jobs().pop_front();
+      // Filled, or decoded again, from a window that turned out not to be
+      // this one: the piece is decoded here.
+      const bool joins = (!twice_ && !job->headFilled) ||
+                         (windowWhole && job->windowKnown &&
+                          std::memcmp(output_->window(), job->window, kWindowSize) == 0);
+      if (joins) return JoinPiece(std::move(job));
+      ++missed_;
+      Retire(std::move(job));
+    } else if (twice_ && piecesFirst_ && FrontPieceHere() && jobs().front()->secondDone.valid() &&
+               !Ready(jobs().front()->secondDone)) {
+      // Asked for every core: the second pass is waited for, the windows
+      // of pieces whose first pass ends meanwhile passed on as they come.
+      jobs().front()->secondDone.wait_for(std::chrono::microseconds(500));
+      return std::nullopt;
+    } else if (twice_ && FrontPieceHere()) {
+      // Its second pass not done: this thread decodes the piece itself (it
+      // never waits), and a pass under way stops as the piece is retired.
+      // Taking the rest of its bytes should it end first measured no faster.
+      Job& job = *jobs().front();
+      int waiting = Job::kNone;
+      job.second.compare_exchange_strong(waiting, Job::kTaken);
+      waiting = Job::kQueued;
+      job.second.compare_exchange_strong(waiting, Job::kTaken);
     }
+    return StartSerial();
+  }
 
-    retirePassed(fed, true);
-    submit((fed - start) / pieceSize + 1);
-    if (twice) chain(serialWindowKnown ? serialFrom : UINT64_MAX,
-                     serialWindowKnown ? serialWindow.get() : nullptr);
+  // Hands on the bytes of a piece a worker made, which starts at `bit_`.
+  std::optional<ParallelOutcome> JoinPiece(std::unique_ptr<Job> job) {
+    ++joined_;
+    ++result_.joinedPieces;
+    int code = 0;
+    bool handed = true;
+    *position_ = job->base + job->piece.endBit / 8;
+    if (twice_ || job->headFilled || job->piece.headSize == 0) {
+      // Bytes in the piece's own memory: the writer behind may keep them.
+      if (behind_ != nullptr) behind_->Lending(true);
+      if (twice_) {
+        code = output_->Hand(job->made, job->ending.size, &job->secondCrc);
+      } else {
+        code = output_->Hand(reinterpret_cast<const uint8_t*>(job->piece.symbols()),
+                             job->piece.headSize, &job->headCrc);
+        if (code == 0)
+          code = output_->Hand(job->piece.bytes(), job->piece.tailSize, &job->piece.tailCrc);
+      }
+      if (behind_ != nullptr) {
+        behind_->Lending(false);
+        job->keptUntil = behind_->Kept();
+      }
+    } else {
+      handed = HandPiece(job->piece, *output_, &code);
+    }
+    bit_ = job->base * 8 + job->piece.endBit;
+    const bool final = job->piece.final;
+    if (!final && bit_ < job->stop) ++result_.cutPieces;
+    Retire(std::move(job));
+    if (!handed) return GaveUp();
+    if (code != 0) return Stopped(code);
+    if (final) return Finished();
+    return std::nullopt;
+  }
+
+  // No piece is ready at `bit_`: this thread's decoder starts there.
+  std::optional<ParallelOutcome> StartSerial() {
+    const bool windowWhole = output_->windowSize() == kWindowSize;
+    const uint64_t byte = bit_ / 8;
+    const unsigned used = static_cast<unsigned>(bit_ % 8);
+    uint8_t first = 0;
+    if (used != 0 && (byte >= fileSize_ || !ReadAll(fd_, &first, 1, byte))) return GaveUp();
+    if (!serial_->StartAt(output_->window(), output_->windowSize(),
+                          static_cast<uint8_t>(first >> used), used != 0 ? 8 - used : 0))
+      return GaveUp();
+    fed_ = used != 0 ? byte + 1 : byte;
+    serialFrom_ = bit_;
+    serialWindowKnown_ = false;
+    if (twice_ && windowWhole) {
+      if (serialWindow_ == nullptr) serialWindow_.reset(new (std::nothrow) uint8_t[kWindowSize]);
+      if (serialWindow_ != nullptr) {
+        std::memcpy(serialWindow_.get(), output_->window(), kWindowSize);
+        serialWindowKnown_ = true;
+      }
+    }
+    serialOn_ = true;
+    return std::nullopt;
+  }
+
+  // With the decoder on: it decodes on, up to the start of the nearest piece
+  // ahead that is ready, where it is stopped.
+  std::optional<ParallelOutcome> DecodeSerially() {
+    RetirePassed(fed_, true);
+    Submit((fed_ - start_) / pieceSize_ + 1);
+    if (twice_)
+      Chain(serialWindowKnown_ ? serialFrom_ : UINT64_MAX,
+            serialWindowKnown_ ? serialWindow_.get() : nullptr);
     // Asked for every core, the pieces set the pace: one still decoding is
     // waited for rather than decoded here.
     uint64_t waitAt = UINT64_MAX;
-    if (piecesFirst && !jobs.empty() && !ready(jobs.front()->done)) {
-      if (fed >= jobs.front()->base)
-        jobs.front()->done.wait();
+    if (piecesFirst_ && !jobs().empty() && !Ready(jobs().front()->done)) {
+      if (fed_ >= jobs().front()->base)
+        jobs().front()->done.wait();
       else
-        waitAt = jobs.front()->base;
+        waitAt = jobs().front()->base;
     }
     // The nearest piece ahead that is ready is where the decoder stops.
     Job* target = nullptr;
-    for (const auto& job : jobs) {
+    for (const auto& job : jobs()) {
       // Decoded twice, not the piece this thread decodes itself.
-      if (ready(job->done) && job->ok && job->StopByte() >= fed &&
-          !(twice && Matches(*job, serialFrom))) {
+      if (Ready(job->done) && job->ok && job->StopByte() >= fed_ &&
+          !(twice_ && Matches(*job, serialFrom_))) {
         target = job.get();
         break;
       }
     }
-    uint64_t limit = std::min<uint64_t>({fileSize, fed + kSerialStep, waitAt});
+    uint64_t limit = std::min<uint64_t>({fileSize_, fed_ + kSerialStep, waitAt});
     if (target != nullptr) limit = std::min(limit, target->StopByte());
-    if (limit > fed) {
-      const size_t n = static_cast<size_t>(limit - fed);
-      const auto began = std::chrono::steady_clock::now();
-      if (!ReadAll(fd, in.get(), n, fed)) return gaveUp();
-      std::ptrdiff_t taken = 0;
-      while (true) {
-        std::ptrdiff_t used = 0;
-        size_t produced = 0;
-        const RawInflater::Status status = serial.Step(
-            in.get() + taken, n - static_cast<size_t>(taken), &used, out.get(), kIoSize, &produced);
-        taken += used;
-        *position = fed + static_cast<uint64_t>(std::max<std::ptrdiff_t>(taken, 0));
-        if (produced > 0) {
-          const int code = output->Hand(out.get(), produced);
-          if (code != 0) return stopped(code);
-        }
-        if (status == RawInflater::kEnd) {
-                  // `taken` may reach back before this step's input, never before the stream.
-          result.end = static_cast<uint64_t>(static_cast<int64_t>(fed) + taken);
-          result.crc = output->crc();
-          result.size = output->size();
-          return ParallelOutcome::kDone;
-        }
-        if (status != RawInflater::kMore) return gaveUp();
-        if (static_cast<size_t>(taken) >= n && produced < kIoSize) break;
-      }
-      serialSeconds +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-      serialBytes += n;
-      fed = limit;
-      if (limit == fileSize) return gaveUp();  // the data ends before its last block
+    if (limit > fed_) {
+      if (const auto outcome = DecodeTo(limit)) return outcome;
     }
-    if (target == nullptr || fed != target->StopByte()) continue;
-    // Stopped where the piece starts, if a block starts there.
+    if (target == nullptr || fed_ != target->StopByte()) return std::nullopt;
+    return StopAt(target);
+  }
+
+  // The decoder takes the input up to the file offset `limit`, handing on what it makes.
+  std::optional<ParallelOutcome> DecodeTo(uint64_t limit) {
+    const size_t n = static_cast<size_t>(limit - fed_);
+    const auto began = std::chrono::steady_clock::now();
+    if (!ReadAll(fd_, in_.get(), n, fed_)) return GaveUp();
+    std::ptrdiff_t taken = 0;
+    while (true) {
+      std::ptrdiff_t used = 0;
+      size_t produced = 0;
+      const RawInflater::Status status = serial_->Step(
+          in_.get() + taken, n - static_cast<size_t>(taken), &used, out_.get(), kIoSize, &produced);
+      taken += used;
+      *position_ = fed_ + static_cast<uint64_t>(std::max<std::ptrdiff_t>(taken, 0));
+      if (produced > 0) {
+        const int code = output_->Hand(out_.get(), produced);
+        if (code != 0) return Stopped(code);
+      }
+      if (status == RawInflater::kEnd) {
+        // `taken` may reach back before this step's input, never before the stream.
+        result_.end = static_cast<uint64_t>(static_cast<int64_t>(fed_) + taken);
+        result_.crc = output_->crc();
+        result_.size = output_->size();
+        return ParallelOutcome::kDone;
+      }
+      if (status != RawInflater::kMore) return GaveUp();
+      if (static_cast<size_t>(taken) >= n && produced < kIoSize) break;
+    }
+    serialSeconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    serialBytes_ += n;
+    fed_ = limit;
+    if (limit == fileSize_) return GaveUp();  // the data ends before its last block
+    return std::nullopt;
+  }
+
+  // The decoder has taken the input up to where `target` starts: stopped
+  // there if a block starts there, else the piece is of no use.
+  std::optional<ParallelOutcome> StopAt(Job* target) {
     const bool stored = target->StoredStart();
     const unsigned bits = stored ? 0 : static_cast<unsigned>(target->StartBit() % 8);
     uint8_t last = 0;
-    if (bits != 0 && !ReadAll(fd, &last, 1, fed)) return gaveUp();
-    if (serial.EndsAtBlock(last, bits, stored, tail)) {
-      const int code = output->Hand(tail.data(), tail.size());
-      if (code != 0) return stopped(code);
-      bit = stored ? target->base * 8 + target->piece.latestStartBit : target->StartBit();
-      serialOn = false;
-      continue;
+    if (bits != 0 && !ReadAll(fd_, &last, 1, fed_)) return GaveUp();
+    if (serial_->EndsAtBlock(last, bits, stored, tail_)) {
+      const int code = output_->Hand(tail_.data(), tail_.size());
+      if (code != 0) return Stopped(code);
+      bit_ = stored ? target->base * 8 + target->piece.latestStartBit : target->StartBit();
+      serialOn_ = false;
+      return std::nullopt;
     }
-    // A false start the worker took for a block's: its piece is of no use.
-    ++missed;
-    for (auto at = jobs.begin(); at != jobs.end(); ++at) {
+    // A false start the worker took for a block's.
+    ++missed_;
+    for (auto at = jobs().begin(); at != jobs().end(); ++at) {
       if (at->get() == target) {
         std::unique_ptr<Job> job = std::move(*at);
-        jobs.erase(at);
-        retire(std::move(job));
+        jobs().erase(at);
+        Retire(std::move(job));
         break;
       }
     }
+    return std::nullopt;
   }
-  result.end = (bit + 7) / 8;
-  result.crc = output->crc();
-  result.size = output->size();
-  return ParallelOutcome::kDone;
+
+  // The last block handed on, at `bit_`.
+  ParallelOutcome Finished() {
+    result_.end = (bit_ + 7) / 8;
+    result_.crc = output_->crc();
+    result_.size = output_->size();
+    return ParallelOutcome::kDone;
+  }
+
+  // What the caller gives.
+  const int fd_;
+  const uint64_t start_;
+  const uint64_t fileSize_;
+  const std::function<int(const uint8_t*, size_t)>& sink_;
+  uint64_t* const position_;
+  ParallelResult& result_;
+  uint64_t pieceSize_;
+  WriteBehind* const behind_;
+  const uint64_t roomPiece_;
+  const bool twice_;
+
+  // Set as the run starts.
+  PieceRoom room_{};
+  std::unique_ptr<Output> output_;
+  std::unique_ptr<uint8_t[]> in_;
+  std::unique_ptr<uint8_t[]> out_;
+  std::optional<RawInflater> serial_;
+  uint64_t pieces_ = 0;
+  uint64_t margin_ = 0;
+  std::unique_ptr<Crew> crew_;
+  bool helped_ = false;
+  bool piecesFirst_ = false;
+  size_t inFlight_ = 2;
+
+  uint64_t nextIndex_ = 1;
+  // A worker's time for a piece, the last pieces' average, and this thread's
+  // own time and input, for Lead().
+  double pieceSeconds_ = 0;
+  double serialSeconds_ = 0;
+  uint64_t serialBytes_ = 0;
+  // Decoded twice: the pieces whose second pass Chain() submits.
+  std::vector<Job*> secondPasses_;
+  // Pieces the workers made that joined, those that did not, and those this
+  // thread overtook: data the workers keep failing on (fixed codes only,
+  // blocks longer than the margin), and workers that other work has come to
+  // slow down, leave the stream to this thread.
+  unsigned joined_ = 0, missed_ = 0, overtaken_ = 0;
+  std::chrono::steady_clock::time_point lastLook_;
+  bool idleNow_ = true;
+
+  // `bit_`: where the bytes handed on end, a block's start. With the decoder
+  // on, `fed_`: the file offset of the next byte it takes.
+  uint64_t bit_ = 0;
+  bool serialOn_ = false;
+  uint64_t fed_ = 0;
+  uint64_t serialFrom_ = UINT64_MAX;  // the bit the decoder started at
+  // Decoded twice: the window there, for the piece that starts there should
+  // its first pass end while this thread decodes it, so the pieces after it
+  // have their windows then, not once this thread has come to them.
+  std::unique_ptr<uint8_t[]> serialWindow_;
+  bool serialWindowKnown_ = false;
+  std::vector<uint8_t> tail_;
+};
+
+}  // namespace
+
+ParallelOutcome ParallelInflate(int fd, uint64_t start, uint64_t fileSize,
+                                const std::function<int(const uint8_t*, size_t)>& sink,
+                                uint64_t* position, ParallelResult& result,
+                                uint64_t pieceSize, WriteBehind* behind, uint64_t roomPiece,
+                                PieceWay way) {
+  return ParallelRun(fd, start, fileSize, sink, position, result, pieceSize, behind, roomPiece, way)
+      .Run();
 }
 
 }  // namespace rawinflate

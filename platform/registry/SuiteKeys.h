@@ -22,9 +22,7 @@ inline constexpr char kSetup[] = "SetupApplication";                     // the 
 
 // "Software\\Brontal\\<key>\\<below>".
 inline std::string Path(std::string_view key, std::string_view below = {}) {
-  // Appended in place: GCC 12 warns falsely of bounds in a chain of operator+.
-  std::string path(kMaker);
-  path.append("\\").append(key);
+  std::string path = std::string(kMaker).append("\\").append(key);
   if (!below.empty()) path.append("\\").append(below);
   return path;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "DeflateCodeLengths.h"
 #include "DeflateTables.h"
 #include "LittleEndian.h"
 
@@ -16,7 +17,6 @@ constexpr unsigned kMostDistanceBits = 10;
 constexpr unsigned kLiteralSymbols = 288;
 constexpr unsigned kDistanceSymbols = 32;
 
-using deflate_tables::kCodeLengthOrder;
 using deflate_tables::kDeflateDistanceCodes;
 using deflate_tables::kDistanceBase;
 using deflate_tables::kDistanceExtra;
@@ -215,79 +215,44 @@ struct DynamicTables {
   uint32_t distance[1 << kMostDistanceBits];
 };
 
+// The code length code's table.
+struct LengthCode {
+  uint32_t storage[1 << 7];
+  Table table;
+  bool Build(const uint8_t* lengths) {
+    uint16_t counts[16] = {};
+    uint16_t symbols[19];
+    unsigned used = 0;
+    for (uint16_t s = 0; s < 19; ++s) {
+      ++counts[lengths[s]];
+      if (lengths[s] != 0) symbols[used++] = s;
+    }
+    return ::Build(lengths, symbols, used, counts, kCodeLengthMeanings.data(), 7, storage, &table);
+  }
+  unsigned Decode(BitReader& bits) { return ::Decode(bits, table) >> 8; }
+};
+
 // Reads a dynamic block's header into its two tables.
 bool ReadDynamicHeader(BitReader& bits, DynamicTables* storage, Table* literal, Table* distance) {
-  bits.Refill();
-  const unsigned literals = bits.Take(5) + 257;
-  const unsigned distances = bits.Take(5) + 1;
-  const unsigned lengthCodes = bits.Take(4) + 4;
-  if (literals > 286 || distances > 30) return false;
-  uint8_t codeLengths[19] = {};
-  uint16_t codeCounts[16] = {};
-  for (unsigned i = 0; i < lengthCodes; ++i) {
-    if (bits.count() < 3) bits.Refill();
-    const unsigned length = bits.Take(3);
-    codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(length);
-    ++codeCounts[length];
-  }
-  uint16_t codeSymbols[19];
-  unsigned codesUsed = 0;
-  for (uint16_t s = 0; s < 19; ++s)
-    if (codeLengths[s] != 0) codeSymbols[codesUsed++] = s;
-  uint32_t codeStorage[1 << 7];
-  Table codeTable;
-  if (!Build(codeLengths, codeSymbols, codesUsed, codeCounts, kCodeLengthMeanings.data(), 7, codeStorage,
-             &codeTable))
-    return false;
-
-  // Literal and distance lengths run on as one sequence; a repeat may cross from one to the other.
-  // Counted as they come, with the symbols of nonzero length: the tables are
-  // built from those alone.
-  uint8_t lengths[286 + 30];
+  LengthCode code;
+  deflate_tables::DynamicLengths read;
+  if (!deflate_tables::ReadDynamicLengths(bits, code, read) || bits.Overran()) return false;
+  // The tables are built from the symbols of nonzero length alone, counted by length.
   uint16_t counts[2][16] = {};
   uint16_t used[286 + 30];
-  unsigned usedCount = 0;
   unsigned literalsUsed = 0;
-  const unsigned total = literals + distances;
-  const auto note = [&](unsigned i, unsigned length) {
-    lengths[i] = static_cast<uint8_t>(length);
-    if (length == 0) return;
-    const bool literal = i < literals;
-    ++counts[literal ? 0 : 1][length];
-    used[usedCount++] = static_cast<uint16_t>(literal ? i : i - literals);
-    literalsUsed += literal;
-  };
-  unsigned i = 0;
-  while (i < total) {
-    if (bits.count() < 16) bits.Refill();  // a code (7) and its repeat bits (7)
-    const unsigned symbol = Decode(bits, codeTable) >> 8;
-    if (symbol < 16) {
-      note(i++, symbol);
-      continue;
-    }
-    unsigned repeat = 0;
-    uint8_t value = 0;
-    if (symbol == 16) {
-      if (i == 0) return false;
-      value = lengths[i - 1];
-      repeat = 3 + bits.Take(2);
-    } else if (symbol == 17) {
-      repeat = 3 + bits.Take(3);
-    } else {
-      repeat = 11 + bits.Take(7);
-    }
-    if (repeat > total - i) return false;
-    if (value == 0) {
-      std::memset(lengths + i, 0, repeat);
-      i += repeat;
-    } else {
-      for (; repeat > 0; --repeat) note(i++, value);
-    }
+  unsigned usedCount = 0;
+  for (unsigned i = 0; i < read.literals + read.distances; ++i) {
+    const unsigned length = read.lengths[i];
+    if (length == 0) continue;
+    const bool isLiteral = i < read.literals;
+    ++counts[isLiteral ? 0 : 1][length];
+    used[usedCount++] = static_cast<uint16_t>(isLiteral ? i : i - read.literals);
+    literalsUsed += isLiteral;
   }
-  if (bits.Overran() || lengths[256] == 0) return false;
-  return Build(lengths, used, literalsUsed, counts[0], kLiteralMeanings.data(), kMostLiteralBits,
+  return Build(read.lengths, used, literalsUsed, counts[0], kLiteralMeanings.data(), kMostLiteralBits,
                storage->literal, literal) &&
-         Build(lengths + literals, used + literalsUsed, usedCount - literalsUsed, counts[1],
+         Build(read.lengths + read.literals, used + literalsUsed, usedCount - literalsUsed, counts[1],
                kDistanceMeanings.data(), kMostDistanceBits, storage->distance, distance);
 }
 

@@ -813,7 +813,14 @@ void OnProgress(zip_t*, double progress, void* state) {
   run.ReportOverall();
 }
 
-int OnCancel(zip_t*, void* state) { return static_cast<RunState*>(state)->stopped ? 1 : 0; }
+// libzip asks this after every block it copies, where its progress is told only
+// each thousandth of the work: on a slow disk the host would hear from the run
+// too seldom to see its Stop soon.
+int OnCancel(zip_t*, void* state) {
+  auto& run = *static_cast<RunState*>(state);
+  run.ReportOverall();
+  return run.stopped ? 1 : 0;
+}
 
 // Archives we read but must not rewrite in place: a split set (changed only by
 // writing a new one), and an archive behind other data (a self-extractor's

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "DiscardedFile.h"
 #include "NewArchiveCopy.h"
 #include "ProcessUmask.h"
 #include "ZipKit.h"
@@ -144,10 +145,11 @@ void ZipWriteTarget::StartWriteback() {
 
 void ZipWriteTarget::RollbackWrite() {
   pending_.clear();
-  if (writeFd_ >= 0) close(writeFd_);
-  writeFd_ = -1;
+  // The name goes at once, the file when it is closed.
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
+  CloseDiscardedFile(writeFd_);
+  writeFd_ = -1;
 }
 
 int ZipWriteTarget::CommitWrite() {

@@ -1,7 +1,7 @@
-// What the manual and the README tell a user is held against the code itself:
-// a message the help quotes is one a program can show, and every environment
-// variable, command-line switch and file location the README names is one the
-// code (or the Makefile) uses.
+// What the manual, the README and the notes under docs/ tell a reader is held
+// against the code itself: a message the help quotes is one a program can show,
+// and every environment variable, command-line switch and file location README
+// and docs/ name is one the code (or the Makefile) uses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,10 +170,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The `...` spans of the README, line by line (fenced blocks included as plain lines).
+// The user's guide and the design notes it links.
+std::string ReadmeAndDocs() {
+  std::string text = ReadAll(kRoot / "README.md");
+  for (const auto& entry : fs::directory_iterator(kRoot / "docs"))
+    if (entry.path().extension() == ".md") text += "\n" + ReadAll(entry.path());
+  return text;
+}
+
+// The `...` spans of README and docs/, line by line (fenced blocks included as plain lines).
 std::vector<std::string> ReadmeSpans() {
   std::vector<std::string> spans;
-  for (const std::string& line : Lines(ReadAll(kRoot / "README.md"))) {
+  for (const std::string& line : Lines(ReadmeAndDocs())) {
     if (line.rfind("```", 0) == 0) continue;
     for (size_t open = line.find('`'); open != std::string::npos;) {
       const size_t close = line.find('`', open + 1);

@@ -1,7 +1,8 @@
-// The sentences of the README's "What it does not do" that name a behaviour a
-// program can be asked for are tried on the programs: each check stands
-// behind its sentence, and a sentence that changes or goes takes its check's
-// attention with it (the quoted words must still be there).
+// The sentences of the README's "What it does not do" and of the full list in
+// docs/limits.md that name a behaviour a program can be asked for are tried on
+// the programs: each check stands behind its sentence, and a sentence that
+// changes or goes takes its check's attention with it (the quoted words must
+// still be there).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,11 +28,13 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-// The README's section, its lines joined with single spaces.
+// The README's section and the full list it links, their lines joined with single spaces.
 std::string LimitsSection() {
   const std::string readme = ReadAll(kRoot / "README.md");
   const size_t start = readme.find("## What it does not do");
-  std::string section = start == std::string::npos ? std::string() : readme.substr(start);
+  const size_t end = start == std::string::npos ? start : readme.find("\n## ", start + 1);
+  std::string section = start == std::string::npos ? std::string() : readme.substr(start, end - start);
+  if (!section.empty()) section += "\n" + ReadAll(kRoot / "docs/limits.md");
   std::string joined;
   for (const char c : section) {
     const bool space = c == '\n' || c == ' ';
@@ -102,10 +105,10 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          fs::copy_file(kRoot / "tests/fixtures/outside/rar-rarfile/rar3-vols.part3.rar", work / "v.part3.rar");
          EXPECT_EQ(Bench("test " + Quoted(work / "v.part2.rar")).status, 0) << "the whole set from its first";
        }},
-      {"the format's own check must then accept the file, else it is reported as a damaged archive of "
-       "that kind, \"RAR archive structure invalid\"",
+      {"one that starts as an archive but is damaged is reported as a damaged archive of that kind "
+       "(\"RAR archive structure invalid\")",
        [](const fs::path& work) {
-         std::ofstream(work / "notes.rar") << "plain text, named as a RAR archive";
+         std::ofstream(work / "notes.rar") << std::string("Rar!\x1a\x07\0", 7) << std::string(64, '\x01');
          const BenchRun list = Bench("list " + Quoted(work / "notes.rar"));
          EXPECT_NE(list.status, 0);
          EXPECT_NE(list.output.find("RAR archive structure invalid"), std::string::npos) << list.output;
@@ -153,7 +156,7 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
   };
   for (const auto& claim : claims) {
     SCOPED_TRACE(claim.sentence);
-    EXPECT_NE(limits.find(claim.sentence), std::string::npos) << "the README no longer says this";
+    EXPECT_NE(limits.find(claim.sentence), std::string::npos) << "neither README's limits nor docs/limits.md says this";
     const fs::path work = work_ / std::to_string(&claim - claims);
     fs::create_directories(work);
     claim.check(work);

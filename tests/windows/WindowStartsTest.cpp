@@ -73,7 +73,8 @@ struct Program {
   const char* title;
 };
 
-// Named in test lists by its name, not by the bytes of its pointers.
+// The test list shows a case by its name; the default byte dump holds addresses,
+// which would rename the tests on every build.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 class WindowStarts : public ::testing::TestWithParam<Program> {};

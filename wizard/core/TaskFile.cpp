@@ -22,7 +22,7 @@ std::optional<std::vector<std::string>> RecordTexts(const TaskInfoRecord& r) {
   std::string files;
   if (!MakeFilesListText(r.items, &files)) return std::nullopt;
   std::vector<std::string> texts = {
-      std::string("PRJ_TAG = ") + kTaskFileTag,
+      std::string("PRJ_TAG = ").append(kTaskFileTag),
       "ZIP_TASK_NAME = " + r.taskName,
       "ZIP_TASK_COMMENT = " + r.taskComment,
       "TASK_ACCOUNT_USER_NAME = " + r.accountUserName,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
 
 #include "MessageBox.h"
 #include "ProgramProfile.h"
@@ -74,6 +77,35 @@ TEST_F(WarnMessageBoxTest, WidensButNeverGrowsTaller) {
   const wxSize size = box.GetSize();
   EXPECT_EQ(box.GetMaxSize().GetHeight(), size.GetHeight());
   EXPECT_EQ(box.GetMaxSize().GetWidth(), -1);
+}
+
+// An entry's long name is shown whole, over lines, in a box of normal width;
+// a name too long for a few lines keeps its start and its end.
+TEST_F(WarnMessageBoxTest, ALongNameIsShownOverLinesInABoxOfNormalWidth) {
+  const std::string name = "b-" + std::string(120, 'b') + "-end.txt";
+  const std::string huge = "c-" + std::string(5000, 'c') + "-last.txt";
+  for (const std::string& shown : {name, huge}) {
+    SCOPED_TRACE(shown.size());
+    CWarnMessageBoxOnOff box("Error!", "The entry could not be extracted:\n'" + shown + "' & more", "X", nullptr, false);
+    EXPECT_LT(box.GetSize().x, box.FromDIP(700));
+    auto* message = static_cast<wxStaticText*>(box.FindWindow(CWarnMessageBoxOnOff::kMessageId));
+    ASSERT_NE(message, nullptr);
+    EXPECT_LT(message->GetSize().x, box.GetSize().x);
+    wxString text = message->GetLabelText();
+    text.Replace("\n", "");
+    const std::string joined = text.utf8_string();
+    EXPECT_NE(joined.find("The entry could not be extracted:'"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("' & more"), std::string::npos) << joined;
+    if (shown == name) {
+      EXPECT_NE(joined.find(name), std::string::npos) << joined;
+    } else {
+      EXPECT_NE(joined.find("'c-cccc"), std::string::npos) << joined;
+      EXPECT_NE(joined.find("cccc-last.txt'"), std::string::npos) << joined;
+      EXPECT_NE(joined.find("..."), std::string::npos) << joined;
+      const wxString lines = message->GetLabelText();
+      EXPECT_LE(std::count(lines.begin(), lines.end(), '\n'), 6) << lines.utf8_string();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include "GzipTarHandler.h"
 #include "GzipTarTestSupport.h"
 #include "ResultCodes.h"
+#include "SparseArchives.h"
 
 using namespace gztest;
 
@@ -454,6 +457,7 @@ TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {
   close(fd);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Folders nested deeper than a path the system takes whole, removed level by
 // level with short names: "d/d" comes up to take the place of "d".
 void RemoveNestedChain(const fs::path& folder) {
@@ -528,7 +532,6 @@ ChildRun ExtractInChild(const std::string& archive, const std::string& out, long
   return run;
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A deep path costs its own length, not its length times its depth: the
 // places being written were once kept with every prefix of their paths
 // (hundreds of megabytes at 20,000 levels). Memory that runs out ends the run
@@ -633,6 +636,58 @@ class TarEditTest : public ::testing::Test {
   ScratchFolder scratch;
   std::string archive;
 };
+
+// Extracting one big file: the item and the total follow its bytes as they are
+// copied, not only once it is done. Stopped at the first such total, the test
+// writes a fraction of the file.
+TEST(TarExtract, TheTotalFollowsTheBytesOfABigFile) {
+  ScratchFolder scratch;
+  const std::string archive = scratch / "big.tar";
+  ASSERT_TRUE(sparse_archive::WriteTar(archive, 1ull << 30));  // a hole: reading it costs no disk
+  struct Seen {
+    bool totalBetween = false, itemBetween = false, itemDone = false;
+  };
+  static Seen seen;
+  seen = Seen();
+  ExtractRequest request;
+  request.archivePath = archive;
+  request.itemList = "*.*";
+  request.destination = scratch / "out";
+  request.useFolderNames = true;
+  request.callback = [](int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int,
+                        std::string*, std::string*, int*) {
+    const bool between = percent > 0 && percent < 100;
+    const bool big = text != nullptr && std::string(text).find("zeros.bin") != std::string::npos;
+    if (code == EHC_ITEM_STATUS && big && between) seen.itemBetween = true;
+    if (code == EHC_ITEM_STATUS && big && percent == 100) seen.itemDone = true;
+    if (code == EHC_TOTAL_STATUS && between && !seen.itemDone) {
+      seen.totalBetween = true;
+      return 1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(MakeTarHandler()->Extract(request), AR_CANCELLED);
+  EXPECT_TRUE(seen.totalBetween) << "a total between 0 and 100 % while the file was copied";
+  EXPECT_TRUE(seen.itemBetween);
+  EXPECT_FALSE(fs::exists(scratch / "out/zeros.bin")) << "a stopped file is not left";
+}
+
+// A delete that copies one big entry moves the total while the entry is copied,
+// not only when it is done.
+TEST_F(TarEditTest, TheTotalFollowsTheBytesOfABigEntryCopiedByADelete) {
+  {
+    std::ofstream big(scratch / "src/big.bin", std::ios::binary);
+    const std::string block(1 << 20, 'b');
+    for (int i = 0; i < 48; ++i) big << block;
+  }
+  ASSERT_EQ(Add({"big.bin", "top.txt"}), AR_OK);
+  ASSERT_EQ(Delete("\"top.txt\""), AR_OK);
+  std::set<int> between;
+  for (const HostCall& call : TheHost().calls)
+    if (call.code == EHC_TOTAL_STATUS && call.percent > 0 && call.percent < 100) between.insert(call.percent);
+  EXPECT_GE(between.size(), 3u);
+  EXPECT_EQ(ListNames(archive), std::vector<std::string>{"big.bin"});
+}
 
 TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);

@@ -88,7 +88,7 @@ TEST_F(EarlyListing, TheWindowOpensWhatItsOwnListingWouldOpen) {
     EXPECT_EQ(adopted.archiveType(), own.archiveType());
     EXPECT_EQ(adopted.damage(), own.damage());
     EXPECT_EQ(Names(adopted.entries()), Names(own.entries()));
-    EXPECT_EQ(adopted.FolderPaths(), own.FolderPaths());
+    EXPECT_EQ(adopted.Folders().Paths(), own.Folders().Paths());
     EXPECT_EQ(adopted.RowCount(), own.RowCount());
   }
 }

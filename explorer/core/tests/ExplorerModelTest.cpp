@@ -121,8 +121,8 @@ TEST(ArchiveListing, FailedOpenKeepsTheArchiveBeforeUntilItIsClosed) {
   ASSERT_EQ(listing.Open(dispatcher, "good.zip", "docs", nullptr), AR_OK);
   EXPECT_EQ(listing.currentFolder(), "docs\\");
   // The tree's folders, gathered as the archive opened.
-  EXPECT_FALSE(listing.FolderPaths().empty());
-  EXPECT_EQ(listing.FolderPaths(), CollectFolderPaths(listing.entries()));
+  EXPECT_FALSE(listing.Folders().empty());
+  EXPECT_EQ(listing.Folders().Paths(), FolderTree::FromEntries(listing.entries()).Paths());
   const size_t rows = listing.RowCount();
   EXPECT_NE(listing.Open(dispatcher, "damaged.zip", "", nullptr), AR_OK);
   EXPECT_EQ(listing.archivePath(), "good.zip") << "shown until the user has been told";
@@ -136,7 +136,7 @@ TEST(ArchiveListing, FailedOpenKeepsTheArchiveBeforeUntilItIsClosed) {
     EXPECT_TRUE(listing.entries().empty());
     EXPECT_EQ(listing.RowCount(), 0u);
     EXPECT_TRUE(listing.currentFolder().empty());
-    EXPECT_TRUE(listing.FolderPaths().empty());
+    EXPECT_TRUE(listing.Folders().empty());
   }
   // Without a zip side or an engine nothing opens, and nothing claims success.
   ArchiveOperationDispatcher none({}, nullptr, nullptr);

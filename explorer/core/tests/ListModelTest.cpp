@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "FolderItems.h"
+#include "FolderTree.h"
 #include "ListColumns.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
     for (const ArchiveItem& item : items) indices.push_back(item.isUpItem ? 0 : item.index);
     EXPECT_EQ(indices, c.indices);
   }
-  EXPECT_EQ(CollectFolderPaths(all),
+  EXPECT_EQ(FolderTree::FromEntries(EntryTable(all)).Paths(),
             (std::vector<std::string>{"a\\", "a\\b\\", "a\\b\\d\\", "ab\\", "a\\g\\", "a\\h\\"}));
 }
 
@@ -97,12 +98,40 @@ TEST(FolderItems, TreePathsAndParents) {
   const std::vector<ArchiveItem> all = {Entry("docs/a.txt"), Entry("Docs/sub/b.txt"),
                                         Entry("docs/sub/"), Entry("x/y", 0, true),
                                         Entry("/lead/z.txt"), Entry("top.txt")};
-  EXPECT_EQ(CollectFolderPaths(all),
+  EXPECT_EQ(FolderTree::FromEntries(EntryTable(all)).Paths(),
             (std::vector<std::string>{"docs\\", "Docs\\", "Docs\\sub\\", "docs\\sub\\", "x\\",
                                       "x\\y\\", "lead\\"}));
   EXPECT_EQ(ParentFolder("a\\b\\"), "a\\");
   EXPECT_EQ(ParentFolder("a/"), "");
   EXPECT_EQ(ParentFolder(""), "");
+}
+
+TEST(FolderTree, KeepsEachNameOnceAndFindsFoldersByTheirBranch) {
+  FolderTree tree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{
+      Entry("a/b/one.txt"), Entry("x/b/two.txt"), Entry("x//b\\c/", 0, true)}));
+  EXPECT_EQ(tree.Paths(), (std::vector<std::string>{"a\\", "a\\b\\", "x\\", "x\\b\\", "x\\b\\c\\"}));
+  const auto underX = tree.Find("/x/b/");
+  ASSERT_TRUE(underX.has_value());
+  EXPECT_EQ(tree.Path(*underX), "x\\b\\");
+  EXPECT_EQ(tree.Path(tree.children(*underX).at(0)), "x\\b\\c\\");
+  EXPECT_FALSE(tree.Find("a\\b\\c").has_value());
+  EXPECT_FALSE(tree.Find("A").has_value()) << "names compare exactly";
+  EXPECT_EQ(tree.Find(""), FolderTree::kRoot);
+  // A copy stands on its own names.
+  FolderTree copy = tree;
+  tree = FolderTree();
+  EXPECT_EQ(copy.Find("x/b/c"), copy.children(*underX).at(0));
+  EXPECT_EQ(copy.Add(*copy.Find("a"), "b"), *copy.Find("a/b"));
+
+  // One entry 20,000 folders deep: each folder keeps only its own name.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "d/";
+  FolderTree deepTree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{Entry(deep + "f.txt")}));
+  EXPECT_EQ(deepTree.size(), 20001u);
+  const auto last = deepTree.Find(deep);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(deepTree.Path(*last).size(), deep.size());
+  EXPECT_TRUE(deepTree.children(*last).empty());
 }
 
 TEST(ListColumns, SortKeepsUpItemAndFoldersFirstInBothDirections) {

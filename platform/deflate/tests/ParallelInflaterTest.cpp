@@ -165,7 +165,9 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
       EXPECT_EQ(run.result.end, 10 + seed + packed.size());
       EXPECT_EQ(run.result.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
       // Workers look for dynamic and stored blocks only.
-      if (c.strategy != Z_FIXED) EXPECT_GT(run.result.joinedPieces, 0u);
+      if (c.strategy != Z_FIXED) {
+        EXPECT_GT(run.result.joinedPieces, 0u);
+      }
     }
   }
 }

@@ -30,7 +30,7 @@ struct Expected {
 
 // archive -> name -> what the other readers extracted.
 std::map<std::string, std::map<std::string, Expected>> ReadExpectations() {
-  std::ifstream in(fs::path(BRONTAL_SOURCE_ROOT) / "platform/unrar32/tests/fixtures/outside-expected.tsv");
+  std::ifstream in(fs::path(BRONTAL_SOURCE_ROOT) / "platform/rarlibrary/tests/fixtures/outside-expected.tsv");
   std::map<std::string, std::map<std::string, Expected>> all;
   std::string line;
   while (std::getline(in, line)) {

@@ -24,6 +24,7 @@
 #endif
 
 #include "ChangeWhileRead.h"
+#include "DiscardedFile.h"
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
@@ -152,6 +153,9 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
         sinceReport = 0;
         if ((rc = run_.Item(reader_.EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
+        // The total follows the bytes read, not only the entries finished.
+        if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)
+          return rc;
       }
     }
     if ((rc = run_.Overall(archivePath_, Percent(reader_.position(), reader_.fileSize()))) != AR_OK)

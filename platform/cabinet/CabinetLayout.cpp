@@ -13,7 +13,7 @@ constexpr uint16_t kFlagPrevious = 0x01;
 constexpr uint16_t kFlagNext = 0x02;
 constexpr uint16_t kFlagReserve = 0x04;
 constexpr uint16_t kContinuedFromPrevious = 0xFFFD;
-constexpr uint16_t kContinuedToNext = 0xFFFE;
+[[maybe_unused]] constexpr uint16_t kContinuedToNext = 0xFFFE;  // the format's; a start is what is looked for
 constexpr uint16_t kContinuedBothWays = 0xFFFF;
 
 // Reads at absolute offsets through the caller's functions.

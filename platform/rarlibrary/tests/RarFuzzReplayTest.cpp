@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 TEST(RarFuzzReplay, CorpusAndFixturesRunClean) {
   const fs::path root(BRONTAL_SOURCE_ROOT);
   size_t replayed = 0;
-  for (const fs::path& folder : {root / "platform/unrar32/fuzz/corpus",
-                                root / "platform/unrar32/tests/fixtures",
+  for (const fs::path& folder : {root / "platform/rarlibrary/fuzz/corpus",
+                                root / "platform/rarlibrary/tests/fixtures",
                                 fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const auto extension = entry.path().extension();

@@ -165,6 +165,7 @@ struct Job {
   };
   std::vector<File> files;
   std::vector<int> results;
+  std::atomic<uint64_t> copied{0};  // bytes of the files copied by the kernel so far
   std::future<int> done;
   bool submitted = false;
   bool finished = false;
@@ -173,12 +174,13 @@ struct Job {
     return files.empty() ? 0 : files.back().offset + files.back().length - files.front().offset;
   }
 
-  static int WriteOne(File& f, const char* data, int source, const std::function<bool()>& keepGoing) {
+  static int WriteOne(File& f, const char* data, int source, const std::function<bool()>& keepGoing,
+                      std::atomic<uint64_t>* copied) {
     // Made with its final bits where the folder keeps them: no change of mode after.
     int rc = f.file->Create(f.mode);
     if (rc == AR_OK)
       rc = data != nullptr ? f.file->Write(data, static_cast<size_t>(f.length))
-                           : f.file->CopyFrom(source, f.offset, f.length, keepGoing);
+                           : f.file->CopyFrom(source, f.offset, f.length, keepGoing, copied);
     return rc != AR_OK ? rc : f.file->Close(f.mtime, f.mode);
   }
 
@@ -204,7 +206,7 @@ struct Job {
     // file, so each file reports what it met.
     for (size_t i = 0; i < files.size(); ++i)
       results[i] = WriteOne(files[i], whole ? buffer.get() + (files[i].offset - from) : nullptr,
-                            source, keepGoing);
+                            source, keepGoing, &copied);
     if (buffer != nullptr) buffers.Give(std::move(buffer));
   }
 };
@@ -218,9 +220,35 @@ class TarExtraction {
  public:
   // `keepGoing` is asked, on the calling thread, while a big file is being
   // written: the host's window stays live and its Stop ends the copy.
+  // Meanwhile copiedUpTo() tells how far into the archive the copy has come.
   TarExtraction(TarReader& reader, SafeExtractor* extractor, EntryResults& results,
                 std::function<bool()> keepGoing = {})
       : reader_(reader), extractor_(extractor), results_(results), keepGoing_(std::move(keepGoing)) {}
+  // Whether the data of `entry` (the reader's current one) is written by a
+  // worker, and where it lies in the archive.
+  bool HandsOn(archive_entry* entry, uint64_t* offset, uint64_t* length) {
+    if (extractor_ == nullptr) return false;
+    const bool hardlink = archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0;
+    return !hardlink && archive_entry_filetype(entry) == AE_IFREG && reader_.DataRun(entry, offset, length);
+  }
+  // A file at least this big is waited for with the host told how far it is.
+  static constexpr uint64_t kBigRun = 16u << 20;
+
+  // How far into the archive the files are in place: up to where the copy of
+  // the big file waited for has come, or the data of the first file not yet in
+  // place, or the reader's position when nothing waits.
+  uint64_t DoneUpTo() {
+    if (watched_ != nullptr) return watched_->files.front().offset + watched_->copied.load(std::memory_order_relaxed);
+    if (!pending_.empty()) return pending_.front().job->files[pending_.front().index].offset;
+    return reader_.position();
+  }
+  // The share of the big file waited for that is copied; -1 when none is waited for.
+  int WatchedPercent() const {
+    return watched_ != nullptr ? Percent(watched_->copied.load(std::memory_order_relaxed), watched_->span()) : -1;
+  }
+  // The entry name of the big file waited for; empty when none is.
+  const std::string& WatchedName() const { return watchedName_; }
+
   // After a failure (an early return, or memory that ran out): the files on
   // their way are waited for and removed, never put in place, and nothing
   // here may throw while the stack unwinds.
@@ -249,7 +277,7 @@ class TarExtraction {
     const bool hardlink =
         archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0;
     const auto type = archive_entry_filetype(entry);
-    const bool handOn = !hardlink && type == AE_IFREG && reader_.DataRun(entry, &offset, &length);
+    const bool handOn = HandsOn(entry, &offset, &length);
     if (!handOn && !hardlink && (type == AE_IFDIR || type == AE_IFLNK)) {
       // Made now, beside files still being written elsewhere; a failure is
       // told after the results of the entries before it.
@@ -359,13 +387,26 @@ class TarExtraction {
     Job& job = *first.job;
     if (!job.submitted) SubmitOpen();  // the run being gathered
     if (!job.finished) {
+      const bool big = job.span() >= kBigRun;
+      // Watched only while waited for, however the wait ends.
+      struct Unwatch {
+        TarExtraction* self;
+        ~Unwatch() {
+          self->watched_ = nullptr;
+          self->watchedName_.clear();
+        }
+      } unwatch{this};
+      if (big) {
+        watched_ = &job;
+        watchedName_ = first.name;
+      }
       while (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
              workers_.RunQueued()) {
       }
       // A big file takes a while: the window stays live meanwhile, and its
       // Stop reaches the copy. (Small ones are waited for without a word, so
       // the host hears the same whatever the machine's pace.)
-      if (job.span() >= kBigRun)
+      if (big)
         while (job.done.wait_for(kLookInterval) != std::future_status::ready) KeepGoing();
       // Over whatever get() says: a worker that ran out of memory throws here,
       // and the job's other files are then only discarded.
@@ -442,8 +483,9 @@ class TarExtraction {
   }
 
   static constexpr auto kLookInterval = std::chrono::milliseconds(50);
-  static constexpr uint64_t kBigRun = 16u << 20;
   std::function<bool()> keepGoing_;
+  const Job* watched_ = nullptr;  // the big run being waited for, on the calling thread
+  std::string watchedName_;
   const std::thread::id owner_ = std::this_thread::get_id();
   std::atomic<bool> stopped_{false};
   bool ended_ = false;
@@ -518,8 +560,13 @@ int TarExtract(ExtractCommand& command) {
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
   EntryResults results(KitRun::FailureReporter());
   std::string current;
-  TarExtraction extraction(reader, extractor.get(), results,
-                           [&run, &current] { return run.Item(current, 0) == AR_OK; });
+  // The item and the total follow the bytes of a big file as they are copied.
+  TarExtraction extraction(reader, extractor.get(), results, [&] {
+    const std::string& watched = extraction.WatchedName();
+    if (run.Item(watched.empty() ? current : ShownEntryName(watched), std::max(extraction.WatchedPercent(), 0)) != AR_OK)
+      return false;
+    return run.Overall(command.archivePath, Percent(extraction.DoneUpTo(), reader.fileSize())) == AR_OK;
+  });
   int64_t entries = 0, matched = 0;
   archive_entry* entry = nullptr;
   while ((rc = reader.Next(&entry)) == AR_OK) {
@@ -530,9 +577,13 @@ int TarExtract(ExtractCommand& command) {
     ++matched;
     if ((rc = run.Item(shown, 0)) != AR_OK) return rc;
     current = shown;
+    // A big file handed on is written meanwhile: it is told as it is copied,
+    // from its start. (Said the same way whatever the machine's pace.)
+    uint64_t dataAt = 0, dataSize = 0;
+    const bool big = extraction.HandsOn(entry, &dataAt, &dataSize) && dataSize >= TarExtraction::kBigRun;
     if (!extraction.Entry(entry, name)) return extraction.stopped() ? AR_CANCELLED : results.result();
-    if ((rc = run.Item(shown, 100)) != AR_OK) return rc;
-    if ((rc = run.Overall(command.archivePath, Percent(reader.position(), reader.fileSize()))) !=
+    if ((rc = run.Item(shown, big ? 0 : 100)) != AR_OK) return rc;
+    if ((rc = run.Overall(command.archivePath, Percent(big ? dataAt : reader.position(), reader.fileSize()))) !=
         AR_OK)
       return rc;
   }
