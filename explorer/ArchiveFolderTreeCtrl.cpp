@@ -122,7 +122,7 @@ wxTreeItemId CArchiveFolderTreeCtrl::InsertFolderPath(const std::string& path) {
   FolderTree::Id folder = FolderTree::kRoot;
   size_t at = 0;
   while (at < path.size()) {
-    const size_t end = path.find_first_of("/\\", at);
+    const size_t end = path.find('/', at);
     // A last name without a separator is no folder.
     if (end == std::string::npos) break;
     if (end > at) {

@@ -506,8 +506,7 @@ void CBrontalExplorerListView::FillList() {
   // Pane 0 names the archive and the folder shown, as paths are written here.
   std::string pane;
   if (listing_.HasArchive()) {
-    std::string folder = listing_.folderView() ? listing_.currentFolder() : std::string();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    const std::string folder = listing_.folderView() ? listing_.currentFolder() : std::string();
     pane = path_text::GetFileNamePart(listing_.archivePath()) + " - /" + folder;
   }
   host_.showPaneText(pane);

@@ -127,7 +127,7 @@ std::optional<std::string> ArchiveListing::FolderOfRow(size_t row) const {
   if (!folderView_ || row >= rows_.size() || !rows_[row]->isFolder) return std::nullopt;
   const ArchiveItem& item = *rows_[row];
   if (item.isUpItem) return ParentFolder(currentFolder_);
-  return currentFolder_ + item.name + '\\';
+  return currentFolder_ + item.name + '/';
 }
 
 SelectionTotals ArchiveListing::TotalsOf(const std::vector<size_t>& rows) const {

@@ -4,25 +4,26 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// Listed names separate folders with "/" alone: a "\\" left in a name (one
+// from a Unix host) is one of its characters.
+bool IsSeparator(char c) { return c == '/'; }
 
-// `path` with "\\" for either separator and without leading or doubled ones,
-// into `out`: a walk over every entry reuses one buffer.
+// `path` without leading or doubled separators, into `out`: a walk over every
+// entry reuses one buffer.
 void NormalizePath(std::string_view path, std::string& out) {
   out.clear();
-  for (const char ch : path) {
-    const char c = ch == '/' ? '\\' : ch;
-    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+  for (const char c : path) {
+    if (IsSeparator(c) && (out.empty() || out.back() == '/')) continue;
     out += c;
   }
 }
 
 void NormalizeFolderInto(std::string_view folder, std::string& out) {
   NormalizePath(folder, out);
-  if (!out.empty() && out.back() != '\\') out += '\\';
+  if (!out.empty() && out.back() != '/') out += '/';
 }
 
-// The child of `folder` (normalised, empty or ending in "\\") that `name` lies
+// The child of `folder` (normalised, empty or ending in "/") that `name` lies
 // in or is, read from `name` as it is stored: the same as normalising `name` and
 // cutting `folder` off its front, without building the normalised path.
 struct ChildPart {
@@ -38,7 +39,7 @@ bool ChildOf(std::string_view name, std::string_view folder, ChildPart* child) {
   skipSeparators();
   for (const char c : folder) {
     if (at == name.size()) return false;
-    if (c == '\\') {
+    if (IsSeparator(c)) {
       if (!IsSeparator(name[at])) return false;
       skipSeparators();
     } else if (name[at++] != c) {
@@ -67,7 +68,7 @@ std::string ParentFolder(std::string_view folder) {
   std::string f = NormalizeFolder(folder);
   if (f.empty()) return f;
   f.pop_back();
-  const size_t slash = f.rfind('\\');
+  const size_t slash = f.rfind('/');
   return slash == std::string::npos ? std::string() : f.substr(0, slash + 1);
 }
 
@@ -82,7 +83,7 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
     up.isUpItem = true;
     out.push_back(std::move(up));
   }
-  // Child name (with "\\" for a folder) -> its row in `out`.
+  // Child name (with "/" for a folder) -> its row in `out`.
   std::unordered_map<std::string, size_t> rowOf;
   std::string key, lastKey;
   ChildPart child;
@@ -91,7 +92,7 @@ void BuildFolderItems(const EntryTable& allEntries, std::string_view folder, std
     if (!ChildOf(allEntries.name(i), prefix, &child)) continue;
     const bool childIsFolder = child.below || allEntries.isFolder(i);
     key.assign(child.name);
-    if (childIsFolder) key += '\\';
+    if (childIsFolder) key += '/';
     const bool ownFolder = child.own && childIsFolder;
     // Entries come folder by folder: most lie below the child the last one did.
     if (key == lastKey && !ownFolder) continue;

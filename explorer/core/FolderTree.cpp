@@ -5,7 +5,8 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// A "\" left in a listed name is one of its characters.
+bool IsSeparator(char c) { return c == '/'; }
 
 // Calls `visit` with each non-empty component of `path`, in order.
 template <typename Visit>
@@ -84,7 +85,7 @@ std::string FolderTree::Path(Id folder) const {
   path.reserve(length);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     path += nodes_[*it].name;
-    path += '\\';
+    path += '/';
   }
   return path;
 }
@@ -105,7 +106,7 @@ FolderTree FolderTree::FromEntries(const EntryTable& entries) {
     // The folder part as stored: a file's last component is no folder.
     std::string_view stored = name;
     if (file) {
-      const size_t slash = name.find_last_of("/\\");
+      const size_t slash = name.find_last_of('/');
       stored = name.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
     }
     // Entries come folder by folder: the same folder again adds nothing.

@@ -34,9 +34,9 @@ class FolderTree {
   const std::string& name(Id folder) const { return nodes_[folder].name; }
   Id parent(Id folder) const { return nodes_[folder].parent; }
   const std::vector<Id>& children(Id folder) const { return nodes_[folder].children; }
-  // The folder's path in the list's form, "a\b\" (empty for the root).
+  // The folder's path in the list's form, "a/b/" (empty for the root).
   std::string Path(Id folder) const;
-  // The folder of `path` (either separator, leading, doubled or trailing ones or not).
+  // The folder of `path` ("/" between folders, leading, doubled or trailing ones or not).
   std::optional<Id> Find(std::string_view path) const;
   // The child `name` of `parent`, made when it is new.
   Id Add(Id parent, std::string_view name);

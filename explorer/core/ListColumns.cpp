@@ -37,13 +37,14 @@ std::string DateKey(std::string_view date) {
   return key;
 }
 
+// Listed names separate folders with "/" alone: a "\" is part of a name.
 std::string_view FileNamePart(std::string_view name) {
-  const size_t slash = name.find_last_of("/\\");
+  const size_t slash = name.find_last_of('/');
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
 std::string_view FolderPart(std::string_view name) {
-  const size_t slash = name.find_last_of("/\\");
+  const size_t slash = name.find_last_of('/');
   return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
 }
 
@@ -117,8 +118,7 @@ std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeN
       // In folder view the item's name is one component; its path is what precedes it.
       const std::string_view full = allEntries->name(static_cast<size_t>(entry.index));
       const std::string needle = folder ? std::string(entry.name) + "/" : std::string(entry.name);
-      std::string normalized(full);
-      std::replace(normalized.begin(), normalized.end(), '\\', '/');
+      const std::string_view normalized = full;
       size_t pos = normalized.rfind(needle);
       if (folder) {
         // A folder item stands for the first entry below it: find the component itself.

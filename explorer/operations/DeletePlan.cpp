@@ -13,10 +13,10 @@
 
 namespace {
 
-// Separators unified, case kept: "Docs" and "docs" are two folders.
+// Without leading "/" or "./", case kept: "Docs" and "docs" are two folders. A
+// "\" is part of a name, as listed.
 std::string ExactName(std::string_view name) {
-  std::string out;
-  for (const char c : name) out += c == '\\' ? '/' : c;
+  std::string out(name);
   size_t start = 0;
   while (start < out.size() && (out[start] == '/' || out.compare(start, 2, "./") == 0))
     start += out[start] == '/' ? 1 : 2;
@@ -71,8 +71,9 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
       AddExact(plan, seen, found != firstByExact.end() ? std::string(entries.name(found->second)) : wanted);
       continue;
     }
-    // "docs\sub\*.*": the folder "docs/sub/" and all below it.
-    const std::string folder = ExactName(item.path.substr(0, item.path.size() - 3));
+    // "docs/sub\*.*": the folder "docs/sub/" and all below it.
+    std::string folder = ExactName(item.path.substr(0, item.path.size() - 3));
+    folder.back() = '/';
     for (size_t i = 0; i < exact.size(); ++i) {
       const std::string& name = exact[i];
       const bool folderEntry = name.size() + 1 == folder.size() && folder.back() == '/' &&

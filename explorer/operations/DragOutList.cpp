@@ -14,8 +14,9 @@ std::vector<std::string> DragOutNames(const std::vector<const ArchiveItem*>& row
   for (const ArchiveItem* row : rows) {
     if (row == nullptr || row->isUpItem) continue;
     std::string path(currentFolder);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-    std::string name = SanitizeEntryPath(path + row->name);
+    if (!path.empty() && path.back() != '/') path += '/';
+    // As listed, a "\" is part of a name: the extraction writes it so.
+    std::string name = SanitizeEntryPath(path + row->name, false);
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
   }

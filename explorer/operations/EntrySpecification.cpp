@@ -3,12 +3,9 @@
 namespace {
 
 // The entry's path as listed, "/" between folders: the back ends take a "\"
-// in a selected path for part of a name. The folder view writes its folders
-// with "\", every one a separator.
+// in a selected path for part of a name.
 std::string JoinEntryPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  for (char& c : path)
-    if (c == '\\') c = '/';
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
   return path;

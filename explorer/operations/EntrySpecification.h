@@ -24,7 +24,7 @@ struct EntrySpecification {
 };
 
 // Multi-entry form: every selected row in list order. `currentFolder` is the
-// folder shown in the folder view ("docs\"), empty in the flat view.
+// folder shown in the folder view ("docs/"), empty in the flat view.
 EntrySpecification CollectSelection(const std::vector<const ArchiveItem*>& selectedRows,
                                     std::string_view currentFolder);
 

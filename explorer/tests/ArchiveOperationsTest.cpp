@@ -64,7 +64,7 @@ TEST(ArchiveOperations, FastExtractionTakesEverythingWhenNothingIsSelected) {
 TEST(ArchiveOperations, DeleteAFolderAndShowTheArchiveAgain) {
   OpenArchive open;
   const ArchiveItem sub = Row("sub", true);
-  open.context.currentFolder = "docs\\";
+  open.context.currentFolder = "docs/";
   open.context.selectedRows = {&sub};
   CArchiveOperations operations(open.host);
   EXPECT_EQ(operations.DeleteSelected(open.context), 0);

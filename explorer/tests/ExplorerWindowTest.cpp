@@ -289,14 +289,14 @@ TEST_F(ExplorerWindow, RealTarThenADamagedOne) {
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"d"}));
   EXPECT_LT(tree->GetCount(), 10u) << "nodes made before the branch is opened";
   std::string deep;
-  for (int i = 0; i < 20000; ++i) deep += "d\\";
+  for (int i = 0; i < 20000; ++i) deep += "d/";
   const wxTreeItemId deepest = tree->FindFolderPath(deep);
   ASSERT_TRUE(deepest.IsOk());
   EXPECT_EQ(tree->BuildItemPath(deepest), deep);
   EXPECT_EQ(TreeChildren(tree, deepest), std::vector<std::string>{});
   frame_->GetListView()->ShowFolderAndSyncTree(deep, true);
   EXPECT_EQ(tree->GetSelection(), deepest);
-  EXPECT_FALSE(tree->FindFolderPath(deep + "d\\").IsOk());
+  EXPECT_FALSE(tree->FindFolderPath(deep + "d/").IsOk());
 
   // A damaged header: the readable entries are shown, and a notice says the file is damaged.
   ASSERT_EQ(frame_->OpenArchive(std::string(BRONTAL_SOURCE_ROOT) +

@@ -108,9 +108,9 @@ TEST_F(ListKeys, BackspaceAndAltUpGoToTheParentFolder) {
 #else
   for (const bool alt : {false, true}) {
     SCOPED_TRACE(alt ? "Alt+Up" : "Backspace");
-    list_->ShowFolder("docs\\sub\\");
+    list_->ShowFolder("docs/sub/");
     ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
-    EXPECT_EQ(list_->listing().currentFolder(), "docs\\");
+    EXPECT_EQ(list_->listing().currentFolder(), "docs/");
     ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
     EXPECT_EQ(list_->listing().currentFolder(), "");
     ASSERT_TRUE(PressInList(alt ? XK_Up : XK_BackSpace, alt));
@@ -146,6 +146,55 @@ TEST_F(ListKeys, DeleteAsksThenRemovesTheSelection) {
   list_->UnselectAll();
   ASSERT_TRUE(PressInList(XK_Delete));
   EXPECT_EQ(questions, 2);
+#endif
+}
+
+// A "\" in a Unix host's name is one of its characters: "back\slash.txt" is a
+// row of its own beside the folder "back", and deleting a row takes only its
+// entry, as unzip lists what is left.
+TEST_F(ListKeys, DeleteTakesOnlyTheRowsEntryBesideItsBackslashTwin) {
+#if !BRONTAL_HAVE_XTEST
+  GTEST_SKIP() << "built without XTest (Debian package libxtst-dev)";
+#else
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return IDYES; });
+  const std::string made = work_ + "made.zip", archive = work_ + "x.zip";
+  // Python's zipfile writes each name as from a Unix host (create_system 3).
+  ASSERT_EQ(std::system(("python3 -c 'import sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                         "  for n in (\"back/slash.txt\", \"back\\\\slash.txt\", \"back/other.txt\"):\n"
+                         "    i = zipfile.ZipInfo(n); i.create_system = 3; z.writestr(i, n)\n' '" + made + "'")
+                            .c_str()),
+            0);
+  const auto left = [&archive] {
+    std::string out;
+    FILE* pipe = popen(("unzip -Z1 '" + archive + "'").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+  };
+  const struct {
+    const char* folder;
+    const char* row;
+    const char* left;
+  } cases[] = {
+      {"", "back\\slash.txt", "back/slash.txt\nback/other.txt\n"},
+      {"back/", "slash.txt", "back\\slash.txt\nback/other.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    fs::copy_file(made, archive, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+    list_->ShowFolder(c.folder);
+    if (*c.folder == '\0') {
+      EXPECT_EQ(Names(), (std::vector<std::string>{"back", "back\\slash.txt"}));
+    }
+    SelectRow(c.row);
+    ASSERT_EQ(list_->SelectedRows().size(), 1u);
+    ASSERT_TRUE(PressInList(XK_Delete));
+    EXPECT_EQ(left(), c.left);
+  }
 #endif
 }
 

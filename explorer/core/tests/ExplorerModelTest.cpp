@@ -74,7 +74,7 @@ TEST(ArchiveListing, FoldersNavigationAndFlatView) {
             (std::vector<std::string>{"<..UP>/", "abs/", "docs/", "Docs/", "top.bin"}));
 
   // A folder named like the up row is an ordinary folder: it opens, it does not go up.
-  EXPECT_EQ(listing.FolderOfRow(0), "<..UP>\\");
+  EXPECT_EQ(listing.FolderOfRow(0), "<..UP>/");
   listing.ShowFolder(*listing.FolderOfRow(0));
   EXPECT_EQ(RowNames(listing), (std::vector<std::string>{"^<..UP>/", "inner.txt"}));
   EXPECT_EQ(listing.FolderOfRow(0), "");
@@ -84,8 +84,8 @@ TEST(ArchiveListing, FoldersNavigationAndFlatView) {
   EXPECT_EQ(RowNames(listing), (std::vector<std::string>{"^<..UP>/", "sub/", "a.txt"}));
   EXPECT_EQ(listing.ColumnTextOf(2, COL_PATH), "docs/");
   listing.ShowFolder(*listing.FolderOfRow(1));
-  EXPECT_EQ(listing.currentFolder(), "docs\\sub\\");
-  EXPECT_EQ(listing.FolderOfRow(0), "docs\\");
+  EXPECT_EQ(listing.currentFolder(), "docs/sub/");
+  EXPECT_EQ(listing.FolderOfRow(0), "docs/");
 
   const SelectionTotals totals = listing.TotalsOf({0, 1, 7});
   EXPECT_EQ(totals.files, 1);
@@ -119,7 +119,7 @@ TEST(ArchiveListing, FailedOpenKeepsTheArchiveBeforeUntilItIsClosed) {
   ArchiveOperationDispatcher dispatcher(FakeZip(kFixture), nullptr, nullptr);
   ArchiveListing listing;
   ASSERT_EQ(listing.Open(dispatcher, "good.zip", "docs", nullptr), AR_OK);
-  EXPECT_EQ(listing.currentFolder(), "docs\\");
+  EXPECT_EQ(listing.currentFolder(), "docs/");
   // The tree's folders, gathered as the archive opened.
   EXPECT_FALSE(listing.Folders().empty());
   EXPECT_EQ(listing.Folders().Paths(), FolderTree::FromEntries(listing.entries()).Paths());
@@ -127,7 +127,7 @@ TEST(ArchiveListing, FailedOpenKeepsTheArchiveBeforeUntilItIsClosed) {
   EXPECT_NE(listing.Open(dispatcher, "damaged.zip", "", nullptr), AR_OK);
   EXPECT_EQ(listing.archivePath(), "good.zip") << "shown until the user has been told";
   EXPECT_EQ(listing.RowCount(), rows);
-  EXPECT_EQ(listing.currentFolder(), "docs\\");
+  EXPECT_EQ(listing.currentFolder(), "docs/");
   for (const bool byEmptyPath : {false, true}) {
     if (byEmptyPath) EXPECT_NE(listing.Open(dispatcher, "", "", nullptr), AR_OK);
     else listing.Close();

@@ -44,7 +44,7 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(items[0].ratio, "");
   EXPECT_EQ(items[0].index, 0);
 
-  BuildFolderItems(all, "a\\", items);
+  BuildFolderItems(all, "a/", items);
   EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "b/", "d.txt"}));
   EXPECT_TRUE(items[0].isUpItem);
   EXPECT_EQ(items[2].index, 1);
@@ -63,23 +63,26 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(items[0].index, 1);
 }
 
-// Names are matched against the folder as stored, separators of either kind,
-// leading or doubled, and the same child is met again after another.
+// Names are matched against the folder as listed, separators leading or doubled,
+// and the same child is met again after another. A "\" is part of a name (one
+// from a Unix host), never a separator.
 TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
   const std::vector<ArchiveItem> all = {
-      Entry("a//b\\c.txt"), Entry("\\a\\b/"), Entry("a/b//d/e.txt"), Entry("ab/x.txt"),
-      Entry("a/bc.txt"),    Entry("a/b/f.txt"), Entry("a/g/", 0, true), Entry("a/b//", 0, true),
-      Entry("a/h", 0, true), Entry("a///"),   Entry("a/b/d", 0, true)};
+      Entry("a//b/c.txt"),   Entry("/a/b/"),     Entry("a/b//d/e.txt"), Entry("ab/x.txt"),
+      Entry("a/bc.txt"),     Entry("a/b/f.txt"), Entry("a/g/", 0, true), Entry("a/b//", 0, true),
+      Entry("a/h", 0, true), Entry("a///"),      Entry("a/b/d", 0, true), Entry("a/b\\c.txt"),
+      Entry("back\\slash.txt")};
   const struct {
     const char* folder;
     std::vector<std::string> names;
     std::vector<int32_t> indices;
   } cases[] = {
-      {"", {"a/", "ab/"}, {9, 3}},  // "a///" is the folder's own record
-      {"a", {"<..UP>/", "b/", "bc.txt", "g/", "h/"}, {0, 7, 4, 6, 8}},
+      {"", {"a/", "ab/", "back\\slash.txt"}, {9, 3, 12}},  // "a///" is the folder's own record
+      {"a", {"<..UP>/", "b/", "bc.txt", "g/", "h/", "b\\c.txt"}, {0, 7, 4, 6, 8, 11}},
       {"a/b/", {"<..UP>/", "c.txt", "d/", "f.txt"}, {0, 0, 10, 5}},
-      {"a\\b\\d", {"<..UP>/", "e.txt"}, {0, 2}},
+      {"a//b/d", {"<..UP>/", "e.txt"}, {0, 2}},
       {"a/bc.txt", {"<..UP>/"}, {0}},
+      {"a\\b", {"<..UP>/"}, {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -91,7 +94,7 @@ TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
     EXPECT_EQ(indices, c.indices);
   }
   EXPECT_EQ(FolderTree::FromEntries(EntryTable(all)).Paths(),
-            (std::vector<std::string>{"a\\", "a\\b\\", "a\\b\\d\\", "ab\\", "a\\g\\", "a\\h\\"}));
+            (std::vector<std::string>{"a/", "a/b/", "a/b/d/", "ab/", "a/g/", "a/h/"}));
 }
 
 TEST(FolderItems, TreePathsAndParents) {
@@ -99,21 +102,21 @@ TEST(FolderItems, TreePathsAndParents) {
                                         Entry("docs/sub/"), Entry("x/y", 0, true),
                                         Entry("/lead/z.txt"), Entry("top.txt")};
   EXPECT_EQ(FolderTree::FromEntries(EntryTable(all)).Paths(),
-            (std::vector<std::string>{"docs\\", "Docs\\", "Docs\\sub\\", "docs\\sub\\", "x\\",
-                                      "x\\y\\", "lead\\"}));
-  EXPECT_EQ(ParentFolder("a\\b\\"), "a\\");
+            (std::vector<std::string>{"docs/", "Docs/", "Docs/sub/", "docs/sub/", "x/", "x/y/", "lead/"}));
+  EXPECT_EQ(ParentFolder("a/b/"), "a/");
+  EXPECT_EQ(ParentFolder("a\\b/"), "");
   EXPECT_EQ(ParentFolder("a/"), "");
   EXPECT_EQ(ParentFolder(""), "");
 }
 
 TEST(FolderTree, KeepsEachNameOnceAndFindsFoldersByTheirBranch) {
   FolderTree tree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{
-      Entry("a/b/one.txt"), Entry("x/b/two.txt"), Entry("x//b\\c/", 0, true)}));
-  EXPECT_EQ(tree.Paths(), (std::vector<std::string>{"a\\", "a\\b\\", "x\\", "x\\b\\", "x\\b\\c\\"}));
+      Entry("a/b/one.txt"), Entry("x/b/two.txt"), Entry("x//b/c/", 0, true), Entry("x/b\\c/", 0, true)}));
+  EXPECT_EQ(tree.Paths(), (std::vector<std::string>{"a/", "a/b/", "x/", "x/b/", "x/b/c/", "x/b\\c/"}));
   const auto underX = tree.Find("/x/b/");
   ASSERT_TRUE(underX.has_value());
-  EXPECT_EQ(tree.Path(*underX), "x\\b\\");
-  EXPECT_EQ(tree.Path(tree.children(*underX).at(0)), "x\\b\\c\\");
+  EXPECT_EQ(tree.Path(*underX), "x/b/");
+  EXPECT_EQ(tree.Path(tree.children(*underX).at(0)), "x/b/c/");
   EXPECT_FALSE(tree.Find("a\\b\\c").has_value());
   EXPECT_FALSE(tree.Find("A").has_value()) << "names compare exactly";
   EXPECT_EQ(tree.Find(""), FolderTree::kRoot);

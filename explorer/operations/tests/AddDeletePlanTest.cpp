@@ -166,7 +166,7 @@ TEST(DeletePlan, ZipNamesAnyEntryExactlyOtherTypesRefuseWhatTheyCannotName) {
   const std::vector<ArchiveItem> all = {Row("d/quote\"name.txt"), Row("d/a*b.txt"), Row("d/axb.txt"),
                                         Row("what?.txt"), Row("whatX.txt")};
   const ArchiveItem quote = Row("quote\"name.txt"), star = Row("a*b.txt"), mark = Row("what?.txt");
-  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d\\"), 2, EntryTable(all));
+  const DeletePlan zip = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&quote, &star}, "d/"), 2, EntryTable(all));
   EXPECT_EQ(zip.refusal, 0u);
   EXPECT_EQ(zip.names, (std::vector<std::string>{"d/quote\"name.txt", "d/a*b.txt"}));
   EXPECT_EQ(BuildDeletePlan(ARCHIVE_JAR, CollectSelection({&mark}, ""), 1, EntryTable(all)).names,

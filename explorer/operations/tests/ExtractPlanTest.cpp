@@ -10,7 +10,7 @@
 TEST(EntrySpecification, FolderViewRowsBecomeQuotedPathsAndFolderMasks) {
   const ArchiveItem up = Row("<..UP>", true, true), a = Row("a.txt"), sub = Row("sub", true),
                     b = Row("b.txt");
-  const EntrySpecification spec = CollectSelection({&up, &a, &sub, &b}, "docs\\");
+  const EntrySpecification spec = CollectSelection({&up, &a, &sub, &b}, "docs/");
   EXPECT_EQ(spec.fileSpec, R"( "docs\a.txt" "docs\sub\*.*" "docs\b.txt")");
   ASSERT_EQ(spec.selection.size(), 3u);
   EXPECT_EQ(spec.selection[1].path, "docs/sub\\*.*");
@@ -27,13 +27,13 @@ TEST(EntrySpecification, FlatViewKeepsSlashesInTheSelectionOnly) {
 
 TEST(EntrySpecification, OnlyTheUpRowSelectedGivesNothing) {
   const ArchiveItem up = Row("<..UP>", true, true);
-  EXPECT_TRUE(CollectSelection({&up}, "docs\\").empty());
-  EXPECT_TRUE(CollectSingleEntry(&up, {}, "docs\\").empty());
+  EXPECT_TRUE(CollectSelection({&up}, "docs/").empty());
+  EXPECT_TRUE(CollectSingleEntry(&up, {}, "docs/").empty());
 }
 
 TEST(EntrySpecification, SingleFormNamesOneEntryWithoutLeadingBlankOrMask) {
   const ArchiveItem sub = Row("sub", true);
-  EXPECT_EQ(CollectSingleEntry(&sub, {}, "docs\\").fileSpec, R"("docs\sub")");
+  EXPECT_EQ(CollectSingleEntry(&sub, {}, "docs/").fileSpec, R"("docs\sub")");
   EXPECT_EQ(CollectSingleEntry(nullptr, "n.txt", "").fileSpec, R"("n.txt")");
 }
 
