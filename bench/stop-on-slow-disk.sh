@@ -8,6 +8,7 @@
 # pressed 3 s after the start, when the disk's cache (256 MB) holds what the
 # operation wrote ahead of the disk. Ours runs through archive-bench and
 # file-op-bench, whose Stop is pressed from a thread of their own.
+# BRONTAL_STOP_ROADS, a pattern, picks the roads by name (say 'TAR|Copy').
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -15,11 +16,11 @@ size=${2:-400}
 paces=${3:-"50 5"}
 after=${4:-3}
 bin=${BRONTAL_BIN:-$build/bin}
-shim=$(find "$build" -name 'libslow-disk-shim.so' | head -n 1)
-for tool in "$bin/archive-bench" "$build/bench/file-op-bench"; do
+shim="$bin/libslow-disk-shim.so"
+for tool in "$bin/archive-bench" "$bin/file-op-bench"; do
   [ -x "$tool" ] || { echo "build $(basename "$tool") first (-DBRONTAL_BENCH=ON)" >&2; exit 1; }
 done
-[ -n "$shim" ] || { echo "build slow-disk-shim first" >&2; exit 1; }
+[ -f "$shim" ] || { echo "build slow-disk-shim first" >&2; exit 1; }
 command -v zip >/dev/null && command -v tar >/dev/null || { echo "zip and tar are needed" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brontal-slow-stop.XXXXXX")
@@ -32,7 +33,7 @@ head -c "$((size * 1024 * 1024))" /dev/urandom > "$src/new.bin"
 echo "a small entry" > "$src/small.txt"
 (cd "$src" && zip -q -0 "$work/big.zip" big.bin small.txt && zip -q -0 "$work/small.zip" small.txt &&
   tar cf "$work/big.tar" big.bin small.txt)
-"$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/big.bin" "$src/small.txt" > /dev/null
+[[ "LHA" =~ ${BRONTAL_STOP_ROADS:-.} ]] && "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/big.bin" "$src/small.txt" > /dev/null
 cp "$work/big.zip" "$far/big.zip"
 sync
 
@@ -43,6 +44,7 @@ files() { ls -A "$work" | grep -vx out | tr '\n' ' '; }
 road() {
   local name=$1 archive=$2 pace line before after_sum listing
   shift 2
+  [[ "$name" =~ ${BRONTAL_STOP_ROADS:-.} ]] || return 0
   for pace in $paces; do
     before=$( [ -e "$archive" ] && cksum < "$archive" || echo none)
     listing=$(files)
@@ -65,9 +67,9 @@ road "ZIP append" "$work/small.zip" "$bin/archive-bench" add "$work/small.zip" -
 road "ZIP new" "$work/new.zip" "$bin/archive-bench" add "$work/new.zip" --level 0 "$src/new.bin"
 road "TAR delete" "$work/big.tar" "$bin/archive-bench" delete "$work/big.tar" small.txt
 road "TAR add" "$work/big.tar" "$bin/archive-bench" add "$work/big.tar" "$src/new.bin"
-road "LHA add" "$work/big.lzh" "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/new.bin"
+road "LHA add" "$work/big.lzh" [[ "LHA" =~ ${BRONTAL_STOP_ROADS:-.} ]] && "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/new.bin"
 road "LHA delete" "$work/big.lzh" "$bin/archive-bench" delete "$work/big.lzh" small.txt
-road "File > Copy" "$work/big.zip" "$build/bench/file-op-bench" copy "$work/big.zip" "$work/copy.zip"
-road "File > Move (to here)" "$far/big.zip" "$build/bench/file-op-bench" move "$far/big.zip" "$work/moved.zip"
+road "File > Copy" "$work/big.zip" "$bin/file-op-bench" copy "$work/big.zip" "$work/copy.zip"
+road "File > Move (to here)" "$far/big.zip" "$bin/file-op-bench" move "$far/big.zip" "$work/moved.zip"
 road "ZIP extract" "$work/big.zip" "$bin/archive-bench" extract "$work/big.zip" "$work/out"
 road "TAR extract" "$work/big.tar" "$bin/archive-bench" extract "$work/big.tar" "$work/out"

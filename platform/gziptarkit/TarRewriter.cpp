@@ -23,6 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "CopyPace.h"
 #include "ChangeWhileRead.h"
 #include "DiscardedFile.h"
 #include "KitRun.h"
@@ -138,9 +139,10 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
     KeepNamesWritable(entry);
     if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
     // A big entry is copied a while: the host hears from the copy every few
-    // megabytes (never within a smaller one), so its window stays live and its
-    // Stop acts at once.
+    // megabytes or a tenth of a second on a slow disk (never within a smaller
+    // one), so its window stays live and its Stop acts at once.
     constexpr uint64_t kReportStep = 8u << 20;
+    CopyPace pace(kReportStep);
     uint64_t sinceReport = 0, copied = 0;
     const auto size = static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
     while (true) {
@@ -150,7 +152,8 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
         return WriteError();
       copied += static_cast<uint64_t>(n);
-      if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
+      if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep || (copied < size && pace.Due())) {
+        pace.Done(static_cast<size_t>(sinceReport));
         sinceReport = 0;
         if ((rc = run_.Item(reader_.EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
         // The total follows the bytes read, not only the entries finished.
