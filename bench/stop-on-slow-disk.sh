@@ -48,8 +48,10 @@ road() {
   for pace in $paces; do
     before=$( [ -e "$archive" ] && cksum < "$archive" || echo none)
     listing=$(files)
+    # The time from Stop to the end, else the first thing the run said.
     line=$(env LD_PRELOAD="$shim" BRONTAL_SLOW_DISK="$work" BRONTAL_SLOW_DISK_MBPS="$pace" \
-      BRONTAL_BENCH_STOP_AFTER="$after" "$@" 2>&1 >/dev/null | grep '^stop:' || true)
+      BRONTAL_BENCH_STOP_AFTER="$after" "$@" 2>&1 >/dev/null || true)
+    line=$(printf '%s\n' "$line" | grep -m1 '^stop:' || printf '%s\n' "$line" | head -n 1)
     after_sum=$( [ -e "$archive" ] && cksum < "$archive" || echo none)
     local kept=intact
     [ "$before" = "$after_sum" ] || kept=CHANGED
@@ -67,7 +69,7 @@ road "ZIP append" "$work/small.zip" "$bin/archive-bench" add "$work/small.zip" -
 road "ZIP new" "$work/new.zip" "$bin/archive-bench" add "$work/new.zip" --level 0 "$src/new.bin"
 road "TAR delete" "$work/big.tar" "$bin/archive-bench" delete "$work/big.tar" small.txt
 road "TAR add" "$work/big.tar" "$bin/archive-bench" add "$work/big.tar" "$src/new.bin"
-road "LHA add" "$work/big.lzh" [[ "LHA" =~ ${BRONTAL_STOP_ROADS:-.} ]] && "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/new.bin"
+road "LHA add" "$work/big.lzh" "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/new.bin"
 road "LHA delete" "$work/big.lzh" "$bin/archive-bench" delete "$work/big.lzh" small.txt
 road "File > Copy" "$work/big.zip" "$bin/file-op-bench" copy "$work/big.zip" "$work/copy.zip"
 road "File > Move (to here)" "$far/big.zip" "$bin/file-op-bench" move "$far/big.zip" "$work/moved.zip"

@@ -295,5 +295,7 @@ int LhaArchiveWriter::Flush() {
     done += static_cast<size_t>(n);
   }
   buffer_.clear();
+  written_ += done;
+  if (keepGoing_ && !keepGoing_(written_)) return UNLHA_ERROR_STOPPED;
   return UNLHA_OK;
 }
