@@ -33,8 +33,13 @@ head -c "$((size * 1024 * 1024))" /dev/urandom > "$src/new.bin"
 echo "a small entry" > "$src/small.txt"
 (cd "$src" && zip -q -0 "$work/big.zip" big.bin small.txt && zip -q -0 "$work/small.zip" small.txt &&
   tar cf "$work/big.tar" big.bin small.txt)
-[[ "LHA" =~ ${BRONTAL_STOP_ROADS:-.} ]] && "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/big.bin" "$src/small.txt" > /dev/null
+[[ "LHA add" =~ ${BRONTAL_STOP_ROADS:-.} || "LHA delete" =~ ${BRONTAL_STOP_ROADS:-.} ]] &&
+  "$bin/archive-bench" add "$work/big.lzh" --level 0 "$src/big.bin" "$src/small.txt" > /dev/null
 cp "$work/big.zip" "$far/big.zip"
+# Each archive as made, to put back after a run that changed it.
+keep=$(mktemp -d "${TMPDIR:-/tmp}/brontal-slow-keep.XXXXXX")
+trap 'rm -rf "$work" "$far" "$keep"' EXIT
+for a in "$work"/*.zip "$work"/*.tar "$work"/*.lzh; do [ -e "$a" ] && cp "$a" "$keep/"; done
 sync
 
 # What lies beside the archives (the extractions' own folder aside).
@@ -54,10 +59,14 @@ road() {
     line=$(printf '%s\n' "$line" | grep -m1 '^stop:' || printf '%s\n' "$line" | head -n 1)
     after_sum=$( [ -e "$archive" ] && cksum < "$archive" || echo none)
     local kept=intact
-    [ "$before" = "$after_sum" ] || kept=CHANGED
+    if [ "$before" != "$after_sum" ]; then
+      kept="CHANGED (done despite Stop)"
+      if [ -e "$keep/$(basename "$archive")" ]; then cp "$keep/$(basename "$archive")" "$archive"; else rm -f "$archive"; fi
+    fi
     [ "$(files)" = "$listing" ] || kept="$kept, LEFT: $(files)"
     printf '%-26s %3s MB/s  %-48s %s\n' "$name" "$pace" "${line#stop: }" "$kept"
-    rm -rf "$work/out"
+    rm -rf "$work/out" "$work/copy.zip" "$work/moved.zip"
+    [ -e "$far/big.zip" ] || cp "$keep/big.zip" "$far/big.zip"
     sync
   done
 }

@@ -13,6 +13,7 @@
 
 #include "CopyPace.h"
 #include "DiscardedFile.h"
+#include "StoppableSync.h"
 
 namespace {
 
@@ -122,7 +123,12 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (error == 0 && ::futimens(out.fd, times) != 0) error = errno;
   // The new file is on disk before it takes the target's name.
-  if (error == 0 && ::fsync(out.fd) != 0) error = errno;
+  if (error == 0) {
+    const auto size = static_cast<uint64_t>(info.st_size);
+    std::function<bool()> keepGoing;
+    if (progress) keepGoing = [&progress, size] { return progress(size, size); };
+    error = SyncUnlessStopped(out.fd, keepGoing);
+  }
   if (error == 0 && ::close(out.Release()) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {

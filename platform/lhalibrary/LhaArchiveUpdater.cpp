@@ -16,6 +16,7 @@
 #include "NewArchiveCopy.h"
 #include "LhaArchiveWriter.h"
 #include "ProcessUmask.h"
+#include "StoppableSync.h"
 #include "UnLha32.h"
 #include "Wildcard.h"
 
@@ -214,8 +215,10 @@ class TempArchive {
   explicit TempArchive(const std::string& target) : target_(target) { copy_.Open(target); }
   int fd() const { return copy_.fd(); }
 
-  int Commit(unsigned mode, const ArchiveIdentity& read) {
-    if (::fchmod(copy_.fd(), mode) != 0 || ::fsync(copy_.fd()) != 0) return UNLHA_ERROR_WRITE;
+  int Commit(unsigned mode, const ArchiveIdentity& read, const std::function<bool()>& keepGoing) {
+    if (::fchmod(copy_.fd(), mode) != 0) return UNLHA_ERROR_WRITE;
+    if (const int synced = SyncUnlessStopped(copy_.fd(), keepGoing); synced != 0)
+      return synced == ECANCELED ? UNLHA_ERROR_STOPPED : synced == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
     if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
     if (copy_.Publish(target_) != 0) return UNLHA_ERROR_WRITE;
     return UNLHA_OK;
@@ -237,6 +240,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
   if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
   const fs::path where(archive);
   LhaArchiveWriter writer(temp.fd(), where.has_parent_path() ? where.parent_path().string() : ".");
+  std::function<bool()> keepGoing;
   if (progress) {
     // About what the new archive takes: the old one and the new files as they are.
     uint64_t total = old.exists ? old.source.Size() : 0;
@@ -245,6 +249,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
       if (!m.folder && !m.symlink && ::stat(m.sourcePath.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
     }
     writer.SetKeepGoing([&progress, total](uint64_t written) { return progress(written, std::max(total, written)); });
+    keepGoing = [&progress, total] { return progress(total, total); };
   }
 
   std::map<std::string, size_t> planned;
@@ -279,7 +284,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
     if (!written[i]) rc = writeNew(i);
   if (rc == UNLHA_OK) rc = writer.Finish();
   if (rc != UNLHA_OK) return rc;
-  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode(), old.identity);
+  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode(), old.identity, keepGoing);
 }
 
 bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bool recurse) {
