@@ -54,13 +54,13 @@ class SlowDiskStop : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  static constexpr size_t kSize = size_t{32} << 20;
+  static constexpr size_t kSize = size_t{16} << 20;
   fs::path folder_;
 };
 
-// Writes wait once a 16 MB cache is full; or all fits in the cache and the last
-// sync waits for it. The disk takes 4 MB a second: the rest of the rewrite
-// would take 4 or 8 seconds more.
+// Writes wait once a 4 MB cache is full; or all fits in the cache and the last
+// sync waits for it. The disk takes 2 MB a second: the rest of the rewrite
+// would take 6 or 8 seconds more.
 TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
   struct Phase {
     const char* what;
@@ -77,11 +77,11 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
     ASSERT_TRUE(fs::exists(archive));
     const std::string before = Bytes(archive);
     const std::set<std::string> beside = Names(folder_);
-    for (const Phase& phase : {Phase{"the writes", "16", "0.8"}, Phase{"the last sync", "256", "1.5"}}) {
+    for (const Phase& phase : {Phase{"the writes", "4", "0.8"}, Phase{"the last sync", "256", "1.5"}}) {
       SCOPED_TRACE(std::string(kind) + ", Stop while " + phase.what + " wait");
       TerminatedProgram run({kBench, "delete", archive.string(), "note.txt"},
                             {"LD_PRELOAD=" BRONTAL_SLOW_DISK_SHIM, "BRONTAL_SLOW_DISK=" + folder_.string(),
-                             "BRONTAL_SLOW_DISK_MBPS=4", std::string("BRONTAL_SLOW_DISK_CACHE_MB=") + phase.cacheMb,
+                             "BRONTAL_SLOW_DISK_MBPS=2", std::string("BRONTAL_SLOW_DISK_CACHE_MB=") + phase.cacheMb,
                              std::string("BRONTAL_BENCH_STOP_AFTER=") + phase.stopAfter});
       const auto status = run.WaitForEnd(std::chrono::seconds(60));
       ASSERT_TRUE(status);

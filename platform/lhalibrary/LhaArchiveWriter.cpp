@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 20;
+// Written, and Stop asked, a block at a time: a slow disk takes one in a tenth of a second.
+constexpr size_t kFlushSize = 256 << 10;
 constexpr uint8_t kOsUnix = 'U';
 constexpr size_t kHeaderCrcOffset = 27;  // the common extended header comes first
 
