@@ -263,7 +263,7 @@ int LhaArchiveWriter::AddSymlink(const std::string& name, const std::string& tar
 }
 
 int LhaArchiveWriter::CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size) {
-  std::vector<uint8_t> chunk(std::min<uint64_t>(size, 1 << 20));
+  std::vector<uint8_t> chunk(std::min<uint64_t>(size, kFlushSize));
   while (size > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, chunk.size()));
     if (source.ReadAt(offset, chunk.data(), want) != static_cast<int64_t>(want))
