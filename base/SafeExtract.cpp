@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "CopyPace.h"
 #include "DiscardedFile.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
@@ -898,23 +899,25 @@ int ExtractedFile::Write(const void* data, size_t size) {
 int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const std::function<bool()>& keepGoing,
                             std::atomic<uint64_t>* copied) {
   if (const int rc = Create(); rc != AR_OK) return rc;
-  // Asked after every step of this many bytes (never for a smaller file, so
-  // the host hears as much whichever thread copies): a stop acts within a
-  // fraction of a second.
+  // Asked after every step of this many bytes at most, fewer on a slow disk
+  // (never within a smaller file, so the host hears as much whichever thread
+  // copies): a stop acts within a fraction of a second.
   constexpr uint64_t kCopyStep = 8u << 20;
+  CopyPace pace(kCopyStep);
   uint64_t sinceAsked = 0;
   const auto stopped = [&](uint64_t step) {
     if (copied != nullptr) copied->fetch_add(step, std::memory_order_relaxed);
     sinceAsked += step;
-    if (sinceAsked < kCopyStep || size == 0) return false;
+    if (sinceAsked < pace.step() || size == 0) return false;
     sinceAsked = 0;
     return keepGoing && !keepGoing();
   };
   off_t from = static_cast<off_t>(offset);
   while (size > 0) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, kCopyStep));
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, pace.step()));
     const ssize_t n = copy_file_range(source, &from, fd_, nullptr, step, 0);
     if (n > 0) {
+      pace.Done(static_cast<size_t>(n));
       size -= static_cast<uint64_t>(n);
       if (stopped(static_cast<uint64_t>(n))) return AR_CANCELLED;
       continue;

@@ -4,6 +4,7 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ItemFailures.h"
+#include "TimedStop.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,10 +27,13 @@ BenchAnswers g_answers;
 // What the operation told of single items: which failed and why, which were
 // done otherwise than asked.
 ItemFailures g_items;
+// A Stop the environment asks for (bench/stop-on-slow-disk.sh).
+TimedStop* g_stop = nullptr;
 
 int BenchCallback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int,
                   std::string* strA, std::string*, int* reply) {
   g_items.Note(code, text, percent);
+  if (g_stop != nullptr && g_stop->pressed()) return 1;
   switch (code) {
     case EHC_QUERY_PASSWORD:
       if (g_answers.password.empty()) {
@@ -63,6 +67,7 @@ int Usage() {
 }
 
 int Finish(int result, const BenchBackEnd& backEnd) {
+  if (g_stop != nullptr) g_stop->Report();
   for (const std::string& warning : g_items.warnings())
     std::fprintf(stderr, "archive-bench: warning: %s\n", warning.c_str());
   if (result == 0) return 0;
@@ -301,6 +306,8 @@ int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& ba
   const bool readsArchive = command == "list" || command == "test" || command == "extract" ||
                             command == "delete";
   if (readsArchive && !p.positional.empty() && !ArchiveOpens(p.positional[0])) return 1;
+  static TimedStop stop;
+  g_stop = &stop;
   if (command == "list") return List(p, backEnd);
   if (command == "test") return Test(p, backEnd);
   if (command == "extract") return Extract(p, backEnd);

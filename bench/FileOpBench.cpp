@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ArchiveFileOperations.h"
+#include "TimedStop.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -15,8 +16,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown operation '%s'\n", argv[1]);
     return 2;
   }
-  const FileOperationResult result = verb == "copy" ? archive_file::CopyFile(argv[2], argv[3])
-                                                    : archive_file::MoveFile(argv[2], argv[3]);
+  const TimedStop stop;
+  const auto progress = [&stop](uint64_t, uint64_t) { return !stop.pressed(); };
+  const FileOperationResult result = verb == "copy" ? archive_file::CopyFile(argv[2], argv[3], progress)
+                                                    : archive_file::MoveFile(argv[2], argv[3], progress);
+  stop.Report();
   if (!result.ok()) {
     std::fprintf(stderr, "%s\n", result.reason.c_str());
     return 1;

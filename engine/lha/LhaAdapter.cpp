@@ -111,6 +111,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
     case UNLHA_ERROR_LEFT_OUT: return AR_NOT_STORABLE;
     case UNLHA_ERROR_SOURCE_CHANGED: return AR_FILE_CHANGED;
+    case UNLHA_ERROR_STOPPED: return AR_CANCELLED;
     default: return AR_UNEXPECTED;
   }
 }
@@ -419,8 +420,22 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback ca
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::vector<char> output(64 * 1024);
-  const int rc = library_.commandV(static_cast<int>(argv.size()), argv.data(), output.data(),
-                                   static_cast<uint32_t>(output.size()));
+  // The window hears the bytes written and its Stop ends the writing.
+  struct Host {
+    EngineHostCallback callback;
+    std::string archive;
+  } host{callback, {}};
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--") host.archive = args[i + 1];
+  const auto told = [](uint64_t written, uint64_t total, void* user) {
+    const auto* h = static_cast<const Host*>(user);
+    return Report(h->callback, EHC_TOTAL_STATUS, h->archive, total > 0 ? static_cast<int>(written * 100 / total) : 0) ? 1 : 0;
+  };
+  const int rc = library_.commandProgressV != nullptr
+                     ? library_.commandProgressV(static_cast<int>(argv.size()), argv.data(), output.data(),
+                                                 static_cast<uint32_t>(output.size()), told, &host)
+                     : library_.commandV(static_cast<int>(argv.size()), argv.data(), output.data(),
+                                         static_cast<uint32_t>(output.size()));
   const bool named = rc == UNLHA_ERROR_LEFT_OUT || rc == UNLHA_ERROR_SOURCE_CHANGED;
   if (rc == UNLHA_OK || named) lastPath_.clear();  // the archive changed: list it again
   int result = LhaResultToArchiveResult(rc);

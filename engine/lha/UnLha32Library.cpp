@@ -6,5 +6,6 @@ bool CUnLha32Library::Load() {
                         {"UnlhaGetFileCount", getFileCount},
                         {"UnlhaGetFileName", getFileName, SharedLibrary::kOptional},
                         {"UnlhaCommandV", commandV, SharedLibrary::kOptional},
+                        {"UnlhaCommandProgressV", commandProgressV, SharedLibrary::kOptional},
                         {"UnlhaExtractStreamV", extractStreamV, SharedLibrary::kOptional}});
 }

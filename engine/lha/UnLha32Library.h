@@ -22,6 +22,7 @@ class CUnLha32Library {
   using GetFileCountFn = int (*)(const char*);
   using GetFileNameFn = int (*)(HARC, char*, int);
   using CommandVFn = int (*)(int, const char* const*, char*, uint32_t);
+  using CommandProgressVFn = int (*)(int, const char* const*, char*, uint32_t, UNLHA_PROGRESS_PROC, void*);
   using ExtractStreamVFn = int (*)(int, const char* const*, UNLHA_WRITE_PROC, void*, time_t*,
                                    uint16_t*, uint64_t*);
 
@@ -32,6 +33,7 @@ class CUnLha32Library {
   GetFileCountFn getFileCount = nullptr;
   GetFileNameFn getFileName = nullptr;  // names longer than the record's field
   CommandVFn commandV = nullptr;        // add and delete
+  CommandProgressVFn commandProgressV = nullptr;  // the same, with progress and Stop
   ExtractStreamVFn extractStreamV = nullptr;  // test and extract
 
  private:

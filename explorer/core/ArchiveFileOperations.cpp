@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "CopyPace.h"
 #include "DiscardedFile.h"
+#include "StoppableSync.h"
 
 namespace {
 
@@ -43,8 +45,7 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Bytes copied between looks at `progress`: small enough that a Stop acts
-// within a fraction of a second even on a slow disk.
+// Bytes copied between looks at `progress` at most; fewer on a slow disk.
 constexpr size_t kCopyStep = size_t{8} << 20;
 
 // The bytes of `in` into `out`: the kernel copies where it can, else a buffer.
@@ -53,11 +54,13 @@ int CopyBytes(int in, int out, uint64_t total, const archive_file::CopyProgress&
   bool kernelCopy = true;
   std::vector<char> buffer;
   uint64_t done = 0;
+  CopyPace pace(kCopyStep);
   for (;;) {
     if (progress && !progress(done, total)) return ECANCELED;
     if (kernelCopy) {
-      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kCopyStep, 0);
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, pace.step(), 0);
       if (n > 0) {
+        pace.Done(static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
         continue;
       }
@@ -120,7 +123,12 @@ FileOperationResult CopyFile(const std::string& source, const std::string& targe
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (error == 0 && ::futimens(out.fd, times) != 0) error = errno;
   // The new file is on disk before it takes the target's name.
-  if (error == 0 && ::fsync(out.fd) != 0) error = errno;
+  if (error == 0) {
+    const auto size = static_cast<uint64_t>(info.st_size);
+    std::function<bool()> keepGoing;
+    if (progress) keepGoing = [&progress, size] { return progress(size, size); };
+    error = SyncUnlessStopped(out.fd, keepGoing);
+  }
   if (error == 0 && ::close(out.Release()) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -295,4 +296,95 @@ TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
         entry.path().filename() != "big.tar")
       left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+namespace {
+
+// The CRC-16 an LHA header carries of itself.
+uint16_t LhaCrc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (const unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+// A stored (-lh0-) level-2 member of `size` zero bytes, its data a hole.
+std::string LhaZerosHeader(const std::string& name, uint32_t size) {
+  std::string h;
+  const auto total = static_cast<unsigned>(26 + 5 + 3 + name.size());
+  Put16(h, total);
+  h += "-lh0-";
+  Put32(h, size), Put32(h, size), Put32(h, 1700000000u);
+  h += char(0x20), h += char(2);
+  Put16(h, 0);  // the data's CRC-16: zeros give 0
+  h += 'U';
+  Put16(h, 5);
+  h += char(0x00), Put16(h, 0), Put16(h, static_cast<unsigned>(3 + name.size()));  // header CRC: below
+  h += char(0x01), h += name, Put16(h, 0);
+  const uint16_t crc = LhaCrc16(h);
+  h[27] = char(crc & 0xFF), h[28] = char(crc >> 8);
+  return h;
+}
+
+// Whether this run has the slow disk preloaded (its own ctest entry).
+bool SlowDiskPreloaded() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "slow-disk-shim") != nullptr;
+}
+
+}  // namespace
+
+// On a slow disk whose cache is full (5 MB/s here), deleting from an LHA writes
+// the archive anew at the disk's pace: Stop ends that rewrite at once, with the
+// archive as it was and nothing left beside it.
+TEST_F(LongOperations, StopEndsAnLhaRewriteOnASlowDisk) {
+  if (!SlowDiskPreloaded()) GTEST_SKIP() << "runs as its own test, with the slow-disk shim preloaded";
+  constexpr uint32_t kSize = 600u << 20;
+  const std::string big = work_ + "big.lzh";
+  {
+    const std::string first = LhaZerosHeader("big.bin", kSize), second = LhaZerosHeader("note.txt", 4);
+    std::FILE* out = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(first.data(), 1, first.size(), out);
+    ASSERT_EQ(::fseeko(out, static_cast<off_t>(kSize), SEEK_CUR), 0);
+    std::fwrite(second.data(), 1, second.size(), out);
+    std::fwrite("\0\0\0\0\0", 1, 5, out);  // its data, then the end marker
+    ASSERT_EQ(std::fclose(out), 0);
+  }
+  const auto bigSize = fs::file_size(big);
+  // The machine's own pace, timed before its disk is made slow.
+  const double bound = StopBound(work_);
+  ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
+  auto* list = frame_->GetListView();
+  auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+  list->UnselectAll();
+  for (size_t row = 0; row < list->listing().RowCount(); ++row)
+    if (list->listing().ColumnTextOf(row, COL_NAME) == "note.txt")
+      list->Select(model->GetItem(static_cast<unsigned>(row)));
+  ASSERT_EQ(list->SelectedRows().size(), 1u);
+  SetMessageBoxHandler([](wxWindow*, const std::string&, const std::string&, unsigned) { return int(IDYES); });
+  UserScript user;
+  user.Always<CWarnMessageBoxOnOff>([](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+  setenv("BRONTAL_SLOW_DISK", work_.substr(0, work_.size() - 1).c_str(), 1);
+  setenv("BRONTAL_SLOW_DISK_MBPS", "5", 1);
+  // Pressed once the disk's cache is full and each write waits for the disk.
+  StopPress stop([](wxTopLevelWindow* window) { return dynamic_cast<CZipProgressDlg*>(window) != nullptr; }, 1500);
+  ASSERT_TRUE(user::Command(frame_, WindowCommandId(kDelete)));
+  const auto ended = StopPress::Clock::now();
+  unsetenv("BRONTAL_SLOW_DISK");
+  SetMessageBoxHandler(nullptr);
+  ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
+  std::printf("Stop acted after %.3f s\n", stopSeconds);
+  EXPECT_LT(stopSeconds, bound) << "from the press on Stop to the end of the delete";
+  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+  EXPECT_EQ(fs::file_size(big), bigSize);
+  struct stat info {};
+  ASSERT_EQ(::stat(big.c_str(), &info), 0);
+  EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the archive is the one written before, untouched";
+  size_t beside = 0;
+  for (const auto& entry : fs::directory_iterator(work_)) beside += entry.path().filename().string()[0] == '.';
+  EXPECT_EQ(beside, 0u) << "no part of the new archive is left";
 }

@@ -23,8 +23,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "CopyPace.h"
 #include "ChangeWhileRead.h"
 #include "DiscardedFile.h"
+#include "StoppableSync.h"
 #include "KitRun.h"
 #include "LibarchiveCalls.h"
 #include "ProcessUmask.h"
@@ -138,9 +140,10 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
     KeepNamesWritable(entry);
     if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
     // A big entry is copied a while: the host hears from the copy every few
-    // megabytes (never within a smaller one), so its window stays live and its
-    // Stop acts at once.
+    // megabytes or a tenth of a second on a slow disk (never within a smaller
+    // one), so its window stays live and its Stop acts at once.
     constexpr uint64_t kReportStep = 8u << 20;
+    CopyPace pace(kReportStep);
     uint64_t sinceReport = 0, copied = 0;
     const auto size = static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
     while (true) {
@@ -150,7 +153,8 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
         return WriteError();
       copied += static_cast<uint64_t>(n);
-      if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep) {
+      if ((sinceReport += static_cast<uint64_t>(n)) >= kReportStep || (copied < size && pace.Due())) {
+        pace.Done(static_cast<size_t>(sinceReport));
         sinceReport = 0;
         if ((rc = run_.Item(reader_.EntryName(entry), Percent(copied, size))) != AR_OK) return rc;
         // The total follows the bytes read, not only the entries finished.
@@ -214,13 +218,23 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
   if (archive_write_header(writer_, entry) < ARCHIVE_WARN) rc = WriteError();
   if (rc == AR_OK && fd >= 0) {
     std::vector<char> buffer(256 * 1024);
-    uint64_t left = static_cast<uint64_t>(archive_entry_size(entry));
+    const auto size = static_cast<uint64_t>(archive_entry_size(entry));
+    uint64_t left = size;
+    // As a kept entry's copy: the host hears from a big file's every few
+    // megabytes or tenth of a second, and its Stop acts at once.
+    CopyPace pace(8u << 20);
+    uint64_t sinceReport = 0;
     while (rc == AR_OK && left > 0) {
       const ssize_t n = read(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // a file that shrank is padded by the writer
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
+      if (rc == AR_OK && ((sinceReport += static_cast<uint64_t>(n)) >= pace.step() || (left > 0 && pace.Due()))) {
+        pace.Done(static_cast<size_t>(sinceReport));
+        sinceReport = 0;
+        rc = run_.Item(item.path, Percent(size - left, size));
+      }
     }
     const uint64_t taken = static_cast<uint64_t>(archive_entry_size(entry)) - left;
     if (std::string why; rc == AR_OK && !(why = ChangeWhileRead(fd, listed, taken)).empty()) {
@@ -240,7 +254,10 @@ int TarRewriter::Finish() {
   int rc = AR_OK;
   if (archive_write_close(writer_) != ARCHIVE_OK) rc = WriteError();
   if (rc == AR_OK && fchmod(fd_, mode_) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
-  if (rc == AR_OK && fsync(fd_) != 0) rc = WriteFailureCode(errno);
+  if (rc == AR_OK) {
+    const int synced = SyncUnlessStopped(fd_, [this] { return run_.Item(archivePath_, 100) == AR_OK; });
+    if (synced != 0) rc = synced == ECANCELED ? AR_CANCELLED : WriteFailureCode(synced);
+  }
   if (rc == AR_OK && !lock_.ArchiveUnchanged()) rc = AR_ARCHIVE_CHANGED;
   if (rc == AR_OK) {
     if (const int error = copy_.Publish(archivePath_); error != 0) rc = WriteFailureCode(error);

@@ -16,6 +16,7 @@
 #include "NewArchiveCopy.h"
 #include "LhaArchiveWriter.h"
 #include "ProcessUmask.h"
+#include "StoppableSync.h"
 #include "UnLha32.h"
 #include "Wildcard.h"
 
@@ -214,8 +215,10 @@ class TempArchive {
   explicit TempArchive(const std::string& target) : target_(target) { copy_.Open(target); }
   int fd() const { return copy_.fd(); }
 
-  int Commit(unsigned mode, const ArchiveIdentity& read) {
-    if (::fchmod(copy_.fd(), mode) != 0 || ::fsync(copy_.fd()) != 0) return UNLHA_ERROR_WRITE;
+  int Commit(unsigned mode, const ArchiveIdentity& read, const std::function<bool()>& keepGoing) {
+    if (::fchmod(copy_.fd(), mode) != 0) return UNLHA_ERROR_WRITE;
+    if (const int synced = SyncUnlessStopped(copy_.fd(), keepGoing); synced != 0)
+      return synced == ECANCELED ? UNLHA_ERROR_STOPPED : synced == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
     if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
     if (copy_.Publish(target_) != 0) return UNLHA_ERROR_WRITE;
     return UNLHA_OK;
@@ -231,11 +234,23 @@ unsigned NewFileMode() { return 0666u & ~ProcessUmask(); }
 // Writes prefix, kept members (with replacements in place), new members, end.
 // Files that changed while they were read go to `changed`, "PATH: why" each.
 int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t>& dropped,
-            const std::vector<PlannedMember>& plan, bool store, std::vector<std::string>* changed = nullptr) {
+            const std::vector<PlannedMember>& plan, bool store, const LhaArchiveUpdater::Progress& progress,
+            std::vector<std::string>* changed = nullptr) {
   TempArchive temp(archive);
   if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
   const fs::path where(archive);
   LhaArchiveWriter writer(temp.fd(), where.has_parent_path() ? where.parent_path().string() : ".");
+  std::function<bool()> keepGoing;
+  if (progress) {
+    // About what the new archive takes: the old one and the new files as they are.
+    uint64_t total = old.exists ? old.source.Size() : 0;
+    for (const PlannedMember& m : plan) {
+      struct stat st {};
+      if (!m.folder && !m.symlink && ::stat(m.sourcePath.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+    }
+    writer.SetKeepGoing([&progress, total](uint64_t written) { return progress(written, std::max(total, written)); });
+    keepGoing = [&progress, total] { return progress(total, total); };
+  }
 
   std::map<std::string, size_t> planned;
   for (size_t i = 0; i < plan.size(); ++i) planned[LhaComparableName(plan[i].name)] = i;
@@ -269,7 +284,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
     if (!written[i]) rc = writeNew(i);
   if (rc == UNLHA_OK) rc = writer.Finish();
   if (rc != UNLHA_OK) return rc;
-  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode(), old.identity);
+  return temp.Commit(old.exists ? old.source.Mode() : NewFileMode(), old.identity, keepGoing);
 }
 
 bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bool recurse) {
@@ -288,7 +303,7 @@ std::string RealArchivePath(const std::string& path) {
 
 }  // namespace
 
-int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* named) {
+int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* named, const Progress& progress) {
   std::vector<PlannedMember> plan;
   std::vector<std::string> notStored;
   const int planned = PlanItems(command, plan, notStored);
@@ -298,14 +313,14 @@ int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* 
   OldArchive old;
   if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
   std::vector<std::string> changed;
-  const int rc = Rewrite(archive, old, {}, plan, command.store, &changed);
+  const int rc = Rewrite(archive, old, {}, plan, command.store, progress, &changed);
   if (rc != UNLHA_OK) return rc;
   // Told only once the archive holds them as read.
   if (named != nullptr) named->insert(named->end(), changed.begin(), changed.end());
   return !notStored.empty() ? UNLHA_ERROR_LEFT_OUT : !changed.empty() ? UNLHA_ERROR_SOURCE_CHANGED : UNLHA_OK;
 }
 
-int LhaArchiveUpdater::Delete(const LhaCommand& command) {
+int LhaArchiveUpdater::Delete(const LhaCommand& command, const Progress& progress) {
   const std::string archive = RealArchivePath(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, true); rc != UNLHA_OK) return rc;
@@ -319,5 +334,5 @@ int LhaArchiveUpdater::Delete(const LhaCommand& command) {
         dropped.insert(member.index);
   }
   if (dropped.empty()) return UNLHA_ERROR_NO_MATCH;
-  return Rewrite(archive, old, dropped, {}, false);
+  return Rewrite(archive, old, dropped, {}, false, progress);
 }

@@ -3,6 +3,8 @@
 // step leaves the old archive untouched.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@ class LhaArchiveUpdater {
   // The "a" and "d" commands; UNLHA_OK or an UNLHA_ERROR_* code. What "a" left
   // out as no member can hold it, then the files it stored as read because
   // they changed while they were read, go to `named`, "PATH: why" each.
-  static int Add(const LhaCommand& command, std::vector<std::string>* named = nullptr);
-  static int Delete(const LhaCommand& command);
+  // `progress`, when given, is told the bytes written of about `total` as the
+  // new archive is written; false stops it (UNLHA_ERROR_STOPPED), the old
+  // archive untouched.
+  using Progress = std::function<bool(uint64_t written, uint64_t total)>;
+  static int Add(const LhaCommand& command, std::vector<std::string>* named = nullptr,
+                 const Progress& progress = {});
+  static int Delete(const LhaCommand& command, const Progress& progress = {});
 };

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 20;
+// Written, and Stop asked, a block at a time: a slow disk takes one in a tenth of a second.
+constexpr size_t kFlushSize = 256 << 10;
 constexpr uint8_t kOsUnix = 'U';
 constexpr size_t kHeaderCrcOffset = 27;  // the common extended header comes first
 
@@ -262,7 +263,7 @@ int LhaArchiveWriter::AddSymlink(const std::string& name, const std::string& tar
 }
 
 int LhaArchiveWriter::CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size) {
-  std::vector<uint8_t> chunk(std::min<uint64_t>(size, 1 << 20));
+  std::vector<uint8_t> chunk(std::min<uint64_t>(size, kFlushSize));
   while (size > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, chunk.size()));
     if (source.ReadAt(offset, chunk.data(), want) != static_cast<int64_t>(want))
@@ -295,5 +296,7 @@ int LhaArchiveWriter::Flush() {
     done += static_cast<size_t>(n);
   }
   buffer_.clear();
+  written_ += done;
+  if (keepGoing_ && !keepGoing_(written_)) return UNLHA_ERROR_STOPPED;
   return UNLHA_OK;
 }

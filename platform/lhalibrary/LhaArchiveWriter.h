@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,6 +16,10 @@ class LhaArchiveWriter {
   // `folder`: where a file that lists as 0 bytes but holds data is copied while
   // it is stored (the archive's own folder, so its file system).
   explicit LhaArchiveWriter(int fd, std::string folder = ".") : fd_(fd), folder_(std::move(folder)) {}
+
+  // Told the bytes written so far after each block reaches the file; false
+  // stops the writing with UNLHA_ERROR_STOPPED.
+  void SetKeepGoing(std::function<bool(uint64_t written)> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
   // Each returns UNLHA_OK or an UNLHA_ERROR_* code.
   int CopyRaw(const LhaSource& source, uint64_t offset, uint64_t size);
@@ -40,4 +45,6 @@ class LhaArchiveWriter {
   int fd_;
   std::string folder_;
   std::vector<uint8_t> buffer_;
+  std::function<bool(uint64_t)> keepGoing_;
+  uint64_t written_ = 0;
 };

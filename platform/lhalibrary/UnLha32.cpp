@@ -130,14 +130,15 @@ void Report(char* output, uint32_t size, const char* text) {
   if (output != nullptr && size > 0) CopyText(output, size, text);
 }
 
-int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size) {
+int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size,
+               const LhaArchiveUpdater::Progress& progress = {}) {
   Report(output, size, "");
   LhaCommand command;
   std::vector<std::string> named;
   int rc = ParseLhaArguments(args, true, command);
   if (rc == UNLHA_OK) {
-    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &named)
-                                : LhaArchiveUpdater::Delete(command);
+    rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &named, progress)
+                                : LhaArchiveUpdater::Delete(command, progress);
   }
   char text[64];
   std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
@@ -286,6 +287,14 @@ int Unlha(const void*, const char* szCmdLine, char* szOutput, uint32_t dwSize) {
 
 int UnlhaCommandV(int argc, const char* const* argv, char* szOutput, uint32_t dwSize) {
   return RunCommand(ToVector(argc, argv), szOutput, dwSize);
+}
+
+int UnlhaCommandProgressV(int argc, const char* const* argv, char* szOutput, uint32_t dwSize,
+                          UNLHA_PROGRESS_PROC lpProgress, void* lpUser) {
+  LhaArchiveUpdater::Progress progress;
+  if (lpProgress != nullptr)
+    progress = [lpProgress, lpUser](uint64_t written, uint64_t total) { return lpProgress(written, total, lpUser) == 0; };
+  return RunCommand(ToVector(argc, argv), szOutput, dwSize, progress);
 }
 
 int UnlhaExtractMem(const void*, const char* szCmdLine, void* szBuffer, uint32_t dwSize,

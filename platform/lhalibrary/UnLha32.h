@@ -179,6 +179,15 @@ UNLHA_API int Unlha(const void* hwnd, const char* szCmdLine, char* szOutput, uin
 /* The same with the arguments given one by one: argv[0] is the command. */
 UNLHA_API int UnlhaCommandV(int argc, const char* const* argv, char* szOutput, uint32_t dwSize);
 
+/* Told, as "a" and "d" write the new archive, the bytes written of about
+ * llTotal, every megabyte; a non-zero result stops the call with
+ * UNLHA_ERROR_STOPPED and the archive as it was. */
+typedef int (*UNLHA_PROGRESS_PROC)(uint64_t llWritten, uint64_t llTotal, void* user);
+
+/* UnlhaCommandV with a progress procedure (lpProgress may be null). */
+UNLHA_API int UnlhaCommandProgressV(int argc, const char* const* argv, char* szOutput, uint32_t dwSize,
+                                    UNLHA_PROGRESS_PROC lpProgress, void* lpUser);
+
 /* Takes one member into szBuffer (dwSize bytes). The data is checked against
  * its CRC-16 before UNLHA_OK is returned; *lpdwWriteSize gets the byte count,
  * *lpTime the modification time and *lpwAttr the DOS attributes (each may be

@@ -11,6 +11,7 @@
 #include "DiscardedFile.h"
 #include "NewArchiveCopy.h"
 #include "ProcessUmask.h"
+#include "StoppableSync.h"
 #include "ZipKit.h"
 #include "ZipSourceCommands.h"
 #include "ZipZip64Completion.h"
@@ -170,10 +171,14 @@ int ZipWriteTarget::CommitWrite() {
     writeFd_ = open(tempPath_.c_str(), O_RDWR | O_CLOEXEC);
   }
   // The new archive reaches the disk before it replaces the old one.
-  if (writeFd_ < 0 || fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
-    const int err = errno;
+  const int synced = writeFd_ < 0 ? EBADF : fchmod(writeFd_, mode_) != 0 ? errno : SyncUnlessStopped(writeFd_, keepGoing_);
+  if (synced == ECANCELED) {
     RollbackWrite();
-    return Fail(ZIP_ER_WRITE, err);
+    return Fail(ZIP_ER_CANCELLED, 0);
+  }
+  if (synced != 0) {
+    RollbackWrite();
+    return Fail(ZIP_ER_WRITE, synced);
   }
   const int closed = close(writeFd_);
   writeFd_ = -1;

@@ -1,0 +1,101 @@
+// Stop while a rewrite waits on a slow disk (the slow-disk shim preloaded into
+// archive-bench, Stop pressed from a thread of its own at a set time): the
+// rewrite ends within a fraction of a second whether its writes or its last
+// sync were waiting for the disk, with the old archive as it was and nothing
+// beside it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TerminatedProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class SlowDiskStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("slow-disk-stop-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "in");
+    // Incompressible, so every format stores all of it.
+    std::mt19937_64 random(7);
+    std::string data(kSize, '\0');
+    for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+      const uint64_t word = random();
+      std::memcpy(data.data() + i, &word, 8);
+    }
+    std::ofstream(folder_ / "in/big.bin", std::ios::binary) << data;
+    std::ofstream(folder_ / "in/note.txt") << "a small entry\n";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static constexpr size_t kSize = size_t{16} << 20;
+  fs::path folder_;
+};
+
+// Writes wait once a 4 MB cache is full; or all fits in the cache and the last
+// sync waits for it. The disk takes 2 MB a second: the rest of the rewrite
+// would take 6 or 8 seconds more.
+TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
+  struct Phase {
+    const char* what;
+    const char* cacheMb;
+    const char* stopAfter;
+  };
+  for (const char* kind : {"zip", "tar", "lzh"}) {
+    const fs::path archive = folder_ / (std::string("big.") + kind);
+    {
+      TerminatedProgram made({kBench, "add", archive.string(), "--level", "0", (folder_ / "in/big.bin").string(),
+                              (folder_ / "in/note.txt").string()});
+      ASSERT_TRUE(made.WaitForEnd(std::chrono::seconds(120)));
+    }
+    ASSERT_TRUE(fs::exists(archive));
+    const std::string before = Bytes(archive);
+    const std::set<std::string> beside = Names(folder_);
+    for (const Phase& phase : {Phase{"the writes", "4", "0.8"}, Phase{"the last sync", "256", "1.5"}}) {
+      SCOPED_TRACE(std::string(kind) + ", Stop while " + phase.what + " wait");
+      TerminatedProgram run({kBench, "delete", archive.string(), "note.txt"},
+                            {"LD_PRELOAD=" BRONTAL_SLOW_DISK_SHIM, "BRONTAL_SLOW_DISK=" + folder_.string(),
+                             "BRONTAL_SLOW_DISK_MBPS=2", std::string("BRONTAL_SLOW_DISK_CACHE_MB=") + phase.cacheMb,
+                             std::string("BRONTAL_BENCH_STOP_AFTER=") + phase.stopAfter});
+      const auto status = run.WaitForEnd(std::chrono::seconds(60));
+      ASSERT_TRUE(status);
+      const std::string err = run.Errors();
+      std::smatch seconds;
+      ASSERT_TRUE(std::regex_search(err, seconds, std::regex("stop: ([0-9.]+) s"))) << err;
+      std::printf("%s, %s: Stop acted after %s s\n", kind, phase.what, seconds[1].str().c_str());
+      // Half a second here; the rest is room for a loaded machine.
+      EXPECT_LT(std::stod(seconds[1]), 1.5) << err;
+      EXPECT_NE(WEXITSTATUS(*status), 0) << "a stopped delete is not told as done";
+      EXPECT_TRUE(Bytes(archive) == before) << "the archive is as it was";
+      EXPECT_EQ(Names(folder_), beside) << "nothing is left beside it";
+    }
+  }
+}
+
+}  // namespace
