@@ -578,7 +578,7 @@ std::string TarReader::HardlinkTarget(archive_entry* entry) {
 std::string TarReader::WholeName(archive_entry* entry) {
   if (!paxPathWithNul_) return EntryName(entry);
   std::string name = NameText(*paxPathWithNul_);
-  if (IsFolder(entry) && name.back() != '/') name += '/';
+  if (IsFolder(entry) && !name.empty() && name.back() != '/') name += '/';
   return name;
 }
 
