@@ -159,6 +159,16 @@ FdiErrorCode OpenErrorCode(int mspackError) {
   }
 }
 
+// A Quantum or LZX folder whose window size the format does not allow: libmspack
+// then fails to make its decoder and says memory ran short, which it did not.
+bool WindowOutOfRange(int compType) {
+  const int kind = compType & 0x0F;
+  const int bits = (compType >> 8) & 0x1F;
+  if (kind == FdiQuantum) return bits < 10 || bits > 21;
+  if (kind == FdiLzx) return bits < 15 || bits > 21;
+  return false;
+}
+
 FdiErrorCode ExtractErrorCode(int mspackError) {
   switch (mspackError) {
     case MSPACK_ERR_OK: return FdiErrorCode::None;
@@ -412,6 +422,8 @@ FdiErrorCode CopyFiles(FdiContext* context, mscab_decompressor* cabd, const Cabi
     const int kind = n.method & 0x0F;
     if (kind > FdiLzx) {
       n.dataError = FdiErrorCode::UnknownMethod;
+    } else if (WindowOutOfRange(n.method)) {
+      n.dataError = FdiErrorCode::CorruptCabinet;  // the folder's header, not its data
     } else {
       context->output = handle;
       if (!road.Extract(cabd, file, handle, &n.dataError)) {

@@ -217,6 +217,10 @@ TEST_F(CabAdapterTest, FuzzFoundCabinetsFailWithTheirCodes) {
       // An empty file that goes on from a previous cabinet, behind a header
       // whose offset of the file list points elsewhere: the set is incomplete.
       {"files_offset_hides_continued_file.cab", AR_OK, AR_BAD_CRC},
+      // An LZX folder whose window size the format does not allow: that file is
+      // damage (libmspack calls it a want of memory), the files after it are
+      // still extracted (the replay test holds them against libmspack's).
+      {"lzx_window_out_of_range.cab", AR_OK, AR_BAD_STRUCTURE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
