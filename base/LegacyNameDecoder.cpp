@@ -599,6 +599,46 @@ std::string LegacyNameDecoder::Decode(std::string_view raw, NameHost host) {
   return text;
 }
 
+bool LegacyNameDecoder::Utf8ReadingIsUnlikely(std::string_view utf8) {
+  char32_t prev = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      prev = lead;
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + length > utf8.size()) return true;
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    bool likely;
+    if (cp < 0x180) likely = IsLatinLetter(cp) || IsNamePunctuation(cp);
+    else if (cp < 0x250) likely = cp >= 0x218 && cp <= 0x21B;  // Romanian's comma-below letters
+    else if (cp < 0x300) likely = false;                        // IPA, spacing modifiers
+    else if (cp < 0x370) likely = IsLatinLetter(prev) || IsCyrillicLetter(prev);  // decomposed accents
+    else if (cp >= 0x3400 && cp < 0x4DC0) likely = false;       // CJK extension A
+    else likely = !(cp >= 0xE000 && cp < 0xF900);               // private use
+    if (!likely) return true;
+    prev = cp;
+  }
+  return false;
+}
+
+std::string LegacyNameDecoder::DecodeUtf8Name(std::string_view raw, NameHost host) {
+  if (!Utf8ReadingIsUnlikely(raw)) return std::string(raw);
+  State& s = *state_;
+  if (!s.decided) Decide();
+  std::string text;
+  if (s.encoding == "ASCII" || kCandidates[s.chosen].form == Form::Utf8 || !s.Convert(s.chosen, raw, &text))
+    return std::string(raw);
+  const Reading own = s.Weigh(s.chosen, raw, host);
+  if (!own.valid || own.bytes == 0) return std::string(raw);
+  const double perByte = (own.score + s.Prior(s.chosen, host, own.bytes)) / static_cast<double>(own.bytes);
+  return perByte >= kClearReading ? text : std::string(raw);
+}
+
 const std::string& LegacyNameDecoder::Encoding() {
   if (!state_->decided) Decide();
   return state_->encoding;

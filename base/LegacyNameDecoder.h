@@ -36,6 +36,15 @@ class LegacyNameDecoder {
   // separators are found in the decoded text.
   std::string Decode(std::string_view raw, NameHost host);
 
+  // True when valid UTF-8 reads as characters names are not written in: C1
+  // controls, symbols, rare Latin letters, IPA letters, spacing modifiers, a
+  // combining mark on no letter, rare CJK. Bytes of a legacy code often do.
+  static bool Utf8ReadingIsUnlikely(std::string_view utf8);
+  // A stored name that is valid UTF-8 in an archive whose other names are
+  // not: read in the archive's encoding where its UTF-8 reading is unlikely
+  // and that encoding reads it clearly as text, else its UTF-8 text.
+  std::string DecodeUtf8Name(std::string_view raw, NameHost host);
+
   // The encoding decided ("CP932", "KOI8-R"; "ASCII" when no name needed one).
   const std::string& Encoding();
 

@@ -151,9 +151,31 @@ int DynaZipCommand::Extract(const char* archivePath, const char* fileSpec, const
   return rc;
 }
 
+namespace {
+
+// The entries chosen as they are listed, "/" between folders: each name then
+// takes only its own entry, never a twin whose "/" is a Unix name's "\" (the
+// caller's specification writes both as "\"). Empty when a name cannot be
+// quoted, or nothing was chosen by name.
+std::string SpecificationOfNames(const std::vector<ArchiveSelectionItem>& selection) {
+  std::vector<std::string> names;
+  for (const ArchiveSelectionItem& item : selection) {
+    std::string name = item.path;
+    if (name.find('"') != std::string::npos) return {};
+    // A folder stands for its content.
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "\\*.*") == 0) name.replace(name.size() - 4, 1, "/");
+    names.push_back(std::move(name));
+  }
+  return ZipListText(names);
+}
+
+}  // namespace
+
 int DynaZipCommand::Extract(const ExtractRequest& r) {
-  return Extract(r.archivePath.c_str(), r.itemList.c_str(), r.destination.c_str(), r.recurse ? 1 : 0,
-                 r.useFolderNames ? 1 : 0, r.overwriteMode, r.filterList.c_str(), r.password.c_str());
+  const std::string named = r.filterList.empty() ? SpecificationOfNames(r.selection) : std::string();
+  return Extract(r.archivePath.c_str(), named.empty() ? r.itemList.c_str() : named.c_str(), r.destination.c_str(),
+                 r.recurse ? 1 : 0, r.useFolderNames ? 1 : 0, r.overwriteMode, r.filterList.c_str(),
+                 r.password.c_str());
 }
 
 int DynaZipCommand::Test(const TestRequest& r) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/radiobut.h>
 
 #include "Accelerators.h"
 #include "ArchiveOperationDlg.h"
@@ -19,11 +21,13 @@
 #include "HelpViewer.h"
 #include "ListColumns.h"
 #include "MainFrame.h"
+#include "MainFrameCommands.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ProfileStore.h"
 #include "ProgramSettings.h"
 #include "StringTable.h"
+#include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 #include "XTestHand.h"
@@ -196,6 +200,45 @@ TEST_F(ListKeys, DeleteTakesOnlyTheRowsEntryBesideItsBackslashTwin) {
     EXPECT_EQ(left(), c.left);
   }
 #endif
+}
+
+// Extracting the selected row of such twins writes that entry alone.
+TEST_F(ListKeys, ExtractTakesOnlyTheRowsEntryBesideItsBackslashTwin) {
+  const std::string archive = work_ + "backslash.zip";
+  fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/bench/tests/fixtures/backslash.zip", archive);
+  ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
+  const struct {
+    const char* folder;
+    const char* row;
+    const char* written;
+  } cases[] = {
+      {"", "back\\slash.txt", "back\\slash.txt"},
+      {"back/", "slash.txt", "back/slash.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::string out = work_ + "out/";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    list_->ShowFolder(c.folder);
+    SelectRow(c.row);
+    ASSERT_EQ(list_->SelectedRows().size(), 1u);
+    UserScript user;
+    user.Then<CUnZipToPropertyPg>([&](CUnZipToPropertyPg& dialog) {
+      user::Find<CMyHistoryComboBoxExtended>(&dialog, CUnZipToPropertyPg::kPathCombo)->SetValue(wxString::FromUTF8(out));
+      user::Choose(user::Find<wxRadioButton>(&dialog, CUnZipToPropertyPg::kSelectedRadio));
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kRecreateCheck), true);
+      user::Tick(user::Find<wxCheckBox>(&dialog, CUnZipToPropertyPg::kOpenFolderCheck), false);
+      user::Click(&dialog, wxID_OK);
+    });
+    EXPECT_TRUE(user::Command(frame_, WindowCommandId(ID_EXTRACT)));
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), out).string());
+    EXPECT_EQ(files, std::vector<std::string>{c.written});
+  }
 }
 
 TEST_F(ListKeys, F1OpensTheHelpOfTheWindowInFocus) {

@@ -532,27 +532,103 @@ uint32_t TarReader::HeaderChecksum() {
   return value;
 }
 
-std::string TarReader::NameText(std::string_view raw) {
-  if (IsValidUtf8(raw)) return std::string(raw);
+namespace {
+
+// A name as a key that every spelling of one path shares ("./a/", "a").
+uint64_t NameKey(std::string_view name) {
+  while (name.size() >= 2 && name.substr(0, 2) == "./") name.remove_prefix(2);
+  while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+  return std::hash<std::string_view>{}(name);
+}
+
+// The bytes of `raw` that are no UTF-8 as GNU tar lists them ("\351").
+std::string Escaped(std::string_view raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size();) {
+    const auto lead = static_cast<unsigned char>(raw[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0x80 || (i + length <= raw.size() && IsValidUtf8(raw.substr(i, length)))) {
+      out.append(raw.substr(i, length));
+      i += length;
+    } else {
+      const char octal[] = {'\\', static_cast<char>('0' + (lead >> 6)), static_cast<char>('0' + ((lead >> 3) & 7)),
+                            static_cast<char>('0' + (lead & 7))};
+      out.append(octal, sizeof octal);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// `target` of a link in the folder of `linkName`, as one path ("a/../b" is "b").
+std::string Resolved(std::string_view linkName, std::string_view target) {
+  std::vector<std::string_view> parts;
+  const auto add = [&parts](std::string_view path) {
+    for (size_t at = 0; at <= path.size();) {
+      const size_t slash = std::min(path.find('/', at), path.size());
+      const std::string_view part = path.substr(at, slash - at);
+      if (part == "..") {
+        if (parts.empty()) return false;
+        parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      at = slash + 1;
+    }
+    return true;
+  };
+  while (!linkName.empty() && linkName.back() == '/') linkName.remove_suffix(1);
+  const size_t slash = linkName.rfind('/');
+  if (slash != std::string_view::npos && !add(linkName.substr(0, slash))) return {};
+  if (!add(target)) return {};
+  std::string path;
+  for (const std::string_view part : parts) path.append(path.empty() ? "" : "/").append(part);
+  return path;
+}
+
+}  // namespace
+
+bool TarReader::ReadsAsLegacy(std::string_view raw, std::string* text) {
+  const bool utf8 = IsValidUtf8(raw);
+  if (utf8 && !LegacyNameDecoder::Utf8ReadingIsUnlikely(raw)) return false;
   if (names_ == nullptr) {
     names_ = std::make_unique<LegacyNameDecoder>();
     GatherLegacyNames();
   }
-  return names_->Decode(raw, NameHost::Unix);
+  *text = utf8 ? names_->DecodeUtf8Name(raw, NameHost::Unix) : names_->Decode(raw, NameHost::Unix);
+  return *text != raw;
+}
+
+bool TarReader::TakenByUtf8Name(std::string_view text) const {
+  return !text.empty() && utf8Names_.count(NameKey(text)) != 0;
+}
+
+std::string TarReader::NameText(std::string_view raw) {
+  std::string text;
+  if (!ReadsAsLegacy(raw, &text)) return std::string(raw);
+  return TakenByUtf8Name(text) ? Escaped(raw) : text;
 }
 
 void TarReader::GatherLegacyNames() {
   TarReader scan;
   if (scan.Open(path_, Reading::HeadersOnly) != AR_OK) return;
-  // The decoder needs a sample, not every name of a big archive.
+  // The decoder needs a sample, not every name of a big archive; the UTF-8
+  // names are all noted, as any may be the reading of another.
   constexpr size_t kSample = 64 * 1024;
   size_t taken = 0;
   archive_entry* entry = nullptr;
-  while (taken < kSample && scan.Next(&entry) == AR_OK) {
-    for (const char* raw : {archive_entry_pathname(entry), archive_entry_hardlink(entry)}) {
-      if (raw == nullptr || IsValidUtf8(raw)) continue;
-      names_->Add(raw, NameHost::Unix);
-      taken += std::strlen(raw);
+  while (scan.Next(&entry) == AR_OK) {
+    const char* name = archive_entry_pathname(entry);
+    for (const char* raw : {name, archive_entry_hardlink(entry), archive_entry_symlink(entry)}) {
+      if (raw == nullptr) continue;
+      const std::string_view view(raw);
+      if (IsValidUtf8(view)) {
+        if (raw == name && std::any_of(view.begin(), view.end(), [](char c) { return c & 0x80; }))
+          utf8Names_.insert(NameKey(view));
+      } else if (taken < kSample) {
+        names_->Add(view, NameHost::Unix);
+        taken += view.size();
+      }
     }
   }
 }
@@ -582,10 +658,13 @@ std::string TarReader::WholeName(archive_entry* entry) {
   return name;
 }
 
-std::string TarReader::WholeSymlinkTarget(archive_entry* entry) const {
-  if (paxLinkWithNul_) return *paxLinkWithNul_;
-  const char* target = archive_entry_symlink(entry);
-  return target != nullptr ? target : "";
+std::string TarReader::WholeSymlinkTarget(archive_entry* entry) {
+  const char* stored = archive_entry_symlink(entry);
+  const std::string raw = paxLinkWithNul_ ? *paxLinkWithNul_ : stored != nullptr ? stored : "";
+  std::string text;
+  if (!ReadsAsLegacy(raw, &text)) return raw;
+  // The target names an entry by its path from the link's folder.
+  return TakenByUtf8Name(text) || TakenByUtf8Name(Resolved(WholeName(entry), text)) ? Escaped(raw) : text;
 }
 
 std::string TarReader::WholeHardlinkTarget(archive_entry* entry) {

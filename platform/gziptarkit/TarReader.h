@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ class TarReader {
   uint32_t HeaderChecksum();
 
   // The entry's name in UTF-8, as stored (a folder ends in "/"). Names that
-  // are not UTF-8 are read in the one encoding decided for the archive from
-  // all of its such names (Unix candidates first); "/" alone separates.
+  // are not UTF-8 (or read as UTF-8 only as unlikely characters) are read in
+  // the one encoding decided for the archive from all of its such names (Unix
+  // candidates first); "/" alone separates. Where that reading is another
+  // stored name, its bytes beyond UTF-8 are shown as GNU tar lists them
+  // ("caf\351.txt"), so two members never share a name.
   std::string EntryName(archive_entry* entry);
   static bool IsFolder(archive_entry* entry);
   // The name a hard link entry points at, in UTF-8.
@@ -66,7 +70,9 @@ class TarReader {
   // The current entry's name and link targets whole: libarchive hands them out
   // cut at a NUL, which a pax record may hold (damage the extraction refuses).
   std::string WholeName(archive_entry* entry);
-  std::string WholeSymlinkTarget(archive_entry* entry) const;
+  // A symbolic link's target is read as the names are, so that it names the
+  // entry it points at as that entry is extracted.
+  std::string WholeSymlinkTarget(archive_entry* entry);
   std::string WholeHardlinkTarget(archive_entry* entry);
 
  private:
@@ -112,12 +118,19 @@ class TarReader {
 
   // A stored name as UTF-8: kept when it is, else through the archive's decoder.
   std::string NameText(std::string_view raw);
-  // Gives the decoder the archive's names that are not UTF-8 (a header pass
-  // of its own, made once and only for an archive that has such a name).
+  // `raw` as the decoder reads it; false when it stays as stored.
+  bool ReadsAsLegacy(std::string_view raw, std::string* text);
+  // A legacy reading that is the stored UTF-8 name of another entry.
+  bool TakenByUtf8Name(std::string_view text) const;
+  // Gives the decoder the archive's names that are not UTF-8 and notes its
+  // UTF-8 ones (a header pass of its own, made once and only for an archive
+  // that has a name the decoder reads).
   void GatherLegacyNames();
 
   std::string path_;
   std::unique_ptr<LegacyNameDecoder> names_;
+  // Keys of the archive's stored names that are UTF-8 beyond ASCII.
+  std::unordered_set<uint64_t> utf8Names_;
   struct archive* archive_ = nullptr;
   int fd_ = -1;
   uint64_t fileSize_ = 0;

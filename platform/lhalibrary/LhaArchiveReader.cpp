@@ -347,9 +347,14 @@ NameHost HostOf(uint8_t osType) {
 // a Unix system's name it is a character.
 void DecodeNames(std::vector<LhaMember>& members) {
   LegacyNameDecoder names;
-  for (const LhaMember& m : members) names.Add(m.name, HostOf(m.osType));
+  for (const LhaMember& m : members) {
+    names.Add(m.name, HostOf(m.osType));
+    if (m.kind == LhaMemberKind::Symlink) names.Add(m.linkTarget, HostOf(m.osType));
+  }
   for (LhaMember& m : members) {
     m.name = names.Decode(m.name, HostOf(m.osType));
+    // A link's target names an entry as the names do.
+    if (m.kind == LhaMemberKind::Symlink) m.linkTarget = names.Decode(m.linkTarget, HostOf(m.osType));
     if (m.backslashSeparates || HostOf(m.osType) == NameHost::Dos)
       std::replace(m.name.begin(), m.name.end(), '\\', '/');
     for (size_t at = m.name.find('\0'); at != std::string::npos; at = m.name.find('\0', at))

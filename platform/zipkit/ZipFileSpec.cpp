@@ -6,6 +6,12 @@ namespace {
 
 bool PatternSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A pattern without wildcards is a name as the listing shows it: a "\" in it
+// is part of the name (a Unix host's), as in every name given to a delete or
+// an extraction; only a DOS file specification with wildcards reads "\" as a
+// separator.
+bool IsName(std::string_view pattern) { return pattern.find_first_of("*?") == std::string_view::npos; }
+
 }  // namespace
 
 std::string ZipFileSpec::Normalise(std::string_view text, bool pattern) const {
@@ -15,7 +21,8 @@ std::string ZipFileSpec::Normalise(std::string_view text, bool pattern) const {
     if (!caseSensitive_ && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     out += c;
   }
-  const auto separator = [pattern](char c) { return pattern ? PatternSeparator(c) : c == '/'; };
+  const bool dos = pattern && !IsName(text);
+  const auto separator = [dos](char c) { return dos ? PatternSeparator(c) : c == '/'; };
   size_t start = 0;
   while (true) {
     if (out.size() - start > 1 && out[start] == '.' && separator(out[start + 1])) start += 2;
@@ -77,7 +84,7 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
   }
   return GlobMatch(name, pattern,
                    {.folderAware = true, .starCrossesFolders = starCrossesFolders,
-                    .patternBackslashSeparates = true});
+                    .patternBackslashSeparates = !IsName(pattern)});
 }
 
 bool ZipFileSpec::Matches(std::string_view entryName) const {

@@ -2,8 +2,9 @@
 // pattern) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
 // every name. A pattern names the whole path, with "/" or "\" between folders;
 // names are matched as the listing shows them, so a "\" in a name (one from a
-// Unix host, where it is part of the name) is matched by a "\" alone. Entry
-// names match case-insensitively, host file names exactly.
+// Unix host, where it is part of the name) is matched by a "\" alone. A name
+// without wildcards has "/" alone between folders: its "\" is part of it.
+// Entry names match case-insensitively, host file names exactly.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ class ZipFileSpec {
   static bool WildcardMatch(std::string_view pattern, std::string_view name, bool starCrossesFolders);
 
  private:
-  // Lower case unless exact, without a leading "./" or "/" (nor, in a pattern, ".\" or "\").
+  // Lower case unless exact, without a leading "./" or "/" (nor, in a pattern
+  // with wildcards, ".\" or "\").
   std::string Normalise(std::string_view text, bool pattern) const;
 
   void NoteMatchAll();

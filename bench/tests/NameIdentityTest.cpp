@@ -1,0 +1,213 @@
+// Each entry keeps one name from the listing to every command that takes it,
+// and links name their targets as those are extracted: checked against GNU tar
+// and unzip on archives they made or read (bench/tests/fixtures/make-name-fixtures.sh).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "bench/tests/fixtures";
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// archive-bench, as a user runs it; the locale says nothing of the names.
+int Bench(const std::string& args) {
+  return std::system(("LC_ALL=C.UTF-8 " + kBench + " " + args + " >/dev/null").c_str());
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every regular file below `root`, by its path, with its content.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), root).string()] = Slurp(e.path());
+  return files;
+}
+
+// The first column of archive-bench's listing.
+std::vector<std::string> Listed(const fs::path& archive) {
+  std::vector<std::string> names;
+  const std::string out = Output("LC_ALL=C.UTF-8 " + kBench + " list " + Quoted(archive));
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    names.push_back(line.substr(0, line.find('\t')));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return names;
+}
+
+// Member names as GNU tar lists them, one per line.
+std::string TarNames(const fs::path& archive) { return Output("LC_ALL=C.UTF-8 tar tf " + Quoted(archive)); }
+
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/name-identity-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+// "café.txt" in UTF-8 and in Latin-1: GNU tar writes two files. The Latin-1
+// one is listed and written as GNU tar lists it ("caf\351.txt"), and every
+// road takes only the member it names.
+TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
+  Scratch scratch;
+  const fs::path fixture = kFixtures / "latin1-twins.tar";
+  const std::string utf8 = "caf\xc3\xa9.txt", latin1 = "caf\\351.txt";
+  ASSERT_EQ(TarNames(fixture), "./\n./" + utf8 + "\n./" + latin1 + "\n./latin1-link\n");
+  EXPECT_EQ(Listed(fixture), (std::vector<std::string>{"./", "./" + utf8, "./caf\\\\351.txt", "./latin1-link"}));
+
+  // GNU tar's files and ours: the same contents, the link at the Latin-1 one.
+  const fs::path theirs = scratch.path() / "theirs", ours = scratch.path() / "ours";
+  fs::create_directories(theirs);
+  ASSERT_EQ(std::system(("tar xf " + Quoted(fixture) + " -C " + Quoted(theirs)).c_str()), 0);
+  ASSERT_EQ(Bench("extract --overwrite all " + Quoted(fixture) + " " + Quoted(ours)), 0);
+  const auto contents = Contents(ours);
+  EXPECT_EQ(contents, (std::map<std::string, std::string>{{utf8, "utf8\n"}, {latin1, "latin1\n"}}));
+  EXPECT_EQ(fs::read_symlink(ours / "latin1-link"), latin1);
+  EXPECT_EQ(Slurp(ours / "latin1-link"), "latin1\n");
+  EXPECT_EQ(Slurp(theirs / "latin1-link"), "latin1\n");
+  EXPECT_EQ(Slurp(theirs / "caf\xe9.txt"), "latin1\n");
+
+  // A delete by either name takes that member alone.
+  const fs::path archive = scratch.path() / "w.tar";
+  for (const auto& [name, left] : std::vector<std::pair<std::string, std::string>>{
+           {utf8, "./\n./" + latin1 + "\n./latin1-link\n"}, {"./" + latin1, "./\n./" + utf8 + "\n./latin1-link\n"}}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(fixture, archive, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Bench("delete " + Quoted(archive) + " '" + name + "'"), 0);
+    EXPECT_EQ(TarNames(archive), left);
+  }
+
+  // An add of "café.txt" replaces the member stored under those bytes only.
+  fs::copy_file(fixture, archive, fs::copy_options::overwrite_existing);
+  const fs::path in = scratch.path() / "in";
+  fs::create_directories(in);
+  std::ofstream(in / utf8) << "new\n";
+  ASSERT_EQ(std::system(("cd " + Quoted(in) + " && " + kBench + " add " + Quoted(archive) + " '" + utf8 + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(TarNames(archive), "./\n./" + latin1 + "\n./latin1-link\n" + utf8 + "\n");
+  EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " $(printf './caf\\351.txt')"), "latin1\n");
+  EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " '" + utf8 + "'"), "new\n");
+}
+
+// Symbolic and hard links to Latin-1 names, in the archive's folder and below
+// it: each reads what GNU tar's extraction of the same link reads.
+TEST(NameIdentity, LinkTargetsNameTheirEntriesAsExtracted) {
+  Scratch scratch;
+  const fs::path fixture = kFixtures / "latin1-links.tar";
+  const fs::path theirs = scratch.path() / "theirs", ours = scratch.path() / "ours";
+  fs::create_directories(theirs);
+  ASSERT_EQ(std::system(("tar xf " + Quoted(fixture) + " -C " + Quoted(theirs)).c_str()), 0);
+  ASSERT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(ours)), 0);
+  const struct {
+    const char* theirs;
+    const char* ours;
+  } links[] = {
+      {"sym", "sym"},
+      {"hard", "hard"},
+      {"down", "down"},
+      {"d\xe9j\xe0/up", "d\xc3\xa9j\xc3\xa0/up"},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.ours);
+    ASSERT_TRUE(fs::exists(theirs / link.theirs));
+    EXPECT_TRUE(fs::exists(ours / link.ours));
+    EXPECT_EQ(Slurp(ours / link.ours), Slurp(theirs / link.theirs));
+  }
+  EXPECT_EQ(fs::read_symlink(ours / "sym"), "caf\xc3\xa9.txt");
+  struct stat hard{}, file{};
+  ASSERT_EQ(stat((ours / "hard").c_str(), &hard), 0);
+  ASSERT_EQ(stat((ours / "caf\xc3\xa9.txt").c_str(), &file), 0);
+  EXPECT_EQ(hard.st_ino, file.st_ino);
+}
+
+// In a TAR of EUC-JP names, 表 (C9 BD) is read as its siblings are, not as the
+// UTF-8 "ɽ" those bytes also spell; a delete by that name takes it.
+TEST(NameIdentity, AnArchivesEncodingReadsANameUtf8ReadsOnlyAsUnlikelyLetters) {
+  Scratch scratch;
+  const fs::path fixture = kFixtures / "eucjp.tar";
+  const std::string list = "\xe4\xb8\x80\xe8\xa6\xa7\xe8\xa1\xa8.txt", japan = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt",
+                    table = "\xe8\xa1\xa8.txt";
+  EXPECT_EQ(Listed(fixture), (std::vector<std::string>{"./", "./" + list, "./" + japan, "./" + table}));
+  ASSERT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(scratch.path() / "out")), 0);
+  std::vector<std::string> files;
+  for (const auto& [name, content] : Contents(scratch.path() / "out")) files.push_back(name);
+  EXPECT_EQ(files, (std::vector<std::string>{list, japan, table}));
+
+  const fs::path archive = scratch.path() / "w.tar";
+  fs::copy_file(fixture, archive);
+  EXPECT_EQ(Bench("delete " + Quoted(archive) + " './" + table + "'"), 0);
+  // GNU tar shows the bytes it cannot print as octal escapes.
+  EXPECT_EQ(Output("LC_ALL=C tar tf " + Quoted(archive)),
+            "./\n./\\260\\354\\315\\367\\311\\275.txt\n./\\306\\374\\313\\334\\270\\354.txt\n");
+}
+
+// A ZIP from a Unix host holding "back/slash.txt" and "back\slash.txt": a name
+// given without wildcards takes its own entry alone, for a delete, an
+// extraction, and an extraction of the rows chosen in the window (the engine
+// gets their names as listed); a DOS specification with wildcards still
+// reads "\" as a separator.
+TEST(NameIdentity, AZipNameWithABackslashTakesOnlyItsOwnEntry) {
+  Scratch scratch;
+  const fs::path fixture = kFixtures / "backslash.zip";
+  ASSERT_EQ(Output("unzip -Z1 " + Quoted(fixture)), "back/slash.txt\nback\\slash.txt\nback/other.txt\n");
+  const fs::path archive = scratch.path() / "w.zip";
+  const struct {
+    const char* spec;
+    const char* left;  // as unzip lists it
+  } deletes[] = {
+      {"back\\slash.txt", "back/slash.txt\nback/other.txt\n"},
+      {"back/slash.txt", "back\\slash.txt\nback/other.txt\n"},
+      {"back\\*.txt", ""},
+  };
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.spec);
+    fs::copy_file(fixture, archive, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Bench("delete " + Quoted(archive) + " '" + d.spec + "'"), 0);
+    const std::string left = Output("unzip -Z1 " + Quoted(archive) + " 2>/dev/null");
+    if (*d.left != '\0') EXPECT_EQ(left, d.left);
+    else EXPECT_EQ(left.find("back"), std::string::npos) << left;
+  }
+  for (const std::string name : {"back\\slash.txt", "back/slash.txt"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = scratch.path() / "out";
+    fs::remove_all(out);
+    EXPECT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(out) + " '" + name + "'"), 0);
+    EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{name, name}}));
+  }
+}
