@@ -76,7 +76,10 @@ bool ZipFileSpec::WildcardMatch(std::string_view pattern, std::string_view name,
   if (pattern.size() >= 3 && pattern.substr(pattern.size() - 3) == "*.*" &&
       (pattern.size() == 3 || PatternSeparator(pattern[pattern.size() - 4]))) {
     const std::string_view prefix = pattern.substr(0, pattern.size() - 3);
-    if (name.size() < prefix.size() || !WildcardMatch(prefix, name.substr(0, prefix.size()), false))
+    // The folder before it is read as the DOS specification it is part of.
+    if (name.size() < prefix.size() ||
+        !GlobMatch(name.substr(0, prefix.size()), prefix,
+                   {.folderAware = true, .starCrossesFolders = false, .patternBackslashSeparates = true}))
       return false;
     const std::string_view rest = name.substr(prefix.size());
     return starCrossesFolders || rest.find('/') == std::string_view::npos ||

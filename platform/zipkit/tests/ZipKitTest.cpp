@@ -28,8 +28,8 @@ TEST(ZipFileSpec, MatchesLikeDos) {
       {"*.txt", false, "docs/a.txt", false},
       {"a.txt", true, "docs/a.txt", false},  // a name is a whole path: never a namesake below
       {"docs/a.txt", false, "DOCS/A.TXT", true},
-      {"docs\\a*.txt", false, "docs/a.txt", true},  // a DOS specification: "\\" separates
-      {"docs\\a.txt", false, "docs/a.txt", false},  // a name: "\\" is part of it
+      {"docs\\a*.txt", false, "docs/a.txt", true},  // a DOS specification: "\" separates
+      {"docs\\a.txt", false, "docs/a.txt", false},  // a name: "\" is part of it
       // Names as listed: a "\" of a Unix host's name (one part) is matched by a "\" alone.
       {"back/slash.txt", true, "back\\slash.txt", false},
       {"back/*", true, "back\\slash.txt", false},
