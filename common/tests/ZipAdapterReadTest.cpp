@@ -573,7 +573,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     HostScope s;
     s.host.renameReply = EHR_YES;
     s.host.newName = "renamed.txt";
-    EXPECT_EQ(Extract(path, b.dest, 0, &HostCallback, "", "\"docs\\sub\\b.txt\""), 0);
+    EXPECT_EQ(Extract(path, b.dest, 0, &HostCallback, "", "\"docs/sub/b.txt\""), 0);
     EXPECT_EQ(ReadFile(a(b)), "mine");
     EXPECT_EQ(fs::file_size(b.dest / "docs/sub/renamed.txt"), 13893u);
   }
