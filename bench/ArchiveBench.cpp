@@ -1,9 +1,11 @@
 #include "ArchiveBench.h"
 
+#include "ArchiveFate.h"
 #include "ArchivePathKind.h"
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ItemFailures.h"
+#include "OutOfMemoryExit.h"
 #include "TimedStop.h"
 
 #include <fcntl.h>
@@ -66,18 +68,28 @@ int Usage() {
   return 2;
 }
 
-int Finish(int result, const BenchBackEnd& backEnd) {
+// `afterward`: for a change, what became of the archive when it failed.
+int Finish(int result, const BenchBackEnd& backEnd, const std::function<std::string()>& afterward = {}) {
   if (g_stop != nullptr) g_stop->Report();
   for (const std::string& warning : g_items.warnings())
     std::fprintf(stderr, "archive-bench: warning: %s\n", warning.c_str());
+  if (g_items.warningCount() > g_items.warnings().size())
+    std::fprintf(stderr, "archive-bench: warning: ... and %zu more\n",
+                 g_items.warningCount() - g_items.warnings().size());
   if (result == 0) return 0;
   const auto text = [&backEnd](int code) {
     return backEnd.errorText ? backEnd.errorText(code) : std::string("failed");
   };
-  std::fprintf(stderr, "archive-bench: %s (code %d)\n", text(result).c_str(), result);
+  const std::string doing =
+      result == AR_OUT_OF_MEMORY && *NotedActivity() != '\0' ? std::string(" while ") + NotedActivity() : "";
+  std::fprintf(stderr, "archive-bench: %s%s (code %d)\n", text(result).c_str(), doing.c_str(), result);
   for (const ItemFailure& failed : g_items.kept())
     std::fprintf(stderr, "archive-bench: '%s': %s\n", failed.name.c_str(),
                  text(failed.code).c_str());
+  if (g_items.count() > g_items.kept().size())
+    std::fprintf(stderr, "archive-bench: ... and %zu more\n", g_items.count() - g_items.kept().size());
+  if (const std::string fate = afterward ? afterward() : std::string(); !fate.empty())
+    std::fprintf(stderr, "archive-bench: %s\n", fate.c_str());
   return 1;
 }
 
@@ -267,7 +279,9 @@ int Add(const Parsed& p, const BenchBackEnd& backEnd) {
     if (flag != "--boost") return Usage();
     request.boost = true;
   }
-  return Finish(backEnd.add(request, &BenchCallback), backEnd);
+  const ArchiveBefore before = ArchiveBeforeChange(request.archive);
+  return Finish(backEnd.add(request, &BenchCallback), backEnd,
+                [&] { return FailedChangeText(request.archive, before); });
 }
 
 int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
@@ -278,8 +292,9 @@ int Delete(const Parsed& p, const BenchBackEnd& backEnd) {
     exact = true;
   }
   const std::vector<std::string> entries(p.positional.begin() + 1, p.positional.end());
-  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, exact, &BenchCallback),
-                backEnd);
+  const ArchiveBefore before = ArchiveBeforeChange(p.positional[0]);
+  return Finish(backEnd.remove(p.positional[0], ZipListText(entries), entries, exact, &BenchCallback), backEnd,
+                [&] { return FailedChangeText(p.positional[0], before); });
 }
 
 // An archive the command reads must open; otherwise its name and the file
@@ -297,6 +312,28 @@ bool ArchiveOpens(const std::string& path) {
 }
 
 }  // namespace
+
+void NoteBenchActivity(int argc, const char* const* argv) {
+  if (argc < 2) return;
+  const std::string_view command = argv[0];
+  const char* doing = command == "list"      ? "listing '"
+                      : command == "test"    ? "testing '"
+                      : command == "extract" ? "extracting '"
+                      : command == "add"     ? "adding to '"
+                      : command == "delete"  ? "deleting from '"
+                                             : nullptr;
+  // The archive is the first argument that is no option or an option's value.
+  for (int i = 1; doing != nullptr && i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--boost" || arg == "--exact") continue;
+    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+      ++i;
+      continue;
+    }
+    NoteActivity({doing, arg, "'"});
+    return;
+  }
+}
 
 int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd) {
   if (args.empty()) return Usage();

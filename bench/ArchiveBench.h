@@ -40,5 +40,9 @@ struct BenchBackEnd {
   std::function<std::string(int result)> errorText;
 };
 
+// Notes what the command line `argv` (without the program) does, for a
+// shortage of memory to name; asks for no memory.
+void NoteBenchActivity(int argc, const char* const* argv);
+
 // Runs one command line; returns the exit status.
 int RunArchiveBench(const std::vector<std::string>& args, const BenchBackEnd& backEnd);

@@ -10,6 +10,7 @@
 #include "ArchiveBench.h"
 #include "ArchiveOperationDispatcher.h"
 #include "EngineLoader.h"
+#include "OutOfMemoryExit.h"
 #include "ResultCodes.h"
 #include "ZipFormatHandler.h"
 
@@ -99,6 +100,11 @@ struct Bench {
       rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
     }
     kind = type;
+    // What reads it could not be loaded: memory ran short, the archive may be sound.
+    if (rc != 0 && loader.failedForMemory()) {
+      unreadable = AR_OUT_OF_MEMORY;
+      return 0;
+    }
     if (rc == 0) return type;
     std::error_code ec;
     if (std::filesystem::exists(archive, ec)) {
@@ -215,6 +221,8 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallOutOfMemoryExit("archive-bench");
+  NoteBenchActivity(argc - 1, argv + 1);
   Bench bench;
   return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc),
                          DispatcherBackEnd(bench));

@@ -2,8 +2,10 @@
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
 #include "ToolkitEnvironment.h"
+#include "OutOfMemoryExit.h"
 
 int main(int argc, char** argv) {
+  InstallOutOfMemoryExit("BrontalExplorer");
   // The environment is set before any thread starts: a thread reading it while
   // a variable is added can fault.
   PrepareToolkitEnvironment();

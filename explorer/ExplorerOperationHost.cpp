@@ -24,11 +24,13 @@ void CExplorerOperationHost::ShowStatus(unsigned stringId, const std::string& ar
   if (status_) status_(FormatString(stringId, argument));
 }
 
-void CExplorerOperationHost::ShowResultError(const char* valueName, int result, int archiveType) {
+void CExplorerOperationHost::ShowResultError(const char* valueName, int result, int archiveType,
+                                             const std::string& afterward) {
   std::string message = FormatString(671, OperationResultText(result, archiveType));
   // The entry that failed (or how many did, and the first), as the operation told it.
   const std::string failed = failedItems_ ? failedItems_(archiveType) : std::string();
   if (!failed.empty()) message += "\n" + failed;
+  if (!afterward.empty()) message += "\n" + afterward;
   CWarnMessageBoxOnOff box(LoadString(6012), message, valueName, owner_, false);
   box.ShowOkOnly();
   box.DoModal();

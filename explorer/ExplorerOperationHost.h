@@ -18,7 +18,7 @@ class CExplorerOperationHost : public OperationHost {
                          std::function<std::string(int archiveType)> failedItems = {},
                          std::function<std::string()> itemWarnings = {});
   void ShowStatus(unsigned stringId, const std::string& argument) override;
-  void ShowResultError(const char* valueName, int result, int archiveType) override;
+  void ShowResultError(const char* valueName, int result, int archiveType, const std::string& afterward) override;
   void ShowItemWarnings() override;
   bool AskYesNo(const std::string& text) override;
   bool OpenInShell(const std::string& path) override;

@@ -12,6 +12,7 @@
 #include "ContextMenuLauncher.h"
 #include "ContextMenuOptions.h"
 #include "ExtensionRegistration.h"
+#include "OutOfMemoryExit.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int Report(const RegistrationReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallOutOfMemoryExit("BrontalInPlaceCntxMenu");
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   const std::string_view verb = args[0];

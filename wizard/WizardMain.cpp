@@ -15,6 +15,7 @@
 #include "WizardRunner.h"
 #include "WizardSettings.h"
 #include "WizardStrings.h"
+#include "OutOfMemoryExit.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallOutOfMemoryExit("BrontalExplorerWizard");
   RegisterProgramStringTable(&kWizardStringTable);
   SetProgramProfile(kWizardTitle);
   TaskInfoRecord& record = TaskInfo();

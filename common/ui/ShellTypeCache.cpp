@@ -96,15 +96,20 @@ EntryIconPreparation StartPreparingEntryIcons() {
   IconPreparation& preparation = Preparation();
   if (preparation.table.valid()) return {};
   std::promise<void> tableRead;
-  preparation.table = tableRead.get_future().share();
-  preparation.thread = std::thread([tableRead = std::move(tableRead)]() mutable {
-    // Any lookup reads the whole table.
-    delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip");
-    tableRead.set_value();
-    // The picture decoders lock their own loading: no one waits for this.
-    // The folder icon the list shows first is one of the theme's SVG pictures.
-    gtk_glue::PrepareSvgDecoder();
-  });
+  std::shared_future<void> table = tableRead.get_future().share();
+  // Without a thread to spare (short of memory) the table is read when first asked for.
+  try {
+    preparation.thread = std::thread([tableRead = std::move(tableRead)]() mutable {
+      // Any lookup reads the whole table.
+      delete wxTheMimeTypesManager->GetFileTypeFromExtension("zip");
+      tableRead.set_value();
+      // The picture decoders lock their own loading: no one waits for this.
+      // The folder icon the list shows first is one of the theme's SVG pictures.
+      gtk_glue::PrepareSvgDecoder();
+    });
+    preparation.table = std::move(table);
+  } catch (const std::system_error&) {
+  }
   return {};
 }
 

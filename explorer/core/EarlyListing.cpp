@@ -157,7 +157,11 @@ void StartFromCommandLine(int argc, char** argv, const std::string& engineLibrar
   // The entries' dates are local times: the time zone is read here, before the
   // thread, rather than by its first date.
   tzset();
-  early.thread = std::thread(ListOnThread, early.path, engineLibrary);
+  // Without a thread to spare (short of memory) the window lists the archive itself.
+  try {
+    early.thread = std::thread(ListOnThread, early.path, engineLibrary);
+  } catch (const std::system_error&) {
+  }
 }
 
 bool Ready(const std::string& path, bool withEngine) {

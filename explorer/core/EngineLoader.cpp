@@ -35,8 +35,12 @@ void EngineLoader::StartLoading(const std::string& libraryPath) {
   std::lock_guard<std::mutex> lock(early.mutex);
   // Never the library search path; what fails here fails again, and is told, in Load.
   if (early.thread.joinable() || libraryPath.find('/') == std::string::npos) return;
-  early.thread = std::thread(
-      [libraryPath] { SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit).Load({}); });
+  // Without a thread to spare (short of memory) Load loads it when needed.
+  try {
+    early.thread = std::thread(
+        [libraryPath] { SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit).Load({}); });
+  } catch (const std::system_error&) {
+  }
 }
 
 EngineLoader::~EngineLoader() { Unload(); }
@@ -56,6 +60,7 @@ std::string EngineLoader::DefaultLibraryPath() {
 bool EngineLoader::Load(const std::string& libraryPath) {
   Unload();
   error_.clear();
+  failedForMemory_ = false;
   // A path without "/" would make dlopen search the library path.
   if (libraryPath.find('/') == std::string::npos) {
     error_ = "the engine library path is not explicit: " + libraryPath;
@@ -68,6 +73,7 @@ bool EngineLoader::Load(const std::string& libraryPath) {
   SharedLibrary library = SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit);
   if (!library.Load({{"InstantiateBrontalDllEngineClass", factory, SharedLibrary::kOptional}})) {
     error_ = library.failure();
+    failedForMemory_ = library.FailedForMemory();
     return false;
   }
   const auto reject = [&](std::string why) {

@@ -24,6 +24,8 @@ class EngineLoader {
 
   IArchiveEngine* engine() const { return engine_; }
   const std::string& error() const { return error_; }
+  // Whether the last Load failed for want of memory (the library could not be mapped).
+  bool failedForMemory() const { return failedForMemory_; }
 
   // The engine library beside the running program.
   static std::string DefaultLibraryPath();
@@ -33,4 +35,5 @@ class EngineLoader {
  private:
   IArchiveEngine* engine_ = nullptr;
   std::string error_;
+  bool failedForMemory_ = false;
 };

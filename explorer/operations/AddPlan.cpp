@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ArchiveCapabilities.h"
+#include "ArchiveFate.h"
 #include "ArchiveRecords.h"
 #include "FileFacts.h"
 #include "NewArchivePlan.h"
@@ -125,6 +126,7 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
                        file_facts::FileExists(args.archivePath);
     if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
     progress.ShowStatus(TXT_ADDING, path_text::GetFileNamePart(plan.args.archivePath, true));
+    const ArchiveBefore before = ArchiveBeforeChange(plan.args.archivePath);
     progress.BeginOperation();
     outcome.result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
     // Asked now: showing the archive again is an operation of its own.
@@ -142,6 +144,9 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
         outcome.result = AR_CANNOT_CREATE_OUTPUT;
       if (outcome.result != 0) std::remove(args.archivePath.c_str());
     }
+    // GZIP writes each file's .gz beside it, not the archive named.
+    if (outcome.result != 0 && !ArchiveCapabilitiesOf(plan.args.type).holdsOneFile)
+      outcome.afterward = FailedChangeText(plan.args.archivePath, before);
     outcome.ran = true;
     outcome.showArchiveAgain = true;
   }

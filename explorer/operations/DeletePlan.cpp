@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "ArchiveCapabilities.h"
+#include "ArchiveFate.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "PathTexts.h"
@@ -106,12 +107,14 @@ OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatch
   bool stopped = false;
   if (dispatcher != nullptr) {
     dispatcher->SetSelection(&plan.spec.selection);
+    const ArchiveBefore before = ArchiveBeforeChange(archivePath);
     progress.BeginOperation();
     outcome.result = ArchiveOperationDispatcher::DeletesByEntryName(type)
                          ? dispatcher->DeleteEntryNames(type, archivePath, plan.names)
                          : dispatcher->DeleteEntries(type, archivePath, plan.spec.fileSpec, true);
     outcome.ran = true;
     stopped = outcome.result != 0 && (progress.StopRequested() || IsCancelResult(outcome.result));
+    if (outcome.result != 0) outcome.afterward = FailedChangeText(archivePath, before);
     progress.EndOperation();
   }
   if (outcome.result == 0) {
@@ -123,6 +126,8 @@ OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatch
     // A Stop (also while another program held the archive) is the user's, not an error.
     outcome.status = TXT_OPERATION_CANCELED;
   } else {
+    // The reason, and what became of the archive, in the box.
+    if (outcome.ran) outcome.errorBox = "FollowingErrorOccured";
     outcome.status = TXT_DELETE_FAILED;
   }
   return outcome;

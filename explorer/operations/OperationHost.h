@@ -9,8 +9,10 @@
 
 class OperationHost : public OperationProgress {
  public:
-  // The named warning box with the text of a result code for an archive of that kind.
-  virtual void ShowResultError(const char* valueName, int result, int archiveType) = 0;
+  // The named warning box with the text of a result code for an archive of that
+  // kind; `afterward`, when not empty, says what became of the archive.
+  virtual void ShowResultError(const char* valueName, int result, int archiveType,
+                               const std::string& afterward) = 0;
   // After a success: what the operation did otherwise than asked (an entry
   // written inside the folder under a shortened name); nothing when none.
   virtual void ShowItemWarnings() {}

@@ -15,6 +15,8 @@ struct OperationOutcome {
   // The named warning box for `result` in an archive of `archiveType`; null for none.
   const char* errorBox = nullptr;
   int archiveType = 0;
+  // After a change that failed: what became of the archive, for the error box.
+  std::string afterward;
   unsigned status = 0;  // the final status text's number; 0 for none
   std::string statusArgument;
   bool itemWarnings = false;

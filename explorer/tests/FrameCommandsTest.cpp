@@ -704,7 +704,7 @@ TEST_F(FrameCommands, AWrongPasswordIsSaidSoAndAFailureNamesItsEntryWithOneOk) {
   // The failure's box: the table's text, the failed entries on a line below, and only OK.
   CExplorerOperationHost host(frame_, {}, {}, {}, {},
                               [](int type) { return CBrontalExplorerListView::FailedItems().Describe(type); });
-  host.ShowResultError("ExtractionError", 39, ARCHIVE_ZIP);
+  host.ShowResultError("ExtractionError", 39, ARCHIVE_ZIP, {});
   EXPECT_NE(message.find("The Following Error has been reported: "), std::string::npos) << message;
   EXPECT_NE(message.find("\n2 entries failed; the first: 'docs/sub/b.txt': Bad CRC"), std::string::npos) << message;
   EXPECT_FALSE(noButtonShown) << "a notice asks nothing";

@@ -34,11 +34,16 @@ std::string Unquote(std::string_view text) {
 }
 
 void ReapInBackground(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Without a thread to spare (short of memory) the child is left to the
+  // process's end: a launch never ends the program.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
 }
 
 // 0 and the child's pid, or an errno value.

@@ -101,7 +101,8 @@ void ZipExtractPool::Stop() { stop_ = true; }
 // On the calling thread, whichever batch finished first: the tally keeps the
 // earliest entry's result of those as bad.
 void ZipExtractPool::Tell(const Failure& failure) {
-  if (!results_.NoteAt(failure.entry, failure.name, failure.code)) Stop();
+  // A run ending where a worker found it keeps the batches before that one.
+  if (!results_.NoteAt(failure.entry, failure.name, failure.code) && endingAt_.load() == kNotEnding) Stop();
 }
 
 void ZipExtractPool::ReportTotal(const char* name, bool now) {
@@ -134,14 +135,14 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
 
 int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<Progress>* later,
                                 std::unique_ptr<char[]>* scratch) {
-  if (stop_) return ZK_APP_CANCELLED;
+  if (Cancelled(order)) return ZK_APP_CANCELLED;
   if (job.sink) {
     if (const int rc = job.sink->Open(); rc != ZK_OK) return rc;
   }
   uint64_t done = 0;
   int lastPercent = -1;
   const auto hand = [&](const void* data, size_t got) -> int {
-    if (stop_) return ZK_APP_CANCELLED;
+    if (Cancelled(order)) return ZK_APP_CANCELLED;
     if (got > 0 && job.sink) {
       if (const int rc = job.sink->Write(data, got); rc != ZK_OK) return rc;
     }
@@ -169,7 +170,7 @@ int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<
   if (const ZipParallelData* parallel = job.source.parallel()) {
     int rc = ZK_OK;
     if (DecodeZipInParallel(*parallel, hand, &rc, &passOver))
-      return rc == ZK_OK && stop_ ? ZK_APP_CANCELLED : rc;
+      return rc == ZK_OK && Cancelled(order) ? ZK_APP_CANCELLED : rc;
   }
 
   // A worker keeps one full-size buffer for all its entries; the calling thread
@@ -184,7 +185,7 @@ int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<
   if (scratch == nullptr) own.reset(new char[bufferSize]);
   char* const buffer = scratch != nullptr ? scratch->get() : own.get();
   for (;;) {
-    if (stop_) return ZK_APP_CANCELLED;
+    if (Cancelled(order)) return ZK_APP_CANCELLED;
     size_t got = 0;
     int rc = stream->Read(buffer, bufferSize, &got);
     if (rc != ZK_OK) return rc;
@@ -194,7 +195,7 @@ int ZipExtractPool::DecodeEntry(ZipExtractJob& job, uint64_t order, std::vector<
     if (rc != ZK_OK) return rc;
     if (got == 0) break;
   }
-  return stop_ ? ZK_APP_CANCELLED : ZK_OK;
+  return Cancelled(order) ? ZK_APP_CANCELLED : ZK_OK;
 }
 
 void ZipExtractPool::MarkDone(uint64_t order, std::vector<Progress>* later) {
@@ -258,10 +259,17 @@ void ZipExtractPool::Work() {
       continue;
     }
     batch.results.assign(batch.jobs.size(), ZK_OK);
-    bool anyToCommit = false;
+    bool anyToCommit = false, ending = false;
     for (size_t i = 0; i < batch.jobs.size(); ++i) {
       ZipExtractJob& job = batch.jobs[i];
-      batch.results[i] = Decode(job, batch.order, &later, &scratch);
+      batch.results[i] = ending ? ZK_APP_CANCELLED : Decode(job, batch.order, &later, &scratch);
+      // Every later entry would fail too: the other workers leave theirs now.
+      if (batch.results[i] != ZK_APP_CANCELLED && batch.results[i] != ZK_CANCELLED &&
+          EntryResults::EndsRun(batch.results[i])) {
+        ending = true;
+        for (uint64_t at = endingAt_.load(); batch.order < at && !endingAt_.compare_exchange_weak(at, batch.order);) {
+        }
+      }
       job.source = ZipEntrySource();
       // Closed at once, a file waiting for its turn holds no descriptor.
       if (batch.results[i] == ZK_OK && job.sink) batch.results[i] = job.sink->Close();
@@ -282,15 +290,15 @@ void ZipExtractPool::Work() {
 // in the queue, to commit their files; after a stop the others are discarded
 // here. Released before a stop, later batches may already be
 // committed, so a released batch is committed whatever comes after.
-void ZipExtractPool::SettleParked(std::unique_lock<std::mutex>& lock) {
-  if (parked_.empty()) return;
+bool ZipExtractPool::SettleParked(std::unique_lock<std::mutex>& lock) {
+  if (parked_.empty()) return false;
   bool handed = false;
   for (auto it = parked_.begin(); it != parked_.end();) {
     if (it->order < releasedBelow_) {
       it->released = true;
       queue_.push_front(std::move(*it));
       handed = true;
-    } else if (stop_) {
+    } else if (Cancelled(it->order)) {
       discarding_.push_back(std::move(*it));
     } else {
       ++it;
@@ -299,11 +307,12 @@ void ZipExtractPool::SettleParked(std::unique_lock<std::mutex>& lock) {
     it = parked_.erase(it);
   }
   if (handed) workReady_.notify_all();
-  if (discarding_.empty()) return;
+  if (discarding_.empty()) return handed;
   lock.unlock();
   for (Batch& batch : discarding_) Finish(std::move(batch));
   discarding_.clear();
   lock.lock();
+  return true;
 }
 
 // Waits on the calling thread, handing the workers' progress to the host (a
@@ -339,7 +348,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       freeing_.clear();
       if (!stop_) {
         doneAhead_.insert(doneNow_.begin(), doneNow_.end());
-        while (!doneAhead_.empty() && *doneAhead_.begin() == releasedBelow_) {
+        while (!doneAhead_.empty() && *doneAhead_.begin() == releasedBelow_ && releasedBelow_ <= endingAt_) {
           doneAhead_.erase(doneAhead_.begin());
           ++releasedBelow_;
         }
@@ -348,10 +357,7 @@ void ZipExtractPool::PumpUntil(Ready ready) {
       SettleParked(lock);
       continue;
     }
-    if (stop_ && !parked_.empty()) {
-      SettleParked(lock);
-      continue;
-    }
+    if (stopped() && SettleParked(lock)) continue;
     if (ready()) return;
     // A long quiet spell (one big entry between two percents) still reaches
     // the host, whose window repaints on each report.

@@ -54,7 +54,9 @@ class ZipExtractPool {
   void WaitAll();
   // Every job still running or queued stops at its next block, leaving nothing.
   void Stop();
-  bool stopped() const { return stop_.load(); }
+  // Stopped, or ending for a failure every later entry would meet too (a full
+  // disk, no memory): nothing more is handed on.
+  bool stopped() const { return stop_.load() || endingAt_.load() != kNotEnding; }
   // Sends the overall status with `name` (kept) as the current one: always
   // when `now`, else only when the percent moved or the host has waited a while.
   void ReportTotal(const char* name, bool now);
@@ -94,7 +96,10 @@ class ZipExtractPool {
   void MarkDone(uint64_t order, std::vector<Progress>* later);
   void Park(Batch&& batch, std::vector<Progress>* later);
   void Finish(Batch&& batch);
-  void SettleParked(std::unique_lock<std::mutex>& lock);
+  bool SettleParked(std::unique_lock<std::mutex>& lock);
+  // Whether a job of batch `order` is to be left: after a stop, or after the
+  // batch where the run ends.
+  bool Cancelled(uint64_t order) const { return stop_.load() || order > endingAt_.load(); }
   void Flush();
   void Work();
   template <class Ready> void PumpUntil(Ready ready);
@@ -119,6 +124,11 @@ class ZipExtractPool {
   int lastTotal_ = -1;
   std::chrono::steady_clock::time_point lastTotalAt_{};
   std::atomic<bool> stop_{false};
+  // The batch whose entry met a failure that ends the run, set by its worker
+  // at once: later batches are left, earlier ones finish and are kept, as one
+  // entry at a time would have left them.
+  static constexpr uint64_t kNotEnding = UINT64_MAX;
+  std::atomic<uint64_t> endingAt_{kNotEnding};
   std::atomic<uint64_t> folderHoldsFinished_{0};  // written under mutex_
   // Progress waits for the host (set and cleared under mutex_): the calling
   // thread relays it between entries, so no worker waits long for its release.

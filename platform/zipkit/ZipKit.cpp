@@ -16,6 +16,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "ChangeWhileRead.h"
+#include "MemoryShortage.h"
 #include "SizelessFile.h"
 #include "ZipAppend.h"
 #include "ZipArchiveData.h"
@@ -860,10 +861,25 @@ void TellArchiveFailure(const ZipRequest& r, int rc, int systemError) {
 
 int SystemErrorOf(zip_t* za) { return zip_error_code_system(zip_get_error(za)); }
 
+int RunChange(const ZipRequest& r);
+
 }  // namespace
 
 int ZipKit::Run(const ZipRequest& r) {
   if (r.zipFile.empty()) return ZK_FILE_NOT_FOUND;
+  // Memory that runs out anywhere in the change ends it with that code; the
+  // archive is replaced only once the new one is complete, so it is kept.
+  try {
+    return RunChange(r);
+  } catch (const std::exception& e) {
+    if (!IsMemoryShortage(e)) throw;
+    return ZK_OUT_OF_MEMORY;
+  }
+}
+
+namespace {
+
+int RunChange(const ZipRequest& r) {
   // libzip writes every change, and our encryption draws on libcrypto: without
   // them the archive cannot be opened, or made, to be changed.
   for (const ZipLibrary library : {ZipLibrary::Libzip, ZipLibrary::Libcrypto}) {
@@ -986,3 +1002,5 @@ int ZipKit::Run(const ZipRequest& r) {
   if (run.leftOutRc != ZK_OK) return run.leftOutRc;
   return run.changed.empty() ? ZK_OK : ZK_FILE_CHANGED;
 }
+
+}  // namespace

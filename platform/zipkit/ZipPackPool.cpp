@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ChangeWhileRead.h"
+#include "MemoryShortage.h"
 #include "ZipKit.h"
 #include "ZipPackedSource.h"
 
@@ -39,6 +40,17 @@ struct Slot {
   std::atomic<size_t> piecesLeft{0};
   bool discard = false;  // its pieces are not used: their room is given back
 };
+
+// A packer's result, or the code of what it threw: on a worker an exception
+// would end the program.
+template <typename Pack>
+int Caught(Pack&& pack) {
+  try {
+    return pack();
+  } catch (const std::exception& e) {
+    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+  }
+}
 
 size_t PieceCount(const ZipPackJob& job, const PackSettings& settings) {
   if (!ZipEntryPacker::PacksInPieces(job.size(), settings)) return 0;
@@ -144,7 +156,8 @@ struct ZipPackPool::Run {
   void PackWhole(ZipEntryPacker& packer, unsigned id, size_t i) {
     Slot& slot = slots[i];
     Progress progress{this, i};
-    slot.rc = packer.Pack(jobs[i].path, jobs[i].listed, settings, &Progress::Callback, &progress, &slot.entry);
+    slot.rc = Caught(
+        [&] { return packer.Pack(jobs[i].path, jobs[i].listed, settings, &Progress::Callback, &progress, &slot.entry); });
     // On disk before the calling thread reads it.
     if (slot.rc == ZK_OK) slot.rc = packer.FlushSpill();
     slot.entry.packer = id;
@@ -154,8 +167,10 @@ struct ZipPackPool::Run {
     Slot& slot = slots[task.job];
     const ZipPackJob& job = jobs[task.job];
     PackedPiece& piece = slot.pieces[task.piece];
-    slot.pieceRc[task.piece] = packer.PackPiece(job.path, PieceFrom(task.piece), PieceLength(job, task.piece),
-                                                task.piece + 1 == slot.pieces.size(), settings.level, &piece);
+    slot.pieceRc[task.piece] = Caught([&] {
+      return packer.PackPiece(job.path, PieceFrom(task.piece), PieceLength(job, task.piece),
+                              task.piece + 1 == slot.pieces.size(), settings.level, &piece);
+    });
     if (slot.pieceRc[task.piece] == ZK_OK) slot.pieceRc[task.piece] = packer.FlushSpill();
     piece.packer = id;
     slot.done.fetch_add(piece.size, std::memory_order_relaxed);
@@ -276,9 +291,20 @@ int ZipPackPool::Start(std::vector<ZipPackJob> jobs, const PackSettings& setting
   run_ = std::move(run);
   const size_t base = packers_.size();
   for (unsigned t = 0; t < threads; ++t) packers_.push_back(std::make_unique<ZipEntryPacker>(folder_));
-  threads_.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t)
-    threads_.emplace_back([this, base, t] { run_->Work(packers_[base + t], static_cast<unsigned>(base + t)); });
+  // Short of memory or of threads, the workers that started share the work;
+  // with none it is packed here.
+  try {
+    threads_.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+      threads_.emplace_back([this, base, t] { run_->Work(packers_[base + t], static_cast<unsigned>(base + t)); });
+  } catch (const std::exception& e) {
+    if (!IsMemoryShortage(e)) throw;
+  }
+  if (threads_.empty()) {
+    run_.reset();
+    packers_.resize(base);
+    return PackOnCallingThread(relay, userData);
+  }
   return ZK_OK;
 }
 

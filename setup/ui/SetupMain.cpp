@@ -10,8 +10,10 @@
 #include "SetupCommandLine.h"
 #include "SetupStrings.h"
 #include "StringTable.h"
+#include "OutOfMemoryExit.h"
 
 int main(int argc, char** argv) {
+  InstallOutOfMemoryExit("BrontalInstaller");
   RegisterProgramStringTable(&kSetupStringTable);
   if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
   auto* app = new CSetupApp();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "ArchiveFate.h"
 #include "ArchiveRecords.h"
 #include "ResultCodes.h"
 #include "StringTable.h"
@@ -307,9 +308,7 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     // A run that stopped before the kit was called left an old archive as it was too.
     const bool kept = archiveKept_ || (!archiveWritten_ && ::stat(record_->archivePath.c_str(), &st) == 0 &&
                                        S_ISREG(st.st_mode));
-    const char* format = archiveWritten_ ? written
-                         : kept          ? "The archive '%s' was not changed: it keeps its previous contents."
-                                         : "The archive '%s' was not written.";
+    const char* format = archiveWritten_ ? written : kept ? kArchiveKeptText : kArchiveNotWrittenText;
     const std::string text = FormatTextOf(format, record_->archivePath.c_str());
     log_->AddEvent(text.c_str(), record_->archivePath.c_str());
     reasons.push_back(text);

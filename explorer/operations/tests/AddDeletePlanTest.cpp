@@ -96,8 +96,30 @@ TEST(AddPlan, RunReportsSuccessAndFailure) {
   zip.result = 50;
   EXPECT_EQ(Reported(host, RunAdd(host, &dispatcher, plan)).result, 50);
   EXPECT_EQ(host.errors.back(), std::make_pair(std::string("FollowingErrorOccured"), 50));
+  EXPECT_EQ(host.afterwards.back(), "The archive '/a/x.zip' was not written.");
   EXPECT_EQ(host.lastStatus(), TXT_ADD_FAILED);
   EXPECT_TRUE(host.opened.empty());
+}
+
+// A change that fails says in its box what became of the archive: one that
+// was there keeps its contents.
+TEST(DeletePlan, AFailedDeleteSaysTheArchiveWasKept) {
+  std::string pattern = TempFolderPattern("fate");
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::string archive = (folder / "x.zip").string();
+  std::ofstream(archive) << "old";
+  RecordingZip zip;
+  zip.result = 50;
+  ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
+  RecordingHost host;
+  const ArchiveItem a = Row("a.txt");
+  const DeletePlan plan = BuildDeletePlan(ARCHIVE_ZIP, CollectSelection({&a}, ""), 1, EntryTable({Row("a.txt")}));
+  EXPECT_EQ(Reported(host, RunDelete(host, &dispatcher, ARCHIVE_ZIP, archive, plan)).result, 50);
+  ASSERT_EQ(host.errors.size(), 1u) << "the reason is shown";
+  EXPECT_EQ(host.afterwards.back(), "The archive '" + archive + "' was not changed: it keeps its previous contents.");
+  EXPECT_EQ(host.lastStatus(), TXT_DELETE_FAILED);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DeletePlan, NothingSelectedDeletesNothing) {

@@ -13,6 +13,7 @@
 struct RecordingHost : OperationHost {
   std::vector<std::pair<unsigned, std::string>> statuses;
   std::vector<std::pair<std::string, int>> errors;
+  std::vector<std::string> afterwards;  // each error box's word on the archive
   std::vector<std::string> questions, opened, viewers;
   bool answerYes = true;
   bool openSucceeds = true;
@@ -20,7 +21,10 @@ struct RecordingHost : OperationHost {
   int operations = 0;
 
   void ShowStatus(unsigned id, const std::string& arg) override { statuses.emplace_back(id, arg); }
-  void ShowResultError(const char* name, int result, int) override { errors.emplace_back(name, result); }
+  void ShowResultError(const char* name, int result, int, const std::string& afterward) override {
+    errors.emplace_back(name, result);
+    afterwards.push_back(afterward);
+  }
   bool AskYesNo(const std::string& text) override {
     questions.push_back(text);
     return answerYes;

@@ -1,0 +1,75 @@
+// Preloaded into a program under test: the disk fills up at one file. Every
+// write to a file whose path ends with "/" and BRONTAL_TEST_FULL_AT fails with
+// ENOSPC; the files before it were written, as on a disk that ran out there.
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool IsFullAt(int fd) {
+  const char* name = std::getenv("BRONTAL_TEST_FULL_AT");
+  if (name == nullptr || *name == '\0') return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  const size_t length = std::strlen(name), have = static_cast<size_t>(n);
+  return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (size > 0 && IsFullAt(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (size > 0 && IsFullAt(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, data, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  if (size > 0 && IsFullAt(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, data, size, at);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+  static const auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  if (count > 0 && IsFullAt(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, parts, count);
+}
+
+}  // extern "C"
