@@ -2,6 +2,8 @@
 // adapter, every other format the engine library beside this program.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "ArchiveOperationDispatcher.h"
 #include "EngineLoader.h"
 #include "ResultCodes.h"
+#include "TerminateSignal.h"
 #include "ZipFormatHandler.h"
 
 namespace {
@@ -214,8 +217,23 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> g_signal{0};
+void NoteSignal(int signal) { g_signal.store(signal); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Told to end, the operation stops as Stop stops it (partial files removed,
+  // the archive as it was), then the program ends by that signal, as a shell expects.
+  InstallTerminateSignals(&NoteSignal);
   Bench bench;
-  return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc),
-                         DispatcherBackEnd(bench));
+  const int status = RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc), DispatcherBackEnd(bench));
+  if (const int signal = g_signal.load(); signal != 0) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return status;
 }
