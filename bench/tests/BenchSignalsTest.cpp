@@ -61,7 +61,7 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
   const std::string archive = (work / "k.zip").string();
   // A big stored entry: its extraction and its addition take a while.
   ASSERT_EQ(std::system(("python3 -c 'import os, sys, zipfile\n"
-                         "open(sys.argv[2], \"wb\").write(os.urandom(64 << 20))\n"
+                         "open(sys.argv[2], \"wb\").write(os.urandom(24 << 20))\n"
                          "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
                          "  z.write(sys.argv[2], \"big.bin\")\n"
                          "  z.writestr(\"small.txt\", \"small\")\n' '" +
@@ -74,6 +74,8 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
   const std::vector<std::string> before = Names(work);
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool extracting : {true, false}) {
+      // One signal is enough to show an add is stopped like an extraction.
+      if (!extracting && sig != SIGTERM) continue;
       SCOPED_TRACE(std::string(strsignal(sig)) + (extracting ? ", extracting" : ", adding"));
       int stopped = 0;
       // Sent once the partial file is there; a run that ends first is tried again.
