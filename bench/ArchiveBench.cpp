@@ -6,6 +6,7 @@
 #include "ResultCodes.h"
 #include "ItemFailures.h"
 #include "OutOfMemoryExit.h"
+#include "TerminateSignal.h"
 #include "TimedStop.h"
 
 #include <fcntl.h>
@@ -35,7 +36,8 @@ TimedStop* g_stop = nullptr;
 int BenchCallback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int,
                   std::string* strA, std::string*, int* reply) {
   g_items.Note(code, text, percent);
-  if (g_stop != nullptr && g_stop->pressed()) return 1;
+  // SIGTERM, SIGINT or SIGHUP stop the operation as Stop does.
+  if ((g_stop != nullptr && g_stop->pressed()) || TerminateRequested()) return 1;
   switch (code) {
     case EHC_QUERY_PASSWORD:
       if (g_answers.password.empty()) {

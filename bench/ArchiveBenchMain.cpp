@@ -2,6 +2,8 @@
 // adapter, every other format the engine library beside this program.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "EngineLoader.h"
 #include "OutOfMemoryExit.h"
 #include "ResultCodes.h"
+#include "TerminateSignal.h"
 #include "ZipFormatHandler.h"
 
 namespace {
@@ -220,10 +223,25 @@ BenchBackEnd DispatcherBackEnd(Bench& bench) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> g_signal{0};
+void NoteSignal(int signal) { g_signal.store(signal); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   InstallOutOfMemoryExit("archive-bench");
   NoteBenchActivity(argc - 1, argv + 1);
+  // Told to end, the operation stops as Stop stops it (partial files removed,
+  // the archive as it was), then the program ends by that signal, as a shell expects.
+  InstallTerminateSignals(&NoteSignal);
   Bench bench;
-  return RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc),
-                         DispatcherBackEnd(bench));
+  const int status = RunArchiveBench(std::vector<std::string>(argv + 1, argv + argc), DispatcherBackEnd(bench));
+  if (const int signal = g_signal.load(); signal != 0) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return status;
 }

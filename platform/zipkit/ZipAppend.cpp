@@ -54,11 +54,6 @@ void Add64(std::vector<uint8_t>& out, uint64_t v) {
   Put64(out.data() + out.size() - 8, v);
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
 // The new entries' records as they are to stand in the archive: each local
@@ -301,7 +296,7 @@ int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& k
     return ZK_ARCHIVE_CHANGED;
 
   ZipTailGuard guard;
-  if ((rc = guard.Begin(archiveFd_, start, oldEnd_, FolderOf(archivePath_), entriesPath_)) != ZK_OK) return rc;
+  if ((rc = guard.Begin(archiveFd_, start, oldEnd_, archivePath_, entriesPath_)) != ZK_OK) return rc;
   ArchiveWriter writer(archiveFd_, start, keepGoing);
   if (added.directoryOffset > 0) rc = writer.Copy(entriesFd, entriesAt, added.directoryOffset);
   if (rc == ZK_OK && directorySize_ > 0) rc = writer.Copy(guard.savedFd(), 0, directorySize_);

@@ -3,8 +3,8 @@
 // one; they are then written where the old central directory began, followed by
 // a directory of the old records and the new ones and new end records. The
 // archive is thus changed in place, so a ZipTailGuard keeps it restorable until
-// the new end records are complete (see there); a failure or a stop puts it
-// back as it was. Used only when no old entry changes: replacing or deleting
+// the new end records are complete and synced, with a rollback journal beside
+// it (see there); a failure or a stop puts it back as it was. Used only when no old entry changes: replacing or deleting
 // still writes a new archive beside the old one.
 #pragma once
 

@@ -19,6 +19,7 @@
 #include "MemoryShortage.h"
 #include "SizelessFile.h"
 #include "ZipAppend.h"
+#include "ZipAppendJournal.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEntryNames.h"
@@ -888,12 +889,19 @@ int RunChange(const ZipRequest& r) {
     const bool read = (r.function == ZIP_DELETE || !r.replaceArchive) && access(r.zipFile.c_str(), F_OK) == 0;
     return ZipLibraryMissingCode(library, read ? ZK_CANNOT_OPEN : ZK_CANNOT_CREATE);
   }
+  // An add whose writer died with its keeper is undone before anything is read.
+  RollBackAbandonedZipAppend(r.zipFile);
   ArchiveWriteLock lock;
-  if (const int rc = lock.Acquire(r.zipFile, [&r] {
-        return r.minorStatus == nullptr || r.minorStatus(kArchiveLockWaitingText, 0, r.userData) == 0;
-      });
-      rc != ZK_OK)
-    return rc;
+  const auto acquire = [&r, &lock] {
+    return lock.Acquire(r.zipFile, [&r] {
+      return r.minorStatus == nullptr || r.minorStatus(kArchiveLockWaitingText, 0, r.userData) == 0;
+    });
+  };
+  if (const int rc = acquire(); rc != ZK_OK) return rc;
+  // Left while another writer held the lock: undone now, and the lock taken
+  // again for the archive as it is now.
+  if (RollBackAbandonedZipAppend(r.zipFile, true))
+    if (const int rc = acquire(); rc != ZK_OK) return rc;
   ZipWriteTarget target(r.zipFile, r.function == ZIP_ADD ? r.volumeSize : 0,
                         r.function != ZIP_DELETE && r.replaceArchive);
   if (!target.exists() && r.function != ZIP_ADD && r.function != ZIP_UPDATE) return ZK_FILE_NOT_FOUND;

@@ -10,7 +10,6 @@
 #include <cerrno>
 
 #include "ZipKit.h"
-#include "ZipNamelessFile.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer
   return fsync(archive) != 0 ? errno : 0;
 }
 
-[[noreturn]] void Keep(int socketFd, int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer,
-                       const char* leftover) {
+[[noreturn]] void Keep(int socketFd, int archive, const ZipAppendJournal& journal, uint64_t from,
+                       uint64_t oldEnd, char* buffer, const char* leftover) {
   // Only the writer's end of its life concerns the keeper: the signals a
   // session or a terminal sends the writer's group do not end it half way.
   struct sigaction ignore {};
@@ -60,8 +59,9 @@ int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer
   do n = read(socketFd, &word, 1);
   while (n < 0 && errno == EINTR);
   if (n == 1) _exit(0);
-  // The writer is gone, and with it every thread that wrote.
-  PutBack(archive, saved, from, oldEnd, buffer);
+  // The writer is gone, and with it every thread that wrote. Put back for
+  // certain, the journal is needed no more; else it stays for the next look.
+  if (PutBack(archive, journal.fd(), from, oldEnd, buffer) == 0) journal.Remove();
   if (leftover[0] != '\0') unlink(leftover);
   _exit(0);
 }
@@ -71,34 +71,39 @@ int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer
 ZipTailGuard::~ZipTailGuard() {
   if (active_) Restore();
   EndKeeper();
-  if (savedFd_ >= 0) close(savedFd_);
 }
 
-int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& folder,
+int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& archivePath,
                         const std::string& leftover) {
   archiveFd_ = archiveFd;
   from_ = from;
   oldEnd_ = oldEnd;
   leftover_ = leftover;
   buffer_ = std::make_unique<char[]>(kCopyBlock);
-  savedFd_ = OpenNamelessFile(folder, "brontal-tail");
-  if (savedFd_ < 0) return WriteCode(errno);
-  if (const int error = CopyRange(archiveFd_, from_, savedFd_, 0, oldEnd_ - from_, buffer_.get()); error != 0)
+  if (const int error = journal_.Write(archivePath, archiveFd_, from_, oldEnd_, buffer_.get(), kCopyBlock);
+      error != 0)
     return WriteCode(error);
   int fds[2];
   // A socket, not a pipe: a word sent to a keeper that is gone raises no SIGPIPE.
   // Refused for want of files or processes (EMFILE, EAGAIN) is told as that, not as memory.
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return WriteCode(errno);
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    const int error = errno;
+    journal_.Remove();
+    return WriteCode(error);
+  }
   const pid_t pid = fork();
   if (pid < 0) {
     const int error = errno;
     close(fds[0]);
     close(fds[1]);
+    journal_.Remove();
     return WriteCode(error);
   }
   if (pid == 0) {
     close(fds[1]);
-    Keep(fds[0], archiveFd_, savedFd_, from_, oldEnd_, buffer_.get(), leftover_.c_str());
+    // A session of its own: a kill of the writer's process group spares it.
+    setsid();
+    Keep(fds[0], archiveFd_, journal_, from_, oldEnd_, buffer_.get(), leftover_.c_str());
   }
   close(fds[0]);
   keeper_ = pid;
@@ -110,14 +115,17 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
 void ZipTailGuard::Commit() {
   active_ = false;
   EndKeeper();
+  journal_.Remove();
 }
 
 int ZipTailGuard::Restore() {
   if (!active_) return ZK_OK;
-  const int error = PutBack(archiveFd_, savedFd_, from_, oldEnd_, buffer_.get());
-  // Put back, or not: the keeper could do no better now.
+  const int error = PutBack(archiveFd_, journal_.fd(), from_, oldEnd_, buffer_.get());
+  // Put back, or not: the keeper could do no better now. Not put back, the
+  // journal stays for the next look.
   active_ = false;
   EndKeeper();
+  if (error == 0) journal_.Remove();
   return error == 0 ? ZK_OK : WriteCode(error);
 }
 

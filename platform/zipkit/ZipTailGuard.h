@@ -1,10 +1,13 @@
 // Keeps an archive changed in place restorable. The bytes from where the change
-// begins to the old end of the file are saved in a nameless file beside it, and
-// a small keeper process, forked before the first write, waits on a socket: if the
-// writer dies (a kill, a crash) before it says the change is complete, the keeper
-// puts the saved bytes back and cuts the file to its old length. The keeper also
-// holds the writer's lock descriptor, so no other writer of the suite comes in
-// before the archive is whole again.
+// begins to the old end of the file are saved in a journal beside it, synced
+// before the first write (ZipAppendJournal.h), and a small keeper process,
+// forked before the first write in a session of its own (a signal to the
+// writer's process group does not reach it), waits on a socket: if the writer
+// dies (a kill, a crash) before it says the change is complete, the keeper puts
+// the saved bytes back, cuts the file to its old length and removes the
+// journal. The keeper also holds the writer's lock descriptors, so no other
+// writer of the suite comes in before the archive is whole again. When both
+// die, the journal stays for the suite's next look at the archive.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "ZipAppendJournal.h"
 
 class ZipTailGuard {
  public:
@@ -21,23 +26,24 @@ class ZipTailGuard {
   ZipTailGuard(const ZipTailGuard&) = delete;
   ZipTailGuard& operator=(const ZipTailGuard&) = delete;
 
-  // Saves bytes [from, oldEnd) of the archive open read-write as `archiveFd`
-  // and starts the keeper; `leftover` is a file of the run the keeper removes
-  // too when the writer dies. Kit codes.
-  int Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& folder,
+  // Saves bytes [from, oldEnd) of `archivePath`, open read-write as
+  // `archiveFd`, in its journal and starts the keeper; `leftover` is a file of
+  // the run the keeper removes too when the writer dies. Kit codes.
+  int Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& archivePath,
             const std::string& leftover);
-  // The archive is complete in its new form: the keeper ends without touching it.
+  // The archive is complete in its new form, and synced: the keeper ends
+  // without touching it and the journal goes.
   void Commit();
   // Puts the saved bytes back and cuts the file to its old length. Kit codes.
   int Restore();
   // The saved bytes, from offset 0.
-  int savedFd() const { return savedFd_; }
+  int savedFd() const { return journal_.fd(); }
 
  private:
   void EndKeeper();
 
   int archiveFd_ = -1;
-  int savedFd_ = -1;
+  ZipAppendJournal journal_;
   uint64_t from_ = 0;
   uint64_t oldEnd_ = 0;
   std::string leftover_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "ZipAppendJournal.h"
 #include "ZipKit.h"
 
 namespace {
@@ -35,6 +36,9 @@ ZipVolumeSet::~ZipVolumeSet() {
 }
 
 int ZipVolumeSet::Open(const std::string& path) {
+  // Every program of the suite reads a ZIP through here: an add whose writer
+  // died with its keeper (a group kill, a power loss) is undone before it is read.
+  RollBackAbandonedZipAppend(path);
   path_ = path;
   Volume last;
   const int rc = OpenVolume(path, &last.fd, &last.size, &stamp_);
