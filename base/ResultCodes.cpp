@@ -77,6 +77,9 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "A device cannot be made by this user: left out",
     "Input/output error: the disk or device failed to read or write the data",
     "Too many open files or running programs: the system refused one more; close some programs and try again",
+    "A link whose way could not be followed to see where it leads was not made: extraction went on without it",
+    "A hard link to a folder cannot be made: left out",
+    "A link stands where this entry's folder goes: nothing was written through it",
 };
 
 }  // namespace

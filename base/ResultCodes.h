@@ -1,5 +1,5 @@
 // Result codes of archive operations and their texts. 0 is success, -1 an
-// unsupported type or missing back end; 1..70 index the extraction error texts.
+// unsupported type or missing back end; 1..73 index the extraction error texts.
 #pragma once
 
 #include <string>
@@ -47,14 +47,17 @@ enum ArchiveResult : int {
   AR_DEVICE_NOT_MADE = 68,        // a device entry: not made on extraction, the rest goes on
   AR_IO_ERROR = 69,               // the disk or device failed a read, write or sync (EIO)
   AR_NO_RESOURCES = 70,           // the system refused another open file or process (EMFILE, EAGAIN)
-  AR_LAST_CODE = AR_NO_RESOURCES,
+  AR_LINK_UNJUDGED = 71,          // a link entry whose way could not be followed to judge it: not made
+  AR_HARDLINK_TO_FOLDER = 72,     // a hard link entry to a folder, which no file system here takes
+  AR_WAY_THROUGH_LINK = 73,       // a link stands where an entry's folder goes: nothing written through it
+  AR_LAST_CODE = AR_WAY_THROUGH_LINK,
 };
 
 // The code of a failed create, write, sync or close of a file the suite writes
 // (an errno): the system's cause where one has its own text, else code 28.
 int WriteFailureCode(int systemError);
 
-// The fixed text of a result code: codes 0..70 have their own, above shows code 1's.
+// The fixed text of a result code: codes 0..73 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);
 
 // The text of a result code for an archive of the given kind (ArchiveTypeCode):

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <cstdio>
 #include <random>
@@ -95,10 +96,94 @@ std::string SingleComponent(const std::string& name) {
   return last;
 }
 
-// Whether the link at `relative` (below the folder `rootFd`) leads out of it as
-// the kernel resolves it, every link on its way followed. Without openat2
-// (kernels before 5.6) the text check of the caller stands alone.
-bool LeadsOutside(int rootFd, const std::string& relative) {
+// Where a link leads, as far as can be told.
+enum class Leads { Inside, Outside, Unknown };
+
+// The parts of a path, "." and empty ones left out, the first last (so the
+// next to follow is at the back).
+void PushParts(std::string_view path, std::vector<std::string>* pending) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
+}
+
+// Follows `relative` from the folder `rootFd` part by part, each part opened
+// without following it and every link on the way read and followed here, as
+// openat2 with RESOLVE_BENEATH would: the way where the kernel gives no answer.
+Leads FollowPartByPart(int rootFd, const std::string& relative) {
+  constexpr int kMostLinks = 40;  // as the kernel follows at most
+  std::vector<std::string> pending;
+  PushParts(relative, &pending);
+  size_t depth = 0;  // real folders below the root reached so far
+  int at = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  if (at < 0) return Leads::Unknown;
+  int links = 0;
+  Leads result = Leads::Inside;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == "..") {
+      if (depth == 0) {
+        result = Leads::Outside;
+        break;
+      }
+      const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      close(at);
+      at = up;
+      if (at < 0) {
+        result = Leads::Unknown;
+        break;
+      }
+      --depth;
+      continue;
+    }
+    const int next = openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (next < 0 || fstat(next, &st) != 0) {
+      // A part not there: the way ends inside, leading nowhere (yet).
+      result = next < 0 && errno == ENOENT ? Leads::Inside : Leads::Unknown;
+      if (next >= 0) close(next);
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      close(at);
+      at = next;
+      ++depth;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      close(next);  // a file: the way ends here, whatever follows
+      break;
+    }
+    std::string text(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t n = ++links > kMostLinks ? -1 : readlinkat(next, "", text.data(), text.size());
+    close(next);
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+      result = Leads::Unknown;
+      break;
+    }
+    text.resize(static_cast<size_t>(n));
+    if (text.front() == '/') {
+      result = Leads::Outside;
+      break;
+    }
+    PushParts(text, &pending);
+  }
+  if (at >= 0) close(at);
+  return result;
+}
+
+// Where `relative` (below the folder `rootFd`) leads as the kernel resolves
+// it, every link on its way followed. openat2 beneath the folder answers where
+// it can; where it is missing or refused (ENOSYS before Linux 5.6, EPERM or
+// another refusal under a container's profile) the way is followed part by
+// part here instead, never taken as inside unseen.
+Leads WhereLinkLeads(int rootFd, const std::string& relative) {
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH;
@@ -106,11 +191,18 @@ bool LeadsOutside(int rootFd, const std::string& relative) {
     const long fd = syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
     if (fd >= 0) {
       close(static_cast<int>(fd));
-      return false;
+      return Leads::Inside;
     }
-    if (errno != EAGAIN) return errno == EXDEV;  // a rename meanwhile: EAGAIN, tried again
+    if (errno == EXDEV) return Leads::Outside;
+    // Every part before the missing one or the file was judged beneath: the way ends inside.
+    if (errno == ENOENT || errno == ENOTDIR) return Leads::Inside;
+    if (errno != EAGAIN) break;  // a rename meanwhile: EAGAIN, tried again
   }
-  return true;
+  return FollowPartByPart(rootFd, relative);
+}
+
+int LinkRefusal(Leads leads) {
+  return leads == Leads::Inside ? AR_OK : leads == Leads::Outside ? AR_LINK_OUTSIDE : AR_LINK_UNJUDGED;
 }
 
 void CloseFd(int& fd) {
@@ -243,7 +335,17 @@ int SafeExtractor::Open() {
     }
   }
   rootFd_ = open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return rootFd_ >= 0 ? AR_OK : WriteErrorCode(errno);
+  if (rootFd_ < 0) return WriteErrorCode(errno);
+  // Where an absolute link target must lead to stay inside: the folder's own
+  // path, as long as it still names the folder opened.
+  if (char* real = realpath(destination_.c_str(), nullptr)) {
+    struct stat named, opened;
+    if (stat(real, &named) == 0 && fstat(rootFd_, &opened) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      realDestination_ = real;
+    free(real);
+  }
+  return AR_OK;
 }
 
 // Opens (creating when missing) every folder of `relative` but its last component,
@@ -331,7 +433,12 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     }
     if (next < 0) {
       // A symlink or a file stands in the way, or the system takes no more.
-      rc = WriteErrorCode(errno);
+      const int err = errno;
+      struct stat st;
+      rc = (err == ENOTDIR || err == ELOOP) && fstatat(atFd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(st.st_mode)
+               ? AR_WAY_THROUGH_LINK
+               : WriteErrorCode(err);
       if (madeNow) unlinkat(atFd(), part.c_str(), AT_REMOVEDIR);
       break;
     }
@@ -561,6 +668,7 @@ int SafeExtractor::BeginFileInside(std::string_view entryName, ExtractedFile& fi
   const std::string relative = RelativeTarget(entryName);
   // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
   if (relative.empty()) return AR_BAD_STRUCTURE;
+  DropDelayedLinksAt(relative);
 
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
@@ -626,6 +734,7 @@ int SafeExtractor::MakeFolder(std::string_view entryName, std::optional<EntryTim
   if (!useFolderNames_) return AR_OK;
   const std::string relative = SanitizeEntryPath(entryName, backslashSeparates_);
   if (relative.empty()) return rootFd_ >= 0 ? AR_OK : Open();
+  DropDelayedLinksAt(relative);
   std::shared_ptr<const SafeFolder> folder;
   std::string leaf;
   int rc = OpenParent(relative + "/.", &folder, &leaf);
@@ -644,65 +753,109 @@ int SafeExtractor::MakeSymlink(std::string_view entryName, std::string_view link
   if (!NameFitsPlatform(entryName) || !NameFitsPlatform(linkTarget)) return AR_BAD_STRUCTURE;
   const std::string placed = RelativeTarget(entryName);
   if (placed.empty() || linkTarget.empty()) return AR_BAD_STRUCTURE;
+  DropDelayedLinksAt(placed);
   delayedLinks_.push_back({std::string(entryName), placed, std::string(linkTarget), mtime});
+  delayedPlaces_.insert(placed);
   return AR_OK;
+}
+
+void SafeExtractor::DropDelayedLinksAt(const std::string& placed) {
+  // A later entry of the same path stands, as every other tool keeps it.
+  if (delayedPlaces_.erase(placed) == 0) return;
+  std::erase_if(delayedLinks_, [&](const DelayedLink& link) { return link.placed == placed; });
 }
 
 int SafeExtractor::MakeDelayedLinks(const std::function<void(const std::string& entryName, int rc)>& told) {
   std::vector<DelayedLink> links;
   links.swap(delayedLinks_);
+  delayedPlaces_.clear();
   int worst = AR_OK;
+  std::vector<std::pair<const DelayedLink*, std::string>> made;  // with the way the kernel judged
   for (const DelayedLink& link : links) {
-    const int rc = MakeLink(link);
+    std::string judged;
+    const int rc = MakeLink(link, &judged);
+    if (rc == AR_OK) made.emplace_back(&link, std::move(judged));
     if (rc != AR_OK && told) told(link.entryName, rc);
     worst = WorseResult(worst, rc);
     if (rc == AR_CANCELLED) break;
   }
+  // A link made later may have turned the way of one made before (a part not
+  // there then, now a link): each is judged again with all of them standing.
+  for (const auto& [link, way] : made) {
+    int rc = LinkRefusal(WhereLinkLeads(rootFd_, way));
+    if (rc != AR_OK) {
+      std::shared_ptr<const SafeFolder> folder;
+      std::string leaf;
+      struct stat st;
+      if (OpenParent(link->placed, &folder, &leaf) == AR_OK &&
+          fstatat(folder->fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        unlinkat(folder->fd, leaf.c_str(), 0);
+      if (told) told(link->entryName, rc);
+      worst = WorseResult(worst, rc);
+    } else if (useFolderNames_ && LeavesItsFolder(link->entryName)) {
+      ReportShortened(link->entryName, link->placed);
+    }
+  }
   return worst;
 }
 
-int SafeExtractor::JudgeLinkTarget(const std::string& folder, std::string_view target) const {
-  if (target.front() == '/') return AR_LINK_OUTSIDE;
-  // The way so far, every part a real folder: ".." from one is its parent.
-  std::vector<std::string> way = SplitComponents(folder, false);
-  std::vector<std::string_view> parts;
-  for (size_t start = 0; start <= target.size();) {
-    const size_t slash = std::min(target.find('/', start), target.size());
-    const std::string_view part = target.substr(start, slash - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = slash + 1;
+int SafeExtractor::JudgeLinkTarget(const std::string& folder, std::string_view target,
+                                   std::string* fromRoot) const {
+  // The way so far, every part a real folder (".." from one is its parent),
+  // or a part not there yet, taken as a folder to come.
+  std::vector<std::string> way;
+  if (target.front() == '/') {
+    // Absolute: inside only when it names a place in the destination.
+    const std::string_view prefix = realDestination_ == "/" ? std::string_view() : realDestination_;
+    if (realDestination_.empty() || target.substr(0, prefix.size()) != prefix ||
+        (target.size() > prefix.size() && target[prefix.size()] != '/'))
+      return AR_LINK_OUTSIDE;
+    target.remove_prefix(prefix.size());
+    *fromRoot = "." + std::string(target);
+  } else {
+    way = SplitComponents(folder, false);
   }
-  bool missing = false;  // a part not there yet: what follows it cannot be judged
+  std::vector<std::string> parts;
+  PushParts(target, &parts);
+  std::reverse(parts.begin(), parts.end());
+  bool missing = false;  // a part not there yet: nothing after it stands to be looked at
   for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view part = parts[i];
+    const std::string& part = parts[i];
     if (part == "..") {
-      if (missing || way.empty()) return AR_LINK_OUTSIDE;
+      if (way.empty()) return AR_LINK_OUTSIDE;
       way.pop_back();
       continue;
     }
-    if (missing) continue;
+    if (missing) {
+      way.push_back(part);
+      continue;
+    }
     std::string path;
     for (const std::string& folderPart : way) path += folderPart + "/";
     path += part;
     struct stat st;
     if (fstatat(rootFd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return AR_LINK_OUTSIDE;
+      if (errno != ENOENT) return AR_LINK_UNJUDGED;
       missing = true;
+      way.push_back(part);
       continue;
     }
     const bool last = i + 1 == parts.size();
     if (S_ISDIR(st.st_mode)) {
-      way.emplace_back(part);
+      way.push_back(part);
+    } else if (S_ISLNK(st.st_mode)) {
+      // On through a link, which a later entry could turn elsewhere: never.
+      if (!last) return AR_LINK_OUTSIDE;
+      if (const int rc = LinkRefusal(WhereLinkLeads(rootFd_, path)); rc != AR_OK) return rc;
     } else if (!last) {
-      return AR_LINK_OUTSIDE;  // on through a link, or through a file
-    } else if (S_ISLNK(st.st_mode) && LeadsOutside(rootFd_, path)) {
-      return AR_LINK_OUTSIDE;
+      missing = true;  // on through a file: the way ends there, leading nowhere
+      way.push_back(part);
     }
   }
   return AR_OK;
 }
 
-int SafeExtractor::MakeLink(const DelayedLink& link) {
+int SafeExtractor::MakeLink(const DelayedLink& link, std::string* judged) {
   if (rootFd_ < 0) {
     if (const int rc = Open(); rc != AR_OK) return rc;
   }
@@ -713,23 +866,66 @@ int SafeExtractor::MakeLink(const DelayedLink& link) {
   std::string leaf;
   lastWalkMade_ = {};
   if (const int rc = OpenParent(link.placed, &folder, &leaf); rc != AR_OK) return rc;
-  if (const int rc = JudgeLinkTarget(folderPart, link.target); rc != AR_OK) {
+  std::string fromRoot;  // an absolute target's place below the destination
+  if (const int rc = JudgeLinkTarget(folderPart, link.target, &fromRoot); rc != AR_OK) {
     NoteFailedChain(std::move(lastWalkMade_));
     return rc;
   }
+  *judged = fromRoot.empty() ? link.placed : fromRoot;
   // The folders just made stay in lastWalkMade_ (PlaceByRename finds them open).
-  return PlaceByRename(
+  const int rc = PlaceByRename(
       link.entryName, link.placed,
       [&](int parentFd, const std::string& temp) -> int {
         if (symlinkat(link.target.c_str(), parentFd, temp.c_str()) != 0) return WriteErrorCode(errno);
-        if (LeadsOutside(rootFd_, folderPart + temp)) {
-          // Something changed on the way meanwhile: the kernel has the last word.
-          unlinkat(parentFd, temp.c_str(), 0);
-          return AR_LINK_OUTSIDE;
-        }
-        return AR_OK;
+        // Something changed on the way meanwhile: the kernel has the last word.
+        const int judgedNow = LinkRefusal(WhereLinkLeads(rootFd_, fromRoot.empty() ? folderPart + temp : fromRoot));
+        if (judgedNow != AR_OK) unlinkat(parentFd, temp.c_str(), 0);
+        return judgedNow;
       },
       link.mtime);
+  return rc;
+}
+
+// Opens the folder of `relative` as it stands, making nothing and following no
+// link on the way: where a hard link's target is.
+int SafeExtractor::OpenStanding(const std::string& relative, int* parentFd, std::string* leaf) const {
+  std::vector<std::string> parts = SplitComponents(relative, false);
+  if (parts.empty() || rootFd_ < 0) return AR_BAD_STRUCTURE;
+  *leaf = parts.back();
+  parts.pop_back();
+  int at = fcntl(rootFd_, F_DUPFD_CLOEXEC, 0);
+  std::string walked;
+  for (const std::string& part : parts) {
+    if (at < 0) break;
+    walked += walked.empty() ? part : "/" + part;
+    const int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0) {
+      close(at);
+      at = next;
+      continue;
+    }
+    const int err = errno;
+    struct stat st;
+    const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    close(at);
+    // Through a link, standing or still to be made: never followed.
+    if (link || delayedPlaces_.count(walked) != 0) return AR_LINK_OUTSIDE;
+    return err == ENOENT || err == ENOTDIR ? AR_FILE_NOT_FOUND : WriteErrorCode(err);
+  }
+  if (at < 0) return WriteErrorCode(errno);
+  *parentFd = at;
+  return AR_OK;
+}
+
+bool SafeExtractor::LinkStandsAt(std::string_view entryName) {
+  if (rootFd_ < 0 && Open() != AR_OK) return false;
+  int parent = -1;
+  std::string leaf;
+  if (OpenStanding(SanitizeEntryPath(entryName, backslashSeparates_), &parent, &leaf) != AR_OK) return false;
+  struct stat st;
+  const bool link = fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  close(parent);
+  return link;
 }
 
 int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view targetEntryName) {
@@ -749,23 +945,32 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
   for (size_t i = delayedLinks_.size(); i-- > 0;)
     if (delayedLinks_[i].placed == target) return MakeSymlink(entryName, std::string(delayedLinks_[i].target));
 
-  std::shared_ptr<const SafeFolder> targetFolder;
+  if (rootFd_ < 0) {
+    if (const int rc = Open(); rc != AR_OK) return rc;
+  }
+  int targetParent = -1;
   std::string targetLeaf;
-  lastWalkMade_ = {};
-  int rc = OpenParent(target, &targetFolder, &targetLeaf);
-  if (rc != AR_OK) return rc;
+  if (const int rc = OpenStanding(target, &targetParent, &targetLeaf); rc != AR_OK) return rc;
   // A hard link to a symlink is a second link with the same text, which may
   // lead elsewhere from its own folder: it is made as a symlink entry is.
   struct stat st;
-  if (fstatat(targetFolder->fd, targetLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
-    const ssize_t n = readlinkat(targetFolder->fd, targetLeaf.c_str(), text.data(), text.size());
-    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return AR_CANNOT_CREATE_OUTPUT;
-    text.resize(static_cast<size_t>(n));
-    return MakeSymlink(entryName, text);
+  if (fstatat(targetParent, targetLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      close(targetParent);
+      return AR_HARDLINK_TO_FOLDER;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+      const ssize_t n = readlinkat(targetParent, targetLeaf.c_str(), text.data(), text.size());
+      close(targetParent);
+      if (n <= 0 || static_cast<size_t>(n) >= text.size()) return AR_CANNOT_CREATE_OUTPUT;
+      text.resize(static_cast<size_t>(n));
+      return MakeSymlink(entryName, text);
+    }
   }
-  const int targetParent = targetFolder->fd;
-  return PlaceByRename(
+  DropDelayedLinksAt(placed);
+  lastWalkMade_ = {};
+  const int rc = PlaceByRename(
       entryName, placed,
       [&](int parentFd, const std::string& temp) -> int {
         // flags 0: never follows a symlink that appeared there meanwhile.
@@ -774,6 +979,9 @@ int SafeExtractor::MakeHardlink(std::string_view entryName, std::string_view tar
         return errno == ENOENT ? AR_FILE_NOT_FOUND : WriteErrorCode(errno);
       },
       std::nullopt);
+  close(targetParent);
+  if (rc == AR_OK && useFolderNames_ && LeavesItsFolder(entryName)) ReportShortened(entryName, placed);
+  return rc;
 }
 
 int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime,
@@ -783,6 +991,7 @@ int SafeExtractor::MakeFifo(std::string_view entryName, std::optional<EntryTime>
   // A name with nothing usable left ("..", "/") is the archive's fault, not the folder's.
   if (placed.empty()) return AR_BAD_STRUCTURE;
   const mode_t bits = mode ? RestoredBits(*mode, modes_, false) : 0666 & ~ProcessUmask();
+  DropDelayedLinksAt(placed);
   lastWalkMade_ = {};
   const int rc = PlaceByRename(
       entryName, placed,

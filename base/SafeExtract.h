@@ -115,8 +115,11 @@ class SafeExtractor {
   int MakeDelayedLinks(const std::function<void(const std::string& entryName, int rc)>& told);
 
   // A hard link entry pointing at an entry already extracted (AR_LINK_OUTSIDE
-  // for a target named outside the folder). One to a symlink is a symlink entry.
+  // for a target named outside the folder or reached through a link,
+  // AR_HARDLINK_TO_FOLDER for a folder). One to a symlink is a symlink entry.
   int MakeHardlink(std::string_view entryName, std::string_view targetEntryName);
+  // Whether a symlink stands at the entry name's place (none followed on the way).
+  bool LinkStandsAt(std::string_view entryName);
 
   // A named pipe entry (FIFO), made with its bits and time, as GNU tar makes one.
   int MakeFifo(std::string_view entryName, std::optional<EntryTime> mtime = {},
@@ -169,10 +172,14 @@ class SafeExtractor {
     std::string target;
     std::optional<EntryTime> mtime;
   };
-  int MakeLink(const DelayedLink& link);
+  // `judged`: the way the kernel judged once it stood, to judge again.
+  int MakeLink(const DelayedLink& link, std::string* judged);
   // AR_OK when `target`, read from the folder `folder` (relative, each part
-  // followed by "/"), leads inside as the class comment says.
-  int JudgeLinkTarget(const std::string& folder, std::string_view target) const;
+  // followed by "/"), leads inside as the class comment says; `fromRoot`: an
+  // absolute target's place below the destination ("." and its parts).
+  int JudgeLinkTarget(const std::string& folder, std::string_view target, std::string* fromRoot) const;
+  void DropDelayedLinksAt(const std::string& placed);
+  int OpenStanding(const std::string& relative, int* parentFd, std::string* leaf) const;
   // Places a link or special file at `placed`: opens its folder, asks about what
   // is there, lets `make` make it under a temporary name and renames that into
   // place, so nothing half made ever has the entry's name. The folders the
@@ -208,6 +215,8 @@ class SafeExtractor {
   std::string lastTarget_;
   MadeChain lastWalkMade_;  // what the last walk made, for the entry it was made for
   std::vector<DelayedLink> delayedLinks_;
+  std::unordered_set<std::string> delayedPlaces_;  // where they go
+  std::string realDestination_;  // the destination's path without links; empty when unknown
   std::mutex failedMutex_;
   std::vector<MadeChain> failedChains_;
 };

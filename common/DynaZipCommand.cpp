@@ -19,6 +19,7 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_ARCHIVE_CHANGED) == AR_ARCHIVE_CHANGED &&
                   static_cast<int>(ZK_SELF_EXTRACTOR_READ_ONLY) == AR_SELF_EXTRACTOR_READ_ONLY &&
                   static_cast<int>(ZK_SPLIT_SET_READ_ONLY) == AR_SPLIT_SET_READ_ONLY &&
+                  static_cast<int>(ZK_NAME_TOO_LONG) == AR_NAME_TOO_LONG &&
                   static_cast<int>(ZK_NOT_STORABLE) == AR_NOT_STORABLE &&
                   static_cast<int>(ZK_PERMISSION_DENIED) == AR_PERMISSION_DENIED &&
                   static_cast<int>(ZK_NAME_IN_THE_WAY) == AR_NAME_IN_THE_WAY &&

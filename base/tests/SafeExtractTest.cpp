@@ -215,7 +215,8 @@ TEST(SafeExtract, LinksAreMadeLastAndOnlyWhereTheyLeadInside) {
       {"guess", "missing/../../x", false},       // past a part not there: cannot be judged
       {"through", "mine/x", false},              // on through the user's link
       {"toMine", "mine", false},                 // to the user's link, which leads out
-      {"intoFile", "t.txt/x", false},
+      {"intoFile", "t.txt/x", true},             // leads nowhere, as the kernel reads it
+      {"ahead", "nosuch/../t.txt", true},        // past a part not there, staying inside
   };
   for (const auto& link : links) ASSERT_EQ(x.MakeSymlink(link.name, link.target), AR_OK) << link.name;
   // Nothing yet: the links wait for what they lead to.
@@ -257,12 +258,46 @@ TEST(SafeExtract, LinksAreMadeLastAndOnlyWhereTheyLeadInside) {
   EXPECT_EQ(y.MakeDelayedLinks([&](const std::string& name, int) { failed.push_back(name); }), AR_NAME_IN_THE_WAY);
   EXPECT_EQ(failed, std::vector<std::string>{"dir"});
   EXPECT_FALSE(fs::exists(box.dest / "sub" / "through"));
+  // A part not there when a link was made, turned by a later link: judged again
+  // once all stand, and taken away.
+  {
+    Sandbox turned;
+    SafeExtractor t(turned.dest, 3, nullptr);
+    ASSERT_EQ(t.MakeSymlink("via", "gap/../t.txt"), AR_OK);
+    ASSERT_EQ(t.MakeSymlink("gap", "."), AR_OK);
+    std::vector<std::pair<std::string, int>> told;
+    EXPECT_EQ(t.MakeDelayedLinks([&](const std::string& name, int rc) { told.emplace_back(name, rc); }),
+              AR_LINK_OUTSIDE);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, int>>{{"via", AR_LINK_OUTSIDE}}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(turned.dest / "via")));
+    EXPECT_TRUE(fs::is_symlink(turned.dest / "gap"));
+  }
   // Links of a run that ends before they are made are never made.
   {
     SafeExtractor z(box.dest, 3, nullptr);
     ASSERT_EQ(z.MakeSymlink("never", "t.txt"), AR_OK);
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(box.dest / "never")));
+}
+
+// A later entry of a link's path stands, whatever its kind, and the link is
+// not made; a later link of that path is the one made.
+TEST(SafeExtract, ALaterEntryOfALinksPathStands) {
+  Sandbox box;
+  SafeExtractor x(box.dest, 3, nullptr);
+  for (const char* name : {"file", "folder", "fifo", "link", "hard"}) ASSERT_EQ(x.MakeSymlink(name, "t.txt"), AR_OK);
+  ASSERT_EQ(Extract(x, "t.txt", "t"), AR_OK);
+  ASSERT_EQ(Extract(x, "file", "later"), AR_OK);
+  ASSERT_EQ(x.MakeFolder("folder/"), AR_OK);
+  ASSERT_EQ(x.MakeFifo("fifo"), AR_OK);
+  ASSERT_EQ(x.MakeSymlink("link", "file"), AR_OK);
+  ASSERT_EQ(x.MakeHardlink("hard", "t.txt"), AR_OK);
+  EXPECT_EQ(x.MakeDelayedLinks({}), AR_OK);
+  EXPECT_EQ(ReadFile(box.dest / "file"), "later");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(box.dest / "folder")));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(box.dest / "fifo")));
+  EXPECT_EQ(fs::read_symlink(box.dest / "link"), "file");
+  EXPECT_EQ(fs::hard_link_count(box.dest / "hard"), 2u);
 }
 
 TEST(SafeExtract, OverwriteModes) {
@@ -455,7 +490,7 @@ TEST(SafeExtract, FoldersKeptOpenStillRefuseLinks) {
   ASSERT_EQ(Extract(x, "a/b/one", "1"), AR_OK);
   fs::create_directory_symlink(box.root / "outside", box.dest / "a" / "link");
   ASSERT_EQ(Extract(x, "c/two", "2"), AR_OK);
-  EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_NAME_IN_THE_WAY);
+  EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_WAY_THROUGH_LINK);
   ASSERT_EQ(Extract(x, "a/b/four", "4"), AR_OK);
   EXPECT_TRUE(fs::is_empty(box.root / "outside"));
   EXPECT_EQ(ReadFile(box.dest / "a" / "b" / "four"), "4");

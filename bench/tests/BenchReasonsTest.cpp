@@ -210,13 +210,17 @@ TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
     std::function<void(const fs::path& tree)> block;
     const char* blocker;  // what stands in the way, in the folder "tree"
     const char* failed;   // the entry that fails because of it
+    std::string reason;
   } cases[] = {
       {"a file where a folder is needed", [](const fs::path& tree) { std::ofstream(tree / "sub") << "mine"; },
-       "sub", "tree/sub/priv"},
+       "sub", "tree/sub/priv", inTheWay},
+      // Not a thing of the entry's name: the link on its way is the reason.
       {"a link that leads to itself where a folder is needed",
-       [](const fs::path& tree) { fs::create_symlink("sub", tree / "sub"); }, "sub", "tree/sub/priv"},
+       [](const fs::path& tree) { fs::create_symlink("sub", tree / "sub"); }, "sub", "tree/sub/priv",
+       "A link stands where this entry's folder goes"},
       {"a folder where a file should go",
-       [](const fs::path& tree) { fs::create_directories(tree / "a.txt" / "inner"); }, "a.txt", "tree/a.txt"},
+       [](const fs::path& tree) { fs::create_directories(tree / "a.txt" / "inner"); }, "a.txt", "tree/a.txt",
+       inTheWay},
   };
   for (const char* fixture : {"fidelity.zip", "fidelity.tar"}) {
     for (const auto& c : cases) {
@@ -229,7 +233,7 @@ TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
       const fs::file_type before = fs::symlink_status(out / "tree" / c.blocker).type();
       const Outcome outcome = RunBench({"extract", archive, out.string()});
       EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
-      EXPECT_NE(outcome.err.find("'" + std::string(c.failed) + "': " + inTheWay), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find("'" + std::string(c.failed) + "': " + c.reason), std::string::npos) << outcome.err;
       EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
       EXPECT_EQ(fs::symlink_status(out / "tree" / c.blocker).type(), before) << "left as it was";
       std::ifstream other(out / "tree/suid");

@@ -5,9 +5,17 @@
 // and a symlink followed by an entry through it. Nothing may appear outside
 // the folder; each entry is refused as damage, or written inside under its
 // shortened name with a warning, or written inside as named.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +125,35 @@ struct Outcomes {
   std::string err;
 };
 
+// Runs `argv` in a child whose every openat2 call fails with `refusal` (a
+// seccomp filter, kept across exec), its errors written to `errors`; the
+// waitpid status.
+int RunWithoutOpenat2(const std::vector<std::string>& argv, const fs::path& errors, int refusal) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  const std::string errorsPath = errors.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(126);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
 // Extracts `bytes` (an archive named `fileName`) into a/b/dest of a fresh
 // folder and checks that nothing came anywhere but there.
 class HostileNames : public ::testing::Test {
@@ -129,17 +166,31 @@ class HostileNames : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  Outcomes Extract(const std::string& fileName, const std::string& bytes) {
+  // `openat2Refusal`: the errno every openat2 of the run gets (0: none), as on
+  // a kernel without it (ENOSYS) or under a profile refusing it (EPERM).
+  // `prepare` puts the user's own things in the folder first.
+  Outcomes Extract(const std::string& fileName, const std::string& bytes, int openat2Refusal = 0,
+                   const std::function<void()>& prepare = {}) {
     fs::remove_all(root_ / "a");
     fs::create_directories(dest_);
+    if (prepare) prepare();
     const fs::path archive = root_ / fileName;
     std::ofstream(archive, std::ios::binary) << bytes;
     const std::set<std::string> before = Tree(root_);
-    TerminatedProgram bench({kBench, "extract", archive.string(), dest_.string(), "--overwrite", "all"});
+    const std::vector<std::string> argv = {kBench, "extract", archive.string(), dest_.string(), "--overwrite", "all"};
     Outcomes run;
-    const auto status = bench.WaitForEnd(std::chrono::seconds(30));
-    run.err = bench.Errors();
-    if (status && WIFEXITED(*status)) run.exitCode = WEXITSTATUS(*status);
+    if (openat2Refusal != 0) {
+      const fs::path errors = root_ / "errors.txt";
+      const int status = RunWithoutOpenat2(argv, errors, openat2Refusal);
+      run.err = ReadText(errors);
+      fs::remove(errors);
+      if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    } else {
+      TerminatedProgram bench(argv);
+      const auto status = bench.WaitForEnd(std::chrono::seconds(30));
+      run.err = bench.Errors();
+      if (status && WIFEXITED(*status)) run.exitCode = WEXITSTATUS(*status);
+    }
     for (const std::string& path : Tree(root_))
       if (before.count(path) == 0) {
         EXPECT_EQ(path.rfind(dest_.string() + "/", 0), 0u) << "made outside the folder: " << path;
@@ -191,74 +242,203 @@ class HostileNames : public ::testing::Test {
     EXPECT_EQ(ReadText(dest_ / "lnk" / "through.txt"), "through\n");
   }
 
+  // The hostile-name table in every kind of archive that stores names.
+  void EveryFormat(int openat2Refusal) {
+    struct Kind {
+      const char* file;
+      bool nul;   // the format can store a NUL inside a name
+      bool link;  // and symlink entries
+      bool backslashIsChar;
+      std::function<std::string(const std::vector<hostile::Entry>&)> write;
+    };
+    const Kind kinds[] = {
+        {"h.zip", true, true, true, [](const auto& e) { return hostile::Zip(e, false); }},
+        {"hdos.zip", true, false, false, [](const auto& e) { return hostile::Zip(e, true); }},
+        {"h.jar", true, true, true, [](const auto& e) { return hostile::Zip(e, false); }},
+        {"h.tar", true, true, true, hostile::Tar},
+        {"h.lzh", true, true, true, hostile::Lha},
+        {"h.arj", false, false, false, hostile::Arj},
+        {"h.cab", false, false, false, hostile::Cab},
+        {"h20.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 20, 0); }},
+        {"h29.rar", true, true, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
+        {"h5.rar", true, true, false, hostile::Rar5},
+    };
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.file);
+      const std::vector<Form> forms = Forms(kind.nul, kind.backslashIsChar);
+      const Outcomes run = Extract(kind.file, kind.write(Entries(forms, kind.link)), openat2Refusal);
+      // Damage is a failure of the run; names written inside with a warning are not.
+      EXPECT_EQ(run.exitCode, kind.nul || kind.link ? 1 : 0) << run.err;
+      ExpectOutcomes(run, forms);
+      if (kind.link) ExpectLinkRefused(run);
+    }
+  }
+
+  using Writer = std::function<std::string(const std::vector<hostile::Entry>&)>;
+  // The formats with symbolic and hard link entries.
+  static std::vector<std::pair<const char*, Writer>> Writers() { return {{"l.tar", hostile::Tar}, {"l5.rar", hostile::Rar5}}; }
+
+  void JudgedLinks(int openat2Refusal) {
+    const fs::path victim = root_ / "victim.txt";
+    std::ofstream(victim) << "mine\n";
+    const std::vector<hostile::Entry> entries = {
+        {"round", "", "sub/../t.txt"},  // before "sub" is there
+        {"sub/in.txt", "in\n", ""},
+        {"t.txt", "t\n", ""},
+        {"sym-out", "", "../../../victim.txt"},
+        {"hard-out", "", "../../../victim.txt", true},
+        {"hard-in", "", "t.txt", true},
+    };
+    for (const auto& [file, write] : Writers()) {
+      SCOPED_TRACE(file);
+      const Outcomes run = Extract(file, write(entries), openat2Refusal);
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_EQ(fs::read_symlink(dest_ / "round"), "sub/../t.txt");
+      EXPECT_EQ(ReadText(dest_ / "round"), "t\n");
+      EXPECT_EQ(fs::hard_link_count(dest_ / "hard-in"), 2u);
+      for (const char* refused : {"sym-out", "hard-out"}) {
+        EXPECT_NE(run.err.find("'"s + refused + "': A link leading outside the destination"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest_ / refused)));
+      }
+      for (const char* untrue : {"File not found", "destionation", "Buffer overrun"})
+        EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
+      EXPECT_EQ(fs::hard_link_count(victim), 1u);
+      EXPECT_EQ(ReadText(victim), "mine\n");
+    }
+  }
+
   fs::path root_, dest_;
 };
 
-TEST_F(HostileNames, EveryFormatKeepsEveryNameInsideTheFolder) {
-  struct Kind {
-    const char* file;
-    bool nul;   // the format can store a NUL inside a name
-    bool link;  // and symlink entries
-    bool backslashIsChar;
-    std::function<std::string(const std::vector<hostile::Entry>&)> write;
-  };
-  const Kind kinds[] = {
-      {"h.zip", true, true, true, [](const auto& e) { return hostile::Zip(e, false); }},
-      {"hdos.zip", true, false, false, [](const auto& e) { return hostile::Zip(e, true); }},
-      {"h.jar", true, true, true, [](const auto& e) { return hostile::Zip(e, false); }},
-      {"h.tar", true, true, true, hostile::Tar},
-      {"h.lzh", true, true, true, hostile::Lha},
-      {"h.arj", false, false, false, hostile::Arj},
-      {"h.cab", false, false, false, hostile::Cab},
-      {"h20.rar", true, false, false, [](const auto& e) { return hostile::Rar4(e, 20, 0); }},
-      {"h29.rar", true, true, false, [](const auto& e) { return hostile::Rar4(e, 29, 3); }},
-      {"h5.rar", true, true, false, hostile::Rar5},
-  };
-  for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.file);
-    const std::vector<Form> forms = Forms(kind.nul, kind.backslashIsChar);
-    const Outcomes run = Extract(kind.file, kind.write(Entries(forms, kind.link)));
-    // Damage is a failure of the run; names written inside with a warning are not.
-    EXPECT_EQ(run.exitCode, kind.nul || kind.link ? 1 : 0) << run.err;
-    ExpectOutcomes(run, forms);
-    if (kind.link) ExpectLinkRefused(run);
-  }
-}
+TEST_F(HostileNames, EveryFormatKeepsEveryNameInsideTheFolder) { EveryFormat(0); }
 
 // Links are made last, each where its target, resolved through what stands on
 // disk, stays inside: one through a real folder is made wherever its entry
 // comes, as GNU tar makes it; one leading outside, symbolic or hard, is named
 // with that cause while the rest is extracted, even where its target exists.
-TEST_F(HostileNames, LinksAreJudgedByWhatStandsAndRefusalsNamed) {
-  const fs::path victim = root_ / "victim.txt";
-  std::ofstream(victim) << "mine\n";
+TEST_F(HostileNames, LinksAreJudgedByWhatStandsAndRefusalsNamed) { JudgedLinks(0); }
+
+// Where openat2 is missing (ENOSYS) or refused (EPERM), every way is followed
+// part by part instead, never taken as inside unseen: the same tables, and a
+// link of the archive to the user's own link leading out.
+TEST_F(HostileNames, LinksAreJudgedAsStrictlyWithoutOpenat2) {
+  for (const int refusal : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(refusal == ENOSYS ? "ENOSYS" : "EPERM");
+    EveryFormat(refusal);
+    JudgedLinks(refusal);
+    const std::vector<hostile::Entry> entries = {
+        {"t.txt", "t\n", ""},
+        {"x", "", "evil"},      // the user's link to /etc
+        {"z", "", "mine"},      // the user's link to a folder inside
+        {"z2", "", "z/../t.txt"},
+    };
+    for (const auto& [file, write] : Writers()) {
+      SCOPED_TRACE(file);
+      const Outcomes run = Extract(file, write(entries), refusal, [&] {
+        fs::create_directory_symlink("/etc", dest_ / "evil");
+        fs::create_directory(dest_ / "sub");
+        fs::create_directory_symlink("sub", dest_ / "mine");
+      });
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_NE(run.err.find("'x': A link leading outside the destination"), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::is_symlink(dest_ / "x"));
+      EXPECT_NE(run.err.find("'z2': A link leading outside the destination (or on through another link)"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(fs::read_symlink(dest_ / "z"), "mine");
+      EXPECT_EQ(ReadText(dest_ / "t.txt"), "t\n");
+    }
+  }
+}
+
+// A later entry of a link's path stands and the link is not made, as GNU
+// tar, bsdtar and unzip keep it.
+TEST_F(HostileNames, ALaterEntryOfALinksPathStands) {
   const std::vector<hostile::Entry> entries = {
-      {"round", "", "sub/../t.txt"},  // before "sub" is there
-      {"sub/in.txt", "in\n", ""},
       {"t.txt", "t\n", ""},
-      {"sym-out", "", "../../../victim.txt"},
-      {"hard-out", "", "../../../victim.txt", true},
-      {"hard-in", "", "t.txt", true},
+      {"l", "", "t.txt"},
+      {"l", "later\n", ""},
   };
-  for (const auto& [file, write] :
-       std::vector<std::pair<const char*, std::function<std::string(const std::vector<hostile::Entry>&)>>>{
-           {"l.tar", hostile::Tar}, {"l5.rar", hostile::Rar5}}) {
+  const std::vector<std::pair<const char*, Writer>> kinds = {
+      {"o.tar", hostile::Tar},
+      {"o5.rar", hostile::Rar5},
+      {"o.lzh", hostile::Lha},
+      {"o.zip", [](const auto& e) { return hostile::Zip(e, false); }}};
+  for (const auto& [file, write] : kinds) {
     SCOPED_TRACE(file);
     const Outcomes run = Extract(file, write(entries));
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(fs::read_symlink(dest_ / "round"), "sub/../t.txt");
-    EXPECT_EQ(ReadText(dest_ / "round"), "t\n");
-    EXPECT_EQ(fs::hard_link_count(dest_ / "hard-in"), 2u);
-    for (const char* refused : {"sym-out", "hard-out"}) {
-      EXPECT_NE(run.err.find("'"s + refused + "': A link leading outside the destination"), std::string::npos)
-          << run.err;
-      EXPECT_FALSE(fs::exists(fs::symlink_status(dest_ / refused)));
-    }
-    for (const char* untrue : {"File not found", "destionation", "Buffer overrun"})
-      EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
-    EXPECT_EQ(fs::hard_link_count(victim), 1u);
-    EXPECT_EQ(ReadText(victim), "mine\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(dest_ / "l"));
+    EXPECT_EQ(ReadText(dest_ / "l"), "later\n");
   }
+  const fs::path archive = root_ / "peers.tar", zip = root_ / "peers.zip", theirs = root_ / "theirs";
+  std::ofstream(archive, std::ios::binary) << hostile::Tar(entries);
+  std::ofstream(zip, std::ios::binary) << hostile::Zip(entries, false);
+  for (const std::string& peer : {"tar -xf '" + archive.string() + "' -C ", "bsdtar -xf '" + archive.string() + "' -C ",
+                                  "unzip -oqq '" + zip.string() + "' 2>/dev/null -d "}) {
+    fs::remove_all(theirs);
+    fs::create_directories(theirs);
+    ASSERT_EQ(std::system((peer + "'" + theirs.string() + "'").c_str()), 0) << peer;
+    EXPECT_EQ(ReadText(theirs / "l"), "later\n") << peer;
+  }
+}
+
+// Each link not made is told with its real cause, and those that stay inside
+// are made; a link's own name gets the file's climbing-name rule and warning.
+TEST_F(HostileNames, LinksNotMadeAreToldWithTheirRealCause) {
+  const std::string inside = fs::canonical(dest_).string() + "/t.txt";
+  const std::vector<hostile::Entry> entries = {
+      {"t.txt", "t\n", ""},
+      {"sub/s.txt", "s\n", ""},
+      {"sub/../../x", "", "../t.txt"},  // written as sub/x
+      {"/abs_lx", "", "t.txt"},
+      {"nd", "", "nosuch/../t.txt"},    // past a part not there, staying inside: leads nowhere
+      {"ab", "", inside},               // absolute, naming a place inside
+      {"mine/f.txt", "f\n", ""},        // below the user's link
+      {"ls", "", "sub"},
+      {"ls/y", "", "../t.txt"},         // below a link the archive made
+      {"h", "", "ls/s.txt", true},      // a hard link through that link
+      {"hd", "", "sub", true},          // a hard link to a folder
+  };
+  const auto prepare = [&] { fs::create_directory_symlink("sub", dest_ / "mine"); };
+  const Outcomes run = Extract("c5.rar", hostile::Rar5(entries), 0, prepare);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (const char* told : {"'sub/../../x' names a place outside the folder: written inside it as 'sub/x'",
+                           "'/abs_lx' names a place outside the folder: written inside it as 'abs_lx'",
+                           "'mine/f.txt': A link stands where this entry's folder goes",
+                           "'ls/y': A link stands where this entry's folder goes",
+                           "'h': A link leading outside the destination (or on through another link)",
+                           "'hd': A hard link to a folder cannot be made"})
+    EXPECT_NE(run.err.find(told), std::string::npos) << told << "\n" << run.err;
+  for (const char* untrue : {"in the way", "Permission denied", "File not found"})
+    EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
+  EXPECT_EQ(ReadText(dest_ / "sub" / "x"), "t\n");
+  EXPECT_EQ(ReadText(dest_ / "abs_lx"), "t\n");
+  EXPECT_EQ(fs::read_symlink(dest_ / "nd"), "nosuch/../t.txt");
+  EXPECT_EQ(ReadText(dest_ / "ab"), "t\n");
+  EXPECT_EQ(fs::read_symlink(dest_ / "ls"), "sub");
+  EXPECT_FALSE(fs::exists(dest_ / "sub" / "f.txt"));
+
+  // A TAR hard link to a link standing in the folder is that link again, as
+  // GNU tar links to it.
+  const std::vector<hostile::Entry> tarEntries = {{"t.txt", "t\n", ""}, {"h", "", "ul", true}};
+  const auto userLink = [](const fs::path& in) { fs::create_symlink("t.txt", in / "ul"); };
+  const Outcomes tar = Extract("h.tar", hostile::Tar(tarEntries), 0, [&] { userLink(dest_); });
+  EXPECT_EQ(tar.exitCode, 0) << tar.err;
+  const fs::path theirs = root_ / "theirs", archive = root_ / "peer.tar";
+  fs::create_directories(theirs);
+  userLink(theirs);
+  std::ofstream(archive, std::ios::binary) << hostile::Tar(tarEntries);
+  ASSERT_EQ(std::system(("tar -xf '" + archive.string() + "' -C '" + theirs.string() + "'").c_str()), 0);
+  EXPECT_EQ(fs::read_symlink(dest_ / "h"), fs::read_symlink(theirs / "h"));
+
+  // A ZIP link of a target longer than any this system takes, in a sound archive.
+  const std::vector<hostile::Entry> zipEntries = {{"long", "", std::string(12505, 'a')}, {"t.txt", "t\n", ""}};
+  const Outcomes zip = Extract("long.zip", hostile::Zip(zipEntries, false));
+  EXPECT_EQ(zip.exitCode, 1) << zip.err;
+  EXPECT_NE(zip.err.find("'long': File name too long"), std::string::npos) << zip.err;
+  EXPECT_EQ(ReadText(dest_ / "t.txt"), "t\n");
 }
 
 // A CHM names its objects in directory chunks without checksums: the long name

@@ -63,7 +63,7 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
 // still be read past it.
 bool OutputFailure(int rc) {
   return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL ||
-         rc == AR_PERMISSION_DENIED || rc == AR_NAME_IN_THE_WAY;
+         rc == AR_PERMISSION_DENIED || rc == AR_NAME_IN_THE_WAY || rc == AR_WAY_THROUGH_LINK;
 }
 
 // The places files on their way are written to, and the folders that hold them:
@@ -439,9 +439,11 @@ class TarExtraction {
           mode_t mode) {
     if (archive_entry_hardlink(entry) != nullptr && archive_entry_size(entry) == 0) {
       // Only to a file of this run: an older file of that name may be anything.
+      // A link standing there is one: it is made again as its text says, and judged so.
       const std::string target = reader_.WholeHardlinkTarget(entry);
       if (extractor_->LeavesItsFolder(target)) return AR_LINK_OUTSIDE;
-      if (extracted_.count(SanitizeEntryPath(target, false)) == 0) return AR_FILE_NOT_FOUND;
+      if (extracted_.count(SanitizeEntryPath(target, false)) == 0 && !extractor_->LinkStandsAt(target))
+        return AR_FILE_NOT_FOUND;
       return Remember(name, extractor_->MakeHardlink(name, target));
     }
     switch (archive_entry_filetype(entry)) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kMaxLinkTarget = 4096;
+constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX, its NUL included
 
 bool IsFolder(const ZipEntryInfo& info) { return (info.attributes & ZEA_FOLDER) != 0; }
 bool IsLink(const ZipEntryInfo& info) { return (info.attributes & ZEA_LINK) != 0; }
@@ -311,7 +311,8 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entr
       if (rc != ZK_OK) return rc;
       if (got == 0) break;
       target.append(buf, got);
-      if (target.size() > kMaxLinkTarget) return ZK_BAD_STRUCTURE;
+      // No file system here takes a link this long (the archive is sound).
+      if (target.size() >= kMaxLinkTarget) return ZK_NAME_TOO_LONG;
     }
     return out->MakeSymlink(info, target);
   }

@@ -36,6 +36,7 @@ enum ZipKitResult : int {
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
+  ZK_NAME_TOO_LONG = 62,             // the destination's file system takes no name or link target this long
   ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
   ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
