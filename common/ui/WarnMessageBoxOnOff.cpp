@@ -120,10 +120,10 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-  top->Add(new wxStaticText(this, wxID_ANY,
-                            "Tip: You can reset the display of warning messages in the "
-                            "Settings/General Pane"),
-           0, wxALL, FromDIP(8));
+  tip_ = new wxStaticText(this, wxID_ANY,
+                          "Tip: You can reset the display of warning messages in the "
+                          "Settings/General Pane");
+  top->Add(tip_, 0, wxALL, FromDIP(8));
   SetSizerAndFit(top);
   // Wider, never taller.
   SetMinSize(GetSize());
@@ -157,6 +157,13 @@ void CWarnMessageBoxOnOff::ShowOkOnly() {
 void CWarnMessageBoxOnOff::ShowInformationIcon() {
   if (auto* icon = dynamic_cast<wxStaticBitmap*>(FindWindow(kIconId)))
     icon->SetBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX));
+  // Good news is no warning message: the tip about those does not belong under it.
+  tip_->Hide();
+  SetMinSize(wxDefaultSize);
+  SetMaxSize(wxDefaultSize);
+  Fit();
+  SetMinSize(GetSize());
+  SetMaxSize(wxSize(-1, GetSize().GetHeight()));
 }
 
 void CWarnMessageBoxOnOff::OnYes(wxCommandEvent&) {

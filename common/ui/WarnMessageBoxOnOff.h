@@ -33,7 +33,8 @@ class CWarnMessageBoxOnOff : public wxDialog {
   int DoModal();
   // A notice that asks nothing: one OK button in place of Yes and No.
   void ShowOkOnly();
-  // A notice of something that went well: the information icon, not the warning.
+  // A notice of something that went well: the information icon, not the
+  // warning, and no tip about warning messages.
   void ShowInformationIcon();
 
   const wxString& GetHeading() const { return heading_; }
@@ -56,5 +57,6 @@ class CWarnMessageBoxOnOff : public wxDialog {
   wxCheckBox* dontShow_ = nullptr;
   wxWindow* yes_ = nullptr;
   wxWindow* no_ = nullptr;
+  wxWindow* tip_ = nullptr;
   wxTimer flashTimer_;
 };
