@@ -33,8 +33,7 @@ class CWarnMessageBoxOnOff : public wxDialog {
   int DoModal();
   // A notice that asks nothing: one OK button in place of Yes and No.
   void ShowOkOnly();
-  // A notice of something that went well: the information icon, not the
-  // warning, and no tip about warning messages.
+  // A notice of something that went well: the information icon, not the warning.
   void ShowInformationIcon();
 
   const wxString& GetHeading() const { return heading_; }
@@ -57,6 +56,5 @@ class CWarnMessageBoxOnOff : public wxDialog {
   wxCheckBox* dontShow_ = nullptr;
   wxWindow* yes_ = nullptr;
   wxWindow* no_ = nullptr;
-  wxWindow* tip_ = nullptr;
   wxTimer flashTimer_;
 };
