@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -35,9 +36,11 @@ CBrontalSearchFormViewPanel::CBrontalSearchFormViewPanel(wxWindow* parent)
                                   wxArtProvider::GetBitmap(wxART_HARDDISK, wxART_OTHER));
   auto* open = new wxButton(group->GetStaticBox(), kOpenButtonId, "Open With Brontal");
   auto* texts = new wxBoxSizer(wxVERTICAL);
-  selectionLabel_ = new wxStaticText(group->GetStaticBox(), kSelectionLabelId, "",
-                                     wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+  selectionLabel_ = new wxStaticText(group->GetStaticBox(), kSelectionLabelId, "");
   hintLabel_ = new wxStaticText(group->GetStaticBox(), kHintLabelId, "");
+  // The column takes the width the row leaves; the texts wrap to it (a path is
+  // shortened in its middle), so none is cut at the window's edge.
+  for (wxStaticText* label : {selectionLabel_, hintLabel_}) label->SetMinSize(wxSize(FromDIP(60), -1));
   texts->Add(selectionLabel_, 0, wxEXPAND | wxBOTTOM, 4);
   texts->Add(hintLabel_, 0, wxEXPAND);
   row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -58,7 +61,38 @@ CBrontalSearchFormViewPanel::CBrontalSearchFormViewPanel(wxWindow* parent)
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OpenSelected(); });
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, &CBrontalSearchFormViewPanel::OnItemSelected, this);
   list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateSelectionTexts(); });
+  selectionLabel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (event.GetSize().x != fittedWidth_) CallAfter([this] { FitTexts(); });
+  });
   UpdateSelectionTexts();
+}
+
+void CBrontalSearchFormViewPanel::ShowTexts(const std::string& selection, const std::string& hint,
+                                            bool selectionIsPath) {
+  selectionText_ = selection;
+  hintText_ = hint;
+  selectionIsPath_ = selectionIsPath;
+  fittedWidth_ = -1;
+  FitTexts();
+}
+
+void CBrontalSearchFormViewPanel::FitTexts() {
+  const int width = selectionLabel_->GetSize().x;
+  if (width <= 0 || width == fittedWidth_) return;
+  fittedWidth_ = width;
+  const wxString selection = ToWx(selectionText_);
+  if (selectionIsPath_) {
+    selectionLabel_->SetLabel(wxControl::Ellipsize(selection, wxClientDC(selectionLabel_), wxELLIPSIZE_MIDDLE, width));
+  } else {
+    selectionLabel_->SetLabel(selection);
+    selectionLabel_->Wrap(width);
+  }
+  hintLabel_->SetLabel(ToWx(hintText_));
+  hintLabel_->Wrap(width);
+  for (wxStaticText* label : {selectionLabel_, hintLabel_})
+    label->SetMinSize(wxSize(FromDIP(60), label->GetBestSize().y));
+  Layout();
 }
 
 void CBrontalSearchFormViewPanel::AddResult(const FoundZipRecord& record) {
@@ -75,14 +109,12 @@ int CBrontalSearchFormViewPanel::GetResultCount() const { return list_->GetItemC
 
 void CBrontalSearchFormViewPanel::UpdateSelectionTexts() {
   if (list_->GetSelectedItemCount() > 0) return;
-  selectionLabel_->SetLabel(ToWx(Text(list_->GetItemCount() > 0 ? 134 : 152)));
-  hintLabel_->SetLabel("");
+  ShowTexts(Text(list_->GetItemCount() > 0 ? 134 : 152), std::string(), false);
 }
 
 void CBrontalSearchFormViewPanel::OnItemSelected(wxListEvent& event) {
   const std::string path = list_->RowPath(event.GetIndex());
-  selectionLabel_->SetLabel(ToWx(FormatTextOf("Selected - '%s'", path)));
-  hintLabel_->SetLabel(ToWx(Text(133)));
+  ShowTexts(FormatTextOf("Selected - '%s'", path), Text(133), true);
 }
 
 std::string CBrontalSearchFormViewPanel::GetInstallationFolder() {

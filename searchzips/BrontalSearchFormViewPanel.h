@@ -44,10 +44,17 @@ class CBrontalSearchFormViewPanel : public wxPanel {
 
  private:
   void UpdateSelectionTexts();
+  // The two texts under the list, whole at the column's width.
+  void ShowTexts(const std::string& selection, const std::string& hint, bool selectionIsPath);
+  void FitTexts();
   void OnItemSelected(wxListEvent& event);
 
   CVornelSearchZIPFilesListCtrl* list_ = nullptr;
   wxStaticText* selectionLabel_ = nullptr;
   wxStaticText* hintLabel_ = nullptr;
+  std::string selectionText_;
+  std::string hintText_;
+  bool selectionIsPath_ = false;
+  int fittedWidth_ = -1;  // the width the texts were last fitted to
   CBalloonToolTip tips_;
 };

@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 
 #include "BalloonHelp.h"
@@ -257,13 +259,17 @@ bool CBrontalExplorerMorvikSchedulerPage::OnWizardFinish() {
   // The minute may have turned since the last tick.
   KeepProposalAhead();
   const TaskScheduleChoice choice = Choice();
+  struct stat st {};
+  const bool existed = ::stat(TaskFilePathFor(TaskFileFolder(), choice.name).c_str(), &st) == 0;
   const TaskRegistration done = RegisterScheduledTask(record_, choice, programPath_, clock_());
   CWizardSheet* sheet = GetSheet();
   if (done.ok) {
     // A clone's name is the one to look for later, so the notice names it.
     const bool cloned = record_->taskName != choice.name;
     // Good news, told as such: no "Warning!", and nothing to answer.
-    CWarnMessageBoxOnOff notice(kTaskScheduledHeading, FormatString(done.crontab ? 176 : 175, record_->taskName),
+    const char* what = existed && !cloned ? "updated" : "created";
+    CWarnMessageBoxOnOff notice(kTaskScheduledHeading,
+                                FormatString(done.crontab ? 176 : 175, record_->taskName, std::string(what)),
                                 "MorvikScheduled", sheet, cloned);
     notice.SetTitle(kWizardTitle);
     notice.ShowInformationIcon();

@@ -113,6 +113,7 @@ bool CPickZipFileName::CheckName(const std::string& text) {
                                  : createMode_ ? ArchiveNameMode::kCreate
                                                : ArchiveNameMode::kAdd);
   record_->archivePath = text;
+  if (!newZip_->IsShown()) status_.text = WithoutNewZipOffer(status_.text);
   statusLine_->SetLabel(ToWx(status_.text));
   statusLine_->SetFont(status_.bold ? GetFont().Bold() : GetFont());
   statusLine_->Wrap(std::max(FromDIP(300), GetClientSize().x - FromDIP(40)));

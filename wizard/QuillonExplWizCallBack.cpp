@@ -30,6 +30,8 @@ constexpr auto kLabelInterval = std::chrono::milliseconds(50);
 
 std::string PercentText(int percent) { return FormatTextOf("%3d%%", percent); }
 
+std::string ProcessedText(int files) { return FormatString(files == 1 ? 129 : 128, files); }
+
 }  // namespace
 
 CQuillonExplWizCallBack::CQuillonExplWizCallBack(TaskInfoRecord* record, CReportLog* log)
@@ -165,20 +167,32 @@ void CQuillonExplWizCallBack::Completion(int result) {
   sheet->SetFinishText("Done");
   sheet->SetWizardButtons(WIZB_FINISH);
   SetBoldText(kHintId, LoadString(done.resultTextId));
-  if (!done.reasons.empty()) {
-    std::string lines;
-    for (const std::string& reason : done.reasons) lines += (lines.empty() ? "" : "\n") + reason;
-    reasons_->SetValue(ToWx(lines));
+  // The run is over: nothing may still say it is preparing.
+  Label(kProcessingId)->SetLabel(done.resultTextId == 119 ? "Stopped:" : "Finished:");
+  if (result == 0) {
+    totalBar_->SetValue(100);
+    Label(kTotalPercentId)->SetLabel(ToWx(PercentText(100)));
+  }
+  std::vector<std::string> lines = done.reasons;
+  // A run that closes by itself leaves its log now, so its page can say where.
+  if (const std::string where = WriteLogOnce(); !where.empty()) lines.push_back(where);
+  if (!lines.empty()) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    reasons_->SetValue(ToWx(text));
     reasons_->Show();
   }
+  wxStaticText* counter = Label(kCounterId);
   if (done.showLinks) {
     email_->Show();
     open_->Show();
-    wxStaticText* counter = Label(kCounterId);
     counter->SetLabel(ToWx(LoadString(done.hintTextId)));
     counter->Wrap(std::max(FromDIP(200), counter->GetParent()->GetClientSize().x - FromDIP(16)));
+  } else {
+    counter->SetLabel(ToWx(ProcessedText(runner_->processedCount())));
   }
-  if (done.monitoringTextId != 0) Label(kMonitoringId)->SetLabel(ToWx(LoadString(done.monitoringTextId)));
+  if (done.monitoringTextId != 0)
+    Label(kMonitoringId)->SetLabel(ToWx(FormatString(done.monitoringTextId, record_->taskName)));
   Layout();
   if (done.openUnzipFolder) shell::OpenDocument(record_->unzipFolder);
   if (done.closeSoon) closeTimer_.StartOnce(2000);
@@ -195,17 +209,24 @@ void CQuillonExplWizCallBack::Completion(int result) {
 
 void CQuillonExplWizCallBack::OnCloseTimer(wxTimerEvent&) { CloseNow(); }
 
+std::string CQuillonExplWizCallBack::WriteLogOnce() {
+  if (logWritten_ || !finished_ || !runner_->closeWhenDone() || record_->mode == WIZARD_MODE_EXTRACT)
+    return {};
+  logWritten_ = true;
+  TaskLogOptions options;
+  options.folderForBareName = record_->originatingFolder;
+  options.fallbackFolder = TaskFileFolder(*record_);
+  // The page is kept for later review, not opened: a nightly run opens no
+  // window on the desk of whoever is logged in.
+  TaskLogWhere where;
+  WriteTaskLog(*log_, runner_->lastResult(), options, nullptr, &where);
+  return where.text;
+}
+
 void CQuillonExplWizCallBack::CloseNow() {
   closeTimer_.Stop();
   if (!runner_->closeWhenDone() || GetSheet() == nullptr) return;
-  if (finished_ && record_->mode != WIZARD_MODE_EXTRACT) {
-    TaskLogOptions options;
-    options.folderForBareName = record_->originatingFolder;
-    options.fallbackFolder = TaskFileFolder(*record_);
-    // The page is kept for later review, not opened: a nightly run opens no
-    // window on the desk of whoever is logged in.
-    WriteTaskLog(*log_, runner_->lastResult(), options);
-  }
+  WriteLogOnce();
   GetSheet()->CloseSheet(wxID_OK);
 }
 
@@ -235,7 +256,7 @@ bool CQuillonExplWizCallBack::OnWizardFinish() {
   if (AskStop()) {
     runner_->RequestStop();
     Label(kCounterId)->SetLabel(
-        ToWx(FormatString(128, runner_->processedCount()) + LoadString(163)));
+        ToWx(ProcessedText(runner_->processedCount()) + LoadString(163)));
   }
   return false;
 }
@@ -269,10 +290,10 @@ void CQuillonExplWizCallBack::ShowTotal(int processed, int percent) {
 
 void CQuillonExplWizCallBack::ApplyLabels() {
   Label(kItemNameId)->SetLabel(ToWx(itemName_));
-  Label(kItemPercentId)->SetLabel(ToWx(PercentText(itemPercent_)));
+  if (!itemName_.empty()) Label(kItemPercentId)->SetLabel(ToWx(PercentText(itemPercent_)));
   if (!totalSeen_) return;
   if (!runner_->StopRequested())
-    Label(kCounterId)->SetLabel(ToWx(FormatString(128, processed_)));
+    Label(kCounterId)->SetLabel(ToWx(ProcessedText(processed_)));
   Label(kTotalPercentId)->SetLabel(ToWx(PercentText(totalPercent_)));
   totalBar_->SetValue(std::clamp(totalPercent_, 0, 100));
   Label(kProcessingId)->SetLabel(ToWx(LoadString(576)));

@@ -34,7 +34,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
     kEmailId = 1065,
     kOpenId = 1067,
     kMonitoringId = 1072,
-    kReasonsId = 1074,  // why the run failed, one line each; shown only then
+    kReasonsId = 1074,  // why a run failed, what became of the archive, where the log went
   };
   static constexpr int kPageId = 301;
 
@@ -60,13 +60,16 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   wxStaticText* Label(int id) const;
   CMyHyperLinkText* EmailLink() const { return email_; }
   CMyHyperLinkText* OpenLink() const { return open_; }
-  // The failure lines, one a line, wrapped to the page's width.
+  // The outcome lines, one a line, wrapped to the page's width.
   wxTextCtrl* Reasons() const { return reasons_; }
 
  private:
   void OnRunTimer(wxTimerEvent& event);
   void OnCloseTimer(wxTimerEvent& event);
-  // Writes the task log of a run that closes by itself, then closes the sheet.
+  // Writes the task log of a finished run that closes by itself, once; the
+  // line that says where it went, or nothing.
+  std::string WriteLogOnce();
+  // Writes that log when it is not written yet, then closes the sheet.
   void CloseNow();
   void Completion(int result);
   // Asks whether to stop; true when the user said Yes.
@@ -84,6 +87,7 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   bool activatedOnce_ = false;
   bool finished_ = false;
   bool closeAfterRun_ = false;
+  bool logWritten_ = false;
   std::chrono::steady_clock::time_point lastPump_{};
   // The latest progress, shown at most every 50 ms.
   std::string itemName_;

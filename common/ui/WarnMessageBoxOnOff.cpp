@@ -15,6 +15,8 @@
 #include "WxText.h"
 
 namespace {
+// The tip under the buttons, found again to hide it under good news.
+constexpr int kTipId = 4499;
 // Until the user clicks into the box, it keeps asking for attention at this pace.
 constexpr int kFlashPeriodMs = 300;
 // A word no line can hold (an entry's name, a path) takes at most this many lines.
@@ -120,7 +122,7 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-  top->Add(new wxStaticText(this, wxID_ANY,
+  top->Add(new wxStaticText(this, kTipId,
                             "Tip: You can reset the display of warning messages in the "
                             "Settings/General Pane"),
            0, wxALL, FromDIP(8));
@@ -157,6 +159,13 @@ void CWarnMessageBoxOnOff::ShowOkOnly() {
 void CWarnMessageBoxOnOff::ShowInformationIcon() {
   if (auto* icon = dynamic_cast<wxStaticBitmap*>(FindWindow(kIconId)))
     icon->SetBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX));
+  // Good news is no warning message: the tip about those does not belong under it.
+  if (wxWindow* tip = FindWindow(kTipId)) tip->Hide();
+  SetMinSize(wxDefaultSize);
+  SetMaxSize(wxDefaultSize);
+  Fit();
+  SetMinSize(GetSize());
+  SetMaxSize(wxSize(-1, GetSize().GetHeight()));
 }
 
 void CWarnMessageBoxOnOff::OnYes(wxCommandEvent&) {

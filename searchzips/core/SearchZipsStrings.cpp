@@ -33,6 +33,9 @@ const StringTableEntry kEntries[] = {
     {452, "Searching stopped, no files found!"},
     {453, "Searching %s, %ld files found!"},
     {454, "Searching %s, no files found!"},
+    {455, "Search complete, %ld file found!"},
+    {456, "Searching stopped, %ld file found!"},
+    {457, "Searching %s, %ld file found!"},
 };
 
 }  // namespace
@@ -41,6 +44,7 @@ const CStringTable kSearchZipsStringTable(kEntries);
 
 std::string SearchEndStatus(bool stopped, uint64_t found) {
   if (found == 0) return kSearchZipsStringTable.Load(stopped ? 452 : 450);
+  if (found == 1) return FormatText(kSearchZipsStringTable.Load(stopped ? 456 : 455), {found});
   return FormatText(kSearchZipsStringTable.Load(stopped ? 451 : 449), {found});
 }
 
@@ -56,5 +60,5 @@ std::string DamagedArchivesNote(uint64_t count, const std::vector<std::string>& 
 
 std::string SearchProgressStatus(const std::string& folder, uint64_t found) {
   if (found == 0) return FormatText(kSearchZipsStringTable.Load(454), {folder});
-  return FormatText(kSearchZipsStringTable.Load(453), {folder, found});
+  return FormatText(kSearchZipsStringTable.Load(found == 1 ? 457 : 453), {folder, found});
 }

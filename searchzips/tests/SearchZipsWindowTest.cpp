@@ -117,6 +117,20 @@ class SearchTree : public ::testing::Test {
   fs::path root_;
 };
 
+// The text under the results at the window's size: all of it, in lines that
+// fit the column (none cut at the window's edge or shortened).
+void ExpectSelectionTextWhole(CMainFrame* frame, const std::string& text) {
+  wxTheApp->Yield(true);  // the texts are fitted once the column has its width
+  auto* label = dynamic_cast<wxStaticText*>(frame->results()->FindWindow(CBrontalSearchFormViewPanel::kSelectionLabelId));
+  ASSERT_NE(label, nullptr);
+  std::string shown = FromWx(label->GetLabel());
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  EXPECT_EQ(shown, text);
+  EXPECT_LE(label->GetBestSize().x, label->GetSize().x) << text;
+  const wxRect column = label->GetScreenRect(), window = frame->GetScreenRect();
+  EXPECT_LE(column.GetRight(), window.GetRight()) << text;
+}
+
 TEST(SearchZipsWindow, FirstStartSizeAndAHiddenPaneStaysHidden) {
   ForgetProgramSettings();
   CMainFrame* frame = OpenFrame();
@@ -160,6 +174,7 @@ TEST(SearchZipsWindow, TheFirstStartsStatusLineShowsItsTextsWhole) {
     const int needed = bar->GetTextExtent(ToWx(text)).x + frame->FromDIP(8);
     EXPECT_LE(needed, field.width) << text;
   }
+  ExpectSelectionTextWhole(frame, kSearchZipsStringTable.Load(152));
   CloseFrame(frame);
 }
 
@@ -318,6 +333,7 @@ TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
   EXPECT_EQ(FromWx(list->GetItemText(1, 0)), "first.zip");
   EXPECT_EQ(FromWx(list->GetItemText(1, 2)), "1KB");
   EXPECT_EQ(StatusText(frame), "Search complete, 2 files found!");
+  ExpectSelectionTextWhole(frame, kSearchZipsStringTable.Load(134));
 
   // A contains mask narrows it to the archive holding the file.
   Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kContainsId)->SetValue("readme.TXT");
@@ -326,6 +342,7 @@ TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
   ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_EQ(FromWx(list->GetItemText(0, 0)), "first.zip");
+  EXPECT_EQ(StatusText(frame), "Search complete, 1 file found!");
 
   if (const char* hold = std::getenv("SEARCHZIPS_TEST_HOLD_MS")) {
     // Time for a screenshot of the finished search from outside, wide enough for every column.

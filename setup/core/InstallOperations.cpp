@@ -138,9 +138,6 @@ int CInstallOperations::RunInstallation(const InstallProgress& progress) {
   return 0;
 }
 
-namespace {
-
-// The folders of `path` that do not exist yet, outermost first.
 std::vector<std::string> MissingFolders(const std::string& path) {
   std::vector<std::string> missing;
   for (fs::path p = fs::path(path).lexically_normal(); !p.empty() && p != p.root_path();
@@ -152,8 +149,6 @@ std::vector<std::string> MissingFolders(const std::string& path) {
   }
   return missing;
 }
-
-}  // namespace
 
 void CInstallOperations::MakeFolders(const std::string& folder) {
   for (const std::string& missing : MissingFolders(folder)) {

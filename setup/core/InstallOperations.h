@@ -35,6 +35,9 @@ inline constexpr char kWizardLauncher[] = "Brontal Explorer Wizard v2.5";
 inline constexpr char kProgramGroup[] = "Brontal Explorer v2.5";
 }  // namespace install_names
 
+// The folders of `path` that do not exist yet, outermost first.
+std::vector<std::string> MissingFolders(const std::string& path);
+
 struct InstallChoices {
   std::string folder;           // normalized, ending in "/"
   std::string payloadPath;      // the setup program's own file in use

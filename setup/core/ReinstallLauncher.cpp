@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -74,6 +75,11 @@ bool RemoveReinstallLauncher() {
 int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std::string>& temporaryFolders) {
   if (!SetupFileLasts(setupFile, temporaryFolders)) return -1;
   const std::string path = ReinstallLauncherPath();
+  // Folders made for the launcher or its manifest are the suite's: the next
+  // uninstall takes them away once they are empty again.
+  std::vector<std::string> made = MissingFolders(fs::path(path).parent_path().string());
+  for (std::string& folder : MissingFolders(fs::path(InstallManifestPath(install_names::kProductKey)).parent_path().string()))
+    made.push_back(std::move(folder));
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text.append(kReinstallLauncherName).append("\nComment=").append(install_names::kSetupProgram);
   text.append("\nExec=").append(shell::BuildExecValue({setupFile}));
@@ -81,8 +87,10 @@ int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std:
   if (const int rc = WriteFileAtomically(path, text, 0755); rc != 0) return rc;
   InstallManifest manifest;
   LoadInstallManifest(install_names::kProductKey, &manifest);
-  for (const std::string& known : manifest.menuFiles)
-    if (known == path) return 0;
-  manifest.menuFiles.push_back(path);
+  for (const std::string& folder : made)
+    if (std::find(manifest.folders.begin(), manifest.folders.end(), folder) == manifest.folders.end())
+      manifest.folders.push_back(folder);
+  if (std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), path) == manifest.menuFiles.end())
+    manifest.menuFiles.push_back(path);
   return SaveInstallManifest(install_names::kProductKey, manifest);
 }

@@ -21,6 +21,7 @@
 #include "Registry.h"
 #include "RegistrationManifest.h"
 #include "SuiteKeys.h"
+#include "SuiteTraces.h"
 #include "TaskScheduler.h"
 #include "XdgFolders.h"
 
@@ -100,20 +101,6 @@ bool CacheListsNothing(const std::string& path) {
   if (!in) return false;
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '[') return false;
-  return true;
-}
-
-// A key, with everything below it, that holds no value.
-bool HoldsNoValue(HKEY key) {
-  std::string name;
-  if (RegEnumValue(key, 0, &name) == ERROR_SUCCESS) return false;
-  for (uint32_t i = 0; RegEnumKey(key, i, &name) == ERROR_SUCCESS; ++i) {
-    HKEY sub = nullptr;
-    if (RegOpenKey(key, name, &sub) != ERROR_SUCCESS) return false;
-    const bool empty = HoldsNoValue(sub);
-    RegCloseKey(sub);
-    if (!empty) return false;
-  }
   return true;
 }
 

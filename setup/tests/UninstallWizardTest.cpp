@@ -32,6 +32,8 @@
 #include "PayloadMaker.h"
 #include "ProgramLauncher.h"
 #include "Registry.h"
+#include "RegistrationManifest.h"
+#include "SuiteKeys.h"
 #include "ReinstallLauncher.h"
 #include "SetupApp.h"
 #include "SetupWizardDriving.h"
@@ -417,6 +419,112 @@ TEST_F(UninstallWizardTest, ACompleteRemovalLeavesTheReinstallEntryForAWholeSetu
   EXPECT_TRUE(fs::exists(entry)) << "no reinstall entry after a complete removal";
   EXPECT_NE(ReadText(entry).find(setup.string()), std::string::npos) << ReadText(entry);
   fs::remove_all(kept);
+}
+
+// The programs were used, but the explorer never ran and the setup installed
+// nothing: the context menu registered by its own program, the search and
+// in-place programs' settings, a task of the wizard. The uninstall finds them,
+// offers them as settings only, and leaves nothing of them.
+TEST_F(UninstallWizardTest, WhatTheProgramsLeftBeforeTheExplorerEverRanIsFoundAndRemoved) {
+  FakeSchedulerTools tools(false);
+  registry::ReleaseIdleHives();
+  ASSERT_EQ(shell::RunHelper(std::string(BRONTAL_BIN_DIR) + "/" + kContextMenuLauncher, {"--register"},
+                             std::chrono::seconds(30)),
+            0);
+  std::vector<std::string> menuFiles;
+  for (const WrittenFile& file : ReadRegistrationManifest().files) menuFiles.push_back(file.path);
+  ASSERT_FALSE(menuFiles.empty());
+  SetValue(suite_keys::Path(suite_keys::kFindZips, "Searches"), "Last", "*.zip");
+  SetValue(suite_keys::Path(suite_keys::kInPlace, "Settings"), "LastFolder", "/tmp");
+  fs::create_directories(tools.TaskFolder());
+  std::ofstream(tools.TaskFolder() + "/Nightly.task_info.txt") << "task";
+  ASSERT_FALSE(fs::exists(Home() / ".local/share/brontal/installed")) << "nothing was installed";
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  std::string message, title, summary;
+  bool settingsTickedForGood = false;
+  Script script(
+      sheet,
+      {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+        [&] {
+          wxWindow* page = sheet->ActivePage();
+          message = Text(page, CVornelUnInstallPage1::kMessageId);
+          auto* settings = dynamic_cast<wxCheckBox*>(page->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+          settingsTickedForGood = settings->IsShown() && settings->GetValue() && !settings->IsEnabled();
+          Click(sheet->NextButton());
+        }},
+       {"removal", RemovalDone(sheet),
+        [&] {
+          title = Text(sheet->ActivePage(), 1006);
+          summary = Text(sheet->ActivePage(), CVornelInstallerSubStepDlg3::kSummaryId);
+          Click(sheet->NextButton());
+        }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  App().AfterWizard();
+  EXPECT_EQ(message, FormatString(271, kSetupProductTitle));
+  EXPECT_EQ(message.find("<not>"), std::string::npos);
+  EXPECT_TRUE(settingsTickedForGood);
+  EXPECT_EQ(title, FormatString(272, kProductKey));
+  EXPECT_EQ(summary, LoadString(275));
+  for (const std::string& path : menuFiles) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_FALSE(fs::exists(tools.TaskFolder() + "/Nightly.task_info.txt"));
+  EXPECT_FALSE(fs::exists(registry::HiveFile(HKEY_CURRENT_USER)));
+}
+
+// Installed, removed (which leaves the Reinstall entry), installed again from
+// that entry and removed for good: no folder the suite made stays behind.
+TEST_F(UninstallWizardTest, AReinstallAndAFullRemovalLeaveNoFolderTheSuiteMade) {
+  FakeSchedulerTools tools(false);
+  const fs::path kept = fs::path(SETUP_PAYLOAD).parent_path() / ("folders-" + std::to_string(getpid()));
+  const fs::path setup = kept / "BrontalInstaller";
+  fs::create_directories(kept);
+  {
+    std::ofstream out(setup, std::ios::binary);
+    out << "#!/bin/sh\n" << ReadText(SETUP_PAYLOAD);
+  }
+  if (!SetupFileLasts(setup.string())) {
+    fs::remove_all(kept);
+    GTEST_SKIP() << "the build tree lies in a temporary folder";
+  }
+  const fs::path applications = Home() / ".local/share/applications";
+  ASSERT_FALSE(fs::exists(applications));
+  const auto removeAll = [&](bool withSettings) {
+    App().installedProducts = CInstalledProducts();
+    App().setupProgramPath = setup.string();
+    CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+    AddUninstallPages(sheet, App());
+    Script script(sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+                           [=] {
+                             auto* settings = dynamic_cast<wxCheckBox*>(
+                                 sheet->ActivePage()->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+                             if (withSettings && settings->IsEnabled()) {
+                               settings->SetValue(true);
+                               wxCommandEvent tick(wxEVT_CHECKBOX, settings->GetId());
+                               tick.SetEventObject(settings);
+                               tick.SetInt(1);
+                               settings->GetEventHandler()->ProcessEvent(tick);
+                             }
+                             Click(sheet->NextButton());
+                           }},
+                          {"removal", RemovalDone(sheet), [=] { Click(sheet->NextButton()); }}});
+    EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+    script.Stop();
+    sheet->Destroy();
+    App().AfterWizard();
+  };
+  Install();
+  removeAll(false);
+  ASSERT_TRUE(fs::exists(applications / "Reinstall Brontal Explorer v2.5.desktop"));
+  Install();  // as the Reinstall entry's setup does
+  EXPECT_FALSE(fs::exists(applications / "Reinstall Brontal Explorer v2.5.desktop"));
+  fs::remove_all(kept);  // this time no setup file lasts: nothing offers to reinstall
+  removeAll(true);
+  EXPECT_FALSE(fs::exists(applications)) << ::testing::PrintToString(LeftBelow(applications, {}));
+  EXPECT_FALSE(fs::exists(Home() / ".local/share/brontal/installed"));
+  EXPECT_FALSE(fs::exists(Home() / ".local/share/brontal"));
 }
 
 TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeItsOptions) {

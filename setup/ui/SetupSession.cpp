@@ -6,6 +6,7 @@
 #include "PayloadVerification.h"
 #include "ReinstallLauncher.h"
 #include "SetupStrings.h"
+#include "SuiteTraces.h"
 
 namespace {
 // Topmost, closed by a key or a left click anywhere.
@@ -18,6 +19,11 @@ CSetupSession::CSetupSession()
       setupProgramPath(CPayloadArchive::OwnImagePath()),
       detector_([this] {
         installedProducts.DetectInstalledProducts();
+        // The uninstall looks further than the installation does: settings, tasks
+        // and context-menu entries the programs left with no installation (the
+        // explorer never ran, or an earlier uninstall kept them) are offered too.
+        if (uninstallMode && !installedProducts.AnyFound() && !FindSuiteTraces().empty())
+          installedProducts.records().front().found = true;
         std::vector<FoundProduct> found;
         for (const ProductRecord& record : installedProducts.records())
           if (record.found) found.push_back({record.productKey, record.version, record.folder});

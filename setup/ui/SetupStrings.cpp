@@ -10,8 +10,8 @@ constexpr StringTableEntry kEntries[] = {
     {104, "Setup needs to uninstall %s, v.%s before installing the new Version of %s!"},
     {105, "Click on a product in the list box above for details..."},
     {106, "No previous versions of Brontal Explorer detected..."},
-    {115, "%s has <not> been detected as installed on your system. Installation on the system may "
-          "have failed and/or it was not completed! Please try by reinstalling the program again."},
+    {115, "%s is not installed on this computer, and none of its settings, scheduled tasks or "
+          "context-menu entries were found: there is nothing to uninstall."},
     {119, "Folder not found!"},
     {120, "Folder present on disk,"},
     {121, "Preparing to Uninstall %s!"},
@@ -33,7 +33,7 @@ constexpr StringTableEntry kEntries[] = {
     {163, "All Brontal Explorer Windows and dialog boxes should be closed in order to correctly "
           "uninstall!"},
     {232, "Browse for Brontal Explorer Installation Folder..."},
-    {238, "'%s' Uninstallations successful!"},
+    {238, "'%s' was uninstalled successfully!"},
     {240, "Congratulations! You have successfully installed %s!"},
     {242, "Removing %s files"},
     {243, "Removing internal %s  folders..."},
@@ -64,9 +64,10 @@ constexpr StringTableEntry kEntries[] = {
     {268, "Brontal Setup for %s, version %s"},
     {269, "Brontal, makers of archive tools for the desktop."},
     {270, "The installer %s is damaged and cannot install anything:\n%s\nPlease get the installer again."},
-    {271, "Only the settings of %s were found: it was not installed by this setup (a copy that ran from "
-          "its own folder leaves them). Next removes these settings, with the context-menu entries they "
-          "registered; no program file is touched."},
+    {271, "Only the settings of %s were found: it was not installed by this setup (programs that ran from "
+          "their own folder, or an uninstall that kept the settings, leave them). Next removes these "
+          "settings, with the context-menu entries and scheduled tasks they registered; no program file is "
+          "touched."},
     {272, "'%s' settings removed!"},
     {273, "Removed: the installed files, launchers, file associations and context menu, and your settings."},
     {274, "Removed: the installed files, launchers, file associations and context menu. Your settings stay."},

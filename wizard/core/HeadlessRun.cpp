@@ -38,12 +38,15 @@ int RunScheduledTaskHeadless(TaskInfoRecord* record) {
   const int result = runner.Run();
   const WizardCompletion done = runner.Complete(result);
   PrintWizardMessage(static_cast<unsigned>(done.resultTextId));
-  for (const std::string& reason : done.reasons) PrintWizardLine(671, reason);
+  // The failures under the error's number; what became of the archive, after
+  // a run that went well, under the result's.
+  const unsigned reasonId = done.resultTextId == 118 ? 671u : static_cast<unsigned>(done.resultTextId);
+  for (const std::string& reason : done.reasons) PrintWizardLine(reasonId, reason);
   TaskLogOptions options;
   options.folderForBareName = record->originatingFolder;
   options.fallbackFolder = TaskFileFolder(*record);
-  std::string written;
-  if (WriteTaskLog(log, result, options, &written) == 1 && written.empty())
-    std::fprintf(stderr, "%s: the log page could not be written\n", log.taskInfo().logFileName.c_str());
+  TaskLogWhere where;
+  WriteTaskLog(log, result, options, nullptr, &where);
+  if (where.id != 0) PrintWizardLine(where.id, where.text);
   return result == 0 ? 0 : 1;
 }

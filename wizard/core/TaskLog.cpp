@@ -1,5 +1,10 @@
 #include "TaskLog.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "HtmlTableWriter.h"
 #include "PathTexts.h"
 #include "StringTable.h"
@@ -15,7 +20,8 @@ std::string TimeText(std::time_t when, const char* format) {
   return std::string(text, n);
 }
 
-bool WritePage(const std::string& page, const CReportLog& log, int result, std::time_t when) {
+bool WritePage(const std::string& page, const CReportLog& log, int result, std::time_t when,
+               const std::string& note) {
   CHtmlTableWriter writer;
   if (!writer.OpenDocument(page, 0, HTML_CREATE, nullptr, 0xFFFFFF, 0x000000)) return false;
 
@@ -44,6 +50,7 @@ bool WritePage(const std::string& page, const CReportLog& log, int result, std::
   if (log.events().empty()) writeCells(LoadString(171), {}, {}, row);
   for (const ReportLogEvent& event : log.events())
     writeCells(event.timeOfDay, event.message, event.detail, row);
+  if (!note.empty()) writeCells({}, note, {}, row);
   writer.SetFirstColumnText(LoadString(193));
   const CHtmlStyledText end{0x000000, 2, {}};
   writer.WriteRow(&end, HTML_FOOTER_ROW, HTML_CENTER);
@@ -73,27 +80,47 @@ std::string TaskLogPagePath(const std::string& logFileName, std::time_t when,
 }
 
 int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options,
-                 std::string* written) {
+                 std::string* written, TaskLogWhere* where) {
   if (log.taskInfo().logAllowed == 0) return 0;
   const std::string& name = log.taskInfo().logFileName;
   if (name.empty()) return 1;
   const std::time_t when = options.now != 0 ? options.now : std::time(nullptr);
   const std::string page = TaskLogPagePath(name, when, options.folderForBareName);
-  const auto write = [&](const std::string& path) {
+  // The system's reason when a page could not be written.
+  const auto write = [&](const std::string& path, const std::string& note, std::string* why) {
+    errno = 0;
+    bool ok = false;
     try {
-      return WritePage(path, log, result, when);
+      ok = WritePage(path, log, result, when, note);
     } catch (const std::exception&) {
-      return false;
+      ok = false;
     }
+    if (!ok) {
+      *why = errno != 0 ? std::strerror(errno) : "it could not be written";
+      ::unlink(path.c_str());  // a torn page is no log
+    }
+    return ok;
   };
-  std::string where = page;
-  bool ok = write(where);
-  if (!ok && !options.fallbackFolder.empty()) {
-    where = TaskLogPagePath(path_text::GetFileNamePart(name, true), when, options.fallbackFolder);
-    ok = where != page && write(where);
+  std::string why;
+  std::string at = page;
+  TaskLogWhere told;
+  bool ok = write(at, std::string(), &why);
+  if (ok) {
+    told = {672, FormatString(672, at)};
+  } else if (!options.fallbackFolder.empty()) {
+    const std::string fallback =
+        TaskLogPagePath(path_text::GetFileNamePart(name, true), when, options.fallbackFolder);
+    std::string folder = path_text::GetFolderPart(page);
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    told = {673, FormatString(673, folder.empty() ? std::string(".") : folder, why, fallback)};
+    std::string fallbackWhy;
+    at = fallback;
+    ok = fallback != page && write(fallback, told.text, &fallbackWhy);
   }
+  if (!ok) told = {674, FormatString(674, page, why)};
+  if (where != nullptr) *where = told;
   if (!ok) return 1;
-  if (written != nullptr) *written = where;
-  if (options.opener) options.opener(where);
+  if (written != nullptr) *written = at;
+  if (options.opener) options.opener(at);
   return 1;
 }

@@ -22,7 +22,15 @@ struct TaskLogOptions {
 std::string TaskLogPagePath(const std::string& logFileName, std::time_t when,
                             const std::string& folderForBareName);
 
+// Where the page went, as the user is told: text 672 (in its place), 673 (in
+// the fallback folder, with the reason its place failed) or 674 (nowhere).
+struct TaskLogWhere {
+  unsigned id = 0;  // 0: no page was to be written
+  std::string text;
+};
+
 // 1 when the page was attempted, 0 when logging is not allowed. Only a page that
-// was written whole is opened. `written` receives its path when it was.
+// was written whole is opened. `written` receives its path when it was. A page
+// written in the fallback folder says so itself.
 int WriteTaskLog(CReportLog& log, int result, const TaskLogOptions& options = {},
-                 std::string* written = nullptr);
+                 std::string* written = nullptr, TaskLogWhere* where = nullptr);

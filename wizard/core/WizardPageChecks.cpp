@@ -116,6 +116,13 @@ PageStatus CheckArchiveName(const std::string& text, ArchiveNameMode mode, int p
   return Status(152, name, STATUS_INFORMATION, false);
 }
 
+std::string WithoutNewZipOffer(std::string text) {
+  for (const auto& [offer, alone] : {std::pair<std::string, std::string>{"Browse or New ZIP to select or create", "Browse to select"},
+                                     {"Browse or New ZIP", "Browse"}})
+    for (size_t at; (at = text.find(offer)) != std::string::npos;) text.replace(at, offer.size(), alone);
+  return text;
+}
+
 PageStatus ArchiveNameChecker::Check(const std::string& text, ArchiveNameMode mode) {
   const int kind = text.empty() ? PATH_NOT_FOUND : file_facts::ClassifyPath(text);
   if (kind == PATH_FILE && text != listedPath_) {

@@ -62,6 +62,9 @@ class ArchiveNameChecker {
   ArchiveListing listing_;
 };
 
+// A status text for a page that offers no New ZIP button: it names Browse alone.
+std::string WithoutNewZipOffer(std::string text);
+
 // The unzip-folder check of a text, given the kind of the path.
 PageStatus CheckUnzipFolder(const std::string& text, int pathKind);
 

@@ -82,6 +82,8 @@ int CWizardRunner::Run() {
   activeRunner = this;
   failures_.Clear();
   logged_.clear();
+  processed_ = 0;
+  runLogMark_ = log_->events().size();
   archiveWritten_ = archiveKept_ = false;
   operationWhy_.clear();
   int rc = lastResult_;
@@ -181,13 +183,13 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
     case EHC_ITEM_STATUS:
       display_->ShowItem(name, percent);
       if (percent == 100 && logged_.insert(name).second) {
+        ++processed_;
         log_->AddEventFromString(634, name.c_str());
         if (record_->deleteAfterZip) FileFinished(name);
       }
       return StopRequested() ? 1 : 0;  // also ends a wait for the archive
     case EHC_TOTAL_STATUS:
       if (StopRequested()) return 1;
-      ++processed_;
       display_->ShowTotal(processed_, percent);
       return 0;
     case EHC_QUERY_RENAME: {
@@ -275,12 +277,13 @@ int CWizardRunner::DeleteProcessedFiles() {
 
 std::vector<std::string> CWizardRunner::FailureReasons(int result) {
   std::vector<std::string> reasons;
-  if (ResultTextId(result) != 118) return reasons;
-  for (const ItemFailure& failure : failures_.kept())
-    reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
-  if (failures_.count() > failures_.kept().size())
+  const bool failed = ResultTextId(result) == 118;
+  if (failed)
+    for (const ItemFailure& failure : failures_.kept())
+      reasons.push_back(FormatString(671, ExtractionErrorText(failure.code)) + " (" + failure.name + ")");
+  if (failed && failures_.count() > failures_.kept().size())
     reasons.push_back(FormatTextOf("... and %d more", static_cast<int>(failures_.count() - failures_.kept().size())));
-  if (reasons.empty() || !operationWhy_.empty()) {
+  if (failed && (reasons.empty() || !operationWhy_.empty())) {
     // No entry failed, or the archive itself could not be written: the
     // operation failed (the archive, its folder, the list).
     const std::string& target = record_->mode == WIZARD_MODE_EXTRACT && !record_->unzipFolder.empty()
@@ -322,6 +325,12 @@ WizardCompletion CWizardRunner::Complete(int result) {
   WizardCompletion done;
   done.resultTextId = ResultTextId(result);
   done.reasons = FailureReasons(result);
+  // What the log lists as processed, now that the run has taken out what went
+  // into no archive.
+  const std::string processedText = LoadString(634);
+  processed_ = 0;
+  for (size_t i = runLogMark_; i < log_->events().size(); ++i)
+    processed_ += log_->events()[i].message == processedText;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
     if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles();
     // Mailing or opening is offered for an archive this run wrote, not for one it left alone.

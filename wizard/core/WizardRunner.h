@@ -44,12 +44,13 @@ struct WizardCompletion {
   int resultTextId = 118;     // 117, 118 or 119
   bool showLinks = false;     // Email and Open
   int hintTextId = 0;         // 121 with the links
-  int monitoringTextId = 0;   // 182
+  int monitoringTextId = 0;   // 182, with the task's name
   bool closeSoon = false;     // write the task log and close after 2 s
   bool openUnzipFolder = false;
   int deletedFiles = 0;
   // Why the run failed, one line each (text 671 with the failed entry, or
-  // with the archive when no entry was named); empty after success or a stop.
+  // with the archive when no entry was named), then, for an add or a create,
+  // what became of the archive (also after success or a stop).
   std::vector<std::string> reasons;
 };
 
@@ -85,6 +86,8 @@ class CWizardRunner {
   bool StopRequested() const { return WizardStopFlag() != 0; }
   bool Running() const { return running_; }
   int lastResult() const { return lastResult_; }
+  // The files this run processed, as its log lists them: each file once, and
+  // none after a run whose archive was never written.
   int processedCount() const { return processed_; }
   bool closeWhenDone() const { return closeWhenDone_; }
   void SetCloseWhenDone() { closeWhenDone_ = true; }
@@ -113,6 +116,7 @@ class CWizardRunner {
   bool closeWhenDone_ = false;
   int lastResult_ = 1;
   int processed_ = 0;
+  size_t runLogMark_ = 0;  // the log's first event of the last run
   // Files that may be deleted after zipping, by the name they are stored under.
   std::map<std::string, WalkedFile> deletable_;
   // Those the kit reported finished, in that order.

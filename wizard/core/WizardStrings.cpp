@@ -26,11 +26,12 @@ constexpr StringTableEntry kEntries[] = {
     {122, "ZIP File '%s' contains %d item(s)."},
     {123, "You have selected to delete %d items.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
-    {124, "Press Next to continue with Folder Selection Page if checkbox below is checked..."},
+    {124, "Press Next to continue with the Folder Selection Page if the checkbox above is checked..."},
     {125, "Press Next when ready to continue with Additional Parameters Page..."},
     {127, "UnZIP Folder '%s' already exists.\nIf you want to choose a new folder, press Browse or "
           "select from the history ComboBox."},
     {128, "Processed so far: %d files. "},
+    {129, "Processed so far: %d file. "},
     {131, "Zip TASK Scheduled by '%s', %s at %02d:%02d:%02d."},
     {132, "Press <&Back to change your Files Selection. Current %d item(s) in list."},
     {133, "NewZIP"},
@@ -48,13 +49,13 @@ constexpr StringTableEntry kEntries[] = {
     {148, "EVENT Time"},
     {149, "Warning!"},
     {151, "Operation"},
-    {152, "Press Browse or NewZIP to select or create another ZIP File..."},
+    {152, "Press Browse or New ZIP to select or create another ZIP File..."},
     {153, "ZIP File '%s' exists, but cannot be recognized as ZIP! Update Operation May Fail!"},
     {154, "<No> Items Found in ZIP, '%s' may be an empty ZIP File or it cannot be recognized as ZIP! "
           "Update Operation May Fail!"},
     {155, "ZIP File Name Cannot be Empty!"},
     {157, "When not picking an UnZIP folder, the default location will be on Desktop, at '%s'."},
-    {160, "ZIP File '%s' does not exist and it will be created.\nPress Browse or NewZIP to select or "
+    {160, "ZIP File '%s' does not exist and it will be created.\nPress Browse or New ZIP to select or "
           "create another ZIP File..."},
     {161, "UnZIP Folder '%s' does not exist and will be created during the UnZIP operation"},
     {162, "UnZIP Folder cannot be empty.\nPlease Enter a ZIP Folder, Browse or Select it from the "
@@ -65,14 +66,13 @@ constexpr StringTableEntry kEntries[] = {
     {173, "Starting Morvik '%s'"},
     {174, "Scheduled ZIP Task '%s' Could Not Be Created/Updated. Please press 'Yes' to Return to "
           "check your Zip Task parameters..."},
-    {175, "ZIP Task '%s' has been successfully Created(Updated)! However, a systemd user timer runs "
-          "only while you are logged in: turn lingering on (loginctl enable-linger) for the Morvik "
-          "to run while you are logged out!"},
-    {176, "ZIP Task '%s' has been successfully Created(Updated)! It runs from your crontab: the "
-          "cron service must be running for the Morvik to be executed!"},
+    {175, "ZIP Task '%s' has been %s. A systemd user timer runs it only while you are logged in: "
+          "turn lingering on (loginctl enable-linger) for the Morvik to run while you are logged out!"},
+    {176, "ZIP Task '%s' has been %s. It runs from your crontab: the cron service must be running "
+          "for the Morvik to be executed!"},
     {179, "Command line file verification OK! "},
     {180, "Monitoring Status: Automatic Morvik Operation !"},
-    {182, "Operation Monitoring Activated! Morvik will be created!"},
+    {182, "Operation Monitoring Activated! The Morvik '%s' has been created."},
     {183, "Operation Monitoring: Not Activated! No Morvik will be created!"},
     {184, "Successful"},
     {185, "Not Totally Successful."},
@@ -106,7 +106,7 @@ constexpr StringTableEntry kEntries[] = {
     {635, "Scheduling file for deletion"},
     {636, "File deleted"},
     {637, "TASK Log activity for '%s'"},
-    {640, "'%s' is a folder. Enter a ZIP File name inside it, or press Browse or NewZIP..."},
+    {640, "'%s' is a folder. Enter a ZIP File name inside it, or press Browse or New ZIP..."},
     {641, "The folder '%s' does not exist yet; it will be created when the operation starts."},
     {642, "ZIP File '%s' cannot be created: '%s' is not a folder."},
     {643, "ZIP File '%s' cannot be created: you may not write into '%s'."},
@@ -115,6 +115,9 @@ constexpr StringTableEntry kEntries[] = {
           "name must end in .zip or .jar."},
     {646, "Create mode: this file will be replaced by the new ZIP File when the operation starts."},
     {671, "The Following Error has been reported: %s"},
+    {672, "The log page was written to '%s'."},
+    {673, "The log page could not be written in '%s' (%s): it was written to '%s' instead."},
+    {674, "The log page could not be written to '%s': %s"},
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ struct Observed {
   std::vector<std::string> reasons;  // the page's list of why the run failed, when shown
   bool linksShown = false;           // Email and Open
   std::string counterText;
+  std::string processingText;  // "Preparing...", "Processing:" or what the end says
+  std::string itemPercentText;
   int pageWidth = 0, sheetWidth = 0;
 };
 
@@ -86,6 +88,8 @@ class SheetWatcher : public wxTimer {
       seen_->backEnabled = sheet->BackButton()->IsEnabled();
       seen_->linksShown = page->EmailLink()->IsShown() || page->OpenLink()->IsShown();
       seen_->counterText = page->Label(CQuillonExplWizCallBack::kCounterId)->GetLabel().utf8_string();
+      seen_->processingText = page->Label(CQuillonExplWizCallBack::kProcessingId)->GetLabel().utf8_string();
+      seen_->itemPercentText = page->Label(CQuillonExplWizCallBack::kItemPercentId)->GetLabel().utf8_string();
       if (page->Reasons()->IsShown()) {
         std::stringstream lines(page->Reasons()->GetValue().utf8_string());
         for (std::string line; std::getline(lines, line);) seen_->reasons.push_back(line);
@@ -119,7 +123,8 @@ class ScheduledSheetTest : public ::testing::Test {
     std::filesystem::current_path(folderBefore_);
   }
 
-  TaskInfoRecord ScheduledRecord(const std::string& archive) {
+  TaskInfoRecord ScheduledRecord(const std::string& archive, std::vector<std::string> items = {},
+                                 const std::string& logFileName = "MorvikInfo.log") {
     TaskInfoRecord task;
     task.Reset();
     task.taskFilePath = work_ + "Nightly" + kTaskFileSuffix;
@@ -128,8 +133,8 @@ class ScheduledSheetTest : public ::testing::Test {
     task.createNew = 1;
     task.archivePath = archive;
     task.originatingFolder = docs_;
-    task.items = {docs_};
-    task.logFileName = "MorvikInfo.log";
+    task.items = items.empty() ? std::vector<std::string>{docs_} : std::move(items);
+    task.logFileName = logFileName;
     EXPECT_EQ(WriteEncryptedTaskFile(&task), 1);
     TaskInfoRecord record;
     record.Reset();
@@ -221,6 +226,46 @@ TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
   EXPECT_NE(seen.reasons[0].find(archive), std::string::npos) << seen.reasons[0];
   EXPECT_EQ(seen.reasons[1], "The archive '" + archive + "' was not written.");
   EXPECT_LE(seen.pageWidth, seen.sheetWidth);
+  EXPECT_EQ(seen.counterText, "Processed so far: 0 files. ") << "nothing went into an archive";
+  EXPECT_EQ(seen.processingText, "Finished:") << "a run that ended is not preparing";
+  EXPECT_EQ(seen.itemPercentText, "") << "no item, no item percent";
+}
+
+// Four files zipped and one gone: the page says what became of the archive and,
+// its log folder being unusable, where the log page went instead; that page
+// says so too.
+TEST_F(ScheduledSheetTest, ThePageEndsWithTheArchiveAndWhereItsLogWent) {
+  ProgramProfile().WriteInt("Settings", "Morvik_AllowLog", 1);
+  std::vector<std::string> items;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    std::ofstream(docs_ + name) << std::string(70000, name[0]);
+    items.push_back(docs_ + name);
+  }
+  items.push_back(docs_ + "gone.txt");
+  std::ofstream(work_ + "logs") << "a file where the log folder should be";
+  const std::string archive = work_ + "out.zip";
+  TaskInfoRecord record = ScheduledRecord(archive, items, work_ + "logs/MorvikInfo.log");
+  Observed seen;
+  {
+    SheetWatcher watcher(&seen, nullptr);
+    EXPECT_EQ(RunWizardWindows(&record), 1);
+  }
+  ASSERT_TRUE(seen.sawFinished);
+  EXPECT_EQ(seen.resultText, "Operation Has Completed, but with Errors!");
+  EXPECT_EQ(seen.processingText, "Finished:");
+  ASSERT_GE(seen.reasons.size(), 3u);
+  const std::vector<std::string> last(seen.reasons.end() - 2, seen.reasons.end());
+  EXPECT_EQ(last[0], "The archive '" + archive + "' was written without the files named above.");
+  const std::string told = "The log page could not be written in '" + work_ + "logs' (Not a directory): it was "
+                           "written to '" + work_ + "MorvikInfo [";
+  ASSERT_EQ(last[1].rfind(told, 0), 0u) << last[1];
+  const size_t end = last[1].find("' instead.");
+  ASSERT_NE(end, std::string::npos) << last[1];
+  const std::string page = last[1].substr(told.size() - std::string(work_ + "MorvikInfo [").size(),
+                                          end - (told.size() - std::string(work_ + "MorvikInfo [").size()));
+  const std::string html = ReadAll(page);
+  EXPECT_NE(html.find("The log page could not be written in"), std::string::npos) << page;
+  EXPECT_NE(html.find("was written without the files named above."), std::string::npos);
 }
 
 TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {

@@ -203,13 +203,19 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   } seen;
   std::vector<std::string> notices;
   std::string noticeLook;  // title, heading and the buttons shown
+  std::string noticeTip;   // a tip shown under the notice
+  std::string monitoring;  // the progress page's monitoring line at the end
   ModalDriver boxes;
   boxes.When<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff* box) {
     notices.push_back(FromWx(box->GetMessageText()));
     noticeLook = FromWx(box->GetTitle()) + " | " + FromWx(box->GetHeading()) + " |";
-    for (wxWindow* child : box->GetChildren())
+    for (wxWindow* child : box->GetChildren()) {
       if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->IsShown())
         noticeLook += " " + FromWx(button->GetLabel());
+      if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && text->IsShown() &&
+                                                           text->GetLabel().StartsWith("Tip"))
+        noticeTip = FromWx(text->GetLabel());
+    }
     box->EndModal(wxID_YES);
   });
   int stage = 0;
@@ -237,6 +243,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
     if (stage == 1 && progress != nullptr && progress->finished()) {
       stage = 2;
       seen.finishedOk = progress->runner().lastResult() == 0;
+      monitoring = FromWx(progress->Label(CQuillonExplWizCallBack::kMonitoringId)->GetLabel());
       TakeShots({{5, "scheduling-progress-page.png"}});
       PressFinish(sheet);
     }
@@ -255,8 +262,11 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   EXPECT_FALSE(seen.nextEnabled);
   ASSERT_EQ(stage, 2);
   EXPECT_TRUE(seen.finishedOk);
-  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, "Nightly docs")});
+  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, "Nightly docs", std::string("created"))});
+  EXPECT_EQ(notices[0].rfind("ZIP Task 'Nightly docs' has been created. ", 0), 0u) << notices[0];
   EXPECT_EQ(noticeLook, "Brontal Explorer Wizard v2.5 | ZIP Task Scheduled | OK") << "a success is no warning";
+  EXPECT_EQ(noticeTip, "") << "no tip about warning messages under good news";
+  EXPECT_EQ(monitoring, "Operation Monitoring Activated! The Morvik 'Nightly docs' has been created.");
 
   const std::string taskFile = tools.TaskFolder() + "/Nightly docs.task_info.txt";
   struct stat st {};
@@ -412,7 +422,7 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
   EXPECT_NE(notices[0].find("has passed"), std::string::npos) << notices[0];
   EXPECT_TRUE(refusedLeftNothing);
   EXPECT_EQ(startShown, "07 : 05");
-  EXPECT_EQ(notices[1], FormatString(175, "Once docs"));
+  EXPECT_EQ(notices[1], FormatString(175, "Once docs", std::string("created")));
   // Two digits for the minute, as for the hour and the second.
   EXPECT_TRUE(std::regex_search(comment, std::regex(" at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.$"))) << comment;
 
@@ -512,7 +522,7 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
         ClickButton(sheet, CWizardSheet::kFinishId);
         registeredShown = ShownStart(scheduling);
       });
-    } else if (stage == 5 && !notices.empty() && notices.back() != FormatString(175, taskName)) {
+    } else if (stage == 5 && !notices.empty() && notices.back() != FormatString(175, taskName, std::string("created"))) {
       sheet->CloseSheet(wxID_CANCEL);  // refused: the page stays, and so would the test
     } else if (auto* progress = dynamic_cast<CQuillonExplWizCallBack*>(page);
                stage == 5 && progress != nullptr && progress->finished()) {
@@ -524,7 +534,7 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   });
   EXPECT_EQ(RunWizardWindows(&record), 0);
   setenv("HOME", oldHome.c_str(), 1);
-  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName)});
+  EXPECT_EQ(notices, std::vector<std::string>{FormatString(175, taskName, std::string("created"))});
   ASSERT_EQ(stage, 6);
   EXPECT_TRUE(succeeded);
   EXPECT_EQ(taskName, "Scheduled NewZIP docs.ZIP");

@@ -287,7 +287,7 @@ TEST_F(WizardPagesTest, CreateThroughEveryPage) {
   EXPECT_EQ(proposed, home + "/Documents/docs.ZIP");
   EXPECT_EQ(newZipFilter, "ZIP Files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
   EXPECT_EQ(newZipName, work_ + "out/named.ZIP");
-  EXPECT_EQ(status, "ZIP File 'backup.zip' does not exist and it will be created.\nPress Browse or NewZIP to "
+  EXPECT_EQ(status, "ZIP File 'backup.zip' does not exist and it will be created.\nPress Browse or New ZIP to "
                     "select or create another ZIP File...\nThe folder '" + work_ + "out/new' does not exist "
                     "yet; it will be created when the operation starts.");
   EXPECT_TRUE(optionsOnWithMonitoring);
@@ -317,9 +317,9 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
   UserScript user;
   user.Always<CWizardSheet>([](CWizardSheet&) {});
-  std::string nameStatus, folderStatus;
+  std::string nameStatus, folderStatus, hint, counter, processing;
   int namePicture = 0, folderPicture = 0;
-  bool extractChecked = false, pickFolderShown = false;
+  bool extractChecked = false, pickFolderShown = false, hintBelowBox = false;
   PageWalker pages(sheet, [&](int id) {
     if (id == PAGE_OPERATION) {
       extractChecked = user::Find<wxRadioButton>(sheet->ActivePage(), COperationPage::kExtractId)->GetValue();
@@ -330,6 +330,9 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
       namePicture = user::Find<CStatusPicture>(page, CPickZipFileName::kPictureId)->picture();
       auto* box = user::Find<wxCheckBox>(page, CPickZipFileName::kPickFolderId);
       pickFolderShown = box->IsShown();
+      auto* hintLabel = user::Find<wxStaticText>(page, CPickZipFileName::kHintId);
+      hint = hintLabel->GetLabel().utf8_string();
+      hintBelowBox = hintLabel->GetPosition().y > box->GetPosition().y;
       user::Tick(box, true);
       Snap(sheet, "wizard-archive-name-page-extract");
       user::Click(sheet, CWizardSheet::kNextId);
@@ -345,6 +348,9 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
       Snap(sheet, "wizard-unzip-folder-page");
       user::Click(sheet, CWizardSheet::kNextId);
     } else if (id == PAGE_PROGRESS) {
+      auto* page = Active<CQuillonExplWizCallBack>(sheet);
+      counter = page->Label(CQuillonExplWizCallBack::kCounterId)->GetLabel().utf8_string();
+      processing = page->Label(CQuillonExplWizCallBack::kProcessingId)->GetLabel().utf8_string();
       Snap(sheet, "wizard-progress-page-extract");
       user::Click(sheet, CWizardSheet::kFinishId);
     }
@@ -354,6 +360,10 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
   EXPECT_TRUE(extractChecked);
   EXPECT_TRUE(pickFolderShown);
+  EXPECT_EQ(hint, "Press Next to continue with the Folder Selection Page if the checkbox above is checked...");
+  EXPECT_TRUE(hintBelowBox);
+  EXPECT_EQ(counter, "Processed so far: 2 files. ") << "two files, however often the kit told its progress";
+  EXPECT_EQ(processing, "Finished:");
   EXPECT_EQ(nameStatus, "ZIP File 'photos.zip' contains 2 item(s).");
   EXPECT_EQ(namePicture, 186);
   EXPECT_EQ(folderStatus, "UnZIP Folder 'here' does not exist and will be created during the UnZIP operation");
@@ -365,6 +375,35 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   EXPECT_EQ(ReadAll(work_ + "opened.txt"), target + "\n");
   delete sheet;
   EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFolderName"), target);
+}
+
+// Adding to an archive named on the command line, the name page has no New ZIP
+// button, and its status names only the button it has.
+TEST_F(WizardPagesTest, TheNamePageNamesOnlyTheButtonsItHas) {
+  record_.mode = WIZARD_MODE_ADD;
+  record_.commandLineArchive = work_ + "later.zip";
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  UserScript user;
+  user.Always<CWizardSheet>([](CWizardSheet&) {});
+  ChooseThreeItems(&user);
+  std::string status;
+  bool newZipShown = true;
+  PageWalker pages(sheet, [&](int id) {
+    if (id == PAGE_OPERATION) {
+      user::Click(sheet, CWizardSheet::kNextId);
+    } else if (id == PAGE_ARCHIVE_NAME) {
+      auto* page = Active<CPickZipFileName>(sheet);
+      status = page->status().text;
+      newZipShown = page->FindWindow(CPickZipFileName::kNewZipId)->IsShown();
+      sheet->CloseSheet(wxID_CANCEL);
+    }
+  });
+  sheet->DoModal();
+  pages.Stop();
+  delete sheet;
+  EXPECT_FALSE(newZipShown);
+  EXPECT_EQ(status, "ZIP File 'later.zip' does not exist and it will be created.\nPress Browse to select another "
+                    "ZIP File...");
 }
 
 // Extract with no archive named leaves "cannot be empty" on the name page; going
@@ -409,7 +448,7 @@ TEST_F(WizardPagesTest, TheProposedNamesStatusReplacesAnEarlierVisits) {
   EXPECT_TRUE(user.done()) << "the file selection never came";
   EXPECT_EQ(emptyStatus, "ZIP File Name Cannot be Empty!");
   EXPECT_EQ(proposedText, home + "/Documents/docs.ZIP");
-  EXPECT_EQ(proposedStatus, "ZIP File 'docs.ZIP' does not exist and it will be created.\nPress Browse or NewZIP to "
+  EXPECT_EQ(proposedStatus, "ZIP File 'docs.ZIP' does not exist and it will be created.\nPress Browse or New ZIP to "
                             "select or create another ZIP File...");
   EXPECT_EQ(shownStatus.find("Empty"), std::string::npos) << shownStatus;
   EXPECT_TRUE(nextOn);

@@ -178,6 +178,8 @@ TEST_F(WalkTree, StopEndsTheWalkBetweenEntries) {
   EXPECT_LE(found.size(), 1u);
   EXPECT_EQ(SearchEndStatus(true, 0), "Searching stopped, no files found!");
   EXPECT_EQ(SearchEndStatus(true, 3), "Searching stopped, 3 files found!");
+  EXPECT_EQ(SearchEndStatus(true, 1), "Searching stopped, 1 file found!");
+  EXPECT_EQ(SearchProgressStatus("/srv", 1), "Searching /srv, 1 file found!");
 }
 
 TEST(ZipSearchWalk, MissingStartFolderFindsNothing) {

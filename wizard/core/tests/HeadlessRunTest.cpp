@@ -167,6 +167,35 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// A folder nothing can be written in, for root too: a read-only tmpfs where this
+// user may mount one, else the folder made read-only (which root would ignore).
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+    folder_tree::CreateFolderTree(folder);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                           "size=64k") == 0;
+    if (!mounted_) ::chmod(folder.c_str(), 0555);
+    const std::string probe = folder + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    readOnly_ = fd < 0;
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+  }
+  ~ReadOnlyFolder() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    ::chmod(folder_.c_str(), 0755);
+  }
+  bool readOnly() const { return readOnly_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  bool readOnly_ = false;
+};
+
 std::string Noise(size_t size, uint32_t seed) {
   std::string bytes(size, '\0');
   for (char& c : bytes) {
@@ -224,6 +253,8 @@ TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
               (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
     const std::vector<std::string> pages = LogPages();
     ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(run.stderrText.find("672: The log page was written to '" + pages[0] + "'.\n"), std::string::npos)
+        << run.stderrText;
     const std::string html = ReadAll(pages[0]);
     EXPECT_NE(html.find(">Successful<"), std::string::npos);
     EXPECT_NE(html.find("Processing Morvik - " + task.taskName), std::string::npos);
@@ -236,6 +267,35 @@ TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
     ::unlink(pages[0].c_str());
     ::unlink(task.archivePath.c_str());
   }
+}
+
+// The log folder is read-only: the page goes beside the task file, and the run
+// says so on stderr, as the page itself does, after what became of the archive.
+TEST_F(HeadlessRunTest, ARunWhoseLogFolderIsReadOnlySaysWhereItsLogWent) {
+  ReadOnlyFolder logs(work_ + "logs");
+  if (!logs.readOnly()) GTEST_SKIP() << "no folder here can be made read-only";
+  const TaskInfoRecord task = Task("ReadOnlyLog");
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  const std::string archiveLine = "117: The archive '" + task.archivePath + "' was written.\n";
+  const size_t archiveAt = run.stderrText.find(archiveLine);
+  EXPECT_NE(archiveAt, std::string::npos) << run.stderrText;
+  const std::string told = "673: The log page could not be written in '" + work_ + "logs' (";
+  const size_t at = run.stderrText.find(told);
+  ASSERT_NE(at, std::string::npos) << run.stderrText;
+  EXPECT_GT(at, archiveAt) << "where the log went comes last";
+  const std::string rest = run.stderrText.substr(at);
+  const std::string to = "): it was written to '";
+  const size_t from = rest.find(to), end = rest.find("' instead.\n");
+  ASSERT_TRUE(from != std::string::npos && end != std::string::npos) << rest;
+  const std::string page = rest.substr(from + to.size(), end - from - to.size());
+  EXPECT_EQ(page.rfind(work_ + "MorvikInfo [", 0), 0u) << page;
+  const std::string html = ReadAll(page);
+  EXPECT_NE(html.find(">Successful<"), std::string::npos) << page;
+  EXPECT_NE(html.find("The log page could not be written in "), std::string::npos) << html;
+  EXPECT_TRUE(LogPages().empty());
+  ::unlink(page.c_str());
 }
 
 TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {

@@ -1,0 +1,16 @@
+// What the suite's programs leave in a home folder without any installation:
+// settings in the hives (the context menu's registration among them), the
+// wizard's task files and timers. The uninstall offers to remove these even
+// when the setup installed nothing and the explorer never ran.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Registry.h"
+
+// A key, with everything below it, that holds no value.
+bool HoldsNoValue(HKEY key);
+
+// The traces found, one path each; empty when there are none.
+std::vector<std::string> FindSuiteTraces();
