@@ -62,24 +62,43 @@ std::string FolderOf(const std::string& path) {
 
 int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
+// Whether unzip 6.0 misreads the record after this one: it keeps a size of
+// exactly 0xFFFFFFFF that it read from a ZIP64 field for the next record, and
+// takes the next ZIP64 field to start with it. Such a record, where the
+// format puts that size in a ZIP64 field (the record needs one), goes last.
+bool UnzipMisreadsTheNext(const ZipEntryPlace& entry) {
+  return (entry.unpacked == kMarker32 || entry.packed == kMarker32) &&
+         (entry.offset > kMarker32 || entry.unpacked > kMarker32 || entry.packed > kMarker32);
+}
+
 // The new entries' records as they are to stand in the archive: each local
 // header offset moved by `by`, every value laid out again as the ZIP64
 // completion lays it out (a record that gets a ZIP64 field holds each value at
-// its marker there, in the format's order).
-int MoveRecords(const std::vector<uint8_t>& records, uint64_t count, uint64_t by, std::vector<uint8_t>* out) {
+// its marker there, in the format's order). `places` (the records' entries,
+// offsets moved) are put in the order the records take.
+int MoveRecords(const std::vector<uint8_t>& records, std::vector<ZipEntryPlace>* places, uint64_t by,
+                std::vector<uint8_t>* out) {
   out->reserve(records.size() + 64);
+  std::vector<uint8_t> last;
+  std::vector<ZipEntryPlace> lastPlaces, order;
   size_t pos = 0;
   std::string moved;
-  for (uint64_t i = 0; i < count; ++i) {
+  for (ZipEntryPlace& place : *places) {
     if (records.size() - pos < kCentralSize || Le32(records.data() + pos) != kCentralSignature)
       return ZK_BAD_STRUCTURE;
     const uint8_t* p = records.data() + pos;
     const size_t size = kCentralSize + Le16(p + 28) + Le16(p + 30) + Le16(p + 32);
     if (records.size() - pos < size) return ZK_BAD_STRUCTURE;
     if (!MoveZipCentralRecord(p, size, by, &moved)) return ZK_BAD_STRUCTURE;
-    out->insert(out->end(), moved.begin(), moved.end());
+    place.offset += by;
+    const bool goesLast = UnzipMisreadsTheNext(place);
+    (goesLast ? last : *out).insert((goesLast ? last : *out).end(), moved.begin(), moved.end());
+    (goesLast ? lastPlaces : order).push_back(std::move(place));
     pos += size;
   }
+  out->insert(out->end(), last.begin(), last.end());
+  order.insert(order.end(), lastPlaces.begin(), lastPlaces.end());
+  *places = std::move(order);
   return pos == records.size() ? ZK_OK : ZK_BAD_STRUCTURE;
 }
 
@@ -252,12 +271,10 @@ int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& k
   const uint64_t start = directoryOffset_;
   std::vector<ZipEntryPlace> addedPlaces;
   if ((rc = ReadZipEntryPlaces(entriesPath_, &addedPlaces)) != ZK_OK) return rc;
-  for (ZipEntryPlace& place : addedPlaces) {
-    place.offset += start;
-    meant_.push_back(std::move(place));
-  }
+  if (addedPlaces.size() != added.count) return ZK_BAD_STRUCTURE;
   std::vector<uint8_t> moved;
-  if ((rc = MoveRecords(records, added.count, start, &moved)) != ZK_OK) return rc;
+  if ((rc = MoveRecords(records, &addedPlaces, start, &moved)) != ZK_OK) return rc;
+  meant_.insert(meant_.end(), addedPlaces.begin(), addedPlaces.end());
   const uint64_t newDirectory = start + added.directoryOffset;
   const std::vector<uint8_t> end = EndRecords(count_ + added.count, directorySize_ + moved.size(), newDirectory,
                                               comment != nullptr ? *comment : comment_);
