@@ -4,8 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,31 +37,65 @@ const std::string& HostTag() {
   return tag;
 }
 
-// The writer's process id when `name` is a copy of the pattern made on this
-// host: ".X.brontal-HOST-PID-XXXXXX", perhaps followed by ".ext".
-pid_t WriterOf(std::string_view name) {
-  if (name.empty() || name[0] != '.') return 0;
-  const size_t at = name.rfind(kMark);
-  if (at == std::string_view::npos) return 0;
-  std::string_view rest = name.substr(at + kMark.size());
-  const std::string& host = HostTag();
-  if (rest.substr(0, host.size()) != host || rest.size() <= host.size() || rest[host.size()] != '-') return 0;
-  rest.remove_prefix(host.size() + 1);
-  size_t digits = 0;
-  while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
-  if (digits == 0 || digits > 9 || digits >= rest.size() || rest[digits] != '-') return 0;
-  const pid_t pid = static_cast<pid_t>(std::atol(std::string(rest.substr(0, digits)).c_str()));
-  std::string_view unique = rest.substr(digits + 1);
-  if (unique.size() < 6) return 0;
-  for (size_t i = 0; i < 6; ++i)
-    if (!std::isalnum(static_cast<unsigned char>(unique[i]))) return 0;
-  unique.remove_prefix(6);
-  if (!unique.empty()) {
-    if (unique[0] != '.' || unique.size() < 2) return 0;
-    for (const char c : unique.substr(1))
-      if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
-  }
-  return pid;
+constexpr char kMarkAttribute[] = "user.brontal.copy";
+
+// A name a copy of the suite may have: one of the pattern (beside its archive,
+// or the copy of a copy), or a split set's volume moved to its own name before
+// the set was complete.
+bool MayBeCopy(std::string_view name) {
+  if (name.size() > 1 && name[0] == '.' && name.find(kMark) != std::string_view::npos) return true;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.size() - dot < 4 || (name[dot + 1] | 0x20) != 'z') return false;
+  for (const char c : name.substr(dot + 2))
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Takes the lock a writer holds on its copy; false when another holds it.
+bool TakeCopyLock(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The mark's value: the leader's name, or empty; false when unmarked.
+bool ReadMark(int fd, std::string* leader) {
+  char value[256];
+  const ssize_t n = fgetxattr(fd, kMarkAttribute, value, sizeof value);
+  if (n < 0) return false;
+  leader->assign(value, static_cast<size_t>(n));
+  return true;
+}
+
+// Whether some process holds `fd`'s file: a copy's lock, or the archive lock
+// (an flock) on a leader that is an archive or its folder.
+bool Held(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock(fd, LOCK_UN);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Whether the marked copy `name` of `dirFd` is abandoned: its own lock free,
+// or, for a copy with a leader, the leader no longer held (or gone). Its
+// descriptor stays open in `*fd`, so that its lock is still taken when it goes.
+bool Abandoned(int dirFd, const char* name, int* fd) {
+  *fd = openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (*fd < 0) return false;
+  struct stat st;
+  std::string leader;
+  if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || !ReadMark(*fd, &leader))
+    return false;
+  if (leader.empty()) return TakeCopyLock(*fd);
+  if (leader.find('/') != std::string::npos || leader == "..") return false;
+  const int leaderFd = openat(dirFd, leader.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (leaderFd < 0) return errno == ENOENT;
+  const bool held = Held(leaderFd);
+  close(leaderFd);
+  return !held;
 }
 
 }  // namespace
@@ -72,6 +107,26 @@ std::string NewCopyTemplate(const std::string& archivePath, std::string_view suf
          std::to_string(getpid()) + "-XXXXXX" + std::string(suffix);
 }
 
+int MarkCopy(int fd, const std::string& leader) {
+  if (leader.empty() && !TakeCopyLock(fd)) return errno;
+  // Unmarked where the file system keeps no user attributes: then never swept.
+  if (fsetxattr(fd, kMarkAttribute, leader.data(), leader.size(), 0) != 0 && errno != ENOTSUP) return errno;
+  return 0;
+}
+
+int OpenMarkedCopy(std::string* nameTemplate, int suffixLength, const std::string& leader) {
+  const int fd = mkostemps(nameTemplate->data(), suffixLength, O_CLOEXEC);
+  if (fd < 0) return -1;
+  MarkCopy(fd, leader);  // a copy left unmarked is only never swept
+  return fd;
+}
+
+void UnmarkCopy(int fd) { fremovexattr(fd, kMarkAttribute); }
+
+void UnmarkCopyAt(const std::string& path) { lremovexattr(path.c_str(), kMarkAttribute); }
+
+bool IsMarkedCopy(const std::string& path) { return lgetxattr(path.c_str(), kMarkAttribute, nullptr, 0) >= 0; }
+
 void RemoveLeftoverCopies(const std::string& folder) {
   const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return;
@@ -81,26 +136,69 @@ void RemoveLeftoverCopies(const std::string& folder) {
     return;
   }
   while (const dirent* entry = readdir(dir)) {
-    const pid_t pid = WriterOf(entry->d_name);
-    if (pid <= 0 || pid == getpid()) continue;
-    // A process that still runs (or that this user may not signal) keeps its copy.
-    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid())
-      continue;
-    unlinkat(dirFd, entry->d_name, 0);
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    // A user's file is never opened: the mark is looked for first.
+    if (!MayBeCopy(entry->d_name) || !IsMarkedCopy(folder + "/" + entry->d_name)) continue;
+    int fd = -1;
+    // Removed while its lock is held here: no writer can take it up meanwhile.
+    if (Abandoned(dirFd, entry->d_name, &fd)) {
+      struct stat held, named;
+      if (fstat(fd, &held) == 0 && fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        unlinkat(dirFd, entry->d_name, 0);
+    }
+    if (fd >= 0) close(fd);
   }
   closedir(dir);
+}
+
+int MarkedCopyFile::Create(std::string nameTemplate, int suffixLength, const std::string& leader) {
+  Discard();
+  fd_ = OpenMarkedCopy(&nameTemplate, suffixLength, leader);
+  if (fd_ < 0) return errno;
+  path_ = std::move(nameTemplate);
+  leader_ = leader;
+  return 0;
+}
+
+int MarkedCopyFile::Publish(const std::string& target) {
+  if (fd_ < 0) return EBADF;
+  if (rename(path_.c_str(), target.c_str()) != 0) return errno;
+  UnmarkCopy(fd_);
+  close(fd_);
+  fd_ = -1;
+  path_.clear();
+  return 0;
+}
+
+void MarkedCopyFile::TakeOverNewFile() {
+  struct stat held, named;
+  if (path_.empty() || stat(path_.c_str(), &named) != 0) return;
+  if (fd_ >= 0 && fstat(fd_, &held) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev) return;
+  const int fd = open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  MarkCopy(fd, leader_);
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+void MarkedCopyFile::Discard() {
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
+  if (fd_ >= 0) CloseDiscardedFile(fd_);
+  fd_ = -1;
 }
 
 int NewArchiveCopy::Open(const std::string& archivePath) {
   Discard();
   const std::string folder = FolderOf(archivePath);
   fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ >= 0) return 0;
+  if (fd_ >= 0) {
+    MarkCopy(fd_);  // marked before it has a name, for the moment it has one
+    return 0;
+  }
   std::string name = NewCopyTemplate(archivePath);
-  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  fd_ = OpenMarkedCopy(&name);
   if (fd_ < 0) return errno;
   named_ = std::move(name);
   return 0;
@@ -131,10 +229,14 @@ int NewArchiveCopy::Publish(const std::string& archivePath) {
     }
     if (named_.empty() && error == 0) error = EEXIST;
   }
+  // Renamed while still locked and marked: never a moment a sweep could take it.
+  if (error == 0 && rename(named_.c_str(), archivePath.c_str()) != 0) error = errno;
+  if (error == 0) {
+    named_.clear();
+    UnmarkCopy(fd_);
+  }
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (error == 0 && rename(named_.c_str(), archivePath.c_str()) != 0) error = errno;
-  if (error == 0) named_.clear();
   Discard();
   return error;
 }

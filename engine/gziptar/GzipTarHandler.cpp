@@ -159,17 +159,6 @@ void FillTarItem(const Entry& entry, int32_t index, ArchiveItem& item) {
   item.index = index;
 }
 
-// A hidden name beside `path` for work in progress, created (mode 0600) to
-// reserve it; empty when none can be made.
-std::string ScratchBeside(const std::string& path, const char* suffix) {
-  // Of the suite's pattern: a later change in the folder removes it if this process dies.
-  std::string name = NewCopyTemplate(path, suffix);
-  const int fd = ::mkstemps(name.data(), static_cast<int>(std::char_traits<char>::length(suffix)));
-  if (fd < 0) return {};
-  ::close(fd);
-  return name;
-}
-
 // Unpacks every gzip member of `from` into the file `to`.
 int Gunzip(const std::string& from, const std::string& to) {
   gzFile in = gzopen(from.c_str(), "rb");
@@ -489,16 +478,21 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   if (locked != AR_OK) return locked == AR_APP_CANCELLED ? AR_CANCELLED : locked;
   struct stat old {};
   const bool hasOld = ::stat(archive.c_str(), &old) == 0 && old.st_size > 0;
-  const std::string tar = ScratchBeside(archive, ".tar");
-  if (tar.empty()) return AR_CANNOT_CREATE_OUTPUT;
-  std::string packed;  // made once the tar is complete, so no add takes it in
+  // Work in progress beside the archive, each a marked copy (NewArchiveCopy.h).
+  // The tar follows the archive (or, while there is none, its folder), which
+  // this run's lock holds: the tar writer then takes that lock on the tar.
+  MarkedCopyFile tar;
+  const size_t slash = archive.rfind('/');
+  const std::string leader = ::access(archive.c_str(), F_OK) == 0 ? archive.substr(slash + 1) : ".";
+  if (tar.Create(NewCopyTemplate(archive, ".tar"), 4, leader) != 0) return AR_CANNOT_CREATE_OUTPUT;
+  MarkedCopyFile packed;  // made once the tar is complete, so no add takes it in
   int rc = AR_OK;
   if (hasOld) {
-    rc = Gunzip(archive, tar);
+    rc = Gunzip(archive, tar.path());
   } else {
     // An empty tar to add to: the tar writer then locks that file, not the folder this lock holds.
     const std::string empty = ArchiveCapabilitiesOf(ARCHIVE_TAR).EmptyArchiveBytes();
-    std::FILE* file = std::fopen(tar.c_str(), "wb");
+    std::FILE* file = std::fopen(tar.path().c_str(), "wb");
     if (file == nullptr || std::fwrite(empty.data(), 1, empty.size(), file) != empty.size()) {
       rc = AR_CANNOT_CREATE_OUTPUT;
     }
@@ -508,30 +502,30 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   // the tar writer, which still wrote the rest: that tar is packed all the same.
   int leftOut = AR_OK;
   if (rc == AR_OK) {
-    command.archivePath = tar;
-    const ArchiveIdentity before = ArchiveIdentity::Of(tar);
+    command.archivePath = tar.path();
+    const ArchiveIdentity before = ArchiveIdentity::Of(tar.path());
     rc = RunLocked(command);
+    // The tar writer put a new file at that name: it becomes this run's copy.
+    tar.TakeOverNewFile();
     if ((rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE || rc == AR_FILE_CHANGED) &&
-        !(ArchiveIdentity::Of(tar) == before)) {
+        !(ArchiveIdentity::Of(tar.path()) == before)) {
       leftOut = rc;
       rc = AR_OK;
     }
   }
   if (rc == AR_OK) {
-    packed = ScratchBeside(archive, ".tgz");
-    rc = packed.empty() ? AR_CANNOT_CREATE_OUTPUT : Gzip(tar, packed, request.level);
+    rc = packed.Create(NewCopyTemplate(archive, ".tgz"), 4) != 0 ? AR_CANNOT_CREATE_OUTPUT
+                                                                  : Gzip(tar.path(), packed.path(), request.level);
   }
   if (rc == AR_OK) {
     const mode_t mode = hasOld ? (old.st_mode & 07777) : (0666 & ~ProcessUmask());
-    ::chmod(packed.c_str(), mode);
+    ::fchmod(packed.fd(), mode);
     if (!lock.ArchiveUnchanged()) {
       rc = AR_ARCHIVE_CHANGED;
-    } else if (std::rename(packed.c_str(), archive.c_str()) != 0) {
+    } else if (packed.Publish(archive) != 0) {
       rc = AR_CANNOT_CREATE_OUTPUT;
     }
   }
-  std::remove(tar.c_str());
-  if (rc != AR_OK && !packed.empty()) std::remove(packed.c_str());
   return rc != AR_OK ? rc : leftOut;
 }
 

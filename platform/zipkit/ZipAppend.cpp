@@ -15,8 +15,10 @@
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
+#include "ZipReadBack.h"
 #include "ZipTailGuard.h"
 #include "ZipVolumeSet.h"
+#include "ZipZip64Completion.h"
 
 namespace {
 
@@ -28,7 +30,6 @@ constexpr size_t kCopyBlock = 1 << 20;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
-uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
 void Put16(uint8_t* p, uint64_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -56,64 +57,43 @@ void Add64(std::vector<uint8_t>& out, uint64_t v) {
 
 int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
+// Whether unzip 6.0 misreads the record after this one: it keeps a size of
+// exactly 0xFFFFFFFF that it read from a ZIP64 field for the next record, and
+// takes the next ZIP64 field to start with it. Such a record, where the
+// format puts that size in a ZIP64 field (the record needs one), goes last.
+bool UnzipMisreadsTheNext(const ZipEntryPlace& entry) {
+  return (entry.unpacked == kMarker32 || entry.packed == kMarker32) &&
+         (entry.offset > kMarker32 || entry.unpacked > kMarker32 || entry.packed > kMarker32);
+}
+
 // The new entries' records as they are to stand in the archive: each local
-// header offset moved by `by`. An offset that no longer fits 32 bits moves into
-// the record's ZIP64 field, which is made when the record has none.
-int MoveRecords(const std::vector<uint8_t>& records, uint64_t count, uint64_t by, std::vector<uint8_t>* out) {
+// header offset moved by `by`, every value laid out again as the ZIP64
+// completion lays it out (a record that gets a ZIP64 field holds each value at
+// its marker there, in the format's order). `places` (the records' entries,
+// offsets moved) are put in the order the records take.
+int MoveRecords(const std::vector<uint8_t>& records, std::vector<ZipEntryPlace>* places, uint64_t by,
+                std::vector<uint8_t>* out) {
   out->reserve(records.size() + 64);
+  std::vector<uint8_t> last;
+  std::vector<ZipEntryPlace> lastPlaces, order;
   size_t pos = 0;
-  for (uint64_t i = 0; i < count; ++i) {
+  std::string moved;
+  for (ZipEntryPlace& place : *places) {
     if (records.size() - pos < kCentralSize || Le32(records.data() + pos) != kCentralSignature)
       return ZK_BAD_STRUCTURE;
     const uint8_t* p = records.data() + pos;
-    const size_t nameLength = Le16(p + 28), extraLength = Le16(p + 30), commentLength = Le16(p + 32);
-    const size_t size = kCentralSize + nameLength + extraLength + commentLength;
+    const size_t size = kCentralSize + Le16(p + 28) + Le16(p + 30) + Le16(p + 32);
     if (records.size() - pos < size) return ZK_BAD_STRUCTURE;
-    std::vector<uint8_t> record(p, p + size);
-    uint8_t* r = record.data();
-    const uint32_t offset32 = Le32(r + 42);
-    // Where the ZIP64 field holds (or is to hold) the offset: after the sizes it holds.
-    const size_t offsetAt = 8 * ((Le32(r + 24) == kMarker32) + (Le32(r + 20) == kMarker32));
-    uint8_t* extra = r + kCentralSize + nameLength;
-    size_t zip64 = SIZE_MAX;  // the ZIP64 field's header in the extra data
-    for (size_t at = 0; at + 4 <= extraLength;) {
-      const size_t length = Le16(extra + at + 2);
-      if (at + 4 + length > extraLength) break;
-      if (Le16(extra + at) == 0x0001) zip64 = at;
-      at += 4 + length;
-    }
-    if (offset32 == kMarker32) {
-      if (zip64 == SIZE_MAX || Le16(extra + zip64 + 2) < offsetAt + 8) return ZK_BAD_STRUCTURE;
-      uint8_t* field = extra + zip64 + 4 + offsetAt;
-      Put64(field, Le64(field) + by);
-    } else if (const uint64_t moved = offset32 + by; moved < kMarker32) {
-      Put32(r + 42, moved);
-    } else {
-      uint8_t wide[8];
-      Put64(wide, moved);
-      size_t insertAt;
-      size_t grows = 8;
-      if (zip64 != SIZE_MAX) {
-        if (Le16(extra + zip64 + 2) < offsetAt) return ZK_BAD_STRUCTURE;
-        Put16(extra + zip64 + 2, Le16(extra + zip64 + 2) + 8);
-        insertAt = kCentralSize + nameLength + zip64 + 4 + offsetAt;
-        record.insert(record.begin() + static_cast<std::ptrdiff_t>(insertAt), wide, wide + 8);
-      } else {
-        const uint8_t field[12] = {0x01, 0x00, 0x08, 0x00, wide[0], wide[1], wide[2], wide[3],
-                                   wide[4], wide[5], wide[6], wide[7]};
-        insertAt = kCentralSize + nameLength;
-        record.insert(record.begin() + static_cast<std::ptrdiff_t>(insertAt), field, field + 12);
-        grows = 12;
-      }
-      if (extraLength + grows > 0xFFFF) return ZK_BAD_STRUCTURE;
-      r = record.data();
-      Put16(r + 30, extraLength + grows);
-      Put32(r + 42, kMarker32);
-      if ((Le16(r + 6) & 0xFF) < 45) Put16(r + 6, (Le16(r + 6) & 0xFF00) | 45);
-    }
-    out->insert(out->end(), record.begin(), record.end());
+    if (!MoveZipCentralRecord(p, size, by, &moved)) return ZK_BAD_STRUCTURE;
+    place.offset += by;
+    const bool goesLast = UnzipMisreadsTheNext(place);
+    (goesLast ? last : *out).insert((goesLast ? last : *out).end(), moved.begin(), moved.end());
+    (goesLast ? lastPlaces : order).push_back(std::move(place));
     pos += size;
   }
+  out->insert(out->end(), last.begin(), last.end());
+  order.insert(order.end(), lastPlaces.begin(), lastPlaces.end());
+  *places = std::move(order);
   return pos == records.size() ? ZK_OK : ZK_BAD_STRUCTURE;
 }
 
@@ -235,16 +215,18 @@ zip_t* ZipAppend::OpenEntries(int* rc) {
   for (uint64_t i = 0; i < old.count; ++i)
     if (records.Next(nullptr, false, &entry, false) != ZK_OK || entry.joinedOffset >= old.directoryOffset)
       return nullptr;
+  if (ReadZipEntryPlaces(archivePath_, &meant_) != ZK_OK || meant_.size() != old.count) return nullptr;
   directoryOffset_ = old.directoryOffset;
   directorySize_ = old.directorySize;
   count_ = old.count;
   comment_ = old.comment;
   oldEnd_ = static_cast<uint64_t>(st.st_size);
 
-  // Of the suite's pattern: a later change in the folder removes it if this
-  // process dies before its keeper starts.
+  // A marked copy, its name taken here; the target writes it anew and holds
+  // it until it goes: a later change in the folder removes it if this process
+  // dies before its keeper starts.
   std::string name = NewCopyTemplate(archivePath_);
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  const int fd = OpenMarkedCopy(&name);
   if (fd < 0) {
     *rc = WriteCode(errno);
     return nullptr;
@@ -252,6 +234,7 @@ zip_t* ZipAppend::OpenEntries(int* rc) {
   close(fd);
   entriesPath_ = name;
   target_ = std::make_unique<ZipWriteTarget>(entriesPath_, 0, true);
+  target_->KeepAsCopy();
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = target_->CreateSource(&error);
@@ -281,8 +264,12 @@ int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& k
 
   // They go where the old directory began; the old records follow them.
   const uint64_t start = directoryOffset_;
+  std::vector<ZipEntryPlace> addedPlaces;
+  if ((rc = ReadZipEntryPlaces(entriesPath_, &addedPlaces)) != ZK_OK) return rc;
+  if (addedPlaces.size() != added.count) return ZK_BAD_STRUCTURE;
   std::vector<uint8_t> moved;
-  if ((rc = MoveRecords(records, added.count, start, &moved)) != ZK_OK) return rc;
+  if ((rc = MoveRecords(records, &addedPlaces, start, &moved)) != ZK_OK) return rc;
+  meant_.insert(meant_.end(), addedPlaces.begin(), addedPlaces.end());
   const uint64_t newDirectory = start + added.directoryOffset;
   const std::vector<uint8_t> end = EndRecords(count_ + added.count, directorySize_ + moved.size(), newDirectory,
                                               comment != nullptr ? *comment : comment_);
@@ -307,6 +294,7 @@ int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& k
   if (rc == ZK_OK && writer.at() < oldEnd_ && ftruncate(archiveFd_, static_cast<off_t>(writer.at())) != 0)
     rc = WriteCode(errno);
   if (rc == ZK_OK && fsync(archiveFd_) != 0) rc = WriteCode(errno);
+  if (rc == ZK_OK) rc = CheckZipReadsBack(archivePath_, &meant_, start);
   if (rc == ZK_OK) rc = writer.Step();
   if (rc != ZK_OK) {
     // The archive as it was counts more than this run's own failure.

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ArchiveWriteLock.h"
+#include "ZipReadBack.h"
 #include "ZipWriteTarget.h"
 
 class ZipAppend {
@@ -52,4 +54,5 @@ class ZipAppend {
   uint64_t count_ = 0;
   std::string comment_;
   uint64_t oldEnd_ = 0;
+  std::vector<ZipEntryPlace> meant_;  // the old entries, then the new ones where they go
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LittleEndian.h"
+#include "NewArchiveCopy.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
@@ -20,8 +21,10 @@ namespace {
 
 class VolumeWriter {
  public:
-  VolumeWriter(std::string lastPath, uint64_t volumeSize, unsigned mode)
-      : lastPath_(std::move(lastPath)), volumeSize_(volumeSize), mode_(mode) {}
+  // `leader`: the name of the writer's own copy beside the set, which holds
+  // the volumes as marked copies until the set is complete (NewArchiveCopy.h).
+  VolumeWriter(std::string lastPath, uint64_t volumeSize, unsigned mode, std::string leader)
+      : lastPath_(std::move(lastPath)), volumeSize_(volumeSize), mode_(mode), leader_(std::move(leader)) {}
   ~VolumeWriter() {
     Close();
     for (const auto& temp : temps_) unlink(temp.c_str());
@@ -34,13 +37,8 @@ class VolumeWriter {
   int NewVolume() {
     const int rc = Close();
     if (rc != ZK_OK) return rc;
-    const size_t slash = lastPath_.rfind('/');
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string temp = lastPath_.substr(0, nameAt);
-    temp += '.';
-    temp.append(lastPath_, nameAt, std::string::npos);
-    temp += ".part-XXXXXX";
-    fd_ = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = NewCopyTemplate(lastPath_);
+    fd_ = OpenMarkedCopy(&temp, 0, leader_);
     if (fd_ < 0) return ZipKitCodeOfWriteError(errno);
     temps_.push_back(temp);
     used_ = 0;
@@ -73,16 +71,24 @@ class VolumeWriter {
     return ZK_OK;
   }
 
-  // Every volume reaches its final name, the last one (name.zip) last.
+  // Every volume reaches its final name, the last one (name.zip) last. Until
+  // that one, the volumes already named stay marked: a kill leaves none of them.
   int Commit() {
     int rc = Close();
     if (rc != ZK_OK) return rc;
     const uint32_t last = disk();
+    std::vector<std::string> names;
     for (uint32_t i = 0; i <= last; ++i) {
-      if (rename(temps_[i].c_str(), ZipVolumeSet::VolumeName(lastPath_, i, last).c_str()) != 0)
+      names.push_back(ZipVolumeSet::VolumeName(lastPath_, i, last));
+      if (i == last)
+        for (uint32_t k = 0; k < last; ++k) UnmarkCopyAt(names[k]);
+      if (rename(temps_[i].c_str(), names[i].c_str()) != 0) {
+        for (uint32_t k = 0; k < i; ++k) unlink(names[k].c_str());
         return ZK_CANNOT_CREATE;
+      }
       temps_[i].clear();
     }
+    UnmarkCopyAt(names[last]);
     temps_.clear();
     return ZK_OK;
   }
@@ -111,6 +117,7 @@ class VolumeWriter {
   std::string lastPath_;
   uint64_t volumeSize_;
   unsigned mode_;
+  std::string leader_;
   int fd_ = -1;
   uint64_t used_ = 0;
   std::vector<std::string> temps_;
@@ -139,8 +146,11 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
   int rc = source.Open(joinedPath);
   if (rc != ZK_OK) return rc;
   // A set of one volume is an ordinary archive.
-  if (source.size() <= volumeSize)
-    return rename(joinedPath.c_str(), lastVolumePath.c_str()) == 0 ? ZK_OK : ZK_CANNOT_CREATE;
+  if (source.size() <= volumeSize) {
+    if (rename(joinedPath.c_str(), lastVolumePath.c_str()) != 0) return ZK_CANNOT_CREATE;
+    UnmarkCopyAt(lastVolumePath);
+    return ZK_OK;
+  }
   ZipDirectory dir;
   rc = ReadZipDirectory(source, nullptr, &dir);
   if (rc != ZK_OK) return rc;
@@ -151,7 +161,8 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     return dir.entries[a].joinedOffset < dir.entries[b].joinedOffset;
   });
 
-  VolumeWriter out(lastVolumePath, volumeSize, mode);
+  const size_t slash = joinedPath.rfind('/');
+  VolumeWriter out(lastVolumePath, volumeSize, mode, joinedPath.substr(slash + 1));
   rc = out.NewVolume();
   static const uint8_t kSplitSignature[4] = {'P', 'K', 7, 8};
   if (rc == ZK_OK) rc = out.WriteWhole(kSplitSignature, sizeof kSplitSignature);

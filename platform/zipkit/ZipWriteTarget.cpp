@@ -13,6 +13,7 @@
 #include "ProcessUmask.h"
 #include "StoppableSync.h"
 #include "ZipKit.h"
+#include "ZipReadBack.h"
 #include "ZipSourceCommands.h"
 #include "ZipZip64Completion.h"
 
@@ -90,9 +91,9 @@ zip_int64_t ZipWriteTarget::Fail(int zipError, int systemError) {
 }
 
 int ZipWriteTarget::BeginWrite() {
-  // Of the suite's pattern: a later change in the folder removes it if this process dies.
+  // A marked copy: a later change in the folder removes it if this process dies.
   std::string temp = NewCopyTemplate(path_);
-  writeFd_ = mkostemp(temp.data(), O_CLOEXEC);
+  writeFd_ = OpenMarkedCopy(&temp);
   if (writeFd_ < 0) return Fail(ZIP_ER_TMPOPEN, errno);
   tempPath_ = temp;
   pending_.clear();
@@ -161,14 +162,20 @@ int ZipWriteTarget::CommitWrite() {
     return Fail(ZIP_ER_WRITE, err);
   }
   bool replaced = false;
-  if (const int rc = CompleteZip64Fields(tempPath_, &replaced, keepGoing_); rc != ZK_OK) {
+  std::vector<ZipEntryPlace> meant;
+  int completedFd = -1;
+  int rc = CompleteZip64Fields(tempPath_, &replaced, keepGoing_, &meant, &completedFd);
+  if (replaced) {
+    // The completed copy, locked and marked, now stands at tempPath_.
+    close(writeFd_);
+    writeFd_ = completedFd;
+  }
+  // What libzip wrote, or the completion made of it, must read back as meant.
+  if (rc == ZK_OK) rc = CheckZipReadsBack(tempPath_, replaced ? &meant : nullptr);
+  if (rc != ZK_OK) {
     RollbackWrite();
     if (rc == ZK_APP_CANCELLED) return Fail(ZIP_ER_CANCELLED, 0);
     return Fail(rc == ZK_DISK_FULL ? ZIP_ER_WRITE : ZIP_ER_INTERNAL, rc == ZK_DISK_FULL ? ENOSPC : 0);
-  }
-  if (replaced) {
-    close(writeFd_);
-    writeFd_ = open(tempPath_.c_str(), O_RDWR | O_CLOEXEC);
   }
   // The new archive reaches the disk before it replaces the old one.
   const int synced = writeFd_ < 0 ? EBADF : fchmod(writeFd_, mode_) != 0 ? errno : SyncUnlessStopped(writeFd_, keepGoing_);
@@ -180,13 +187,7 @@ int ZipWriteTarget::CommitWrite() {
     RollbackWrite();
     return Fail(ZIP_ER_WRITE, synced);
   }
-  const int closed = close(writeFd_);
-  writeFd_ = -1;
-  if (closed != 0) {
-    const int err = errno;
-    RollbackWrite();
-    return Fail(ZIP_ER_CLOSE, err);
-  }
+  // The copy stays open, its lock held, until it has its final name.
   if (lock_ != nullptr && !lock_->ArchiveUnchanged()) {
     changedUnderneath_ = true;
     RollbackWrite();
@@ -205,6 +206,13 @@ int ZipWriteTarget::CommitWrite() {
     return Fail(ZIP_ER_RENAME, err);
   }
   tempPath_.clear();
+  // Synced already: closing it can report nothing lost. A file that is itself
+  // a copy stays marked and held until the target goes.
+  if (!keepAsCopy_) {
+    UnmarkCopy(writeFd_);
+    close(writeFd_);
+    writeFd_ = -1;
+  }
   return 0;
 }
 

@@ -33,6 +33,9 @@ class ZipWriteTarget {
   // old one is still the one read.
   void GuardWith(const ArchiveWriteLock* lock) { lock_ = lock; }
   bool changedUnderneath() const { return changedUnderneath_; }
+  // The file written is itself a copy of the suite (an append's new entries):
+  // it stays marked, its lock held, until the target goes.
+  void KeepAsCopy() { keepAsCopy_ = true; }
   // Called once libzip has written the whole archive, before the new file is
   // made to reach the disk: what the run kept for writing can go meanwhile.
   void WhenWritten(std::function<void()> written) { written_ = std::move(written); }
@@ -78,6 +81,7 @@ class ZipWriteTarget {
   std::string tempPath_;
   const ArchiveWriteLock* lock_ = nullptr;
   bool changedUnderneath_ = false;
+  bool keepAsCopy_ = false;
   std::function<void()> written_;
   std::function<bool()> keepGoing_;
   zip_error_t error_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LittleEndian.h"
+#include "NewArchiveCopy.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
 
@@ -31,6 +32,11 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -271,7 +277,17 @@ bool CentralRecord(Record& r, std::string* out) {
 
 }  // namespace
 
-int CompleteZip64Fields(const std::string& path, bool* replaced, const std::function<bool()>& keepGoing) {
+bool MoveZipCentralRecord(const uint8_t* record, size_t size, uint64_t by, std::string* out) {
+  const std::vector<uint8_t> bytes(record, record + size);
+  size_t pos = 0;
+  Record r;
+  if (!ParseRecord(bytes, &pos, &r) || r.incomplete || pos != size) return false;
+  r.newOffset = r.offset + by;
+  return CentralRecord(r, out);
+}
+
+int CompleteZip64Fields(const std::string& path, bool* replaced, const std::function<bool()>& keepGoing,
+                        std::vector<ZipEntryPlace>* meant, int* completedFd) {
   *replaced = false;
   Fd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
@@ -328,9 +344,9 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   if (!incomplete) return ZK_OK;
   dir = {};
 
-  const size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".zip64-XXXXXX";
-  Fd out(mkostemp(temp.data(), O_CLOEXEC));
+  // A marked copy: a later change in the folder removes it if this process dies.
+  std::string temp = NewCopyTemplate(path);
+  Fd out(OpenMarkedCopy(&temp));
   if (out.get() < 0) return WriteCode();
   const auto fail = [&temp](int rc) {
     unlink(temp.c_str());
@@ -380,7 +396,14 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   AppendEndRecords(values, &endRecords);
   batch.append(reinterpret_cast<const char*>(endRecords.data()), endRecords.size());
   if (const int rc = WriteAll(out.get(), batch.data(), batch.size()); rc != ZK_OK) return fail(rc);
+  if (meant != nullptr) {
+    meant->clear();
+    for (const Record& r : records) meant->push_back({r.name, r.unpacked, r.packed, r.newOffset});
+  }
   if (rename(temp.c_str(), path.c_str()) != 0) return fail(ZK_CANNOT_CREATE);
   *replaced = true;
+  // Still a copy for a caller that goes on with it, else the file itself.
+  if (completedFd != nullptr) *completedFd = out.Release();
+  else UnmarkCopy(out.get());
   return ZK_OK;
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "ArchiveFate.h"
 #include "ArchiveRecords.h"
@@ -28,7 +30,32 @@ bool Unchanged(const struct stat& then, const struct stat& now) {
          now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
 }
 
+// Folds `text` into a 64-bit FNV-1a digest.
+void Fold(uint64_t* digest, std::string_view text) {
+  for (const char c : text) {
+    *digest ^= static_cast<unsigned char>(c);
+    *digest *= 0x100000001b3ull;
+  }
+  *digest ^= 0xFF;  // ends the field: "ab" "c" is not "a" "bc"
+  *digest *= 0x100000001b3ull;
+}
+
 }  // namespace
+
+bool CWizardRunner::ContentsDigest(const std::string& path, uint64_t* digest) {
+  *digest = 0xcbf29ce484222325ull;
+  unsigned count = 0;
+  const int type = ArchiveType();
+  const int rc = dispatcher_.ListEntriesTo(
+      path,
+      [digest](ArchiveItem&& item) {
+        Fold(digest, item.name);
+        Fold(digest, std::to_string(item.originalSize) + " " + std::to_string(item.packedSize) + " " + item.crc +
+                         " " + item.date + (item.isFolder ? " folder" : ""));
+      },
+      &count, &type, nullptr);
+  return rc == AR_OK;
+}
 
 std::atomic<int>& WizardStopFlag() {
   static std::atomic<int> flag{0};
@@ -132,11 +159,19 @@ int CWizardRunner::AddToArchive() {
   args.recurse = true;
   args.addAction = ARCHIVE_ADD_ALL;
   args.replaceArchive = create;
+  // An add changes the archive in place, and one that fails puts it back as it
+  // was but for its time: whether it now holds the new entries is told by what
+  // it holds, not by its inode, size or time. A new archive replaces the old one
+  // (a new inode) or leaves it alone.
+  uint64_t before = 0;
+  const bool listedBefore = oldExists && !create && ContentsDigest(archive, &before);
   const size_t logMark = log_->events().size();
   const int rc = dispatcher_.AddFiles(args);
   struct stat now {};
   const bool there = ::stat(archive.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   archiveWritten_ = there && (!oldExists || !Unchanged(old, now));
+  if (archiveWritten_ && listedBefore && rc != AR_OK)
+    if (uint64_t after = 0; ContentsDigest(archive, &after) && after == before) archiveWritten_ = false;
   archiveKept_ = oldExists && !archiveWritten_;
   if (rc != AR_OK && !archiveWritten_) {
     // Files read for an archive that was never written are in no archive.

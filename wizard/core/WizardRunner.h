@@ -106,6 +106,9 @@ class CWizardRunner {
   void FileFinished(const std::string& storedName);
   int DeleteProcessedFiles();
   int ArchiveType() const;
+  // What the archive at `path` holds (each entry's name, sizes, CRC and date)
+  // in one number; false when it cannot be listed.
+  bool ContentsDigest(const std::string& path, uint64_t* digest);
   std::vector<std::string> FailureReasons(int result);
 
   TaskInfoRecord* record_;

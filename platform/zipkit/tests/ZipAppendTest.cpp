@@ -20,6 +20,7 @@
 #include "TempFolderPattern.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
+#include "ZipReadBack.h"
 #include "ZipVolumeSet.h"
 
 namespace fs = std::filesystem;
@@ -152,16 +153,25 @@ TEST_F(ZipAppendTest, NewNamesAreAppendedInPlaceAndReplacedOnesCopied) {
   EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"new.txt", "noise.bin", "old.zip"}));
 }
 
-// An archive whose directory lies past 4 GiB (a sparse stored entry of zeros):
-// the new entry's offset no longer fits its record's 32 bits.
-TEST_F(ZipAppendTest, AnOffsetPastFourGigabytesMovesIntoTheZip64Field) {
-  const std::string big = (folder_ / "big.zip").string();
-  const uint64_t size = (uint64_t{1} << 32) + (1 << 20);
-  std::vector<uint8_t> zeros(1 << 20, 0);
-  const uLong piece = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
-  uLong crc = piece;
-  for (int i = 0; i < 12; ++i) crc = crc32_combine(crc, crc, static_cast<z_off_t>(uint64_t{1} << (20 + i)));
-  crc = crc32_combine(crc, piece, 1 << 20);
+// CRC-32 of `size` zero bytes, without reading them.
+uLong ZerosCrc(uint64_t size) {
+  const std::vector<uint8_t> mib(1 << 20, 0);
+  uLong crc = crc32(0, mib.data(), static_cast<uInt>(size % mib.size()));
+  uLong piece = crc32(0, mib.data(), static_cast<uInt>(mib.size()));
+  uint64_t pieceSize = mib.size();
+  for (uint64_t pieces = size / mib.size(); pieces > 0; pieces >>= 1) {
+    if (pieces & 1) crc = crc32_combine(crc, piece, static_cast<z_off_t>(pieceSize));
+    piece = crc32_combine(piece, piece, static_cast<z_off_t>(pieceSize));
+    pieceSize *= 2;
+  }
+  return crc;
+}
+
+// `path`: an archive of one stored entry, "zeros.bin", of `size` zeros (a hole:
+// the file is sparse), its sizes in ZIP64 fields. Returns where its directory
+// starts: 59 bytes of local header past `size`.
+uint64_t WriteSparseArchive(const std::string& path, uint64_t size) {
+  const uLong crc = ZerosCrc(size);
   std::vector<uint8_t> out;
   const auto put = [&out](uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -187,14 +197,22 @@ TEST_F(ZipAppendTest, AnOffsetPastFourGigabytesMovesIntoTheZip64Field) {
   put(0x07064b50, 4), put(0, 4), put(directory + directorySize, 8), put(1, 4);
   put(0x06054b50, 4), put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directorySize, 4), put(0xFFFFFFFF, 4), put(0, 2);
   {
-    std::ofstream file(big, std::ios::binary);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   }
-  fs::resize_file(big, directory);
+  fs::resize_file(path, directory);
   {
-    std::ofstream file(big, std::ios::binary | std::ios::app);
+    std::ofstream file(path, std::ios::binary | std::ios::app);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   }
+  return directory;
+}
+
+// An archive whose directory lies past 4 GiB (a sparse stored entry of zeros):
+// the new entry's offset no longer fits its record's 32 bits.
+TEST_F(ZipAppendTest, AnOffsetPastFourGigabytesMovesIntoTheZip64Field) {
+  const std::string big = (folder_ / "big.zip").string();
+  const uint64_t directory = WriteSparseArchive(big, (uint64_t{1} << 32) + (1 << 20));
   ZipRequest r = Add("new.txt");
   r.zipFile = big;
   ASSERT_EQ(ZipKit().Run(r), ZK_OK);
@@ -202,6 +220,55 @@ TEST_F(ZipAppendTest, AnOffsetPastFourGigabytesMovesIntoTheZip64Field) {
   const uLong crcNew = crc32(0, reinterpret_cast<const Bytef*>(std::string(5000, 'n').data()), 5000);
   EXPECT_EQ(PythonListing(big, "new.txt"), "\nzeros.bin\nnew.txt " + std::to_string(crcNew) + "\n");
   EXPECT_NE(Output("unzip -l '" + big + "'").find("new.txt"), std::string::npos);
+}
+
+// New entries whose local header offset sits at the 32-bit limit, stored and
+// deflated: a record that needs a ZIP64 field holds there every value at its
+// marker, in the format's order, so Python's zipfile, unzip and 7-Zip read the
+// names, sizes and offsets the suite's reader reads. The old archive is a
+// sparse file; the outside tools test the new entries. (New entries of 4 GiB,
+// stored and deflated, below and past 4 GiB, are bench/zip64-boundary.sh's:
+// each writes or packs 4 GiB.)
+TEST_F(ZipAppendTest, OffsetsAtTheZip64BoundaryAreLaidOutAsEveryReaderReadsThem) {
+  constexpr uint64_t kLimit = 0xFFFFFFFF;
+  std::ofstream(folder_ / "after.txt") << "after\n";
+  const std::string archive = (folder_ / "boundary.zip").string();
+  for (const uint64_t offset : {kLimit - 1, kLimit, kLimit + 1}) {
+    for (const int level : {0, 6}) {
+      SCOPED_TRACE("first new entry at " + std::to_string(offset) + ", level " + std::to_string(level));
+      // The old directory, where the first new entry goes, at that offset.
+      ASSERT_EQ(WriteSparseArchive(archive, offset - 59), offset);
+      std::vector<ZipEntryPlace> old;
+      ASSERT_EQ(ReadZipEntryPlaces(archive, &old), ZK_OK);
+      ZipRequest r = Add("new.txt");
+      r.zipFile = archive;
+      r.level = level;
+      r.items.push_back((folder_ / "after.txt").string());
+      ASSERT_EQ(ZipKit().Run(r), ZK_OK);
+
+      std::vector<ZipEntryPlace> places;
+      ASSERT_EQ(ReadZipEntryPlaces(archive, &places), ZK_OK);
+      ASSERT_EQ(places.size(), old.size() + 2);
+      EXPECT_TRUE(std::equal(old.begin(), old.end(), places.begin())) << "the old entries as they were";
+      EXPECT_EQ(std::min(places[1].offset, places[2].offset), offset);
+
+      // Python's zipfile reads every name, size and offset as ours does.
+      std::string expected;
+      for (const ZipEntryPlace& p : places)
+        expected += p.name + " " + std::to_string(p.unpacked) + " " + std::to_string(p.packed) + " " +
+                    std::to_string(p.offset) + "\n";
+      EXPECT_EQ(Output("python3 -c 'import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "for i in z.infolist(): print(i.filename, i.file_size, i.compress_size, i.header_offset)\n"
+                       "assert z.read(\"after.txt\") == b\"after\\n\"\n"
+                       "assert z.read(\"new.txt\") == b\"n\" * 5000\n' '" +
+                       archive + "' 2>&1"),
+                expected);
+      EXPECT_EQ(Output("unzip -tq '" + archive + "' new.txt after.txt 2>&1"),
+                "No errors detected in " + archive + " for the 2 files tested.\n");
+      EXPECT_EQ(std::system(("7zz t '" + archive + "' new.txt after.txt >/dev/null 2>&1").c_str()), 0);
+    }
+  }
 }
 
 // The add runs in a child that stops itself before its n-th write into the

@@ -210,37 +210,55 @@ std::string Noise(size_t size, uint32_t seed) {
 // A nightly backup whose disk is full: the run names the system's reason, the
 // log lists none of the files read as processed (they are in no archive), and
 // the page, stderr and the log close with what became of the archive, which
-// stays byte for byte.
+// stays byte for byte. A Create run writes a new archive beside the old one; an
+// Add run appends in place, where the disk fills while the new entries go in
+// (on the 256 KiB disk: the new entries fit beside the archive, not twice) and
+// the archive is put back as it was but for its time: "not changed" all the same.
 TEST_F(HeadlessRunTest, AFullDiskIsNamedAndTheOldArchiveIsKept) {
-  SmallDisk disk(work_ + "disk/", &extraEnv_);
-  TaskInfoRecord task = Task("Full");
-  task.archivePath = work_ + "disk/out.zip";
-  task.items = {docs_ + "a.txt"};
-  ASSERT_EQ(WriteTaskFile(&task), 1);
-  ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
-  const std::string before = ReadAll(task.archivePath);
-  ASSERT_FALSE(before.empty());
-  for (const char* name : {"big1.bin", "big2.bin", "big3.bin"})
-    std::ofstream(docs_ + name, std::ios::binary) << Noise(200 << 10, static_cast<uint32_t>(name[3]) * 2654435761u);
-  task.items = {docs_ + "big1.bin", docs_ + "big2.bin", docs_ + "big3.bin"};
-  ASSERT_EQ(WriteTaskFile(&task), 1);
-  for (const auto& page : LogPages()) ::unlink(page.c_str());
+  for (const int createNew : {1, 0}) {
+    SCOPED_TRACE(createNew ? "create" : "add");
+    SmallDisk disk(work_ + "disk/", &extraEnv_);
+    TaskInfoRecord task = Task(createNew ? "Full" : "FullAdd");
+    task.archivePath = work_ + "disk/out.zip";
+    task.createNew = createNew;
+    task.zipOperation = createNew ? WIZARD_MODE_CREATE : WIZARD_MODE_ADD;
+    task.fasterCompression = 1;
+    ::unlink(task.archivePath.c_str());
+    task.items = {docs_ + "a.txt"};
+    ASSERT_EQ(WriteTaskFile(&task), 1);
+    ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
+    const std::string before = ReadAll(task.archivePath);
+    ASSERT_FALSE(before.empty());
+    const std::vector<const char*> names =
+        createNew ? std::vector<const char*>{"big1.bin", "big2.bin", "big3.bin"} : std::vector<const char*>{"big4.bin"};
+    task.items.clear();
+    for (const char* name : names) {
+      std::ofstream(docs_ + name, std::ios::binary)
+          << Noise(createNew ? 200 << 10 : 150 << 10, static_cast<uint32_t>(name[3]) * 2654435761u);
+      task.items.push_back(docs_ + name);
+    }
+    ASSERT_EQ(WriteTaskFile(&task), 1);
+    for (const auto& page : LogPages()) ::unlink(page.c_str());
 
-  disk.Fill();
-  const RunResult run = Run({"/scheduled", task.taskFilePath});
-  EXPECT_EQ(run.status, 1) << run.stderrText;
-  EXPECT_NE(run.stderrText.find("118: "), std::string::npos) << run.stderrText;
-  EXPECT_NE(run.stderrText.find(task.archivePath + ": No space left on device"), std::string::npos)
-      << (disk.mounted() ? "tmpfs: " : "injected: ") << run.stderrText;
-  const std::string kept = "The archive '" + task.archivePath + "' was not changed: it keeps its previous contents.";
-  EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
-  EXPECT_EQ(ReadAll(task.archivePath), before);
-  const std::vector<std::string> pages = LogPages();
-  ASSERT_EQ(pages.size(), 1u);
-  const std::string html = ReadAll(pages[0]);
-  EXPECT_EQ(html.find("File Processed"), std::string::npos) << "no file went into an archive";
-  EXPECT_NE(html.find("No space left on device"), std::string::npos);
-  EXPECT_NE(html.find("was not changed: it keeps its previous contents."), std::string::npos);
+    disk.Fill();
+    const RunResult run = Run({"/scheduled", task.taskFilePath});
+    extraEnv_.clear();
+    EXPECT_EQ(run.status, 1) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("118: "), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(task.archivePath + ": No space left on device"), std::string::npos)
+        << (disk.mounted() ? "tmpfs: " : "injected: ") << run.stderrText;
+    const std::string kept = "The archive '" + task.archivePath + "' was not changed: it keeps its previous contents.";
+    EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("was written"), std::string::npos) << run.stderrText;
+    EXPECT_EQ(ReadAll(task.archivePath), before);
+    const std::vector<std::string> pages = LogPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string html = ReadAll(pages[0]);
+    EXPECT_EQ(html.find("File Processed"), std::string::npos) << "no file went into an archive";
+    EXPECT_NE(html.find("No space left on device"), std::string::npos);
+    EXPECT_NE(html.find("was not changed: it keeps its previous contents."), std::string::npos);
+    for (const char* name : names) ::unlink((docs_ + name).c_str());
+  }
 }
 
 TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
