@@ -121,7 +121,11 @@ int TarDelete(CompressCommand& command) {
       },
       &dropped);
   if (rc != AR_OK) return rc;
-  if (dropped == 0) return AR_NOTHING_TO_DO;  // the archive stays as it is
+  if (dropped == 0) {  // the archive stays as it is
+    std::vector<std::string> names = SplitFileSpec(command.fileSpec);
+    names.insert(names.end(), command.selection.begin(), command.selection.end());
+    return ReportNamesNotMatched(KitRun::FailureReporter(), names);
+  }
   return rewrite.Finish();
 }
 

@@ -36,12 +36,17 @@ enum ZipKitResult : int {
   ZK_ARCHIVE_CHANGED = 52,  // another program changed the archive meanwhile; nothing written
   ZK_SELF_EXTRACTOR_READ_ONLY = 59,  // an archive behind a program: read, never changed
   ZK_SPLIT_SET_READ_ONLY = 60,       // a split set: read, never changed in place
+  ZK_NAME_TOO_LONG = 62,             // the file system refuses a name or path this long
   ZK_NOT_STORABLE = 63,              // a file to add that an archive cannot hold (a pipe, socket, device)
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
   ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
   ZK_IO_ERROR = 69,                  // the disk or device failed a read, write or sync (EIO)
   ZK_NO_RESOURCES = 70,              // the system refused another open file or process
+  ZK_FILE_TOO_LARGE = 71,            // the file system takes no file this large
+  ZK_VOLUME_MISSING = 72,            // a volume of a split set is not beside the last
+  ZK_NAME_NOT_MATCHED = 73,          // a name to delete matches no entry
+  ZK_NO_PASSWORD_TO_ENCRYPT = 74,    // encryption asked for without a password
 };
 
 // The kit's code for a failed open of a file or folder (an errno).
@@ -145,7 +150,8 @@ using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
 // An entry that failed, with its kit code; told once per entry.
 using ZipFailureProc = void (*)(const char* name, int code, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
-// false when the user gives none.
+// false when the user stops the operation, true with an empty password when
+// the user gives none (the encrypted entries are then skipped).
 using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
 class LegacyNameDecoder;
 // How a stored name is to be read: UTF-8 by the archive's flag; else in the
