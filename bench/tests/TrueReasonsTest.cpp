@@ -92,6 +92,7 @@ TEST(TrueReasons, AMissingVolumeIsNamed) {
   const struct {
     std::vector<fs::path> present;  // the first opened
     std::string gone;
+    std::string prefix = {};  // the names the volumes give each other
   } sets[] = {
       {{libarchive / "test_read_format_rar5_multiarchive.part01.rar",
         libarchive / "test_read_format_rar5_multiarchive.part02.rar",
@@ -99,13 +100,14 @@ TEST(TrueReasons, AMissingVolumeIsNamed) {
        "test_read_format_rar5_multiarchive.part04.rar"},
       {{rarfile / "rar3-vols.part1.rar", rarfile / "rar3-vols.part2.rar"}, "rar3-vols.part3.rar"},
       {{rarfile / "rar5-vols.part1.rar", rarfile / "rar5-vols.part2.rar"}, "rar5-vols.part3.rar"},
+      // libmspack's cabinets name their next as "cabd_multi_basic_pt2.cab" ...
       {{kOutside / "cab-libmspack/multi_basic_pt1.cab", kOutside / "cab-libmspack/multi_basic_pt2.cab"},
-       "multi_basic_pt3.cab"},
+       "cabd_multi_basic_pt3.cab", "cabd_"},
   };
   for (const auto& set : sets) {
     Scratch scratch;
-    for (const fs::path& volume : set.present) scratch.Copy(volume, volume.filename().string());
-    const std::string first = (scratch / set.present.front().filename().string()).string();
+    for (const fs::path& volume : set.present) scratch.Copy(volume, set.prefix + volume.filename().string());
+    const std::string first = (scratch / (set.prefix + set.present.front().filename().string())).string();
     for (const std::string command : {"test", "extract"}) {
       SCOPED_TRACE(set.gone + ": " + command);
       std::vector<std::string> args = {command, first};

@@ -122,9 +122,9 @@ int TarDelete(CompressCommand& command) {
       &dropped);
   if (rc != AR_OK) return rc;
   if (dropped == 0) {  // the archive stays as it is
-    std::vector<std::string> names = SplitFileSpec(command.fileSpec);
-    names.insert(names.end(), command.selection.begin(), command.selection.end());
-    return ReportNamesNotMatched(KitRun::FailureReporter(), names);
+    // The chosen entries when there are, else the specification's names.
+    return ReportNamesNotMatched(KitRun::FailureReporter(),
+                                 command.selection.empty() ? SplitFileSpec(command.fileSpec) : command.selection);
   }
   return rewrite.Finish();
 }
