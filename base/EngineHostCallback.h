@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum EngineHostCode : int {
   EHC_ITEM_STATUS = 256,      // progress of the current item
@@ -53,6 +54,14 @@ inline void ReportItemFailed(EngineHostCallback callback, const std::string& nam
   std::string a, b;
   int reply = 0;
   callback(EHC_ITEM_FAILED, name.c_str(), code, nullptr, nullptr, 0, 0, &a, &b, &reply);
+}
+
+// Tells the host each name a delete was given that matched no entry; the
+// delete's result (AR_NAME_NOT_MATCHED, as zip's "name not matched").
+inline int ReportNamesNotMatched(EngineHostCallback callback, const std::vector<std::string>& names) {
+  constexpr int kNameNotMatched = 73;
+  for (const std::string& name : names) ReportItemFailed(callback, name, kNameNotMatched);
+  return kNameNotMatched;
 }
 
 // Tells the host why the archive itself could not be written ("No space left

@@ -98,8 +98,10 @@ class IFormatHandler {
   // The format's probe: true when the file is of this format; entryCount gets the
   // number of entries the probe counted.
   virtual bool Identify(const std::string& path, unsigned* entryCount) = 0;
-  // The same with the reason a file is not of this format (a damaged directory).
-  virtual int IdentifyWithReason(const std::string& path, unsigned* entryCount) {
+  // The same with the reason a file is not of this format (a damaged directory);
+  // what it names (a missing volume) goes to `callback` when given.
+  virtual int IdentifyWithReason(const std::string& path, unsigned* entryCount,
+                                 EngineHostCallback /*callback*/ = nullptr) {
     return Identify(path, entryCount) ? AR_OK : AR_UNSUPPORTED;
   }
 

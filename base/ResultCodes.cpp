@@ -74,26 +74,38 @@ const char* const kTexts[AR_LAST_CODE + 1] = {
     "A file, link or folder of the same name is in the way: it was left as it is",
     "File changed while it was read: its entry holds what was read then, which is not the file as it is now",
     "A link leading outside the destination (or on through another link) was not made: extraction went on without it",
-    "A device cannot be made by this user: left out",
+    "A device entry is left out: the suite does not make devices",
     "Input/output error: the disk or device failed to read or write the data",
     "Too many open files or running programs: the system refused one more; close some programs and try again",
     "A link whose way could not be followed to see where it leads was not made: extraction went on without it",
     "A hard link to a folder cannot be made: left out",
     "A link stands where this entry's folder goes: nothing was written through it",
+    "File too large: the file system does not take a file this large",
+    "A volume of the set is missing: put it beside the others and try again",
+    "Name not matched: no entry of the archive has this name, nothing was deleted for it",
+    "Encryption was asked for without a password: nothing was added",
 };
 
 }  // namespace
 
-int WriteFailureCode(int systemError) {
+int SystemErrorCode(int systemError, int otherwise) {
   switch (systemError) {
-    case ENOSPC: case EDQUOT: case EFBIG: return AR_DISK_FULL;
+    case ENOSPC: case EDQUOT: return AR_DISK_FULL;
+    case EFBIG: return AR_FILE_TOO_LARGE;
     case EACCES: case EPERM: return AR_PERMISSION_DENIED;
     case EIO: return AR_IO_ERROR;
     case EMFILE: case ENFILE: case EAGAIN: return AR_NO_RESOURCES;
     case ENOMEM: return AR_OUT_OF_MEMORY;
     case ENAMETOOLONG: return AR_NAME_TOO_LONG;
-    default: return AR_CANNOT_CREATE_OUTPUT;
+    case EROFS: return AR_CANNOT_CREATE_OUTPUT;  // its text names a read-only destination
+    default: return otherwise;
   }
+}
+
+int WriteFailureCode(int systemError) { return SystemErrorCode(systemError, AR_CANNOT_CREATE_OUTPUT); }
+
+int ReadFailureCode(int systemError) {
+  return systemError == ENOENT ? AR_FILE_NOT_FOUND : SystemErrorCode(systemError, AR_CANNOT_OPEN_ARCHIVE);
 }
 
 namespace {

@@ -44,18 +44,28 @@ enum ArchiveResult : int {
   AR_NAME_IN_THE_WAY = 65,        // a file, link or folder stands where the entry needs another kind
   AR_FILE_CHANGED = 66,           // a file to add changed while it was read: stored as read
   AR_LINK_OUTSIDE = 67,           // a link entry that would lead outside the destination: not made
-  AR_DEVICE_NOT_MADE = 68,        // a device entry: not made on extraction, the rest goes on
+  AR_DEVICE_NOT_MADE = 68,        // a device entry: never made on extraction (by root neither), the rest goes on
   AR_IO_ERROR = 69,               // the disk or device failed a read, write or sync (EIO)
   AR_NO_RESOURCES = 70,           // the system refused another open file or process (EMFILE, EAGAIN)
   AR_LINK_UNJUDGED = 71,          // a link entry whose way could not be followed to judge it: not made
   AR_HARDLINK_TO_FOLDER = 72,     // a hard link entry to a folder, which no file system here takes
   AR_WAY_THROUGH_LINK = 73,       // a link stands where an entry's folder goes: nothing written through it
-  AR_LAST_CODE = AR_WAY_THROUGH_LINK,
+  AR_FILE_TOO_LARGE = 74,         // the file system takes no file this large (EFBIG)
+  AR_VOLUME_MISSING = 75,         // a volume of a set is not beside the others; the failure report names it
+  AR_NAME_NOT_MATCHED = 76,       // a name to delete matches no entry; the failure report names it
+  AR_NO_PASSWORD_TO_ENCRYPT = 77, // encryption asked for without a password
+  AR_LAST_CODE = AR_NO_PASSWORD_TO_ENCRYPT,
 };
 
+// The one mapping of a system error (an errno) to a result code: the system's
+// cause where one has its own text, else `otherwise`.
+int SystemErrorCode(int systemError, int otherwise);
 // The code of a failed create, write, sync or close of a file the suite writes
-// (an errno): the system's cause where one has its own text, else code 28.
+// (an errno): SystemErrorCode, else code 28.
 int WriteFailureCode(int systemError);
+// The code of a failed open or read of a file the suite reads: a missing file,
+// SystemErrorCode, else code 29.
+int ReadFailureCode(int systemError);
 
 // The fixed text of a result code: codes 0..73 have their own, above shows code 1's.
 const char* ExtractionErrorText(int code);

@@ -573,7 +573,7 @@ int SafeExtractor::AskAboutExisting(std::string_view entryName, int parentFd, st
 
     if (overwriteMode_ == 2 || overwriteMode_ == 3) {
       if (callback_ != nullptr) {
-        const char* format = overwriteMode_ == 2 ? "Skipping '%s'..." : "Overwritting '%s'...";
+        const char* format = overwriteMode_ == 2 ? "Skipping '%s'..." : "Overwriting '%s'...";
         std::string notice(format);
         notice.replace(notice.find("%s"), 2, target);
         std::string a, b;

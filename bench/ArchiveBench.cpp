@@ -32,8 +32,10 @@ BenchAnswers g_answers;
 ItemFailures g_items;
 // A Stop the environment asks for (bench/stop-on-slow-disk.sh).
 TimedStop* g_stop = nullptr;
+// The first file that was there already when nobody could be asked whether to overwrite it.
+std::string g_unanswered;
 
-int BenchCallback(int code, const char* text, int percent, void*, OverwriteQueryInfo*, int, int,
+int BenchCallback(int code, const char* text, int percent, void*, OverwriteQueryInfo* info, int, int,
                   std::string* strA, std::string*, int* reply) {
   g_items.Note(code, text, percent);
   // SIGTERM, SIGINT or SIGHUP stop the operation as Stop does.
@@ -48,7 +50,11 @@ int BenchCallback(int code, const char* text, int percent, void*, OverwriteQuery
       return 0;
     case EHC_QUERY_RENAME:
     case EHC_QUERY_OVERWRITE:
-      // Ask mode without anyone to ask: the question is refused.
+      // Ask mode without anyone to ask: the question is refused, and the end says why.
+      if (g_unanswered.empty()) {
+        if (info != nullptr && info->targetPath != nullptr) g_unanswered = *info->targetPath;
+        else if (text != nullptr) g_unanswered = text;
+      }
       if (reply != nullptr) *reply = EHR_CANCEL;
       return 0;
     default:
@@ -84,7 +90,13 @@ int Finish(int result, const BenchBackEnd& backEnd, const std::function<std::str
   };
   const std::string doing =
       result == AR_OUT_OF_MEMORY && *NotedActivity() != '\0' ? std::string(" while ") + NotedActivity() : "";
-  std::fprintf(stderr, "archive-bench: %s%s (code %d)\n", text(result).c_str(), doing.c_str(), result);
+  if (result == AR_CANCELLED && !g_unanswered.empty())
+    std::fprintf(stderr,
+                 "archive-bench: '%s' is there already, and nobody could be asked whether to overwrite it: "
+                 "stopped without overwriting it (code %d)\n",
+                 g_unanswered.c_str(), result);
+  else
+    std::fprintf(stderr, "archive-bench: %s%s (code %d)\n", text(result).c_str(), doing.c_str(), result);
   for (const ItemFailure& failed : g_items.kept())
     std::fprintf(stderr, "archive-bench: '%s': %s\n", failed.name.c_str(),
                  text(failed.code).c_str());

@@ -25,7 +25,15 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_NAME_IN_THE_WAY) == AR_NAME_IN_THE_WAY &&
                   static_cast<int>(ZK_FILE_CHANGED) == AR_FILE_CHANGED &&
                   static_cast<int>(ZK_IO_ERROR) == AR_IO_ERROR &&
-                  static_cast<int>(ZK_NO_RESOURCES) == AR_NO_RESOURCES,
+                  static_cast<int>(ZK_NO_RESOURCES) == AR_NO_RESOURCES &&
+                  static_cast<int>(ZK_FILE_TOO_LARGE) == AR_FILE_TOO_LARGE &&
+                  static_cast<int>(ZK_VOLUME_MISSING) == AR_VOLUME_MISSING &&
+                  static_cast<int>(ZK_NAME_NOT_MATCHED) == AR_NAME_NOT_MATCHED &&
+                  static_cast<int>(ZK_NO_PASSWORD_TO_ENCRYPT) == AR_NO_PASSWORD_TO_ENCRYPT &&
+                  static_cast<int>(ZK_FILE_NOT_FOUND) == AR_FILE_NOT_FOUND &&
+                  static_cast<int>(ZK_CANNOT_OPEN) == AR_CANNOT_OPEN_ARCHIVE &&
+                  static_cast<int>(ZK_OUT_OF_MEMORY) == AR_OUT_OF_MEMORY &&
+                  static_cast<int>(ZK_NAME_TOO_LONG) == AR_NAME_TOO_LONG,
               "the kit's codes index the suite's error texts");
 
 namespace {

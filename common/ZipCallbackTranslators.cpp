@@ -42,8 +42,9 @@ bool OnZipPasswordRequest(const char* entryName, std::string* password, void* us
   int reply = 0;
   const int stop = state->callback(EHC_QUERY_PASSWORD, nullptr, 0, userData, nullptr, 0, 0, &answer,
                                    &shown, &reply);
-  if (stop != 0 || reply == EHR_CANCEL) return false;
-  *password = std::move(answer);
+  if (stop != 0) return false;
+  // Cancel without a stop: no password was given, which skips the encrypted entries.
+  *password = reply == EHR_CANCEL ? std::string() : std::move(answer);
   return true;
 }
 

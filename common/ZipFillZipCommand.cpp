@@ -84,7 +84,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   // without a password is refused rather than silently ignored.
   const std::string password = Text(v.password);
   if (v.encryptionKind >= 1 && v.encryptionKind <= 4) {
-    if (password.empty()) return AR_BAD_PASSWORD;
+    if (password.empty()) return AR_NO_PASSWORD_TO_ENCRYPT;
     cmd.encrypt = true;
     cmd.password = password;
     cmd.aesStrength = v.encryptionKind - 1;

@@ -41,9 +41,10 @@ bool ZipFormatHandler::Identify(const std::string& path, unsigned* entryCount) {
   return IdentifyWithReason(path, entryCount) == AR_OK;
 }
 
-int ZipFormatHandler::IdentifyWithReason(const std::string& path, unsigned* entryCount) {
+int ZipFormatHandler::IdentifyWithReason(const std::string& path, unsigned* entryCount,
+                                         EngineHostCallback callback) {
   return Guarded([&] {
-    Command call(kUnzipSide, nullptr);
+    Command call(kUnzipSide, callback);
     int n = 0;
     const int rc = call.kit.CountEntries(path.c_str(), &n);
     if (entryCount != nullptr) *entryCount = n < 0 ? 0u : static_cast<unsigned>(n);

@@ -12,7 +12,8 @@ class ZipFormatHandler final : public IFormatHandler {
 
   FormatCapabilities Capabilities() const override;
   bool Identify(const std::string& path, unsigned* entryCount) override;
-  int IdentifyWithReason(const std::string& path, unsigned* entryCount) override;
+  int IdentifyWithReason(const std::string& path, unsigned* entryCount,
+                         EngineHostCallback callback = nullptr) override;
   int List(const std::string& path, std::vector<ArchiveItem>& items,
            EngineHostCallback callback) override;
   int ListTo(const std::string& path, const ArchiveItemSink& sink, unsigned* entryCount,

@@ -327,6 +327,7 @@ TEST(SafeExtract, OverwriteModes) {
   EXPECT_EQ(rec.calls[0].code, EHC_QUERY_OVERWRITE);
   EXPECT_EQ(rec.calls[1].code, EHC_QUERY_OVERWRITE);
   EXPECT_EQ(rec.calls[2].code, EHC_NOTICE) << "after 'all' no further question";
+  EXPECT_EQ(rec.calls[2].text, "Overwriting '" + (box.dest / "g").string() + "'...");
   EXPECT_EQ(rec.calls[0].text, (box.dest / "f").string());
 
   // Cancel stops, and the zip style asks with code 272.

@@ -164,8 +164,8 @@ TEST(WriterRules, AMissingSourceIsNamedAndTheRestWritten) {
   }
 }
 
-// A device member is not made (GNU tar makes one only as root) and is named
-// with what was done; the other members are extracted and the run fails.
+// A device member is not made (GNU tar makes one only as root; the suite never
+// does) and is named with what was done and why; the other members are extracted and the run fails.
 TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
   struct stat st {};
   if (::stat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/null device";
@@ -180,7 +180,10 @@ TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
   const BenchRun run = RunBench({"extract", archive, (scratch / "out").string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("dev/null"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("A device cannot be made by this user: left out"), std::string::npos) << run.err;
+  // The suite's own choice, true for root too: not a want of rights.
+  EXPECT_NE(run.err.find("A device entry is left out: the suite does not make devices"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("this user"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("code 49"), std::string::npos) << run.err;
   EXPECT_EQ(ReadAll(scratch / "out" / "a.txt"), "a");
   EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "out" / "dev" / "null")));

@@ -310,7 +310,7 @@ TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
   }
   // A name that is not there deletes nothing and says so; case counts.
   EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"AXB.TXT"}, nullptr),
-            AR_NOTHING_TO_DO);
+            AR_NAME_NOT_MATCHED);
   EXPECT_EQ(Names(archive), left);
 }
 
@@ -338,7 +338,7 @@ TEST(ZipAdapterMethods, ExactNamesAreTheListedNamesByTheirHostsRule) {
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub/Ärger.txt"}, nullptr), 0);
   EXPECT_EQ(Names(dos), (std::vector<std::string>{"Größe.txt", "naïve café.txt", "Übersicht.txt"}));
   EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub\\Ärger.txt"}, nullptr),
-            AR_NOTHING_TO_DO);
+            AR_NAME_NOT_MATCHED);
 }
 
 int g_itemsBeforeStop = 0;

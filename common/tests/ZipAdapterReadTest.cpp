@@ -420,8 +420,9 @@ TEST(ZipAdapterTest, PasswordsRightWrongAndAsked) {
     EXPECT_EQ(ReadFile(box.dest / "docs/a.txt"), "hello\n");
     EXPECT_EQ(fs::file_size(box.dest / "docs/sub/b.txt"), 13893u);
 
+    // No password given when asked: the encrypted entries are skipped, nothing was cancelled.
     scope.host.password.clear();
-    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, path.c_str(), "", &HostCallback), AR_APP_CANCELLED);
+    EXPECT_EQ(ZipTestArchive(nullptr, nullptr, path.c_str(), "", &HostCallback), AR_SKIPPED_ENCRYPTED);
   }
 }
 

@@ -116,7 +116,7 @@ TEST(ZipAdapterWrite, EncryptionNeedsAChoiceAndAPassword) {
   MakeTree(box.root / "tree");
   const std::string file = (box.root / "tree/a.txt").string();
   // Chosen without a password: refused, nothing written.
-  EXPECT_EQ(Add(box / "x.zip", {file}, 1, 5, 2, ""), AR_BAD_PASSWORD);
+  EXPECT_EQ(Add(box / "x.zip", {file}, 1, 5, 2, ""), AR_NO_PASSWORD_TO_ENCRYPT);
   EXPECT_FALSE(fs::exists(box / "x.zip"));
   // A password without the choice (the session's, for reading) does not encrypt.
   ASSERT_EQ(Add(box / "y.zip", {file}, 1, 5, 0, "session"), 0);
@@ -209,7 +209,7 @@ TEST(ZipAdapterWrite, CommentsAndDeletion) {
 
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"B.TXT\"", 0, nullptr), 0);
   EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "c.bin"}));
-  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"nothing\"", 0, nullptr), AR_NOTHING_TO_DO);
+  EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"nothing\"", 0, nullptr), AR_NAME_NOT_MATCHED);
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "", 0, nullptr), 0);
   // Deleting the last entries leaves a valid empty archive, not no file.
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "*.*", 0, nullptr), 0);

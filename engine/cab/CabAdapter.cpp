@@ -190,6 +190,7 @@ int DataErrorResult(FdiErrorCode code, int writeError) {
     case FdiErrorCode::UserAbort: return AR_CANCELLED;
     case FdiErrorCode::DamagedData: return AR_BAD_CRC;  // the data, not the cabinet's layout
     case FdiErrorCode::TruncatedData: return AR_UNEXPECTED_EOF;
+    case FdiErrorCode::MissingCabinet: return AR_VOLUME_MISSING;
     default: return AR_BAD_STRUCTURE;
   }
 }
@@ -218,6 +219,7 @@ struct CCabAdapter::Walk {
   unsigned filesSeen = 0;
   EntryResults results{[this](const std::string& name, int rc) { ReportItemFailed(callback, name, rc); }};
   bool cancelled = false;
+  bool missingCabinetTold = false;
   LegacyNameDecoder names;
 
   // Listing
@@ -350,6 +352,11 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
 
 FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
   int rc = DataErrorResult(n.dataError, output.writeError);
+  // The missing part is named once, however many files go on in it.
+  if (n.missingCabinet != nullptr && !missingCabinetTold) {
+    missingCabinetTold = true;
+    ReportItemFailed(callback, n.missingCabinet, AR_VOLUME_MISSING);
+  }
   if (mode == Mode::Extract) {
     if (rc == AR_OK) {
       const mode_t permissions = (n.attributes & kAttrReadOnly) ? 0444 : 0666;

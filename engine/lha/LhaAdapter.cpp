@@ -93,6 +93,7 @@ int LockArchive(ArchiveWriteLock& lock, const std::string& archive, EngineHostCa
 }  // namespace
 
 int LhaResultToArchiveResult(int libraryResult) {
+  if (UNLHA_IS_SYSTEM_ERROR(libraryResult)) return libraryResult & 0xFF;
   switch (libraryResult) {
     case UNLHA_OK: return AR_OK;
     case UNLHA_ERROR_CRC: return AR_BAD_CRC;
@@ -492,9 +493,11 @@ int CLhaAdapter::Delete(const DeleteRequest& request) {
     args.push_back(IsFolderSelection(s.path, &folder) ? folder : s.path);
   }
   if (args.size() == 7) return AR_NOTHING_TO_DO;
+  const std::vector<std::string> names(args.begin() + 7, args.end());
   ArchiveWriteLock lock;
   if (const int rc = LockArchive(lock, request.archivePath, request.callback); rc != AR_OK) return rc;
-  return RunCommand(std::move(args), request.callback);
+  const int rc = RunCommand(std::move(args), request.callback);
+  return rc == AR_NOTHING_TO_DO ? ReportNamesNotMatched(request.callback, names) : rc;
 }
 
 int CLhaAdapter::Info(const std::string& path, ArchiveTotals& info, std::string& comment) {

@@ -81,6 +81,7 @@ int CRarAdapter::Walk::Result(int libraryResult) const {
     case UNRAR_ENCRYPTED: return AR_SKIPPED_ENCRYPTED;
     case UNRAR_BAD_PASSWORD: return AR_BAD_PASSWORD;
     case UNRAR_NO_FIRST_VOLUME: return AR_FIRST_VOLUME_MISSING;
+    case UNRAR_NO_NEXT_VOLUME: return AR_VOLUME_MISSING;
     case UNRAR_UNSUPPORTED: return AR_UNKNOWN_METHOD;
     case UNRAR_CANCELLED: return writeError != AR_OK ? writeError : AR_CANCELLED;
     default: return AR_BAD_STRUCTURE;
@@ -88,6 +89,11 @@ int CRarAdapter::Walk::Result(int libraryResult) const {
 }
 
 int CRarAdapter::Walk::Record(int worst, int libraryResult) {
+  // The missing volume is named once, however many files go on in it.
+  if (libraryResult == UNRAR_NO_NEXT_VOLUME && !missingVolume.empty() && !missingVolumeTold) {
+    missingVolumeTold = true;
+    ReportItemFailed(callback, std::filesystem::path(missingVolume).filename().string(), AR_VOLUME_MISSING);
+  }
   return WorseResult(worst, Result(libraryResult));
 }
 

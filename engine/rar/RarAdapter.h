@@ -37,6 +37,7 @@ class CRarAdapter final : public IFormatHandler {
     bool cancelled = false;
     bool firstVolumeMissing = false;  // a later volume was opened without its set's first
     std::string missingVolume;        // the volume the library said it lacks
+    bool missingVolumeTold = false;
 
     int Percent() const;
     // A non-zero host result stops the walk.

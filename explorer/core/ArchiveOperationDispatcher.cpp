@@ -50,6 +50,9 @@ int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigne
   int zipResult = AR_OK;
   if (named != nullptr && zip_ != nullptr) {
     zipResult = zip_->IdentifyWithReason(path, entryCount);
+    // Read again with the host told, so that the missing part is named to it.
+    if (zipResult == AR_VOLUME_MISSING && callback != nullptr)
+      zipResult = zip_->IdentifyWithReason(path, entryCount, callback);
     if (zipResult == AR_OK) {
       *typeCode = named->code;
       return AR_OK;

@@ -8,8 +8,10 @@
 
 #include <fcntl.h>
 #include <mspack.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -251,7 +253,10 @@ class CabinetSet {
         return FdiErrorCode::UserAbort;
       const std::string& partPath = KeepPath(folder + next);
       mscabd_cabinet* part = cabd_->open(cabd_, partPath.c_str());
-      if (part == nullptr) break;
+      if (part == nullptr) {
+        if (::access(partPath.c_str(), F_OK) != 0 && errno == ENOENT) missing_ = next;
+        break;
+      }
       if (cabd_->append(cabd_, last, part) != MSPACK_ERR_OK) {
         cabd_->close(cabd_, part);
         break;
@@ -269,6 +274,15 @@ class CabinetSet {
   }
 
   mscabd_cabinet* first() const { return parts_.front(); }
+  // The part after the last one found, when it is not there; else empty.
+  const std::string& missing() const { return missing_; }
+  // Whether the file's data goes on past the last part found, into the missing one.
+  bool RunsIntoMissing(const mscabd_file& file) const {
+    if (missing_.empty() || file.folder == nullptr) return false;
+    const mscabd_folder* last = parts_.front()->folders;
+    while (last != nullptr && last->next != nullptr) last = last->next;
+    return file.folder == last;
+  }
   const std::string& firstPath() const { return paths_.front(); }
   // A cabinet that is not part of a set: its folders lie in it whole.
   bool alone() const { return alone_ && parts_.size() == 1 && !folderIndex_.empty(); }
@@ -320,6 +334,7 @@ class CabinetSet {
   std::unordered_map<const mscabd_folder*, size_t> folderIndex_;
   unsigned dataReserve_ = 0;
   bool alone_ = false;
+  std::string missing_;
 };
 
 // Decodes the files of MSZIP and stored folders of a lone cabinet in one pass
@@ -431,6 +446,10 @@ FdiErrorCode CopyFiles(FdiContext* context, mscab_decompressor* cabd, const Cabi
         n.dataError = ExtractErrorCode(cabd->extract(cabd, file, kOutputName));
       }
       context->output = 0;
+    }
+    if (n.dataError != FdiErrorCode::None && set.RunsIntoMissing(*file)) {
+      n.dataError = FdiErrorCode::MissingCabinet;
+      n.missingCabinet = set.missing().c_str();
     }
     n.handle = handle;
     if (notify(FdiNotificationType::CloseFileInfo, &n) == 0) return FdiErrorCode::TargetFile;

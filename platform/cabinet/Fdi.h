@@ -40,6 +40,7 @@ enum class FdiErrorCode : int {
   BadChecksum,     // a data block's checksum does not match
   TargetFile,      // writing a target failed, or its close was refused
   UserAbort,
+  MissingCabinet,  // the file's data goes on in a part of the set that is not there
 };
 
 struct FdiError {
@@ -94,6 +95,8 @@ struct FdiNotification {
   // CloseFileInfo: None when the data is complete, else why it is not. A damaged
   // file does not end the walk; FDICopy reports the failure at the end.
   FdiErrorCode dataError = FdiErrorCode::None;
+  // MissingCabinet: the name of the part that is not there.
+  const char* missingCabinet = nullptr;
 };
 
 using FdiNotify = FdiHandle (*)(FdiNotificationType type, FdiNotification* notification);

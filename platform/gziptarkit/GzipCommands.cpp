@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -232,7 +233,9 @@ int GzipAdd(CompressCommand& command) {
     if ((rc = run.Item(name, 0)) != AR_OK) return rc;
     const int fd = open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-      result = WorseResult(result, AR_FILE_NOT_FOUND);
+      const int failed = ReadFailureCode(errno);
+      ReportItemFailed(KitRun::FailureReporter(), item.path, failed);
+      result = WorseResult(result, failed);
       continue;
     }
     ExtractedFile out;

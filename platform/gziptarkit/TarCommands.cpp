@@ -63,7 +63,8 @@ int CopyEntryData(TarReader& reader, archive_entry* entry, ExtractedFile* file) 
 // still be read past it.
 bool OutputFailure(int rc) {
   return rc == AR_CANNOT_CREATE_OUTPUT || rc == AR_NAME_TOO_LONG || rc == AR_DISK_FULL ||
-         rc == AR_PERMISSION_DENIED || rc == AR_NAME_IN_THE_WAY || rc == AR_WAY_THROUGH_LINK;
+         rc == AR_FILE_TOO_LARGE || rc == AR_PERMISSION_DENIED || rc == AR_NAME_IN_THE_WAY ||
+         rc == AR_WAY_THROUGH_LINK;
 }
 
 // The places files on their way are written to, and the folders that hold them:

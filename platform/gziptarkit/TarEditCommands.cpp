@@ -121,7 +121,11 @@ int TarDelete(CompressCommand& command) {
       },
       &dropped);
   if (rc != AR_OK) return rc;
-  if (dropped == 0) return AR_NOTHING_TO_DO;  // the archive stays as it is
+  if (dropped == 0) {  // the archive stays as it is
+    // The chosen entries when there are, else the specification's names.
+    return ReportNamesNotMatched(KitRun::FailureReporter(),
+                                 command.selection.empty() ? SplitFileSpec(command.fileSpec) : command.selection);
+  }
   return rewrite.Finish();
 }
 

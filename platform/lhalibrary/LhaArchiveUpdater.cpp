@@ -16,6 +16,7 @@
 #include "NewArchiveCopy.h"
 #include "LhaArchiveWriter.h"
 #include "ProcessUmask.h"
+#include "ResultCodes.h"
 #include "StoppableSync.h"
 #include "UnLha32.h"
 #include "Wildcard.h"
@@ -62,7 +63,7 @@ void PlanFolder(const fs::path& folder, const std::string& prefix, std::string_v
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(*it);
   if (ec) {
-    *rc = UNLHA_ERROR_SOURCE;
+    *rc = ec.value() == ENOENT ? UNLHA_ERROR_SOURCE : UNLHA_ERROR_SYSTEM | ReadFailureCode(ec.value());
     return;
   }
   std::sort(entries.begin(), entries.end(),
@@ -197,7 +198,9 @@ int LoadOld(const std::string& path, OldArchive& old, bool mustExist) {
   old.identity = ArchiveIdentity::Of(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return mustExist ? UNLHA_ERROR_OPEN : UNLHA_OK;
-  if (!old.source.Open(path)) return UNLHA_ERROR_OPEN;
+  errno = 0;
+  if (!old.source.Open(path))
+    return errno == 0 || errno == ENOENT ? UNLHA_ERROR_OPEN : UNLHA_ERROR_SYSTEM | ReadFailureCode(errno);
   // An archive whose last member was deleted is the end marker alone.
   uint8_t only = 1;
   const bool empty = old.source.Size() == 0 ||
@@ -216,11 +219,12 @@ class TempArchive {
   int fd() const { return copy_.fd(); }
 
   int Commit(unsigned mode, const ArchiveIdentity& read, const std::function<bool()>& keepGoing) {
-    if (::fchmod(copy_.fd(), mode) != 0) return UNLHA_ERROR_WRITE;
+    if (::fchmod(copy_.fd(), mode) != 0) return UNLHA_ERROR_SYSTEM | WriteFailureCode(errno);
     if (const int synced = SyncUnlessStopped(copy_.fd(), keepGoing); synced != 0)
-      return synced == ECANCELED ? UNLHA_ERROR_STOPPED : synced == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
+      return synced == ECANCELED ? UNLHA_ERROR_STOPPED : UNLHA_ERROR_SYSTEM | WriteFailureCode(synced);
     if (!(ArchiveIdentity::Of(target_) == read)) return UNLHA_ERROR_CHANGED;
-    if (copy_.Publish(target_) != 0) return UNLHA_ERROR_WRITE;
+    if (const int published = copy_.Publish(target_); published != 0)
+      return UNLHA_ERROR_SYSTEM | WriteFailureCode(published);
     return UNLHA_OK;
   }
 
@@ -237,7 +241,7 @@ int Rewrite(const std::string& archive, OldArchive& old, const std::set<uint32_t
             const std::vector<PlannedMember>& plan, bool store, const LhaArchiveUpdater::Progress& progress,
             std::vector<std::string>* changed = nullptr) {
   TempArchive temp(archive);
-  if (temp.fd() < 0) return errno == ENOSPC ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE;
+  if (temp.fd() < 0) return UNLHA_ERROR_SYSTEM | WriteFailureCode(errno);
   const fs::path where(archive);
   LhaArchiveWriter writer(temp.fd(), where.has_parent_path() ? where.parent_path().string() : ".");
   std::function<bool()> keepGoing;

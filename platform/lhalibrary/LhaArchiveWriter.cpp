@@ -12,6 +12,7 @@
 #include "SizelessFile.h"
 #include "Lh5Encoder.h"
 #include "LhaCrc16.h"
+#include "ResultCodes.h"
 #include "UnLha32.h"
 
 namespace {
@@ -113,7 +114,7 @@ std::vector<uint8_t> BuildHeader(const char* method, uint64_t packed, uint64_t o
   return h;
 }
 
-int ErrnoResult() { return errno == ENOSPC || errno == EDQUOT ? UNLHA_ERROR_DISK_FULL : UNLHA_ERROR_WRITE; }
+int ErrnoResult() { return UNLHA_ERROR_SYSTEM | WriteFailureCode(errno); }
 
 }  // namespace
 
@@ -170,7 +171,8 @@ struct FileCloser {
 int LhaArchiveWriter::AddFile(const std::string& name, const std::string& sourcePath, bool store,
                               std::string* changed) {
   const int file = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return UNLHA_ERROR_SOURCE;
+  // Gone since it was found is a missing file; any other refusal is the system's own.
+  if (file < 0) return errno == ENOENT ? UNLHA_ERROR_SOURCE : UNLHA_ERROR_SYSTEM | ReadFailureCode(errno);
   const FileCloser closer{file};
   struct stat st {};
   if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return UNLHA_ERROR_SOURCE;

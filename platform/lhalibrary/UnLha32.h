@@ -121,6 +121,11 @@ typedef void* HARC;
                                              hold; szOutput names each, one a line */
 #define UNLHA_ERROR_SOURCE_CHANGED 0x8113 /* a: files that changed while they were read were
                                              stored as read; szOutput names each, one a line */
+/* A system call failed: UNLHA_ERROR_SYSTEM plus the suite's result code (1-255,
+ * ResultCodes.h) of its errno, as its one mapping gives it (EIO, EMFILE, EFBIG,
+ * ENOSPC, EACCES ...). */
+#define UNLHA_ERROR_SYSTEM 0x8200
+#define UNLHA_IS_SYSTEM_ERROR(rc) (((rc) & 0xFF00) == UNLHA_ERROR_SYSTEM)
 
 /* Member kinds in INDIVIDUALINFO.dwKind. */
 #define UNLHA_KIND_FILE 0

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 std::unique_ptr<RarFileVolume> RarFileVolume::Open(const std::string& path) {
@@ -86,32 +87,34 @@ std::string FirstRarVolumeName(const std::string& name) {
   return name.substr(0, name.size() - 4) + (upper ? ".RAR" : ".rar");
 }
 
-std::vector<std::string> FindRarVolumeNames(const std::string& first) {
-  std::vector<std::string> names{first};
-  if (!EndsWithRar(first)) return names;
+std::string RarVolumeName(const std::string& first, unsigned index) {
+  if (index == 0) return first;
+  if (!EndsWithRar(first)) return {};
   const std::string stem = first.substr(0, first.size() - 4);
   const std::string extension = first.substr(first.size() - 4);
   const size_t digitsAt = PartDigitsAt(stem);
   if (digitsAt != std::string::npos) {
     const std::string digits = stem.substr(digitsAt);
-    if (std::stoul(digits) != 1) return names;
-    for (unsigned n = 2; n < 100000; ++n) {
-      std::string number = std::to_string(n);
-      if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
-      const std::string next = stem.substr(0, digitsAt) + number + extension;
-      if (!IsFile(next)) break;
-      names.push_back(next);
-    }
-    return names;
+    if (std::stoul(digits) != 1 || index >= 99999) return {};
+    std::string number = std::to_string(index + 1);
+    if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
+    return stem.substr(0, digitsAt) + number + extension;
   }
   // The later names keep the case of the first's extension (X.RAR, X.R00).
+  const unsigned n = index - 1;
+  if (n >= 1000) return {};
   const bool upper = extension[1] == 'R';
-  for (unsigned n = 0; n < 1000; ++n) {
-    char suffix[8];
-    if (n < 100) std::snprintf(suffix, sizeof suffix, upper ? ".R%02u" : ".r%02u", n);
-    else std::snprintf(suffix, sizeof suffix, upper ? ".S%02u" : ".s%02u", n - 100);
-    const std::string next = stem + suffix;
-    if (!IsFile(next)) break;
+  char suffix[8];
+  if (n < 100) std::snprintf(suffix, sizeof suffix, upper ? ".R%02u" : ".r%02u", n);
+  else std::snprintf(suffix, sizeof suffix, upper ? ".S%02u" : ".s%02u", n - 100);
+  return stem + suffix;
+}
+
+std::vector<std::string> FindRarVolumeNames(const std::string& first) {
+  std::vector<std::string> names{first};
+  for (unsigned index = 1;; ++index) {
+    const std::string next = RarVolumeName(first, index);
+    if (next.empty() || !IsFile(next)) break;
     names.push_back(next);
   }
   return names;

@@ -46,6 +46,10 @@ using RarVolumes = std::vector<std::unique_ptr<RarVolume>>;
 // with x.part2.rar ..., "x.rar" with x.r00, x.r01 ...; `first` comes first.
 std::vector<std::string> FindRarVolumeNames(const std::string& first);
 
+// The name of volume `index` (0 the first) of the set that starts with `first`;
+// empty when the naming goes no further.
+std::string RarVolumeName(const std::string& first, unsigned index);
+
 // The name the set's first volume has when `name` is that of a later one
 // ("x.part3.rar" -> "x.part1.rar", "x.r04" -> "x.rar"); else `name` itself.
 std::string FirstRarVolumeName(const std::string& name);

@@ -304,6 +304,17 @@ UNRAR_EXPORT int RARProcessFile(void* handle, int operation, const char* destPat
     if (!found) return UNRAR_BAD_ARCHIVE;
   }
 
+  // A file that goes on in a volume that is not there: named, never decoded to a false CRC.
+  if (h->archive.entries[source].splitAfter) {
+    const std::string next = RarVolumeName(h->names[0], static_cast<unsigned>(h->names.size()));
+    if (!next.empty() && RarFileVolume::Open(next) == nullptr) {
+      if (h->callback != nullptr)
+        h->callback(UNRAR_MSG_CHANGE_VOLUME, h->userData, reinterpret_cast<intptr_t>(next.c_str()),
+                    UNRAR_VOL_ASK);
+      return UNRAR_NO_NEXT_VOLUME;
+    }
+  }
+
   int fd = -1;
   if (operation == UNRAR_EXTRACT) {
     std::string target = destName ? destName : "";

@@ -34,6 +34,7 @@ extern "C" {
 #define UNRAR_CANCELLED 24       /* the callback asked to stop */
 #define UNRAR_BAD_PASSWORD 25    /* the password does not decrypt it */
 #define UNRAR_NO_FIRST_VOLUME 26 /* a later volume, and its set's first is not beside it */
+#define UNRAR_NO_NEXT_VOLUME 27  /* the file goes on in a volume that is not beside the others */
 
 /* Open modes */
 #define UNRAR_OPEN_LIST 0
@@ -48,7 +49,8 @@ extern "C" {
  * PROCESS_DATA: p1 points to the bytes, p2 is their count.
  * NEED_PASSWORD: p1 is a buffer of p2 bytes for the password, terminator included.
  * CHANGE_VOLUME: p1 is the name of a volume the set needs, p2 UNRAR_VOL_ASK when
- * it is not there (told before an open fails with UNRAR_NO_FIRST_VOLUME).
+ * it is not there (told before an open fails with UNRAR_NO_FIRST_VOLUME, or a
+ * file with UNRAR_NO_NEXT_VOLUME).
  * A negative return stops the operation. */
 #define UNRAR_MSG_CHANGE_VOLUME 0
 #define UNRAR_VOL_ASK 0

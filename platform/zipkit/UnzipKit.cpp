@@ -26,6 +26,11 @@ class UnzipKitState {
   explicit UnzipKitState(ZipNameDecoder decoder) : decoder_(decoder) {}
 
   int Run(const UnzipRequest& request, UnzipReply* reply);
+  // Names the volume a run found missing (ZK_VOLUME_MISSING) to the caller.
+  void TellMissingVolume(const UnzipRequest& request) const {
+    if (request.itemFailed != nullptr && !missingVolume_.empty())
+      request.itemFailed(missingVolume_.c_str(), ZK_VOLUME_MISSING, request.userData);
+  }
 
  private:
   // How much of the directory a run reads: where the records lie (a listing, an
@@ -50,6 +55,8 @@ class UnzipKitState {
   std::unique_ptr<ZipRecordReader> listing_;  // over volumes_, from the first next-entry run
   uint64_t listed_ = 0;                       // entries it handed out
   std::optional<std::string> askedPassword_;
+  bool passwordRefused_ = false;  // asked, and no password given
+  std::string missingVolume_;  // of the last set read
 };
 
 void UnzipKitState::Unload() {
@@ -70,6 +77,7 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
       case Reading::Checked: rc = ReadZipRecords(*volumes_, &directory_); break;
     }
   }
+  missingVolume_ = volumes_->missingVolume();
   if (rc != ZK_OK) volumes_.reset();
   read_ = reading;
   return rc;
@@ -95,6 +103,7 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
         if (rc == ZK_OK) {
           ZipDirectory checked;
           rc = ReadZipRecords(volumes, &checked);
+          missingVolume_ = volumes.missingVolume();
           count = checked.count;
           if (rc == ZK_OK) RememberCheckedRecords(volumes, checked);
         }
@@ -148,6 +157,7 @@ int UnzipKitState::Extract(const UnzipRequest& request) {
   if (rc != ZK_OK) return rc;
   LearnNames();
   askedPassword_.reset();
+  passwordRefused_ = false;
 
   // Every record is checked and the chosen entries counted before anything is
   // done; the records are then read again one at a time as their entries are
@@ -251,10 +261,17 @@ int UnzipKitState::OpenEntry(const UnzipRequest& request, const ZipCentralEntry&
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string password = askedPassword_ ? *askedPassword_ : request.password;
     if (encrypted && password.empty()) {
+      // No password given when asked: this entry and every further encrypted one
+      // are skipped, as the question is not asked again.
+      if (passwordRefused_) return ZK_SKIPPED_ENCRYPTED;
       std::string answer;
       if (request.passwordRequest == nullptr ||
           !request.passwordRequest(entry.info.name.c_str(), &answer, request.userData))
         return request.passwordRequest == nullptr ? ZK_BAD_PASSWORD : ZK_APP_CANCELLED;
+      if (answer.empty()) {
+        passwordRefused_ = true;
+        return ZK_SKIPPED_ENCRYPTED;
+      }
       askedPassword_ = answer;
       password = answer;
       if (password.empty()) return ZK_BAD_PASSWORD;
@@ -332,7 +349,9 @@ UnzipKit::~UnzipKit() = default;
 int UnzipKit::Run(const UnzipRequest& request, UnzipReply* reply) {
   if (request.zipFile.empty()) return ZK_FILE_NOT_FOUND;
   try {
-    return state_->Run(request, reply);
+    const int rc = state_->Run(request, reply);
+    if (rc == ZK_VOLUME_MISSING) state_->TellMissingVolume(request);
+    return rc;
   } catch (const std::exception& e) {
     if (!IsMemoryShortage(e)) throw;
     return ZK_OUT_OF_MEMORY;

@@ -8,6 +8,7 @@
 
 #include "LittleEndian.h"
 #include "ParallelInflater.h"
+#include "ResultCodes.h"
 #include "ZipCentralDirectory.h"
 #include "ZipDecodingStream.h"
 #include "ZipEntryDecryption.h"
@@ -82,21 +83,9 @@ bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
 
 }  // namespace
 
-int ZipKitCodeOfOpenError(int systemError) {
-  if (systemError == ENOENT) return ZK_FILE_NOT_FOUND;
-  return systemError == EACCES || systemError == EPERM ? ZK_PERMISSION_DENIED : ZK_CANNOT_OPEN;
-}
+int ZipKitCodeOfOpenError(int systemError) { return ReadFailureCode(systemError); }
 
-int ZipKitCodeOfWriteError(int systemError) {
-  switch (systemError) {
-    case ENOSPC: case EDQUOT: case EFBIG: return ZK_DISK_FULL;
-    case EACCES: case EPERM: return ZK_PERMISSION_DENIED;
-    case EIO: return ZK_IO_ERROR;
-    case EMFILE: case ENFILE: case EAGAIN: return ZK_NO_RESOURCES;
-    case ENOMEM: return ZK_OUT_OF_MEMORY;
-    default: return ZK_CANNOT_CREATE;
-  }
-}
+int ZipKitCodeOfWriteError(int systemError) { return WriteFailureCode(systemError); }
 
 int ZipKitCodeOfLibzipError(int zipError, int systemError) {
   switch (zipError) {

@@ -806,7 +806,11 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
       ++deleted;
     }
   }
-  return deleted > 0 ? ZK_OK : ZK_NOTHING_TO_DO;
+  if (deleted > 0) return ZK_OK;
+  // As zip says it: each name given, not matched.
+  if (r.itemFailed != nullptr)
+    for (const std::string& item : r.items) r.itemFailed(item.c_str(), ZK_NAME_NOT_MATCHED, r.userData);
+  return ZK_NAME_NOT_MATCHED;
 }
 
 void OnProgress(zip_t*, double progress, void* state) {

@@ -43,6 +43,10 @@ enum ZipKitResult : int {
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
   ZK_IO_ERROR = 69,                  // the disk or device failed a read, write or sync (EIO)
   ZK_NO_RESOURCES = 70,              // the system refused another open file or process
+  ZK_FILE_TOO_LARGE = 74,            // the file system takes no file this large
+  ZK_VOLUME_MISSING = 75,            // a volume of a split set is not beside the last
+  ZK_NAME_NOT_MATCHED = 76,          // a name to delete matches no entry
+  ZK_NO_PASSWORD_TO_ENCRYPT = 77,    // encryption asked for without a password
 };
 
 // The kit's code for a failed open of a file or folder (an errno).
@@ -146,7 +150,8 @@ using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
 // An entry that failed, with its kit code; told once per entry.
 using ZipFailureProc = void (*)(const char* name, int code, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
-// false when the user gives none.
+// false when the user stops the operation, true with an empty password when
+// the user gives none (the encrypted entries are then skipped).
 using ZipPasswordProc = bool (*)(const char* entryName, std::string* password, void* userData);
 class LegacyNameDecoder;
 // How a stored name is to be read: UTF-8 by the archive's flag; else in the

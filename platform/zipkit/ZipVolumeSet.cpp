@@ -69,11 +69,14 @@ int ZipVolumeSet::AttachDisks(uint32_t lastDisk) {
   uint64_t start = 0;
   for (uint32_t disk = 0; disk < lastDisk; ++disk) {
     Volume v;
-    const int rc = OpenVolume(VolumeName(path_, disk, lastDisk), &v.fd, &v.size);
+    const std::string name = VolumeName(path_, disk, lastDisk);
+    const int rc = OpenVolume(name, &v.fd, &v.size);
     if (rc != ZK_OK) {
       for (auto& open : volumes_) close(open.fd);
       volumes_.assign(1, last);
-      return rc;
+      if (rc != ZK_FILE_NOT_FOUND) return rc;
+      missing_ = name;
+      return ZK_VOLUME_MISSING;
     }
     v.start = start;
     start += v.size;

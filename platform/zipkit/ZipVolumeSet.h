@@ -16,8 +16,10 @@ class ZipVolumeSet {
   // Opens the last (or only) volume. Kit codes.
   int Open(const std::string& path);
   // Opens the volumes before the last one once the directory says how many disks
-  // the set has (the last volume is disk `lastDisk`).
+  // the set has (the last volume is disk `lastDisk`). ZK_VOLUME_MISSING when
+  // one is not there: missingVolume() names it.
   int AttachDisks(uint32_t lastDisk);
+  const std::string& missingVolume() const { return missing_; }
 
   // Reads from the joined stream; false on a short read or an error.
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
@@ -54,6 +56,7 @@ class ZipVolumeSet {
     uint64_t size = 0;
   };
   std::string path_;
+  std::string missing_;
   std::vector<Volume> volumes_;  // in disk order
   uint64_t total_ = 0;
   Stamp stamp_;

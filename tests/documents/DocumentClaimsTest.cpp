@@ -298,3 +298,63 @@ TEST(DocumentClaims, EveryVariableSwitchAndPlaceTheReadmeNamesIsUsed) {
   EXPECT_GT(switches, 3);
   EXPECT_GT(places, 10);
 }
+
+// Sentences of the documents that say what the code does, each held against
+// the code that does it: the words a document must use, those it must no
+// longer use, and what the code holds that makes them true.
+TEST(DocumentClaims, SentencesOnBehaviourSayWhatTheCodeDoes) {
+  const struct {
+    const char* document;
+    std::vector<std::string> says, saysNot;
+    const char* source;
+    std::vector<std::string> sourceHolds;
+  } rows[] = {
+      // A TAR's named pipes are made, as docs/limits.md says too.
+      {"resources/help/formats.html",
+       {"a TAR archive's named pipes are made"},
+       {"device and pipe entries are not created"},
+       "platform/gziptarkit/TarCommands.cpp",
+       {"case AE_IFIFO:\n        return extractor_->MakeFifo("}},
+      // The pieces of data that grows much make about 5 MiB; no write takes more than 1 MiB.
+      {"docs/performance.md",
+       {"so that a piece makes about 5 MiB", "each making about 5 MiB", "never more than 1 MiB a write"},
+       {"about 10 MiB", "the pieces themselves, 1 MiB a write"},
+       "platform/deflate/ParallelInflater.h",
+       {"kParallelPieceMakes = 5u << 20;", "kParallelPiece = 1u << 20;"}},
+      {"docs/performance.md", {"never more than 1 MiB a write"}, {}, "base/SafeExtract.cpp",
+       {"kMostPerCall = 1 << 20;"}},
+      // A failed test's box names the first failure and the count.
+      {"README.md", {"the result names the\n  entry that failed, or how many failed and the first of them"},
+       {"the result names each"}, "common/ItemFailures.cpp", {"\" entries failed; the first: \""}},
+      // The settings' encryption is a list whose first choice is none.
+      {"README.md", {"\"Encryption Type\" other than \"No Encryption\""}, {}, "explorer/CompressionOptionsPage.cpp",
+       {"\"&Encryption Type\"", "TableChoice(box, kEncryptionCombo, kEncryptionChoices)"}},
+      {"README.md", {"run as root,\n`machine.hive` is kept in /var/lib/brontal"}, {}, "platform/registry/HiveLocation.cpp",
+       {"geteuid() == 0) return \"/var/lib/brontal/\";"}},
+      // New ZIP names are appended in place, the old end kept aside.
+      {"resources/help/what_is.html", {"by appending them in place"}, {}, "platform/zipkit/ZipKit.h",
+       {"names alone are appended to it in place"}},
+      {"resources/help/faq.html", {"new names added to a ZIP are appended in place"}, {}, "platform/zipkit/ZipKit.h",
+       {"names alone are appended to it in place"}},
+      // Each archive found goes to the top of the list.
+      {"README.md", {"lists them as found (the last one found at the top)"}, {"newest first"},
+       "searchzips/SearchZIPFilesListCtrl.cpp", {"InsertItem(0, "}},
+      {"resources/help/findzips.html", {"the last one found at the top"}, {"newest first"},
+       "searchzips/SearchZIPFilesListCtrl.cpp", {"InsertItem(0, "}},
+      // A file merely named .chm is offered for adding without a question.
+      {"README.md", {"a CHM is opened\nonly when it is one, and any other such file is offered for adding"}, {},
+       "explorer/operations/CommandLineNames.cpp",
+       {"return file_facts::ClassifyPath(path) != PATH_FILE || StartsWith(path, kind->signature);"}},
+      // GZIP "adding" writes in the archive's folder.
+      {"docs/behaviour.md", {"writes new `.gz` files in the archive's folder"}, {"beside the originals"},
+       "engine/gziptar/GzipTarHandler.cpp", {"command.outputFolder = FolderOf(request.archivePath);"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.document) + " against " + row.source);
+    const std::string document = ReadAll(kRoot / row.document);
+    for (const std::string& words : row.says) EXPECT_NE(document.find(words), std::string::npos) << words;
+    for (const std::string& words : row.saysNot) EXPECT_EQ(document.find(words), std::string::npos) << words;
+    const std::string source = ReadAll(kRoot / row.source);
+    for (const std::string& code : row.sourceHolds) EXPECT_NE(source.find(code), std::string::npos) << code;
+  }
+}

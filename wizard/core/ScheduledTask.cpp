@@ -80,7 +80,10 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
                          std::time_t now, std::string* why) {
   const std::string path = record->commandLineTaskFile;
   if (path.empty()) return TASK_NO_FILE_NAMED;
-  if (!file_facts::FileExists(path)) return TASK_FILE_MISSING;
+  if (!file_facts::FileExists(path)) {
+    if (why != nullptr) *why = "The task file " + path + " was not found: it may have been deleted or moved.";
+    return TASK_FILE_MISSING;
+  }
   // A file that others could have changed is refused for that, not as damaged.
   if (std::string problem = TaskFileTrustProblem(path); !problem.empty()) {
     if (why != nullptr) *why = problem + "; a scheduled run takes only a task file that only you can change.";
@@ -92,8 +95,12 @@ int PrepareScheduledTask(TaskInfoRecord* record, CReportLog* log, TaskFileLock* 
     return lock->busy() ? TASK_RUNNING_ELSEWHERE : TASK_FILE_REFUSED;
   }
   try {
-    if (!ReadEncryptedTaskFile(path, record) && !ReadTaskFile(path, record))
+    if (!ReadEncryptedTaskFile(path, record) && !ReadTaskFile(path, record)) {
+      // Only a file that begins as a task file and fails further on was changed.
+      if (why != nullptr && !BeginsAsTaskFile(path))
+        *why = "The file " + path + " is not a task file: nothing was run.";
       return TASK_FILE_REFUSED;
+    }
   } catch (const std::bad_alloc&) {
     return TASK_FILE_READ_FAILED;
   }

@@ -232,6 +232,24 @@ int ReadEncryptedTaskFile(const std::string& path, TaskInfoRecord* record) {
   return 1;
 }
 
+bool BeginsAsTaskFile(const std::string& path) {
+  TaskFileCipherStream stream;
+  if (stream.Open(path, true) == TFS_OK) return true;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char prefix[4];
+  bool tagged = false;
+  if (std::fread(prefix, 1, 4, file) == 4) {
+    const uint32_t length = GetLe32(prefix);
+    std::string text(length < kRecordLimit ? length : 0, '\0');
+    TaskInfoRecord scratch;
+    tagged = !text.empty() && std::fread(text.data(), 1, text.size(), file) == text.size() &&
+             RecordReader(scratch).Take(text);
+  }
+  std::fclose(file);
+  return tagged;
+}
+
 namespace {
 
 // "read and change" and the like: what group and others may do, with the mode.

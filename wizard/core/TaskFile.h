@@ -27,6 +27,9 @@ int WriteEncryptedTaskFile(const TaskInfoRecord* record,
 // 1 when the file was read and verified, 0 otherwise; the record changes only on success.
 int ReadTaskFile(const std::string& path, TaskInfoRecord* record);
 int ReadEncryptedTaskFile(const std::string& path, TaskInfoRecord* record);
+// Whether the file begins as a task file does (the encrypted header's check
+// value, or the plain form's tag as its first record), whatever follows.
+bool BeginsAsTaskFile(const std::string& path);
 
 // True for a regular file of this user that group and others cannot write, in a
 // folder of this user that group and others cannot write.

@@ -701,7 +701,7 @@ TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   const std::vector<std::string> left = {"top.txt",   "docs/",     "docs/café.txt",
                                          "docs/hard", "docs/link", "docs/one.txt"};
   EXPECT_EQ(ListNames(archive), left);
-  EXPECT_EQ(Delete("\"nothing.txt\""), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Delete("\"nothing.txt\""), AR_NAME_NOT_MATCHED);
   EXPECT_EQ(Delete(""), AR_NOTHING_TO_DO);  // an empty request never empties the archive
   EXPECT_EQ(ListNames(archive), left);
 

@@ -183,7 +183,7 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
 
   const std::string before = ReadText(archive_);
-  EXPECT_EQ(Delete({"no/such/entry"}), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Delete({"no/such/entry"}), AR_NAME_NOT_MATCHED);
   EXPECT_EQ(Add({(scratch_.path() / "missing.txt").string()}), AR_FILE_NOT_FOUND);
   EXPECT_EQ(ReadText(archive_), before);
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
@@ -193,7 +193,7 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   // Deleting every member leaves the end marker, which takes new members again.
   EXPECT_EQ(Delete({"*"}), AR_OK);
   EXPECT_EQ(ReadText(archive_), std::string(1, '\0'));
-  EXPECT_EQ(Delete({"*"}), AR_NOTHING_TO_DO);
+  EXPECT_EQ(Delete({"*"}), AR_NAME_NOT_MATCHED);
   ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
   EXPECT_EQ(Names(List()), std::vector<std::string>{"a"});
 

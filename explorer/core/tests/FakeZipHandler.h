@@ -37,7 +37,7 @@ struct FakeZipHandler : IFormatHandler {
   bool Identify(const std::string& path, unsigned* count) override {
     return IdentifyWithReason(path, count) == AR_OK;
   }
-  int IdentifyWithReason(const std::string& path, unsigned* count) override {
+  int IdentifyWithReason(const std::string& path, unsigned* count, EngineHostCallback = nullptr) override {
     return countEntries ? countEntries(path, count) : AR_UNSUPPORTED;
   }
   int List(const std::string& path, std::vector<ArchiveItem>& items, EngineHostCallback callback) override {

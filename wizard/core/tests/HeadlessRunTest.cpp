@@ -336,13 +336,19 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
   ASSERT_EQ(::chmod(shared.taskFilePath.c_str(), 0666), 0);
   const std::string sharedLine = "102: The task file " + shared.taskFilePath +
                                  " is not private: other users can read and change it (mode 0666)";
+  // A file named by mistake is told as no task file, not as one changed since.
+  const std::string notTask = work_ + "notes.txt";
+  std::ofstream(notTask) << "shopping list\n";
+  ASSERT_EQ(::chmod(notTask.c_str(), 0600), 0);
+  const std::string missing = work_ + "missing.task_info.txt";
   const struct {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
       {{"/scheduled", task.taskFilePath}, "102: Morvik File Verification Failed!"},
       {{"/scheduled", shared.taskFilePath}, sharedLine},
-      {{"-scheduled", work_ + "missing.task_info.txt"}, "630: Morvik File Information Not Found!"},
+      {{"/scheduled", notTask}, "102: The file " + notTask + " is not a task file: nothing was run."},
+      {{"-scheduled", missing}, "630: The task file " + missing + " was not found: it may have been deleted or moved."},
       {{"scheduled"}, "103: Morvik Parameters File not found."},
   };
   for (const auto& c : cases) {
