@@ -27,6 +27,7 @@
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 #include "XTestHand.h"
+#include "TestPaths.h"
 
 namespace {
 
