@@ -1,5 +1,5 @@
 // Entry names stored without a declared encoding (ZIP without the UTF-8 flag,
-// CAB, LHA, ARJ, RAR before 5): one encoding is decided per archive from all of
+// CAB, LHA, ARJ, RAR before 5, TAR names that are not UTF-8): one encoding is decided per archive from all of
 // its non-ASCII names together, so every name of the archive reads alike in the
 // listing, the tree, extraction, search and delete.
 #pragma once

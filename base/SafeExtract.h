@@ -5,7 +5,8 @@
 // end) is damage: refused with AR_BAD_STRUCTURE before anything else looks at
 // it, and so is such a link target. Otherwise the name is mapped below the
 // chosen folder; absolute names, drive prefixes, "." and ".." parts are
-// dropped and "\" counts as a separator.
+// dropped, and "\" counts as a separator unless the format's host says it is a
+// character of the name (KeepBackslashInNames: names from Unix hosts).
 // A name shortened so is reported to the host as a warning with where it went.
 // Folders on the way are opened without following symlinks, so an existing
 // symlink cannot redirect a write. A new file is created in place (exclusively,

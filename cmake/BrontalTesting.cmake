@@ -19,10 +19,17 @@ function(brontal_test_compile_settings name)
   if(BRONTAL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_definitions(${name} PRIVATE __SANITIZE_ADDRESS__=1)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    BRONTAL_SOURCE_ROOT="${BRONTAL_SOURCE_ROOT}"
-    BRONTAL_OUTSIDE_FIXTURES="${BRONTAL_OUTSIDE_FIXTURES}"
-    BRONTAL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The folders a test reads come from one small library of this build folder
+  # (tests/support/TestPaths.h), so no test's object holds a path of this clone.
+  if(NOT TARGET brontal_test_paths)
+    add_library(brontal_test_paths STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestPaths.cpp)
+    target_include_directories(brontal_test_paths PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    target_compile_definitions(brontal_test_paths PRIVATE
+      BRONTAL_TEST_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
+      BRONTAL_TEST_OUTSIDE_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/outside"
+      BRONTAL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  endif()
+  target_link_libraries(${name} PRIVATE brontal_test_paths)
 endfunction()
 
 function(brontal_add_test name)

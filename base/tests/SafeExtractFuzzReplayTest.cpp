@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SafeExtractFuzzInput.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -23,6 +23,7 @@
 
 #include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

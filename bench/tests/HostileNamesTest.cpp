@@ -28,6 +28,7 @@
 
 #include "HostileArchives.h"
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ArchiveWriteLock.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

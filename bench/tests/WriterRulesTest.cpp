@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "HtmlTableWriter.h"
 #include "ReportLog.h"
 #include "StringTable.h"
+#include "TestPaths.h"
 
 namespace {
 

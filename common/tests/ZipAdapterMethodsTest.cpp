@@ -16,6 +16,7 @@
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

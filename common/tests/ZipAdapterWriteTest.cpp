@@ -18,6 +18,7 @@
 #include "ZipAdapter.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -10,6 +10,7 @@
 #include "ArchiveCapabilities.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,7 @@
 #include "ProgressModel.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -20,6 +20,7 @@
 #include "StderrCapture.h"
 #include "TempFileList.h"
 #include "XTestHand.h"
+#include "TestPaths.h"
 
 #if BRONTAL_HAVE_XTEST
 namespace {

@@ -44,6 +44,7 @@
 #include "WxMessageBox.h"
 #include "WxText.h"
 #include "ZipProgressDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "XTAddFilesDialog.h"
 #include "ZipFormatHandler.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

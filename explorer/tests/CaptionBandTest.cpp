@@ -33,6 +33,7 @@
 #include "WxMessageBox.h"
 #include "XTestHand.h"
 #include "ZipProgressDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

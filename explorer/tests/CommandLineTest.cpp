@@ -36,6 +36,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "ListColumns.h"
 #include "NumberTexts.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "WxText.h"
 #include "XTestHand.h"
 #include "../core/tests/FakeZipHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

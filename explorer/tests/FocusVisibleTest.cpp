@@ -15,6 +15,7 @@
 
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xutil.h>
+#include "TestPaths.h"
 #endif
 
 #if BRONTAL_HAVE_XTEST

@@ -49,6 +49,7 @@
 #include "WxMessageBox.h"
 #include "MessageBox.h"
 #include "XTAddFilesDialog.h"
+#include "TestPaths.h"
 
 namespace {
 

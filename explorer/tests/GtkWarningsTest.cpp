@@ -27,6 +27,7 @@
 #include "WindowManager.h"
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
+#include "TestPaths.h"
 
 
 namespace {

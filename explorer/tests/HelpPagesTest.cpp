@@ -26,6 +26,7 @@
 #include "UserDrivenWindow.h"
 #include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

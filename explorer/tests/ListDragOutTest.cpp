@@ -17,6 +17,7 @@
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include "TestPaths.h"
 #endif
 
 namespace {

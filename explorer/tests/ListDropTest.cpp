@@ -27,6 +27,7 @@
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "UserDrivenWindow.h"
 #include "WxMessageBox.h"
 #include "XTestHand.h"
+#include "TestPaths.h"
 
 namespace {
 

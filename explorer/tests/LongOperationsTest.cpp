@@ -32,6 +32,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "ZipFormatHandler.h"
 #include "ZipProgressDlg.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

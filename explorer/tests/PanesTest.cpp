@@ -17,6 +17,7 @@
 #include "StderrCapture.h"
 #include "StringTable.h"
 #include "TipScrollWnd.h"
+#include "TestPaths.h"
 
 namespace {
 

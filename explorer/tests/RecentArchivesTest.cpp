@@ -18,6 +18,7 @@
 #include "MyFormCaption.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
+#include "TestPaths.h"
 
 namespace {
 

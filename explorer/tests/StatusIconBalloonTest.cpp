@@ -8,6 +8,7 @@
 #include "BalloonHelp.h"
 #include "ExplorerFrameTest.h"
 #include "WxText.h"
+#include "TestPaths.h"
 
 namespace {
 

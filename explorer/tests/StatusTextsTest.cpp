@@ -21,6 +21,7 @@
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "XTestHand.h"
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xutil.h>
+#include "TestPaths.h"
 #endif
 // X names a backing-store constant so.
 #undef Always

@@ -20,6 +20,7 @@
 #include "TerminateSignal.h"
 #include "TerminatedProgram.h"
 #include "UserDrivenWindow.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "WxText.h"
 #include "ZipAdapter.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "InPlaceStrings.h"
 #include "InPlaceTestSupport.h"
 #include "ProgramProfile.h"
+#include "TestPaths.h"
 
 extern char** environ;
 

@@ -12,6 +12,7 @@
 #include "InPlaceTestSupport.h"
 #include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Raw Deflate decoding, the one inflater of the gzip and cabinet kits: ISA-L's
+// Raw Deflate decoding, the one inflater of the zip, gzip and cabinet kits: ISA-L's
 // (about twice zlib's speed, with its own fast CRC-32) when the build found it,
 // else zlib's. Two faces over one core: a whole stream in one call, or a stream
 // step by step with the CRC-32 of its output.

@@ -1,9 +1,10 @@
 // The gzip and tar kit the engine drives. Two halves, each run by one command
 // record: the compression half (gzip add, tar add, tar delete) and the extraction
-// half (gzip and tar extract and test, information queries). Gzip members go
-// through zlib, tar through libarchive (a tar listing through our own header walker
-// where it knows every header); every file written lands through the
-// safe-extraction helper. Results are ArchiveResult codes.
+// half (gzip and tar extract and test, information queries). Gzip members are
+// read through the raw inflater of platform/deflate and written through zlib; tar
+// is listed by our own header walker where it knows every header, rewritten by our
+// own writer, and read through libarchive for the rest; every file written lands
+// through the safe-extraction helper. Results are ArchiveResult codes.
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,7 @@
 #include "SearchZipsStrings.h"
 #include "WxText.h"
 #include "ZipSearchProjects.h"
+#include "TestPaths.h"
 
 // Last: Xlib's macros would take names the headers above use.
 #include <X11/XKBlib.h>

@@ -4,6 +4,7 @@
 
 #include "ProgramProfile.h"
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace {
 

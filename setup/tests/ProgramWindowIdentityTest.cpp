@@ -18,6 +18,7 @@
 
 #include "InstallOperations.h"
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ExtensionRegistration.h"
 #include "InPlaceListFile.h"
 #include "ProgramLauncher.h"
+#include "TestPaths.h"
 
 using namespace cntxmenu_test;
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

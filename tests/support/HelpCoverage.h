@@ -19,6 +19,7 @@
 
 #include "ChmArchive.h"
 #include "HelpViewer.h"
+#include "TestPaths.h"
 
 namespace help_coverage {
 

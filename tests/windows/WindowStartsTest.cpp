@@ -13,6 +13,7 @@
 
 #include "TerminatedProgram.h"
 #include "WindowManager.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -55,16 +56,32 @@ std::optional<Geometry> GeometryOf(const std::string& title) {
 }
 
 // Once the window manager has framed it and the program has put it in place:
-// the same geometry seen twice a short while apart.
+// the same geometry seen over a second and a half. A loaded machine may take
+// a while to frame the window and the program to set its size again once it
+// knows the frame, so a short calm is no proof.
 std::optional<Geometry> SettledGeometry(const std::string& title) {
   std::optional<Geometry> last;
-  for (int i = 0; i < 40; ++i) {
+  int calm = 0;
+  for (int i = 0; i < 200 && calm < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto now = GeometryOf(title);
-    if (now && last && *now == *last) return now;
+    calm = now && last && *now == *last ? calm + 1 : 0;
     last = now;
   }
   return last;
+}
+
+// A later start: the geometry it was left with, once reached (the frame comes
+// when the window manager gets to it), and kept over half a second.
+std::optional<Geometry> GeometryComingBackTo(const std::string& title, const Geometry& left) {
+  std::optional<Geometry> now;
+  int calm = 0;
+  for (int i = 0; i < 200 && calm < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    now = GeometryOf(title);
+    calm = now && *now == left ? calm + 1 : 0;
+  }
+  return calm >= 4 ? now : SettledGeometry(title);
 }
 
 struct Program {
@@ -99,7 +116,7 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.WaitForWindow("\"" + std::string(p.title) + "\""))
         << TerminatedProgram::WindowTitles() << program.Errors();
-    const auto geometry = SettledGeometry(p.title);
+    const auto geometry = first ? GeometryComingBackTo(p.title, *first) : SettledGeometry(p.title);
     ASSERT_TRUE(geometry);
     if (!first) first = geometry;
     EXPECT_EQ(*geometry, *first);

@@ -45,6 +45,7 @@
 #include "WizardStrings.h"
 #include "WxText.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include "ProgramProfile.h"
 #include "TerminatedProgram.h"
 #include "WizardStrings.h"
+#include "TestPaths.h"
 
 namespace {
 

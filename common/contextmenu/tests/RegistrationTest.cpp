@@ -9,6 +9,7 @@
 #include "ContextMenuOptions.h"
 #include "RegistrationManifest.h"
 #include "ThunarActionsFile.h"
+#include "TestPaths.h"
 
 using namespace cntxmenu_test;
 

@@ -28,6 +28,7 @@
 #include "HelpViewerFrame.h"
 #include "ModalDriver.h"
 #include "WxText.h"
+#include "TestPaths.h"
 
 namespace {
 

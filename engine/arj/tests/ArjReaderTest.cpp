@@ -16,6 +16,7 @@
 #include "ArjTestArchive.h"
 #include "ResultCodes.h"
 #include "testing/HandlerTestSupport.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 using handler_test::ReadText;

@@ -14,6 +14,7 @@
 
 #include "CabAdapter.h"
 #include "testing/HandlerTestSupport.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

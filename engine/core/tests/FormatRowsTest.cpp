@@ -12,6 +12,7 @@
 #include "testing/HandlerTestSupport.h"
 #include "IArchiveEngine.h"
 #include "ResultCodes.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 using handler_test::ReadText;

@@ -11,6 +11,7 @@
 #include "GzipTarTestSupport.h"
 #include "IArchiveEngine.h"
 #include "ResultCodes.h"
+#include "TestPaths.h"
 
 using namespace gztest;
 

@@ -15,6 +15,7 @@
 
 #include "EngineHostCallback.h"
 #include "TempFolderPattern.h"
+#include "TestPaths.h"
 
 namespace gztest {
 

@@ -16,6 +16,7 @@
 #include "GzipTarTestSupport.h"
 #include "ResultCodes.h"
 #include "SparseArchives.h"
+#include "TestPaths.h"
 
 using namespace gztest;
 

@@ -13,6 +13,7 @@
 #include "LhaHandler.h"
 #include "LhaTestSupport.h"
 #include "ResultCodes.h"
+#include "TestPaths.h"
 
 using namespace lha_test;
 

@@ -14,6 +14,7 @@
 
 #include "LhaTestSupport.h"
 #include "ResultCodes.h"
+#include "TestPaths.h"
 
 using namespace lha_test;
 

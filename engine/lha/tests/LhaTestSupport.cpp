@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "LhaHandler.h"
+#include "TestPaths.h"
 
 extern char** environ;
 

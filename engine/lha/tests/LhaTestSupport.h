@@ -9,6 +9,7 @@
 
 #include "FormatHandler.h"
 #include "testing/HandlerTestSupport.h"
+#include "TestPaths.h"
 
 namespace lha_test {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "IArchiveEngine.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 #include "RarAdapter.h"
 #include "RarHandler.h"
 #include "testing/HandlerTestSupport.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

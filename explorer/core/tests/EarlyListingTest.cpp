@@ -11,6 +11,7 @@
 #include "ResultCodes.h"
 #include "TempFolderPattern.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineLoader.h"
+#include "TestPaths.h"
 
 TEST(EngineLoader, LoadsTheRealEngineAndHoldsOneReference) {
   EngineLoader loader;

@@ -8,6 +8,7 @@
 #include "ResultCodes.h"
 #include "TempFolderPattern.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 // The dispatcher over the real zip adapter and the real engine library: the road
 // every program takes.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempFolderPattern.h"
+#include "TestPaths.h"
 
 extern char** environ;
 

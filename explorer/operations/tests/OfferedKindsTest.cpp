@@ -18,6 +18,7 @@
 #include "NewArchivePlan.h"
 #include "OperationsTestSupport.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

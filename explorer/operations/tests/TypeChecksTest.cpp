@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

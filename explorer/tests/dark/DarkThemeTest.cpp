@@ -22,6 +22,7 @@
 #include "GradientProgressCtrl.h"
 #include "HelpViewerFrame.h"
 #include "WxTestEnvironment.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "CabinetLayout.h"
 #include "Fdi.h"
 #include "TempFolderPattern.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 
 #include "MarkerInflater.h"
 #include "ParallelInflater.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "TarHeaderWalker.h"
 #include "TarReader.h"
 #include "TempFolderPattern.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "RarArchive.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

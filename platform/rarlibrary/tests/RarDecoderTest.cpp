@@ -12,6 +12,7 @@
 #include "RarArchive.h"
 #include "RarUnpacker.h"
 #include "RarWindow.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

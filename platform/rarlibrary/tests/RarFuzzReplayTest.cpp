@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RarFuzzInput.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,7 @@
 
 #include "RarArchive.h"
 #include "RarUnpacker.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

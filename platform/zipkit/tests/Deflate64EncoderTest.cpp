@@ -13,6 +13,7 @@
 #include "Deflate64FuzzInput.h"
 #include "ZipDecodingStream.h"
 #include "ZipKit.h"
+#include "TestPaths.h"
 
 namespace {
 

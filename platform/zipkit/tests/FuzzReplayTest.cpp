@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzEntries.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

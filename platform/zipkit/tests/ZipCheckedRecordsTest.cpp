@@ -13,6 +13,7 @@
 
 #include "TempFolderPattern.h"
 #include "ZipKit.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

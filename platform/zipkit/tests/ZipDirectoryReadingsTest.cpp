@@ -14,6 +14,7 @@
 #include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

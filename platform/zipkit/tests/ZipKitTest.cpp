@@ -9,6 +9,7 @@
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
+#include "TestPaths.h"
 
 namespace {
 

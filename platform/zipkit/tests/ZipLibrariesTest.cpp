@@ -18,6 +18,7 @@
 #include "TempFolderPattern.h"
 #include "ZipKit.h"
 #include "ZipLibraries.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

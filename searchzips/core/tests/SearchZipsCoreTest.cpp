@@ -16,6 +16,7 @@
 #include "ZipContainsTest.h"
 #include "ZipSearchProjects.h"
 #include "ZipSearchWalk.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzPayloadEntry.h"
+#include "TestPaths.h"
 
 TEST(PayloadFuzzReplay, CorpusRunsCleanly) {
   const std::filesystem::path corpus =

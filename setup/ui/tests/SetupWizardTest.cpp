@@ -46,6 +46,7 @@
 #include "VornelInstallerSubStepDlg6.h"
 #include "TemporaryHome.h"
 #include "WxText.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace install_names;

@@ -32,6 +32,7 @@
 #include "TaskFile.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 extern char** environ;
 

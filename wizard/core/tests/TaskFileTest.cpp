@@ -9,6 +9,7 @@
 #include "FolderTrees.h"
 #include "RijndaelCipher.h"
 #include "TaskFile.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "FolderTrees.h"
 #include "TaskLog.h"
 #include "WizardStrings.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "TaskRegistration.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
