@@ -16,6 +16,7 @@
 #include <string>
 
 #include "AbandonedAppend.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

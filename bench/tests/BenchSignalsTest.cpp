@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 

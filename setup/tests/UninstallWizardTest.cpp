@@ -44,6 +44,7 @@
 #include "VornelInstallerSubStepDlg3.h"
 #include "VornelUnInstallPage1.h"
 #include "WxText.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace install_names;
