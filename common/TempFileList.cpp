@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 
 void CTempFileList::Add(std::string_view path, int kind, int flag) {
   if (path.empty()) return;

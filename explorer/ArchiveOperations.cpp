@@ -12,7 +12,7 @@
 #include "DesktopActions.h"
 #include "ExtractPlan.h"
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ListColumns.h"
 #include "MessageBox.h"
 #include "OperationOptions.h"

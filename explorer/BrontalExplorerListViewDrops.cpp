@@ -4,7 +4,7 @@
 #include "ArchiveOperations.h"
 #include "CommandLineNames.h"
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "TempFileList.h"
 #include "ListDataSource.h"
 #include "ListViewHost.h"

@@ -10,7 +10,7 @@
 
 #include "CompressionOptionsPage.h"
 #include "ContextMenuOptions.h"
-#include "DirectorieSettingsPage.h"
+#include "DirectoriesSettingsPage.h"
 #include "ExtensionRegistration.h"
 #include "GeneralSettingsPage.h"
 #include "MessageBox.h"

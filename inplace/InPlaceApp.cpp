@@ -13,7 +13,7 @@
 #include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "SmallZipInPlaceDlg.h"
-#include "TesselSmallUnZipMfcDlg.h"
+#include "UnzipInPlaceDialog.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
 #include "ZipProgressDlg.h"

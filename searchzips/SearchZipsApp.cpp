@@ -2,7 +2,7 @@
 
 #include "CloseOnTerminate.h"
 #include "HelpViewerFrame.h"
-#include "MainFrame.h"
+#include "SearchZipsFrame.h"
 #include "ProgramIcon.h"
 #include "ProgramProfile.h"
 #include "SearchZipsStrings.h"

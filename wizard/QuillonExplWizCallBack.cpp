@@ -9,7 +9,7 @@
 
 #include "EngineLoader.h"
 #include "MessageBox.h"
-#include "MyHyperLinkText.h"
+#include "ProgressPageLink.h"
 #include "PathTexts.h"
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"

@@ -4,7 +4,7 @@
 
 #include "../../platform/shell/tests/ShellSandbox.h"
 #include "DesktopActions.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "HelpViewer.h"
 #include "MessageBox.h"
 #include "Shell.h"

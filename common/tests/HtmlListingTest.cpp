@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "HtmlTableWriter.h"
 #include "ReportLog.h"
 #include "StringTable.h"

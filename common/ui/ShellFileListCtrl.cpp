@@ -18,7 +18,7 @@
 
 #include "FileFacts.h"
 #include "FocusLook.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MessageBox.h"
 #include "NumberTexts.h"
 #include "Shell.h"

@@ -11,7 +11,7 @@
 #include <wx/imaglist.h>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MessageBox.h"
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Fdi.h"
+#include "CabinetDecompression.h"
 #include "FormatHandler.h"
 
 class CCabAdapter final : public IFormatHandler {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FormatHandler.h"
-#include "GtKit.h"
+#include "GzipTarKit.h"
 
 class GzipTarHandler final : public IFormatHandler {
  public:

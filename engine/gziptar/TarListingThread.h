@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "GtKit.h"
+#include "GzipTarKit.h"
 
 class TarListingThread {
  public:

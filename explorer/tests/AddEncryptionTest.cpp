@@ -15,7 +15,7 @@
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrameCommands.h"

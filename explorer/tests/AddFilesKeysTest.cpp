@@ -15,7 +15,7 @@
 
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ProgramProfile.h"
 #include "StderrCapture.h"
 #include "TempFileList.h"

@@ -4,7 +4,7 @@
 
 #include "../operations/tests/OperationsTestSupport.h"
 #include "ArchiveOperations.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "OperationTexts.h"
 #include "ProgramSettings.h"
 #include "ReportLog.h"

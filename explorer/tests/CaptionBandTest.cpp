@@ -22,7 +22,7 @@
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MainFrame.h"
 #include "MyFormCaption.h"

@@ -21,7 +21,7 @@
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "InPlaceListFile.h"
 #include "ListDropTarget.h"

@@ -13,7 +13,7 @@
 #include "AddFilesBrowser.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "ListColumns.h"

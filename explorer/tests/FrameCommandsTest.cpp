@@ -25,7 +25,7 @@
 #include "ExplorerSettings.h"
 #include "DynamicHelpPane.h"
 #include "ExplorerStrings.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "PathTexts.h"
 #include "ScrollingTipInfoPane.h"
 #include "Shell.h"

@@ -18,7 +18,7 @@
 
 #include "Accelerators.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MainFrameCommands.h"
 #include "StderrCapture.h"

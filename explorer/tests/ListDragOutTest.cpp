@@ -10,7 +10,7 @@
 
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "UserDrivenWindow.h"
 

@@ -13,7 +13,7 @@
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrame.h"

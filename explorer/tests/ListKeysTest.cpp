@@ -16,7 +16,7 @@
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "HelpViewer.h"
 #include "ListColumns.h"

@@ -9,7 +9,7 @@
 
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ListColumns.h"
 #include "TempFileList.h"
 #include "XTestHand.h"

@@ -13,7 +13,7 @@
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "NewArchivePlan.h"
 #include "UserDrivenWindow.h"

@@ -8,7 +8,7 @@
 #include "AddPlan.h"
 #include "ExtractPlan.h"
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationOptions.h"
 #include "ProgramSettings.h"

@@ -9,7 +9,7 @@
 
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "StringTable.h"
 #include "ExplorerStrings.h"
 #include "GetArcInfoCommentPanel.h"

@@ -12,7 +12,7 @@
 #include "Accelerators.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MainFrameCommands.h"
 #include "MyFormCaption.h"

@@ -16,7 +16,7 @@
 #include "BrontalExplorerListView.h"
 #include "CompressionOptionsPage.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MultiVolumeSettingsPage.h"
 #include "MyResizePropSheet.h"

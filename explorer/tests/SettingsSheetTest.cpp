@@ -12,7 +12,7 @@
 
 #include "Accelerators.h"
 #include "CompressionOptionsPage.h"
-#include "DirectorieSettingsPage.h"
+#include "DirectoriesSettingsPage.h"
 #include "MyHistoryComboBox.h"
 #include "BrontalExplorerListView.h"
 #include "ListColumns.h"

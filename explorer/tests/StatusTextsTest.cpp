@@ -12,7 +12,7 @@
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrameCommands.h"

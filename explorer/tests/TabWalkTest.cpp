@@ -19,7 +19,7 @@
 #include "ArchiveFolderTreeCtrl.h"
 #include "BrontalExplorerListView.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "ListDropTarget.h"
 #include "MainFrameCommands.h"

@@ -18,7 +18,7 @@
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "ModalDriver.h"
 #include "AddFilesBrowser.h"

@@ -21,7 +21,7 @@
 #include "QuillonAskUsrCallback.h"
 #include "QuillonPasswrdCallback.h"
 #include "SmallZipInPlaceDlg.h"
-#include "TesselSmallUnZipMfcDlg.h"
+#include "UnzipInPlaceDialog.h"
 #include "ModalDriver.h"
 #include "NonFileArchivePaths.h"
 #include "WarnMessageBoxOnOff.h"

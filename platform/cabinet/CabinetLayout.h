@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Fdi.h"
+#include "CabinetDecompression.h"
 
 struct CabinetFolderLayout {
   int method = 0;

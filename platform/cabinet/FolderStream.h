@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Fdi.h"
+#include "CabinetDecompression.h"
 #include "RawInflater.h"
 
 struct FolderPlace {

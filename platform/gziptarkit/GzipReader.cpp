@@ -12,7 +12,7 @@
 #include "DiskWalk.h"
 #include "LittleEndian.h"
 #include "ParallelInflater.h"
-#include "GtKit.h"
+#include "GzipTarKit.h"
 #include "ResultCodes.h"
 
 namespace gtkit {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "GtKit.h"
+#include "GzipTarKit.h"
 
 namespace gtkit {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "GtKit.h"
+#include "GzipTarKit.h"
 #include "SafeExtract.h"
 
 namespace gtkit {

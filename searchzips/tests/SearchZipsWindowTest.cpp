@@ -24,7 +24,7 @@
 #include "BrontalSearchFormViewPanel.h"
 #include "BrontalSearchZipsPane.h"
 #include "HelpCoverage.h"
-#include "MainFrame.h"
+#include "SearchZipsFrame.h"
 #include "ModalDriver.h"
 #include "MyHistoryComboBox.h"
 #include "OpenZipSearchPrjDlg.h"

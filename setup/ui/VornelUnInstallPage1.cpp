@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "MyHyperLinkText.h"
+#include "ReinstallLink.h"
 #include "MyNewInstallerPropertySheet.h"
 #include "SetupSession.h"
 #include "SetupStrings.h"

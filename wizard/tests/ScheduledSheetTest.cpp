@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MessageBox.h"
-#include "MyHyperLinkText.h"
+#include "ProgressPageLink.h"
 #include "ProgramProfile.h"
 #include "QuillonExplWizCallBack.h"
 #include "StringTable.h"

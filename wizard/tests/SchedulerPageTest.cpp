@@ -25,7 +25,7 @@
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "FakeSchedulerTools.h"
 #include "FirstFileMatching.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ModalDriver.h"
 #include "ModalWatchdog.h"
 #include "OperationPage.h"

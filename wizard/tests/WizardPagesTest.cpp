@@ -24,7 +24,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesDlg.h"
 #include "BrontalExplorerMorvikSchedulerPage.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "HelpCoverage.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"

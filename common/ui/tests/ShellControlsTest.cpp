@@ -8,7 +8,7 @@
 
 #include "DriveComboBox.h"
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MessageBox.h"
 #include "ShellFileListCtrl.h"
 #include "ShellFolderTreeCtrl.h"

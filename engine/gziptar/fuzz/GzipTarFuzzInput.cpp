@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GtKit.h"
+#include "GzipTarKit.h"
 #include "ResultCodes.h"
 #include "TarReader.h"
 

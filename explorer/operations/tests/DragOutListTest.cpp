@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DragOutList.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 
 namespace {
 

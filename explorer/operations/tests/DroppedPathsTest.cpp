@@ -8,7 +8,7 @@
 
 #include "CommandLineNames.h"
 #include "DroppedPaths.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "AddPlan.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "EngineLoader.h"
 #include "NewArchivePlan.h"
 #include "OperationsTestSupport.h"

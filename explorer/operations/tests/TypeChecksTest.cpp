@@ -16,8 +16,8 @@ namespace {
 // Files allowed to compare type codes, each with its reason.
 const std::set<std::string> kAllowed = {
     // The dispatcher: ZIP and JAR go to the zip adapter, every other type to the engine.
-    "explorer/core/ArchiveOperationDispatcher.h",
-    "explorer/core/ArchiveOperationDispatcher.cpp",
+    "archivecore/ArchiveOperationDispatcher.h",
+    "archivecore/ArchiveOperationDispatcher.cpp",
 };
 
 const std::regex& TypeComparison() {

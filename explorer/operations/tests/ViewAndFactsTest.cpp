@@ -7,7 +7,7 @@
 #include "ArchiveComment.h"
 #include "ArchiveFacts.h"
 #include "EncryptionChoice.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "MultiFileList.h"
 #include "NewArchivePlan.h"
 #include "OperationTexts.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "CabinetLayout.h"
-#include "Fdi.h"
+#include "CabinetDecompression.h"
 #include "TempFolderPattern.h"
 #include "TestPaths.h"
 

@@ -25,7 +25,7 @@
 #include "ArchiveWriteLock.h"
 #include "FileFacts.h"
 #include "FirstFileMatching.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "NonFileArchivePaths.h"
 #include "ProgramProfile.h"
 #include "ResultCodes.h"

@@ -8,7 +8,7 @@
 
 #include "AddFilesChoice.h"
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "PathTexts.h"
 #include "WizardListCallback.h"
 #include "WizardPageChecks.h"

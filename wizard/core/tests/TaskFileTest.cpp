@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "RijndaelCipher.h"
 #include "TaskFile.h"
 #include "TestPaths.h"

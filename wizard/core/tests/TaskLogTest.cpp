@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "FirstFileMatching.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "TaskLog.h"
 #include "WizardStrings.h"
 #include "TestPaths.h"

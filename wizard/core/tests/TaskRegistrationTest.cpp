@@ -14,7 +14,7 @@
 #include "CronCommand.h"
 #include "FakeSchedulerTools.h"
 #include "FirstFileMatching.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ProgramLauncher.h"
 #include "ProgramProfile.h"
 #include "StringTable.h"

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "WizardRunner.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
 #include "ZipFormatHandler.h"
-#include "../../../explorer/core/tests/FakeZipHandler.h"
+#include "../../../archivecore/tests/FakeZipHandler.h"
 
 namespace {
 

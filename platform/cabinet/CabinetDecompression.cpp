@@ -4,7 +4,7 @@
 // opens the one output name we give it. libmspack copies the system record for
 // its decoders, so the functions find their context through the walk that runs
 // on this thread, not through the record.
-#include "Fdi.h"
+#include "CabinetDecompression.h"
 
 #include <fcntl.h>
 #include <mspack.h>

@@ -1,4 +1,4 @@
-#include "TesselSmallUnZipMfcDlg.h"
+#include "UnzipInPlaceDialog.h"
 
 #include "ResultCodes.h"
 

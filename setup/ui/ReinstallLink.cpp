@@ -1,4 +1,4 @@
-#include "MyHyperLinkText.h"
+#include "ReinstallLink.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

@@ -1,4 +1,4 @@
-#include "MainFrame.h"
+#include "SearchZipsFrame.h"
 
 #include <wx/artprov.h>
 #include <wx/menu.h>

@@ -1,4 +1,4 @@
-#include "MyHyperLinkText.h"
+#include "ProgressPageLink.h"
 
 #include <wx/settings.h>
 

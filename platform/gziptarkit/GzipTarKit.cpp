@@ -1,4 +1,4 @@
-#include "GtKit.h"
+#include "GzipTarKit.h"
 
 #include <exception>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FileFacts.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "PathTexts.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "DirectorieSettingsPage.h"
+#include "DirectoriesSettingsPage.h"
 
 #include <wx/button.h>
 #include <wx/radiobut.h>
