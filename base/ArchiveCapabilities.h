@@ -33,9 +33,6 @@ struct ArchiveCapabilities {
   // Each entry's data carries a CRC that testing checks; without one (TAR, CHM)
   // a test can only read every entry to its end.
   bool checksEntryData = true;
-  // What a test checks each entry's data against, where it checks it.
-  enum class DataCheck { kCrc32, kCrc16, kBlockChecksum };
-  DataCheck dataCheck = DataCheck::kCrc32;
   // A new archive can take the place of an existing file by itself, once complete;
   // other writers add to what is there.
   bool replacesByItself = false;

@@ -69,7 +69,6 @@ ArchiveCapabilities Lha() {
   ArchiveCapabilities caps = ReadOnly();
   caps.canAdd = caps.canDelete = true;
   caps.methods = {"-lh0-", "-lh5-"};
-  caps.dataCheck = ArchiveCapabilities::DataCheck::kCrc16;
   return caps;
 }
 
@@ -98,8 +97,6 @@ ArchiveCapabilities Chm() {
 ArchiveCapabilities Cab() {
   ArchiveCapabilities caps = ReadOnly();
   caps.readsSplit = true;
-  // Each data block's checksum, where the cabinet stores one; no CRC of the files.
-  caps.dataCheck = ArchiveCapabilities::DataCheck::kBlockChecksum;
   return caps;
 }
 

@@ -1,6 +1,7 @@
 #include "ExtractPlan.h"
 
 #include "ArchiveCapabilities.h"
+#include "ArchiveKinds.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "PathTexts.h"
@@ -140,13 +141,12 @@ OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher
     }
   }
   if (outcome.result == 0) {
-    // The check the test made is named; "CRC OK" only where it was a CRC-32.
-    const ArchiveCapabilities caps = ArchiveCapabilitiesOf(type);
-    using Check = ArchiveCapabilities::DataCheck;
-    outcome.status = !caps.checksEntryData                    ? TXT_TEST_OK_NO_CRC
-                     : caps.dataCheck == Check::kCrc16          ? TXT_TEST_OK_CRC16
-                     : caps.dataCheck == Check::kBlockChecksum ? TXT_TEST_OK_BLOCK_CHECKSUM
-                                                               : TXT_TEST_OK;
+    // The check the test made is named; "CRC OK" only where it was a CRC-32
+    // (an LHA entry carries a CRC-16, a cabinet a checksum per data block).
+    outcome.status = !ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK_NO_CRC
+                     : type == ARCHIVE_LZH                          ? TXT_TEST_OK_CRC16
+                     : type == ARCHIVE_CAB                          ? TXT_TEST_OK_BLOCK_CHECKSUM
+                                                                    : TXT_TEST_OK;
     outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
   } else {
     outcome.status = progress.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED;
