@@ -39,6 +39,7 @@
 #include "ProgramSettings.h"
 #include "TempFileList.h"
 #include "WarnMessageBoxOnOff.h"
+#include "UserDrivenWindow.h"
 #include "WindowManager.h"
 #include "XTAddFilesDialog.h"
 #include "XTestHand.h"
@@ -196,10 +197,10 @@ class DialogKeys : public ExplorerFrameTest {
     recorder_.EndLeftOpen();
     Wait(100);
   }
-  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+  std::string StatusText() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
 
   TestWindowManager windowManager_;
-  CEngineLoader engine_;
+  EngineLoader engine_;
   ModalRecorder recorder_;
   CTempFileList temps_;
   std::string work_, archive_;
@@ -313,11 +314,10 @@ TEST_F(DialogKeys, DeletingOneEntryNamesItAndSeveralAreCounted) {
 TEST_F(DialogKeys, RenamingToTheSameNameRenamesNothing) {
   Open();
   ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
-  const std::string before = Status();
   Keys([this] { user::Command(frame_, WindowCommandId(ID_RENAME_ARCHIVE)); }, [](XTestHand& h) { h.Key(XK_Return); });
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return did not press Rename";
-  EXPECT_EQ(Status().find("renamed"), std::string::npos) << Status();
+  EXPECT_EQ(StatusText().find("renamed"), std::string::npos) << StatusText();
   EXPECT_TRUE(fs::exists(archive_));
 }
 
