@@ -114,7 +114,7 @@ std::string GetScreenColorsText(const std::optional<ScreenMode>& mode) {
   return "\n\n--- Screen Colors ---\nColor depth: " + std::to_string(mode->bitsPerPixel) +
          " Bits per pixel.\nPixel Width: " + std::to_string(mode->width) +
          "\nPixel Height: " + std::to_string(mode->height) +
-         "\nRefresh frequency: " + std::to_string(mode->refreshHz) + " Hz";
+         "\nRefresh frequency: " + (mode->refreshHz > 0 ? std::to_string(mode->refreshHz) + " Hz" : "not told by the display");
 }
 
 SystemFacts CollectSystemFacts(const CCpuInfo& cpu) {

@@ -163,11 +163,13 @@ int CArchiveOperations::FastExtract(const OperationContext& context, const std::
   if (spec.empty()) spec.fileSpec = "\"*.*\"";
   ExtractChoices choices;
   choices.destination = FastExtractFolder(parent, context.archivePath);
+  // The folder is shown as the UnZIP To dialog's "Open UnZIP Folder" was left.
+  if (context.settings) choices.openFolder = ReadExtractSettings(*context.settings).openFolder != 0;
   std::string password = SessionPassword(context);
   const ExtractRequest args =
       BuildExtractArgs(context.archiveType, context.archivePath, spec, choices, password);
   const OperationOutcome outcome =
-      RunExtraction(host_, *context.dispatcher, args, spec.selection, true, password);
+      RunExtraction(host_, *context.dispatcher, args, spec.selection, choices.openFolder, password);
   ShowOutcome(host_, outcome);
   if (outcome.result != 0) SetSessionPassword(context, {});
   return outcome.result;

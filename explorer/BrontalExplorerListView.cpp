@@ -16,6 +16,7 @@
 #include "ExplorerEngine.h"
 #include "ExplorerSettings.h"
 #include "FocusLook.h"
+#include "GtkGlue.h"
 #include "ProgramSettings.h"
 #include "ListViewHost.h"
 #include "MainFrameCommands.h"
@@ -107,6 +108,8 @@ int KindOfCommand(int command) {
 CBrontalExplorerListView::CBrontalExplorerListView(wxWindow* parent, ListViewHost host)
     : wxDataViewCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, ListStyle()),
       host_(std::move(host)) {
+  // The header's arrow as the header's menu reads it: up for "Sort Ascending".
+  gtk_glue::UseUpArrowForAscending();
   ShowFocusInTreeView(GtkGetTreeView());
   ShellTypeCache().Clear();
   columnState_ = LoadColumnState(ExplorerProfile());

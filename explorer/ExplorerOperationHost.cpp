@@ -51,6 +51,10 @@ bool CExplorerOperationHost::AskYesNo(const std::string& text) {
 
 bool CExplorerOperationHost::OpenInShell(const std::string& path) { return desktop_actions::OpenPath(path); }
 
+void CExplorerOperationHost::ShowFinishedFolder(const std::string& folder) {
+  desktop_actions::ShowFinishedFolder(folder);
+}
+
 bool CExplorerOperationHost::StartViewer(const std::string& program, const std::string& file) {
   return desktop_actions::OpenWithParameters(program, {}, file);
 }

@@ -22,6 +22,7 @@ class CExplorerOperationHost : public OperationHost {
   void ShowItemWarnings() override;
   bool AskYesNo(const std::string& text) override;
   bool OpenInShell(const std::string& path) override;
+  void ShowFinishedFolder(const std::string& folder) override;
   bool StartViewer(const std::string& program, const std::string& file) override;
   void BeginOperation() override;
   void EndOperation() override;

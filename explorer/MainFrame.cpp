@@ -615,8 +615,9 @@ void CMainFrame::StartStartUpTimers() { startUpTimer_.StartOnce(70); }
 
 void CMainFrame::OnStartUpTimer() {
   // An archive opening from the command line pumps events; a modal question
-  // shown from inside it would hold the listing until answered.
-  if (IsBusy()) {
+  // shown from inside it would hold the listing until answered. A box already
+  // open (an archive that failed to open) is answered first.
+  if (IsBusy() || modalCount_.open() > 0) {
     startUpTimer_.StartOnce(70);
     return;
   }

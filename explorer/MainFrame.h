@@ -10,6 +10,7 @@
 #include <wx/aui/aui.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -202,6 +203,21 @@ class CMainFrame : public wxFrame {
   wxTipWindow* infoTip_ = nullptr;  // the archive summary tip while it shows
   wxTimer infoTipTimer_;
   wxTimer startUpTimer_;  // 4100
+  // How many modal windows are open (the desktop's own boxes too): the start's
+  // questions wait until none is.
+  class ModalCount : public wxModalDialogHook {
+   public:
+    ModalCount() { Register(); }
+    ~ModalCount() override { Unregister(); }
+    int open() const { return open_; }
+
+   protected:
+    int Enter(wxDialog*) override { return ++open_, wxID_NONE; }
+    void Exit(wxDialog*) override { --open_; }
+
+   private:
+    int open_ = 0;
+  } modalCount_;
   wxTaskBarIcon* trayIcon_ = nullptr;
   CDynamicHelpDockingViewDlg* helpPane_ = nullptr;
   CScrollingTipInfoDockingView* tipsPane_ = nullptr;

@@ -62,7 +62,8 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
     }
     case kRenameArchive: {
       CRenameArchiveDlg dialog(this, path, true);
-      if (dialog.ShowModal() == wxID_OK && OpenArchive(dialog.GetNewPath(), "") == 0)
+      // Its own name again renames nothing.
+      if (dialog.ShowModal() == wxID_OK && dialog.GetNewPath() != path && OpenArchive(dialog.GetNewPath(), "") == 0)
         SetStatusText(8152, dialog.GetNewPath().c_str(), -1);
       break;
     }

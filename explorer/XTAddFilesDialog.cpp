@@ -150,8 +150,10 @@ void CXTAddFilesDialog::ToggleAdvanced() {
   optionsPanel_->Show(expanded_);
   toggle_->SetLabel(expanded_ ? "<< Simple" : "Advanced >>");
   const wxSize size = GetSize();
-  Layout();
-  SetSize(wxSize(size.x, GetBestSize().y > size.y || expanded_ ? std::max(size.y, GetBestSize().y) : size.y));
+  // The options need their own width: never less than it, nor cut at the edge.
+  GetSizer()->SetSizeHints(this);
+  const wxSize least = GetMinSize();
+  SetSize(wxSize(std::max(size.x, least.x), expanded_ ? std::max(size.y, least.y) : size.y));
 }
 
 void CXTAddFilesDialog::ReadOptionControls() {

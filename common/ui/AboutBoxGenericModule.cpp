@@ -60,6 +60,8 @@ CAboutBoxGenericModule::CAboutBoxGenericModule(const std::string& title,
   SetSizerAndFit(top);
   SetEscapeId(wxID_OK);
   CentreOnParent();
+  // A focused button takes Return itself: the first one would be System Info.
+  ok->SetFocus();
 
   Bind(wxEVT_BUTTON, &CAboutBoxGenericModule::OnSystemInfo, this, kSystemInfoId);
 }

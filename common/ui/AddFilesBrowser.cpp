@@ -95,7 +95,13 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
   });
 
   nameEntry_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-    if (TakeTypedPath(FromWx(nameEntry_->GetValue()))) nameEntry_->Clear();
+    const std::string typed = FromWx(nameEntry_->GetValue());
+    // Nothing typed: Return is the dialog's own, adding what is chosen.
+    if (typed.empty()) {
+      if (accept_ && !list_->GetSelectedPaths().empty()) accept_();
+      return;
+    }
+    if (TakeTypedPath(typed)) nameEntry_->Clear();
   });
   // Ctrl+L from anywhere in the dialog, as GTK's file choosers take it.
   if (wxWindow* dialog = wxGetTopLevelParent(parent))
@@ -103,6 +109,8 @@ CAddFilesBrowser::CAddFilesBrowser(wxWindow* parent, const AddFilesBrowserSetup&
 
   const char* home = std::getenv("HOME");
   ShowFolder(file_facts::FolderExists(folder) ? folder : home != nullptr ? home : "/", false);
+  // The dialog opens where the user types a name or a path.
+  nameEntry_->SetFocus();
 }
 
 void CAddFilesBrowser::OnCharHook(wxKeyEvent& event) {

@@ -1,6 +1,6 @@
 // The place picker above a file list: the file system's root, the home folder
-// and the mounted volumes, each with its icon. Picking one tells the owner
-// which root to show.
+// and the mounted volumes, each with its icon, and the folder shown when it is
+// none of them. Picking one tells the owner which root to show.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,8 @@ class CDriveComboBox : public CReadOnlyBitmapComboBox {
   // For tests and callers that know their places.
   int FillPlaces(std::vector<Place> places, bool largeIcons = false);
   std::string GetDriveRoot(int index) const;
-  // Selects the place that holds `path` (the deepest one); no notification.
+  // Shows `path`: the place it is, else the folder itself as one more item after
+  // the places (the one such item); no notification.
   void SelectDriveOfPath(const std::string& path);
   // Called with the root of a place the user picked.
   void SetNotify(std::function<void(const std::string& root)> notify) {
@@ -33,6 +34,9 @@ class CDriveComboBox : public CReadOnlyBitmapComboBox {
  private:
   std::vector<Place> places_;
   bool filled_ = false;
+  wxSize iconSize_{16, 16};
+  int folderItem_ = -1;  // the item of a shown folder that is no place, or -1
+  std::string folder_;
   int selectedIndex_ = 0;
   std::string selectedRoot_;
   std::function<void(const std::string&)> notify_;

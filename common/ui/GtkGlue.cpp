@@ -148,6 +148,29 @@ bool AnimationsEnabled() {
   return enabled != FALSE;
 }
 
+bool PrimaryMonitorMode(MonitorMode* mode) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return false;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return false;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  mode->width = area.width * scale;
+  mode->height = area.height * scale;
+  mode->refreshHz = (gdk_monitor_get_refresh_rate(monitor) + 500) / 1000;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  GdkVisual* visual = screen != nullptr ? gdk_screen_get_system_visual(screen) : nullptr;
+  mode->depth = visual != nullptr ? gdk_visual_get_depth(visual) : 0;
+  return mode->width > 0 && mode->height > 0 && mode->depth > 0;
+}
+
+void UseUpArrowForAscending() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-alternative-sort-arrows", TRUE, nullptr);
+}
+
 void SetButtonFlat(wxWindow* button, bool flat) {
   GtkWidget* widget = Widget(button);
   if (widget != nullptr && GTK_IS_BUTTON(widget))

@@ -38,6 +38,15 @@ void ActivateNow(wxWindow* window);
 void GiveOwnWindowGroup(wxWindow* window);
 // Whether the desktop's settings ask for animations.
 bool AnimationsEnabled();
+// The primary monitor as the display tells it: size in pixels, colour depth
+// and refresh rate (0 when the display does not tell it); false without a display.
+struct MonitorMode {
+  int width = 0, height = 0, depth = 0, refreshHz = 0;
+};
+bool PrimaryMonitorMode(MonitorMode* mode);
+// Sort arrows point the way the list's order climbs: up for ascending (A at
+// the top), the desktop's other convention.
+void UseUpArrowForAscending();
 // A button drawn flat (no relief) or with its normal frame.
 void SetButtonFlat(wxWindow* button, bool flat);
 // A spin control shows its number with at least two digits ("07"), as times are written.

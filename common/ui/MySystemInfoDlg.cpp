@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "CpuInfo.h"
+#include "GtkGlue.h"
 #include "WxText.h"
 
 namespace {
@@ -46,6 +47,10 @@ SystemFacts CMySystemInfoDlg::CollectFacts() {
       facts.screenMode = ScreenMode{mode.GetDepth(), mode.GetWidth(), mode.GetHeight(),
                                     mode.GetRefresh()};
   }
+  // Without the video-mode extension (a virtual or remote display, Wayland) the
+  // display itself still tells its monitor.
+  if (gtk_glue::MonitorMode monitor; !facts.screenMode && gtk_glue::PrimaryMonitorMode(&monitor))
+    facts.screenMode = ScreenMode{monitor.depth, monitor.width, monitor.height, monitor.refreshHz};
   return facts;
 }
 

@@ -153,6 +153,8 @@ int CWarnMessageBoxOnOff::DoModal() {
 void CWarnMessageBoxOnOff::ShowOkOnly() {
   static_cast<wxButton*>(yes_)->SetLabel("OK");
   no_->Hide();
+  // Escape presses a shown button only.
+  SetEscapeId(wxID_YES);
   Layout();
 }
 

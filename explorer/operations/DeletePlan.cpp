@@ -48,6 +48,12 @@ DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int row
   DeletePlan plan;
   plan.rowCount = rowCount;
   if (selected.empty()) return plan;
+  if (rowCount == 1) {
+    // "docs/sub\*.*" is the folder "docs/sub/".
+    const std::string& path = selected.selection.front().path;
+    plan.rowName = ExactName(IsFolderSpec(path) ? path.substr(0, path.size() - 3) : path);
+    if (IsFolderSpec(path)) plan.rowName.back() = '/';
+  }
   if (!ArchiveCapabilitiesOf(type).canDelete) {
     plan.refusal = TXT_CANNOT_DELETE;
     return plan;
@@ -92,13 +98,17 @@ OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatch
   OperationOutcome outcome;
   outcome.archiveType = type;
   outcome.result = 1;
-  progress.ShowStatus(TXT_DELETE_READY, std::to_string(plan.rowCount));
+  // One row is named; several are counted.
+  const bool oneNamed = plan.rowCount == 1 && !plan.rowName.empty();
+  if (oneNamed) progress.ShowStatus(TXT_DELETE_READY_ONE, plan.rowName);
+  else progress.ShowStatus(TXT_DELETE_READY, std::to_string(plan.rowCount));
   if (plan.empty()) return outcome;
   if (plan.refusal != 0) {
     outcome.status = plan.refusal;
     return outcome;
   }
-  if (!progress.AskYesNo(FormatString(TXT_DELETE_QUESTION, plan.rowCount))) {
+  if (!progress.AskYesNo(oneNamed ? FormatString(TXT_DELETE_QUESTION_ONE, plan.rowName)
+                                  : FormatString(TXT_DELETE_QUESTION, plan.rowCount))) {
     outcome.status = TXT_USER_CANCELED;
     return outcome;
   }

@@ -17,6 +17,7 @@ struct DeletePlan {
   EntrySpecification spec;
   std::vector<std::string> names;  // the entries' own names, as listed
   int rowCount = 0;      // what the question counts
+  std::string rowName;   // the one row's entry ("docs/a.txt", a folder "docs/sub/"), which the question names
   unsigned refusal = 0;  // non-zero: the number of the text that says why nothing runs
   bool empty() const { return spec.empty(); }
 };
@@ -25,7 +26,7 @@ struct DeletePlan {
 DeletePlan BuildDeletePlan(int type, const EntrySpecification& selected, int rowCount,
                            const EntryTable& entries);
 
-// Asks (string 425 with the count) and runs the delete; its outcome reports it.
+// Asks (naming the one row, else counting the rows) and runs the delete; its outcome reports it.
 // The result is the back end's, or 1 when nothing ran. Success: the archive is
 // to be shown again.
 OperationOutcome RunDelete(OperationProgress& progress, ArchiveOperationDispatcher* dispatcher, int type,

@@ -1,6 +1,7 @@
 #include "ExtractPlan.h"
 
 #include "ArchiveCapabilities.h"
+#include "ArchiveKinds.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "PathTexts.h"
@@ -60,7 +61,7 @@ ExtractChoices ChoicesFromSettings(const ExtractSettings& settings, std::string 
   choices.destination = std::move(defaultFolder);
   choices.recurse = settings.recurse != 0;
   choices.recreateFolders = settings.recreateFolders != 0;
-  choices.openFolder = true;
+  choices.openFolder = settings.openFolder != 0;
   return choices;
 }
 
@@ -140,8 +141,12 @@ OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher
     }
   }
   if (outcome.result == 0) {
-    // "CRC OK" only where there was a CRC to check.
-    outcome.status = ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK : TXT_TEST_OK_NO_CRC;
+    // The check the test made is named; "CRC OK" only where it was a CRC-32
+    // (an LHA entry carries a CRC-16, a cabinet a checksum per data block).
+    outcome.status = !ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK_NO_CRC
+                     : type == ARCHIVE_LZH                          ? TXT_TEST_OK_CRC16
+                     : type == ARCHIVE_CAB                          ? TXT_TEST_OK_BLOCK_CHECKSUM
+                                                                    : TXT_TEST_OK;
     outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
   } else {
     outcome.status = progress.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED;

@@ -71,7 +71,7 @@ struct ExtractChoices {
   std::string filter;
 };
 ExtractChoices ChoicesFromDialog(const ExtractToModel& model);
-// Without the dialog: the default folder and the remembered flags, folder opened.
+// Without the dialog: the default folder and the remembered flags ("Open UnZIP Folder" too).
 ExtractChoices ChoicesFromSettings(const ExtractSettings& settings, std::string defaultFolder);
 
 // The extract call: a non-empty filter takes the place of the selection.

@@ -18,6 +18,9 @@ class OperationHost : public OperationProgress {
   virtual void ShowItemWarnings() {}
   // Opens a folder or document with the desktop's program.
   virtual bool OpenInShell(const std::string& path) = 0;
+  // Shows a folder the operation filled, as a courtesy: a desktop that cannot
+  // show it asks nothing of the user.
+  virtual void ShowFinishedFolder(const std::string& folder) = 0;
   // Starts `program` with `file` as its one argument.
   virtual bool StartViewer(const std::string& program, const std::string& file) = 0;
 };

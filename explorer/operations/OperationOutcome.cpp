@@ -7,5 +7,5 @@ void ShowOutcome(OperationHost& host, const OperationOutcome& outcome,
   if (outcome.errorBox != nullptr) host.ShowResultError(outcome.errorBox, outcome.result, outcome.archiveType, outcome.afterward);
   if (outcome.status != 0) host.ShowStatus(outcome.status, outcome.statusArgument);
   if (outcome.itemWarnings) host.ShowItemWarnings();
-  if (!outcome.openInShell.empty()) host.OpenInShell(outcome.openInShell);
+  if (!outcome.openInShell.empty()) host.ShowFinishedFolder(outcome.openInShell);
 }

@@ -20,7 +20,7 @@ struct OperationOutcome {
   unsigned status = 0;  // the final status text's number; 0 for none
   std::string statusArgument;
   bool itemWarnings = false;
-  std::string openInShell;  // empty for none
+  std::string openInShell;  // the folder shown after the work, empty for none
 };
 
 // In this order: `showArchive` (when the outcome asks for it and it is given),

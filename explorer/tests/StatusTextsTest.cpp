@@ -59,14 +59,17 @@ class StatusTexts : public ExplorerFrameTest {
 
 }  // namespace
 
-TEST_F(StatusTexts, ATestSaysCrcOkOnlyWhereTheTypeHasCrcs) {
+TEST_F(StatusTexts, ATestNamesTheCheckItMadeAndSaysCrcOkOnlyForACrc32) {
   const struct {
     std::string archive;
     bool crc;
+    const char* check;  // what the text names
   } cases[] = {
-      {Copy("platform/zipkit/tests/fixtures/folders.zip", "f.zip"), true},
-      {Copy("engine/gziptar/tests/fixtures/tar_gnu.tar", "g.tar"), false},
-      {Copy("platform/chm/tests/fixtures/small.chm", "s.chm"), false},
+      {Copy("platform/zipkit/tests/fixtures/folders.zip", "f.zip"), true, "CRC OK"},
+      {Copy("engine/lha/tests/fixtures/lha_maclha_level0.lha", "m.lzh"), true, "CRC-16 OK"},
+      {Copy("engine/cab/tests/fixtures/mszip.cab", "m.cab"), false, "checksum OK"},
+      {Copy("engine/gziptar/tests/fixtures/tar_gnu.tar", "g.tar"), false, "keeps no CRC to check"},
+      {Copy("platform/chm/tests/fixtures/small.chm", "s.chm"), false, "keeps no CRC to check"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
@@ -82,7 +85,8 @@ TEST_F(StatusTexts, ATestSaysCrcOkOnlyWhereTheTypeHasCrcs) {
     SetMessageBoxHandler(nullptr);
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
     EXPECT_NE(Status().find("No errors reported during testing"), std::string::npos) << Status();
-    EXPECT_EQ(Status().find("CRC OK") != std::string::npos, c.crc) << Status();
+    EXPECT_NE(Status().find(c.check), std::string::npos) << Status();
+    EXPECT_EQ(Status().find("CRC OK") != std::string::npos, std::string(c.check) == "CRC OK") << Status();
     EXPECT_EQ(Status().find("keeps no CRC") != std::string::npos, !c.crc) << Status();
     // The box shown at the same moment says the same.
     ASSERT_EQ(boxes.size(), 1u);

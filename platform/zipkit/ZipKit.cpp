@@ -104,6 +104,10 @@ struct RunState {
     const ZipRequest& r = *request;
     if (r.majorStatus == nullptr || !Due(percent != lastMajor)) return;
     lastMajor = percent;
+    // A delete's one item is the archive written anew without the entries.
+    if (r.function == ZIP_DELETE && r.minorStatus != nullptr &&
+        r.minorStatus(r.zipFile.c_str(), percent, r.userData) != 0)
+      stopped = true;
     if (r.majorStatus(r.zipFile.c_str(), percent, r.userData) != 0) stopped = true;
   }
 };

@@ -2,6 +2,7 @@
 // failure: its usual modal box would wait forever on a display nobody watches.
 // A test still running after five minutes fails with what was on screen, and
 // its modal loops are ended, well before ctest's own timeout kills it unheard.
+// A test during which the toolkit printed a warning fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "ModalWatchdog.h"
+#include "ToolkitWarningsFail.h"
 
 class ModalWatchdogListener : public ::testing::EmptyTestEventListener {
  public:
@@ -36,7 +38,11 @@ class WxEnvironment : public ::testing::Environment {
     wxApp::SetInstance(new wxApp());
     ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
     wxTheApp->CallOnInit();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalWatchdogListener);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new ModalWatchdogListener);
+    // Appended last, it hears of a test's end first: its failure is in the
+    // result the printer then shows.
+    listeners.Append(new ToolkitWarningsFail);
   }
   void TearDown() override { wxEntryCleanup(); }
 

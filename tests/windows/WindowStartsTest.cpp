@@ -1,6 +1,6 @@
 // Each windowed program started ten times under a window manager, closed the
 // way a logout closes it: its window comes back exactly where and as large as
-// it was left, as the X server sees it.
+// it was left, as the X server sees it, and the toolkit warns of nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "TerminatedProgram.h"
+#include "ToolkitWarningsFail.h"
 #include "WindowManager.h"
 #include "TestPaths.h"
 
@@ -122,6 +123,7 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
     EXPECT_EQ(*geometry, *first);
     const auto status = program.Terminate();
     ASSERT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+    EXPECT_EQ(ToolkitLines(program.Errors()), "");
   }
   fs::remove_all(home);
 }

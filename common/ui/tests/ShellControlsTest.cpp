@@ -89,11 +89,23 @@ TEST(DriveComboBox, PlacesFillOnceSelectByPathAndNotifyOnPick) {
   EXPECT_EQ(combo->FillPlaces(places), 3);
   EXPECT_EQ(combo->FillDrives(), -1);
   EXPECT_EQ(combo->GetCount(), 3u);
-  combo->SelectDriveOfPath("/media/ann/USB/photos");
+  combo->SelectDriveOfPath("/media/ann/USB/");
   EXPECT_EQ(combo->GetSelection(), 2);
   std::vector<std::string> picked;
   combo->OnSelEndOk();  // no notify window: the pick is still recorded
   EXPECT_EQ(combo->selectedRoot(), "/media/ann/USB/");
+  // A folder below a place is named itself, one item after the places.
+  for (const char* folder : {"/media/ann/USB/photos", "/home/ann/src/"}) {
+    combo->SelectDriveOfPath(folder);
+    EXPECT_EQ(combo->GetCount(), 4u);
+    EXPECT_EQ(combo->GetSelection(), 3);
+  }
+  EXPECT_EQ(combo->GetStringSelection().utf8_string(), "src  (/home/ann/src/)");
+  combo->OnSelEndOk();
+  EXPECT_EQ(combo->selectedRoot(), "/home/ann/src/");
+  combo->SelectDriveOfPath("/home/ann");
+  EXPECT_EQ(combo->GetCount(), 3u);
+  EXPECT_EQ(combo->GetSelection(), 1);
   combo->SetNotify([&](const std::string& root) { picked.push_back(root); });
   combo->SetSelection(1);
   combo->OnSelEndOk();

@@ -33,6 +33,7 @@ struct RecordingHost : OperationHost {
     opened.push_back(path);
     return openSucceeds;
   }
+  void ShowFinishedFolder(const std::string& folder) override { opened.push_back(folder); }
   bool StartViewer(const std::string& program, const std::string& file) override {
     viewers.push_back(program + " " + file);
     return openSucceeds;

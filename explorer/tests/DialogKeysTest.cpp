@@ -1,0 +1,423 @@
+// The explorer's dialogs at the keyboard, under a window manager as on a
+// desktop: each opens with the focus where the user types or on its default
+// button, Return and Escape do what the buttons say, and the start's Tip of the
+// Day waits for a box that is already up. What the dialogs say is what is
+// there: the add dialog's place box names the folder shown, a delete names the
+// one entry it deletes, a rename to the same name renames nothing, System
+// Information reads the display.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <wx/bmpcbox.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "AboutBoxGenericModule.h"
+#include "Accelerators.h"
+#include "AddFilesSimpleDlg.h"
+#include "BrontalExplorerListView.h"
+#include "EngineLoader.h"
+#include "ExplorerAddFilesBrowser.h"
+#include "ExplorerFrameTest.h"
+#include "FolderTrees.h"
+#include "GuiTestMain.h"
+#include "MainFrameCommands.h"
+#include "MessageBox.h"
+#include "MySystemInfoDlg.h"
+#include "ProfileStore.h"
+#include "ProgramProfile.h"
+#include "ProgramSettings.h"
+#include "TempFileList.h"
+#include "WarnMessageBoxOnOff.h"
+#include "UserDrivenWindow.h"
+#include "WindowManager.h"
+#include "XTAddFilesDialog.h"
+#include "XTestHand.h"
+#include "ZipFormatHandler.h"
+
+#if BRONTAL_HAVE_XTEST
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Each modal window as it opens: its kind, its title, how many were open
+// beneath it and what the test read of it then. One still open after the
+// keys is ended, and marked so, so that a test never hangs on it.
+class ModalRecorder : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string kind, title, read;
+    int beneath = 0;
+    bool leftOpen = false;
+  };
+  ModalRecorder() { Register(); }
+  ~ModalRecorder() override { Unregister(); }
+
+  // Reads what the test wants of a dialog as it opens.
+  std::function<std::string(wxDialog&)> read;
+  std::vector<Seen> seen;
+  std::vector<wxDialog*> open;
+
+  // Ends every window left open (the last first).
+  void EndLeftOpen() {
+    while (!open.empty()) {
+      wxDialog* dialog = open.back();
+      for (Seen& s : seen)
+        if (s.title == dialog->GetTitle().utf8_string()) s.leftOpen = true;
+      dialog->EndModal(wxID_CANCEL);
+      wxYield();
+      if (!open.empty() && open.back() == dialog) open.pop_back();
+    }
+  }
+  bool Saw(const std::type_info& kind) const {
+    for (const Seen& s : seen)
+      if (s.kind == kind.name()) return true;
+    return false;
+  }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    seen.push_back({typeid(*dialog).name(), dialog->GetTitle().utf8_string(), read ? read(*dialog) : std::string(),
+                    static_cast<int>(open.size())});
+    open.push_back(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (!open.empty() && open.back() == dialog) open.pop_back();
+  }
+};
+
+// Each character as a US keyboard gives it.
+void Type(XTestHand& hand, const std::string& text) {
+  for (const char c : text) {
+    if (std::islower(static_cast<unsigned char>(c))) hand.Key(XK_a + (c - 'a'));
+    else if (std::isdigit(static_cast<unsigned char>(c))) hand.Key(XK_0 + (c - '0'));
+    else hand.Key(c == '.' ? XK_period : c == '/' ? XK_slash : XK_minus);
+  }
+}
+
+// The icon a column's header shows as its sort arrow, empty for none.
+std::string SortArrow(wxDataViewColumn* column) {
+  auto* gtkColumn = GTK_TREE_VIEW_COLUMN(column->GetGtkHandle());
+  if (!gtk_tree_view_column_get_sort_indicator(gtkColumn)) return {};
+  std::string name;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (GTK_IS_IMAGE(widget) && gtk_widget_get_visible(widget)) {
+      const gchar* icon = nullptr;
+      gtk_image_get_icon_name(GTK_IMAGE(widget), &icon, nullptr);
+      if (icon != nullptr && std::string(icon).rfind("pan-", 0) == 0) name = icon;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList* child = children; child != nullptr; child = child->next) walk(GTK_WIDGET(child->data));
+      g_list_free(children);
+    }
+  };
+  walk(gtk_tree_view_column_get_button(gtkColumn));
+  return name;
+}
+
+// The middle of a column's header on the screen.
+wxPoint HeaderMiddle(wxDataViewColumn* column) {
+  GtkWidget* button = gtk_tree_view_column_get_button(GTK_TREE_VIEW_COLUMN(column->GetGtkHandle()));
+  GtkWidget* top = gtk_widget_get_toplevel(button);
+  int x = 0, y = 0, originX = 0, originY = 0;
+  gtk_widget_translate_coordinates(button, top, 0, 0, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  GtkAllocation area;
+  gtk_widget_get_allocation(button, &area);
+  return wxPoint(originX + x + area.width / 2, originY + y + area.height / 2);
+}
+
+class DialogKeys : public ExplorerFrameTest {
+ protected:
+  void SetUp() override {
+    work_ = folder_tree::CreateTempFolder(temps_);
+    ASSERT_FALSE(work_.empty());
+    archive_ = work_ + "tour.zip";
+    fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
+    fs::create_directories(work_ + "src");
+    std::ofstream(work_ + "src/alpha.txt") << "alpha";
+    ASSERT_TRUE(engine_.Load(std::string(BRONTAL_BIN_DIR) + "/libBrontalExplorerEngine.so")) << engine_.error();
+  }
+  void TearDown() override {
+    CloseFrame(50);
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+  void Open() {
+    CreateFrame();
+    frame_->GetListView()->SetDispatcher(std::make_unique<ArchiveOperationDispatcher>(
+        MakeZipFormatHandler(), &CBrontalExplorerListView::ExplorerHostCallback, engine_.engine()));
+    ShowFrame(wxRect(0, 0, 900, 640));
+    Wait(300);
+  }
+  // `start` runs in the window's loop (it may open a modal window) while the
+  // keys are pressed; what is still open afterwards is ended.
+  void Keys(std::function<void()> start, std::function<void(XTestHand&)> keys) {
+    std::atomic<bool> pressed{false};
+    // Runs in the modal window's own loop too.
+    wxTimer cleanup;
+    cleanup.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (pressed) recorder_.EndLeftOpen();
+    });
+    cleanup.Start(100);
+    frame_->CallAfter(std::move(start));
+    XTestHand hand;
+    EXPECT_TRUE(hand.Do(
+        [&](XTestHand& h) {
+          h.Pause(900);
+          keys(h);
+          h.Pause(700);
+          pressed = true;
+        },
+        30000));
+    Wait(300);
+    cleanup.Stop();
+    recorder_.EndLeftOpen();
+    Wait(100);
+  }
+  std::string StatusText() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+
+  TestWindowManager windowManager_;
+  EngineLoader engine_;
+  ModalRecorder recorder_;
+  CTempFileList temps_;
+  std::string work_, archive_;
+};
+
+TEST_F(DialogKeys, ReturnAndEscapePressTheButtonsTheySay) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  // About: Return is OK, not System Info.
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_ABOUT)); }, [](XTestHand& h) { h.Key(XK_Return); });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_EQ(recorder_.seen[0].kind, typeid(CAboutBoxGenericModule).name());
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return did not close About";
+  EXPECT_FALSE(recorder_.Saw(typeid(CMySystemInfoDlg))) << "Return pressed System Info";
+
+  // An archive that fails to open, with a long name: the box has OK alone, and Escape closes it.
+  recorder_.seen.clear();
+  const std::string bad = work_ + std::string(180, 'n') + ".zip";
+  std::ofstream(bad, std::ios::binary) << std::string("PK\3\4", 4) << std::string(64, 'x');
+  Keys([this, bad] { frame_->OpenArchive(bad, ""); }, [](XTestHand& h) { h.Key(XK_Escape); });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_EQ(recorder_.seen[0].kind, typeid(CWarnMessageBoxOnOff).name());
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Escape did not close the OK-only box";
+}
+
+TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  frame_->SetUseSimpleAdd(true);
+  ProgramProfile().WriteString("Settings", "CurrentAddFolder", work_ + "src/");
+  recorder_.read = [](wxDialog& dialog) {
+    auto* places = dynamic_cast<wxBitmapComboBox*>(dialog.FindWindow(kAddBrowserPlaces));
+    return places != nullptr ? places->GetStringSelection().utf8_string() : std::string();
+  };
+  // The name typed as the dialog opens, then Return.
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_ADD_FILES)); }, [](XTestHand& h) {
+    Type(h, "alpha.txt");
+    h.Key(XK_Return);
+  });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_EQ(recorder_.seen[0].kind, typeid(CAddFilesSimpleDlg).name());
+  EXPECT_EQ(recorder_.seen[0].read, "src  (" + work_ + "src/)") << "the place box names the folder shown";
+  EXPECT_FALSE(recorder_.seen[0].leftOpen);
+  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
+
+  // Opened again with a file chosen: Return adds it.
+  recorder_.seen.clear();
+  recorder_.read = nullptr;
+  std::ofstream(work_ + "src/beta.txt") << "beta";
+  Keys(
+      [this] {
+        frame_->GetListView()->AddFiles({work_ + "src/beta.txt"}, 0);
+      },
+      [](XTestHand& h) { h.Key(XK_Return); });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_FALSE(recorder_.seen[0].leftOpen);
+  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
+}
+
+TEST_F(DialogKeys, TheTipOfTheDayWaitsForTheBoxOfAnArchiveThatFailedToOpen) {
+  profile_.WriteInt("Tip", "StartUp", 1);
+  Open();
+  const std::string bad = work_ + "broken.zip";
+  std::ofstream(bad, std::ios::binary) << std::string("PK\3\4", 4) << std::string(64, 'x');
+  // As a start with an archive named on the command line: the open, and the start's timer.
+  Keys(
+      [this, bad] {
+        frame_->StartStartUpTimers();
+        frame_->OpenArchive(bad, "");
+      },
+      [](XTestHand& h) {
+        h.Key(XK_Return);  // the box's OK
+        h.Pause(900);
+        h.Key(XK_Escape);  // the tip, once it shows
+      });
+  ASSERT_GE(recorder_.seen.size(), 2u);
+  EXPECT_EQ(recorder_.seen[0].kind, typeid(CWarnMessageBoxOnOff).name());
+  for (const ModalRecorder::Seen& s : recorder_.seen) EXPECT_EQ(s.beneath, 0) << s.title << " opened over another box";
+}
+
+TEST_F(DialogKeys, DeletingOneEntryNamesItAndSeveralAreCounted) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  frame_->GetListView()->SetFocus();
+  std::vector<std::string> questions;
+  SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+    questions.push_back(text);
+    return static_cast<int>(IDNO);
+  });
+  CBrontalExplorerListView* list = frame_->GetListView();
+  for (const int rows : {1, 2}) {
+    list->UnselectAll();
+    auto* model = static_cast<wxDataViewVirtualListModel*>(list->GetModel());
+    for (int row = 0; row < rows; ++row) list->Select(model->GetItem(static_cast<unsigned>(row)));
+    XTestHand hand;
+    frame_->Raise();
+    ASSERT_TRUE(hand.Do([](XTestHand& h) {
+      h.Pause(300);
+      h.Key(XK_Delete);
+      h.Pause(500);
+    }));
+    Wait(200);
+  }
+  SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0].find("Are you sure you would like to delete '"), 0u) << questions[0];
+  EXPECT_EQ(questions[0].find("1 items"), std::string::npos) << questions[0];
+  EXPECT_EQ(questions[1], "Are you sure you would like to delete 2 items?");
+}
+
+TEST_F(DialogKeys, RenamingToTheSameNameRenamesNothing) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_RENAME_ARCHIVE)); }, [](XTestHand& h) { h.Key(XK_Return); });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return did not press Rename";
+  EXPECT_EQ(StatusText().find("renamed"), std::string::npos) << StatusText();
+  EXPECT_TRUE(fs::exists(archive_));
+}
+
+TEST_F(DialogKeys, SystemInformationReadsTheDisplay) {
+  Open();
+  recorder_.read = [](wxDialog& dialog) {
+    auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CMySystemInfoDlg::kTextId));
+    return text != nullptr ? text->GetValue().utf8_string() : std::string();
+  };
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_SYSTEM_INFORMATION)); },
+       [](XTestHand& h) { h.Key(XK_Escape); });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  const std::string& text = recorder_.seen[0].read;
+  EXPECT_EQ(text.find("can not enumerate"), std::string::npos) << text;
+  EXPECT_NE(text.find("Color depth: "), std::string::npos) << text;
+}
+
+TEST_F(DialogKeys, TheSortArrowPointsTheWayTheListIsOrdered) {
+  for (const char* name : {"apple.txt", "mango.txt", "zebra.txt"}) std::ofstream(work_ + name) << name;
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q names.zip apple.txt mango.txt zebra.txt").c_str()), 0);
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(work_ + "names.zip", ""), 0);
+  Wait(200);
+  CBrontalExplorerListView* list = frame_->GetListView();
+  wxDataViewColumn* name = list->GetColumn(0);
+  ASSERT_EQ(name->GetModelColumn(), 0u);
+  const auto first = [&] { return list->listing().Row(0).name; };
+  // The first start's order: Z at the top, the arrow pointing down.
+  EXPECT_EQ(first(), "zebra.txt");
+  EXPECT_EQ(SortArrow(name), "pan-down-symbolic");
+  XTestHand hand;
+  ASSERT_TRUE(hand.Do([&](XTestHand& h) {
+    h.Click(HeaderMiddle(name));
+    h.Pause(300);
+  }));
+  Wait(200);
+  EXPECT_EQ(first(), "apple.txt");
+  EXPECT_EQ(SortArrow(name), "pan-up-symbolic");
+}
+
+TEST_F(DialogKeys, AFastExtractShowsTheFolderAsTheUnzipToDialogWasLeftAndNeverABox) {
+  // A desktop with no program for folders: xdg-open says so (status 3) and notes each call.
+  const std::string bin = work_ + "bin/";
+  fs::create_directories(bin);
+  std::ofstream(bin + "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << work_ << "opened'\nexit 3\n";
+  fs::permissions(bin + "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  CatchMessageBoxes();
+  Open();
+  for (const bool openFolder : {true, false}) {
+    SCOPED_TRACE(openFolder ? "Open UnZIP Folder ticked" : "unticked");
+    settings_.SetExtractOpenFolder(openFolder ? 1 : 0);
+    fs::remove_all(work_ + "tour");
+    fs::remove(work_ + "opened");
+    ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+    // The UnZIP button's menu, "Fast Extract to" beside the archive; Return takes the box's Yes.
+    Keys([this] { user::Command(frame_, WindowCommandId(ID_FAST_TO_CURRENT)); },
+         [](XTestHand& h) { h.Key(XK_Return); });
+    EXPECT_TRUE(fs::is_directory(work_ + "tour")) << "nothing extracted";
+    EXPECT_EQ(fs::exists(work_ + "opened"), openFolder);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    boxes_.clear();
+  }
+  setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(DialogKeys, TheExtendedAddDialogShowsItsOptionsWhole) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  frame_->SetUseSimpleAdd(false);
+  ProgramProfile().WriteInt("Settings", "bSimplDlgButExp", 0);
+  wxRect box, inside;
+  wxSize needed;
+  // Advanced >> pressed once the dialog shows, then the encryption box measured.
+  wxTimer hand;
+  int step = 0;
+  hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (recorder_.open.empty()) return;
+    wxDialog* dialog = recorder_.open.back();
+    if (step++ == 0) {
+      user::Click(dialog, CXTAddFilesDialog::kToggle);
+      return;
+    }
+    wxWindow* encryption = dialog->FindWindow(CXTAddFilesDialog::kEncryption);
+    box = wxRect(encryption->GetScreenPosition(), encryption->GetSize());
+    inside = wxRect(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize());
+    needed = encryption->GetBestSize();
+    hand.Stop();
+    dialog->EndModal(wxID_CANCEL);
+  });
+  hand.Start(500);
+  user::Command(frame_, WindowCommandId(ID_ADD_FILES));
+  Wait(200);
+  ASSERT_TRUE(recorder_.Saw(typeid(CXTAddFilesDialog)));
+  ASSERT_FALSE(box.IsEmpty());
+  EXPECT_GE(box.width, needed.x) << "the check box is cut";
+  EXPECT_TRUE(inside.Contains(box)) << "the check box reaches past the dialog's edge";
+}
+
+}  // namespace
+#endif
+
