@@ -29,7 +29,7 @@
 #include "EngineLoader.h"
 #include "ExplorerAddFilesBrowser.h"
 #include "ExplorerFrameTest.h"
-#include "FolderTrees.h"
+#include "TemporaryFolders.h"
 #include "GuiTestMain.h"
 #include "MainFrameCommands.h"
 #include "MessageBox.h"
@@ -44,6 +44,7 @@
 #include "XTAddFilesDialog.h"
 #include "XTestHand.h"
 #include "ZipFormatHandler.h"
+#include "TestPaths.h"
 
 #if BRONTAL_HAVE_XTEST
 namespace {

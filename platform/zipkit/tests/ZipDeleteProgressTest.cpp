@@ -8,6 +8,7 @@
 
 #include "TempFolderPattern.h"
 #include "ZipKit.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
