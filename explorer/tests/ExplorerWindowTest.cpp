@@ -15,7 +15,7 @@
 #include "WarnMessageBoxOnOff.h"
 #include "WxText.h"
 #include "XTestHand.h"
-#include "../core/tests/FakeZipHandler.h"
+#include "../../archivecore/tests/FakeZipHandler.h"
 #include "TestPaths.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ArchiveOperationDispatcher.h"
-#include "../../core/tests/FakeZipHandler.h"
+#include "../../../archivecore/tests/FakeZipHandler.h"
 #include "OperationHost.h"
 #include "OperationOutcome.h"
 
