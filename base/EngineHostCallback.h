@@ -59,7 +59,7 @@ inline void ReportItemFailed(EngineHostCallback callback, const std::string& nam
 // Tells the host each name a delete was given that matched no entry; the
 // delete's result (AR_NAME_NOT_MATCHED, as zip's "name not matched").
 inline int ReportNamesNotMatched(EngineHostCallback callback, const std::vector<std::string>& names) {
-  constexpr int kNameNotMatched = 73;
+  constexpr int kNameNotMatched = 76;  // AR_NAME_NOT_MATCHED
   for (const std::string& name : names) ReportItemFailed(callback, name, kNameNotMatched);
   return kNameNotMatched;
 }

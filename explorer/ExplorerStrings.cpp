@@ -161,9 +161,6 @@ const StringTableEntry kEntries[] = {
     {8770, "No errors reported! Each file was compressed into a .gz file of its own: %s"},
     {8771, "No errors reported during testing '%s'! Every entry was read to its end; this type of archive "
            "keeps no CRC to check the data against."},
-    {8774, "No errors reported during testing '%s'! All files have reported CRC-16 OK!"},
-    {8775, "No errors reported during testing '%s'! Every data block that stores a checksum has reported it "
-           "OK; this type of archive keeps no CRC of its files."},
     {8772, "No errors reported! All Selected Files Added to '%s' WITHOUT encryption (no password was given)."},
     {8773, "ZIP properties could not be saved! %s"},
     {8125, "Adding cancelled: no password was given for the chosen encryption. Nothing was added."},

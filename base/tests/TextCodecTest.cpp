@@ -51,7 +51,7 @@ TEST(ResultCodes, TextsAndWorstResult) {
   EXPECT_STREQ(ExtractionErrorText(0), "Success");
   EXPECT_STREQ(ExtractionErrorText(39), "Bad CRC");
   EXPECT_EQ(std::string(ExtractionErrorText(AR_PERMISSION_DENIED)).rfind("Permission denied", 0), 0u);
-  EXPECT_STREQ(ExtractionErrorText(77), ExtractionErrorText(1));
+  EXPECT_STREQ(ExtractionErrorText(AR_LAST_CODE + 1), ExtractionErrorText(1));
   EXPECT_EQ(WorseResult(AR_OK, AR_SKIPPED), AR_SKIPPED);
   EXPECT_EQ(WorseResult(AR_BAD_CRC, AR_OK), AR_BAD_CRC);
   EXPECT_EQ(WorseResult(AR_SKIPPED, AR_BAD_CRC), AR_BAD_CRC);

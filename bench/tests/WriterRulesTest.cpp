@@ -375,8 +375,9 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
     EXPECT_EQ(Others(scratch.path(), known), std::vector<std::string>{});
   }
 
-  // Where a copy must have a name, only those of the pattern whose writer is
-  // gone are swept: a live writer's copy and other files stay.
+  // Where a copy must have a name, only the suite's marked copies whose writer
+  // is gone are swept: files that merely carry the pattern, whatever process
+  // they name, and other files stay.
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
@@ -390,8 +391,8 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
   const std::string other = ".k.zip.notes";
   for (const std::string& name : {dead, dead + ".tgz", live, other}) std::ofstream(scratch / name) << "x";
   EXPECT_EQ(RunBench({"delete", (scratch / "k.tar").string(), "s.txt"}).exitCode, 0);
-  EXPECT_FALSE(fs::exists(scratch / dead));
-  EXPECT_FALSE(fs::exists(scratch / (dead + ".tgz")));
+  EXPECT_TRUE(fs::exists(scratch / dead));
+  EXPECT_TRUE(fs::exists(scratch / (dead + ".tgz")));
   EXPECT_TRUE(fs::exists(scratch / live));
   EXPECT_TRUE(fs::exists(scratch / other));
 }

@@ -479,12 +479,11 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
   struct stat old {};
   const bool hasOld = ::stat(archive.c_str(), &old) == 0 && old.st_size > 0;
   // Work in progress beside the archive, each a marked copy (NewArchiveCopy.h).
-  // The tar follows the archive (or, while there is none, its folder), which
-  // this run's lock holds: the tar writer then takes that lock on the tar.
+  // The tar holds a lock of its own, as every copy does: a copy that followed
+  // the archive or its folder stayed alive to the next change of that archive,
+  // whose own lock held them.
   MarkedCopyFile tar;
-  const size_t slash = archive.rfind('/');
-  const std::string leader = ::access(archive.c_str(), F_OK) == 0 ? archive.substr(slash + 1) : ".";
-  if (tar.Create(NewCopyTemplate(archive, ".tar"), 4, leader) != 0) return AR_CANNOT_CREATE_OUTPUT;
+  if (tar.Create(NewCopyTemplate(archive, ".tar"), 4, "") != 0) return AR_CANNOT_CREATE_OUTPUT;
   MarkedCopyFile packed;  // made once the tar is complete, so no add takes it in
   int rc = AR_OK;
   if (hasOld) {

@@ -141,12 +141,9 @@ OperationOutcome RunTest(OperationProgress& progress, ArchiveOperationDispatcher
     }
   }
   if (outcome.result == 0) {
-    // The check the test made is named; "CRC OK" only where it was a CRC-32
-    // (an LHA entry carries a CRC-16, a cabinet a checksum per data block).
-    outcome.status = !ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK_NO_CRC
-                     : type == ARCHIVE_LZH                          ? TXT_TEST_OK_CRC16
-                     : type == ARCHIVE_CAB                          ? TXT_TEST_OK_BLOCK_CHECKSUM
-                                                                    : TXT_TEST_OK;
+    // "CRC OK" only where the test checked each entry's data (an LHA entry's
+    // CRC-16 is checked as a ZIP entry's CRC-32 is).
+    outcome.status = ArchiveCapabilitiesOf(type).checksEntryData ? TXT_TEST_OK : TXT_TEST_OK_NO_CRC;
     outcome.statusArgument = path_text::GetFileNamePart(archivePath, true);
   } else {
     outcome.status = progress.StopRequested() ? TXT_OPERATION_CANCELED : TXT_TEST_FAILED;

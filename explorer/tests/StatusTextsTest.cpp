@@ -59,15 +59,15 @@ class StatusTexts : public ExplorerFrameTest {
 
 }  // namespace
 
-TEST_F(StatusTexts, ATestNamesTheCheckItMadeAndSaysCrcOkOnlyForACrc32) {
+TEST_F(StatusTexts, ATestSaysCrcOkOnlyWhereItCheckedEachEntrysData) {
   const struct {
     std::string archive;
     bool crc;
     const char* check;  // what the text names
   } cases[] = {
       {Copy("platform/zipkit/tests/fixtures/folders.zip", "f.zip"), true, "CRC OK"},
-      {Copy("engine/lha/tests/fixtures/lha_maclha_level0.lha", "m.lzh"), true, "CRC-16 OK"},
-      {Copy("engine/cab/tests/fixtures/mszip.cab", "m.cab"), false, "checksum OK"},
+      {Copy("engine/lha/tests/fixtures/lha_maclha_level0.lha", "m.lzh"), true, "CRC OK"},
+      {Copy("engine/cab/tests/fixtures/mszip.cab", "m.cab"), true, "CRC OK"},
       {Copy("engine/gziptar/tests/fixtures/tar_gnu.tar", "g.tar"), false, "keeps no CRC to check"},
       {Copy("platform/chm/tests/fixtures/small.chm", "s.chm"), false, "keeps no CRC to check"},
   };

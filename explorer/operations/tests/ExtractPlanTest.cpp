@@ -130,7 +130,7 @@ TEST(ExtractFlow, NothingSelectedAndNoFilterRunsNothing) {
 
 TEST(ExtractFlow, FailureShowsTheBoxClearsThePasswordAndOpensNothing) {
   RecordingZip zip;
-  zip.result = 75;
+  zip.result = 99;  // a code of no text of its own
   ArchiveOperationDispatcher dispatcher(zip.EntryPoints(), nullptr, nullptr);
   RecordingHost host;
   std::string password = "secret";

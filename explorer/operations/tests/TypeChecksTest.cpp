@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,12 @@ TEST(TypeChecks, ExplorerComparesNoTypeCodesOutsideTheDispatcher) {
   const std::regex& comparison = TypeComparison();
   size_t scanned = 0;
   std::vector<std::string> offenders;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "explorer")) {
+  for (const auto& entry : [&] {
+         std::vector<fs::directory_entry> files;
+         for (const char* room : {"explorer", "archivecore"})
+           for (const auto& found : fs::recursive_directory_iterator(root / room)) files.push_back(found);
+         return files;
+       }()) {
     const fs::path& path = entry.path();
     if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
     const std::string relative = fs::relative(path, root).generic_string();

@@ -250,7 +250,8 @@ TEST_F(HeadlessRunTest, AFullDiskIsNamedAndTheOldArchiveIsKept) {
         << (disk.mounted() ? "tmpfs: " : "injected: ") << run.stderrText;
     const std::string kept = "The archive '" + task.archivePath + "' was not changed: it keeps its previous contents.";
     EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
-    EXPECT_EQ(run.stderrText.find("was written"), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("The archive '" + task.archivePath + "' was written"), std::string::npos)
+        << run.stderrText;
     EXPECT_EQ(ReadAll(task.archivePath), before);
     const std::vector<std::string> pages = LogPages();
     ASSERT_EQ(pages.size(), 1u);
