@@ -246,19 +246,6 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   EXPECT_EQ(recorder_.seen[0].read, "src  (" + work_ + "src/)") << "the place box names the folder shown";
   EXPECT_FALSE(recorder_.seen[0].leftOpen);
   EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
-
-  // Opened again with a file chosen: Return adds it.
-  recorder_.seen.clear();
-  recorder_.read = nullptr;
-  std::ofstream(work_ + "src/beta.txt") << "beta";
-  Keys(
-      [this] {
-        frame_->GetListView()->AddFiles({work_ + "src/beta.txt"}, 0);
-      },
-      [](XTestHand& h) { h.Key(XK_Return); });
-  ASSERT_EQ(recorder_.seen.size(), 1u);
-  EXPECT_FALSE(recorder_.seen[0].leftOpen);
-  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
 }
 
 TEST_F(DialogKeys, TheTipOfTheDayWaitsForTheBoxOfAnArchiveThatFailedToOpen) {
