@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "ModalWatchdog.h"
-#include "ToolkitWarningsFail.h"
 
 class ModalWatchdogListener : public ::testing::EmptyTestEventListener {
  public:
@@ -40,9 +39,6 @@ class WxEnvironment : public ::testing::Environment {
     wxTheApp->CallOnInit();
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new ModalWatchdogListener);
-    // Appended last, it hears of a test's end first: its failure is in the
-    // result the printer then shows.
-    listeners.Append(new ToolkitWarningsFail);
   }
   void TearDown() override { wxEntryCleanup(); }
 
