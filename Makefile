@@ -12,9 +12,11 @@ JOBS ?= $(shell nproc)
 # ON turns every compiler warning into an error (CI builds so).
 WERROR ?= OFF
 
-# The sanitizer build is compiled by clang: with the same sanitizers it builds the
-# tree in half the CPU time gcc takes (scripts/bootstrap installs it).
-SANITIZER_COMPILERS := $(if $(filter ON,$(SANITIZE)),-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# Built by clang (scripts/bootstrap installs it): from nothing on two cores it
+# builds the tree in half the time gcc takes. COMPILER=gcc builds with gcc (not
+# with SANITIZE=ON, whose build loads clang's sanitizer runtime).
+COMPILER ?= clang
+COMPILERS := $(if $(filter gcc,$(COMPILER)),-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 # A sanitizer build stops at the first error, so a fault cannot hide behind a passing test.
 SANITIZER_ENV :=
@@ -29,7 +31,7 @@ bootstrap:
 	./scripts/bootstrap
 
 CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBRONTAL_SANITIZE=$(SANITIZE) \
-  -DBRONTAL_BENCH=$(BENCH) -DBRONTAL_WERROR=$(WERROR) $(SANITIZER_COMPILERS)
+  -DBRONTAL_BENCH=$(BENCH) -DBRONTAL_WERROR=$(WERROR) $(COMPILERS)
 
 # CMake runs when the build folder is new or its options change; after that the
 # build itself runs CMake again when a CMakeLists.txt changes, so a build with

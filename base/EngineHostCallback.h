@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ResultCodes.h"
+
 enum EngineHostCode : int {
   EHC_ITEM_STATUS = 256,      // progress of the current item
   EHC_TOTAL_STATUS = 257,     // overall progress
@@ -59,9 +61,8 @@ inline void ReportItemFailed(EngineHostCallback callback, const std::string& nam
 // Tells the host each name a delete was given that matched no entry; the
 // delete's result (AR_NAME_NOT_MATCHED, as zip's "name not matched").
 inline int ReportNamesNotMatched(EngineHostCallback callback, const std::vector<std::string>& names) {
-  constexpr int kNameNotMatched = 76;  // AR_NAME_NOT_MATCHED
-  for (const std::string& name : names) ReportItemFailed(callback, name, kNameNotMatched);
-  return kNameNotMatched;
+  for (const std::string& name : names) ReportItemFailed(callback, name, AR_NAME_NOT_MATCHED);
+  return AR_NAME_NOT_MATCHED;
 }
 
 // Tells the host why the archive itself could not be written ("No space left

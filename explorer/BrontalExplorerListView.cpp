@@ -265,6 +265,13 @@ wxDataViewColumn* CBrontalExplorerListView::ColumnOfKind(int kind) const {
 
 bool CBrontalExplorerListView::IsColumnShown(int kind) const { return ColumnOfKind(kind) != nullptr; }
 
+void CBrontalExplorerListView::KeepColumnWidth(const wxDataViewColumn* column) {
+  // A column not laid out yet (just made, or the window not drawn) tells a width
+  // of 0: the width it was made with stays, or it would come back a pixel wide.
+  if (const int width = column->GetWidth(); width > 0)
+    ListViewColumnTable()[column->GetModelColumn()].width = ToDIP(width);
+}
+
 void CBrontalExplorerListView::TakeColumnLayout() {
   // Widths and the display order as the user left them; hidden columns keep
   // their place relative to each other at the end.
@@ -272,7 +279,7 @@ void CBrontalExplorerListView::TakeColumnLayout() {
   for (unsigned i = 0; i < GetColumnCount(); ++i) {
     wxDataViewColumn* column = GetColumn(i);
     const int kind = static_cast<int>(column->GetModelColumn());
-    ListViewColumnTable()[kind].width = ToDIP(column->GetWidth());
+    KeepColumnWidth(column);
     shown.emplace_back(GetColumnPosition(column), kind);
   }
   std::sort(shown.begin(), shown.end());
@@ -297,7 +304,7 @@ void CBrontalExplorerListView::ToggleColumn(int command) {
   if (kind <= COL_NAME) return;  // the Name column is always shown
   ListColumn& row = ListViewColumnTable()[kind];
   if (wxDataViewColumn* column = ColumnOfKind(kind)) {
-    row.width = ToDIP(column->GetWidth());
+    KeepColumnWidth(column);
     row.headerIndex = GetColumnPosition(column);
     row.visible = 0;
     DeleteColumn(column);
@@ -392,7 +399,7 @@ void CBrontalExplorerListView::MoveColumn(int kind, int step) {
   if (column == nullptr) return;
   const int to = GetColumnPosition(column) + step;
   if (to < 0 || to >= static_cast<int>(GetColumnCount())) return;
-  ListViewColumnTable()[kind].width = ToDIP(column->GetWidth());
+  KeepColumnWidth(column);
   DeleteColumn(column);
   InsertColumn(static_cast<unsigned>(to), MakeColumn(kind));
   TakeColumnLayout();

@@ -150,6 +150,7 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void InsertColumns();
   wxDataViewColumn* MakeColumn(int kind);
   wxDataViewColumn* ColumnOfKind(int kind) const;
+  void KeepColumnWidth(const wxDataViewColumn* column);
   void TakeColumnLayout();
   void FillList();
   void OnIdleAfterOpen(wxIdleEvent& event);

@@ -121,9 +121,14 @@ void CAddFilesBrowser::OnCharHook(wxKeyEvent& event) {
   // The shown folder, chosen whole: End goes on from it, and a name typed over
   // it is taken in that folder anyway.
   if (nameEntry_->IsEmpty()) nameEntry_->ChangeValue(ToWx(GetCurrentFolder()));
+  const wxString shown = nameEntry_->GetValue();
   nameEntry_->SetFocus();
-  // After the toolkit's own placing of the caret on focus.
-  CallAfter([this] { nameEntry_->SelectAll(); });
+  nameEntry_->SelectAll();
+  // Again after the toolkit's own placing of the caret on focus, unless keys
+  // typed meanwhile have changed the box: selecting then would throw them away.
+  CallAfter([this, shown] {
+    if (nameEntry_->GetValue() == shown) nameEntry_->SelectAll();
+  });
 }
 
 void CAddFilesBrowser::SetAcceptNotify(std::function<void()> accept) {

@@ -6,6 +6,7 @@
 // the derived class says how an item is inserted.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <wx/dcclient.h>
@@ -108,6 +109,16 @@ class CHistoryComboBase : public Combo {
   }
 
  protected:
+  // The widest remembered path would set the box's width, and with it its
+  // window's: a long one made a dialog start wider than it was left. The box
+  // stretches with its window; its list drops as wide as its items.
+  wxSize DoGetBestSize() const override {
+    constexpr int kWidestTextChars = 20;
+    wxSize best = Combo::DoGetBestSize();
+    const int widestText = this->GetTextExtent(wxString('x', kWidestTextChars)).GetWidth();
+    best.SetWidth(std::min(best.GetWidth(), this->GetSizeFromTextSize(widestText).GetWidth()));
+    return best;
+  }
   virtual void InsertText(unsigned position, const std::string& text) = 0;
   virtual int ExtraItemWidth() const { return 0; }
   void ListShownText(const wxString& value) {

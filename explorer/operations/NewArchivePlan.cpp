@@ -1,15 +1,18 @@
 #include "NewArchivePlan.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "ArchiveRecords.h"
 #include "FileFacts.h"
+#include "NewArchiveCopy.h"
 #include "PathTexts.h"
+#include "ProcessUmask.h"
 
 std::vector<const ArchiveTypeRow*> NewArchiveKinds() {
   auto kinds = ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.newArchivePlace != 0; });
@@ -42,16 +45,19 @@ bool CreateEmptyArchive(const std::string& path, int type) {
   const ArchiveCapabilities& caps = ArchiveCapabilitiesOf(type);
   if (!caps.CanBeEmpty()) return false;
   const std::string bytes = caps.EmptyArchiveBytes();
-  const std::string temp = ReplacementPathFor(path);
-  if (temp.empty()) return false;
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
+  // Written as every new archive is: nothing beside it after a kill, and on the
+  // disk before it has its name.
+  NewArchiveCopy copy;
+  if (copy.Open(path) != 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(copy.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
-  return true;
+  if (fchmod(copy.fd(), 0666 & ~ProcessUmask()) != 0 || fsync(copy.fd()) != 0) return false;
+  return copy.Publish(path) == 0;
 }
 
 std::string ReplacementPathFor(const std::string& path) {

@@ -4,12 +4,16 @@
 // toolkit warns of nothing meanwhile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -92,8 +96,10 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
     bool simpleDialog;
     std::string keys;  // typed after Ctrl+L, each "\n" an Enter
     std::string added;  // as the archive names it
+    bool typedAhead = false;  // typed while the program is busy
   } cases[] = {
       {"a name typed relative to the shown folder", true, "src/alpha.txt\n", "alpha.txt;"},
+      {"a name typed ahead of a busy program", true, "src/alpha.txt\n", "alpha.txt;", true},
       {"a folder typed, then Enter on its first item", true, "src/docs\n\n", "inner.txt;"},
       {"a whole name typed in the list", true, "src\nreport 2024.txt\n", "report 2024.txt;"},
       // The extended dialog keeps full paths by default.
@@ -126,6 +132,16 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
       h.Key(XK_z, true);
       h.Key(XK_a);
       h.Pause(800);
+      // Ctrl+L and the first letter come while the program is busy, the rest after.
+      std::atomic<int> busy{0};
+      if (c.typedAhead) {
+        wxTheApp->CallAfter([&busy] {
+          busy = 1;
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          busy = 2;
+        });
+        while (busy == 0) h.Pause(5);
+      }
       h.Key(XK_l, false, true);
       for (const char key : keys) {
         if (key == '\n') {
@@ -133,6 +149,7 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
           h.Pause(300);
         } else {
           Type(h, std::string(1, key));
+          while (busy == 1) h.Pause(5);
         }
       }
     }, 30000));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <wx/bmpcbox.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -246,6 +248,36 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   EXPECT_EQ(recorder_.seen[0].read, "src  (" + work_ + "src/)") << "the place box names the folder shown";
   EXPECT_FALSE(recorder_.seen[0].leftOpen);
   EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
+
+  // Opened again: a file clicked in the folder's list, then Return, adds it.
+  recorder_.seen.clear();
+  wxDialog* shown = nullptr;
+  recorder_.read = [&shown](wxDialog& dialog) {
+    shown = &dialog;
+    return std::string();
+  };
+  std::ofstream(work_ + "src/beta.txt") << "beta";
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_ADD_FILES)); }, [&shown](XTestHand& h) {
+    // Where the row is on the screen, asked of the window's own thread.
+    std::promise<wxPoint> row;
+    wxTheApp->CallAfter([&] {
+      auto* list = shown != nullptr ? dynamic_cast<wxListCtrl*>(shown->FindWindow(kAddBrowserList)) : nullptr;
+      const long item = list != nullptr ? list->FindItem(-1, "beta.txt") : -1;
+      wxRect rect;
+      if (item < 0 || !list->GetItemRect(item, rect)) {
+        row.set_value(wxDefaultPosition);
+        return;
+      }
+      row.set_value(list->ClientToScreen(wxPoint(rect.x + rect.width / 4, rect.y + rect.height / 2)));
+    });
+    const wxPoint at = row.get_future().get();
+    if (at == wxDefaultPosition) return;
+    h.Click(at);
+    h.Key(XK_Return);
+  });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return left the dialog open";
+  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
 }
 
 TEST_F(DialogKeys, TheTipOfTheDayWaitsForTheBoxOfAnArchiveThatFailedToOpen) {

@@ -238,6 +238,13 @@ TEST_F(ExplorerWindow, ColumnsHideShowAndKeepTheirPlace) {
   EXPECT_EQ(list->columnState().headerOrder[1], COL_COMPRESSED);
   EXPECT_EQ(list->columnState().headerOrder[2], COL_ORIGINAL);
   EXPECT_EQ(LoadColumnState(profile_).headerOrder, list->columnState().headerOrder);
+
+  // Hidden again before it was laid out, a column keeps the width it was made
+  // with, not a width of 0 that brings it back as a pixel-wide header.
+  for (int i = 0; i < 4; ++i) list->ToggleColumn(399);
+  list->SaveColumnState(true);
+  for (const ListColumn& column : list->columnState().columns)
+    EXPECT_GT(column.width, 0) << "column " << column.position;
 }
 
 TEST_F(ExplorerWindow, OneOperationAtATime) {

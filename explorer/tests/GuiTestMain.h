@@ -3,7 +3,6 @@
 
 #include "FreshHivePerTest.h"
 #include "ToolkitEnvironment.h"
-#include "ToolkitWarningsFail.h"
 #include "WxTestEnvironment.h"
 
 // The toolkit is told what the program's start tells it before it starts: set
@@ -16,8 +15,5 @@ class ExplorerWxEnvironment : public WxEnvironment {
     PrepareToolkitEnvironment();
     WxEnvironment::SetUp();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHivePerTest);
-    // The explorer's windows print no toolkit warning. Appended last, it hears
-    // of a test's end first: its failure is in the result the printer then shows.
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ToolkitWarningsFail);
   }
 };

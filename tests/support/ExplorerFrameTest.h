@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BrontalExplorerListView.h"
 #include "ExplorerSettings.h"
 #include "ExplorerStrings.h"
 #include "MainFrame.h"
@@ -67,6 +68,15 @@ class ExplorerFrameTest : public ::testing::Test {
   void ShowFrame(const wxRect& place = wxRect()) {
     if (!place.IsEmpty()) frame_->SetSize(place);
     frame_->Show();
+    // As a user first meets it: on the screen and laid out, however slow the run.
+    const auto laidOut = [this] {
+      const wxWindow* list = frame_->GetListView();
+      return frame_->IsShownOnScreen() && list != nullptr && list->GetSize().x > 1 && list->GetSize().y > 1;
+    };
+    for (int i = 0; i < 400 && !laidOut(); ++i) {
+      wxYield();
+      wxMilliSleep(5);
+    }
     wxYield();
   }
   void OpenFrame(const wxRect& place = wxRect()) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ModalWatchdog.h"
+#include "ToolkitWarningsFail.h"
 
 class ModalWatchdogListener : public ::testing::EmptyTestEventListener {
  public:
@@ -39,6 +40,9 @@ class WxEnvironment : public ::testing::Environment {
     wxTheApp->CallOnInit();
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new ModalWatchdogListener);
+    // No window of the suite prints a toolkit warning. Appended after the result
+    // printer, it hears of a test's end before it: its failure is in the result shown.
+    listeners.Append(new ToolkitWarningsFail);
   }
   void TearDown() override { wxEntryCleanup(); }
 

@@ -51,7 +51,7 @@ constexpr StringTableEntry kEntries[] = {
     {151, "Operation"},
     {152, "Press Browse or New ZIP to select or create another ZIP File..."},
     {153, "ZIP File '%s' exists, but cannot be recognized as ZIP! Update Operation May Fail!"},
-    {154, "<No> Items Found in ZIP, '%s' may be an empty ZIP File or it cannot be recognized as ZIP! "
+    {154, "No Items Found in ZIP: '%s' may be an empty ZIP File or it cannot be recognized as ZIP! "
           "Update Operation May Fail!"},
     {155, "ZIP File Name Cannot be Empty!"},
     {157, "When not picking an UnZIP folder, the default location will be on Desktop, at '%s'."},

@@ -26,6 +26,7 @@
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "TemporaryFolders.h"
 #include "HelpCoverage.h"
+#include "HistoryStore.h"
 #include "MessageBox.h"
 #include "MyHistoryComboBoxExtended.h"
 #include "OperationPage.h"
@@ -138,6 +139,24 @@ Page* Active(CWizardSheet* sheet) {
 }
 
 bool Shows(wxButton* button) { return button->IsShown() && button->IsEnabled(); }
+
+// Runs `tour` once the sheet is shown as the program shows it (laid out, with
+// its buttons), then closes it; a failed assertion ends the tour, not the run.
+void Tour(CWizardSheet* sheet, const std::function<void()>& tour) {
+  bool toured = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (toured || !sheet->IsShown()) return;
+    toured = true;
+    wxTheApp->CallAfter([&] {
+      tour();
+      sheet->CloseSheet(wxID_CANCEL);
+    });
+  });
+  timer.Start(50);
+  sheet->DoModal();
+  timer.Stop();
+}
 
 class WizardPagesTest : public ::testing::Test {
  protected:
@@ -558,25 +577,34 @@ TEST_F(WizardPagesTest, EachPagesHelpNamesItsControls) {
   record_.mode = WIZARD_MODE_CREATE;
   record_.monitoring = 1;
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
-  sheet->Show();
   help_coverage::TopicRecorder help;
-  for (const int page : {PAGE_OPERATION, PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
-    sheet->ShowPage(page);
-    user::Settle();
-    ASSERT_EQ(sheet->ActivePage()->GetTemplateId(), page);
-    user::Click(sheet, wxID_HELP);
-    const std::string topic = help.Take();
-    EXPECT_EQ(topic, "explorer tools and_modules.html#explorer_wizard_details") << page;
-    EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
-  }
-  EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html"), "") << "the sheet's buttons";
+  Tour(sheet, [&] {
+    for (const int page : {PAGE_OPERATION, PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+      sheet->ShowPage(page);
+      user::Settle();
+      ASSERT_EQ(sheet->ActivePage()->GetTemplateId(), page);
+      user::Click(sheet, wxID_HELP);
+      const std::string topic = help.Take();
+      EXPECT_EQ(topic, "explorer tools and_modules.html#explorer_wizard_details") << page;
+      EXPECT_EQ(help_coverage::Problems(sheet->ActivePage(), topic), "") << page;
+    }
+    // The corner's product name says what the suite is called; it names no control.
+    std::vector<int> corner;
+    for (wxWindow* child : sheet->GetChildren())
+      if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && text->GetLabel() == "BRONTAL")
+        corner.push_back(text->GetId());
+    EXPECT_EQ(corner.size(), 1u);
+    EXPECT_EQ(help_coverage::Problems(sheet, "explorer tools and_modules.html", corner), "") << "the sheet's buttons";
+  });
   delete sheet;
 }
 
-// Shown without its modal run (as the tests show it), the sheet has no buttons
-// yet: typing into the name pages, which enable Next as they check, must not crash.
+// Shown without its modal run, the sheet has no buttons yet: typing into the
+// name pages, which enable Next as they check, must not crash. Never laid out,
+// its boxes make the toolkit warn; what is checked here is that nothing breaks.
 TEST_F(WizardPagesTest, TypingIntoTheNamePagesOfASheetShownWithoutItsButtons) {
   record_.mode = WIZARD_MODE_EXTRACT;
+  StderrCapture unlaidOut;
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
   sheet->Show();
   ASSERT_EQ(sheet->NextButton(), nullptr);
@@ -596,33 +624,34 @@ TEST_F(WizardPagesTest, ADateBoxKeepsItsDateWhenWhatIsTypedIsNoDate) {
   record_.mode = WIZARD_MODE_CREATE;
   record_.monitoring = 1;
   CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
-  sheet->Show();
-  sheet->ShowPage(PAGE_SCHEDULE);
-  typing_hand::Settle(200);
-  auto* page = Active<CBrontalExplorerMorvikSchedulerPage>(sheet);
-  ASSERT_NE(page, nullptr);
-  auto* date = user::Find<wxDatePickerCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kStartDateId);
-  date->SetValue(wxDateTime(5, wxDateTime::Mar, 2027));
-  wxTextCtrl* entry = nullptr;
-  for (wxWindow* child : date->GetChildren())
-    if (auto* combo = dynamic_cast<wxComboCtrl*>(child)) entry = combo->GetTextCtrl();
-  ASSERT_NE(entry, nullptr);
-  const std::string shown = entry->GetValue().utf8_string();
-  entry->SetFocus();
-  typing_hand::Settle(100);
-  for (const guint key : {guint(GDK_KEY_End), guint(GDK_KEY_BackSpace), guint(GDK_KEY_BackSpace), guint(GDK_KEY_a),
-                          guint(GDK_KEY_b)}) {
-    typing_hand::PressKey(sheet->GetHandle(), key);
-    typing_hand::Settle(20);
-  }
-  EXPECT_EQ(entry->GetValue().utf8_string(), shown.substr(0, shown.size() - 2)) << "letters are refused";
-  EXPECT_EQ(page->Choice().start.date.year, 2027) << "read while the box holds no date";
-  user::Find<wxTextCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kNameId)->SetFocus();
-  typing_hand::Settle(200);
-  EXPECT_EQ(date->GetValue().Format("%Y-%m-%d").utf8_string(), "2027-03-05");
-  EXPECT_EQ(entry->GetValue().utf8_string(), shown);
-  const scheduler::TaskDate start = page->Choice().start.date;
-  EXPECT_EQ(std::vector<int>({start.year, start.month, start.day}), std::vector<int>({2027, 3, 5}));
+  Tour(sheet, [&] {
+    sheet->ShowPage(PAGE_SCHEDULE);
+    typing_hand::Settle(200);
+    auto* page = Active<CBrontalExplorerMorvikSchedulerPage>(sheet);
+    ASSERT_NE(page, nullptr);
+    auto* date = user::Find<wxDatePickerCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kStartDateId);
+    date->SetValue(wxDateTime(5, wxDateTime::Mar, 2027));
+    wxTextCtrl* entry = nullptr;
+    for (wxWindow* child : date->GetChildren())
+      if (auto* combo = dynamic_cast<wxComboCtrl*>(child)) entry = combo->GetTextCtrl();
+    ASSERT_NE(entry, nullptr);
+    const std::string shown = entry->GetValue().utf8_string();
+    entry->SetFocus();
+    typing_hand::Settle(100);
+    for (const guint key : {guint(GDK_KEY_End), guint(GDK_KEY_BackSpace), guint(GDK_KEY_BackSpace), guint(GDK_KEY_a),
+                            guint(GDK_KEY_b)}) {
+      typing_hand::PressKey(sheet->GetHandle(), key);
+      typing_hand::Settle(20);
+    }
+    EXPECT_EQ(entry->GetValue().utf8_string(), shown.substr(0, shown.size() - 2)) << "letters are refused";
+    EXPECT_EQ(page->Choice().start.date.year, 2027) << "read while the box holds no date";
+    user::Find<wxTextCtrl>(page, CBrontalExplorerMorvikSchedulerPage::kNameId)->SetFocus();
+    typing_hand::Settle(200);
+    EXPECT_EQ(date->GetValue().Format("%Y-%m-%d").utf8_string(), "2027-03-05");
+    EXPECT_EQ(entry->GetValue().utf8_string(), shown);
+    const scheduler::TaskDate start = page->Choice().start.date;
+    EXPECT_EQ(std::vector<int>({start.year, start.month, start.day}), std::vector<int>({2027, 3, 5}));
+  });
   delete sheet;
 }
 
@@ -638,31 +667,21 @@ TEST_F(WizardPagesTest, StartsChoosesAndTakesTypingWithoutToolkitWarnings) {
   {
     StderrCapture capture;
     CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
-    bool toured = false;
-    wxTimer tour;
-    tour.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (toured || !sheet->IsShown()) return;
-      toured = true;
-      wxTheApp->CallAfter([&] {
-        typing_hand::Settle(300);
-        for (const int id : {COperationPage::kExtractId, COperationPage::kAddId, COperationPage::kCreateId}) {
-          user::Choose(user::Find<wxRadioButton>(sheet, id));
-          typing_hand::Settle(100);
-        }
-        // A user types into each text box of each page.
-        for (const int page : {PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
-          sheet->ShowPage(page);
-          typing_hand::Settle(150);
-          typedInto += typing_hand::TypeIntoEveryTextBox(sheet);
-          if (page == PAGE_ARCHIVE_NAME)
-            typedName = user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->GetValue().utf8_string();
-        }
-        sheet->CloseSheet(wxID_CANCEL);
-      });
+    Tour(sheet, [&] {
+      typing_hand::Settle(300);
+      for (const int id : {COperationPage::kExtractId, COperationPage::kAddId, COperationPage::kCreateId}) {
+        user::Choose(user::Find<wxRadioButton>(sheet, id));
+        typing_hand::Settle(100);
+      }
+      // A user types into each text box of each page.
+      for (const int page : {PAGE_ARCHIVE_NAME, PAGE_UNZIP_FOLDER, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+        sheet->ShowPage(page);
+        typing_hand::Settle(150);
+        typedInto += typing_hand::TypeIntoEveryTextBox(sheet);
+        if (page == PAGE_ARCHIVE_NAME)
+          typedName = user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->GetValue().utf8_string();
+      }
     });
-    tour.Start(50);
-    sheet->DoModal();
-    tour.Stop();
     delete sheet;
     user::Settle();
     printed = capture.Stop();
@@ -674,6 +693,43 @@ TEST_F(WizardPagesTest, StartsChoosesAndTakesTypingWithoutToolkitWarnings) {
   EXPECT_EQ(printed.find("Gtk-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("GLib-"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Gdk-"), std::string::npos) << printed;
+}
+
+// A run that took a long archive name remembers it; the next start opens at
+// the size the wizard was left, not as wide as that name (it grew by the
+// name's width, 1018 px for 574 with a path of 96 characters).
+TEST_F(WizardPagesTest, TheNextStartIsAsLargeAsTheLastWhateverNameItRemembers) {
+  TestWindowManager windowManager;
+  RegDeleteTree(HKEY_CURRENT_USER, suite_keys::Path(suite_keys::kWizardHistories));
+  record_.mode = WIZARD_MODE_CREATE;
+  const std::string longName =
+      work_ + "quarterly-reports-of-every-department/backups-made-by-the-wizard-every-night/everything.zip";
+  const auto start = [&](bool takeTheLongName) {
+    wxSize shown;
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+    Tour(sheet, [&] {
+      typing_hand::Settle(300);
+      shown = sheet->GetSize();
+      if (takeTheLongName) {
+        sheet->ShowPage(PAGE_ARCHIVE_NAME);
+        typing_hand::Settle(150);
+        user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId)->SetValue(wxString::FromUTF8(longName));
+        user::Click(sheet, CWizardSheet::kNextId);
+        typing_hand::Settle(150);
+      }
+    });
+    delete sheet;
+    return shown;
+  };
+  const wxSize first = start(true);
+  std::vector<std::string> remembered;
+  CHistoryStore names(kWizardHistoryKey, "Item", CMyHistoryComboBoxExtended::kLimit);
+  names.SetListName("ZipFileName");
+  ASSERT_TRUE(names.Load(&remembered));
+  ASSERT_EQ(remembered.front(), longName);
+  const wxSize next = start(false);
+  EXPECT_EQ(next.GetWidth(), first.GetWidth());
+  EXPECT_EQ(next.GetHeight(), first.GetHeight());
 }
 
 // A first start, nothing stored: the name and folder boxes' drop-downs list
@@ -690,33 +746,23 @@ TEST_F(WizardPagesTest, HistoryDropDownsOpenWholeTheFirstTime) {
   {
     StderrCapture capture;
     CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
-    bool toured = false;
-    wxTimer tour;
-    tour.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (toured || !sheet->IsShown()) return;
-      toured = true;
-      wxTheApp->CallAfter([&] {
-        typing_hand::Settle(200);
-        for (const auto& [page, id] : {std::pair{PAGE_ARCHIVE_NAME, int(CPickZipFileName::kNameId)},
-                                       std::pair{PAGE_UNZIP_FOLDER, int(CPickUnZipFolderName::kFolderId)}}) {
-          sheet->ShowPage(page);
-          typing_hand::Settle(150);
-          auto* box = user::Find<wxComboBox>(sheet, id);
-          if (!box->GetValue().empty() && box->FindString(box->GetValue(), true) == wxNOT_FOUND)
-            unlisted.push_back(std::to_string(id) + " shows \"" + box->GetValue().utf8_string() + "\"");
-          // GTK greys the button of an empty list: only a list with items drops.
-          if (box->GetCount() == 0) continue;
-          box->Popup();
-          typing_hand::Settle(300);
-          box->Dismiss();
-          typing_hand::Settle(150);
-        }
-        sheet->CloseSheet(wxID_CANCEL);
-      });
+    Tour(sheet, [&] {
+      typing_hand::Settle(200);
+      for (const auto& [page, id] : {std::pair{PAGE_ARCHIVE_NAME, int(CPickZipFileName::kNameId)},
+                                     std::pair{PAGE_UNZIP_FOLDER, int(CPickUnZipFolderName::kFolderId)}}) {
+        sheet->ShowPage(page);
+        typing_hand::Settle(150);
+        auto* box = user::Find<wxComboBox>(sheet, id);
+        if (!box->GetValue().empty() && box->FindString(box->GetValue(), true) == wxNOT_FOUND)
+          unlisted.push_back(std::to_string(id) + " shows \"" + box->GetValue().utf8_string() + "\"");
+        // GTK greys the button of an empty list: only a list with items drops.
+        if (box->GetCount() == 0) continue;
+        box->Popup();
+        typing_hand::Settle(300);
+        box->Dismiss();
+        typing_hand::Settle(150);
+      }
     });
-    tour.Start(50);
-    sheet->DoModal();
-    tour.Stop();
     delete sheet;
     user::Settle();
     printed = capture.Stop();

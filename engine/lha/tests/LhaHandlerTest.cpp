@@ -506,8 +506,10 @@ TEST_F(LhaHandlerTest, MissingLibraryFailsCleanly) {
   EXPECT_EQ(handler->Delete(del), AR_UNEXPECTED);
 }
 
-// Every engine start pays for a library it loads, so the LHA one waits for an LHA archive.
-TEST_F(LhaHandlerTest, LibraryLoadsOnFirstUse) {
+// Every engine start pays for a library it loads, so the LHA one waits for an LHA
+// archive. Once loaded it stays: a sync a Stop let go may still run its code after
+// the handler is gone (unmapped, that thread crashed the program on its way out).
+TEST_F(LhaHandlerTest, LibraryLoadsOnFirstUseAndStaysLoaded) {
   ASSERT_EQ(Add({src_.string()}), AR_OK);
   const fs::path library = scratch_.path() / "libUnLha32Dll.so";
   fs::copy_file(fs::path(BRONTAL_BIN_DIR) / "libUnLha32Dll.so", library);
@@ -520,6 +522,8 @@ TEST_F(LhaHandlerTest, LibraryLoadsOnFirstUse) {
   EXPECT_FALSE(loaded());
   unsigned count = 0;
   EXPECT_TRUE(handler->Identify(archive_, &count));
+  EXPECT_TRUE(loaded());
+  handler.reset();
   EXPECT_TRUE(loaded());
 }
 

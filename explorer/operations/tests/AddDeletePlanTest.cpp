@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "AddPlan.h"
 #include "DeletePlan.h"
+#include "NewArchiveCopy.h"
 #include "NewArchivePlan.h"
 #include "OperationOptions.h"
 #include "OperationTexts.h"
 #include "OperationsTestSupport.h"
+#include "ProcessUmask.h"
 #include "TempFolderPattern.h"
 
 namespace {
@@ -216,6 +219,10 @@ TEST(NewArchivePlan, AnEmptyArchiveReplacesAFileWholeFromBesideIt) {
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing left beside it";
+  EXPECT_FALSE(IsMarkedCopy(path)) << "once named it is the user's archive, never swept";
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777u, 0666u & ~ProcessUmask()) << "the mode every new archive gets";
   EXPECT_FALSE(CreateEmptyArchive(path, ARCHIVE_GZ)) << "a kind that cannot be empty";
   std::filesystem::remove_all(folder);
 }
