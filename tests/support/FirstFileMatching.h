@@ -8,9 +8,9 @@
 
 #include "Wildcard.h"
 
-// The first name in `folder`, in sorted order, that matches the DOS wildcard
-// pattern, as folder + name; dot names never match. Empty when none does.
-inline std::string FirstFileMatching(const std::string& pattern, const std::string& folder) {
+// Every name in `folder`, in sorted order, that matches the DOS wildcard
+// pattern, as folder + name; dot names never match.
+inline std::vector<std::string> FilesMatching(const std::string& pattern, const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -18,8 +18,15 @@ inline std::string FirstFileMatching(const std::string& pattern, const std::stri
   }
   std::sort(names.begin(), names.end());
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  std::vector<std::string> matches;
   for (const std::string& name : names) {
-    if (name.front() != '.' && WildcardMatch(name, pattern, false)) return prefix + name;
+    if (name.front() != '.' && WildcardMatch(name, pattern, false)) matches.push_back(prefix + name);
   }
-  return {};
+  return matches;
+}
+
+// The first of them; empty when none matches.
+inline std::string FirstFileMatching(const std::string& pattern, const std::string& folder) {
+  const std::vector<std::string> matches = FilesMatching(pattern, folder);
+  return matches.empty() ? std::string() : matches.front();
 }

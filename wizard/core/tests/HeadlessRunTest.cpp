@@ -117,13 +117,7 @@ class HeadlessRunTest : public ::testing::Test {
     return Wait(Start(args, display));
   }
 
-  std::vector<std::string> LogPages() {
-    std::vector<std::string> pages;
-    const std::string page =
-        FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
-    if (!page.empty()) pages.push_back(page);
-    return pages;
-  }
+  std::vector<std::string> LogPages() { return FilesMatching("MorvikInfo [*].log.html", work_ + "logs/"); }
 
   std::vector<std::string> EntryNames(const std::string& archive) {
     std::vector<ArchiveItem> items;
