@@ -260,6 +260,7 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
     const auto ended = StopPress::Clock::now();
     SetMessageBoxHandler(nullptr);
     ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  ASSERT_TRUE(stop.reached()) << "the press missed Stop: it tells nothing of the program";
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
     EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the delete";
@@ -287,6 +288,7 @@ TEST_F(LongOperations, StopEndsTheExtractionOfABigFileFromATar) {
   ASSERT_TRUE(user::Command(frame_, WindowCommandId(kFastExtractHere)));
   const auto ended = StopPress::Clock::now();
   ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  ASSERT_TRUE(stop.reached()) << "the press missed Stop: it tells nothing of the program";
   const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
   std::printf("Stop acted after %.3f s\n", stopSeconds);
   EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the extraction";
@@ -377,6 +379,7 @@ TEST_F(LongOperations, StopEndsAnLhaRewriteOnASlowDisk) {
   unsetenv("BRONTAL_SLOW_DISK");
   SetMessageBoxHandler(nullptr);
   ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
+  ASSERT_TRUE(stop.reached()) << "the press missed Stop: it tells nothing of the program";
   const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
   std::printf("Stop acted after %.3f s\n", stopSeconds);
   EXPECT_LT(stopSeconds, bound) << "from the press on Stop to the end of the delete";

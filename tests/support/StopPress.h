@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include <wx/toplevel.h>
 
 #if BRONTAL_HAVE_XTEST
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 // Xlib's macros would take names the tests use (the user script's Always, Status()).
@@ -77,21 +80,37 @@ class StopPress : public wxTimer {
     return pressedAt_.load() != Clock::time_point{};
   }
   Clock::time_point pressedAt() const { return pressedAt_.load(); }
+  // Whether the press reached Stop: a press that missed it tells nothing of the program.
+  bool reached() const { return reached_; }
 
   void Notify() override {
-    if (seen_) return;
     for (wxWindow* window : wxTopLevelWindows) {
       auto* top = dynamic_cast<wxTopLevelWindow*>(window);
       if (top == nullptr || !top->IsShown() || !isTheWindow_(top)) continue;
       auto* stop = dynamic_cast<wxButton*>(top->FindWindow(wxID_CANCEL));
       if (stop == nullptr) continue;
-      seen_ = true;
 #if BRONTAL_HAVE_XTEST
+      // Followed until the press: the window manager may still place the
+      // window after it was first seen, and a press where Stop stood before
+      // would miss it.
       const wxPoint at = stop->GetScreenRect().GetPosition() + stop->GetSize() / 2;
-      hand_ = std::thread([this, at] {
+      stopAt_.store(Packed(at));
+      if (seen_) return;
+      seen_ = true;
+      stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        reached_ = true;
+        event.Skip();
+      });
+      GdkWindow* own = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+      const ::Window xid = own != nullptr && GDK_IS_X11_WINDOW(own) ? gdk_x11_window_get_xid(own) : 0;
+      hand_ = std::thread([this, xid] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) return;
+        // Another program's window on the shared display must not take the press.
+        if (xid != 0) XRaiseWindow(display, FrameOf(display, xid));
+        XSync(display, False);
+        const wxPoint at = Unpacked(stopAt_.load());
         XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
         XFlush(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -102,9 +121,12 @@ class StopPress : public wxTimer {
         XCloseDisplay(display);
       });
 #else
+      if (seen_) return;
+      seen_ = true;
       wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
       press.SetEventObject(stop);
       stop->ProcessWindowEvent(press);
+      reached_ = true;
       pressedAt_ = Clock::now();
 #endif
       return;
@@ -112,9 +134,31 @@ class StopPress : public wxTimer {
   }
 
  private:
+#if BRONTAL_HAVE_XTEST
+  // The window manager's frame around a top-level window: what is raised.
+  static ::Window FrameOf(Display* display, ::Window window) {
+    for (;;) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return window;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return window;
+      window = parent;
+    }
+  }
+#endif
+  static uint64_t Packed(wxPoint at) {
+    return uint64_t(uint32_t(at.x)) << 32 | uint32_t(at.y);
+  }
+  static wxPoint Unpacked(uint64_t packed) {
+    return wxPoint(int32_t(uint32_t(packed >> 32)), int32_t(uint32_t(packed)));
+  }
+
   std::function<bool(wxTopLevelWindow*)> isTheWindow_;
   int delayMs_;
   bool seen_ = false;
+  bool reached_ = false;  // set on the window's own thread
+  std::atomic<uint64_t> stopAt_{0};  // Stop's centre on the screen, as last seen
   std::thread hand_;
   std::atomic<Clock::time_point> pressedAt_{Clock::time_point{}};
 };
