@@ -114,7 +114,7 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
     const fs::path out = scratch.path / "out";
     fs::remove_all(out);
     std::vector<std::string> environment = road.environment;
-    environment.push_back("LD_PRELOAD=" BRONTAL_FULL_DISK_AT_FILE_SHIM);
+    environment.push_back("LD_PRELOAD=" BRONTAL_FULL_DISK_SHIM);
     environment.push_back("BRONTAL_TEST_FULL_AT=" + name(kFullAt));
     const Outcome outcome = RunBench({"extract", road.archive, out.string()}, environment);
     ASSERT_TRUE(outcome.status) << "still running";

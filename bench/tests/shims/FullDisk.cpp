@@ -1,6 +1,8 @@
-// Preloaded into a program under test: every write to a file below the folder
-// named by BRONTAL_TEST_FULL_DISK fails with ENOSPC, as on a full disk, where
-// no small disk can be mounted (a user without the right to mount).
+// Preloaded into a program under test: a full disk where none can be mounted
+// (a user without the right to mount). Every write to a file below the folder
+// BRONTAL_TEST_FULL_DISK names fails with ENOSPC; so does every write to a file
+// whose path ends with "/" and BRONTAL_TEST_FULL_AT, the files before it
+// written, as on a disk that ran out there.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -14,16 +16,21 @@
 
 namespace {
 
-bool OnFullDisk(int fd) {
-  const char* full = std::getenv("BRONTAL_TEST_FULL_DISK");
-  if (full == nullptr || *full == '\0') return false;
+bool IsFull(int fd) {
+  const char* below = std::getenv("BRONTAL_TEST_FULL_DISK");
+  const char* name = std::getenv("BRONTAL_TEST_FULL_AT");
+  const bool byFolder = below != nullptr && *below != '\0', byName = name != nullptr && *name != '\0';
+  if (!byFolder && !byName) return false;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[PATH_MAX];
   const ssize_t n = ::readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
   path[n] = '\0';
-  return std::strncmp(path, full, std::strlen(full)) == 0;
+  if (byFolder && std::strncmp(path, below, std::strlen(below)) == 0) return true;
+  if (!byName) return false;
+  const size_t length = std::strlen(name), have = static_cast<size_t>(n);
+  return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
 }
 
 template <typename F>
@@ -37,7 +44,7 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (size > 0 && OnFullDisk(fd)) {
+  if (size > 0 && IsFull(fd)) {
     errno = ENOSPC;
     return -1;
   }
@@ -46,7 +53,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  if (size > 0 && OnFullDisk(fd)) {
+  if (size > 0 && IsFull(fd)) {
     errno = ENOSPC;
     return -1;
   }
@@ -55,7 +62,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-  if (size > 0 && OnFullDisk(fd)) {
+  if (size > 0 && IsFull(fd)) {
     errno = ENOSPC;
     return -1;
   }
@@ -64,7 +71,7 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
   static const auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
-  if (count > 0 && OnFullDisk(fd)) {
+  if (count > 0 && IsFull(fd)) {
     errno = ENOSPC;
     return -1;
   }
