@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "FileDigest.h"
+
 struct TempFileEntry {
   int kind;  // 0 a file, 1 a folder with everything below it
   int flag;
@@ -23,10 +25,27 @@ class CTempFileList {
 
   void Add(std::string_view path, int kind, int flag = 1);
   // Deletes every recorded file and folder that is still there as the kind it was
-  // recorded as. Entries stay listed. False when the list is empty.
+  // recorded as. Entries stay listed. A watched file that was changed is never
+  // deleted: it is moved to the kept copies' folder first (keptFiles() names
+  // it there). False when the list is empty.
   bool DeleteAll();
   const std::vector<TempFileEntry>& entries() const { return entries_; }
 
+  // A file in a listed folder the user may change (a viewed copy): what it
+  // holds now is what DeleteAll compares with.
+  void Watch(const std::string& file);
+  void Unwatch(const std::string& file);
+  // The watched files still there whose bytes differ from when they were watched.
+  std::vector<std::string> ChangedFiles() const;
+  // Where DeleteAll moved the changed files it kept.
+  const std::vector<std::string>& keptFiles() const { return kept_; }
+
  private:
+  struct WatchedFile {
+    std::string path;
+    FileDigest digest;
+  };
   std::vector<TempFileEntry> entries_;
+  std::vector<WatchedFile> watched_;
+  std::vector<std::string> kept_;
 };

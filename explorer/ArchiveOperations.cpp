@@ -112,6 +112,11 @@ CTempFileList& ProgramTempFiles() {
   return list;
 }
 
+ViewedCopies& ProgramViewedCopies() {
+  static ViewedCopies copies;
+  return copies;
+}
+
 CReportLog& ProgramReportLog() {
   static CReportLog log;
   return log;
@@ -221,15 +226,24 @@ int CArchiveOperations::View(const OperationContext& context, const ArchiveItem*
       folder_tree::CreateTempFolder(context.tempFiles ? *context.tempFiles : ownTemps);
   ViewSettings view = context.settings ? ReadViewSettings(*context.settings) : ViewSettings{};
   const bool prompt = context.settings ? context.settings->GetPromptOnViewCommand() != 0 : false;
-  return RunView(host_, context.dispatcher, context.archiveType, context.archivePath, spec, folder,
-                 SessionPassword(context), view,
-                 [&](const std::string& file, ViewSettings& chosen) {
-                   if (!prompt) return true;
-                   CPromptForViewFileDlg dialog(file, context.window, context.settings);
-                   if (dialog.ShowModal() != wxID_OK) return false;
-                   if (context.settings) chosen = ReadViewSettings(*context.settings);
-                   return true;
-                 });
+  std::string opened;
+  const int result = RunView(host_, context.dispatcher, context.archiveType, context.archivePath, spec,
+                             folder, SessionPassword(context), view,
+                             [&](const std::string& file, ViewSettings& chosen) {
+                               if (!prompt) return true;
+                               CPromptForViewFileDlg dialog(file, context.window, context.settings);
+                               if (dialog.ShowModal() != wxID_OK) return false;
+                               if (context.settings) chosen = ReadViewSettings(*context.settings);
+                               return true;
+                             },
+                             &opened);
+  // A copy the program keeps until exit may be edited in the viewer: what it
+  // holds now is what the exit compares with.
+  if (!opened.empty() && context.tempFiles != nullptr) {
+    context.tempFiles->Watch(opened);
+    ProgramViewedCopies().Add({opened, context.archivePath, context.archiveType, ViewedEntryName(spec)});
+  }
+  return result;
 }
 
 int CArchiveOperations::AddFiles(const OperationContext& context, bool simpleDialog,
@@ -330,6 +344,29 @@ int CArchiveOperations::AddChosenFiles(const OperationContext& context, const st
     if (context.reopen && file_facts::FileExists(plan.args.archivePath)) context.reopen(plan.args.archivePath);
   });
   return outcome.result;
+}
+
+int CArchiveOperations::PutBackViewedCopy(const OperationContext& context, const ViewedCopy& copy) {
+  CTempFileList staging;
+  const std::string folder = folder_tree::CreateTempFolder(staging);
+  const AddSelection selection = folder.empty() ? AddSelection{} : PutBackSelection(copy, folder);
+  if (selection.empty()) {
+    host_.ShowStatus(TXT_ADD_FAILED);
+    return -1;
+  }
+  OperationContext target = context;
+  target.archivePath = copy.archivePath;
+  target.archiveType = copy.archiveType;
+  target.reopen = nullptr;  // the window is closing
+  AddOptions options = context.settings ? ReadAddOptions(*context.settings) : AddOptions{};
+  // The entry keeps its own name and is replaced whatever the times say.
+  options.pathMode = ARCHIVE_PATHS_RELATIVE;
+  options.addAction = ARCHIVE_ADD_ALL;
+  options.recurse = false;
+  options.multiVolume = false;
+  options.dosNames = false;
+  options.replaceArchive = false;
+  return AddChosenFiles(target, copy.archivePath, copy.archiveType, selection, options, nullptr);
 }
 
 int CArchiveOperations::DeleteSelected(const OperationContext& context) {

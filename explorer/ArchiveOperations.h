@@ -12,6 +12,7 @@
 #include "EntryTable.h"
 #include "ExplorerOperationHost.h"
 #include "OperationHost.h"
+#include "ViewedCopies.h"
 
 class ArchiveOperationDispatcher;
 class CProgramSettings;
@@ -39,6 +40,8 @@ struct OperationContext {
 
 // The program's list of temporary files and folders (view folders), emptied at exit.
 CTempFileList& ProgramTempFiles();
+// The copies View opened into the program's list, with where each came from.
+ViewedCopies& ProgramViewedCopies();
 // The program's report log (the HTML listing).
 CReportLog& ProgramReportLog();
 
@@ -70,6 +73,9 @@ class CArchiveOperations {
   int AddChosenFiles(const OperationContext& context, const std::string& target, int type,
                      AddSelection selection, const AddOptions& options,
                      const AddEncryption* encryption);
+  // The changed copy `copy` added back into its archive as its entry, through
+  // the add with the stored options (replacing the entry); 0 when it is there.
+  int PutBackViewedCopy(const OperationContext& context, const ViewedCopy& copy);
   int DeleteSelected(const OperationContext& context);
   // The information sheet; a changed comment is written through `writeComment`.
   void ShowInformation(const OperationContext& context, int startPage, const ArchiveTotals& totals,

@@ -120,6 +120,9 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   // dialog, the folder is not opened; 0 on success.
   int ExtractForDragSource(const std::string& folder);
   void DeleteSelected();
+  // At exit: for each viewed copy the user changed, asks whether to put it back
+  // into its archive, keep it (and says where) or discard it.
+  void SettleChangedViews();
   void ShowArchiveInformation(int startPage);
   int ExportListingToHtml();
   // Facts of the open archive, read fresh (no status texts).
@@ -147,6 +150,8 @@ class CBrontalExplorerListView : public wxDataViewCtrl {
   void ShowContextMenuAtCurrentRow();
 
  private:
+  // Moves a changed viewed copy to the kept copies' folder and says where.
+  void KeepChangedView(const std::string& file);
   void InsertColumns();
   wxDataViewColumn* MakeColumn(int kind);
   wxDataViewColumn* ColumnOfKind(int kind) const;

@@ -4,6 +4,9 @@
 #include "ArchiveFacts.h"
 #include "ArchiveListModel.h"
 #include "ArchiveOperations.h"
+#include "ChangedViewCopyDlg.h"
+#include "KeptCopies.h"
+#include "TempFileList.h"
 #include "CompressionOptionsPage.h"
 #include "DesktopActions.h"
 #include "DragAndDropPropertyPage.h"
@@ -164,6 +167,44 @@ void CBrontalExplorerListView::ViewFile(std::optional<size_t> row) {
   const ArchiveItem* item = row && *row < listing_.RowCount() ? &listing_.Row(*row) : nullptr;
   if (row && (item == nullptr || item->isFolder)) return;
   WithOperations(this, host_, [&](CArchiveOperations& ops) { return ops.View(context, item); });
+}
+
+void CBrontalExplorerListView::SettleChangedViews() {
+  CTempFileList& temps = ProgramTempFiles();
+  for (const std::string& file : temps.ChangedFiles()) {
+    const ViewedCopy* copy = ProgramViewedCopies().Find(file);
+    // Not asked about: the list keeps it at its end, in the kept copies' folder.
+    if (copy == nullptr) continue;
+    CChangedViewCopyDlg ask(host_.window, *copy, KeptCopiesFolder());
+    const int answer = ask.ShowModal();
+    if (answer == CChangedViewCopyDlg::kDiscardId) {
+      temps.Unwatch(file);
+    } else if (answer == CChangedViewCopyDlg::kPutBackId) {
+      const OperationContext context = MakeOperationContext();
+      const int rc = WithOperations(this, host_, [&](CArchiveOperations& ops) {
+        return ops.PutBackViewedCopy(context, *copy);
+      });
+      // Not put back: the copy is kept, as if the user had chosen so.
+      if (rc == 0) temps.Unwatch(file);
+      else KeepChangedView(file);
+    } else {
+      KeepChangedView(file);
+    }
+  }
+}
+
+void CBrontalExplorerListView::KeepChangedView(const std::string& file) {
+  const std::string kept = MoveToKeptCopies(file);
+  if (kept.empty()) {
+    ShowMessageBox(host_.window,
+                   "The changed file could not be moved to '" + KeptCopiesFolder() + "'; it stays at '" +
+                       file + "'.",
+                   "Brontal Explorer 2.5", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  ProgramTempFiles().Unwatch(file);
+  ShowMessageBox(host_.window, "The changed file is kept as '" + kept + "'.", "Brontal Explorer 2.5",
+                 MB_OK | MB_ICONINFORMATION);
 }
 
 void CBrontalExplorerListView::AddFiles(const std::string& target, int type, bool replace) {

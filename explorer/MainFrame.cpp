@@ -778,6 +778,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     ShowTrayBalloon(156, 424);
     return;
   }
+  // A viewed copy the user edited is not lost with the temporary folder; on a
+  // signal nobody can answer, and the list keeps such copies at its end.
+  if (!TerminateRequested()) listView_->SettleChangedViews();
   // The state was saved when the window went to the tray.
   if (!hiddenInTray_) SaveWindowState();
   listView_->SaveColumnState(!settingsReset_);

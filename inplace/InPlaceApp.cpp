@@ -22,6 +22,21 @@ namespace {
 
 CZipProgressDlg* g_progress = nullptr;
 ItemFailures g_failures;  // of the operation in progress
+// The existing files the operation in progress kept at the user's answer.
+size_t g_skipped = 0;
+std::string g_firstSkipped;
+
+// An overwrite question answered with anything but yes, all or stop leaves the
+// existing file and skips the entry.
+void NoteSkip(int code, const char* text, const OverwriteQueryInfo* itemInfo, int reply, int stop) {
+  if ((code != EHC_QUERY_OVERWRITE && code != EHC_QUERY_RENAME) || stop != 0) return;
+  if (reply == EHR_YES || reply == EHR_ALL || reply == EHR_CANCEL) return;
+  if (g_skipped++ > 0) return;
+  if (itemInfo != nullptr && itemInfo->targetPath != nullptr)
+    g_firstSkipped = *itemInfo->targetPath;
+  else
+    g_firstSkipped = text != nullptr ? text : "";
+}
 
 }  // namespace
 
@@ -85,6 +100,8 @@ InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
 void CInPlaceApp::ShowProgress() {
   if (g_progress == nullptr) g_progress = new CZipProgressDlg(nullptr);
   g_failures.Clear();
+  g_skipped = 0;
+  g_firstSkipped.clear();
   g_progress->Start();
   g_progress->CentreOnScreen();
   g_progress->Show();
@@ -114,6 +131,10 @@ std::string CInPlaceApp::WithFailedItems(const std::string& message) {
 
 std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }
 
+size_t CInPlaceApp::SkippedItems() { return g_skipped; }
+
+std::string CInPlaceApp::FirstSkippedItem() { return g_firstSkipped; }
+
 void CInPlaceApp::ShowHelp() {
   // The in-place program's own section of the companion programs' page.
   desktop_actions::ShowHelpTopic("explorer tools and_modules.html#explorer_inplace_details");
@@ -125,6 +146,8 @@ int InPlaceHostCallback(int code, const char* text, int percent, void*,
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
   g_failures.Note(code, text, percent);
-  return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
-                                    strA, strB, reply);
+  const int stop = g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent,
+                                              &totalPercent, strA, strB, reply);
+  NoteSkip(code, text, itemInfo, reply != nullptr ? *reply : EHR_NONE, stop);
+  return stop;
 }

@@ -33,6 +33,10 @@ class CInPlaceApp : public wxApp {
   static std::string WithFailedItems(const std::string& message);
   // What the last operation did otherwise than asked, one line each; empty when nothing.
   static std::string ItemWarnings();
+  // How many existing files the last operation left as they were at the
+  // user's answer, and the first of them.
+  static size_t SkippedItems();
+  static std::string FirstSkippedItem();
   static void ShowHelp();
 
  private:

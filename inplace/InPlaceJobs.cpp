@@ -3,15 +3,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
+#include "FileDigest.h"
 #include "PathTexts.h"
 #include "ResultCodes.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -48,22 +50,11 @@ std::string StoredName(const ZipJob& job, const std::string& path) {
   return stored;
 }
 
-std::optional<uint32_t> FileCrc(const std::string& path, uint64_t* size) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  uint64_t total = 0;
-  unsigned char buffer[1 << 16];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-    crc = crc32(crc, buffer, static_cast<uInt>(n));
-    total += static_cast<uint64_t>(n);
-  }
-  close(fd);
-  if (n < 0) return std::nullopt;
-  *size = total;
-  return static_cast<uint32_t>(crc);
-}
+constexpr char kNotUtf8[] =
+    "its name is not valid UTF-8, so the archive lists it under another name and it cannot be matched "
+    "to its entry";
+constexpr char kNoEntry[] = "the archive holds no entry of its name";
+constexpr char kChanged[] = "it no longer holds what the archive holds (changed since it was zipped)";
 
 }  // namespace
 
@@ -141,27 +132,66 @@ AddRequest MakeZipArgs(const ZipJob& job) {
   return args;
 }
 
-std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
-                                               const std::vector<ArchiveItem>& entries) {
+OriginalsPlan PlanOriginalsDeletion(const ZipJob& job, const std::vector<ArchiveItem>& entries) {
   std::unordered_map<std::string, const ArchiveItem*> byName;
   for (const ArchiveItem& entry : entries)
     if (!entry.isFolder) byName.emplace(entry.name, &entry);
   struct stat archive {};
   const bool archiveKnown = stat(job.archive.c_str(), &archive) == 0;
-  std::vector<std::string> deletable;
+  OriginalsPlan plan;
   for (const std::string& item : job.items) {
     struct stat st {};
     if (lstat(item.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (archiveKnown && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino) continue;
     const auto found = byName.find(StoredName(job, item));
-    if (found == byName.end()) continue;
-    uint64_t size = 0;
-    const std::optional<uint32_t> crc = FileCrc(item, &size);
-    if (!crc || size != found->second->originalSize) continue;
-    if (std::strtoul(found->second->crc.c_str(), nullptr, 16) != *crc) continue;
-    deletable.push_back(item);
+    if (found == byName.end()) {
+      plan.kept.push_back({item, IsValidUtf8(item) ? kNoEntry : kNotUtf8});
+      continue;
+    }
+    const ArchiveItem& entry = *found->second;
+    const auto crc = static_cast<uint32_t>(std::strtoul(entry.crc.c_str(), nullptr, 16));
+    if (!FileHoldsEntry(item, entry.originalSize, crc)) {
+      plan.kept.push_back({item, kChanged});
+      continue;
+    }
+    plan.deletable.push_back({item, entry.originalSize, crc});
   }
-  return deletable;
+  return plan;
+}
+
+size_t DeleteUnchangedOriginals(const std::vector<OriginalToDelete>& deletable,
+                                std::vector<KeptOriginal>* kept) {
+  size_t deleted = 0;
+  for (const OriginalToDelete& file : deletable) {
+    // Read again at the moment of deletion: a save while the question was open keeps the file.
+    const std::optional<FileDigest> now = ReadFileDigest(file.path);
+    if (!now || now->size != file.size || now->crc32 != file.crc32 || !FileStillAsRead(file.path, *now)) {
+      kept->push_back({file.path, kChanged});
+      continue;
+    }
+    if (::unlink(file.path.c_str()) != 0) {
+      kept->push_back({file.path, std::string("it could not be deleted: ") + std::strerror(errno)});
+      continue;
+    }
+    ++deleted;
+  }
+  return deleted;
+}
+
+std::string KeptOriginalsText(const std::vector<KeptOriginal>& kept) {
+  constexpr size_t kShown = 10;
+  std::string text = "These original file(s) were not deleted:";
+  for (size_t i = 0; i < kept.size() && i < kShown; ++i)
+    text += "\n'" + kept[i].path + "': " + kept[i].why;
+  if (kept.size() > kShown) text += "\n... and " + std::to_string(kept.size() - kShown) + " more";
+  return text;
+}
+
+std::string KeptArchiveText(const std::string& archive, size_t skipped, const std::string& firstKept) {
+  const std::string count = skipped == 1 ? "1 entry was" : std::to_string(skipped) + " entries were";
+  return "The ZIP file '" + archive + "' was not deleted: " + count +
+         " not unzipped, as the existing file was kept (the first: '" + firstKept +
+         "'), so the archive still holds what is nowhere else.";
 }
 
 bool IsCancelResult(int rc) { return rc == AR_APP_CANCELLED || rc == AR_CANCELLED; }

@@ -42,11 +42,40 @@ struct ZipJob {
 // when chosen and a folder is listed.
 AddRequest MakeZipArgs(const ZipJob& job);
 
+// A listed file the archive now holds unchanged, with what its entry holds,
+// so the file is read again just before it goes.
+struct OriginalToDelete {
+  std::string path;
+  uint64_t size = 0;
+  uint32_t crc32 = 0;
+};
+// A listed regular file that stays, and why, in words for the user.
+struct KeptOriginal {
+  std::string path;
+  std::string why;
+};
+struct OriginalsPlan {
+  std::vector<OriginalToDelete> deletable;
+  std::vector<KeptOriginal> kept;
+};
+
 // The listed regular files the archive now holds unchanged (an entry of the
-// name the zip gave it, with the file's size and CRC): never the archive, never
-// a folder, never a link.
-std::vector<std::string> OriginalsSafeToDelete(const ZipJob& job,
-                                               const std::vector<ArchiveItem>& entries);
+// name the zip gave it, with the file's size and CRC) may go; never the
+// archive, a folder or a link. Every other listed regular file is kept with
+// its reason.
+OriginalsPlan PlanOriginalsDeletion(const ZipJob& job, const std::vector<ArchiveItem>& entries);
+
+// Deletes each planned file that, read again now, still holds its entry's
+// bytes; the others join `kept`, named with why. How many went.
+size_t DeleteUnchangedOriginals(const std::vector<OriginalToDelete>& deletable,
+                                std::vector<KeptOriginal>* kept);
+
+// The words for the files kept: each with why, the first few, then how many more.
+std::string KeptOriginalsText(const std::vector<KeptOriginal>& kept);
+
+// Why the archive stays after an unzip that skipped `skipped` entries (the
+// first kept existing file named).
+std::string KeptArchiveText(const std::string& archive, size_t skipped, const std::string& firstKept);
 
 // Whether an operation's result is the user's cancel.
 bool IsCancelResult(int rc);

@@ -142,12 +142,22 @@ void CSmallZipInPlaceDlg::DeleteOriginals(const ZipJob& job) {
   ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &InPlaceHostCallback, nullptr);
   std::vector<ArchiveItem> entries;
   const int type = ARCHIVE_ZIP;
-  if (dispatcher.ListEntries(job.archive, &entries, nullptr, &type, nullptr) != 0) return;
-  const std::vector<std::string> deletable = OriginalsSafeToDelete(job, entries);
-  if (deletable.empty()) return;
-  CWarnMessageBoxOnOff question(LoadString(IDS_INPLACE_APP),
-                                FormatString(IDS_DELETE_ORIGINALS, deletable.size(), job.archive),
-                                "SessionDeleteOriginals", nullptr, true);
-  if (question.DoModal() != IDOK) return;
-  for (const std::string& path : deletable) unlink(path.c_str());
+  if (const int rc = dispatcher.ListEntries(job.archive, &entries, nullptr, &type, nullptr); rc != 0) {
+    ShowMessageBox(nullptr,
+                   "The original file(s) were not deleted: the ZIP file could not be read again to "
+                   "compare them with it.\n" + job.archive + ": " + ExtractionErrorText(rc),
+                   LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  OriginalsPlan plan = PlanOriginalsDeletion(job, entries);
+  if (!plan.deletable.empty()) {
+    CWarnMessageBoxOnOff question(LoadString(IDS_INPLACE_APP),
+                                  FormatString(IDS_DELETE_ORIGINALS, plan.deletable.size(), job.archive),
+                                  "SessionDeleteOriginals", nullptr, true);
+    if (question.DoModal() != IDOK) return;
+    DeleteUnchangedOriginals(plan.deletable, &plan.kept);
+  }
+  if (!plan.kept.empty())
+    ShowMessageBox(nullptr, KeptOriginalsText(plan.kept), LoadString(IDS_INPLACE_APP),
+                   MB_OK | MB_ICONWARNING);
 }

@@ -155,7 +155,12 @@ int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool delet
   if (const std::string warnings = CInPlaceApp::ItemWarnings(); !warnings.empty())
     ShowMessageBox(nullptr, "Unzipped, with these changes:\n" + warnings, LoadString(IDS_INPLACE_APP),
                    MB_OK | MB_ICONWARNING);
-  if (deleteArchive) {
+  if (deleteArchive && CInPlaceApp::SkippedItems() > 0) {
+    // A skipped entry is held only in the archive: deleting it would lose that entry.
+    ShowMessageBox(nullptr, KeptArchiveText(archivePath_, CInPlaceApp::SkippedItems(),
+                                            CInPlaceApp::FirstSkippedItem()),
+                   LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONWARNING);
+  } else if (deleteArchive) {
     CWarnMessageBoxOnOff question(IDS_INPLACE_APP, IDS_DELETE_ZIP, "SessionDeleteZIP", nullptr,
                                   archivePath_, true);
     if (question.DoModal() == IDOK) unlink(archivePath_.c_str());

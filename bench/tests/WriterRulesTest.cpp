@@ -396,3 +396,37 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
   EXPECT_TRUE(fs::exists(scratch / live));
   EXPECT_TRUE(fs::exists(scratch / other));
 }
+
+// An add through a link to the archive changes the archive it names and keeps
+// the link, as zip, GNU tar and lha do: each writer, with the archive made
+// first and with a link to a name not made yet; unzip, tar and lhasa read the
+// target.
+TEST(WriterRules, AnAddThroughALinkChangesItsTargetAndKeepsTheLink) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  std::ofstream(scratch / "f.txt") << "f";
+  fs::create_directories(scratch / "store");
+  const struct {
+    std::string name, lister;
+  } kinds[] = {{"z.zip", "unzip -Z1"}, {"t.tar", "tar tf"}, {"l.lzh", "lhasa l"}};
+  for (const auto& kind : kinds) {
+    for (const bool targetMade : {true, false}) {
+      SCOPED_TRACE(kind.name + (targetMade ? " made" : " not made yet"));
+      const fs::path target = scratch / "store" / ((targetMade ? "made-" : "new-") + kind.name);
+      const fs::path link = scratch / ((targetMade ? "link-" : "dangling-") + kind.name);
+      if (targetMade)
+        ASSERT_EQ(RunBench({"add", target.string(), (scratch / "a.txt").string()}).exitCode, 0);
+      fs::create_symlink(fs::path("store") / target.filename(), link);
+      const BenchRun run = RunBench({"add", link.string(), (scratch / "f.txt").string()});
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(fs::read_symlink(link), fs::path("store") / target.filename());
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+      const std::string listed = Output(kind.lister + " '" + target.string() + "' 2>&1");
+      EXPECT_NE(listed.find("f.txt"), std::string::npos) << listed;
+      EXPECT_EQ(listed.find("a.txt") != std::string::npos, targetMade) << listed;
+    }
+  }
+  // Nothing was left beside the targets: one file each.
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "store"), fs::directory_iterator()), 6);
+}

@@ -74,7 +74,7 @@ std::string ViewedFilePath(const std::string& folder, const EntrySpecification& 
 }
 
 ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file,
-                              const ViewSettings& settings) {
+                              const ViewSettings& settings, std::string* opened) {
   std::string target = file;
   if (ClassifyViewedFile(file) != ViewedFileKind::Document) {
     const std::string question =
@@ -84,20 +84,22 @@ ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file,
     target = TextCopyOf(file);
     if (target.empty()) return ViewOpenResult::Failed;
   }
-  bool opened;
+  bool started;
   if (settings.openViewFileMode == 256 && !settings.viewerProgram.empty() &&
       file_facts::FileExists(settings.viewerProgram))
-    opened = host.StartViewer(settings.viewerProgram, target);
+    started = host.StartViewer(settings.viewerProgram, target);
   else
-    opened = host.OpenInShell(target);
-  return opened ? ViewOpenResult::Opened : ViewOpenResult::Failed;
+    started = host.OpenInShell(target);
+  if (started && opened != nullptr) *opened = target;
+  return started ? ViewOpenResult::Opened : ViewOpenResult::Failed;
 }
 
 int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
             const std::string& archivePath, const EntrySpecification& spec,
             const std::string& privateFolder, const std::string& password,
             ViewSettings settings,
-            const std::function<bool(const std::string&, ViewSettings&)>& prompt) {
+            const std::function<bool(const std::string&, ViewSettings&)>& prompt,
+            std::string* openedFile) {
   int result = -1;
   if (dispatcher != nullptr && !spec.empty() && !privateFolder.empty()) {
     ExtractRequest args;
@@ -123,7 +125,7 @@ int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int typ
   ViewOpenResult opened = ViewOpenResult::Failed;
   if (!file.empty() && file_facts::FileExists(file))
     opened = prompt && !prompt(file, settings) ? ViewOpenResult::Declined
-                                               : OpenViewedFile(host, file, settings);
+                                               : OpenViewedFile(host, file, settings, openedFile);
   host.ShowStatus(opened == ViewOpenResult::Opened     ? TXT_VIEW_OK
                   : opened == ViewOpenResult::Declined ? TXT_USER_CANCELED
                                                        : TXT_VIEW_OPEN_FAILED);

@@ -28,13 +28,17 @@ std::string ViewedFilePath(const std::string& folder, const EntrySpecification& 
 
 // Runs the view: extraction into `privateFolder` without folder names, the prompt
 // (`prompt` returns false when cancelled and may change the settings), then the
-// opening. Returns the extraction result.
+// opening. Returns the extraction result; `opened` receives the file the
+// viewer was given (empty when none).
 int RunView(OperationHost& host, ArchiveOperationDispatcher* dispatcher, int type,
             const std::string& archivePath, const EntrySpecification& spec,
             const std::string& privateFolder, const std::string& password,
             ViewSettings settings, const std::function<bool(const std::string& file,
-                                                             ViewSettings& settings)>& prompt);
+                                                             ViewSettings& settings)>& prompt,
+            std::string* opened = nullptr);
 
 enum class ViewOpenResult { Opened, Declined, Failed };
-// Opens an extracted file by the settings.
-ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file, const ViewSettings& settings);
+// Opens an extracted file by the settings; `opened` receives the file given to
+// the viewer (a text copy of a program).
+ViewOpenResult OpenViewedFile(OperationHost& host, const std::string& file, const ViewSettings& settings,
+                              std::string* opened = nullptr);

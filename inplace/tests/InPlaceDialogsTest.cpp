@@ -94,10 +94,14 @@ class InPlaceDialogs : public ::testing::Test {
       onZip_(zip);
     } else if (auto* box = dynamic_cast<CWarnMessageBoxOnOff*>(dialog)) {
       warnings_.push_back(FromWx(box->GetMessageText()));
+      if (whileWarningOpen_) whileWarningOpen_();
       box->EndModal(warningAnswer_);
     } else if (dynamic_cast<CQuillonAskUsrCallback*>(dialog)) {
       ++overwriteQuestions_;
-      dialog->EndModal(wxID_CANCEL);
+      if (overwriteButton_ != 0)
+        ClickButton(dialog, overwriteButton_);
+      else
+        dialog->EndModal(wxID_CANCEL);
     } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog) && onPassword_) {
       onPassword_(dialog);
     } else if (dynamic_cast<CQuillonPasswrdCallback*>(dialog)) {
@@ -120,6 +124,8 @@ class InPlaceDialogs : public ::testing::Test {
   std::function<void(CSmallZipInPlaceDlg*)> onZip_;
   std::function<void(wxDialog*)> onPassword_;
   int warningAnswer_ = wxID_NO;
+  std::function<void()> whileWarningOpen_;  // what happens before the warning is answered
+  int overwriteButton_ = 0;  // the overwrite question's button pressed; 0 stops
   std::vector<std::string> passwords_;
   std::vector<std::string> messages_;
   std::vector<std::string> warnings_;
@@ -374,6 +380,83 @@ TEST_F(InPlaceDialogs, DeletingOriginalsTakesOnlyConfirmedListedFiles) {
     EXPECT_EQ(fs::exists(job + "/a.txt"), !c.fileGone) << c.what;
     EXPECT_TRUE(fs::exists(job + "/sub/c.txt")) << c.what << ": folders never go";
     EXPECT_EQ(fs::exists(job + "/job.zip"), !c.failAdd) << c.what;
+  }
+}
+
+// A file saved anew while the delete question is open (same size, its time
+// set back, as a save that keeps the time) is read again after the answer and
+// kept; a file whose name is no UTF-8 is kept; each is named with why, and only
+// the file the archive holds unchanged goes.
+TEST_F(InPlaceDialogs, OriginalsAreReadAgainAfterTheQuestionAndKeptOnesNamed) {
+  const std::string job = scratch_.Path("job");
+  fs::create_directories(job);
+  const std::string saved = job + "/a.txt", unchanged = job + "/b.txt", latin1 = job + "/caf\xe9.txt";
+  std::ofstream(saved) << "alpha";
+  std::ofstream(unchanged) << "beta";
+  std::ofstream(latin1) << "gamma";
+  warningAnswer_ = wxID_YES;
+  whileWarningOpen_ = [&] {
+    const fs::file_time_type time = fs::last_write_time(saved);
+    std::ofstream(saved, std::ios::trunc) << "ALPHA";
+    fs::last_write_time(saved, time);
+  };
+  onZip_ = [&](CSmallZipInPlaceDlg* dialog) {
+    dialog->archiveBox()->SetValue(ToWx(job + "/job.zip"));
+    Check(dialog, CSmallZipInPlaceDlg::kDeleteId, true);
+    Check(dialog, CSmallZipInPlaceDlg::kRelativeId, true);
+    ClickButton(dialog, CSmallZipInPlaceDlg::kZipId);
+  };
+  CSmallZipInPlaceDlg dialog(ZipJob{job + "/job.zip", {saved, unchanged, latin1}, job + "/", false, false}, 0);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("delete the 2 original"), std::string::npos) << warnings_[0];
+  EXPECT_EQ(ReadAll(saved), "ALPHA") << "the save made during the question is kept";
+  EXPECT_FALSE(fs::exists(unchanged));
+  EXPECT_TRUE(fs::exists(latin1));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("'" + saved + "': it no longer holds what the archive holds"), std::string::npos)
+      << messages_[0];
+  EXPECT_NE(messages_[0].find("'" + latin1 + "': its name is not valid UTF-8"), std::string::npos)
+      << messages_[0];
+}
+
+// "Delete original ZIP after UnZIPPING" after an entry was skipped (its
+// existing file kept at the user's No): the archive stays, and a box says why
+// and names the file; without a skip the question comes as before.
+TEST_F(InPlaceDialogs, AnUnzipThatSkippedAnEntryKeepsTheArchiveAndSaysWhy) {
+  for (const bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipped" : "all unzipped");
+    const std::string out = scratch_.Path(skip ? "skip/" : "all/");
+    const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), skip ? "skip.zip" : "all.zip");
+    fs::create_directories(out + "docs");
+    if (skip) std::ofstream(out + "docs/a.txt") << "mine";
+    overwriteButton_ = 1366;  // No
+    warningAnswer_ = wxID_YES;
+    warnings_.clear();
+    messages_.clear();
+    overwriteQuestions_ = 0;
+    onUnzip_ = [&](CTesselSmallUnZipMfcDlg* dialog) {
+      dialog->destinationBox()->SetValue(ToWx(out));
+      Check(dialog, CTesselSmallUnZipMfcDlg::kDeleteId, true);
+      Check(dialog, CTesselSmallUnZipMfcDlg::kRecreateId, true);
+      Check(dialog, CTesselSmallUnZipMfcDlg::kOverwriteId, false);
+      ClickButton(dialog, CTesselSmallUnZipMfcDlg::kUnzipId);
+    };
+    CTesselSmallUnZipMfcDlg dialog(archive, 0);
+    EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
+    EXPECT_EQ(overwriteQuestions_, skip ? 1 : 0);
+    EXPECT_TRUE(fs::exists(out + "docs/sub/b.txt"));
+    EXPECT_EQ(fs::exists(archive), skip);
+    EXPECT_EQ(warnings_.size(), skip ? 0u : 1u);
+    if (skip) {
+      EXPECT_EQ(ReadAll(out + "docs/a.txt"), "mine");
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_NE(messages_[0].find("'" + archive + "' was not deleted: 1 entry was not unzipped"),
+                std::string::npos) << messages_[0];
+      EXPECT_NE(messages_[0].find(out + "docs/a.txt"), std::string::npos) << messages_[0];
+    } else {
+      EXPECT_TRUE(messages_.empty());
+    }
   }
 }
 

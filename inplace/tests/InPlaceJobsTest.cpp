@@ -116,7 +116,30 @@ TEST(InPlaceJobs, OnlyListedFilesTheArchiveHoldsUnchangedMayGo) {
     fs::create_symlink(job + "/a.txt", job + "/link.txt");
     zip.items.push_back(job + "/link.txt");
     std::ofstream(job + "/b.txt") << "beta, changed after zipping";
-    EXPECT_EQ(OriginalsSafeToDelete(zip, Entries(archive)), std::vector<std::string>{job + "/a.txt"})
-        << (relative ? "relative" : "full") << " paths";
+    std::ofstream(job + "/new.txt") << "never zipped";
+    zip.items.push_back(job + "/new.txt");
+    const OriginalsPlan plan = PlanOriginalsDeletion(zip, Entries(archive));
+    SCOPED_TRACE(relative ? "relative paths" : "full paths");
+    ASSERT_EQ(plan.deletable.size(), 1u);
+    EXPECT_EQ(plan.deletable[0].path, job + "/a.txt");
+    EXPECT_EQ(plan.deletable[0].size, 5u);
+    // The folder, the archive and the link are never deletable and need no word.
+    ASSERT_EQ(plan.kept.size(), 2u);
+    EXPECT_EQ(plan.kept[0].path, job + "/b.txt");
+    EXPECT_NE(plan.kept[0].why.find("changed since it was zipped"), std::string::npos);
+    EXPECT_EQ(plan.kept[1].path, job + "/new.txt");
+    EXPECT_NE(plan.kept[1].why.find("no entry"), std::string::npos);
+
+    // Between the plan and the deletion a save of the same size changes a.txt:
+    // it is read again and kept.
+    std::ofstream(job + "/a.txt", std::ios::trunc) << "ALPHA";
+    std::vector<KeptOriginal> kept;
+    EXPECT_EQ(DeleteUnchangedOriginals(plan.deletable, &kept), 0u);
+    EXPECT_TRUE(fs::exists(job + "/a.txt"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, job + "/a.txt");
+    std::ofstream(job + "/a.txt", std::ios::trunc) << "alpha";
+    EXPECT_EQ(DeleteUnchangedOriginals(plan.deletable, &kept), 1u);
+    EXPECT_FALSE(fs::exists(job + "/a.txt"));
   }
 }

@@ -23,6 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "ArchiveBehindLinks.h"
 #include "CopyPace.h"
 #include "ChangeWhileRead.h"
 #include "DiscardedFile.h"
@@ -58,11 +59,7 @@ TarRewriter::~TarRewriter() { Abort(); }
 
 int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
   // A link to the archive stays a link: the archive it names is the one replaced.
-  archivePath_ = archivePath;
-  if (char* real = realpath(archivePath.c_str(), nullptr)) {
-    archivePath_ = real;
-    free(real);
-  }
+  archivePath_ = ArchiveBehindLinks(archivePath);
   int stop = AR_OK;
   if (const int rc = lock_.Acquire(archivePath_, [&] {
         stop = run_.Item(kArchiveLockWaitingText, 0);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "ArchiveBehindLinks.h"
 #include "ArchiveWriteLock.h"
 #include "LhaArchiveReader.h"
 #include "NewArchiveCopy.h"
@@ -298,13 +299,6 @@ bool Selects(const LhaMember& member, const std::string& pattern, bool exact, bo
          name[pattern.size()] == '/';
 }
 
-// A link to an archive stays a link: the file it leads to is replaced.
-std::string RealArchivePath(const std::string& path) {
-  std::error_code ec;
-  const fs::path real = fs::canonical(path, ec);
-  return ec ? path : real.string();
-}
-
 }  // namespace
 
 int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* named, const Progress& progress) {
@@ -313,7 +307,7 @@ int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* 
   const int planned = PlanItems(command, plan, notStored);
   if (named != nullptr) *named = notStored;
   if (planned != UNLHA_OK) return planned;
-  const std::string archive = RealArchivePath(command.archive);
+  const std::string archive = ArchiveBehindLinks(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, false); rc != UNLHA_OK) return rc;
   std::vector<std::string> changed;
@@ -325,7 +319,7 @@ int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* 
 }
 
 int LhaArchiveUpdater::Delete(const LhaCommand& command, const Progress& progress) {
-  const std::string archive = RealArchivePath(command.archive);
+  const std::string archive = ArchiveBehindLinks(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, true); rc != UNLHA_OK) return rc;
   std::set<uint32_t> dropped;

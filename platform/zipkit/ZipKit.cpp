@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "ArchiveBehindLinks.h"
 #include "ArchiveWriteLock.h"
 #include "ChangeWhileRead.h"
 #include "MemoryShortage.h"
@@ -879,6 +880,12 @@ int ZipKit::Run(const ZipRequest& r) {
   // Memory that runs out anywhere in the change ends it with that code; the
   // archive is replaced only once the new one is complete, so it is kept.
   try {
+    // A link to the archive stays a link: the archive it names is the one changed.
+    if (const std::string behind = ArchiveBehindLinks(r.zipFile); behind != r.zipFile) {
+      ZipRequest followed = r;
+      followed.zipFile = behind;
+      return RunChange(followed);
+    }
     return RunChange(r);
   } catch (const std::exception& e) {
     if (!IsMemoryShortage(e)) throw;
