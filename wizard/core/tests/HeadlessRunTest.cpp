@@ -321,7 +321,9 @@ TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {
   EXPECT_EQ(EntryNames(task.archivePath), (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
 }
 
-TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
+// A refused task runs nothing; its one line goes to stderr and, logging being
+// on, to a log page beside the task file (its own log is not known).
+TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageLogItAndRunNothing) {
   TaskInfoRecord task = Task("Tampered");
   ASSERT_EQ(WriteEncryptedTaskFile(&task), 1);
   std::string bytes = ReadAll(task.taskFilePath);
@@ -355,6 +357,17 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
     EXPECT_FALSE(file_facts::FileExists(task.archivePath));
     EXPECT_TRUE(LogPages().empty());
+    const std::string page = FirstFileMatching("MorvikInfo [*].log.html", work_);
+    if (c.args.size() < 2) {
+      EXPECT_TRUE(page.empty()) << "no task file named: no place for a page";
+      continue;
+    }
+    ASSERT_FALSE(page.empty()) << c.line;
+    const std::string html = ReadAll(page);
+    EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
+    const std::string reason = c.line.substr(c.line.find(": ") + 2);
+    EXPECT_NE(html.find(reason.substr(0, reason.find(' ', 20))), std::string::npos) << html;
+    ::unlink(page.c_str());
   }
 }
 
