@@ -1,5 +1,7 @@
 #include "PickZipFileName.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -40,8 +42,23 @@ CPickZipFileName::CPickZipFileName(TaskInfoRecord* record)
 
 CPickZipFileName::~CPickZipFileName() {
   if (record_->mode == WIZARD_MODE_SCHEDULED) return;
+  ForgetUnusedNames();
   ProgramProfile().WriteInt(kSection, "PickFolderChkBx", pickFolder_ ? 1 : 0);
   ProgramProfile().WriteString(kSection, "PickFileName", record_->archivePath);
+}
+
+void CPickZipFileName::ForgetUnusedNames() {
+  if (name_ == nullptr) return;
+  // The box lists what it showed (a proposal, a browsed name); the history
+  // keeps only what was remembered before and the names the user went on with.
+  std::vector<std::string> stored;
+  name_->Store().Load(&stored);
+  const auto keep = [&](const std::string& text) {
+    return used_.count(text) > 0 || std::find(stored.begin(), stored.end(), text) != stored.end();
+  };
+  for (unsigned i = name_->GetCount(); i-- > 0;)
+    if (!keep(FromWx(name_->GetString(i)))) name_->Delete(i);
+  if (!keep(NameText())) name_->ChangeValue(ToWx(lastUsed_));
 }
 
 ArchiveListing CPickZipFileName::List(const std::string& path) {
@@ -137,6 +154,7 @@ bool CPickZipFileName::OnSetActive() {
   pickFolderBox_->Show(extractMode_);
   pickFolderNote_->Show(extractMode_);
   hint_->SetLabel(ToWx(LoadString(extractMode_ ? 124 : 125)));
+  hint_->Wrap(std::max(FromDIP(300), GetClientSize().x - FromDIP(20)));
   bool accepted = false;
   if (!createMode_ || !record_->archivePath.empty()) {
     newZip_->Hide();
@@ -190,7 +208,11 @@ int CPickZipFileName::OnWizardNext() {
   ask.pickUnzipFolder = [this] { return pickFolder_; };
   ask.desktopFolder = [] { return DesktopFolder(); };
   const int next = WizardFlow::Next(PAGE_ARCHIVE_NAME, record_, ask);
-  if (next != PAGE_STAY) name_->AddToHistory(NameText(), false);
+  if (next != PAGE_STAY) {
+    lastUsed_ = NameText();
+    used_.insert(lastUsed_);
+    name_->AddToHistory(lastUsed_, false);
+  }
   return next;
 }
 

@@ -3,6 +3,7 @@
 // extract mode decides whether the unzip-folder page follows.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class CPickZipFileName : public CWizardPage {
   std::string NameText() const;
   void EnableForward(bool on);
   ArchiveListing List(const std::string& path);
+  // Takes out of the box the names the user never went on with, before it
+  // stores its history.
+  void ForgetUnusedNames();
 
   TaskInfoRecord* record_;
   ArchiveNameChecker checker_;
@@ -58,6 +62,8 @@ class CPickZipFileName : public CWizardPage {
   bool pickFolder_ = true;
   std::vector<ArchiveItem> entries_;
   std::vector<std::string> names_;
+  std::set<std::string> used_;  // names taken with Next
+  std::string lastUsed_;
   CMyHistoryComboBoxExtended* name_ = nullptr;
   wxButton* newZip_ = nullptr;
   wxCheckBox* pickFolderBox_ = nullptr;

@@ -57,7 +57,9 @@ wxStaticText* CQuillonExplWizCallBack::Label(int id) const {
 bool CQuillonExplWizCallBack::OnInitDialog() {
   auto* page = new wxBoxSizer(wxVERTICAL);
   const int gap = FromDIP(6);
-  auto* title = new wxStaticText(this, kTitleId, wxString());
+  // A long path loses its middle, never the archive's name; the tip holds it whole.
+  auto* title = new wxStaticText(this, kTitleId, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxST_ELLIPSIZE_MIDDLE);
   title->SetFont(GetFont().Bold());
   page->Add(title, 0, wxEXPAND | wxALL, gap);
   page->Add(new wxStaticText(this, kHintId, wxString()), 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
@@ -77,7 +79,10 @@ bool CQuillonExplWizCallBack::OnInitDialog() {
   itemRow->Add(new wxStaticText(box, kItemNameId, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxST_ELLIPSIZE_MIDDLE),
                1, wxRIGHT, gap);
-  itemRow->Add(new wxStaticText(box, kItemPercentId, wxString()), 0);
+  auto* itemPercent = new wxStaticText(box, kItemPercentId, wxString());
+  // Room for "100%" from the start: an empty label gets none when it is filled.
+  itemPercent->SetMinSize(wxSize(itemPercent->GetTextExtent(ToWx(PercentText(100))).x, -1));
+  itemRow->Add(itemPercent, 0);
   group->Add(itemRow, 0, wxEXPAND | wxALL, gap);
   auto* barRow = new wxBoxSizer(wxHORIZONTAL);
   totalBar_ = new wxGauge(box, kTotalBarId, 100);
@@ -115,6 +120,14 @@ void CQuillonExplWizCallBack::SetBoldText(int id, const std::string& text) {
   Layout();
 }
 
+void CQuillonExplWizCallBack::SetWrappedText(int id, const std::string& text) {
+  if (wxStaticText* label = Label(id)) {
+    label->SetLabel(ToWx(text));
+    label->Wrap(std::max(FromDIP(300), GetClientSize().x - FromDIP(16)));
+  }
+  Layout();
+}
+
 bool CQuillonExplWizCallBack::OnSetActive() {
   if (activatedOnce_) return true;
   activatedOnce_ = true;
@@ -128,7 +141,7 @@ bool CQuillonExplWizCallBack::OnSetActive() {
   if (monitoringText == 190)
     SetBoldText(kMonitoringId, LoadString(monitoringText));
   else
-    Label(kMonitoringId)->SetLabel(ToWx(LoadString(monitoringText)));
+    SetWrappedText(kMonitoringId, LoadString(monitoringText));
 
   if (!scheduled && runner_->NeedsPassword()) {
     std::string password;
@@ -146,8 +159,9 @@ bool CQuillonExplWizCallBack::OnSetActive() {
 
   static constexpr int kTitles[] = {110, 111, 112};
   const int mode = record_->mode;
-  Label(kTitleId)->SetLabel(
-      ToWx(FormatString(mode >= 0 && mode <= 2 ? kTitles[mode] : 110, record_->archivePath)));
+  const wxString heading = ToWx(FormatString(mode >= 0 && mode <= 2 ? kTitles[mode] : 110, record_->archivePath));
+  Label(kTitleId)->SetLabel(heading);
+  Label(kTitleId)->SetToolTip(heading);
   Label(kHintId)->SetLabel(ToWx(LoadString(114)));
   Layout();
   runTimer_.StartOnce(30);
@@ -191,8 +205,7 @@ void CQuillonExplWizCallBack::Completion(int result) {
   } else {
     counter->SetLabel(ToWx(ProcessedText(runner_->processedCount())));
   }
-  if (done.monitoringTextId != 0)
-    Label(kMonitoringId)->SetLabel(ToWx(FormatString(done.monitoringTextId, record_->taskName)));
+  if (done.monitoringTextId != 0) SetWrappedText(kMonitoringId, FormatString(done.monitoringTextId, record_->taskName));
   Layout();
   if (done.openUnzipFolder) shell::OpenDocument(record_->unzipFolder);
   if (done.closeSoon) closeTimer_.StartOnce(2000);

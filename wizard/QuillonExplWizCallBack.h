@@ -78,6 +78,8 @@ class CQuillonExplWizCallBack : public CWizardPage, public WizardRunDisplay {
   void OpenArchiveInExplorer();
   void MailArchive();
   void SetBoldText(int id, const std::string& text);
+  // Wrapped to the page's width, so a long sentence reads whole.
+  void SetWrappedText(int id, const std::string& text);
 
   TaskInfoRecord* record_;
   CReportLog* log_;

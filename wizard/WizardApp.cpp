@@ -3,8 +3,8 @@
 #include "BrontalExplorerMorvikSchedulerPage.h"
 #include "CloseOnTerminate.h"
 #include "DesktopActions.h"
+#include "HeadlessRun.h"
 #include "HelpViewerFrame.h"
-#include "MessageBox.h"
 #include "OperationPage.h"
 #include "PathTexts.h"
 #include "PickUnZipFolderName.h"
@@ -29,8 +29,10 @@ std::string HelpFilePath() {
 int RunScheduledSheet(TaskInfoRecord* record) {
   CReportLog log;
   TaskFileLock lock;
-  const int refused = OpenScheduledRun(record, &log, &lock, [](int, const std::string& text) {
-    ShowMessageBox(nullptr, text, std::string(), MB_OK);
+  // Nobody may be there to answer a box: a refused task is told as a run
+  // without a display tells it, and no window opens.
+  const int refused = OpenScheduledRun(record, &log, &lock, [](int id, const std::string& text) {
+    PrintWizardLine(static_cast<unsigned>(id), text);
   });
   if (refused >= 0) return refused;
   auto* sheet = new CWizardSheet(nullptr, HelpFilePath());

@@ -59,8 +59,57 @@ void CWizardSheet::CreateSheetButtons() {
   next_->Bind(wxEVT_BUTTON, &CWizardSheet::OnNext, this);
   finish_->Bind(wxEVT_BUTTON, &CWizardSheet::OnFinish, this);
   cancel_->Bind(wxEVT_BUTTON, &CWizardSheet::OnCancel, this);
-  SetEscapeId(wxID_NONE);  // Escape goes through OnClose, like the close box
+  SetEscapeId(wxID_NONE);  // the sheet's own keys below
+  Bind(wxEVT_CHAR_HOOK, &CWizardSheet::OnCharHook, this);
   SetWizardButtons(0);
+}
+
+void CWizardSheet::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (event.GetModifiers() != wxMOD_NONE || back_ == nullptr) {
+    event.Skip();
+    return;
+  }
+  // Escape presses Cancel, which asks the page (a running job asks first).
+  if (key == WXK_ESCAPE) {
+    if (cancel_->IsEnabled()) Press(cancel_);
+    return;
+  }
+  if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
+    event.Skip();
+    return;
+  }
+  wxWindow* focus = FindFocus();
+  // A focused button is pressed by Return as by Space; a box of lines keeps it.
+  if (auto* button = dynamic_cast<wxButton*>(focus); button != nullptr && button->IsEnabled()) {
+    Press(button);
+    return;
+  }
+  if (auto* text = dynamic_cast<wxTextCtrl*>(focus); text != nullptr && text->IsMultiLine()) {
+    event.Skip();
+    return;
+  }
+  if (wxButton* button = DefaultButton()) {
+    Press(button);
+    return;
+  }
+  event.Skip();
+}
+
+wxButton* CWizardSheet::DefaultButton() const {
+  if (next_->IsShown() && next_->IsEnabled()) return next_;
+  if (finish_->IsShown() && finish_->IsEnabled()) return finish_;
+  return nullptr;
+}
+
+void CWizardSheet::Press(wxButton* button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+void CWizardSheet::ShowDefault() {
+  if (wxButton* button = DefaultButton()) button->SetDefault();
 }
 
 void CWizardSheet::AddWizardPage(CWizardPage* page) {
@@ -75,11 +124,14 @@ void CWizardSheet::SetWizardButtons(int flags) {
   next_->Enable((flags & WIZB_NEXT) != 0);
   finish_->Enable((flags & WIZB_FINISH) != 0);
   finish_->Show((flags & (WIZB_FINISH | WIZB_DISABLEDFINISH)) != 0 || (flags & WIZB_NEXT) == 0);
+  ShowDefault();
   Layout();
 }
 
 void CWizardSheet::EnableNext(bool on) {
-  if (next_ != nullptr) next_->Enable(on);
+  if (next_ == nullptr) return;
+  next_->Enable(on);
+  ShowDefault();
 }
 
 void CWizardSheet::SetFinishText(const std::string& text) {
@@ -104,6 +156,21 @@ CWizardPage* CWizardSheet::ActivePage() const {
 void CWizardSheet::Activate(size_t index) {
   GetBookCtrl()->SetSelection(index);
   if (!pages_[index]->OnSetActive()) return;
+  FocusPage(pages_[index]);
+}
+
+void CWizardSheet::FocusPage(CWizardPage* page) {
+  if (back_ == nullptr) return;
+  // A control of the page that was left has gone with it, and with no focus
+  // the sheet's keys would reach nobody: the new page takes it, unless a
+  // button of the sheet holds it.
+  wxWindow* focus = FindFocus();
+  for (wxButton* button : {back_, next_, finish_, cancel_})
+    if (focus == button && button->IsShown() && button->IsEnabled()) return;
+  page->SetFocus();
+  focus = FindFocus();
+  if (focus == nullptr || !page->IsDescendant(focus))
+    if (wxButton* button = DefaultButton()) button->SetFocus();
 }
 
 void CWizardSheet::Go(int target) {

@@ -1,7 +1,7 @@
 // The wizard's sheet: its pages in a book without tabs, and a row of Back,
 // Next, Finish, Cancel and Help set by the wizard-button flags. A page's Next,
-// Back and Finish decide where the wizard goes; Cancel and closing the window
-// ask the page first.
+// Back and Finish decide where the wizard goes; Cancel, Escape and closing the
+// window ask the page first; Return presses Next, else Finish.
 #pragma once
 
 #include <string>
@@ -50,11 +50,18 @@ class CWizardSheet : public CMyResizePropSheet {
  private:
   void Go(int target);
   void Activate(size_t index);
+  void FocusPage(CWizardPage* page);
   void OnBack(wxCommandEvent& event);
   void OnNext(wxCommandEvent& event);
   void OnFinish(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  // Escape presses Cancel; Return the focused button, else Next or Finish.
+  void OnCharHook(wxKeyEvent& event);
+  // Next when it may be pressed, else Finish (Done, Stop), else none.
+  wxButton* DefaultButton() const;
+  void ShowDefault();
+  static void Press(wxButton* button);
   void OnShow(wxShowEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnAbout(wxCommandEvent& event);

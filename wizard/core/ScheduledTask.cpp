@@ -15,6 +15,7 @@
 #include "StringTable.h"
 #include "TaskCalendar.h"
 #include "TaskFile.h"
+#include "TaskLog.h"
 
 TaskFileLock::~TaskFileLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -55,6 +56,21 @@ bool MissedAStart(const TaskInfoRecord& record, const std::string& taskFile, std
   if (due == -1 || (::stat(LastRunStamp(taskFile).c_str(), &st) != 0 && ::stat(taskFile.c_str(), &st) != 0))
     return false;
   return st.st_mtime < due;
+}
+
+// A refused task also leaves a log page when logging is on, where a log name
+// without a folder goes beside the task file: a nightly run's failure is read
+// there later. Without a task file named there is no such place.
+void LogRefusal(const TaskInfoRecord& record, CReportLog* log, const std::string& text) {
+  const std::string folder = path_text::GetFolderPart(record.commandLineTaskFile);
+  if (folder.empty()) return;
+  log->AddTimedEvent(text.c_str(), record.commandLineTaskFile.c_str());
+  const ReportTaskInfo info = TaskInfoForLog(record);
+  log->SetTaskInfo(&info);
+  TaskLogOptions options;
+  options.folderForBareName = folder;
+  options.fallbackFolder = folder;
+  WriteTaskLog(*log, 1, options);
 }
 
 }  // namespace
@@ -129,6 +145,8 @@ int OpenScheduledRun(TaskInfoRecord* record, CReportLog* log, TaskFileLock* lock
     std::fprintf(stderr, "%s: this task is already running\n", record->commandLineTaskFile.c_str());
     return 1;
   }
-  refuse(check, ScheduledTaskRefusalText(check, why));
+  const std::string text = ScheduledTaskRefusalText(check, why);
+  refuse(check, text);
+  LogRefusal(*record, log, text);
   return 1;
 }

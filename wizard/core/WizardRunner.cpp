@@ -1,16 +1,23 @@
 #include "WizardRunner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "ArchiveFate.h"
 #include "ArchiveRecords.h"
+#include "PathTexts.h"
 #include "ResultCodes.h"
 #include "StringTable.h"
+#include "TextCodec.h"
 #include "TextFormat.h"
 #include "WizardPageChecks.h"
 #include "ZipAdapter.h"
@@ -38,6 +45,66 @@ void Fold(uint64_t* digest, std::string_view text) {
   }
   *digest ^= 0xFF;  // ends the field: "ab" "c" is not "a" "bc"
   *digest *= 0x100000001b3ull;
+}
+
+// A file name as a text can show it: bytes that are no UTF-8 become '?'.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char lead = static_cast<unsigned char>(name[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (IsValidUtf8(std::string_view(name).substr(i, length))) {
+      shown.append(name, i, length);
+      i += length;
+    } else {
+      shown += '?';
+      ++i;
+    }
+  }
+  return shown;
+}
+
+// "D.zip" -> "D [2026-12-16 02-00-00].zip", or with " (2)" and on while that is taken.
+std::string NameApart(const std::string& archive, std::time_t now) {
+  const size_t slash = archive.rfind('/');
+  const size_t dot = archive.rfind('.');
+  const size_t cut = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : archive.size();
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, " [%Y-%m-%d %H-%M-%S]", &local);
+  const std::string stem = archive.substr(0, cut) + stamp, extension = archive.substr(cut);
+  std::string name = stem + extension;
+  for (int n = 2; Exists(name); ++n) name = stem + " (" + std::to_string(n) + ")" + extension;
+  return name;
+}
+
+// The CRC-32 of what `fd` holds, read to its end in bounded steps, and how
+// many bytes that was; false when a read fails.
+bool FileCrc(int fd, uint32_t* crc, uint64_t* size) {
+  unsigned char buffer[64 * 1024];
+  uLong sum = ::crc32(0L, Z_NULL, 0);
+  *size = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    sum = ::crc32(sum, buffer, static_cast<uInt>(n));
+    *size += static_cast<uint64_t>(n);
+  }
+  *crc = static_cast<uint32_t>(sum);
+  return true;
+}
+
+std::string NoEntryReason(const std::string& path) {
+  return IsValidUtf8(path) ? "the archive holds no entry of its name"
+                           : "its name is not valid UTF-8, so the archive holds it under another name";
+}
+
+bool SameTimes(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -94,9 +161,27 @@ int CWizardRunner::Begin() {
     log_->AddEvent(FormatString(173, record_->taskName).c_str(), nullptr);
     record_->mode = record_->zipOperation;
     closeWhenDone_ = true;
+    scheduledRun_ = true;
+    KeepEarlierArchive();
     return 180;
   }
   return record_->monitoring ? 190 : 183;
+}
+
+void CWizardRunner::KeepEarlierArchive() {
+  keptNote_.clear();
+  if (record_->mode != WIZARD_MODE_CREATE || record_->createNew != 1 || !record_->deleteAfterZip) return;
+  struct stat st {};
+  if (::stat(record_->archivePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // An earlier run deleted the files it zipped into it: replacing it would
+  // lose the only copy of them.
+  const std::string earlier = record_->archivePath;
+  record_->archivePath = NameApart(earlier, std::time(nullptr));
+  keptNote_ = FormatTextOf(
+      "The archive '%s' was kept, as it may hold the only copy of files an earlier run deleted after zipping "
+      "them: this run writes '%s'.",
+      earlier.c_str(), record_->archivePath.c_str());
+  log_->AddEvent(keptNote_.c_str(), record_->archivePath.c_str());
 }
 
 bool CWizardRunner::NeedsPassword() {
@@ -127,7 +212,19 @@ int CWizardRunner::Run() {
 int CWizardRunner::AddToArchive() {
   const std::string archive = record_->archivePath;
   if (archive.empty() || record_->items.empty()) return AR_NOTHING_TO_DO;
-  // The name page accepted a name in a folder still to be made.
+  // A scheduled run never makes the folder: one that has gone may be a
+  // backup disk that is not mounted. The name page accepted a name in a
+  // folder still to be made, for the run it starts.
+  std::string folder = path_text::GetFolderPart(archive);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat st {};
+  if (scheduledRun_ && !folder.empty() && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+    const std::string why = FormatTextOf(
+        "The folder '%s' does not exist: a scheduled run does not make it (is its disk mounted?)", folder.c_str());
+    log_->AddTimedEvent(why.c_str(), "");
+    operationWhy_ = why;
+    return AR_CANNOT_CREATE_OUTPUT;
+  }
   if (std::string why; !CreateArchiveFolder(archive, &why)) {
     log_->AddTimedEvent(why.c_str(), "");
     operationWhy_ = why;
@@ -253,6 +350,15 @@ int CWizardRunner::HandleCallback(int code, const char* text, int percent,
     }
     case EHC_ITEM_FAILED:
       failures_.Note(code, text, percent);
+      // An entry that failed after its last status was not written: it is
+      // neither counted nor logged as processed.
+      if (record_->mode == WIZARD_MODE_EXTRACT && logged_.erase(name) > 0) {
+        --processed_;
+        const std::string processedText = LoadString(634);
+        log_->RemoveEvents(runLogMark_, [&](const ReportLogEvent& event) {
+          return event.message == processedText && event.detail == name;
+        });
+      }
       // The log keeps what the failures keep: a bounded number of them.
       if (failures_.count() <= failures_.kept().size())
         log_->AddEvent(FormatString(671, ExtractionErrorText(percent)).c_str(), name.c_str());
@@ -287,27 +393,68 @@ void CWizardRunner::FileFinished(const std::string& storedName) {
   deletable_.erase(it);
 }
 
-int CWizardRunner::DeleteProcessedFiles() {
+int CWizardRunner::DeleteProcessedFiles(std::vector<std::string>* kept) {
+  // A file the kit never reported finished is in no entry of its name: a
+  // name that is no UTF-8 is stored under another one.
+  for (const auto& [storedName, file] : deletable_) KeepFile(file.path, NoEntryReason(file.path), kept);
   if (processedOrder_.empty()) return 0;
   std::vector<ArchiveItem> entries;
   unsigned count = 0;
   const int type = ArchiveType();
-  if (dispatcher_.ListEntries(zippedArchive_, &entries, &count, &type, nullptr) != AR_OK) return 0;
-  std::map<std::string, uint64_t> sizes;
+  if (dispatcher_.ListEntries(zippedArchive_, &entries, &count, &type, nullptr) != AR_OK) {
+    for (const WalkedFile& file : processedOrder_) KeepFile(file.path, "the archive could not be read back", kept);
+    return 0;
+  }
+  std::map<std::string, const ArchiveItem*> held;
   for (const ArchiveItem& entry : entries)
-    if (!entry.isFolder) sizes.emplace(entry.name, entry.originalSize);
+    if (!entry.isFolder) held.emplace(entry.name, &entry);
   int deleted = 0;
   for (const WalkedFile& file : processedOrder_) {
-    const auto held = sizes.find(file.storedName);
-    if (held == sizes.end() || held->second != static_cast<uint64_t>(file.st.st_size)) continue;
-    struct stat now {};
-    if (::lstat(file.path.c_str(), &now) != 0 || !Unchanged(file.st, now)) continue;
+    const auto entry = held.find(file.storedName);
+    if (entry == held.end()) {
+      KeepFile(file.path, NoEntryReason(file.path), kept);
+      continue;
+    }
+    const std::string why = ProveZipped(file, *entry->second);
+    if (!why.empty()) {
+      KeepFile(file.path, why, kept);
+      continue;
+    }
     if (::unlink(file.path.c_str()) == 0) {
       log_->AddEventFromString(636, file.path.c_str());
       ++deleted;
+    } else {
+      KeepFile(file.path, std::strerror(errno), kept);
     }
   }
   return deleted;
+}
+
+std::string CWizardRunner::ProveZipped(const WalkedFile& file, const ArchiveItem& entry) {
+  const int fd = ::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat before {}, after {};
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  const bool read = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_dev == file.st.st_dev &&
+                    before.st_ino == file.st.st_ino && FileCrc(fd, &crc, &size) && ::fstat(fd, &after) == 0;
+  ::close(fd);
+  if (!read) return "it was replaced or could not be read again after it was zipped";
+  // Its bytes, read now, against the entry's: a rewrite that kept the size
+  // and the time is told by them, not by its facts.
+  const bool same = size == entry.originalSize && crc == static_cast<uint32_t>(std::strtoul(entry.crc.c_str(), nullptr, 16));
+  struct stat now {};
+  // Nothing wrote to it while it was read, and the name is still that file.
+  const bool still = SameTimes(before, after) && ::lstat(file.path.c_str(), &now) == 0 && now.st_dev == before.st_dev &&
+                     now.st_ino == before.st_ino && SameTimes(now, after);
+  if (!same || !still) return "it changed after it was zipped: its contents are not what the archive holds";
+  return {};
+}
+
+void CWizardRunner::KeepFile(const std::string& path, const std::string& why, std::vector<std::string>* kept) {
+  const std::string text = FormatTextOf("'%s' was not deleted: %s.", Shown(path).c_str(), why.c_str());
+  log_->AddEvent(text.c_str(), Shown(path).c_str());
+  if (kept != nullptr) kept->push_back(text);
 }
 
 std::vector<std::string> CWizardRunner::FailureReasons(int result) {
@@ -330,6 +477,7 @@ std::vector<std::string> CWizardRunner::FailureReasons(int result) {
     log_->AddEvent(text.c_str(), named.c_str());
     reasons.push_back(text + " (" + named + ")");
   }
+  if (!keptNote_.empty()) reasons.push_back(keptNote_);
   // A failed run must not pass for a backup that was refreshed: say what became
   // of the archive. A file that changed while it was read went in as read.
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
@@ -367,7 +515,7 @@ WizardCompletion CWizardRunner::Complete(int result) {
   for (size_t i = runLogMark_; i < log_->events().size(); ++i)
     processed_ += log_->events()[i].message == processedText;
   if (record_->mode == WIZARD_MODE_CREATE || record_->mode == WIZARD_MODE_ADD) {
-    if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles();
+    if (record_->deleteAfterZip && result == AR_OK) done.deletedFiles = DeleteProcessedFiles(&done.reasons);
     // Mailing or opening is offered for an archive this run wrote, not for one it left alone.
     done.showLinks = archiveWritten_;
     if (done.showLinks) done.hintTextId = 121;

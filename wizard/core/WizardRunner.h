@@ -3,8 +3,8 @@
 // folder, through the operation dispatcher, reporting through the wizard's host
 // callback to whatever shows the progress. Create mode builds the new archive
 // under a private name beside the old one and renames it over the old one only
-// when it is complete. Deleting after zipping removes only what is proven to be
-// in the finished archive and unchanged since it was zipped.
+// when it is complete. Deleting after zipping removes only a file whose bytes,
+// read again at that moment, are what the finished archive's entry holds.
 #pragma once
 
 #include <atomic>
@@ -104,7 +104,15 @@ class CWizardRunner {
   int AddToArchive();
   int ExtractArchive();
   void FileFinished(const std::string& storedName);
-  int DeleteProcessedFiles();
+  // Deletes each zipped file whose bytes are what its entry holds; a line of
+  // why for each kept one goes to `kept` and the log.
+  int DeleteProcessedFiles(std::vector<std::string>* kept);
+  // Empty when `file`, read again now, is what `entry` holds; else why not.
+  std::string ProveZipped(const WalkedFile& file, const ArchiveItem& entry);
+  void KeepFile(const std::string& path, const std::string& why, std::vector<std::string>* kept);
+  // A scheduled create that deletes what it zipped never replaces the
+  // archive an earlier run left: it writes one of its own beside it.
+  void KeepEarlierArchive();
   int ArchiveType() const;
   // What the archive at `path` holds (each entry's name, sizes, CRC and date)
   // in one number; false when it cannot be listed.
@@ -117,6 +125,8 @@ class CWizardRunner {
   ArchiveOperationDispatcher dispatcher_;
   bool running_ = false;
   bool closeWhenDone_ = false;
+  bool scheduledRun_ = false;
+  std::string keptNote_;  // why this run writes an archive of its own, or nothing
   int lastResult_ = 1;
   int processed_ = 0;
   size_t runLogMark_ = 0;  // the log's first event of the last run

@@ -15,7 +15,7 @@ constexpr StringTableEntry kEntries[] = {
     {109, "Are you sure you would like to stop current operation?"},
     {110, "Adding Files to ZIP '%s'."},
     {111, "Updating Files to ZIP '%s'."},
-    {112, "Extracting ZIP %s'."},
+    {112, "Extracting ZIP '%s'."},
     {114, "Please wait for the operation to complete or press Stop to cancel."},
     {116, "Click Next> to go to UnZIP folder selection page."},
     {117, "Operation Has Completed Successfully!"},
@@ -58,7 +58,7 @@ constexpr StringTableEntry kEntries[] = {
     {160, "ZIP File '%s' does not exist and it will be created.\nPress Browse or New ZIP to select or "
           "create another ZIP File..."},
     {161, "UnZIP Folder '%s' does not exist and will be created during the UnZIP operation"},
-    {162, "UnZIP Folder cannot be empty.\nPlease Enter a ZIP Folder, Browse or Select it from the "
+    {162, "UnZIP Folder cannot be empty.\nPlease Enter an UnZIP Folder, Browse or Select it from the "
           "History ComboBox"},
     {163, "No files skipped. Operation Stopped!"},
     {168, "Item Processed"},

@@ -9,6 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +25,8 @@
 #include "ProgressPageLink.h"
 #include "ProgramProfile.h"
 #include "QuillonExplWizCallBack.h"
+#include "StderrCapture.h"
+#include "TestPaths.h"
 #include "StringTable.h"
 #include "TaskFile.h"
 #include "WizardApp.h"
@@ -301,7 +309,9 @@ TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {
   EXPECT_EQ(ReadAll(archive), "the old archive");
 }
 
-TEST_F(ScheduledSheetTest, ARefusedTaskFileShowsItsMessageAndOpensNoSheet) {
+// Nobody may be there to answer a box: a refused task file is told on stderr,
+// as without a display, and no window opens.
+TEST_F(ScheduledSheetTest, ARefusedTaskFileIsToldOnStderrAndOpensNoWindow) {
   TaskInfoRecord record = ScheduledRecord(work_ + "out.zip");
   ::chmod(record.commandLineTaskFile.c_str(), 0666);
   std::vector<std::string> messages;
@@ -311,13 +321,60 @@ TEST_F(ScheduledSheetTest, ARefusedTaskFileShowsItsMessageAndOpensNoSheet) {
   });
   Observed seen;
   SheetWatcher watcher(&seen, nullptr);
+  StderrCapture capture;
   EXPECT_EQ(RunWizardWindows(&record), 1);
+  const std::string printed = capture.Stop();
+  EXPECT_TRUE(messages.empty()) << messages.front();
   // The real reason, not "tampered".
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find(record.commandLineTaskFile + " is not private: other users can read and change it (mode 0666)"),
-            std::string::npos) << messages[0];
-  EXPECT_EQ(messages[0].find("tampered"), std::string::npos);
+  EXPECT_NE(printed.find("102: The task file " + record.commandLineTaskFile +
+                         " is not private: other users can read and change it (mode 0666)"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("tampered"), std::string::npos);
   EXPECT_EQ(seen.pages, 0u);
+  EXPECT_FALSE(file_facts::FileExists(work_ + "out.zip"));
+}
+
+// The program itself on this display, with a damaged and a missing task
+// file: it ends by itself with the reason on stderr, waiting for no one.
+TEST_F(ScheduledSheetTest, TheProgramWithADisplayEndsOnARefusedTaskWithoutWaiting) {
+  TaskInfoRecord damaged = ScheduledRecord(work_ + "out.zip");
+  std::string bytes = ReadAll(damaged.commandLineTaskFile);
+  bytes[20] ^= 0x10;
+  std::ofstream(damaged.commandLineTaskFile, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string missing = work_ + "missing.task_info.txt";
+  const struct {
+    std::string taskFile;
+    std::string line;
+  } cases[] = {
+      {damaged.commandLineTaskFile, "102: Morvik File Verification Failed!"},
+      {missing, "630: The task file " + missing + " was not found"},
+  };
+  for (const auto& c : cases) {
+    const std::string program = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorerWizard";
+    const std::string errors = work_ + "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      ::execl(program.c_str(), program.c_str(), "/scheduled", c.taskFile.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << c.taskFile << ": still waiting";
+      }
+      wxMilliSleep(20);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadAll(errors).rfind(c.line, 0), 0u) << ReadAll(errors);
+  }
   EXPECT_FALSE(file_facts::FileExists(work_ + "out.zip"));
 }
 

@@ -5,6 +5,8 @@
 #include "WxTestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -245,6 +247,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
       stage = 2;
       seen.finishedOk = progress->runner().lastResult() == 0;
       monitoring = FromWx(progress->Label(CQuillonExplWizCallBack::kMonitoringId)->GetLabel());
+      std::replace(monitoring.begin(), monitoring.end(), '\n', ' ');  // wrapped to the page's width
       TakeShots({{5, "scheduling-progress-page.png"}});
       PressFinish(sheet);
     }

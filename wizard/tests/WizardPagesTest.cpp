@@ -351,6 +351,7 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
       pickFolderShown = box->IsShown();
       auto* hintLabel = user::Find<wxStaticText>(page, CPickZipFileName::kHintId);
       hint = hintLabel->GetLabel().utf8_string();
+      std::replace(hint.begin(), hint.end(), '\n', ' ');  // wrapped to the page's width
       hintBelowBox = hintLabel->GetPosition().y > box->GetPosition().y;
       user::Tick(box, true);
       Snap(sheet, "wizard-archive-name-page-extract");
@@ -773,4 +774,264 @@ TEST_F(WizardPagesTest, HistoryDropDownsOpenWholeTheFirstTime) {
   for (size_t at; (at = printed.find(untriggered)) != std::string::npos;) printed.erase(at, untriggered.size());
   EXPECT_EQ(printed.find("Invalid rectangle"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Gtk-CRITICAL"), std::string::npos) << printed;
+}
+
+namespace {
+
+// Runs the sheet modally; once it is shown, `steps` play the user one after
+// another, a while apart, each from the sheet's own loop. A sheet the keys did
+// not close is closed after a while with wxID_ABORT, so a failing test never
+// hangs. The sheet's modal result.
+int RunSheet(CWizardSheet* sheet, std::vector<std::function<void()>> steps) {
+  size_t next = 0;
+  wxTimer timer, watchdog;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!sheet->IsShown() || sheet->ActivePage() == nullptr || next >= steps.size()) return;
+    // A running job pumps this timer too: the user's next step waits for its end.
+    if (auto* progress = Active<CQuillonExplWizCallBack>(sheet); progress != nullptr && progress->runner().Running())
+      return;
+    wxTheApp->CallAfter(steps[next++]);
+  });
+  watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sheet->CloseSheet(wxID_ABORT); });
+  timer.Start(250);
+  watchdog.StartOnce(30000);
+  const int result = sheet->DoModal();
+  timer.Stop();
+  watchdog.Stop();
+  return result;
+}
+
+int RunSheet(CWizardSheet* sheet, const std::function<void()>& act) {
+  return RunSheet(sheet, std::vector<std::function<void()>>{act});
+}
+
+}  // namespace
+
+// Return presses Next on the first page (whatever has the focus there), and
+// Escape is Cancel on the next page as on every page.
+TEST_F(WizardPagesTest, ReturnPressesNextAndEscapeCancels) {
+  TestWindowManager windowManager;
+  record_.mode = WIZARD_MODE_EXTRACT;
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  int afterReturn = 0;
+  const int result = RunSheet(sheet, {
+      [&] { user::Find<wxRadioButton>(sheet, COperationPage::kExtractId)->SetFocus(); },
+      [&] { typing_hand::PressKey(sheet->GetHandle(), GDK_KEY_Return); },
+      [&] {
+        afterReturn = sheet->ActivePage()->GetTemplateId();
+        typing_hand::PressKey(sheet->GetHandle(), GDK_KEY_Escape);
+      },
+  });
+  EXPECT_EQ(afterReturn, PAGE_ARCHIVE_NAME);
+  EXPECT_EQ(result, wxID_CANCEL);
+  delete sheet;
+
+  // Escape on each page of a create walk cancels it too.
+  for (const int page : {PAGE_OPERATION, PAGE_EXTRA_PARAMETERS, PAGE_SCHEDULE}) {
+    record_.mode = WIZARD_MODE_CREATE;
+    record_.monitoring = 1;
+    sheet = BuildWizardSheet(&record_, &log_);
+    EXPECT_EQ(RunSheet(sheet, {[&] { sheet->ShowPage(page); },
+                               [&] { typing_hand::PressKey(sheet->GetHandle(), GDK_KEY_Escape); }}),
+              wxID_CANCEL)
+        << page;
+    delete sheet;
+  }
+}
+
+// Escape while a job runs asks the stopping question (No goes on), and at the
+// end page Return presses Done, whether Done has the focus or not. The
+// extraction's one damaged entry fails after its last status: it is neither
+// counted nor logged as processed.
+TEST_F(WizardPagesTest, EscapeAsksWhileRunningAndReturnPressesDoneAtTheEnd) {
+  TestWindowManager windowManager;
+  std::string noise(24 << 20, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(docs_ + "noise.bin", std::ios::binary) << noise;
+  std::ofstream(docs_ + "damaged.txt") << "these bytes will be damaged in the archive";
+  const std::string archive = work_ + "Nightly.zip";
+  ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {docs_ + "a.txt", docs_ + "b.txt", docs_ + "damaged.txt"},
+                        {}, "", "", 0, "", "", 4, 2, 0, 1, 0, nullptr),
+            0);
+  std::string bytes = ReadAll(archive);
+  const size_t at = bytes.find("these bytes will be damaged");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x01;
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+  for (const bool extract : {false, true}) {
+    SCOPED_TRACE(extract ? "extract, Done focused" : "create, focus elsewhere");
+    record_.Reset();
+    if (extract) {
+      record_.mode = WIZARD_MODE_EXTRACT;
+      record_.commandLineArchive = archive;
+      record_.unzipFolder = work_ + "out/";
+    } else {
+      record_.mode = WIZARD_MODE_CREATE;
+      record_.createNew = 1;
+      record_.commandLineArchive = work_ + "noise.zip";
+      record_.items = {docs_ + "noise.bin"};
+    }
+    CReportLog log;
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log);
+    std::vector<std::string> questions;
+    SetMessageBoxHandler([&](wxWindow*, const std::string& text, const std::string&, unsigned) {
+      questions.push_back(text);
+      return IDNO;
+    });
+    bool escaped = false;
+    std::string title, counter;
+    wxTimer escape;
+    escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      auto* page = Active<CQuillonExplWizCallBack>(sheet);
+      if (extract || escaped || page == nullptr || !page->runner().Running()) return;
+      escaped = true;
+      sheet->FinishButton()->SetFocus();
+      typing_hand::PressKey(sheet->GetHandle(), GDK_KEY_Escape);
+    });
+    escape.Start(20);
+    const int result = RunSheet(sheet, {
+        [&] {
+          record_.archivePath = record_.commandLineArchive;
+          sheet->ShowPage(PAGE_PROGRESS);
+        },
+        [&] {
+          auto* page = Active<CQuillonExplWizCallBack>(sheet);
+          ASSERT_TRUE(WaitFor([&] { return page->finished(); }));
+          title = page->Label(CQuillonExplWizCallBack::kTitleId)->GetLabel().utf8_string();
+          counter = page->Label(CQuillonExplWizCallBack::kCounterId)->GetLabel().utf8_string();
+          if (extract) sheet->FinishButton()->SetFocus();
+          else sheet->BackButton()->SetFocus();
+        },
+        [&] { typing_hand::PressKey(sheet->GetHandle(), GDK_KEY_Return); },
+    });
+    escape.Stop();
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(result, wxID_OK) << "Return pressed Done";
+    if (!extract) {
+      EXPECT_TRUE(escaped);
+      EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you would like to stop current operation?"});
+      EXPECT_EQ(ArchiveNames(record_.archivePath), std::vector<std::string>{"noise.bin"}) << "No went on";
+    } else {
+      EXPECT_EQ(title, "Extracting ZIP '" + archive + "'.");
+      EXPECT_EQ(counter, "Processed so far: 2 files. ") << "a.txt and b.txt were written";
+      size_t processed = 0;
+      for (const ReportLogEvent& event : log.events()) {
+        processed += event.message == "File Processed";
+        EXPECT_FALSE(event.message == "File Processed" && event.detail.find("damaged.txt") != std::string::npos);
+      }
+      EXPECT_EQ(processed, 2u);
+    }
+    delete sheet;
+  }
+}
+
+// Texts whole at the default size: the name page's sentence about the check
+// box wraps, the progress heading keeps the archive's name of a long path,
+// the item percent has room for "100%", and the monitoring sentence wraps.
+TEST_F(WizardPagesTest, TextsAreWholeAtTheDefaultSize) {
+  TestWindowManager windowManager;
+  const std::string archive =
+      work_ + "quarterly-reports-of-every-department/backups-made-by-the-wizard-every-night/" +
+      std::string(60, 'x') + "/Nightly.zip";
+  record_.mode = WIZARD_MODE_EXTRACT;
+  record_.commandLineArchive = archive;
+  record_.taskName = "Scheduled NewZIP " + std::string(40, 'n') + ".zip";
+  CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+  const auto whole = [](wxStaticText* label) {
+    return label->IsShown() && label->GetSize().x >= label->GetBestSize().x &&
+           label->GetSize().y >= label->GetBestSize().y;
+  };
+  bool hintWhole = false, headingEllipsized = false, percentRoom = false, monitoringWhole = false;
+  std::string headingTip;
+  RunSheet(sheet, [&] {
+    sheet->ShowPage(PAGE_ARCHIVE_NAME);
+    typing_hand::Settle(200);
+    hintWhole = whole(user::Find<wxStaticText>(sheet, CPickZipFileName::kHintId));
+    record_.unzipFolder.clear();  // the run does nothing: only its page is looked at
+    sheet->ShowPage(PAGE_PROGRESS);
+    auto* page = Active<CQuillonExplWizCallBack>(sheet);
+    WaitFor([&] { return page->finished(); });
+    typing_hand::Settle(200);
+    wxStaticText* heading = page->Label(CQuillonExplWizCallBack::kTitleId);
+    headingEllipsized = gtk_label_get_ellipsize(GTK_LABEL(heading->GetHandle())) == PANGO_ELLIPSIZE_MIDDLE &&
+                        heading->GetSize().x <= page->GetClientSize().x;
+    headingTip = heading->GetToolTipText().utf8_string();
+    wxStaticText* percent = page->Label(CQuillonExplWizCallBack::kItemPercentId);
+    percentRoom = percent->GetSize().x >= percent->GetTextExtent("100%").x;
+    sheet->CloseSheet(wxID_CANCEL);
+  });
+  delete sheet;
+
+  // A monitored create run names its task at the end.
+  record_.Reset();
+  record_.mode = WIZARD_MODE_CREATE;
+  record_.createNew = 1;
+  record_.monitoring = 1;
+  record_.archivePath = work_ + "monitored.zip";
+  record_.items = {docs_ + "a.txt"};
+  record_.taskName = "Scheduled NewZIP " + std::string(40, 'n') + ".zip";
+  sheet = BuildWizardSheet(&record_, &log_);
+  std::string monitoringText;
+  RunSheet(sheet, [&] {
+    sheet->ShowPage(PAGE_PROGRESS);
+    auto* page = Active<CQuillonExplWizCallBack>(sheet);
+    WaitFor([&] { return page->finished(); });
+    typing_hand::Settle(200);
+    wxStaticText* monitoring = page->Label(CQuillonExplWizCallBack::kMonitoringId);
+    monitoringText = monitoring->GetLabel().utf8_string();
+    monitoringWhole = whole(monitoring);
+    sheet->CloseSheet(wxID_CANCEL);
+  });
+  EXPECT_NE(monitoringText.find("Operation Monitoring Activated!"), std::string::npos) << monitoringText;
+  EXPECT_TRUE(hintWhole);
+  EXPECT_TRUE(headingEllipsized);
+  EXPECT_EQ(headingTip, "Extracting ZIP '" + archive + "'.");
+  EXPECT_TRUE(percentRoom);
+  EXPECT_TRUE(monitoringWhole);
+  delete sheet;
+}
+
+// The name history keeps the names the user went on with, not the proposal
+// the page made when that was typed over, nor one left when the wizard was
+// cancelled.
+TEST_F(WizardPagesTest, TheNameHistoryKeepsOnlyNamesTheUserUsed) {
+  TestWindowManager windowManager;
+  RegDeleteTree(HKEY_CURRENT_USER, suite_keys::Path(suite_keys::kWizardHistories));
+  const auto stored = [] {
+    std::vector<std::string> names;
+    CHistoryStore store(kWizardHistoryKey, "Item", CMyHistoryComboBoxExtended::kLimit);
+    store.SetListName("ZipFileName");
+    store.Load(&names);
+    return names;
+  };
+  const std::string typed = work_ + "typed.zip";
+  for (const bool goOn : {false, true}) {
+    record_.Reset();
+    record_.mode = WIZARD_MODE_CREATE;
+    record_.originatingFolder = docs_;
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+    std::string proposal;
+    RunSheet(sheet, [&] {
+      sheet->ShowPage(PAGE_ARCHIVE_NAME);
+      typing_hand::Settle(200);
+      auto* name = user::Find<wxComboBox>(sheet, CPickZipFileName::kNameId);
+      proposal = name->GetValue().utf8_string();
+      if (goOn) {
+        name->SetValue(wxString::FromUTF8(typed));
+        user::Click(sheet, CWizardSheet::kNextId);
+        typing_hand::Settle(100);
+      }
+      sheet->CloseSheet(wxID_CANCEL);
+    });
+    delete sheet;
+    ASSERT_FALSE(proposal.empty());
+    const std::vector<std::string> names = stored();
+    EXPECT_EQ(std::count(names.begin(), names.end(), proposal), 0) << ::testing::PrintToString(names);
+    if (goOn) EXPECT_EQ(names, std::vector<std::string>{typed});
+  }
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -320,7 +321,9 @@ TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {
   EXPECT_EQ(EntryNames(task.archivePath), (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt"}));
 }
 
-TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
+// A refused task runs nothing; its one line goes to stderr and, logging being
+// on, to a log page beside the task file (its own log is not known).
+TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageLogItAndRunNothing) {
   TaskInfoRecord task = Task("Tampered");
   ASSERT_EQ(WriteEncryptedTaskFile(&task), 1);
   std::string bytes = ReadAll(task.taskFilePath);
@@ -354,6 +357,17 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageAndWriteNothing) {
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
     EXPECT_FALSE(file_facts::FileExists(task.archivePath));
     EXPECT_TRUE(LogPages().empty());
+    const std::string page = FirstFileMatching("MorvikInfo [*].log.html", work_);
+    if (c.args.size() < 2) {
+      EXPECT_TRUE(page.empty()) << "no task file named: no place for a page";
+      continue;
+    }
+    ASSERT_FALSE(page.empty()) << c.line;
+    const std::string html = ReadAll(page);
+    EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
+    const std::string reason = c.line.substr(c.line.find(": ") + 2);
+    EXPECT_NE(html.find(reason.substr(0, reason.find(' ', 20))), std::string::npos) << html;
+    ::unlink(page.c_str());
   }
 }
 
@@ -655,4 +669,106 @@ TEST_F(HeadlessRunTest, AnUnwritableDestinationIsNamedWithTheSystemsReason) {
   EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents."), std::string::npos)
       << run.stderrText;
   EXPECT_EQ(ReadAll(task.archivePath), before);
+}
+
+namespace {
+
+// Each file entry of the archives matching `pattern` in `folder`, as its name
+// from "docs/" on and its size.
+std::set<std::pair<std::string, uint64_t>> HeldFiles(const std::string& pattern, const std::string& folder) {
+  std::set<std::pair<std::string, uint64_t>> held;
+  for (const std::string& archive : FilesMatching(pattern, folder)) {
+    std::vector<ArchiveItem> items;
+    unsigned count = 0;
+    if (ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr) != 0) continue;
+    for (const auto& item : items)
+      if (!item.isFolder) held.emplace(item.name.substr(item.name.rfind("docs/")), item.originalSize);
+  }
+  return held;
+}
+
+}  // namespace
+
+// A nightly task that moves the folder's files into its archive: the second
+// night must not replace the archive that holds the only copy of the first
+// night's files (nor the first version of a file of the same name); it writes
+// an archive of its own beside it and says so.
+TEST_F(HeadlessRunTest, ARepeatingTaskThatDeletesWhatItZippedKeepsEveryZippedFileInSomeArchive) {
+  TaskInfoRecord task = Task("Moves");
+  task.deleteAfterZip = 1;
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  RunResult run = Run({"/scheduled", task.taskFilePath});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_FALSE(file_facts::FileExists(docs_ + "a.txt"));
+  EXPECT_FALSE(file_facts::FileExists(docs_ + "sub/b.txt"));
+  const std::string first = ReadAll(task.archivePath);
+
+  std::ofstream(docs_ + "a.txt") << "alpha, the second";
+  std::ofstream(docs_ + "c.txt") << "gamma";
+  run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(ReadAll(task.archivePath), first) << "the first night's archive is kept as it was";
+  EXPECT_NE(run.stderrText.find("The archive '" + task.archivePath +
+                                "' was kept, as it may hold the only copy of files an earlier run deleted"),
+            std::string::npos)
+      << run.stderrText;
+  const std::set<std::pair<std::string, uint64_t>> zipped = {
+      {"docs/a.txt", 5}, {"docs/sub/b.txt", 4}, {"docs/a.txt", 17}, {"docs/c.txt", 5}};
+  const auto held = HeldFiles("out*.zip", work_);
+  for (const auto& file : zipped)
+    EXPECT_EQ(held.count(file), 1u) << file.first << " of " << file.second << " bytes is in no archive";
+  EXPECT_FALSE(file_facts::FileExists(docs_ + "c.txt")) << "the second night's files are deleted too";
+  std::string logs;
+  for (const std::string& page : LogPages()) logs += ReadAll(page);
+  EXPECT_NE(logs.find("may hold the only copy of files an earlier run deleted"), std::string::npos);
+}
+
+// A backup disk that is not mounted: the run says so and makes no folder in
+// its place.
+TEST_F(HeadlessRunTest, AScheduledRunDoesNotMakeAMissingDestinationFolder) {
+  TaskInfoRecord task = Task("Unmounted");
+  task.archivePath = work_ + "backup-disk/out.zip";
+  task.deleteAfterZip = 1;
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  EXPECT_EQ(run.status, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("The folder '" + work_ + "backup-disk' does not exist: a scheduled run does not make it"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_FALSE(file_facts::FileExists(work_ + "backup-disk"));
+  EXPECT_TRUE(file_facts::FileExists(docs_ + "a.txt"));
+  EXPECT_TRUE(file_facts::FileExists(docs_ + "sub/b.txt"));
+}
+
+// A file saved again between zipping and deleting, keeping its size and time
+// (touch -r): it is kept, with the reason, and so is a file whose name is no
+// UTF-8 when the archive holds it under another name; the rest is deleted.
+TEST_F(HeadlessRunTest, DeletingAfterZippingKeepsAFileRewrittenWithItsSizeAndTime) {
+  const std::string latin = docs_ + "caf\xE9.txt";
+  std::ofstream(latin) << "latin";
+  TaskInfoRecord task = Task("Rewritten");
+  task.deleteAfterZip = 1;
+  ASSERT_EQ(WriteTaskFile(&task), 1);
+  struct stat before {};
+  ASSERT_EQ(::stat((docs_ + "a.txt").c_str(), &before), 0);
+  extraEnv_ = {"LD_PRELOAD=" BRONTAL_REWRITE_AFTER_ZIP_SHIM, "BRONTAL_TEST_REWRITE_AFTER=" + task.archivePath,
+               "BRONTAL_TEST_REWRITE_FILE=" + docs_ + "a.txt"};
+  const RunResult run = Run({"/scheduled", task.taskFilePath});
+  extraEnv_.clear();
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  ASSERT_EQ(ReadAll(docs_ + "a.txt"), "ALPHA") << "the second version is kept";
+  struct stat after {};
+  ASSERT_EQ(::stat((docs_ + "a.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_FALSE(file_facts::FileExists(docs_ + "sub/b.txt")) << "a file as zipped is deleted";
+  const std::string kept = "'" + docs_ + "a.txt' was not deleted: it changed after it was zipped";
+  EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
+  if (file_facts::FileExists(latin))
+    EXPECT_NE(run.stderrText.find("'" + docs_ + "caf?.txt' was not deleted: its name is not valid UTF-8"),
+              std::string::npos)
+        << run.stderrText;
+  const std::vector<std::string> pages = LogPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(ReadAll(pages[0]).find("was not deleted: it changed after it was zipped"), std::string::npos);
 }
