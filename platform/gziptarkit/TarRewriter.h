@@ -38,6 +38,9 @@ class TarRewriter {
   // others. `decide` returns AR_OK to go on, else the code that ends the copy.
   using Decision = std::function<int(const std::string& name, bool isFolder, bool* keep)>;
   int CopyEntries(const Decision& decide, int64_t* dropped);
+  // How a name stored by AddItem is shown beside the old archive's names
+  // (the names CopyEntries decides on).
+  std::string ShownAs(const std::string& stored) { return hasOld_ ? reader_.ShownAs(stored) : stored; }
   // Adds one listed file, folder or link. A file that changed while it was
   // read is stored as read and gives AR_FILE_CHANGED, with why in `changed`.
   int AddItem(const DiskItem& item, std::string* changed = nullptr);
