@@ -501,10 +501,11 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
 // Removes, deepest first, the folders a failed walk made: `deepest` is the last
 // folder it reached (`walked` ends with it), a descriptor this call takes and
 // closes (none below the chain may stay open: see the destructor), and those
-// it made begin at `firstMade`. Each is removed only when it is still the folder that was made
-// there and is empty, going up through ".." so no descriptor per level is held
-// and no path is looked up from the top again. Stops early once `keepGoing`
-// says no. Returns the length of the part of `walked` still standing.
+// it made begin at `firstMade`. Each is removed only when it is still the
+// folder that was made there and is empty, going up through ".." so no
+// descriptor per level is held and no path is looked up from the top again.
+// Stops early once `keepGoing` says no. Returns the length of the part of
+// `walked` still standing.
 size_t SafeExtractor::RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade,
                                       const std::function<bool()>& keepGoing) {
   size_t end = walked.size();  // `walked` ends in "/"
@@ -584,7 +585,8 @@ void SafeExtractor::RemoveFailedChains() {
                                 ? chain.path.size()
                                 : RemoveMadeChain(std::exchange(at, -1), chain.path, chain.firstMade, keepGoing);
     CloseFd(at);
-    if (standing > chain.firstMade)
+    // (A chain that stopped at a folder something else came into is no news.)
+    if (stopped && standing > chain.firstMade)
       left.push_back(chain.path.substr(0, chain.path.find('/', chain.firstMade)));
   }
   failedChains_.clear();
