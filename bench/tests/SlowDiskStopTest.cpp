@@ -128,7 +128,7 @@ TEST_F(SlowDiskStop, TerminateEndsAnLhaExtractionMidEntry) {
   // A twentieth of a second between looks; the rest is room for a loaded machine.
   EXPECT_LT(seconds, 3.0);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << TerminatedProgram::Describe(status);
-  EXPECT_TRUE(Names(out).empty()) << "the partial file is removed";
+  EXPECT_TRUE(!fs::exists(out) || Names(out).empty()) << "the partial file is removed";
 }
 
 }  // namespace
