@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "CopyPace.h"
@@ -41,6 +44,9 @@ struct SafeFolder {
 };
 
 namespace {
+
+// What the host shows while the folders of entries that failed are removed.
+constexpr const char* kRemovingMadeFoldersText = "Removing the folders made for entries that failed...";
 
 // Calls fn with every non-empty component of `path`; "/" separates, and "\"
 // too unless names keep it as a character.
@@ -318,6 +324,10 @@ SafeExtractor::SafeExtractor(std::string destination, int overwriteMode,
 }
 
 SafeExtractor::~SafeExtractor() {
+  // A folder held open keeps every folder above it in the kernel's cache once
+  // removed, and each removal above it then walks that whole chain again.
+  folders_.clear();
+  made_.clear();
   RemoveFailedChains();
   stamps_.Apply(rootFd_);
   CloseFd(rootFd_);
@@ -451,7 +461,8 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
     pos = end + 1;
   }
   if (rc != AR_OK) {
-    if (firstMade != std::string::npos) RemoveMadeChain(at, path.substr(0, pos), firstMade);
+    if (firstMade != std::string::npos)
+      RemoveMadeChain(std::exchange(at, -1), path.substr(0, pos), firstMade);
     CloseFd(at);
     return rc;
   }
@@ -477,8 +488,10 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
   } catch (const std::bad_alloc&) {
     // Memory ran out: the folders this walk made would be made for nothing.
     folders_.erase(path);
-    if (firstMade != std::string::npos) RemoveMadeChain(reached ? reached->fd : at, path, firstMade);
-    if (!reached) CloseFd(at);
+    int deepest = reached ? dup(reached->fd) : at;
+    reached.reset();
+    if (firstMade != std::string::npos) RemoveMadeChain(std::exchange(deepest, -1), path, firstMade);
+    CloseFd(deepest);
     return AR_OUT_OF_MEMORY;
   }
   *folder = std::move(reached);
@@ -486,28 +499,39 @@ int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const Saf
 }
 
 // Removes, deepest first, the folders a failed walk made: `deepest` is the last
-// folder it reached (`walked` ends with it), and those it made begin at
-// `firstMade`. Each is removed only when it is still the folder that was made
-// there and is empty, going up through ".." so no descriptor per level is held.
-void SafeExtractor::RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade) {
-  if (deepest < 0) return;
-  int at = dup(deepest);
+// folder it reached (`walked` ends with it), a descriptor this call takes and
+// closes (none below the chain may stay open: see the destructor), and those
+// it made begin at `firstMade`. Each is removed only when it is still the
+// folder that was made there and is empty, going up through ".." so no
+// descriptor per level is held and no path is looked up from the top again.
+// Stops early once `keepGoing` says no. Returns the length of the part of
+// `walked` still standing.
+size_t SafeExtractor::RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade,
+                                      const std::function<bool()>& keepGoing) {
   size_t end = walked.size();  // `walked` ends in "/"
+  int at = deepest;
   while (at >= 0 && end > firstMade) {
+    if (keepGoing && !keepGoing()) break;
     const size_t begin = walked.rfind('/', end - 2) + 1;  // npos + 1 is 0
     if (begin < firstMade) break;
-    const std::string part = walked.substr(begin, end - 1 - begin);
+    const char* part = walked.c_str() + begin;
+    const size_t length = end - 1 - begin;
+    char name[NAME_MAX + 1];
+    if (length > NAME_MAX) break;
+    std::memcpy(name, part, length);
+    name[length] = '\0';
     struct stat self, named;
     const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool same = up >= 0 && fstat(at, &self) == 0 &&
-                      fstatat(up, part.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      fstatat(up, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                       self.st_ino == named.st_ino && self.st_dev == named.st_dev;
     CloseFd(at);
     at = up;
-    if (!same || unlinkat(up, part.c_str(), AT_REMOVEDIR) != 0) break;
+    if (!same || unlinkat(up, name, AT_REMOVEDIR) != 0) break;
     end = begin;
   }
   CloseFd(at);
+  return end;
 }
 
 void SafeExtractor::NoteFailedChain(MadeChain chain) {
@@ -530,10 +554,25 @@ void SafeExtractor::RemoveFailedChains() {
   // Deepest first, so a folder whose only content was a deeper chain goes too.
   std::sort(failedChains_.begin(), failedChains_.end(),
             [](const MadeChain& a, const MadeChain& b) { return a.path.size() > b.path.size(); });
+  // A few folders go at once; a deep chain takes a while, and Stop or a
+  // request to end then leaves the rest (the host heard of the failure already).
+  constexpr auto kLookInterval = std::chrono::milliseconds(100);
+  auto nextLook = std::chrono::steady_clock::now() + kLookInterval;
+  bool stopped = false;
+  const std::function<bool()> keepGoing = [&] {
+    if (stopped) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook) return true;
+    nextLook = now + kLookInterval;
+    stopped = AskToStop(kRemovingMadeFoldersText);
+    return !stopped;
+  };
+  std::vector<std::string> left;  // the top folder of each chain left standing
   for (const MadeChain& chain : failedChains_) {
-    // Down to its deepest folder without following links, two descriptors at a time.
+    // Down to its deepest folder once, without following links, two descriptors at a time.
     int at = dup(rootFd_);
-    for (size_t pos = 0; at >= 0 && pos < chain.path.size();) {
+    size_t pos = 0;
+    while (at >= 0 && pos < chain.path.size() && keepGoing()) {
       const size_t end = chain.path.find('/', pos);
       const std::string part = chain.path.substr(pos, end - pos);
       const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -541,11 +580,26 @@ void SafeExtractor::RemoveFailedChains() {
       at = next;
       pos = end + 1;
     }
-    if (at < 0) continue;
-    RemoveMadeChain(at, chain.path, chain.firstMade);
+    if (at < 0) continue;  // gone or moved: nothing of it is ours to remove
+    const size_t standing = pos < chain.path.size()
+                                ? chain.path.size()
+                                : RemoveMadeChain(std::exchange(at, -1), chain.path, chain.firstMade, keepGoing);
     CloseFd(at);
+    // (A chain that stopped at a folder something else came into is no news.)
+    if (stopped && standing > chain.firstMade)
+      left.push_back(chain.path.substr(0, chain.path.find('/', chain.firstMade)));
   }
   failedChains_.clear();
+  for (const std::string& top : left)
+    ReportItemWarning(callback_, "Stopped before removing the empty folders made for an entry that failed: '" +
+                                     top + "' and the folders in it are left");
+}
+
+bool SafeExtractor::AskToStop(const char* status) const {
+  if (callback_ == nullptr) return false;
+  std::string a, b;
+  int reply = 0;
+  return callback_(EHC_ITEM_STATUS, status, 0, nullptr, nullptr, 0, 0, &a, &b, &reply) != 0;
 }
 
 std::unordered_set<std::string>* SafeExtractor::MadeNames(const SafeFolder* folder) {

@@ -154,7 +154,11 @@ class SafeExtractor {
   int OpenParent(std::string_view relative, std::shared_ptr<const SafeFolder>* folder,
                  std::string* leaf);
   int OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder);
-  void RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade);
+  // Takes `deepest`; returns the length of `walked` still standing.
+  size_t RemoveMadeChain(int deepest, const std::string& walked, size_t firstMade,
+                         const std::function<bool()>& keepGoing = {});
+  // Whether the host, told `status`, asks to stop (Stop, or a request to end).
+  bool AskToStop(const char* status) const;
   // The folders one walk made: its path (each component followed by "/") and
   // where the ones it made begin.
   struct MadeChain {
@@ -163,7 +167,8 @@ class SafeExtractor {
   };
   // Folders made for an entry that then failed; any thread.
   void NoteFailedChain(MadeChain chain);
-  // Removes those left empty, deepest first, once every entry is done.
+  // Removes those left empty, deepest first, once every entry is done; the
+  // host's Stop leaves the rest, told as a warning naming each.
   void RemoveFailedChains();
   // A folder an entry names is the archive's own: never removed as made for nothing.
   void KeepNamedFolder(const std::string& relative);

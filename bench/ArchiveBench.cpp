@@ -147,9 +147,11 @@ bool Lookup(const std::vector<std::pair<std::string, std::string>>& table, const
   return false;
 }
 
-// A field of a listing row: control characters and the backslash escaped, so a
-// name cannot end its row or fake another one. One pass: the plain run before
-// the first such character (usually the whole text) is copied at once.
+// A field of a listing row: control characters escaped, so a name cannot end
+// its row or fake another one; a field that holds one has its backslashes
+// escaped too, so its escapes read one way. Elsewhere a backslash is shown as
+// the one character it is. One pass: the plain run before the first such
+// character (usually the whole text) is copied at once.
 bool IsSpecial(char ch) {
   const auto c = static_cast<unsigned char>(ch);
   return c == '\\' || c < 0x20 || c == 0x7f;
@@ -178,8 +180,13 @@ size_t PlainLength(std::string_view text) {
 void AppendField(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   const size_t plain = PlainLength(text);
+  const std::string_view rest = text.substr(plain);
+  if (std::none_of(rest.begin(), rest.end(), [](char ch) { return ch != '\\' && IsSpecial(ch); })) {
+    out.append(text.data(), text.size());
+    return;
+  }
   out.append(text.data(), plain);
-  for (const char ch : text.substr(plain)) {
+  for (const char ch : rest) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\\') {
       out += "\\\\";

@@ -10,6 +10,9 @@
 // - the last close or unlink of a file frees it, which waits for what the disk
 //   has already taken up of it (its queue, BRONTAL_SLOW_DISK_QUEUE_MB, default
 //   32); the rest of its cached bytes are dropped.
+// BRONTAL_SLOW_DISK_RMDIR_MS, when set, makes every folder removal (anywhere)
+// take that many milliseconds, as on a disk busy with other writers: a clean-up
+// of many folders then lasts long enough to be stopped midway.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -214,6 +217,13 @@ int unlink(const char* path) {
   const int rc = real(path);
   if (rc == 0 && frees) Wait(TheDisk().Free(static_cast<double>(st.st_size)));
   return rc;
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  static const double rmdirSeconds = Setting("BRONTAL_SLOW_DISK_RMDIR_MS", 0) / 1000;
+  if ((flags & AT_REMOVEDIR) != 0 && rmdirSeconds > 0) Wait(rmdirSeconds);
+  return real(dirfd, path, flags);
 }
 
 }  // extern "C"

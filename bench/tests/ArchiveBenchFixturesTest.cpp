@@ -420,12 +420,14 @@ TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
 
 // Long names are scanned eight bytes at a time: a special character anywhere
 // in a word, or in the tail after the last whole word, is still escaped, and
-// UTF-8 bytes are left alone.
+// UTF-8 bytes are left alone. A backslash is shown as it is (as extraction
+// writes it) unless the name has escapes, which then read one way.
 TEST(ArchiveBenchFixtures, ListingEscapesAtEveryPositionOfALongName) {
   Scratch scratch;
   const std::vector<std::pair<std::string, std::string>> names = {
       {"0123456\x1f" "89abcdef", R"(0123456\x1f89abcdef)"},
-      {"01234567\\9abcdefgh", R"(01234567\\9abcdefgh)"},
+      {"01234567\\9abcdefgh", R"(01234567\9abcdefgh)"},
+      {"01234567\\9abcdef\x1f", R"(01234567\\9abcdef\x1f)"},
       {"0123456789abcdefg\x7f", R"(0123456789abcdefg\x7f)"},
       {"caf\xc3\xa9-na\xc3\xafve-\xe2\x82\xac-long-name", "caf\xc3\xa9-na\xc3\xafve-\xe2\x82\xac-long-name"},
   };

@@ -91,7 +91,7 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
   const fs::path fixture = kFixtures / "latin1-twins.tar";
   const std::string utf8 = "caf\xc3\xa9.txt", latin1 = "caf\\351.txt";
   ASSERT_EQ(TarNames(fixture), "./\n./" + utf8 + "\n./" + latin1 + "\n./latin1-link\n");
-  EXPECT_EQ(Listed(fixture), (std::vector<std::string>{"./", "./" + utf8, "./caf\\\\351.txt", "./latin1-link"}));
+  EXPECT_EQ(Listed(fixture), (std::vector<std::string>{"./", "./" + utf8, "./" + latin1, "./latin1-link"}));
 
   // GNU tar's files and ours: the same contents, the link at the Latin-1 one.
   const fs::path theirs = scratch.path() / "theirs", ours = scratch.path() / "ours";
@@ -124,6 +124,78 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
   EXPECT_EQ(TarNames(archive), "./\n./" + latin1 + "\n./latin1-link\n" + utf8 + "\n");
   EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " $(printf './caf\\351.txt')"), "latin1\n");
   EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " '" + utf8 + "'"), "new\n");
+}
+
+// Beside those twins a member literally named "caf\351.txt" (ASCII): once a
+// name is shown escaped, every backslash is shown doubled, so the three stay
+// three on every road, and a name typed as shown takes that member alone.
+TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
+  Scratch scratch;
+  const fs::path src = scratch.path() / "src";
+  fs::create_directories(src);
+  const std::string utf8 = "caf\xc3\xa9.txt", latin1 = "caf\xe9.txt", literal = "caf\\351.txt";
+  std::ofstream(src / utf8) << "utf8";
+  std::ofstream(src / latin1) << "latin1";
+  std::ofstream(src / literal) << "literal";
+  std::ofstream(src / "plain.txt") << "plain";
+  const fs::path made = scratch.path() / "n1.tar";
+  // GNU tar would read "\351" in a name it is given as an escape.
+  ASSERT_EQ(std::system(("cd " + Quoted(src) + " && tar --no-unquote -cf " + Quoted(made) + " " + Quoted(fs::path(literal)) +
+                         " " + Quoted(fs::path(latin1)) + " " + Quoted(fs::path(utf8)) + " plain.txt").c_str()),
+            0);
+  // Shown: the Latin-1 bytes escaped, the literal backslash doubled.
+  const std::string shownLatin1 = "caf\\351.txt", shownLiteral = "caf\\\\351.txt";
+  EXPECT_EQ(Listed(made), (std::vector<std::string>{shownLiteral, shownLatin1, utf8, "plain.txt"}));
+
+  const fs::path out = scratch.path() / "out";
+  ASSERT_EQ(Bench("extract --overwrite all " + Quoted(made) + " " + Quoted(out)), 0);
+  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+                               {shownLiteral, "literal"}, {shownLatin1, "latin1"}, {utf8, "utf8"}, {"plain.txt", "plain"}}));
+
+  const fs::path archive = scratch.path() / "w.tar";
+  // Each shown name, typed, takes its own member alone: from a delete and an extraction.
+  const struct {
+    std::string typed;
+    std::string stored;  // the member it names, as GNU tar writes it back
+    std::string data;
+  } rows[] = {{shownLiteral, literal, "literal"}, {shownLatin1, latin1, "latin1"}, {utf8, utf8, "utf8"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    fs::copy_file(made, archive, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Bench("delete " + Quoted(archive) + " " + Quoted(fs::path(row.typed))), 0);
+    std::string left = Output("LC_ALL=C.UTF-8 tar --quoting-style=literal -tf " + Quoted(archive));
+    EXPECT_EQ(left.find(row.stored + "\n"), std::string::npos) << left;
+    EXPECT_NE(left.find("plain.txt"), std::string::npos) << left;
+    size_t lines = 0;
+    for (const char c : left) lines += c == '\n';
+    EXPECT_EQ(lines, 3u) << left;
+
+    const fs::path one = scratch.path() / "one";
+    fs::remove_all(one);
+    ASSERT_EQ(Bench("extract " + Quoted(made) + " " + Quoted(one) + " " + Quoted(fs::path(row.typed))), 0);
+    EXPECT_EQ(Contents(one), (std::map<std::string, std::string>{{row.typed, row.data}}));
+  }
+
+  // An add of a file named like one member replaces that member alone.
+  const fs::path in = scratch.path() / "in";
+  fs::create_directories(in);
+  for (const auto& row : rows) {
+    if (row.stored == latin1) continue;  // no file of the suite's is named in Latin-1
+    SCOPED_TRACE("add " + row.stored);
+    fs::copy_file(made, archive, fs::copy_options::overwrite_existing);
+    std::ofstream(in / row.stored) << "new";
+    ASSERT_EQ(std::system(("cd " + Quoted(in) + " && " + kBench + " add " + Quoted(archive) + " " +
+                           Quoted(fs::path(row.stored)) + " >/dev/null").c_str()),
+              0);
+    const fs::path after = scratch.path() / "after";
+    fs::remove_all(after);
+    ASSERT_EQ(Bench("extract " + Quoted(archive) + " " + Quoted(after)), 0);
+    std::map<std::string, std::string> want{
+        {shownLiteral, "literal"}, {shownLatin1, "latin1"}, {utf8, "utf8"}, {"plain.txt", "plain"}};
+    want[row.typed] = "new";
+    EXPECT_EQ(Contents(after), want);
+    fs::remove(in / row.stored);
+  }
 }
 
 // Symbolic and hard links to Latin-1 names, in the archive's folder and below

@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TerminatedProgram.h"
@@ -97,6 +98,37 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
       EXPECT_EQ(Names(folder_), beside) << "nothing is left beside it";
     }
   }
+}
+
+// SIGTERM while an LHA extraction writes a big entry to a slow disk (2 MB a
+// second, 8 s for the whole entry): the run ends between two blocks of the
+// entry, not after it, and the partial file is gone.
+TEST_F(SlowDiskStop, TerminateEndsAnLhaExtractionMidEntry) {
+  const fs::path archive = folder_ / "big.lzh";
+  {
+    TerminatedProgram made({kBench, "add", archive.string(), "--level", "0", (folder_ / "in/big.bin").string()});
+    ASSERT_TRUE(made.WaitForEnd(std::chrono::seconds(120)));
+  }
+  const fs::path out = folder_ / "out";
+  TerminatedProgram run({kBench, "extract", archive.string(), out.string()},
+                        {"LD_PRELOAD=" BRONTAL_SLOW_DISK_SHIM, "BRONTAL_SLOW_DISK=" + out.string(),
+                         "BRONTAL_SLOW_DISK_MBPS=2", "BRONTAL_SLOW_DISK_CACHE_MB=2", "BRONTAL_SLOW_DISK_QUEUE_MB=1"});
+  // Writing has begun: the file (or its temporary) stands in the folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline && !run.WaitForEnd(std::chrono::milliseconds(0)) &&
+         !(fs::exists(out) && !Names(out).empty()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(run.WaitForEnd(std::chrono::milliseconds(0))) << "ended before it was told to: " << run.Errors();
+  const auto signalled = std::chrono::steady_clock::now();
+  const auto status = run.Terminate(std::chrono::seconds(10));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
+  std::printf("LHA extraction ended %.2f s after SIGTERM\n", seconds);
+  // A twentieth of a second between looks; the rest is room for a loaded machine.
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << TerminatedProgram::Describe(status);
+  EXPECT_TRUE(!fs::exists(out) || Names(out).empty()) << "the partial file is removed";
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
 
 int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
                             SafeExtractor* extractor, std::string* reason,
-                            std::function<int()>* job) {
+                            std::function<int()>* job, const std::atomic<bool>* stopped) {
   auto failed = [&](int rc) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
     return rc;
@@ -281,9 +281,11 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
   const int rc = extractor->BeginFile(entry.libraryName, *file, entry.item.originalSize,
                                       entry.modified, SafeExtractor::Creation::OnFirstUse);
   if (rc != AR_OK) return failed(rc);
-  *job = [this, &archive, &entry, file] {
+  *job = [this, &archive, &entry, file, stopped] {
     int writeError = AR_OK;
     int result = TakeOut(archive, entry, [&](const void* data, size_t size) {
+      // Between blocks: a stopped run ends here, and the partial file goes.
+      if (stopped != nullptr && stopped->load()) return false;
       writeError = file->Write(data, size);
       return writeError == AR_OK;
     });
@@ -343,9 +345,17 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
   };
   std::deque<Pending> pending;
   WorkerThreads workers;
+  // Set once the host asks to stop (Stop, or a request to end): a job
+  // writing a big entry sees it between blocks.
+  std::atomic<bool> stopped{false};
   auto retireFirst = [&] {
     Pending first = std::move(pending.front());
     pending.pop_front();
+    // The host is asked while a big entry is written, as the window's Stop
+    // and a signal must act within a fraction of a second.
+    constexpr auto kLookInterval = std::chrono::milliseconds(50);
+    while (first.done.wait_for(kLookInterval) != std::future_status::ready)
+      if (!stopped && Report(callback, EHC_ITEM_STATUS, first.entry->item.name, 0)) stopped = true;
     finish(*first.entry, first.done.get(), {});
   };
   auto retireAll = [&] {
@@ -388,8 +398,8 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     }
     std::string reason;
     std::function<int()> job;
-    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job);
-    if (rc == AR_CANCELLED) {
+    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job, &stopped);
+    if (rc == AR_CANCELLED || stopped) {
       retireAll();
       return AR_CANCELLED;
     }

@@ -4,6 +4,7 @@
 // call with every name as an argument of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,9 +51,10 @@ class CLhaAdapter : public IFormatHandler {
               const std::function<bool(const void* data, size_t size)>& write);
   // Tests or extracts one entry as far as must stay in entry order (questions,
   // folders, links); `reason` gets what went wrong, for the status line. A file's
-  // data is left to `*job`, which may run on another thread.
+  // data is left to `*job`, which may run on another thread and ends between
+  // blocks once `stopped` is set.
   int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
-                 std::string* reason, std::function<int()>* job);
+                 std::string* reason, std::function<int()>* job, const std::atomic<bool>* stopped = nullptr);
   // Runs an add or delete; files an add left out are told through `callback`.
   int RunCommand(std::vector<std::string> args, EngineHostCallback callback);
 

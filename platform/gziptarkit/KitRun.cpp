@@ -65,6 +65,10 @@ int KitRun::HostShim(int code, const char* text, int percent, void*, OverwriteQu
       currentRun->callbacks_.itemWarning(text, currentRun->callbacks_.itemWarningData);
     return 0;
   }
+  // A status the extractor shows while it works on its own (removing the
+  // folders of failed entries) carries the host's Stop back.
+  if (code == EHC_ITEM_STATUS)
+    return currentRun != nullptr && text != nullptr && currentRun->Item(text, percent) != AR_OK ? 1 : 0;
   if (code != EHC_QUERY_RENAME || itemInfo == nullptr || reply == nullptr) return 0;
   if (currentRun == nullptr) {
     *reply = EHR_NO;

@@ -36,6 +36,7 @@ int LibarchiveMissingCode(int otherwise);
   X(archive_entry_pathname) \
   X(archive_entry_pathname_utf8) \
   X(archive_entry_perm) \
+  X(archive_entry_set_filetype) \
   X(archive_entry_set_size) \
   X(archive_entry_size) \
   X(archive_entry_sparse_count) \
@@ -70,6 +71,7 @@ int LibarchiveMissingCode(int otherwise);
   X(archive_write_header) \
   X(archive_write_new) \
   X(archive_write_open_fd) \
+  X(archive_write_set_format_gnutar) \
   X(archive_write_set_format_pax_restricted)
 
 #define GTKIT_DECLARE_CALL(name) extern decltype(&::name) name;

@@ -64,13 +64,13 @@ int TarAdd(CompressCommand& command) {
   }
   if (items.empty()) return result != AR_OK ? result : AR_NOTHING_TO_DO;
 
-  // An added name replaces the entry of that name already in the archive.
-  std::set<std::string> added;
-  for (const auto& item : items) added.insert(WithoutTrailingSlash(item.name));
-
   TarRewriter rewrite(run);
   int rc = rewrite.Begin(command.archivePath, false);
   if (rc != AR_OK) return rc;
+  // An added name replaces the entry shown under that name in the archive
+  // (its backslashes as the archive's names show them).
+  std::set<std::string> added;
+  for (const auto& item : items) added.insert(WithoutTrailingSlash(rewrite.ShownAs(item.name)));
   rc = rewrite.CopyEntries(
       [&](const std::string& name, bool, bool* keep) {
         *keep = added.count(WithoutTrailingSlash(SanitizeEntryPath(name, false))) == 0;

@@ -228,7 +228,9 @@ TarHeaderWalker::Step TarHeaderWalker::Next(TarListedEntry* entry) {
   }
   if (seenLongName) name = longName;
   if (!paxPath_.empty()) name = paxPath_;
-  if (name.empty()) return Step::Unsure;
+  // A backslash is shown one way or another by what the whole archive holds
+  // (the reader decides): names with one are left to it.
+  if (name.empty() || name.find('\\') != std::string::npos) return Step::Unsure;
 
   const bool regular = type == '0' || type == '\0' || type == '7';
   uint64_t data = 0;

@@ -541,11 +541,28 @@ uint64_t NameKey(std::string_view name) {
   return std::hash<std::string_view>{}(name);
 }
 
-// The bytes of `raw` that are no UTF-8 as GNU tar lists them ("\351").
+// `text` with each backslash doubled, as GNU tar lists one.
+std::string QuotedBackslashes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (const char c : text) {
+    out += c;
+    if (c == '\\') out += '\\';
+  }
+  return out;
+}
+
+// The bytes of `raw` that are no UTF-8 as GNU tar lists them ("\351"), and
+// its backslashes doubled, so no other name can be shown so.
 std::string Escaped(std::string_view raw) {
   std::string out;
   for (size_t i = 0; i < raw.size();) {
     const auto lead = static_cast<unsigned char>(raw[i]);
+    if (lead == '\\') {
+      out += "\\\\";
+      ++i;
+      continue;
+    }
     const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     if (lead < 0x80 || (i + length <= raw.size() && IsValidUtf8(raw.substr(i, length)))) {
       out.append(raw.substr(i, length));
@@ -591,12 +608,32 @@ std::string Resolved(std::string_view linkName, std::string_view target) {
 bool TarReader::ReadsAsLegacy(std::string_view raw, std::string* text) {
   const bool utf8 = IsValidUtf8(raw);
   if (utf8 && !LegacyNameDecoder::Utf8ReadingIsUnlikely(raw)) return false;
-  if (names_ == nullptr) {
-    names_ = std::make_unique<LegacyNameDecoder>();
-    GatherLegacyNames();
-  }
+  LearnNames();
   *text = utf8 ? names_->DecodeUtf8Name(raw, NameHost::Unix) : names_->Decode(raw, NameHost::Unix);
   return *text != raw;
+}
+
+void TarReader::LearnNames() {
+  if (names_ != nullptr) return;
+  names_ = std::make_unique<LegacyNameDecoder>();
+  GatherLegacyNames();
+  quotesNames_ = AnyNameEscaped();
+}
+
+bool TarReader::AnyNameEscaped() {
+  TarReader scan;
+  if (scan.Open(path_, Reading::HeadersOnly) != AR_OK) return false;
+  archive_entry* entry = nullptr;
+  while (scan.Next(&entry) == AR_OK) {
+    const char* name = archive_entry_pathname(entry);
+    if (name == nullptr) continue;
+    const std::string_view raw(name);
+    const bool utf8 = IsValidUtf8(raw);
+    if (utf8 && !LegacyNameDecoder::Utf8ReadingIsUnlikely(raw)) continue;
+    const std::string text = utf8 ? names_->DecodeUtf8Name(raw, NameHost::Unix) : names_->Decode(raw, NameHost::Unix);
+    if (text != raw && TakenByUtf8Name(text)) return true;
+  }
+  return false;
 }
 
 bool TarReader::TakenByUtf8Name(std::string_view text) const {
@@ -605,8 +642,20 @@ bool TarReader::TakenByUtf8Name(std::string_view text) const {
 
 std::string TarReader::NameText(std::string_view raw) {
   std::string text;
-  if (!ReadsAsLegacy(raw, &text)) return std::string(raw);
-  return TakenByUtf8Name(text) ? Escaped(raw) : text;
+  if (!ReadsAsLegacy(raw, &text)) {
+    // A backslash is doubled once any name is shown with escapes.
+    if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+    LearnNames();
+    return quotesNames_ ? QuotedBackslashes(raw) : std::string(raw);
+  }
+  if (TakenByUtf8Name(text)) return Escaped(raw);
+  return quotesNames_ ? QuotedBackslashes(text) : text;
+}
+
+std::string TarReader::ShownAs(std::string_view stored) {
+  if (stored.find('\\') == std::string_view::npos) return std::string(stored);
+  LearnNames();
+  return quotesNames_ ? QuotedBackslashes(stored) : std::string(stored);
 }
 
 void TarReader::GatherLegacyNames() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LegacyNameDecoder.h"
@@ -62,8 +63,12 @@ class TarReader {
   // the one encoding decided for the archive from all of its such names (Unix
   // candidates first); "/" alone separates. Where that reading is another
   // stored name, its bytes beyond UTF-8 are shown as GNU tar lists them
-  // ("caf\351.txt"), so two members never share a name.
+  // ("caf\351.txt"), so two members never share a name; every backslash of
+  // the archive's names is then shown doubled ("caf\\351.txt" is the member
+  // stored under those bytes), so escapes read one way.
   std::string EntryName(archive_entry* entry);
+  // How a UTF-8 name stored in this archive (an added one) would be shown.
+  std::string ShownAs(std::string_view stored);
   static bool IsFolder(archive_entry* entry);
   // The name a hard link entry points at, in UTF-8.
   std::string HardlinkTarget(archive_entry* entry);
@@ -126,6 +131,11 @@ class TarReader {
   // UTF-8 ones (a header pass of its own, made once and only for an archive
   // that has a name the decoder reads).
   void GatherLegacyNames();
+  // Sets up the decoder (once) and learns whether any name is shown escaped.
+  void LearnNames();
+  // Whether any stored name reads as another's UTF-8 name (a header pass).
+  bool AnyNameEscaped();
+  bool quotesNames_ = false;
 
   std::string path_;
   std::unique_ptr<LegacyNameDecoder> names_;

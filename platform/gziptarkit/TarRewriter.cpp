@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #if defined(__has_feature)
@@ -50,6 +53,25 @@ void KeepNamesWritable(archive_entry* entry) {
 }
 
 mode_t DefaultFileMode() { return 0666 & ~ProcessUmask(); }
+
+// Whether the archive's first header is GNU tar's own ("ustar  " magic).
+bool IsGnuFormat(int fd) {
+  char block[512];
+  off_t at = 0;
+  // Past zero blocks a damaged start may have.
+  for (int i = 0; i < 16 && pread(fd, block, sizeof block, at) == static_cast<ssize_t>(sizeof block); ++i) {
+    if (std::any_of(block, block + sizeof block, [](char c) { return c != 0; }))
+      return std::memcmp(block + 257, "ustar  \0", 8) == 0;
+    at += 512;
+  }
+  return false;
+}
+
+// A stored name as a hard link names it ("./a" and "a" are one).
+std::string LinkKey(std::string_view name) {
+  while (name.size() >= 2 && name.substr(0, 2) == "./") name.remove_prefix(2);
+  return std::string(name);
+}
 
 }  // namespace
 
@@ -98,7 +120,12 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
   disk_ = archive_read_disk_new();
   links_ = archive_entry_linkresolver_new();
   if (writer_ == nullptr || disk_ == nullptr || links_ == nullptr) return AR_OUT_OF_MEMORY;
-  archive_write_set_format_pax_restricted(writer_);
+  // A GNU archive stays GNU (long names in its own records, names as the bytes
+  // they are); any other is written as pax, ustar wherever a member fits.
+  if (hasOld_ && IsGnuFormat(reader_.fd()))
+    archive_write_set_format_gnutar(writer_);
+  else
+    archive_write_set_format_pax_restricted(writer_);
   int opened;
   {
 #ifdef BRONTAL_LEAK_CHECKED
@@ -126,15 +153,37 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
   std::vector<char> buffer(256 * 1024);
   archive_entry* entry = nullptr;
   int rc;
-  while ((rc = reader_.Next(&entry)) == AR_OK) {
+  // Dropped files a later hard link may name, by stored name: their entry's
+  // place in the archive, or (once a link took their data) that link's name.
+  std::unordered_map<std::string, DroppedFile> droppedFiles;
+  uint64_t ordinal = 0;
+  for (; (rc = reader_.Next(&entry)) == AR_OK; ++ordinal) {
     bool keep = true;
     if ((rc = decide(reader_.EntryName(entry), TarReader::IsFolder(entry), &keep)) != AR_OK)
       return rc;
+    const char* linkTarget = archive_entry_hardlink(entry);
     if (!keep) {
       if (dropped != nullptr) ++*dropped;
+      if (archive_entry_filetype(entry) == AE_IFREG && linkTarget == nullptr)
+        if (const char* name = archive_entry_pathname(entry))
+          droppedFiles[LinkKey(name)] = {ordinal, {}};
       continue;
     }
     KeepNamesWritable(entry);
+    // The user removed one name of a file, not its data: the first link left
+    // that names it takes the data, and the links after it name that one.
+    if (linkTarget != nullptr && !droppedFiles.empty()) {
+      if (const auto found = droppedFiles.find(LinkKey(linkTarget)); found != droppedFiles.end()) {
+        DroppedFile& data = found->second;
+        if (!data.heldBy.empty()) {
+          archive_entry_copy_hardlink(entry, data.heldBy.c_str());
+        } else {
+          if ((rc = WriteWithDataOf(data.ordinal, entry)) != AR_OK) return rc;
+          data.heldBy = archive_entry_pathname(entry);
+          continue;
+        }
+      }
+    }
     if (archive_write_header(writer_, entry) < ARCHIVE_WARN) return WriteError();
     // A big entry is copied a while: the host hears from the copy every few
     // megabytes or a tenth of a second on a slow disk (never within a smaller
@@ -163,6 +212,35 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
       return rc;
   }
   return rc == TarReader::kEnd ? AR_OK : rc;
+}
+
+int TarRewriter::WriteWithDataOf(uint64_t ordinal, archive_entry* link) {
+  // A reader of its own finds the dropped entry's data again (sparse or not).
+  TarReader source;
+  if (const int rc = source.Open(archivePath_); rc != AR_OK) return rc;
+  archive_entry* holder = nullptr;
+  for (uint64_t at = 0; at <= ordinal; ++at)
+    if (source.Next(&holder) != AR_OK) return AR_BAD_STRUCTURE;
+  // The link's own header (name, owner, bits, time) with the file's size.
+  archive_entry_copy_hardlink(link, nullptr);
+  archive_entry_set_filetype(link, AE_IFREG);
+  const la_int64_t size = archive_entry_size(holder);
+  archive_entry_set_size(link, size);
+  if (archive_write_header(writer_, link) < ARCHIVE_WARN) return WriteError();
+  std::vector<char> buffer(256 * 1024);
+  la_int64_t copied = 0;
+  while (true) {
+    const la_ssize_t n = archive_read_data(source.handle(), buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) return AR_BAD_STRUCTURE;
+    if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) return WriteError();
+    copied += n;
+    if (const int rc = run_.Item(reader_.EntryName(link), Percent(static_cast<uint64_t>(copied),
+                                                                  static_cast<uint64_t>(std::max<la_int64_t>(size, 1))));
+        rc != AR_OK)
+      return rc;
+  }
+  return copied == size ? AR_OK : AR_BAD_STRUCTURE;
 }
 
 int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {

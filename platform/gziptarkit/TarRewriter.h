@@ -1,9 +1,12 @@
 // Changes a tar archive by writing a new one beside it and renaming that over the
 // old one only when everything went well: a failure keeps the original as it was.
-// New archives and added entries are written as pax (ustar where it suffices).
+// A GNU archive stays GNU; new archives and others are written as pax (ustar
+// where it suffices).
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <functional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "TarReader.h"
 
 struct archive;
+struct archive_entry;
 struct archive_entry_linkresolver;
 
 namespace gtkit {
@@ -34,6 +38,9 @@ class TarRewriter {
   // others. `decide` returns AR_OK to go on, else the code that ends the copy.
   using Decision = std::function<int(const std::string& name, bool isFolder, bool* keep)>;
   int CopyEntries(const Decision& decide, int64_t* dropped);
+  // How a name stored by AddItem is shown beside the old archive's names
+  // (the names CopyEntries decides on).
+  std::string ShownAs(const std::string& stored) { return hasOld_ ? reader_.ShownAs(stored) : stored; }
   // Adds one listed file, folder or link. A file that changed while it was
   // read is stored as read and gives AR_FILE_CHANGED, with why in `changed`.
   int AddItem(const DiskItem& item, std::string* changed = nullptr);
@@ -44,6 +51,13 @@ class TarRewriter {
 
  private:
   int WriteError();
+  // Writes the hard link entry `link` as a regular file holding the data of
+  // the old archive's entry number `ordinal` (counted from 0).
+  int WriteWithDataOf(uint64_t ordinal, archive_entry* link);
+  struct DroppedFile {
+    uint64_t ordinal = 0;
+    std::string heldBy;  // the link that took its data, once one did
+  };
 
   KitRun& run_;
   ArchiveWriteLock lock_;
