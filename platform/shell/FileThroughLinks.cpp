@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 namespace shell {
 
@@ -25,6 +26,16 @@ std::string ThroughLinks(const std::string& path) {
 
 int ReplaceThroughLinks(const std::string& path, std::string_view text, mode_t newMode) {
   const std::string file = ThroughLinks(path);
+  // Missing folders are made private, as XDG asks of configuration folders.
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) == 0) break;
+    missing.push_back(at);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return errno;
   struct stat st {};
   const mode_t mode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : newMode;
   std::string temporary = file + ".XXXXXX";

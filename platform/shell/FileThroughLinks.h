@@ -14,8 +14,8 @@ namespace shell {
 std::string ThroughLinks(const std::string& path);
 
 // Replaces the file `path` leads to with `text` through a synced temporary
-// beside it; an existing file keeps its mode, a new one gets `newMode`. 0 or
-// an errno value.
+// beside it (missing folders made private); an existing file keeps its mode,
+// a new one gets `newMode`. 0 or an errno value.
 int ReplaceThroughLinks(const std::string& path, std::string_view text, mode_t newMode);
 
 }  // namespace shell
