@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "ArchiveWriteLock.h"
 #include "CopyPace.h"
-#include "DiscardedFile.h"
+#include "NewArchiveCopy.h"
+#include "ResultCodes.h"
 #include "StoppableSync.h"
+#include "ZipCentralDirectory.h"
+#include "ZipVolumeSet.h"
 
 namespace {
 
@@ -33,12 +38,6 @@ struct Descriptor {
     return out;
   }
 };
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -95,6 +94,10 @@ FileOperationResult FileOperationResult::Failure(int error) {
   return {error, std::strerror(error)};
 }
 
+FileOperationResult FileOperationResult::Failure(int error, std::string reason) {
+  return {error, std::move(reason)};
+}
+
 namespace archive_file {
 
 void SetRenameFunction(RenameFunction rename) { g_rename = rename != nullptr ? rename : &::rename; }
@@ -105,61 +108,201 @@ bool SameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-FileOperationResult CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
-  if (SameFile(source, target)) return Ok();
-  Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return FileOperationResult::Failure(errno);
+namespace {
+
+// The names a set's volumes take when its last volume becomes `target`.
+std::vector<std::string> TargetsOf(const std::vector<std::string>& volumes, const std::string& target) {
+  std::vector<std::string> targets;
+  const auto last = static_cast<uint32_t>(volumes.size() - 1);
+  for (uint32_t disk = 0; disk <= last; ++disk) targets.push_back(ZipVolumeSet::VolumeName(target, disk, last));
+  return targets;
+}
+
+// Takes the archive's write lock. With `progress` it waits while another
+// writer of the suite works on the archive, asking `progress` so that Stop
+// stays live; without, such an archive is refused at once. A read-only
+// archive, which no writer of the suite may change, is taken as it is.
+FileOperationResult LockArchive(ArchiveWriteLock* lock, const std::string& path, const CopyProgress* progress) {
+  ArchiveWriteLock::KeepWaiting keepWaiting = [] { return false; };
+  if (progress != nullptr) keepWaiting = [progress] { return !*progress || (*progress)(0, 1); };
+  const int rc = lock->Acquire(path, keepWaiting);
+  if (rc == AR_OK || rc == AR_PERMISSION_DENIED) return Ok();
+  if (rc == AR_APP_CANCELLED && progress != nullptr) return FileOperationResult::Failure(ECANCELED);
+  if (rc == AR_APP_CANCELLED || rc == AR_ARCHIVE_BUSY)
+    return FileOperationResult::Failure(EBUSY, archive_file::kArchiveBusyText);
   struct stat info {};
-  if (::fstat(in.fd, &info) != 0) return FileOperationResult::Failure(errno);
-  if (!S_ISREG(info.st_mode)) return FileOperationResult::Failure(EINVAL);
+  if (::stat(path.c_str(), &info) != 0) return FileOperationResult::Failure(errno);
+  return FileOperationResult::Failure(EIO, ArchiveResultText(rc, 0));
+}
+
+// One volume copied into a marked copy beside `target`, not yet given its name.
+int CopyVolume(const std::string& source, const std::string& target, uint64_t* done, uint64_t total,
+               const CopyProgress& progress, NewArchiveCopy* copy) {
+  Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
   // Read once from start to end: a larger read-ahead serves that best.
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-  std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-  Descriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (out.fd < 0) return FileOperationResult::Failure(errno);
-  int error = CopyBytes(in.fd, out.fd, static_cast<uint64_t>(info.st_size), progress);
-  if (error == 0 && ::fchmod(out.fd, info.st_mode & 07777) != 0) error = errno;
+  if (const int error = copy->Open(target); error != 0) return error;
+  const uint64_t before = *done;
+  CopyProgress within;
+  if (progress) within = [&](uint64_t part, uint64_t) { return progress(before + part, total); };
+  int error = CopyBytes(in.fd, copy->fd(), static_cast<uint64_t>(info.st_size), within);
+  if (error == 0 && ::fchmod(copy->fd(), info.st_mode & 07777) != 0) error = errno;
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  if (error == 0 && ::futimens(out.fd, times) != 0) error = errno;
+  if (error == 0 && ::futimens(copy->fd(), times) != 0) error = errno;
+  *done = before + static_cast<uint64_t>(info.st_size);
   // The new file is on disk before it takes the target's name.
   if (error == 0) {
-    const auto size = static_cast<uint64_t>(info.st_size);
     std::function<bool()> keepGoing;
-    if (progress) keepGoing = [&progress, size] { return progress(size, size); };
-    error = SyncUnlessStopped(out.fd, keepGoing);
+    if (progress) keepGoing = [&progress, done, total] { return progress(*done, total); };
+    error = SyncUnlessStopped(copy->fd(), keepGoing);
   }
-  if (error == 0 && ::close(out.Release()) != 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    // The name goes at once, the file when it is closed.
-    ::unlink(temporary.c_str());
-    CloseDiscardedFile(out.Release());
-    return FileOperationResult::Failure(error);
+  return error;
+}
+
+// Every volume copied, then each given its target's name; the last volume last.
+FileOperationResult CopyVolumes(const std::vector<std::string>& volumes, const std::vector<std::string>& targets,
+                                const CopyProgress& progress, const std::function<bool()>& stillTheSource = {}) {
+  uint64_t total = 0;
+  for (const auto& volume : volumes) {
+    struct stat info {};
+    if (::stat(volume.c_str(), &info) == 0) total += static_cast<uint64_t>(info.st_size);
+  }
+  std::vector<std::unique_ptr<NewArchiveCopy>> copies;
+  uint64_t done = 0;
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    copies.push_back(std::make_unique<NewArchiveCopy>());
+    if (const int error = CopyVolume(volumes[i], targets[i], &done, total, progress, copies.back().get()); error != 0)
+      return FileOperationResult::Failure(error);
+  }
+  if (stillTheSource && !stillTheSource())
+    return FileOperationResult::Failure(EAGAIN, "the archive was changed while it was copied");
+  for (size_t i = 0; i < copies.size(); ++i)
+    if (const int error = copies[i]->Publish(targets[i]); error != 0) return FileOperationResult::Failure(error);
+  return Ok();
+}
+
+// Renames every volume, undoing the renames done when one fails.
+FileOperationResult RenameVolumes(const std::vector<std::string>& volumes, const std::vector<std::string>& targets,
+                                  bool replace) {
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    FileOperationResult renamed = Ok();
+    if (replace) {
+      if (g_rename(volumes[i].c_str(), targets[i].c_str()) != 0) renamed = FileOperationResult::Failure(errno);
+    } else if (::renameat2(AT_FDCWD, volumes[i].c_str(), AT_FDCWD, targets[i].c_str(), RENAME_NOREPLACE) != 0) {
+      renamed = FileOperationResult::Failure(errno);
+      // A file system without the flag: a new link cannot replace anything either.
+      if (errno == EINVAL || errno == ENOSYS) {
+        renamed = Ok();
+        if (::link(volumes[i].c_str(), targets[i].c_str()) != 0) {
+          renamed = FileOperationResult::Failure(errno);
+        } else if (::unlink(volumes[i].c_str()) != 0) {
+          renamed = FileOperationResult::Failure(errno);
+          ::unlink(targets[i].c_str());
+        }
+      }
+    }
+    if (!renamed.ok()) {
+      while (i-- > 0) ::rename(targets[i].c_str(), volumes[i].c_str());
+      return renamed;
+    }
   }
   return Ok();
+}
+
+// A set's earlier volumes replace files of their names only along with the
+// last volume, which the user agreed to replace: else such a file is someone
+// else's, and the copy is refused.
+FileOperationResult VolumeNamesFree(const std::vector<std::string>& targets) {
+  struct stat info {};
+  if (targets.size() < 2 || ::lstat(targets.back().c_str(), &info) == 0) return Ok();
+  for (size_t i = 0; i + 1 < targets.size(); ++i)
+    if (::lstat(targets[i].c_str(), &info) == 0)
+      return FileOperationResult::Failure(EEXIST, std::strerror(EEXIST) + (": " + NameOf(targets[i])));
+  return Ok();
+}
+
+// The lock first: a writer may make the set anew with another count of volumes.
+FileOperationResult LockedVolumes(const std::string& path, ArchiveWriteLock* lock, const CopyProgress* progress,
+                                  std::vector<std::string>* volumes) {
+  if (FileOperationResult locked = LockArchive(lock, path, progress); !locked.ok()) return locked;
+  return archive_file::ArchiveVolumes(path, volumes);
+}
+
+}  // namespace
+
+FileOperationResult ArchiveVolumes(const std::string& path, std::vector<std::string>* volumes) {
+  volumes->assign(1, path);
+  ZipVolumeSet set;
+  if (set.Open(path) != ZK_OK) return Ok();
+  ZipDirectory directory;
+  const int rc = LocateZipRecords(set, &directory);
+  if (rc == ZK_VOLUME_MISSING)
+    return FileOperationResult::Failure(ENOENT, "the volume " + NameOf(set.missingVolume()) + " of the set is missing");
+  if (rc != ZK_OK || directory.lastDisk == 0) return Ok();
+  *volumes = TargetsOf(std::vector<std::string>(directory.lastDisk + size_t{1}), path);
+  return Ok();
+}
+
+FileOperationResult CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
+  if (SameFile(source, target)) return Ok();
+  std::vector<std::string> volumes;
+  ArchiveWriteLock lock;
+  if (FileOperationResult locked = LockedVolumes(source, &lock, &progress, &volumes); !locked.ok())
+    return locked;
+  const std::vector<std::string> targets = TargetsOf(volumes, target);
+  if (FileOperationResult free = VolumeNamesFree(targets); !free.ok()) return free;
+  return CopyVolumes(volumes, targets, progress);
 }
 
 FileOperationResult MoveFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
   if (SameFile(source, target)) return Ok();
-  if (g_rename(source.c_str(), target.c_str()) == 0) return Ok();
-  if (errno != EXDEV) return FileOperationResult::Failure(errno);
-  FileOperationResult copied = CopyFile(source, target, progress);
-  if (!copied.ok()) return copied;
-  if (::unlink(source.c_str()) != 0) return FileOperationResult::Failure(errno);
+  std::vector<std::string> volumes;
+  ArchiveWriteLock lock;
+  if (FileOperationResult locked = LockedVolumes(source, &lock, &progress, &volumes); !locked.ok())
+    return locked;
+  const std::vector<std::string> targets = TargetsOf(volumes, target);
+  if (FileOperationResult free = VolumeNamesFree(targets); !free.ok()) return free;
+  FileOperationResult renamed = RenameVolumes(volumes, targets, true);
+  if (renamed.ok() || renamed.error != EXDEV) return renamed;
+
+  // Across file systems: the source goes only when it is still what was copied.
+  std::vector<ArchiveIdentity> identities;
+  for (const auto& volume : volumes) identities.push_back(ArchiveIdentity::Of(volume));
+  const auto unchanged = [&] {
+    for (size_t i = 0; i < volumes.size(); ++i)
+      if (!(ArchiveIdentity::Of(volumes[i]) == identities[i])) return false;
+    return true;
+  };
+  if (FileOperationResult copied = CopyVolumes(volumes, targets, progress, unchanged); !copied.ok()) return copied;
+  if (!unchanged()) return FileOperationResult::Failure(EAGAIN, "the archive was changed while it was copied; it was kept");
+  // The last volume first: a set that loses it is no longer taken for a whole one.
+  for (size_t i = volumes.size(); i-- > 0;)
+    if (::unlink(volumes[i].c_str()) != 0) return FileOperationResult::Failure(errno);
   return Ok();
 }
 
 FileOperationResult RenameNoReplace(const std::string& source, const std::string& target) {
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Ok();
-  if (errno != EINVAL && errno != ENOSYS) return FileOperationResult::Failure(errno);
-  // A file system without the flag: a new link cannot replace anything either.
-  if (::link(source.c_str(), target.c_str()) != 0) return FileOperationResult::Failure(errno);
-  if (::unlink(source.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(target.c_str());
-    return FileOperationResult::Failure(error);
-  }
+  std::vector<std::string> volumes;
+  ArchiveWriteLock lock;
+  if (FileOperationResult locked = LockedVolumes(source, &lock, nullptr, &volumes); !locked.ok()) return locked;
+  const std::vector<std::string> targets = TargetsOf(volumes, target);
+  for (const auto& name : targets)
+    if (struct stat info {}; ::lstat(name.c_str(), &info) == 0 && !SameFile(name, source))
+      return FileOperationResult::Failure(EEXIST, std::strerror(EEXIST) + (": " + NameOf(name)));
+  return RenameVolumes(volumes, targets, false);
+}
+
+FileOperationResult DeleteArchive(const std::string& path) {
+  std::vector<std::string> volumes;
+  ArchiveWriteLock lock;
+  if (FileOperationResult locked = LockedVolumes(path, &lock, nullptr, &volumes); !locked.ok()) return locked;
+  for (size_t i = volumes.size(); i-- > 0;)
+    if (::unlink(volumes[i].c_str()) != 0 && (errno != ENOENT || i + 1 == volumes.size()))
+      return FileOperationResult::Failure(errno);
   return Ok();
 }
 

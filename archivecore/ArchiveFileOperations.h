@@ -1,17 +1,21 @@
-// The open archive's file as a whole: copied, moved or renamed on disk without a
-// display. Each operation says why it failed, in the system's words, and a
-// failure leaves the source and any old target as they were.
+// The open archive's file as a whole: copied, moved, renamed or deleted on disk
+// without a display. A split set (name.z01, ..., name.zip) goes as a set: every
+// volume, named after the last one, or nothing with the reason. Each operation
+// says why it failed, in the system's words, and a failure leaves the source
+// and any old target as they were.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct FileOperationResult {
   int error = 0;        // errno of the step that failed; 0 on success
   std::string reason;   // the system's text for it
   bool ok() const { return error == 0; }
   static FileOperationResult Failure(int error);
+  static FileOperationResult Failure(int error, std::string reason);
 };
 
 namespace archive_file {
@@ -24,19 +28,37 @@ bool SameFile(const std::string& a, const std::string& b);
 // the first; false stops the copy.
 using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
-// Writes a private temporary file beside `target`, syncs it, keeps the source's
-// mode and modification time and renames it over `target`. Copying a file onto
-// itself does nothing. A stopped copy (ECANCELED) leaves no file behind.
+// The files of the archive at `path`: a split set's earlier volumes in order,
+// then `path`; a single file alone. A set with a volume missing is refused
+// (ENOENT, the volume named).
+FileOperationResult ArchiveVolumes(const std::string& path, std::vector<std::string>* volumes);
+
+// The reason given while another writer of the suite holds the archive.
+inline constexpr const char* kArchiveBusyText = "another program is working on this archive";
+
+// Each volume is written as the suite's marked copy beside its target, synced,
+// given the source's mode and modification time and renamed over the target;
+// a kill leaves no copy for good. Copying a file onto itself does nothing. A
+// stopped copy (ECANCELED) leaves no file behind. The source is read under the
+// archive's write lock, so no writer of the suite changes it meanwhile (the
+// wait for one shows as progress, and Stop ends it).
 FileOperationResult CopyFile(const std::string& source, const std::string& target,
                              const CopyProgress& progress = {});
 
-// A rename; across file systems the copy above, then the source is removed.
+// A rename of every volume; across file systems the copy above, then the
+// source is removed under the archive's write lock and only when it is still
+// what was copied (else the copy goes and the source stays, with the reason).
 // Moving a file onto itself does nothing; a stopped move leaves the source.
 FileOperationResult MoveFile(const std::string& source, const std::string& target,
                              const CopyProgress& progress = {});
 
-// A rename that never replaces: an existing `target` is refused (EEXIST).
+// A rename that never replaces: an existing `target` (or a volume's target) is
+// refused (EEXIST). A set's volumes take the new name with the last one.
 FileOperationResult RenameNoReplace(const std::string& source, const std::string& target);
+
+// Removes the archive, every volume of a set, unless another writer of the
+// suite holds it.
+FileOperationResult DeleteArchive(const std::string& path);
 
 // Creates the folder and every missing folder above it.
 FileOperationResult CreateFolders(const std::string& path);

@@ -2,12 +2,8 @@
 // renamed, deleted or mailed; the favourite archives; and the start-up choice
 // among a new archive, an opened one and the favourites. Each goes through the
 // one-operation gate; every failure is shown with its reason.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "ArchiveFavoritesDlg.h"
+#include "ArchiveFileOperations.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
 #include "DesktopActions.h"
@@ -50,8 +46,9 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
     case kDeleteArchive: {
       CWarnMessageBoxOnOff question(6012, 421, "AreYouSureOnZipDelete", this, path, false);
       if (question.DoModal() != IDOK) break;
-      if (::unlink(path.c_str()) != 0) {
-        ShowMessageBox(this, FormatString(8143, path_text::GetFileNamePart(path), std::strerror(errno)),
+      // A split set goes whole: every volume with the last.
+      if (const FileOperationResult deleted = archive_file::DeleteArchive(path); !deleted.ok()) {
+        ShowMessageBox(this, FormatString(8143, path_text::GetFileNamePart(path), deleted.reason),
                        LoadString(6012), MB_OK | MB_ICONERROR);
         break;
       }

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "ArchiveFileOperations.h"
+#include "ArchiveWriteLock.h"
+#include "ResultCodes.h"
 #include "SameBytes.h"
 #include "TempFolderPattern.h"
 
@@ -189,4 +191,75 @@ TEST_F(ArchiveFileOperations, NewFolderCreatesTheFolderAndSaysWhyItCannot) {
   EXPECT_EQ(onFile.error, ENOTDIR);
   EXPECT_FALSE(onFile.reason.empty());
   EXPECT_FALSE(archive_file::CreateFolders(archive_).ok()) << "a file of that name is no folder";
+}
+
+// A move across file systems whose source is changed while it is copied (by a
+// program that takes no lock) keeps the source as it now is and leaves no copy.
+TEST_F(ArchiveFileOperations, AMoveKeepsASourceChangedWhileItWasCopied) {
+  archive_file::SetRenameFunction(&CrossDevice);
+  bool changed = false;
+  const archive_file::CopyProgress changeOnce = [&](uint64_t done, uint64_t total) {
+    if (!changed && done > 0 && done < total) {
+      changed = true;
+      std::ofstream(archive_, std::ios::binary | std::ios::app) << "more";
+    }
+    return true;
+  };
+  const std::string target = dir_ + "/other/data.zip";
+  // The change must fall between the first and the last look at the copy.
+  const std::string big(20 << 20, 'b');
+  Write(archive_, big);
+  const FileOperationResult result = archive_file::MoveFile(archive_, target, changeOnce);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(result.error, EAGAIN);
+  EXPECT_NE(result.reason.find("changed while it was copied"), std::string::npos) << result.reason;
+  EXPECT_TRUE(SameBytes(Read(archive_), big + "more"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no copy left";
+}
+
+// Rename and Delete refuse an archive another writer of the suite holds, at
+// once and with the reason; Copy and Move wait, and Stop ends the wait.
+TEST_F(ArchiveFileOperations, AnArchiveAnotherWriterHoldsIsRefusedOrAwaited) {
+  ArchiveWriteLock other;
+  ASSERT_EQ(other.Acquire(archive_, nullptr), AR_OK);
+  for (const FileOperationResult& result :
+       {archive_file::RenameNoReplace(archive_, dir_ + "/renamed.zip"), archive_file::DeleteArchive(archive_)}) {
+    EXPECT_EQ(result.error, EBUSY);
+    EXPECT_EQ(result.reason, archive_file::kArchiveBusyText);
+  }
+  int asked = 0;
+  const archive_file::CopyProgress stopAfterThree = [&](uint64_t, uint64_t) { return ++asked < 3; };
+  EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/other/data.zip", stopAfterThree).error, ECANCELED);
+  EXPECT_EQ(asked, 3);
+  other.Release();
+  EXPECT_TRUE(SameBytes(Read(archive_), content_));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
+  ASSERT_TRUE(archive_file::DeleteArchive(archive_).ok());
+  EXPECT_FALSE(fs::exists(archive_));
+}
+
+// A copy killed halfway leaves nothing at its target for good: what it wrote
+// is the suite's marked copy, gone with the process or at the next change in
+// that folder.
+TEST_F(ArchiveFileOperations, ACopyKilledHalfwayLeavesNothingForGood) {
+  const std::string big(20 << 20, 'k');
+  Write(archive_, big);
+  const std::string target = dir_ + "/other/data.zip";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    archive_file::CopyFile(archive_, target, [](uint64_t done, uint64_t) {
+      if (done > 0) ::raise(SIGKILL);
+      return true;
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ArchiveWriteLock next;
+  ASSERT_EQ(next.Acquire(target, nullptr), AR_OK);
+  next.Release();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
+  EXPECT_TRUE(SameBytes(Read(archive_), big));
 }

@@ -33,6 +33,17 @@ Removal RemoveIfUnchanged(const WrittenFile& file, std::string* error) {
   return Removal::kFailed;
 }
 
+// Whether registration may write `path`: nothing is there, or what is there is
+// byte for byte what the last registration wrote. Anything else is the user's.
+bool OursToReplace(const std::string& path, const RegistrationManifest& old) {
+  if (!Exists(path)) return true;
+  const auto text = ReadWholeFile(path);
+  if (!text) return false;
+  return std::any_of(old.files.begin(), old.files.end(), [&](const WrittenFile& file) {
+    return file.path == path && file.sha256 == Sha256Hex(*text);
+  });
+}
+
 struct FormatFiles {
   const char* name;
   std::vector<GeneratedFile> files;
@@ -113,22 +124,33 @@ RegistrationReport RegisterContextMenu(const ContextMenuOptions& options,
       continue;
     }
     std::string failures;
+    size_t written = 0;
     for (const GeneratedFile& file : format.files) {
+      if (!OursToReplace(file.path, old)) {
+        report.ok = false;
+        report.lines.push_back(std::string(format.name) + ": kept (not what registration wrote): " + file.path);
+        for (const WrittenFile& earlier : old.files)
+          if (earlier.path == file.path) manifest.files.push_back(earlier);
+        continue;
+      }
       NoteMissingFolders(file.path, &manifest.folders);
       if (const int error = WriteFileAtomically(file.path, file.text, file.mode); error != 0) {
         failures += " " + file.path + " (" + std::strerror(error) + ")";
         continue;
       }
       manifest.files.push_back({file.path, Sha256Hex(file.text)});
+      ++written;
     }
     if (!failures.empty()) {
       report.ok = false;
       report.lines.push_back(std::string(format.name) + ": cannot write" + failures);
+    } else if (written == 0 && !format.files.empty()) {
+      continue;
     } else if (format.files.empty()) {
       report.lines.push_back(std::string(format.name) + ": no commands to show, the options switch them all off");
     } else {
       report.lines.push_back(std::string(format.name) + ": wrote " +
-                             ActionCount(format.files.size(), "file") + " in " +
+                             ActionCount(written, "file") + " in " +
                              std::filesystem::path(format.files[0].path).parent_path().string());
     }
   }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileThroughLinks.h"
 #include "RegistrationLibraries.h"
 
 namespace {
@@ -24,7 +25,9 @@ int MakeFolders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int WriteFileAtomically(const std::string& path, std::string_view text, mode_t mode) {
+int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, mode_t mode) {
+  // A user's link (a dotfiles folder) stays a link: the file it names is replaced.
+  const std::string path = shell::ThroughLinks(linkOrPath);
   const std::filesystem::path target(path);
   if (const int error = MakeFolders(target.parent_path()); error != 0) return error;
   std::string temporary = path + ".XXXXXX";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 // 0 on success, else an errno value; missing folders are created with mode 0700.
+// A symlink at `path` is kept: the file it leads to is the one replaced.
 int WriteFileAtomically(const std::string& path, std::string_view text, mode_t mode);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 std::string Sha256Hex(std::string_view data);

@@ -207,7 +207,10 @@ ThunarEditResult RemoveThunarActions(const std::string& file, const std::vector<
   const int removed = RemoveActions(doc.get(), [&](const std::string& id) {
     return !id.empty() && std::find(ids.begin(), ids.end(), id) != ids.end();
   });
-  if (deleteWhenEmpty && CountActions(doc.get()) == 0) {
+  // A link the user put in its place is theirs, whatever we once created.
+  struct stat st {};
+  const bool link = lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (deleteWhenEmpty && !link && CountActions(doc.get()) == 0) {
     if (unlink(file.c_str()) == 0 || errno == ENOENT) return ThunarEditResult::kDone;
     *error = "cannot delete " + file + ": " + std::strerror(errno);
     return ThunarEditResult::kFailed;

@@ -549,6 +549,29 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   EXPECT_TRUE(user.unexpected().empty());
 }
 
+// The start-up "Yes" writes a type list kept as a link through the link: its id
+// goes first, the user's other ids for the type and the file's mode stay.
+TEST_F(FrameCommands, StartUpYesKeepsALinkedTypeListsLinkIdsAndMode) {
+  UserScript user;
+  user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) { user::Click(&box, wxID_YES); });
+  profile_.WriteInt("Tip", "StartUp", 0);  // no tip of the day at start
+  const std::string real = work_ + "dotfiles-mimeapps.list";
+  std::ofstream(real) << "[Default Applications]\napplication/zip=brontal.desktop;xarchiver.desktop;\n";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string list = work_ + "config/mimeapps.list";
+  fs::remove(list);
+  fs::create_symlink(real, list);
+  frame_->StartStartUpTimers();
+  for (int i = 0; i < 100 && !user.done(); ++i) Wait(100);
+  ASSERT_TRUE(user.done());
+  EXPECT_TRUE(fs::is_symlink(list));
+  EXPECT_EQ(shell::ReadKeyFileValue(real, "Default Applications", "application/zip"),
+            "BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;");
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(frame_->CheckFileAssociations(), 0);
+  EXPECT_TRUE(user.unexpected().empty());
+}
+
 // The start's question compares with what was claimed: the installer's entry
 // names fewer types than the explorer knows, and this desktop's own list (which
 // comes first) named another program until Fix ZIP Associations ran.

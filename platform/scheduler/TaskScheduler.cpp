@@ -216,18 +216,26 @@ std::vector<std::string> DeleteEveryUnit() {
   return left;
 }
 
-std::vector<std::string> DeleteEveryCrontabLine() {
+std::vector<std::string> DeleteEveryCrontabLine(const std::string& taskFolder) {
   std::vector<std::string> left;
   if (shell::FindProgramInPath("crontab").empty()) return left;
   std::string crontab, why;
   if (!ReadCrontab(&crontab, &why)) return {why};
   const std::string tag = CrontabTag("");
+  // A task file's argument in that folder, as the line quotes it: one crontab
+  // serves every configuration folder of the user.
+  std::string inFolder;
+  if (!taskFolder.empty()) {
+    inFolder = " " + CronShellWord(taskFolder.ends_with('/') ? taskFolder : taskFolder + "/");
+    inFolder.pop_back();
+  }
   std::string kept;
   bool dropped = false;
   for (size_t start = 0; start < crontab.size();) {
     const size_t end = std::min(crontab.find('\n', start), crontab.size());
     const std::string line = crontab.substr(start, end - start);
-    if (line.find(tag) != std::string::npos) dropped = true;
+    if (line.find(tag) != std::string::npos && (inFolder.empty() || line.find(inFolder) != std::string::npos))
+      dropped = true;
     else kept += line + "\n";
     start = end + 1;
   }
@@ -238,9 +246,9 @@ std::vector<std::string> DeleteEveryCrontabLine() {
 
 }  // namespace
 
-std::vector<std::string> DeleteEveryScheduledTask() {
+std::vector<std::string> DeleteEveryScheduledTask(const std::string& taskFolder) {
   std::vector<std::string> left = DeleteEveryUnit();
-  for (std::string& line : DeleteEveryCrontabLine()) left.push_back(std::move(line));
+  for (std::string& line : DeleteEveryCrontabLine(taskFolder)) left.push_back(std::move(line));
   return left;
 }
 

@@ -36,8 +36,11 @@ ScheduleResult CreateScheduledTask(const ScheduledTaskParams& params, const std:
 ScheduleResult DeleteScheduledTask(const std::string& name);
 
 // Removes every job the suite made, under both back ends: its timers disabled
-// and its units deleted, its tagged crontab lines dropped (other lines stay).
-// What could not be removed, one line each; empty when all went.
-std::vector<std::string> DeleteEveryScheduledTask();
+// and its units deleted (they lie in this configuration folder), its tagged
+// crontab lines dropped (other lines stay). With `taskFolder`, only the
+// crontab lines that run a task file in that folder: the user's crontab also
+// serves the tasks of other configuration folders. What could not be removed,
+// one line each; empty when all went.
+std::vector<std::string> DeleteEveryScheduledTask(const std::string& taskFolder = {});
 
 }  // namespace scheduler

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <strings.h>
 
 #include "DesktopEntry.h"
+#include "MimeAppsListFile.h"
 #include "MimeAssociations.h"
 #include "ProgramLauncher.h"
 #include "XdgFolders.h"
@@ -17,8 +17,6 @@
 namespace shell {
 
 namespace {
-
-const char kDefaults[] = "[Default Applications]";
 
 int MakeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
@@ -28,7 +26,7 @@ int MakeFolders(const std::string& path) {
   }
 }
 
-// Replaces `file` with `text` through a temporary beside it.
+// Replaces our own entry `file` with `text` through a temporary beside it.
 int ReplaceFile(const std::string& file, const std::string& text) {
   std::string temporary = file + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
@@ -60,38 +58,6 @@ std::string EntryText(const FileTypeClaim& claim) {
          "\nMimeType=" + types + "\nNoDisplay=true\nTerminal=false\n";
 }
 
-// mimeapps.list with each claimed type's default set to the entry; every other
-// line stays as it was.
-std::string MergedMimeApps(const std::string& file, const FileTypeClaim& claim) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  auto isClaimed = [&](const std::string& line) {
-    for (const auto& type : claim.mimeTypes)
-      if (line.rfind(type + "=", 0) == 0) return true;
-    return false;
-  };
-  std::string defaults;
-  for (const auto& type : claim.mimeTypes) defaults += type + "=" + claim.desktopId + ";\n";
-  std::string out;
-  bool inDefaults = false, placed = false;
-  for (const auto& line : lines) {
-    if (!line.empty() && line.front() == '[') {
-      inDefaults = line == kDefaults;
-      out += line + "\n";
-      if (inDefaults && !placed) {
-        out += defaults;
-        placed = true;
-      }
-      continue;
-    }
-    if (inDefaults && isClaimed(line)) continue;
-    out += line + "\n";
-  }
-  if (!placed) out += std::string(out.empty() || out.ends_with("\n\n") ? "" : "\n") + kDefaults + "\n" + defaults;
-  return out;
-}
-
 }  // namespace
 
 int RegisterFileTypes(const FileTypeClaim& claim) {
@@ -101,12 +67,12 @@ int RegisterFileTypes(const FileTypeClaim& claim) {
   const std::string config = ConfigHome();
   if (const int error = MakeFolders(config)) return error;
   const std::string list = config + "/mimeapps.list";
-  if (const int error = ReplaceFile(list, MergedMimeApps(list, claim))) return error;
+  if (const int error = PutDefaultFirst(list, claim.mimeTypes, claim.desktopId)) return error;
   // The user's list for this desktop comes first; a default there would win.
   for (const auto& desktop : CurrentDesktopNames()) {
     const std::string own = config + "/" + desktop + "-mimeapps.list";
     if (::access(own.c_str(), F_OK) != 0) continue;
-    if (const int error = ReplaceFile(own, MergedMimeApps(own, claim))) return error;
+    if (const int error = PutDefaultFirst(own, claim.mimeTypes, claim.desktopId)) return error;
   }
   // The desktop's cache of types to programs; without the tool the lists suffice.
   if (!FindProgramInPath("update-desktop-database").empty())

@@ -1,7 +1,8 @@
 // Claiming file types for a program the way desktops expect: a hidden .desktop
 // entry in the user's applications folder that names the types, made the
 // default for each of them in the user's mimeapps.list, and in the user's list
-// for the running desktop where one exists (other lines kept).
+// for the running desktop where one exists (other lines, the user's other ids
+// for the types, links and modes kept).
 #pragma once
 
 #include <string>

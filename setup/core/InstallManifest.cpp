@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,7 @@ std::string InstallManifest::ToText() const {
   for (const auto& f : folders) text += Record({"folder", f});
   for (const auto& f : files) text += Record({"file", f.path, std::to_string(f.size), f.sha256});
   for (const auto& m : menuFiles) text += Record({"menu", m});
+  for (const auto& m : menuFileStamps) text += Record({"menustamp", m.path, std::to_string(m.size), m.sha256});
   for (const auto& m : mimeDefaults) text += Record({"mime", m.mimeType, m.ours, m.previous, m.previousIsUsers ? "user" : "system"});
   for (const auto& v : values) text += Record({"value", v.hive, v.key, v.name});
   for (const auto& c : contextMenuFiles) text += Record({"cntxmenu", c});
@@ -77,6 +79,8 @@ bool InstallManifest::FromText(const std::string& text, InstallManifest* out) {
     else if (f[0] == "file" && f.size() == 4)
       out->files.push_back({f[1], std::strtoull(f[2].c_str(), nullptr, 10), f[3]});
     else if (f[0] == "menu" && f.size() == 2) out->menuFiles.push_back(f[1]);
+    else if (f[0] == "menustamp" && f.size() == 4)
+      out->menuFileStamps.push_back({f[1], std::strtoull(f[2].c_str(), nullptr, 10), f[3]});
     else if (f[0] == "mime" && (f.size() == 4 || f.size() == 5))
       out->mimeDefaults.push_back({f[1], f[2], f[3], f.size() == 5 && f[4] == "user"});
     else if (f[0] == "value" && f.size() == 4) out->values.push_back({f[1], f[2], f[3]});
@@ -90,6 +94,18 @@ bool InstallManifest::FromText(const std::string& text, InstallManifest* out) {
 bool InstallManifest::empty() const {
   return files.empty() && folders.empty() && menuFiles.empty() && mimeDefaults.empty() &&
          values.empty() && contextMenuFiles.empty() && caches.empty();
+}
+
+const ManifestFile* InstallManifest::MenuFileStamp(const std::string& path) const {
+  for (const ManifestFile& stamp : menuFileStamps)
+    if (stamp.path == path) return &stamp;
+  return nullptr;
+}
+
+void InstallManifest::RecordMenuFile(const std::string& path) {
+  if (std::find(menuFiles.begin(), menuFiles.end(), path) == menuFiles.end()) menuFiles.push_back(path);
+  std::erase_if(menuFileStamps, [&](const ManifestFile& stamp) { return stamp.path == path; });
+  if (ManifestFile stamp; DescribeFile(path, &stamp)) menuFileStamps.push_back(stamp);
 }
 
 std::string InstallManifestPath(const std::string& productKey) {

@@ -36,12 +36,18 @@ struct InstallManifest {
   std::vector<ManifestFile> files;
   std::vector<std::string> folders;      // created by the installation, outermost first
   std::vector<std::string> menuFiles;    // launchers, .menu and .directory files
+  // Size and SHA-256 of menu files as written: one the user changed since stays.
+  std::vector<ManifestFile> menuFileStamps;
   std::vector<ManifestMimeDefault> mimeDefaults;
   std::vector<ManifestValue> values;
   std::vector<std::string> contextMenuFiles;
   std::vector<std::string> caches;       // made by a desktop tool for our files
 
   bool empty() const;
+  // The stamp of a menu file; null for one recorded without (an older manifest).
+  const ManifestFile* MenuFileStamp(const std::string& path) const;
+  // Records `path` as a menu file with its bytes as they are now.
+  void RecordMenuFile(const std::string& path);
 
   std::string ToText() const;
   static bool FromText(const std::string& text, InstallManifest* out);

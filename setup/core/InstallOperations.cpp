@@ -75,6 +75,7 @@ CInstallOperations::CInstallOperations(InstallChoices choices) : choices_(std::m
     manifest_.folders = earlier.folders;
     manifest_.caches = earlier.caches;
     manifest_.menuFiles = earlier.menuFiles;
+    manifest_.menuFileStamps = earlier.menuFileStamps;
   }
 }
 
@@ -132,6 +133,7 @@ int CInstallOperations::RunInstallation(const InstallProgress& progress) {
   if (RemoveReinstallLauncher()) {
     const std::string launcher = ReinstallLauncherPath();
     std::erase(manifest_.menuFiles, launcher);
+    std::erase_if(manifest_.menuFileStamps, [&](const ManifestFile& stamp) { return stamp.path == launcher; });
     Save();
   }
   if (progress) progress(6);
@@ -275,8 +277,7 @@ int CInstallOperations::WriteLauncher(const std::string& path,
 }
 
 void CInstallOperations::RecordMenuFile(const std::string& path) {
-  if (std::find(manifest_.menuFiles.begin(), manifest_.menuFiles.end(), path) == manifest_.menuFiles.end())
-    manifest_.menuFiles.push_back(path);
+  manifest_.RecordMenuFile(path);
 }
 
 int CInstallOperations::WriteMenuFile(const std::string& path, const std::string& text) {

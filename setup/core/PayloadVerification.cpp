@@ -1,5 +1,10 @@
 #include "PayloadVerification.h"
 
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "InstallOperations.h"
@@ -10,6 +15,19 @@ namespace {
 PayloadDamage Damage(std::string entry, std::string text) { return {true, std::move(entry), std::move(text)}; }
 
 }  // namespace
+
+bool IsBareProgram(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Elf64_Ehdr header {};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  // The image ends with its section headers or, without them, its program headers.
+  const uint64_t sections = header.e_shoff + uint64_t{header.e_shnum} * header.e_shentsize;
+  const uint64_t segments = header.e_phoff + uint64_t{header.e_phnum} * header.e_phentsize;
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  return size <= std::max(sections, segments);
+}
 
 const std::vector<std::string>& RequiredPayloadEntries() {
   static const std::vector<std::string> kEntries = {

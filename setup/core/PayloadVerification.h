@@ -16,6 +16,10 @@ struct PayloadDamage {
 // The parts every installation needs.
 const std::vector<std::string>& RequiredPayloadEntries();
 
+// Whether `path` is a program with nothing behind its image: the setup program
+// alone, as a build makes it, before its payload is appended.
+bool IsBareProgram(const std::string& path);
+
 // `shownName` is how texts name the installer.
 PayloadDamage VerifyPayload(const std::string& payloadPath, const std::string& shownName,
                             const std::vector<std::string>& required = RequiredPayloadEntries());

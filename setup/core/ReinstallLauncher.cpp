@@ -90,7 +90,6 @@ int CreateReinstallLauncher(const std::string& setupFile, const std::vector<std:
   for (const std::string& folder : made)
     if (std::find(manifest.folders.begin(), manifest.folders.end(), folder) == manifest.folders.end())
       manifest.folders.push_back(folder);
-  if (std::find(manifest.menuFiles.begin(), manifest.menuFiles.end(), path) == manifest.menuFiles.end())
-    manifest.menuFiles.push_back(path);
+  manifest.RecordMenuFile(path);
   return SaveInstallManifest(install_names::kProductKey, manifest);
 }

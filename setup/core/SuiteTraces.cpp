@@ -21,6 +21,12 @@ bool HoldsNoValue(HKEY key) {
   return true;
 }
 
+bool IsSuiteTaskFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  return entry.path().filename().string().ends_with(kSuiteTaskFileSuffix) && entry.is_regular_file(ec) &&
+         !entry.is_symlink(ec);
+}
+
 std::vector<std::string> FindSuiteTraces() {
   std::vector<std::string> traces;
   // Only a hive file that is there is looked into: opening one would make it.
@@ -32,7 +38,7 @@ std::vector<std::string> FindSuiteTraces() {
   const std::string config = shell::ConfigHome();
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(config + "/brontal/tasks", ec))
-    traces.push_back(entry.path().string());
+    if (IsSuiteTaskFile(entry)) traces.push_back(entry.path().string());
   for (const fs::directory_entry& entry : fs::directory_iterator(config + "/systemd/user", ec))
     if (entry.path().filename().string().rfind("brontal-task-", 0) == 0) traces.push_back(entry.path().string());
   return traces;

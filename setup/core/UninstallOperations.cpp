@@ -237,12 +237,21 @@ class Uninstall {
   }
 
   void RemoveMenuFiles(int step, bool fileType) {
-    for (const std::string& path : manifest_.menuFiles) {
-      if ((fs::path(path).filename() == kFileTypeEntry) != fileType) continue;
-      std::string why;
-      if (!Handle(step, path, remover_->RemoveFile(path, 0, "", &why), why))
-        remaining_.menuFiles.push_back(path);
-    }
+    for (const std::string& path : manifest_.menuFiles)
+      if ((fs::path(path).filename() == kFileTypeEntry) == fileType) RemoveMenuFile(step, path);
+  }
+
+  // A menu file goes only while it is what the installation wrote; one the user
+  // changed since stays and is named. A file recorded without its stamp (an
+  // older manifest) goes as before.
+  void RemoveMenuFile(int step, const std::string& path) {
+    const ManifestFile* stamp = manifest_.MenuFileStamp(path);
+    std::string why;
+    const Removal result = stamp != nullptr ? remover_->RemoveFile(path, stamp->size, stamp->sha256, &why)
+                                            : remover_->RemoveFile(path, 0, "", &why);
+    if (Handle(step, path, result, why)) return;
+    remaining_.menuFiles.push_back(path);
+    if (stamp != nullptr) remaining_.menuFileStamps.push_back(*stamp);
   }
 
   void RemoveAssociations() {
@@ -288,9 +297,7 @@ class Uninstall {
     }
     for (const std::string& path : manifest_.menuFiles)
       if (fs::path(path).filename() == "BrontalSetupUninstall.desktop") {
-        std::string why;
-        if (!Handle(5, path, remover_->RemoveFile(path, 0, "", &why), why))
-          remaining_.menuFiles.push_back(path);
+        RemoveMenuFile(5, path);
         uninstallEntryHandled_ = path;
       }
   }
@@ -339,12 +346,15 @@ class Uninstall {
     if (options_.removeSettings) DeleteKeyWhenEmpty(HKEY_CURRENT_USER, suite_keys::kMaker);
   }
 
+  // The jobs of this configuration folder's tasks and their task files; the
+  // user's other files in the folder and the tasks of other configuration
+  // folders stay.
   void RemoveScheduledTasks() {
-    for (const std::string& line : scheduler::DeleteEveryScheduledTask()) Report(6, "Scheduled task: " + line);
     const std::string tasks = shell::ConfigHome() + "/brontal/tasks";
+    for (const std::string& line : scheduler::DeleteEveryScheduledTask(tasks)) Report(6, "Scheduled task: " + line);
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(tasks, ec)) {
-      if (!entry.is_regular_file(ec) && !entry.is_symlink(ec)) continue;
+      if (!IsSuiteTaskFile(entry)) continue;
       if (unlink(entry.path().c_str()) != 0 && errno != ENOENT)
         Report(6, entry.path().string() + ": " + strerror(errno));
     }
@@ -367,12 +377,8 @@ class Uninstall {
   }
 
   void RemoveShortcuts() {
-    for (const std::string& path : manifest_.menuFiles) {
-      if (fs::path(path).filename() == kFileTypeEntry || path == uninstallEntryHandled_) continue;
-      std::string why;
-      if (!Handle(7, path, remover_->RemoveFile(path, 0, "", &why), why))
-        remaining_.menuFiles.push_back(path);
-    }
+    for (const std::string& path : manifest_.menuFiles)
+      if (fs::path(path).filename() != kFileTypeEntry && path != uninstallEntryHandled_) RemoveMenuFile(7, path);
   }
 
   void RemoveInstallationFolder() {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@
 #include "SuiteKeys.h"
 #include "ReinstallLauncher.h"
 #include "SetupApp.h"
+#include "SetupSession.h"
 #include "SetupWizardDriving.h"
 #include "SetupStrings.h"
 #include "TemporaryHome.h"
@@ -160,6 +162,8 @@ TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEn
                            EXPECT_TRUE(page->FindWindow(CVornelUnInstallPage1::kReinstallLinkId)->IsShown());
                            EXPECT_EQ(Text(page, CVornelUnInstallPage1::kReinstallLabelId),
                                      FormatString(1129, kSetupProductTitle));
+                           EXPECT_EQ(Text(page, CVornelUnInstallPage1::kReinstallLabelId).find("Next"),
+                                     std::string::npos) << "the page has no Next button";
                            EXPECT_FALSE(page->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId)->IsShown());
                            EXPECT_EQ(FromWx(sheet->NextButton()->GetLabel()), "Finish!");
                            EXPECT_FALSE(sheet->BackButton()->IsEnabled());
@@ -266,7 +270,8 @@ TEST_F(UninstallWizardTest, RemovingWithTheSettingsLeavesNothingOfTheSuite) {
   fs::create_directories(tools.TaskFolder());
   std::ofstream(tools.TaskFolder() + "/Nightly.task_info.txt") << "task";
   const std::string mine = "0 1 * * * /usr/bin/true # mine\n";
-  tools.SetCrontab(mine + "0 0 * * * '/x/BrontalExplorerWizard' '/scheduled' 'x' # brontal-task:Nightly\n");
+  tools.SetCrontab(mine + "0 0 * * * '/x/BrontalExplorerWizard' '/scheduled' '" + tools.TaskFolder() +
+                   "/Nightly.task_info.txt' # brontal-task:Nightly\n");
   SetValue("Software\\Brontal\\Brontal Explorer Wizard v2.1\\ComboBxEx\\ZipFileName", "Item0", "/a.zip");
   tools.Calls();
 
@@ -564,3 +569,78 @@ TEST_F(UninstallWizardTest, TheInstallationWizardRemovesAnEarlierVersionBeforeIt
 }
 
 }  // namespace
+
+// What the user made or changed stays through a removal with the settings: the
+// desktop shortcut edited since the installation (named on the removal page),
+// a file of the user's in the tasks folder, and the crontab line of a task
+// whose task file lies in another configuration folder. The suite's own task
+// file and its job go.
+TEST_F(UninstallWizardTest, ARemovalKeepsWhatIsTheUsersAndNamesAnEditedShortcut) {
+  FakeSchedulerTools tools(false);
+  Install();
+  const fs::path shortcut = Home() / "Desktop/Brontal Explorer v2.5.desktop";
+  ASSERT_TRUE(fs::exists(shortcut));
+  const std::string edited = ReadText(shortcut) + "Comment=my archives\n";
+  std::ofstream(shortcut) << edited;
+  fs::create_directories(tools.TaskFolder());
+  std::ofstream(tools.TaskFolder() + "/Nightly.task_info.txt") << "task";
+  std::ofstream(tools.TaskFolder() + "/notes.txt") << "the user's";
+  const std::string mine = "0 1 * * * /usr/bin/true # mine\n";
+  const std::string elsewhere =
+      "0 2 * * * '/x/BrontalExplorerWizard' '/scheduled' '/other/config/brontal/tasks/Other.task_info.txt'"
+      " # brontal-task:Other\n";
+  tools.SetCrontab(mine + "0 0 * * * '/x/BrontalExplorerWizard' '/scheduled' '" + tools.TaskFolder() +
+                   "/Nightly.task_info.txt' # brontal-task:Nightly\n" + elsewhere);
+
+  CMyNewInstallerPropertySheet* sheet = CreateSetupSheet();
+  AddUninstallPages(sheet, App());
+  std::vector<std::string> details;
+  Script script(
+      sheet, {{"welcome", [=] { return ActiveId(sheet) == 134 && sheet->IsShown(); },
+               [=] {
+                 auto* settings =
+                     dynamic_cast<wxCheckBox*>(sheet->ActivePage()->FindWindow(CVornelUnInstallPage1::kRemoveSettingsId));
+                 settings->SetValue(true);
+                 wxCommandEvent tick(wxEVT_CHECKBOX, settings->GetId());
+                 tick.SetEventObject(settings);
+                 tick.SetInt(1);
+                 settings->GetEventHandler()->ProcessEvent(tick);
+                 Click(sheet->NextButton());
+               }},
+              {"removal", RemovalDone(sheet),
+               [=, &details] {
+                 wxWindow* page = sheet->ActivePage();
+                 EXPECT_EQ(Text(page, 1006), FormatString(260, kProductKey));
+                 auto* list = dynamic_cast<wxListBox*>(page->FindWindow(CVornelInstallerSubStepDlg3::kDetailsId));
+                 for (unsigned i = 0; list != nullptr && i < list->GetCount(); ++i)
+                   details.push_back(FromWx(list->GetString(i)));
+                 Click(sheet->NextButton());
+               }}});
+  EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
+  script.Stop();
+  sheet->Destroy();
+  App().AfterWizard();
+
+  EXPECT_EQ(ReadText(shortcut), edited);
+  EXPECT_TRUE(std::any_of(details.begin(), details.end(),
+                          [&](const std::string& line) { return line.find(shortcut.string()) != std::string::npos; }))
+      << ::testing::PrintToString(details);
+  EXPECT_FALSE(fs::exists(Folder() + kExplorer));
+  EXPECT_FALSE(fs::exists(tools.TaskFolder() + "/Nightly.task_info.txt"));
+  EXPECT_EQ(ReadText(tools.TaskFolder() + "/notes.txt"), "the user's");
+  EXPECT_EQ(tools.Crontab(), mine + elsewhere);
+}
+
+// The build's setup program carries no payload: it says so, and never calls
+// itself damaged; a payload cut short is damage.
+TEST(BareSetupProgram, SaysItIsTheSetupProgramAloneNotThatItIsDamaged) {
+  const std::string bare = InstallerDamage(SETUP_PROGRAM);
+  EXPECT_NE(bare.find("is the setup program alone"), std::string::npos) << bare;
+  EXPECT_EQ(bare.find("damaged"), std::string::npos) << bare;
+
+  TemporaryHome home("BareSetupProgram");
+  const fs::path cut = home.path() / "BrontalInstaller";
+  std::ofstream(cut, std::ios::binary) << ReadText(SETUP_PROGRAM) << ReadText(SETUP_PAYLOAD).substr(0, 4096);
+  const std::string damage = InstallerDamage(cut.string());
+  EXPECT_NE(damage.find("is damaged"), std::string::npos) << damage;
+}

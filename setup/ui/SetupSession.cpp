@@ -41,6 +41,10 @@ std::string PayloadName(const std::string& payloadPath) {
 
 std::string InstallerDamage(const std::string& payloadPath) {
   const std::string name = PayloadName(payloadPath);
+  // Not damaged: a build's setup program has no payload to install from.
+  if (IsBareProgram(payloadPath))
+    return name + " is the setup program alone, without the suite's files: it can remove an installation "
+                  "but not install one.\nPlease run the complete installer.";
   const PayloadDamage damage = VerifyPayload(payloadPath, name);
   if (!damage.damaged) return {};
   return FormatString(270, name, damage.text);

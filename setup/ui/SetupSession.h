@@ -106,6 +106,6 @@ class CSetupSession {
 
 // What texts call the file a payload is read from: its real path.
 std::string PayloadName(const std::string& payloadPath);
-// Empty when the payload in `payloadPath` is whole; else what is damaged,
-// naming the installer by its real path.
+// Empty when the payload in `payloadPath` is whole; else what is damaged, or
+// that the program carries no payload at all, naming the installer by its real path.
 std::string InstallerDamage(const std::string& payloadPath);

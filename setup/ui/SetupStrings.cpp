@@ -86,7 +86,7 @@ constexpr StringTableEntry kEntries[] = {
     {1126, "Create %s Start Menu Program Group"},
     {1127, "Use %s as the default zip program."},
     {1128, "Please wait, installing %s!"},
-    {1129, "To reinstall %s, press Next> or click here:"},
+    {1129, "To reinstall %s, click here:"},
     {1130, "I accept the agreement"},
     {1131, "I don't accept the agreement"},
     {1132, "Browse"},

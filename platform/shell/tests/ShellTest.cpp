@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "MimeAppsListFile.h"
 #include "Shell.h"
 #include "ShellSandbox.h"
 
@@ -209,4 +210,43 @@ TEST(HelperPipes, FeedsAndHearsMoreThanAPipeHoldsAndEndsALateHelper) {
   EXPECT_EQ(shell::RunHelperWithPipes("sleep", {"30"}, {}, std::chrono::milliseconds(200)).status, -1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_LT(shell::RunHelperWithPipes("no-such-helper-anywhere", {}, {}, std::chrono::seconds(1)).status, -1);
+}
+
+// The user's list is a link to a file of their own, with fallback ids and a
+// private mode: the claim writes the file the link leads to, puts its id first
+// and keeps the others; taking it out again leaves the user's ids as they were.
+TEST_F(ShellSandbox, FileTypesClaimedThroughALinkedListKeepTheUsersIdsAndMode) {
+  const shell::FileTypeClaim claim{"BrontalExplorerFileType.desktop", "Open with Brontal Explorer",
+                                   root_ + "/bin/explorer", {"application/zip", "application/x-tar"}};
+  const std::string users = "# kept\n[Default Applications]\napplication/zip=brontal.desktop;xarchiver.desktop;\n"
+                            "\n[Added Associations]\ntext/plain=editor.desktop;\n";
+  const std::string real = root_ + "/dotfiles-mimeapps.list";
+  Write(real, users, 0600);
+  const std::string list = root_ + "/config/mimeapps.list";
+  ASSERT_EQ(symlink("../dotfiles-mimeapps.list", list.c_str()), 0);
+
+  ASSERT_EQ(shell::RegisterFileTypes(claim), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(list.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(shell::ReadKeyFileValue(real, "Default Applications", "application/zip"),
+            "BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;");
+  EXPECT_EQ(shell::ReadKeyFileValue(real, "Default Applications", "application/x-tar"),
+            "BrontalExplorerFileType.desktop;");
+  EXPECT_EQ(shell::ReadKeyFileValue(real, "Added Associations", "text/plain"), "editor.desktop;");
+  EXPECT_EQ(shell::ListedDefaultFor("application/zip"), claim.desktopId);
+  ASSERT_EQ(shell::RegisterFileTypes(claim), 0);
+  EXPECT_EQ(shell::ReadKeyFileValue(real, "Default Applications", "application/zip"),
+            "BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;")
+      << "claimed again, listed once";
+
+  bool wasFirst = false;
+  for (const auto& type : claim.mimeTypes) ASSERT_EQ(shell::TakeOutDefault(list, type, claim.desktopId, "", &wasFirst), 0);
+  EXPECT_TRUE(wasFirst);
+  ASSERT_EQ(lstat(list.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::ifstream in(real);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
 }

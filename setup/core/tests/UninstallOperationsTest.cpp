@@ -374,3 +374,34 @@ TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) 
 }
 
 }  // namespace
+
+// A mimeapps.list kept as a link into the user's own folder, with fallback ids
+// for the archive types and a private mode: the installation puts its id first
+// in the file the link leads to and keeps the rest; the removal takes only its
+// id out. The link, the ids and the mode are the user's throughout.
+TEST_F(UninstallOperationsTest, ALinkedTypeListKeepsItsLinkIdsAndMode) {
+  WriteSetupProgram();
+  const std::string users =
+      "# my defaults\n[Default Applications]\napplication/zip=brontal.desktop;xarchiver.desktop;\n"
+      "text/plain=editor.desktop;\n";
+  const fs::path real = Home() / "dotfiles/mimeapps.list";
+  WriteText(real, users);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(Home() / ".config");
+  fs::create_symlink("../dotfiles/mimeapps.list", Home() / ".config/mimeapps.list");
+
+  Install();
+  EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
+  const std::string installed = ReadText(real);
+  EXPECT_NE(installed.find("application/zip=BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;\n"),
+            std::string::npos)
+      << installed;
+  EXPECT_NE(installed.find("# my defaults\n"), std::string::npos);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  RecordingPage page;
+  EXPECT_EQ(Uninstall(page), 0) << page.AllDetails();
+  EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
+  EXPECT_EQ(ReadText(real), users);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
