@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/textctrl.h>
 
 #include "ExplorerAddFilesBrowser.h"
 #include "DialogLayout.h"
@@ -49,8 +50,10 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   browser_->SetAcceptNotify([this] {
     if (CommitChoices()) EndModal(wxID_OK);
   });
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
-       wxID_OK);
+  // A path typed in the name box is as good a choice as one clicked in the list.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    e.Enable(!browser_->GetSelectedPaths().empty() || !browser_->nameEntry()->IsEmpty());
+  }, wxID_OK);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer add_filesdlg_smpl.html"); }, 1254);
 }
 
@@ -63,6 +66,10 @@ std::string CAddFilesSimpleDlg::GetCurrentFolder() const { return browser_->GetC
 
 bool CAddFilesSimpleDlg::CommitChoices() {
   SaveDialogPlacement(this, kPlacementSection);
+  if (wxTextCtrl* typed = browser_->nameEntry(); !typed->IsEmpty()) {
+    if (!browser_->ChooseTypedPath(FromWx(typed->GetValue()))) return false;
+    typed->Clear();
+  }
   const std::vector<std::string> chosen = browser_->GetSelectedPaths();
   if (chosen.empty()) {
     ShowMessageBox(this, LoadString(44), LoadString(6012), MB_OK | MB_ICONINFORMATION);
