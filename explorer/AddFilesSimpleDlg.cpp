@@ -44,6 +44,11 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   browser_->Preselect(preselected);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    // A name still in the name box is chosen as a click in the list would choose it.
+    if (wxTextCtrl* typed = browser_->nameEntry(); !typed->IsEmpty()) {
+      if (!browser_->ChooseTypedPath(FromWx(typed->GetValue()))) return;
+      typed->Clear();
+    }
     if (CommitChoices()) EndModal(wxID_OK);
   }, wxID_OK);
   // Enter on chosen files, or on a typed file name, is "Add to ZIP".
@@ -66,10 +71,6 @@ std::string CAddFilesSimpleDlg::GetCurrentFolder() const { return browser_->GetC
 
 bool CAddFilesSimpleDlg::CommitChoices() {
   SaveDialogPlacement(this, kPlacementSection);
-  if (wxTextCtrl* typed = browser_->nameEntry(); !typed->IsEmpty()) {
-    if (!browser_->ChooseTypedPath(FromWx(typed->GetValue()))) return false;
-    typed->Clear();
-  }
   const std::vector<std::string> chosen = browser_->GetSelectedPaths();
   if (chosen.empty()) {
     ShowMessageBox(this, LoadString(44), LoadString(6012), MB_OK | MB_ICONINFORMATION);
