@@ -43,21 +43,27 @@ bool ShortOfMemory() {
 }
 
 [[noreturn]] void OnTerminate() {
-  if (ShortOfMemory()) {
-    Put(g_program);
-    Put(": Out of memory");
-    if (g_activity[0] != '\0') {
-      Put(" while ");
-      Put(g_activity);
-    }
-    Put(": ended before the work was done\n");
-    ::_exit(1);
-  }
+  if (ShortOfMemory()) ExitOutOfMemory();
   if (g_previous != nullptr) g_previous();
   std::abort();
 }
 
 }  // namespace
+
+void ExitOutOfMemory() {
+  Put(g_program);
+  Put(": Out of memory");
+  if (g_activity[0] != '\0') {
+    Put(" while ");
+    Put(g_activity);
+  }
+  Put(": ended before the work was done\n");
+  ::_exit(1);
+}
+
+void ExitIfOutOfMemory() {
+  if (std::current_exception() && ShortOfMemory()) ExitOutOfMemory();
+}
 
 void InstallOutOfMemoryExit(const char* program) {
   std::strncpy(g_program, program, sizeof g_program - 1);

@@ -10,6 +10,12 @@
 
 // Once, at the start of main; `program` is named in the message.
 void InstallOutOfMemoryExit(const char* program);
+// The memory line on stderr and exit status 1, at once; for a library's own
+// report that memory ran out.
+[[noreturn]] void ExitOutOfMemory();
+// Inside a catch: when what was caught says memory ran out, the same end;
+// otherwise nothing happens.
+void ExitIfOutOfMemory();
 // What the program is doing now ("extracting 'a.zip'"), in parts joined, for
 // that message. Copied into room kept aside: it needs no memory.
 void NoteActivity(std::initializer_list<std::string_view> parts);

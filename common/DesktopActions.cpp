@@ -99,8 +99,12 @@ bool OpenPath(std::string_view path, bool explore) {
 bool ShowFinishedFolder(std::string_view folder) {
   const int code = StartOrOpen(folder, {}, path_text::GetModulePath());
   if (code > 32) return true;
+  // A folder has no extension: what is missing is a file manager for folders.
+  const std::string reason = code == shell::kNoAssociation
+                                 ? std::string("no file manager is set up to open folders (inode/directory)")
+                                 : StartFailureText(code);
   fprintf(stderr, "The folder %.*s was not shown: %s\n", static_cast<int>(folder.size()), folder.data(),
-          StartFailureText(code).c_str());
+          reason.c_str());
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/textctrl.h>
 
 #include "ExplorerAddFilesBrowser.h"
 #include "DialogLayout.h"
@@ -43,14 +44,21 @@ CAddFilesSimpleDlg::CAddFilesSimpleDlg(wxWindow* parent, const std::string& capt
   browser_->Preselect(preselected);
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    // A name still in the name box is chosen as a click in the list would choose it.
+    if (wxTextCtrl* typed = browser_->nameEntry(); !typed->IsEmpty()) {
+      if (!browser_->ChooseTypedPath(FromWx(typed->GetValue()))) return;
+      typed->Clear();
+    }
     if (CommitChoices()) EndModal(wxID_OK);
   }, wxID_OK);
   // Enter on chosen files, or on a typed file name, is "Add to ZIP".
   browser_->SetAcceptNotify([this] {
     if (CommitChoices()) EndModal(wxID_OK);
   });
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!browser_->GetSelectedPaths().empty()); },
-       wxID_OK);
+  // A path typed in the name box is as good a choice as one clicked in the list.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    e.Enable(!browser_->GetSelectedPaths().empty() || !browser_->nameEntry()->IsEmpty());
+  }, wxID_OK);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer add_filesdlg_smpl.html"); }, 1254);
 }
 

@@ -104,12 +104,13 @@ CArchiveOperationDlg::CArchiveOperationDlg(wxWindow* parent, bool move, bool per
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SelectTypedFolder(FromWx(combo_->GetValue())); }, kSyncButton);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowExplorerHelp("explorer zip operations_dlg.html"); }, kHelpButton);
   combo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) { SelectTypedFolder(FromWx(event.GetString())); });
-  // Enter in the path box takes the typed folder, like "->".
+  // Enter in the path box presses the default button, as anywhere in a
+  // dialog; OK takes the typed folder first.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
     wxWindow* focus = FindFocus();
     if (enter && focus != nullptr && (focus == combo_ || focus->GetParent() == combo_)) {
-      SelectTypedFolder(FromWx(combo_->GetValue()));
+      OnOk();
       return;
     }
     event.Skip();

@@ -132,7 +132,13 @@ int CArchiveOperations::ExtractSelected(const OperationContext& context) {
   int useLast = 0;
   std::string folder;
   if (context.settings) context.settings->GetDefaultFolder(1, &useLast, &folder);
-  if (!folder.empty()) host_.ShowStatus(useLast ? TXT_EXTRACT_LAST_FOLDER : TXT_EXTRACT_FOLDER, folder);
+  if (!folder.empty()) {
+    host_.ShowStatus(useLast ? TXT_EXTRACT_LAST_FOLDER : TXT_EXTRACT_FOLDER, folder);
+  } else {
+    // Nothing extracted yet: the archive's own folder, never an empty box.
+    folder = path_text::GetFolderPart(context.archivePath);
+    host_.ShowStatus(TXT_EXTRACT_FOLDER, folder);
+  }
   ExtractChoices choices;
   if (context.settings == nullptr || context.settings->GetPromptOnZipCommand()) {
     CUnZipToPropertyPg dialog(context.window, context.settings, folder,

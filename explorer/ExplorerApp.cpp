@@ -53,6 +53,7 @@ bool CExplorerApp::OnInit() {
   SetAppName(kExplorerProfileTitle);
   RegisterProgramStringTable(&kExplorerStringTable);
   InstallWxMessageBoxes();
+  CWarnMessageBoxOnOff::ShowResetTip();
   InstallChmHelpViewer();
   if (!wxApp::OnInit()) return false;
   SetProgramIdentity(ProgramPicture::kExplorer, "BrontalExplorer");

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include <wx/app.h>
+#include "SuiteApp.h"
 
 #include "EngineLoader.h"
 #include "ProgramSettings.h"
 
-class CExplorerApp : public wxApp {
+class CExplorerApp : public CSuiteApp {
  public:
   bool OnInit() override;
   int OnExit() override;

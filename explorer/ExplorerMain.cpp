@@ -1,3 +1,4 @@
+#include "DisplayStart.h"
 #include "EarlyListing.h"
 #include "EngineLoader.h"
 #include "ExplorerApp.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   EngineLoader::StartLoading(EngineLoader::DefaultLibraryPath());
   // Read while the toolkit starts and the window is built.
   early_listing::StartFromCommandLine(argc, argv);
+  if (!OpenDisplayOrSay("BrontalExplorer")) {
+    early_listing::Drop();
+    return 1;
+  }
   wxApp::SetInstance(new CExplorerApp());
   const int rc = wxEntry(argc, argv);
   early_listing::Drop();

@@ -14,6 +14,7 @@
 #include "ProgramProfile.h"
 #include "SmallZipInPlaceDlg.h"
 #include "UnzipInPlaceDialog.h"
+#include "WarnMessageBoxOnOff.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
 #include "ZipProgressDlg.h"
@@ -43,6 +44,8 @@ void NoteSkip(int code, const char* text, const OverwriteQueryInfo* itemInfo, in
 void CInPlaceApp::PrepareProgram() {
   RegisterProgramStringTable(&kInPlaceStringTable);
   InstallWxMessageBoxes();
+  // The explorer's settings show this program's silenced boxes again.
+  CWarnMessageBoxOnOff::ShowResetTip();
   InstallChmHelpViewer();
   SetProgramProfile(kInPlaceAppProfileTitle);
   CMyHistoryComboBoxExtended::SetParentKey(kInPlaceHistoryParentKey);
@@ -127,6 +130,13 @@ InPlaceOutcome OutcomeOf(int rc) {
 std::string CInPlaceApp::WithFailedItems(const std::string& message) {
   const std::string failed = g_failures.Describe();
   return failed.empty() ? message : message + "\n" + failed;
+}
+
+std::string CInPlaceApp::FailedSources() {
+  if (g_failures.empty()) return {};
+  const std::string& first = g_failures.kept().front().name;
+  if (g_failures.count() == 1) return first;
+  return std::to_string(g_failures.count()) + " files failed; the first: " + first;
 }
 
 std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }

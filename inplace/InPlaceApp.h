@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
+#include "SuiteApp.h"
 
 #include "EngineHostCallback.h"
 #include "InPlaceCommand.h"
@@ -14,7 +14,7 @@ enum class InPlaceOutcome { kDone, kCancelled, kFailed };
 // A cancel in the middle of the work is the user's answer: no failure.
 InPlaceOutcome OutcomeOf(int rc);
 
-class CInPlaceApp : public wxApp {
+class CInPlaceApp : public CSuiteApp {
  public:
   bool OnInit() override;
   int OnRun() override;
@@ -31,6 +31,9 @@ class CInPlaceApp : public wxApp {
   static bool IsBusy();
   // `message` with the entry the last operation failed at (or how many did).
   static std::string WithFailedItems(const std::string& message);
+  // The files the last add could not take, each named with its reason by the
+  // add: the one, or how many and the first; empty when none failed.
+  static std::string FailedSources();
   // What the last operation did otherwise than asked, one line each; empty when nothing.
   static std::string ItemWarnings();
   // How many existing files the last operation left as they were at the

@@ -1,12 +1,10 @@
-#include <cstdlib>
-
+#include "DisplayStart.h"
 #include "InPlaceApp.h"
 #include "OutOfMemoryExit.h"
 
 int main(int argc, char** argv) {
   InstallOutOfMemoryExit("BrontalInPlace");
-  // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
-  if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
+  if (!OpenDisplayOrSay("BrontalInPlace")) return 1;
   wxApp::SetInstance(new CInPlaceApp());
   return wxEntry(argc, argv);
 }

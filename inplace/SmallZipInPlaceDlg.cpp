@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "ArchiveFate.h"
 #include "DialogPlacement.h"
 #include "InPlaceDialogParts.h"
 #include "InPlaceStrings.h"
@@ -125,13 +126,19 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   job.recurse = recurse;
   job.relativePaths = relativePaths;
   ArchiveOperationDispatcher dispatcher(MakeZipFormatHandler(), &InPlaceHostCallback, nullptr);
+  const ArchiveBefore before = ArchiveBeforeChange(archiveName);
   CInPlaceApp::ShowProgress();
   const int rc = dispatcher.AddFiles(MakeZipArgs(job));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    if (!IsCancelResult(rc))
-      ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc)),
-                     LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
+    if (!IsCancelResult(rc)) {
+      // A file the add could not take comes named with its reason; the archive
+      // is then told of only as what became of it.
+      std::string message = CInPlaceApp::FailedSources();
+      if (message.empty()) message = archiveName + ": " + ExtractionErrorText(rc);
+      if (const std::string fate = FailedChangeText(archiveName, before); !fate.empty()) message += "\n" + fate;
+      ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
+    }
     return rc;
   }
   if (deleteOriginals) DeleteOriginals(job);

@@ -291,13 +291,18 @@ void CBrontalSearchZipsPane::OnSearchNow() {
       !ReadSizeLimit(atMostCheck_, atMost_, "Size at most", &criteria.maximumBytes))
     return;
   if (criteria.startFolder.empty() || criteria.namePattern.empty()) return;
-  results_->ClearResults();
   if (criteria.startFolder.back() != '/') criteria.startFolder += '/';
+  // The list is asked about before it is touched: No keeps it, and what the
+  // status bar says of it.
   if (file_facts::ClassifyPath(criteria.startFolder) != PATH_FOLDER) {
     CWarnMessageBoxOnOff warning(149, 150, "LookInFolderNotValid", this, criteria.startFolder, true);
-    if (warning.DoModal() == IDOK) OnClearForm();
+    if (warning.DoModal() == IDOK) {
+      ClearList();
+      OnClearForm();
+    }
     return;
   }
+  ClearList();
   lookIn_->AddToHistory(FromWx(lookIn_->GetValue()), false);
   walk_ = std::make_unique<ZipSearchWalk>(std::move(criteria));
   EnableControls(false);
@@ -337,13 +342,19 @@ void CBrontalSearchZipsPane::StopSearch() {
 void CBrontalSearchZipsPane::OnClearForm() {
   if (results_->GetResultCount() > 0) {
     CWarnMessageBoxOnOff question(130, 132, "ClearTheList", this, "", true);
-    if (question.DoModal() == IDOK) results_->ClearResults();
+    if (question.DoModal() == IDOK) ClearList();
   }
   lookIn_->SetValue("");
   named_->SetValue("");
   contains_->SetValue("");
   atLeast_->SetValue("");
   atMost_->SetValue("");
+}
+
+void CBrontalSearchZipsPane::ClearList() {
+  results_->ClearResults();
+  // The count of the last search went with its rows.
+  if (showStatus_) showStatus_("");
 }
 
 void CBrontalSearchZipsPane::OnBrowse() {

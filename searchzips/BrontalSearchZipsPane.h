@@ -84,6 +84,8 @@ class CBrontalSearchZipsPane : public wxPanel {
   void BuildControls();
   wxWindow* BuildCaption();
   void EnableControls(bool enable);
+  // Empties the results and the status text that counted them.
+  void ClearList();
   void OnTimer(wxTimerEvent& event);
   void EndSearch(bool stopped);
   void OnGroupChanged(wxCollapsiblePaneEvent& event);

@@ -13,10 +13,13 @@ CVornelSearchZIPFilesListCtrl::CVornelSearchZIPFilesListCtrl(wxWindow* parent, w
 }
 
 void CVornelSearchZIPFilesListCtrl::SetupColumns() {
-  InsertColumn(kNameColumn, "ZIP Name", wxLIST_FORMAT_LEFT, FromDIP(70));
-  InsertColumn(kLocationColumn, "Location", wxLIST_FORMAT_LEFT, FromDIP(130));
-  InsertColumn(kSizeColumn, "Size", wxLIST_FORMAT_RIGHT, FromDIP(70));
-  InsertColumn(kModifiedColumn, "Modified", wxLIST_FORMAT_CENTRE, FromDIP(70));
+  // The widths are in dialog units, which grow with the font: in pixels a
+  // name and a date would be cut at the default size.
+  const auto width = [this](int dialogUnits) { return ConvertDialogToPixels(wxSize(dialogUnits, 0)).x; };
+  InsertColumn(kNameColumn, "ZIP Name", wxLIST_FORMAT_LEFT, width(70));
+  InsertColumn(kLocationColumn, "Location", wxLIST_FORMAT_LEFT, width(130));
+  InsertColumn(kSizeColumn, "Size", wxLIST_FORMAT_RIGHT, width(70));
+  InsertColumn(kModifiedColumn, "Modified", wxLIST_FORMAT_CENTRE, width(70));
 }
 
 int CVornelSearchZIPFilesListCtrl::GetIconIndex(const std::string& path) {

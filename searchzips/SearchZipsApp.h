@@ -2,9 +2,9 @@
 // shows the main window. The program takes no arguments.
 #pragma once
 
-#include <wx/app.h>
+#include "SuiteApp.h"
 
-class CSearchZipsApp : public wxApp {
+class CSearchZipsApp : public CSuiteApp {
  public:
   bool OnInit() override;
 };

@@ -2,14 +2,14 @@
 // pages a mode needs, run modally; the program ends when it closes.
 #pragma once
 
-#include <wx/app.h>
+#include "SuiteApp.h"
 
 #include "TaskInfoRecord.h"
 
 class CReportLog;
 class CWizardSheet;
 
-class CWizardApp : public wxApp {
+class CWizardApp : public CSuiteApp {
  public:
   // The command line was read before the window toolkit started.
   bool OnInit() override;

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "DisplayStart.h"
 #include "HeadlessRun.h"
 #include "ProgramProfile.h"
 #include "StringTable.h"
@@ -45,14 +46,17 @@ int main(int argc, char** argv) {
   const bool scheduled = record.mode == WIZARD_MODE_SCHEDULED;
   if (scheduled && !HasDisplay()) return RunScheduledTaskHeadless(&record);
 
-  // Window placement needs X11; GTK falls back to Wayland by itself when X11 is absent.
-  if (std::getenv("DISPLAY") != nullptr) setenv("GDK_BACKEND", "x11,wayland", 0);
+  std::string noDisplay;
+  if (!OpenDisplay(&noDisplay)) {
+    if (scheduled) return RunScheduledTaskHeadless(&record);
+    std::fprintf(stderr, "%s: no display: %s\n", argv[0], noDisplay.c_str());
+    return 1;
+  }
   wxApp::SetInstance(new CWizardApp());
   int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};
   if (!wxEntryStart(wxArgc, wxArgv)) {
-    if (scheduled) return RunScheduledTaskHeadless(&record);
-    std::fprintf(stderr, "%s: no display\n", argv[0]);
+    std::fprintf(stderr, "%s: the toolkit did not start\n", argv[0]);
     return 1;
   }
   wxTheApp->CallOnInit();

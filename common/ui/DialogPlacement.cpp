@@ -9,6 +9,7 @@
 #include <wx/time.h>
 #include <wx/toplevel.h>
 
+#include "GtkGlue.h"
 #include "ProgramProfile.h"
 #include "WindowPlacement.h"
 
@@ -78,7 +79,12 @@ WindowPlacement WindowPlacementOf(const wxTopLevelWindow* window) {
   WindowPlacement placement;
   placement.showCmd = window->IsMaximized() ? WindowPlacement::kShowMaximized
                                             : WindowPlacement::kShowNormal;
-  const wxRect rect = window->GetRect();
+  wxRect rect = window->GetRect();
+#ifdef __WXGTK__
+  // The frame's corner, as the window is placed again at the next start.
+  if (wxPoint frame; !window->IsMaximized() && gtk_glue::FrameOrigin(const_cast<wxTopLevelWindow*>(window), &frame))
+    rect.SetPosition(frame);
+#endif
   placement.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
   return placement;
 }

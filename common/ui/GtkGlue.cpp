@@ -132,6 +132,17 @@ bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time
   return true;
 }
 
+bool FrameOrigin(wxWindow* window, wxPoint* origin) {
+  GtkWidget* widget = Widget(window);
+  GdkWindow* gdkWindow = widget != nullptr && GTK_IS_WINDOW(widget) ? gtk_widget_get_window(widget) : nullptr;
+  // Only X11 tells where a window is; a hidden one has no frame.
+  if (gdkWindow == nullptr || !GDK_IS_X11_WINDOW(gdkWindow) || !gdk_window_is_visible(gdkWindow)) return false;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdkWindow, &frame);
+  *origin = wxPoint(frame.x, frame.y);
+  return true;
+}
+
 void GiveOwnWindowGroup(wxWindow* window) {
   GtkWidget* widget = Widget(window);
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) return;

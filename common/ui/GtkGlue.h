@@ -34,6 +34,10 @@ bool BeginWindowMove(wxWindow* window, const wxPoint& screenPoint, uint32_t time
 // now: for a window a user's act in another program (a drop) brought up, which
 // the manager would otherwise leave behind that program's.
 void ActivateNow(wxWindow* window);
+// Where the window manager has put the frame of the shown top-level `window`,
+// asked of the X server (the toolkit's own idea can be the inside's corner);
+// false where that cannot be told (hidden, not X11).
+bool FrameOrigin(wxWindow* window, wxPoint* origin);
 // Puts `window` in a window group of its own, out of a modal dialog's grab.
 void GiveOwnWindowGroup(wxWindow* window);
 // Whether the desktop's settings ask for animations.

@@ -30,6 +30,14 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// "a//b/" names the folder "a/b/", as the shell and the file system take it.
+std::string WithSingleSlashes(const std::string& path) {
+  std::string single;
+  for (const char c : path)
+    if (c != '/' || single.empty() || single.back() != '/') single += c;
+  return single;
+}
+
 bool HasSubfolder(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
@@ -137,7 +145,7 @@ void CShellFolderTreeCtrl::Report(const wxTreeItemId& item) {
 
 bool CShellFolderTreeCtrl::SelectPath(const std::string& requested) {
   if (requested.empty() || requested.front() != '/') return false;
-  std::string path = WithSlash(requested);
+  std::string path = WithSlash(WithSingleSlashes(requested));
   if (!file_facts::FolderExists(path)) {
     const bool agreed =
         confirm_ ? confirm_(path)

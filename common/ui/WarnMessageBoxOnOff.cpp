@@ -17,6 +17,8 @@
 namespace {
 // The tip under the buttons, found again to hide it under good news.
 constexpr int kTipId = 4499;
+// Whether the running program has a place where silenced boxes are shown again.
+bool g_resetTipShown = false;
 // Until the user clicks into the box, it keeps asking for attention at this pace.
 constexpr int kFlashPeriodMs = 300;
 // A word no line can hold (an entry's name, a path) takes at most this many lines.
@@ -122,10 +124,16 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(group, 1, wxEXPAND | wxALL, FromDIP(8));
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-  top->Add(new wxStaticText(this, kTipId,
-                            "Tip: You can reset the display of warning messages in the "
-                            "Settings/General Pane"),
-           0, wxALL, FromDIP(8));
+  // Only a program with a pane that shows silenced boxes again tells of it.
+  if (g_resetTipShown) {
+    auto* tip = new wxStaticText(this, kTipId,
+                                 "Tip: You can reset the display of warning messages in the "
+                                 "Settings/General Pane");
+    tip->Wrap(FromDIP(440));
+    top->Add(tip, 0, wxALL, FromDIP(8));
+  } else {
+    top->AddSpacer(FromDIP(8));
+  }
   SetSizerAndFit(top);
   // Wider, never taller.
   SetMinSize(GetSize());
@@ -133,6 +141,14 @@ void CWarnMessageBoxOnOff::Build(bool allowDontShow) {
   SetEscapeId(wxID_NO);
   CentreOnParent();
 
+  // A size below the one laid out comes only for a moment, before the window
+  // manager has placed the box: laid out at it, the controls would be squeezed
+  // below the room they need (the toolkit warns), and nobody would see it.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    const wxSize needed = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (client.x >= needed.x && client.y >= needed.y) event.Skip();
+  });
   Bind(wxEVT_BUTTON, &CWarnMessageBoxOnOff::OnYes, this, wxID_YES);
   Bind(wxEVT_BUTTON, &CWarnMessageBoxOnOff::OnNo, this, wxID_NO);
   Bind(wxEVT_TIMER, &CWarnMessageBoxOnOff::OnTimer, this);
@@ -192,3 +208,5 @@ void CWarnMessageBoxOnOff::OnMouseActivate(wxMouseEvent& event) {
   flashTimer_.Stop();
   event.Skip();
 }
+
+void CWarnMessageBoxOnOff::ShowResetTip() { g_resetTipShown = true; }

@@ -29,6 +29,11 @@ class CWarnMessageBoxOnOff : public wxDialog {
   CWarnMessageBoxOnOff(const std::string& headingText, const std::string& messageText,
                        const std::string& valueName, wxWindow* parent, bool allowDontShow);
 
+  // The boxes of this program tell, under their buttons, where they are shown
+  // again once silenced: for a program whose settings have that place (or whose
+  // boxes the explorer's settings show again).
+  static void ShowResetTip();
+
   // IDOK (1) for Yes or a silenced box, IDCANCEL (2) for No, Escape or closing.
   int DoModal();
   // A notice that asks nothing: one OK button in place of Yes and No.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <wx/bmpcbox.h>
+#include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
@@ -27,6 +28,7 @@
 #include "AboutBoxGenericModule.h"
 #include "Accelerators.h"
 #include "AddFilesSimpleDlg.h"
+#include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
 #include "EngineLoader.h"
 #include "ExplorerAddFilesBrowser.h"
@@ -40,6 +42,7 @@
 #include "ProgramProfile.h"
 #include "ProgramSettings.h"
 #include "TempFileList.h"
+#include "UnZipToPropertyPg.h"
 #include "WarnMessageBoxOnOff.h"
 #include "UserDrivenWindow.h"
 #include "WindowManager.h"
@@ -278,6 +281,119 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return left the dialog open";
   EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
+}
+
+// What `act` gives, done on the window's own thread while the hand waits.
+template <class Act>
+auto OnWindowThread(Act act) {
+  std::promise<decltype(act())> result;
+  wxTheApp->CallAfter([&] { result.set_value(act()); });
+  return result.get_future().get();
+}
+
+// The middle of a dialog's control on the screen; wxDefaultPosition when the
+// dialog or the control is missing.
+wxPoint ControlMiddle(wxDialog* dialog, int id) {
+  wxWindow* control = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
+  if (control == nullptr) return wxDefaultPosition;
+  const wxRect rect = control->GetScreenRect();
+  return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+// A name typed into the name box is a choice: "Add to ZIP" is enabled by it,
+// and a click on it adds the file.
+TEST_F(DialogKeys, AddToZipIsEnabledByATypedNameAndAClickAddsIt) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  frame_->SetUseSimpleAdd(true);
+  ProgramProfile().WriteString("Settings", "CurrentAddFolder", work_ + "src/");
+  wxDialog* shown = nullptr;
+  recorder_.read = [&shown](wxDialog& dialog) {
+    shown = &dialog;
+    return std::string();
+  };
+  bool enabledByTyping = false;
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_ADD_FILES)); }, [&](XTestHand& h) {
+    Type(h, "alpha.txt");
+    h.Pause(300);
+    const wxPoint button = OnWindowThread([&] {
+      wxWindow* ok = shown != nullptr ? shown->FindWindow(wxID_OK) : nullptr;
+      enabledByTyping = ok != nullptr && ok->IsEnabled();
+      return ControlMiddle(shown, wxID_OK);
+    });
+    if (button != wxDefaultPosition) h.Click(button);
+  });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_TRUE(enabledByTyping) << "Add to ZIP stayed grey with a typed name";
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "the click did nothing";
+  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
+}
+
+// Return in Copy ZIP's destination box is the dialog's default button: the
+// typed folder is taken and the archive copied there.
+TEST_F(DialogKeys, ReturnInCopyZipsDestinationBoxCopies) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  fs::create_directories(work_ + "copies");
+  wxDialog* shown = nullptr;
+  recorder_.read = [&shown](wxDialog& dialog) {
+    shown = &dialog;
+    return std::string();
+  };
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_COPY_ARCHIVE)); }, [&](XTestHand& h) {
+    // The folder written into the box as a paste would, the caret in it.
+    const bool ready = OnWindowThread([&] {
+      auto* box = shown != nullptr ? dynamic_cast<wxComboBox*>(shown->FindWindow(CArchiveOperationDlg::kPathCombo))
+                                   : nullptr;
+      if (box == nullptr) return false;
+      box->SetValue(wxString::FromUTF8(work_ + "copies"));
+      box->SetFocus();
+      box->SetInsertionPointEnd();
+      return true;
+    });
+    if (!ready) return;
+    h.Pause(300);
+    h.Key(XK_Return);
+  });
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return left Copy ZIP open";
+  EXPECT_TRUE(fs::exists(work_ + "copies/tour.zip")) << "Return copied nothing";
+  EXPECT_TRUE(fs::exists(archive_));
+}
+
+// UnZIP To opens on the archive's folder, the status line saying so; a typed
+// folder with a doubled separator is the folder the shell would take, made
+// when the user agrees and extracted into.
+TEST_F(DialogKeys, UnzipToOpensOnTheArchivesFolderAndTakesADoubledSeparator) {
+  Open();
+  ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
+  wxDialog* shown = nullptr;
+  recorder_.read = [&shown, this](wxDialog& dialog) {
+    if (shown == nullptr) shown = &dialog;
+    auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CUnZipToPropertyPg::kPathCombo));
+    return (box != nullptr ? box->GetValue().utf8_string() : std::string()) + "|" + StatusText();
+  };
+  Keys([this] { user::Command(frame_, WindowCommandId(ID_EXTRACT)); }, [&](XTestHand& h) {
+    const wxPoint unzip = OnWindowThread([&] {
+      auto* box = shown != nullptr ? dynamic_cast<wxComboBox*>(shown->FindWindow(CUnZipToPropertyPg::kPathCombo))
+                                   : nullptr;
+      if (box == nullptr) return wxDefaultPosition;
+      box->SetValue(wxString::FromUTF8(work_ + "dir//e3/"));
+      return ControlMiddle(shown, wxID_OK);
+    });
+    if (unzip == wxDefaultPosition) return;
+    h.Click(unzip);
+    h.Pause(900);
+    h.Key(XK_Return);  // "Create folder?": Yes
+  });
+  ASSERT_GE(recorder_.seen.size(), 2u);
+  EXPECT_EQ(recorder_.seen[0].kind, typeid(CUnZipToPropertyPg).name());
+  const std::string folder = work_;
+  EXPECT_EQ(recorder_.seen[0].read,
+            folder + "|Retrieving User-Settings for UnZIP To dialog. Opening '" + folder + "'.");
+  EXPECT_EQ(recorder_.seen[1].kind, typeid(CWarnMessageBoxOnOff).name());
+  for (const ModalRecorder::Seen& seen : recorder_.seen) EXPECT_FALSE(seen.leftOpen) << seen.title;
+  EXPECT_TRUE(fs::exists(work_ + "dir/e3/docs/a.txt")) << "nothing extracted into dir/e3";
 }
 
 TEST_F(DialogKeys, TheTipOfTheDayWaitsForTheBoxOfAnArchiveThatFailedToOpen) {

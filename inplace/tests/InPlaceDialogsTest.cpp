@@ -460,6 +460,19 @@ TEST_F(InPlaceDialogs, AnUnzipThatSkippedAnEntryKeepsTheArchiveAndSaysWhy) {
   }
 }
 
+// A file that is gone by the time it is zipped is named once, with the reason,
+// and the archive to be made is told of as not written, never as the missing file.
+TEST_F(InPlaceDialogs, AMissingFileIsNamedOnceAndTheArchiveOnlyAsNotWritten) {
+  const std::string missing = scratch_.Path("nope.txt");
+  const std::string archive = scratch_.Path("nope.zip");
+  ZipJob zip{archive, {missing}, scratch_.Path(""), false, false};
+  CSmallZipInPlaceDlg dialog(zip, 2);
+  EXPECT_EQ(dialog.Run(), InPlaceOutcome::kFailed);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], missing + ": No such file or directory\nThe archive '" + archive + "' was not written.");
+  EXPECT_FALSE(fs::exists(archive));
+}
+
 TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};

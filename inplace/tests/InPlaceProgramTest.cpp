@@ -122,6 +122,24 @@ TEST(InPlaceProgram, WithNoFileManagerAOneClickUnzipEndsWithoutABox) {
   EXPECT_GT(Tree(scratch.Path("one")).size(), 1u);
 }
 
+// Where nothing opens folders, the unzipped folder's note on stderr names what
+// is missing (a file manager), not a file name extension a folder does not have.
+TEST(InPlaceProgram, AFolderThatCannotBeShownIsToldAsNoFileManager) {
+  Scratch scratch;
+  const std::string opener = scratch.BinFolder() + "/xdg-open";
+  std::ofstream(opener, std::ios::trunc) << "#!/bin/sh\nexit 3\n";  // xdg-open's "no program for this"
+  fs::permissions(opener, fs::perms::owner_all);
+  fs::create_directories(scratch.Path("one"));
+  const std::string archive = scratch.Copy(ZipFixture("folders.zip"), "one/folders.zip");
+  const std::string said = scratch.Path("said.txt");
+  EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$1\" 1 2>\"$2\"", kProgram, archive, said}, {}, 30), 0);
+  std::ifstream in(said);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(text.find("The folder " + scratch.Path("one/") + " was not shown: no file manager"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("extension"), std::string::npos) << text;
+}
+
 TEST(InPlaceProgram, FolderWithTwoBecomesAZipBesideIt) {
   Scratch scratch;
   fs::create_directories(scratch.Path("Photos/2026"));

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <string>
 
 #include "NumberTexts.h"
 
 std::string FormatFoundSize(uint64_t bytes) {
+  // Below a kilobyte the whole kilobytes would say "0KB" of an archive that holds something.
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
   return number_text::FormatNumberWithSeparators(static_cast<int64_t>(bytes >> 10)) + "KB";
 }
 

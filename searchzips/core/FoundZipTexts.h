@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Whole kilobytes with thousands separators, then "KB": 1536 bytes is "1KB".
+// Whole kilobytes with thousands separators, then "KB": 1536 bytes is "1KB";
+// below a kilobyte the bytes: "160 bytes".
 std::string FormatFoundSize(uint64_t bytes);
 // Local time as "month/dd/yy h:mm AM|PM"; "N/A" for 0 or a time that cannot be shown.
 std::string FormatFoundTime(int64_t seconds);

@@ -20,6 +20,7 @@
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/stattext.h>
 
 #include "BrontalSearchFormViewPanel.h"
 #include "BrontalSearchZipsPane.h"
@@ -354,6 +355,66 @@ TEST_F(SearchTree, SearchListsNewestFindFirstAndReportsTheCount) {
     WaitFor([&] { return !frame->pane()->IsSearching(); });
     for (int column = 0; column < 4; ++column) list->SetColumnWidth(column, wxLIST_AUTOSIZE);
     WaitFor([] { return false; }, std::atoi(hold) / 1000);
+  }
+  CloseFrame(frame);
+}
+
+// A Look In folder that is gone: the question comes before the list is touched;
+// No keeps the rows and the count the status bar gives of them, Yes clears
+// both. The box names no settings pane this program does not have.
+TEST_F(SearchTree, AMissingLookInFolderAsksBeforeTheListGoes) {
+  CMainFrame* frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  ASSERT_EQ(frame->results()->GetResultCount(), 2);
+  const std::string status = StatusText(frame);
+  auto* lookIn = Control<wxComboBox>(frame->pane(), CBrontalSearchZipsPane::kLookInId);
+  for (const int answer : {wxID_NO, wxID_YES}) {
+    lookIn->SetValue(ToWx((root_ / "gone").string()));
+    int rowsWhileAsked = -1;
+    bool tipShown = true;
+    ModalDriver driver;
+    driver.When<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff* box) {
+      rowsWhileAsked = frame->results()->GetResultCount();
+      tipShown = false;
+      for (wxWindow* child : box->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel().Contains("Settings/General"))
+          tipShown = true;
+      ClickButton(box, answer);
+    });
+    Click(frame->pane(), CBrontalSearchZipsPane::kSearchNowId);
+    ASSERT_TRUE(WaitFor([&] { return driver.done(); }));
+    EXPECT_EQ(rowsWhileAsked, 2) << "the list went before the question";
+    EXPECT_FALSE(tipShown);
+    if (answer == wxID_NO) {
+      EXPECT_EQ(frame->results()->GetResultCount(), 2);
+      EXPECT_EQ(StatusText(frame), status);
+    } else {
+      EXPECT_EQ(frame->results()->GetResultCount(), 0);
+      EXPECT_EQ(StatusText(frame), "");
+    }
+  }
+  CloseFrame(frame);
+}
+
+// At the default size a found archive's name and size are whole: the columns
+// are as wide as the font needs, and a small archive shows its bytes.
+TEST_F(SearchTree, NamesAndSizesAreReadableAtTheDefaultSize) {
+  CMainFrame* frame = OpenFrame();
+  Search(frame);
+  ASSERT_TRUE(WaitFor([&] { return !frame->pane()->IsSearching(); }));
+  CVornelSearchZIPFilesListCtrl* list = frame->results()->list();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(FromWx(list->GetItemText(0, 0)), "second.zip");
+  EXPECT_EQ(FromWx(list->GetItemText(0, 2)), "336 bytes");
+  const int iconAndMargins = 16 + list->FromDIP(24);
+  for (const int column : {0, 2, 3}) {
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      const wxString text = list->GetItemText(row, column);
+      EXPECT_LE(list->GetTextExtent(text).x + (column == 0 ? iconAndMargins : list->FromDIP(12)),
+                list->GetColumnWidth(column))
+          << "column " << column << " cuts \"" << text << "\"";
+    }
   }
   CloseFrame(frame);
 }

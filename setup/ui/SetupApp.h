@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
+#include "SuiteApp.h"
 
 #include "SetupSession.h"
 #include "SuiteKeys.h"
 
 class CMyNewInstallerPropertySheet;
 
-class CSetupApp : public wxApp, public CSetupSession {
+class CSetupApp : public CSuiteApp, public CSetupSession {
  public:
   bool OnInit() override;
   // The whole run after the toolkit has started; the program's exit status.

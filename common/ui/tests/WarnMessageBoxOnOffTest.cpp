@@ -108,4 +108,48 @@ TEST_F(WarnMessageBoxTest, ALongNameIsShownOverLinesInABoxOfNormalWidth) {
   }
 }
 
+// For a moment before the window manager has placed it, the box can be given
+// less room than its controls need: it is not laid out at that size, so no
+// control is squeezed below its own (the toolkit would warn of the check box).
+TEST_F(WarnMessageBoxTest, ASizeBelowItsControlsLeavesThemWhole) {
+  CWarnMessageBoxOnOff box("Folder not found", "Folder '/tmp/x' not found. Create folder?", "X", nullptr, true);
+  wxCheckBox* check = box.GetDontShowCheckBox();
+  const wxSize whole = check->GetSize();
+  box.Show();
+  for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+  box.SetMinSize(wxDefaultSize);
+  box.SetMaxSize(wxDefaultSize);
+  box.SetClientSize(wxSize(box.FromDIP(60), box.FromDIP(40)));
+  for (int i = 0; i < 50; ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(2);
+  }
+  EXPECT_GE(check->GetSize().x, whole.x);
+  box.Hide();
+}
+
+// Only a program with a place that shows silenced boxes again tells of it, and
+// the tip is whole within the box.
+TEST_F(WarnMessageBoxTest, TheResetTipOnlyWhereTheProgramHasThePlace) {
+  const auto tipOf = [](CWarnMessageBoxOnOff& box) -> wxStaticText* {
+    for (wxWindow* child : box.GetChildren())
+      if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel().Contains("Settings/General"))
+        return text;
+    return nullptr;
+  };
+  {
+    CWarnMessageBoxOnOff box("Heading", "Message", "X", nullptr, true);
+    EXPECT_EQ(tipOf(box), nullptr);
+  }
+  CWarnMessageBoxOnOff::ShowResetTip();
+  CWarnMessageBoxOnOff box("Heading", "Message", "X", nullptr, true);
+  wxStaticText* tip = tipOf(box);
+  ASSERT_NE(tip, nullptr);
+  wxString text = tip->GetLabel();
+  text.Replace("\n", " ");
+  EXPECT_EQ(text, "Tip: You can reset the display of warning messages in the Settings/General Pane");
+  EXPECT_LE(tip->GetRect().GetRight(), box.GetClientSize().x);
+  EXPECT_GE(tip->GetSize().x, tip->GetBestSize().x);
+}
+
 }  // namespace

@@ -191,6 +191,9 @@ TEST(ZipSearchWalk, MissingStartFolderFindsNothing) {
 }
 
 TEST(FoundZipTexts, SizesTimesAndSizeBoxes) {
+  EXPECT_EQ(FormatFoundSize(160), "160 bytes") << "not 0KB for an archive that holds something";
+  EXPECT_EQ(FormatFoundSize(1023), "1023 bytes");
+  EXPECT_EQ(FormatFoundSize(1024), "1KB");
   EXPECT_EQ(FormatFoundSize(1536), "1KB");
   EXPECT_EQ(FormatFoundSize(999 * 1024), "999KB");
   EXPECT_EQ(FormatFoundSize(1000 * 1024), "  1,000KB");
