@@ -749,6 +749,11 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                      (static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16) | dosBits);
     if (const int stamped = StampTimes(za, i, file->st); stamped != ZK_OK) return stamped;
+    // An entry replaced keeps the old one's encryption in libzip unless told
+    // otherwise; the add's own choice holds, as zip's and 7z's do.
+    if ((encryption == ZIP_EM_NONE || S_ISDIR(file->st.st_mode)) &&
+        zip_file_set_encryption(za, i, ZIP_EM_NONE, nullptr) != 0)
+      return CodeOf(za);
     if (S_ISDIR(file->st.st_mode)) continue;  // never encrypted: a folder holds no data
     // A packed entry is encrypted already: libzip is told the method without a
     // password, so it writes the headers and copies the bytes as they are.
