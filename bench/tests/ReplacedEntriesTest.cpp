@@ -3,84 +3,21 @@
 // is dropped and the new one written unencrypted, as zip and 7z do, and the
 // entries left alone keep their encryption. The archives are zip's and 7z's.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "TestPaths.h"
+#include "BenchRun.h"
 
 namespace fs = std::filesystem;
+using namespace bench_run;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
 const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
-
-class Scratch {
- public:
-  Scratch() {
-    path_ = fs::temp_directory_path() / ("replaced-entries-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int count_ = 0;
-  fs::path path_;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Outcome {
-  int exitCode = -1;
-  std::string text;  // what it printed, both streams
-};
-
-// Runs archive-bench in `folder` (relative names are stored as given).
-Outcome Bench(const std::string& folder, const std::vector<std::string>& args) {
-  std::string command = "cd " + Quoted(folder) + " && " + Quoted(kBench);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  Outcome outcome;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.text.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The listing line of one entry.
-std::string ListedLine(const std::string& listing, const std::string& name) {
-  std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind(name + "\t", 0) == 0) return line;
-  return {};
-}
 
 bool ShownEncrypted(const std::string& line) { return !line.empty() && line.find("E ") != std::string::npos; }
 
@@ -101,7 +38,7 @@ TEST(ReplacedEntries, AnEncryptedEntryReplacedWithoutPasswordIsWrittenAsTheAddSa
   for (const Case& c : cases) {
     for (const char* action : {"add", "update"}) {
       SCOPED_TRACE(std::string(c.archive) + ", " + action);
-      Scratch scratch;
+      Scratch scratch("replaced-entries");
       fs::create_directories(scratch / "docs/sub");
       std::ofstream(scratch / "docs/a.txt") << "hello\n";
       std::ofstream(scratch / "docs/sub/b.txt") << "kept\n";
@@ -109,7 +46,7 @@ TEST(ReplacedEntries, AnEncryptedEntryReplacedWithoutPasswordIsWrittenAsTheAddSa
       if (c.ownEncryption == nullptr) {
         fs::copy_file(kFixtures / c.archive, archive);
       } else {
-        const Outcome made = Bench(scratch / "", {"add", "x.zip", "--password", "secret", "--encryption",
+        const Outcome made = Bench(scratch.path(), {"add", "x.zip", "--password", "secret", "--encryption",
                                                   c.ownEncryption, "docs/a.txt", "docs/sub/b.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.text;
       }
@@ -118,17 +55,17 @@ TEST(ReplacedEntries, AnEncryptedEntryReplacedWithoutPasswordIsWrittenAsTheAddSa
       std::ofstream(scratch / "docs/a.txt") << "replaced text\n";
       fs::last_write_time(scratch / "docs/a.txt", fs::file_time_type::clock::now() + std::chrono::hours(24));
 
-      const Outcome replaced = Bench(scratch / "", {"add", "x.zip", "--action", action, "docs/a.txt"});
+      const Outcome replaced = Bench(scratch.path(), {"add", "x.zip", "--action", action, "docs/a.txt"});
       EXPECT_EQ(replaced.exitCode, 0) << replaced.text;
       EXPECT_NE(Read(archive), before);
-      const Outcome listing = Bench(scratch / "", {"list", "x.zip"});
+      const Outcome listing = Bench(scratch.path(), {"list", "x.zip"});
       EXPECT_FALSE(ShownEncrypted(ListedLine(listing.text, "docs/a.txt"))) << listing.text;
       EXPECT_TRUE(ShownEncrypted(ListedLine(listing.text, "docs/sub/b.txt"))) << listing.text;
       // The new entry opens without a password; the old one still with its own.
-      const Outcome plain = Bench(scratch / "", {"extract", "x.zip", "out", "docs/a.txt"});
+      const Outcome plain = Bench(scratch.path(), {"extract", "x.zip", "out", "docs/a.txt"});
       EXPECT_EQ(plain.exitCode, 0) << plain.text;
       EXPECT_EQ(Read(scratch / "out/docs/a.txt"), "replaced text\n");
-      const Outcome tested = Bench(scratch / "", {"test", "x.zip", "--password", "secret"});
+      const Outcome tested = Bench(scratch.path(), {"test", "x.zip", "--password", "secret"});
       EXPECT_EQ(tested.exitCode, 0) << tested.text;
     }
   }
@@ -145,15 +82,15 @@ TEST(ReplacedEntries, AnEmptyTimestampFieldTakesEveryChange) {
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change[0] + " " + change.back());
-    Scratch scratch;
+    Scratch scratch("replaced-entries");
     fs::create_directories(scratch / "docs");
     std::ofstream(scratch / "docs/a.txt") << "newer\n";
     std::ofstream(scratch / "new.txt") << "new\n";
     fs::copy_file(kFixtures / "empty-time-field.zip", scratch / "x.zip");
-    ASSERT_EQ(Bench(scratch / "", {"test", "x.zip"}).exitCode, 0);
-    const Outcome changed = Bench(scratch / "", change);
+    ASSERT_EQ(Bench(scratch.path(), {"test", "x.zip"}).exitCode, 0);
+    const Outcome changed = Bench(scratch.path(), change);
     EXPECT_EQ(changed.exitCode, 0) << changed.text;
-    const Outcome tested = Bench(scratch / "", {"test", "x.zip"});
+    const Outcome tested = Bench(scratch.path(), {"test", "x.zip"});
     EXPECT_EQ(tested.exitCode, 0) << tested.text;
   }
 }

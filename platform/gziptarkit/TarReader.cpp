@@ -64,7 +64,7 @@ int TarReader::NextListed(TarListedEntry* listed) {
   if (rc != AR_OK) return rc;
   listed->name = ShownEntryName(WholeName(entry));
   listed->time = archive_entry_mtime(entry);
-  listed->mode = archive_entry_perm(entry);
+  listed->mode = archive_entry_perm(entry) | archive_entry_filetype(entry);
   const la_int64_t size = archive_entry_size(entry);
   listed->size = size > 0 ? static_cast<uint64_t>(size) : 0;
   listed->checksum = HeaderChecksum();

@@ -41,6 +41,7 @@ enum ZipKitResult : int {
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
   ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
+  ZK_DEVICE_NOT_MADE = 68,           // a device, pipe or socket entry: never made, the rest goes on
   ZK_IO_ERROR = 69,                  // the disk or device failed a read, write or sync (EIO)
   ZK_NO_RESOURCES = 70,              // the system refused another open file or process
   ZK_FILE_TOO_LARGE = 74,            // the file system takes no file this large
