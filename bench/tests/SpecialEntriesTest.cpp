@@ -85,6 +85,29 @@ TEST(SpecialEntries, ANameHoldingAQuoteIsDeleted) {
   }
 }
 
+// Names a delete matched nothing for are told in one warning line, as zip
+// tells them, and the entries the other names match are deleted.
+TEST(SpecialEntries, ADeleteNamesWhatMatchedNothingAndDeletesTheRest) {
+  for (const char* archive : {"d.tar", "d.zip"}) {
+    SCOPED_TRACE(archive);
+    Scratch scratch("special-entries");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(scratch / name) << name;
+    ASSERT_EQ(Bench(scratch.path(), {"add", archive, "a.txt", "b.txt", "c.txt"}).exitCode, 0);
+    const Outcome deleted = Bench(scratch.path(), {"delete", archive, "a.txt", "nope.txt", "c.txt", "gone*"});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.text;
+    EXPECT_TRUE(Has(deleted.text, "warning: Names not matched, nothing was deleted for them: 'nope.txt', 'gone*'\n"))
+        << deleted.text;
+    const Outcome listing = Bench(scratch.path(), {"list", archive});
+    EXPECT_TRUE(ListedLine(listing.text, "a.txt").empty()) << listing.text;
+    EXPECT_TRUE(ListedLine(listing.text, "c.txt").empty()) << listing.text;
+    EXPECT_FALSE(ListedLine(listing.text, "b.txt").empty()) << listing.text;
+    // Every name matched: nothing to tell.
+    const Outcome all = Bench(scratch.path(), {"delete", archive, "b.txt"});
+    EXPECT_EQ(all.exitCode, 0) << all.text;
+    EXPECT_FALSE(Has(all.text, "warning")) << all.text;
+  }
+}
+
 // A GZIP file is named after the one file it holds: an add naming another
 // archive says where the file went.
 TEST(SpecialEntries, AGzipAddSaysWhereItWrote) {

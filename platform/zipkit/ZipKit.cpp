@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ArchiveWriteLock.h"
 #include "ChangeWhileRead.h"
+#include "EngineHostCallback.h"
 #include "MemoryShortage.h"
 #include "SizelessFile.h"
 #include "ZipAppend.h"
@@ -792,6 +794,10 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
     std::sort(exact.begin(), exact.end());
   }
   if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
+  // Each name given, still waiting for an entry it names.
+  std::vector<std::pair<std::string, ZipFileSpec>> unmatched;
+  for (const std::string& item : r.items)
+    unmatched.emplace_back(item, ZipFileSpec(std::vector<std::string>{item}, true));
   int deleted = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -813,9 +819,20 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
     if (named) {
       zip_delete(za, index);
       ++deleted;
+      std::erase_if(unmatched, [&](const auto& item) {
+        return r.exactNames ? item.first == shown : item.second.Matches(shown);
+      });
     }
   }
-  if (deleted > 0) return ZK_OK;
+  if (deleted > 0) {
+    // The rest is deleted; the names that matched nothing are told in one line, as zip does.
+    if (!unmatched.empty() && r.itemWarning != nullptr) {
+      std::vector<std::string> told;
+      for (const auto& item : unmatched) told.push_back(item.first);
+      r.itemWarning(NamesNotMatchedWarning(told).c_str(), r.userData);
+    }
+    return ZK_OK;
+  }
   // As zip says it: each name given, not matched.
   if (r.itemFailed != nullptr)
     for (const std::string& item : r.items) r.itemFailed(item.c_str(), ZK_NAME_NOT_MATCHED, r.userData);

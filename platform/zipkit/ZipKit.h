@@ -150,6 +150,8 @@ class ZipOutput {
 using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
 // An entry that failed, with its kit code; told once per entry.
 using ZipFailureProc = void (*)(const char* name, int code, void* userData);
+// A whole sentence on what was done otherwise than asked.
+using ZipWarningProc = void (*)(const char* text, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
 // false when the user stops the operation, true with an empty password when
 // the user gives none (the encrypted entries are then skipped).
@@ -253,6 +255,8 @@ struct ZipRequest {
   // The archive itself could not be written: called once with the system's
   // reason as the name and the run's code, before the run returns.
   ZipFailureProc archiveFailed = nullptr;
+  // A change done otherwise than asked (names a delete matched nothing for).
+  ZipWarningProc itemWarning = nullptr;
   void* userData = nullptr;
   // Threads that compress files, as UnzipRequest's `workers`.
   int workers = 0;
