@@ -4,6 +4,7 @@
 
 #include "CloseOnTerminate.h"
 #include "DesktopActions.h"
+#include "EngineHostCallback.h"
 #include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
 #include "ItemFailures.h"
@@ -22,6 +23,7 @@ namespace {
 
 CZipProgressDlg* g_progress = nullptr;
 ItemFailures g_failures;  // of the operation in progress
+bool g_archiveFailed = false;  // the operation in progress could not write its archive
 
 }  // namespace
 
@@ -85,6 +87,7 @@ InPlaceOutcome CInPlaceApp::RunCommand(const InPlaceCommand& command) {
 void CInPlaceApp::ShowProgress() {
   if (g_progress == nullptr) g_progress = new CZipProgressDlg(nullptr);
   g_failures.Clear();
+  g_archiveFailed = false;
   g_progress->Start();
   g_progress->CentreOnScreen();
   g_progress->Show();
@@ -112,6 +115,10 @@ std::string CInPlaceApp::WithFailedItems(const std::string& message) {
   return failed.empty() ? message : message + "\n" + failed;
 }
 
+bool CInPlaceApp::OnlyItemsFailed(int rc) {
+  return !g_archiveFailed && !g_failures.kept().empty() && g_failures.kept().front().code == rc;
+}
+
 std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }
 
 void CInPlaceApp::ShowHelp() {
@@ -125,6 +132,7 @@ int InPlaceHostCallback(int code, const char* text, int percent, void*,
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
   g_failures.Note(code, text, percent);
+  if (code == EHC_ARCHIVE_FAILED) g_archiveFailed = true;
   return g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent, &totalPercent,
                                     strA, strB, reply);
 }

@@ -31,6 +31,9 @@ class CInPlaceApp : public wxApp {
   static bool IsBusy();
   // `message` with the entry the last operation failed at (or how many did).
   static std::string WithFailedItems(const std::string& message);
+  // Whether the last operation's result `rc` is that of its items alone: one
+  // left out, the archive written with the rest.
+  static bool OnlyItemsFailed(int rc);
   // What the last operation did otherwise than asked, one line each; empty when nothing.
   static std::string ItemWarnings();
   static void ShowHelp();

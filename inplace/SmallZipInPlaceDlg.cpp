@@ -129,9 +129,12 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   const int rc = dispatcher.AddFiles(MakeZipArgs(job));
   CInPlaceApp::HideProgress();
   if (rc != 0) {
-    if (!IsCancelResult(rc))
-      ShowMessageBox(nullptr, CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc)),
-                     LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
+    // A file left out is named first: the archive itself was written.
+    const std::string message =
+        CInPlaceApp::OnlyItemsFailed(rc)
+            ? CInPlaceApp::WithFailedItems("Zipped into '" + archiveName + "', leaving out:")
+            : CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc));
+    if (!IsCancelResult(rc)) ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     return rc;
   }
   if (deleteOriginals) DeleteOriginals(job);
