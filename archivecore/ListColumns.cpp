@@ -1,14 +1,47 @@
 #include "ListColumns.h"
 
 #include "LittleEndian.h"
+#include "MimeComment.h"
 #include "NumberTexts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 
 namespace {
+
+// A special file by the first letter of a mode shown as `ls -l` shows it
+// ("prw-r--r--"): its MIME type; null for a file.
+const char* SpecialFileType(std::string_view attributes) {
+  if (attributes.size() != 10) return nullptr;
+  switch (attributes[0]) {
+    case 'l': return "inode/symlink";
+    case 'p': return "inode/fifo";
+    case 'c': return "inode/chardevice";
+    case 'b': return "inode/blockdevice";
+    case 's': return "inode/socket";
+    default: return nullptr;
+  }
+}
+
+// The type a file row shows: a special file's kind as the MIME database names
+// it, else the type of its name.
+std::string EntryTypeName(std::string_view name, std::string_view attributes, const TypeNameFn& typeName) {
+  if (const char* special = SpecialFileType(attributes)) {
+    static std::map<std::string, std::string> comments;  // the window thread's alone
+    auto found = comments.find(special);
+    if (found == comments.end()) {
+      std::string comment = MimeTypeComment(special);
+      if (!comment.empty()) comment[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(comment[0])));
+      found = comments.emplace(special, comment.empty() ? std::string(special) : comment).first;
+    }
+    return found->second;
+  }
+  return typeName ? typeName(std::string(name)) : std::string();
+}
 
 std::string Lower(std::string_view text) {
   std::string s(text);
@@ -104,7 +137,7 @@ std::string ColumnText(int kind, const EntryView& entry, const TypeNameFn& typeN
       return (entry.ratio.starts_with('~') ? "~" : "") + number_text::GroupDigits(entry.packedSize);
     case COL_MODIFIED: return std::string(entry.date);
     case COL_TYPE:
-      return folder ? "File Folder" : (typeName ? typeName(std::string(entry.name)) : std::string());
+      return folder ? "File Folder" : EntryTypeName(entry.name, entry.attributes, typeName);
     case COL_RATIO: return std::string(entry.ratio);
     case COL_CRC: return std::string(entry.crc);
     case COL_METHOD: return std::string(entry.method);
@@ -167,8 +200,8 @@ bool CompareEntries(const EntryView& a, const EntryView& b, const SortState& sor
     case COL_COMPRESSED: return ordered(a.packedSize, b.packedSize);
     case COL_MODIFIED: return ordered(DateKey(a.date), DateKey(b.date));
     case COL_TYPE: {
-      const std::string ta = typeName ? typeName(Lower(a.name)) : std::string();
-      const std::string tb = typeName ? typeName(Lower(b.name)) : std::string();
+      const std::string ta = EntryTypeName(Lower(a.name), a.attributes, typeName);
+      const std::string tb = EntryTypeName(Lower(b.name), b.attributes, typeName);
       return ordered(ta, tb);
     }
     case COL_RATIO: return ordered(RatioKey(a.ratio), RatioKey(b.ratio));
@@ -210,7 +243,7 @@ void SortFileRows(std::vector<uint32_t>& rows, const EntryTable& entries, const 
     case COL_COMPRESSED: return sortBy([](const EntryView& e) { return e.packedSize; }, plain);
     case COL_MODIFIED: return sortBy([](const EntryView& e) { return DateKey(e.date); }, text);
     case COL_TYPE:
-      return sortBy([&](const EntryView& e) { return typeName ? typeName(Lower(e.name)) : std::string(); },
+      return sortBy([&](const EntryView& e) { return EntryTypeName(Lower(e.name), e.attributes, typeName); },
                     text);
     case COL_RATIO: return sortBy([](const EntryView& e) { return RatioKey(e.ratio); }, plain);
     case COL_CRC: return sortBy([](const EntryView& e) { return e.crc; }, text);

@@ -65,6 +65,17 @@ inline int ReportNamesNotMatched(EngineHostCallback callback, const std::vector<
   return AR_NAME_NOT_MATCHED;
 }
 
+// The warning of a delete that deleted what the other names matched: the
+// names that matched nothing, in one line (the first 20, then how many more).
+inline std::string NamesNotMatchedWarning(const std::vector<std::string>& names) {
+  constexpr size_t kNamed = 20;
+  std::string text = names.size() == 1 ? "Name not matched, nothing was deleted for it:"
+                                       : "Names not matched, nothing was deleted for them:";
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i == 0 ? " '" : ", '") + names[i] + "'";
+  if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+  return text;
+}
+
 // Tells the host why the archive itself could not be written ("No space left
 // on device"), before the operation returns its code. A host that does not
 // show reasons ignores it.

@@ -24,6 +24,7 @@ static_assert(static_cast<int>(ZK_SKIPPED) == AR_SKIPPED && static_cast<int>(ZK_
                   static_cast<int>(ZK_PERMISSION_DENIED) == AR_PERMISSION_DENIED &&
                   static_cast<int>(ZK_NAME_IN_THE_WAY) == AR_NAME_IN_THE_WAY &&
                   static_cast<int>(ZK_FILE_CHANGED) == AR_FILE_CHANGED &&
+                  static_cast<int>(ZK_DEVICE_NOT_MADE) == AR_DEVICE_NOT_MADE &&
                   static_cast<int>(ZK_IO_ERROR) == AR_IO_ERROR &&
                   static_cast<int>(ZK_NO_RESOURCES) == AR_NO_RESOURCES &&
                   static_cast<int>(ZK_FILE_TOO_LARGE) == AR_FILE_TOO_LARGE &&

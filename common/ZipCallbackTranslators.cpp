@@ -34,6 +34,11 @@ void OnZipArchiveFailed(const char* reason, int code, void* userData) {
   ReportArchiveFailed(state != nullptr ? state->callback : nullptr, reason != nullptr ? reason : "", code);
 }
 
+void OnZipItemWarning(const char* text, void* userData) {
+  ZipCallState* state = StateOf(userData);
+  ReportItemWarning(state != nullptr ? state->callback : nullptr, text != nullptr ? text : "");
+}
+
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData) {
   ZipCallState* state = StateOf(userData);
   if (state == nullptr || state->callback == nullptr) return false;

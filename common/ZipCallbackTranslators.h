@@ -22,6 +22,8 @@ int OnZipMajorStatus(const char* name, int percent, void* userData);
 void OnZipItemFailed(const char* name, int code, void* userData);
 // Code 295: the archive could not be written, for the system's reason `reason`.
 void OnZipArchiveFailed(const char* reason, int code, void* userData);
+// Code 294: a change done otherwise than asked; `text` says how.
+void OnZipItemWarning(const char* text, void* userData);
 // Code 290: false when the host gives no password.
 bool OnZipPasswordRequest(const char* entryName, std::string* password, void* userData);
 

@@ -104,6 +104,7 @@ int DynaZipCommand::FillZipCommand(const ZipFillValues& v) {
   cmd.majorStatus = &OnZipMajorStatus;
   cmd.itemFailed = &OnZipItemFailed;
   cmd.archiveFailed = &OnZipArchiveFailed;
+  cmd.itemWarning = &OnZipItemWarning;
   cmd.userData = &callState_;
 
   ZipKit kit;

@@ -203,6 +203,8 @@ const StringTableEntry kEntries[] = {
     {8152, "ZIP File renamed to '%s'."},
     {8153, "ZIP File '%s' deleted."},
     {8154, "The archive file types now open with Brontal Explorer."},
+    {8155, "No mail program was found: the file was not sent. Install a mail program the desktop "
+           "starts for e-mail (through xdg-email) and try again."},
     {8149, "'%s' is no longer there. It has been removed from the recent ZIP files."},
     {8148, "'%s' names no folder inside the one shown: a new folder's name cannot begin with '/' nor hold '..'."},
     // The layout and settings commands.

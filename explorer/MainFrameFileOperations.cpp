@@ -40,7 +40,9 @@ int CMainFrame::DoArchiveFileOperation(int operation) {
       break;
     }
     case kMailArchive:
-      if (desktop_actions::SendFileByMail(this, path, LoadString(1413), LoadString(1414), LoadString(1415)) != 0)
+      // Without a mail program the box says so, under "Emailing File - Error":
+      // no mail interface here has a client to check.
+      if (desktop_actions::SendFileByMail(this, path, LoadString(1413), LoadString(8155), LoadString(1414)) != 0)
         ShowMessageBox(this, LoadString(465), LoadString(6012), MB_OK | MB_ICONERROR);
       break;
     case kDeleteArchive: {

@@ -4,6 +4,7 @@
 
 #include "CloseOnTerminate.h"
 #include "DesktopActions.h"
+#include "EngineHostCallback.h"
 #include "HelpViewerFrame.h"
 #include "InPlaceJobs.h"
 #include "ItemFailures.h"
@@ -38,6 +39,7 @@ void NoteSkip(int code, const char* text, const OverwriteQueryInfo* itemInfo, in
   else
     g_firstSkipped = text != nullptr ? text : "";
 }
+bool g_archiveFailed = false;  // the operation in progress could not write its archive
 
 }  // namespace
 
@@ -105,6 +107,7 @@ void CInPlaceApp::ShowProgress() {
   g_failures.Clear();
   g_skipped = 0;
   g_firstSkipped.clear();
+  g_archiveFailed = false;
   g_progress->Start();
   g_progress->CentreOnScreen();
   g_progress->Show();
@@ -139,6 +142,12 @@ std::string CInPlaceApp::FailedSources() {
   return std::to_string(g_failures.count()) + " files failed; the first: " + first;
 }
 
+bool CInPlaceApp::OnlyItemsFailed(int rc) {
+  return !g_archiveFailed && !g_failures.kept().empty() && g_failures.kept().front().code == rc;
+}
+
+bool CInPlaceApp::ArchiveFailed() { return g_archiveFailed; }
+
 std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }
 
 size_t CInPlaceApp::SkippedItems() { return g_skipped; }
@@ -156,6 +165,7 @@ int InPlaceHostCallback(int code, const char* text, int percent, void*,
   if (reply != nullptr) *reply = 0;
   if (g_progress == nullptr) return 0;
   g_failures.Note(code, text, percent);
+  if (code == EHC_ARCHIVE_FAILED) g_archiveFailed = true;
   const int stop = g_progress->HandleCallback(code, text, percent, itemInfo, &itemPercent,
                                               &totalPercent, strA, strB, reply);
   NoteSkip(code, text, itemInfo, reply != nullptr ? *reply : EHR_NONE, stop);

@@ -34,6 +34,11 @@ class CInPlaceApp : public CSuiteApp {
   // The files the last add could not take, each named with its reason by the
   // add: the one, or how many and the first; empty when none failed.
   static std::string FailedSources();
+  // Whether the last operation's result `rc` is that of its items alone: one
+  // left out, the archive written with the rest.
+  static bool OnlyItemsFailed(int rc);
+  // Whether the last operation could not write its archive.
+  static bool ArchiveFailed();
   // What the last operation did otherwise than asked, one line each; empty when nothing.
   static std::string ItemWarnings();
   // How many existing files the last operation left as they were at the

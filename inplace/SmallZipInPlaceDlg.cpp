@@ -132,11 +132,20 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
   CInPlaceApp::HideProgress();
   if (rc != 0) {
     if (!IsCancelResult(rc)) {
-      // A file the add could not take comes named with its reason; the archive
-      // is then told of only as what became of it.
-      std::string message = CInPlaceApp::FailedSources();
-      if (message.empty()) message = archiveName + ": " + ExtractionErrorText(rc);
-      if (const std::string fate = FailedChangeText(archiveName, before); !fate.empty()) message += "\n" + fate;
+      const std::string fate = FailedChangeText(archiveName, before);
+      std::string message;
+      if (fate.empty() && CInPlaceApp::OnlyItemsFailed(rc)) {
+        // A file left out is named first: the archive itself was written.
+        message = CInPlaceApp::WithFailedItems("Zipped into '" + archiveName + "', leaving out:");
+      } else if (CInPlaceApp::ArchiveFailed()) {
+        message = CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc));
+      } else {
+        // A file the add could not take comes named with its reason; the archive
+        // is then told of only as what became of it.
+        message = CInPlaceApp::FailedSources();
+        if (message.empty()) message = archiveName + ": " + ExtractionErrorText(rc);
+        if (!fate.empty()) message += "\n" + fate;
+      }
       ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     }
     return rc;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "FolderItems.h"
@@ -256,6 +257,33 @@ TEST(ListColumns, ColumnTexts) {
   BuildFolderItems(table, "a", items);
   EXPECT_EQ(ColumnText(COL_PATH, items[1], nullptr, &table), "a/");
   EXPECT_EQ(ColumnText(COL_PATH, items[0], nullptr, &table), "");
+}
+
+// A TAR's pipe, devices, link and socket show their kind (as the MIME database
+// names it), not the type of a file named so; a file and a folder as before.
+TEST(ListColumns, SpecialFilesShowTheirKindAsType) {
+  const auto typeName = [](const std::string&) { return std::string("Plain text document"); };
+  const struct {
+    const char* attributes;
+    const char* mimeType;  // null: the name's type
+  } cases[] = {{"prw-r-----", "inode/fifo"},       {"crw--w----", "inode/chardevice"},
+               {"brw-rw----", "inode/blockdevice"}, {"lrwxrwxrwx", "inode/symlink"},
+               {"srwxr-xr-x", "inode/socket"},      {"-rw-r--r--", nullptr},
+               {"A-------", nullptr},               {"l", nullptr}};
+  std::set<std::string> kinds;
+  for (const auto& c : cases) {
+    ArchiveItem item = Entry("dir/a.txt");
+    item.attributes = c.attributes;
+    const std::string shown = ColumnText(COL_TYPE, item, typeName, nullptr);
+    if (c.mimeType == nullptr) {
+      EXPECT_EQ(shown, "Plain text document") << c.attributes;
+      continue;
+    }
+    EXPECT_NE(shown, "Plain text document") << c.attributes;
+    EXPECT_FALSE(shown.empty()) << c.attributes;
+    kinds.insert(shown);
+  }
+  EXPECT_EQ(kinds.size(), 5u) << "each kind its own name";
 }
 
 TEST(ListColumns, StoredRecordsAreValidated) {

@@ -127,10 +127,24 @@ std::vector<std::string> TarAddItems(const AddRequest& request) {
   return items;
 }
 
+// The file type's letter as `ls -l` shows it.
+char TypeLetter(uint32_t mode, bool folder) {
+  if (folder) return 'd';
+  switch (mode & 0170000) {
+    case 0040000: return 'd';
+    case 0120000: return 'l';
+    case 0020000: return 'c';
+    case 0060000: return 'b';
+    case 0010000: return 'p';
+    case 0140000: return 's';
+    default: return '-';
+  }
+}
+
 // The mode as `ls -l` shows it ("drwxr-xr-x"), into `out`.
 void PutTarModeText(uint32_t mode, bool folder, std::string& out) {
   char text[10];
-  text[0] = folder ? 'd' : '-';
+  text[0] = TypeLetter(mode, folder);
   size_t length = 1;
   for (const auto& [bit, letter] : kTarModeFields) text[length++] = (mode & bit) ? letter : '-';
   // The set-id and sticky bits show in the execute places.
@@ -459,7 +473,26 @@ int GzipTarHandler::Add(const AddRequest& request) {
     command.recurse = request.recurse;
   }
   if (type_ == ARCHIVE_TGZ) return AddToCompressedTar(request, command);
-  return RunLocked(command);
+  const int rc = RunLocked(command);
+  if (IsGzip()) TellWhereGzipWrote(request);
+  return rc;
+}
+
+// A GZIP file holds one file and is named after it: a file given whose .gz
+// is not the archive named is told where it went.
+void GzipTarHandler::TellWhereGzipWrote(const AddRequest& request) const {
+  const std::string folder = FolderOf(request.archivePath);
+  const std::string archiveName = path_text::GetFileNamePart(request.archivePath);
+  for (const std::string& file : request.files) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string written = path_text::GetFileNamePart(file) + ".gz";
+    if (written == archiveName) continue;
+    const std::string place = folder == "." ? written : path_text::CombinePath(folder, written);
+    if (::lstat(place.c_str(), &st) != 0) continue;  // not written: its failure is told
+    ReportItemWarning(request.callback, "'" + file + "' was compressed into '" + place +
+                                            "': a GZIP file holds one file and takes its name");
+  }
 }
 
 // The tar inside is unpacked beside the archive, added to as a TAR and packed

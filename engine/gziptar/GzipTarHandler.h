@@ -38,6 +38,7 @@ class GzipTarHandler final : public IFormatHandler {
   int RunLocked(gtkit::ExtractCommand& command, int kitOperation);
   int RunLocked(gtkit::CompressCommand& command);
   int AddToCompressedTar(const AddRequest& request, gtkit::CompressCommand& command);
+  void TellWhereGzipWrote(const AddRequest& request) const;
   int ListTar(const std::string& path, std::vector<ArchiveItem>* items, ArchiveTotals& totals);
   // The kit's tar information run, or what the last probe of the same unchanged
   // file read (taken, so it is held no longer than until its listing).

@@ -407,9 +407,10 @@ TEST_F(ArchiveFileCommands, MailAttachesTheArchiveOrSaysThereIsNoMailProgram) {
   EXPECT_EQ(arguments.back(), archive_);
 
   UserScript user;
-  std::string shown;
+  std::string shown, caption;
   user.Always<wxMessageDialog>([&](wxMessageDialog& box) {
     shown = box.GetMessage().utf8_string();
+    caption = box.GetTitle().utf8_string();
     user::AnswerNative(box, -5);
   });
   // The helper fails (its mail program refused): said, not taken for sent.
@@ -420,7 +421,8 @@ TEST_F(ArchiveFileCommands, MailAttachesTheArchiveOrSaysThereIsNoMailProgram) {
   fs::remove(bin + "xdg-email");
   setenv("PATH", bin.c_str(), 1);
   Run(561);
-  EXPECT_EQ(shown, "Emailing File - Error");
+  EXPECT_NE(shown.find("No mail program was found"), std::string::npos) << shown;
+  EXPECT_EQ(caption, "Emailing File - Error");
   EXPECT_TRUE(user.unexpected().empty());
 }
 

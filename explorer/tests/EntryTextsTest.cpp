@@ -2,7 +2,9 @@
 // against original size and the Modified column has one form (four-digit year)
 // for all of them, and at the first show no column cuts its texts.
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 
 
 #include "BrontalExplorerListView.h"
@@ -11,6 +13,7 @@
 #include "GuiTestMain.h"
 #include "ListColumns.h"
 #include "NumberTexts.h"
+#include "ShellTypeCache.h"
 #include "ZipFormatHandler.h"
 #include "TestPaths.h"
 
@@ -65,7 +68,7 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       // A column the kind holds nothing for is empty: a tar keeps no CRC.
       if (std::string(archive).ends_with(".tar")) {
         EXPECT_EQ(listing.ColumnTextOf(row, COL_CRC), "");
-        EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_ATTRIBUTE), std::regex("[-d]([-r][-w][-xsStT]){3}")))
+        EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_ATTRIBUTE), std::regex("[-dlpcbs]([-r][-w][-xsStT]){3}")))
             << listing.ColumnTextOf(row, COL_ATTRIBUTE);
       }
       EXPECT_TRUE(std::regex_match(listing.ColumnTextOf(row, COL_MODIFIED), date)) << listing.ColumnTextOf(row, COL_MODIFIED);
@@ -86,4 +89,28 @@ TEST_F(EntryTexts, OneRatioAndOneDateFormForEveryKind) {
       EXPECT_GE(column->GetWidth(), widest + 8) << column->GetTitle();
     }
   }
+}
+
+// A TAR's pipe, devices and link show their own type and mode letter, as
+// `tar tv` does; a file and a hard link to it as files.
+TEST_F(EntryTexts, SpecialTarEntriesShowTheirKind) {
+  ASSERT_EQ(frame_->OpenArchive(std::string(BRONTAL_SOURCE_ROOT) + "/bench/tests/fixtures/special-entries.tar", ""), 0);
+  const ArchiveListing& listing = list_->listing();
+  std::map<std::string, std::pair<std::string, std::string>> shown;  // name: type, mode
+  for (size_t row = 0; row < listing.RowCount(); ++row)
+    shown[listing.ColumnTextOf(row, COL_NAME)] = {listing.ColumnTextOf(row, COL_TYPE),
+                                                  listing.ColumnTextOf(row, COL_ATTRIBUTE)};
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown["pipe"].second, "prw-r-----");
+  EXPECT_EQ(shown["tty"].second, "crw--w----");
+  EXPECT_EQ(shown["disk"].second, "brw-rw----");
+  EXPECT_EQ(shown["link"].second, "lrwxrwxrwx");
+  EXPECT_EQ(shown["same"].second, "-rw-r--r--");
+  std::set<std::string> kinds;
+  for (const char* name : {"pipe", "tty", "disk", "link"}) {
+    EXPECT_NE(shown[name].first, shown["same"].first) << name;
+    kinds.insert(shown[name].first);
+  }
+  EXPECT_EQ(kinds.size(), 4u) << "each kind its own type";
+  EXPECT_EQ(shown["a.txt"].first, ShellTypeCache().GetShellTypeName("a.txt"));
 }

@@ -473,6 +473,41 @@ TEST_F(InPlaceDialogs, AMissingFileIsNamedOnceAndTheArchiveOnlyAsNotWritten) {
   EXPECT_FALSE(fs::exists(archive));
 }
 
+// A file that could not be read is left out and the archive written with the
+// others: the box names that file, never the archive, before the reason. A
+// failure of the archive itself is still told with the archive's name.
+TEST_F(InPlaceDialogs, AFileLeftOutIsNamedNotTheArchive) {
+  const struct {
+    const char* what;
+    bool archiveFails;
+  } cases[] = {{"file left out", false}, {"archive not written", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string job = scratch_.Path(std::string("left-") + (c.archiveFails ? "archive" : "file"));
+    fs::create_directories(job);
+    std::ofstream(job + "/a.txt") << "alpha";
+    // Gone between the choice and the zip, as a file another program removes.
+    const std::string gone = job + "/gone.txt";
+    const std::string target = c.archiveFails ? job + "/a.txt/job.zip" : job + "/job.zip";
+    messages_.clear();
+    onZip_ = [&](CSmallZipInPlaceDlg* dialog) {
+      dialog->archiveBox()->SetValue(ToWx(target));
+      Check(dialog, CSmallZipInPlaceDlg::kDeleteId, false);
+      ClickButton(dialog, CSmallZipInPlaceDlg::kZipId);
+    };
+    ZipJob zip{job + "/job.zip", {job + "/a.txt", gone}, job + "/", false, false};
+    EXPECT_EQ(CSmallZipInPlaceDlg(zip, 0).Run(), InPlaceOutcome::kFailed);
+    ASSERT_EQ(messages_.size(), 1u);
+    if (c.archiveFails) {
+      EXPECT_EQ(messages_[0].rfind(target + ": ", 0), 0u) << messages_[0];
+      continue;
+    }
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(messages_[0].find(target + ": "), std::string::npos) << messages_[0];
+    EXPECT_EQ(messages_[0].rfind("Zipped into '" + target + "', leaving out:\n'" + gone, 0), 0u) << messages_[0];
+  }
+}
+
 TEST_F(InPlaceDialogs, AboutOpensTheAboutBoxAndCancelDoesNothing) {
   const std::string archive = scratch_.Copy(ZipFixture("folders.zip"), "folders.zip");
   ZipJob job{scratch_.Path("a.zip"), {archive}, scratch_.Path(""), false, false};

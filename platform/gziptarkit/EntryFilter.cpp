@@ -25,7 +25,12 @@ std::vector<std::string> SplitFileSpec(std::string_view fileSpec) {
     if (fileSpec[i] == ' ' || fileSpec[i] == '\t') {
       ++i;
     } else if (fileSpec[i] == '"') {
-      const size_t end = fileSpec.find('"', i + 1);
+      // A quote inside a name ('q"uote.txt') does not end it: only one before
+      // a blank or the end does.
+      size_t end = fileSpec.find('"', i + 1);
+      while (end != std::string_view::npos && end + 1 < fileSpec.size() && fileSpec[end + 1] != ' ' &&
+             fileSpec[end + 1] != '\t')
+        end = fileSpec.find('"', end + 1);
       const size_t stop = end == std::string_view::npos ? fileSpec.size() : end;
       if (stop > i + 1) tokens.emplace_back(fileSpec.substr(i + 1, stop - i - 1));
       i = stop + 1;

@@ -102,7 +102,7 @@ struct TarInfo {
   std::string name;      // as stored, a folder ending in "/"
   std::string dateText;  // "MM/DD/YY hh:mm:ss", local time
   int64_t time = 0;
-  uint32_t mode = 0;  // permission bits
+  uint32_t mode = 0;  // file type and permission bits, as a stat's mode
   uint64_t size = 0;
   uint32_t checksum = 0;  // the header block's checksum field
   bool isFolder = false;

@@ -443,15 +443,26 @@ class TarExtraction {
       // A link standing there is one: it is made again as its text says, and judged so.
       const std::string target = reader_.WholeHardlinkTarget(entry);
       if (extractor_->LeavesItsFolder(target)) return AR_LINK_OUTSIDE;
-      if (extracted_.count(SanitizeEntryPath(target, false)) == 0 && !extractor_->LinkStandsAt(target))
-        return AR_FILE_NOT_FOUND;
+      const std::string placedTarget = SanitizeEntryPath(target, false);
+      if (extracted_.count(placedTarget) == 0) {
+        // Refused for what the archive made it, not as a file missing.
+        if (folders_.count(placedTarget) != 0) return AR_HARDLINK_TO_FOLDER;
+        if (LeadsThroughLinkOfRun(placedTarget)) return AR_LINK_OUTSIDE;
+        if (!extractor_->LinkStandsAt(target)) return AR_FILE_NOT_FOUND;
+      }
       return Remember(name, extractor_->MakeHardlink(name, target));
     }
     switch (archive_entry_filetype(entry)) {
-      case AE_IFDIR:
-        return extractor_->MakeFolder(name, mtime, mode);
-      case AE_IFLNK:
-        return Remember(name, extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime));
+      case AE_IFDIR: {
+        const int rc = extractor_->MakeFolder(name, mtime, mode);
+        if (rc == AR_OK) folders_.insert(SanitizeEntryPath(name, false));
+        return rc;
+      }
+      case AE_IFLNK: {
+        const int rc = Remember(name, extractor_->MakeSymlink(name, reader_.WholeSymlinkTarget(entry), mtime));
+        if (rc == AR_OK) NoteLinkOfRun(SanitizeEntryPath(name, false));
+        return rc;
+      }
       case AE_IFREG:
         break;
       case AE_IFIFO:
@@ -474,10 +485,37 @@ class TarExtraction {
     return rc;
   }
 
+  // The symlinks of this run are kept by a hash of their place, so a path is
+  // checked for one on its way in a single pass however deep it is.
+  static constexpr uint64_t kPlaceHashBasis = 14695981039346656037ull;
+  static uint64_t PlaceHashStep(uint64_t hash, char c) {
+    return (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  void NoteLinkOfRun(const std::string& placed) {
+    uint64_t hash = kPlaceHashBasis;
+    for (const char c : placed) hash = PlaceHashStep(hash, c);
+    linksOfRun_[hash].push_back(placed);
+  }
+  // Whether a leading part of the path is a symlink this run made.
+  bool LeadsThroughLinkOfRun(const std::string& placed) const {
+    if (linksOfRun_.empty()) return false;
+    uint64_t hash = kPlaceHashBasis;
+    for (size_t i = 0; i < placed.size(); hash = PlaceHashStep(hash, placed[i]), ++i) {
+      if (placed[i] != '/') continue;
+      const auto found = linksOfRun_.find(hash);
+      if (found == linksOfRun_.end()) continue;
+      for (const std::string& link : found->second)
+        if (link.size() == i && placed.compare(0, i, link) == 0) return true;
+    }
+    return false;
+  }
+
   TarReader& reader_;
   SafeExtractor* extractor_;
   EntryResults& results_;
   std::unordered_set<std::string> extracted_;
+  std::unordered_set<std::string> folders_;  // folder entries this run made
+  std::unordered_map<uint64_t, std::vector<std::string>> linksOfRun_;
   // True to go on. On the calling thread the host is asked too; a worker
   // only sees what it answered.
   bool KeepGoing() {

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DiskWalk.h"
@@ -110,6 +112,14 @@ int TarDelete(CompressCommand& command) {
   // Unlike an extraction, an empty request takes nothing.
   if (SplitFileSpec(command.fileSpec).empty() && command.selection.empty()) return AR_NOTHING_TO_DO;
   const EntryFilter filter(command.fileSpec, command.selection, command.recurse);
+  // The chosen entries when there are, else the specification's names: each
+  // one still waiting for an entry it names.
+  const std::vector<std::string> names =
+      command.selection.empty() ? SplitFileSpec(command.fileSpec) : command.selection;
+  std::vector<std::pair<std::string, EntryFilter>> unmatched;
+  for (const std::string& name : names)
+    unmatched.emplace_back(name, command.selection.empty() ? EntryFilter("\"" + name + "\"", {}, command.recurse)
+                                                           : EntryFilter("", {name}, command.recurse));
   TarRewriter rewrite(run);
   int rc = rewrite.Begin(command.archivePath, true);
   if (rc != AR_OK) return rc;
@@ -117,16 +127,22 @@ int TarDelete(CompressCommand& command) {
   rc = rewrite.CopyEntries(
       [&](const std::string& name, bool isFolder, bool* keep) {
         *keep = !filter.Matches(name, isFolder);
-        return *keep ? static_cast<int>(AR_OK) : run.Item(name, 100);
+        if (*keep) return static_cast<int>(AR_OK);
+        std::erase_if(unmatched, [&](const auto& named) { return named.second.Matches(name, isFolder); });
+        return run.Item(name, 100);
       },
       &dropped);
   if (rc != AR_OK) return rc;
-  if (dropped == 0) {  // the archive stays as it is
-    // The chosen entries when there are, else the specification's names.
-    return ReportNamesNotMatched(KitRun::FailureReporter(),
-                                 command.selection.empty() ? SplitFileSpec(command.fileSpec) : command.selection);
+  // The archive stays as it is.
+  if (dropped == 0) return ReportNamesNotMatched(KitRun::FailureReporter(), names);
+  if ((rc = rewrite.Finish()) != AR_OK) return rc;
+  // The rest was deleted; the names that matched nothing are told, as zip tells them.
+  if (!unmatched.empty()) {
+    std::vector<std::string> told;
+    for (const auto& named : unmatched) told.push_back(named.first);
+    ReportItemWarning(KitRun::FailureReporter(), NamesNotMatchedWarning(told));
   }
-  return rewrite.Finish();
+  return AR_OK;
 }
 
 }  // namespace gtkit

@@ -16,6 +16,18 @@ constexpr uint64_t kMaxExtension = 64 * 1024;
 constexpr uint32_t kTypeBits = 0170000;
 constexpr uint32_t kFolderBits = 0040000;
 
+// The file type bits of a header's type flag; a hard link is its file's type.
+uint32_t TypeBitsOf(unsigned char typeFlag) {
+  switch (typeFlag) {
+    case '2': return 0120000;
+    case '3': return 0020000;
+    case '4': return 0060000;
+    case '5': return kFolderBits;
+    case '6': return 0010000;
+    default: return 0100000;
+  }
+}
+
 uint64_t Padded(uint64_t size) { return (size + kBlock - 1) & ~uint64_t{kBlock - 1}; }
 
 bool IsZeroBlock(const unsigned char* block) {
@@ -257,7 +269,7 @@ TarHeaderWalker::Step TarHeaderWalker::Next(TarListedEntry* entry) {
   if (folder && entry->name.back() != '/') entry->name += '/';
   entry->isFolder = folder;
   entry->time = paxTime_ >= 0 ? paxTime_ : static_cast<int64_t>(mtime);
-  entry->mode = static_cast<uint32_t>(mode) & ~kTypeBits;
+  entry->mode = (static_cast<uint32_t>(mode) & 07777) | (folder ? kFolderBits : TypeBitsOf(type));
   entry->size = regular ? data : 0;
   position_ = dataAt;
   next_ = dataAt + Padded(data);

@@ -14,7 +14,7 @@ namespace gtkit {
 struct TarListedEntry {
   std::string name;  // a folder ends in "/"
   int64_t time = 0;
-  uint32_t mode = 0;  // the mode field less its file type bits
+  uint32_t mode = 0;  // the permission bits with the type flag's file type bits
   uint64_t size = 0;
   uint32_t checksum = 0;  // the first header block's checksum field
   bool isFolder = false;

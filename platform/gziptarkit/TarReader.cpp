@@ -64,7 +64,11 @@ int TarReader::NextListed(TarListedEntry* listed) {
   if (rc != AR_OK) return rc;
   listed->name = ShownEntryName(WholeName(entry));
   listed->time = archive_entry_mtime(entry);
-  listed->mode = archive_entry_perm(entry);
+  // A hard link has no type of its own here: it is the file (or folder) it names.
+  const mode_t type = archive_entry_filetype(entry) != 0 ? archive_entry_filetype(entry)
+                      : IsFolder(entry)                  ? AE_IFDIR
+                                                         : AE_IFREG;
+  listed->mode = archive_entry_perm(entry) | type;
   const la_int64_t size = archive_entry_size(entry);
   listed->size = size > 0 ? static_cast<uint64_t>(size) : 0;
   listed->checksum = HeaderChecksum();

@@ -18,6 +18,12 @@ constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX, its NUL included
 
 bool IsFolder(const ZipEntryInfo& info) { return (info.attributes & ZEA_FOLDER) != 0; }
 bool IsLink(const ZipEntryInfo& info) { return (info.attributes & ZEA_LINK) != 0; }
+// A device, named pipe or socket by its Unix mode: nothing the suite makes from a ZIP.
+bool IsSpecialFile(const ZipEntryInfo& info) {
+  if (!info.hasUnixMode) return false;
+  const uint32_t type = info.unixMode & 0170000;
+  return type == 0020000 || type == 0060000 || type == 0010000 || type == 0140000;
+}
 
 }  // namespace
 
@@ -306,6 +312,8 @@ int UnzipKitState::ExtractOne(const UnzipRequest& request, ZipCentralEntry& entr
     return out->MakeFolder(info);
   }
   if ((info.attributes & ZEA_VOLUME) != 0) return ZK_OK;
+  // Named as left out, never written as an empty file in its place.
+  if (IsSpecialFile(info) && out != nullptr) return ZK_DEVICE_NOT_MADE;
 
   ZipExtractJob job;
   job.entry = index;

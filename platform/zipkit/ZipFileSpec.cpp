@@ -36,8 +36,13 @@ std::vector<std::string> ZipFileSpec::Split(std::string_view spec) {
   std::vector<std::string> parts;
   std::string current;
   bool quoted = false, any = false;
-  for (const char c : spec) {
-    if (c == '"') {
+  for (size_t i = 0; i < spec.size(); ++i) {
+    const char c = spec[i];
+    // A quote opens a pattern, or closes one before a blank or the end; any
+    // other is part of the name ('q"uote.txt').
+    const bool opens = !quoted && !any;
+    const bool closes = quoted && (i + 1 == spec.size() || spec[i + 1] == ' ');
+    if (c == '"' && (opens || closes)) {
       quoted = !quoted;
       any = true;
     } else if (c == ' ' && !quoted) {

@@ -1,5 +1,5 @@
-// A file specification: blank-separated patterns (double quotes keep blanks in a
-// pattern) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
+// A file specification: blank-separated patterns (double quotes around one keep
+// its blanks; a quote inside a name is part of it) with DOS wildcards, "*" any run and "?" one character; "*.*" matches
 // every name. A pattern names the whole path, with "/" or "\" between folders;
 // names are matched as the listing shows them, so a "\" in a name (one from a
 // Unix host, where it is part of the name) is matched by a "\" alone. A name

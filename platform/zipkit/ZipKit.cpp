@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBehindLinks.h"
 #include "ArchiveWriteLock.h"
 #include "ChangeWhileRead.h"
+#include "EngineHostCallback.h"
 #include "MemoryShortage.h"
 #include "SizelessFile.h"
 #include "ZipAppend.h"
@@ -750,6 +752,11 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                      (static_cast<zip_uint32_t>(file->st.st_mode & 0177777) << 16) | dosBits);
     if (const int stamped = StampTimes(za, i, file->st); stamped != ZK_OK) return stamped;
+    // An entry replaced keeps the old one's encryption in libzip unless told
+    // otherwise; the add's own choice holds, as zip's and 7z's do.
+    if ((encryption == ZIP_EM_NONE || S_ISDIR(file->st.st_mode)) &&
+        zip_file_set_encryption(za, i, ZIP_EM_NONE, nullptr) != 0)
+      return CodeOf(za);
     if (S_ISDIR(file->st.st_mode)) continue;  // never encrypted: a folder holds no data
     // A packed entry is encrypted already: libzip is told the method without a
     // password, so it writes the headers and copies the bytes as they are.
@@ -788,6 +795,10 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
     std::sort(exact.begin(), exact.end());
   }
   if (!ListedNames(r, &listed) || listed.size() != static_cast<uint64_t>(count)) listed.clear();
+  // Each name given, still waiting for an entry it names.
+  std::vector<std::pair<std::string, ZipFileSpec>> unmatched;
+  for (const std::string& item : r.items)
+    unmatched.emplace_back(item, ZipFileSpec(std::vector<std::string>{item}, true));
   int deleted = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -809,9 +820,20 @@ int DeleteEntries(zip_t* za, const ZipRequest& r) {
     if (named) {
       zip_delete(za, index);
       ++deleted;
+      std::erase_if(unmatched, [&](const auto& item) {
+        return r.exactNames ? item.first == shown : item.second.Matches(shown);
+      });
     }
   }
-  if (deleted > 0) return ZK_OK;
+  if (deleted > 0) {
+    // The rest is deleted; the names that matched nothing are told in one line, as zip does.
+    if (!unmatched.empty() && r.itemWarning != nullptr) {
+      std::vector<std::string> told;
+      for (const auto& item : unmatched) told.push_back(item.first);
+      r.itemWarning(NamesNotMatchedWarning(told).c_str(), r.userData);
+    }
+    return ZK_OK;
+  }
   // As zip says it: each name given, not matched.
   if (r.itemFailed != nullptr)
     for (const std::string& item : r.items) r.itemFailed(item.c_str(), ZK_NAME_NOT_MATCHED, r.userData);

@@ -41,6 +41,7 @@ enum ZipKitResult : int {
   ZK_PERMISSION_DENIED = 64,         // the file system's permissions refuse this user
   ZK_NAME_IN_THE_WAY = 65,           // a file, link or folder stands where the entry needs another kind
   ZK_FILE_CHANGED = 66,              // a file to add changed while it was read: stored as read
+  ZK_DEVICE_NOT_MADE = 68,           // a device, pipe or socket entry: never made, the rest goes on
   ZK_IO_ERROR = 69,                  // the disk or device failed a read, write or sync (EIO)
   ZK_NO_RESOURCES = 70,              // the system refused another open file or process
   ZK_FILE_TOO_LARGE = 74,            // the file system takes no file this large
@@ -149,6 +150,8 @@ class ZipOutput {
 using ZipStatusProc = int (*)(const char* name, int percent, void* userData);
 // An entry that failed, with its kit code; told once per entry.
 using ZipFailureProc = void (*)(const char* name, int code, void* userData);
+// A whole sentence on what was done otherwise than asked.
+using ZipWarningProc = void (*)(const char* text, void* userData);
 // Asked when an encrypted entry needs a password and none was given; returns
 // false when the user stops the operation, true with an empty password when
 // the user gives none (the encrypted entries are then skipped).
@@ -252,6 +255,8 @@ struct ZipRequest {
   // The archive itself could not be written: called once with the system's
   // reason as the name and the run's code, before the run returns.
   ZipFailureProc archiveFailed = nullptr;
+  // A change done otherwise than asked (names a delete matched nothing for).
+  ZipWarningProc itemWarning = nullptr;
   void* userData = nullptr;
   // Threads that compress files, as UnzipRequest's `workers`.
   int workers = 0;

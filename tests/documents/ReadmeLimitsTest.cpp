@@ -134,8 +134,7 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          EXPECT_NE(add.status, 0);
          EXPECT_NE(add.output.find("self-extractor"), std::string::npos) << add.output;
        }},
-      {"Names that contain a double quote, `*` or `?` cannot be deleted from a TAR or LHA archive on "
-       "their own",
+      {"Names that contain `*` or `?` cannot be deleted from a TAR or LHA archive on their own",
        [](const fs::path& work) {
          fs::copy_file(kRoot / "engine/gziptar/tests/fixtures/tar_gnu.tar", work / "g.tar");
          const BenchRun exact = Bench("delete --exact " + Quoted(work / "g.tar") + " x");

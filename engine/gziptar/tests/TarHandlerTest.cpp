@@ -49,8 +49,9 @@ std::vector<TarTv> ReadTv(const std::string& file) {
 }
 
 // tar's mode text, links shown as files (the list marks no link).
+// GNU tar's mode column, its type letter included; a hard link shows as the file it is.
 std::string AttributesFromMode(const std::string& mode) {
-  return (mode[0] == 'd' ? "d" : "-") + mode.substr(1, 9);
+  return (mode[0] == 'h' ? "-" : mode.substr(0, 1)) + mode.substr(1, 9);
 }
 
 std::vector<std::string> ListNames(const std::string& archive) {
