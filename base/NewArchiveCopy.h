@@ -39,10 +39,13 @@
 // process in it are for the reader's eye only: the sweep never goes by them.
 std::string NewCopyTemplate(const std::string& archivePath, std::string_view suffix = {});
 
-// Creates the file of `nameTemplate` (mkostemps, mode 0600, the name filled in
-// place), locks and marks it. Its descriptor, read-write, which holds the lock
+// Creates the file of `nameTemplate` (mode 0600, the name filled in place),
+// locks and marks it before it has the name where the file system allows. Its descriptor, read-write, which holds the lock
 // until it is closed; -1 with errno set.
 int OpenMarkedCopy(std::string* nameTemplate, int suffixLength = 0, const std::string& leader = {});
+// Gives the open nameless file `fd` a free name of `nameTemplate` (its six X
+// before `suffixLength` characters filled in), trying names: 0 or the errno.
+int LinkUnderFreeName(int fd, std::string* nameTemplate, int suffixLength = 0);
 // Locks and marks an open copy (a nameless one before it is linked): 0 or the
 // errno. `leader`: see above; with one, the copy is marked but not locked.
 int MarkCopy(int fd, const std::string& leader = {});

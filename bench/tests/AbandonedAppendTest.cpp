@@ -3,6 +3,7 @@
 // suite's next look at the archive puts the old one back from it, byte for
 // byte, says so, and removes the journal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -145,23 +147,145 @@ TEST_F(AbandonedAppendTest, APowerLossDuringTheAppendIsUndoneByTheNextLook) {
   EXPECT_TRUE(Slurp(archive_) == original_);
   EXPECT_FALSE(fs::exists(journal_));
 
-  // Cut short: the power went before the journal was synced, so before any write.
+  // A journal that is not a complete one of the suite (cut short, or a user's
+  // file of that name) is left as it is, and so is the archive.
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 1), AppendEnd::Abandoned);
   fs::resize_file(journal_, fs::file_size(journal_) - 10);
+  const std::string cut = Slurp(journal_);
   const BenchRun list = RunBench({"list", archive_});
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(list.err.find("undone"), std::string::npos) << list.err;
   EXPECT_TRUE(Slurp(archive_) == original_);
-  EXPECT_FALSE(fs::exists(journal_));
+  EXPECT_TRUE(Slurp(journal_) == cut);
+}
 
-  // A journal of another archive that took this one's name is not used.
+// What stood at the archive's name after the kill decides: the archive the
+// journal was written for is rolled back, on whatever device it now is and
+// through a copy made with both; any other is left byte for byte, the journal
+// set aside under a name that says so, and one line says why.
+TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
+  const std::string restored = [&] {
+    const fs::path other = folder_ / "r.zip";
+    EXPECT_EQ(std::system(("cd '" + folder_.string() + "' && zip -q r.zip big.bin").c_str()), 0);
+    std::string bytes = Slurp(other);
+    fs::remove(other);
+    return bytes;
+  }();
+  const std::string pythonAppend = "python3 -c 'import sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.argv[1], \"a\") as z:\n"
+                                   "  z.writestr(\"python.txt\", \"from python\")\n' '" +
+                                   archive_ + "'";
+  struct Case {
+    const char* what;
+    int stopAt;
+    const char* device;  // the device the journal names, if not the archive's
+    std::function<void()> afterKill;
+    bool rolledBack;
+  };
+  const Case cases[] = {
+      {"unchanged", 3, nullptr, [] {}, true},
+      {"on another device number", 3, "12345", [] {}, true},
+      {"another archive copied over the name", 3, nullptr,
+       [&] { std::ofstream(archive_, std::ios::binary | std::ios::trunc) << restored; }, false},
+      {"appended to by another program", 1, nullptr,
+       [&] { ASSERT_EQ(std::system(pythonAppend.c_str()), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      if (entry.path().filename().string().find("journal") != std::string::npos) fs::remove(entry.path());
+    if (c.device != nullptr) setenv("BRONTAL_TEST_JOURNAL_DEVICE", c.device, 1);
+    ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), c.stopAt), AppendEnd::Abandoned);
+    unsetenv("BRONTAL_TEST_JOURNAL_DEVICE");
+    ASSERT_TRUE(fs::exists(journal_));
+    c.afterKill();
+    const std::string before = Slurp(archive_);
+    const std::string journal = Slurp(journal_);
+    const BenchRun list = RunBench({"list", archive_});
+    EXPECT_FALSE(fs::exists(journal_));
+    if (c.rolledBack) {
+      EXPECT_NE(list.err.find("an add that did not finish was undone"), std::string::npos) << list.err;
+      EXPECT_TRUE(Slurp(archive_) == original_);
+      continue;
+    }
+    EXPECT_TRUE(Slurp(archive_) == before);
+    EXPECT_NE(list.err.find("does not fit the archive as it is now"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("set aside as '.k.zip.brontal-journal-unmatched'"), std::string::npos) << list.err;
+    EXPECT_TRUE(Slurp(folder_ / ".k.zip.brontal-journal-unmatched") == journal);
+    EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
+  }
+
+  // Archive and journal copied together: the copy is the half-finished
+  // archive, and is put right as the original would be.
+  std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 3), AppendEnd::Abandoned);
-  const std::string broken = Slurp(archive_);
-  fs::copy_file(archive_, folder_ / "other.zip");
-  fs::rename(folder_ / "other.zip", archive_);
-  EXPECT_EQ(RunBench({"list", archive_}).err.find("undone"), std::string::npos);
-  EXPECT_TRUE(Slurp(archive_) == broken);
-  EXPECT_TRUE(fs::exists(journal_));
+  const fs::path copy = folder_ / "copy";
+  fs::create_directory(copy);
+  fs::copy_file(archive_, copy / "k.zip");
+  fs::copy_file(journal_, copy / ".k.zip.brontal-journal");
+  EXPECT_NE(RunBench({"test", (copy / "k.zip").string()}).err.find("was undone"), std::string::npos);
+  EXPECT_TRUE(Slurp(copy / "k.zip") == original_);
+}
+
+// Without write access to the archive or its folder the journal cannot be
+// applied: every look names the archive half-changed and changes nothing;
+// the first look with write access rolls it back.
+TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
+  ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 3), AppendEnd::Abandoned);
+  const std::string half = Slurp(archive_);
+  // Root may write anything: it looks as another user, who may only read.
+  const bool root = geteuid() == 0;
+  fs::permissions(folder_, root ? fs::perms(0755) : fs::perms(0555));
+  fs::permissions(archive_, fs::perms(0444));
+  const std::string asReader = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const char* command : {"list", "test"}) {
+    SCOPED_TRACE(command);
+    const std::string run = asReader + "'" + kBench + "' " + command + " '" + archive_ + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(run.c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      pclose(pipe);
+    }
+    EXPECT_NE(out.find("is half-changed: an add to it did not finish; it will be undone at the next look with "
+                       "write access"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(Slurp(archive_) == half);
+    EXPECT_TRUE(fs::exists(journal_));
+  }
+  fs::permissions(folder_, fs::perms(0700));
+  fs::permissions(archive_, fs::perms(0644));
+  EXPECT_NE(RunBench({"list", archive_}).err.find("was undone"), std::string::npos);
+  EXPECT_TRUE(Slurp(archive_) == original_);
+}
+
+// Whatever stands at the journal's name and is not a journal of the suite is
+// left as it is; the add still goes in, the archive written anew.
+TEST_F(AbandonedAppendTest, SomethingElseAtTheJournalsNameIsLeftAlone) {
+  const fs::path elsewhere = folder_ / "elsewhere.txt";
+  std::ofstream(elsewhere) << "the user's";
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"symlink", [&] { fs::create_symlink(elsewhere, journal_); }},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(journal_.c_str(), 0600), 0); }},
+      {"folder", [&] { fs::create_directory(journal_); }},
+      {"a user's file", [&] { std::ofstream(journal_) << "notes"; }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
+    make();
+    const auto status = fs::symlink_status(journal_);
+    const BenchRun add = RunBench({"add", archive_, (folder_ / "big.bin").string()});
+    EXPECT_EQ(add.exitCode, 0) << add.err;
+    EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
+    EXPECT_NE(RunBench({"list", archive_}).out.find("big.bin"), std::string::npos);
+    EXPECT_EQ(fs::symlink_status(journal_).type(), status.type());
+    EXPECT_EQ(Slurp(elsewhere), "the user's");
+    fs::remove(journal_);
+  }
 }
 
 }  // namespace
