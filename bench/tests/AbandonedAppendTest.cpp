@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -286,6 +287,57 @@ TEST_F(AbandonedAppendTest, SomethingElseAtTheJournalsNameIsLeftAlone) {
     EXPECT_EQ(Slurp(elsewhere), "the user's");
     fs::remove(journal_);
   }
+}
+
+// A crash at any point of the append, replayed: the state the disk may hold
+// after each write into the archive (everything after the journal's sync is
+// unsynced until the end), with that write kept, dropped, torn at a sector
+// (its second half the old bytes), or its second half zeros where the file
+// had grown. The next look finds the archive as it was, byte for byte; and the
+// same state with the archive then replaced in place is left as it is.
+TEST_F(AbandonedAppendTest, EveryCrashPointOfAnAppendIsBeforeOrAfterAtTheNextLook) {
+  std::vector<std::string> states = {original_};
+  std::string journal;
+  for (int stopAt = 1;; ++stopAt) {
+    ASSERT_LT(stopAt, 50);
+    std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
+    const AppendEnd end = AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), stopAt);
+    ASSERT_NE(end, AppendEnd::Failed);
+    if (end == AppendEnd::Completed) break;
+    journal = Slurp(journal_);
+    fs::remove(journal_);
+    if (stopAt > 1) states.push_back(Slurp(archive_));  // after write stopAt - 1
+  }
+  ASSERT_GE(states.size(), 6u);
+  const std::string other = states.back().substr(0, DirectoryOffset()) + "not the archive the journal was for";
+  int replayed = 0;
+  for (size_t k = 1; k < states.size(); ++k) {
+    const std::string& before = states[k - 1];
+    const std::string& after = states[k];
+    size_t from = 0;
+    while (from < before.size() && from < after.size() && before[from] == after[from]) ++from;
+    from -= from % 512;
+    const size_t half = from + (after.size() - from) / 2 / 512 * 512;
+    std::string torn = before;
+    torn.resize(std::max(before.size(), half));
+    torn.replace(from, half - from, after, from, half - from);
+    std::string zeroed = after;
+    if (after.size() > before.size()) std::fill(zeroed.begin() + static_cast<long>(std::max(half, before.size())), zeroed.end(), '\0');
+    for (const auto& [what, state] : std::vector<std::pair<const char*, const std::string*>>{
+             {"kept", &after}, {"dropped", &before}, {"torn", &torn}, {"zeros", &zeroed}}) {
+      SCOPED_TRACE("write " + std::to_string(k) + ", " + what);
+      for (const bool replaced : {false, true}) {
+        std::ofstream(journal_, std::ios::binary | std::ios::trunc) << journal;
+        std::ofstream(archive_, std::ios::binary | std::ios::trunc) << (replaced ? other : *state);
+        const BenchRun list = RunBench({"list", archive_});
+        EXPECT_TRUE(Slurp(archive_) == (replaced ? other : original_)) << list.err;
+        EXPECT_FALSE(fs::exists(journal_));
+        fs::remove(folder_ / ".k.zip.brontal-journal-unmatched");
+        ++replayed;
+      }
+    }
+  }
+  EXPECT_GE(replayed, 40);
 }
 
 }  // namespace
