@@ -54,6 +54,28 @@ bool MayBeCopy(std::string_view name) {
   return true;
 }
 
+// The archive a copy's name belongs to: "NAME" of ".NAME.brontal-...".
+std::string ArchiveOfCopyName(std::string_view name) {
+  const size_t mark = name.find(kMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return {};
+  return std::string(name.substr(1, mark - 1));
+}
+
+// Once a copy has its final name: that of an archive, it is the suite's copy
+// no longer; that of another copy (a new archive written beside the one it is
+// to replace), it stays marked, following the archive it will replace, whose
+// lock its writer holds until then.
+void MarkPublished(int fd, const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string leader = MayBeCopy(name) ? ArchiveOfCopyName(name) : std::string();
+  if (leader.empty()) {
+    UnmarkCopy(fd);
+    return;
+  }
+  fsetxattr(fd, kMarkAttribute, leader.data(), leader.size(), 0);
+}
+
 // Takes the lock a writer holds on its copy; false when another holds it.
 bool TakeCopyLock(int fd) {
   struct flock lock = {};
@@ -201,7 +223,7 @@ int MarkedCopyFile::Create(std::string nameTemplate, int suffixLength, const std
 int MarkedCopyFile::Publish(const std::string& target) {
   if (fd_ < 0) return EBADF;
   if (rename(path_.c_str(), target.c_str()) != 0) return errno;
-  UnmarkCopy(fd_);
+  MarkPublished(fd_, target);
   close(fd_);
   fd_ = -1;
   path_.clear();
@@ -255,7 +277,7 @@ int NewArchiveCopy::Publish(const std::string& archivePath) {
   if (error == 0 && rename(named_.c_str(), archivePath.c_str()) != 0) error = errno;
   if (error == 0) {
     named_.clear();
-    UnmarkCopy(fd_);
+    MarkPublished(fd_, archivePath);
   }
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;

@@ -24,6 +24,10 @@
 // copy; the tar of a .tgz follows the archive, which the writer's archive lock
 // (an flock, ArchiveWriteLock.h) holds, so that the tar writer can take that
 // lock on the tar in turn.
+// A new archive written whole beside the one it is to replace (named
+// NewCopyTemplate(archive, extension)) keeps its mark, with the archive as its
+// leader, when its writer publishes it there: whoever renames it over the
+// archive holds the archive's lock until then, and unmarks it after.
 // A file system without user attributes leaves a copy unmarked: it is then
 // never swept, which may leave a copy behind but never removes a file that is
 // not one.
