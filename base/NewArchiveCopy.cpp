@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,12 +44,36 @@ constexpr char kMarkAttribute[] = "user.brontal.copy";
 // or the copy of a copy), or a split set's volume moved to its own name before
 // the set was complete.
 bool MayBeCopy(std::string_view name) {
+  // A ZIP append's journal, or one set aside, is never a copy: the next look needs it.
+  if (name.find(".brontal-journal") != std::string_view::npos) return false;
   if (name.size() > 1 && name[0] == '.' && name.find(kMark) != std::string_view::npos) return true;
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.size() - dot < 4 || (name[dot + 1] | 0x20) != 'z') return false;
   for (const char c : name.substr(dot + 2))
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+// The archive a copy's name belongs to: "NAME" of ".NAME.brontal-...".
+std::string ArchiveOfCopyName(std::string_view name) {
+  const size_t mark = name.find(kMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return {};
+  return std::string(name.substr(1, mark - 1));
+}
+
+// Once a copy has its final name: that of an archive, it is the suite's copy
+// no longer; that of another copy (a new archive written beside the one it is
+// to replace), it stays marked, following the archive it will replace, whose
+// lock its writer holds until then.
+void MarkPublished(int fd, const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string leader = MayBeCopy(name) ? ArchiveOfCopyName(name) : std::string();
+  if (leader.empty()) {
+    UnmarkCopy(fd);
+    return;
+  }
+  fsetxattr(fd, kMarkAttribute, leader.data(), leader.size(), 0);
 }
 
 // Takes the lock a writer holds on its copy; false when another holds it.
@@ -114,11 +139,45 @@ int MarkCopy(int fd, const std::string& leader) {
   return 0;
 }
 
+int LinkUnderFreeName(int fd, std::string* nameTemplate, int suffixLength) {
+  const size_t end = nameTemplate->size() - static_cast<size_t>(suffixLength);
+  if (end < 6 || nameTemplate->compare(end - 6, 6, "XXXXXX") != 0) return EINVAL;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return errno != 0 ? errno : EIO;
+    std::string candidate = *nameTemplate;
+    for (size_t i = 0; i < 6; ++i) candidate[end - 6 + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *nameTemplate = std::move(candidate);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 int OpenMarkedCopy(std::string* nameTemplate, int suffixLength, const std::string& leader) {
-  const int fd = mkostemps(nameTemplate->data(), suffixLength, O_CLOEXEC);
-  if (fd < 0) return -1;
-  MarkCopy(fd, leader);  // a copy left unmarked is only never swept
-  return fd;
+  // Nameless, locked and marked first, then linked under a free name: there is
+  // never a moment a kill leaves it named and unmarked.
+  const int fd = open(FolderOf(*nameTemplate).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    int error = MarkCopy(fd, leader);
+    if (error == 0) error = LinkUnderFreeName(fd, nameTemplate, suffixLength);
+    if (error == 0) return fd;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  // No nameless files here: a kill between the name and the mark leaves an
+  // empty file, which is never taken for a copy (it is unmarked) and is the
+  // one thing this road may leave.
+  const int named = mkostemps(nameTemplate->data(), suffixLength, O_CLOEXEC);
+  if (named < 0) return -1;
+  MarkCopy(named, leader);
+  return named;
 }
 
 void UnmarkCopy(int fd) { fremovexattr(fd, kMarkAttribute); }
@@ -164,7 +223,7 @@ int MarkedCopyFile::Create(std::string nameTemplate, int suffixLength, const std
 int MarkedCopyFile::Publish(const std::string& target) {
   if (fd_ < 0) return EBADF;
   if (rename(path_.c_str(), target.c_str()) != 0) return errno;
-  UnmarkCopy(fd_);
+  MarkPublished(fd_, target);
   close(fd_);
   fd_ = -1;
   path_.clear();
@@ -208,32 +267,17 @@ int NewArchiveCopy::Publish(const std::string& archivePath) {
   if (fd_ < 0) return EBADF;
   int error = 0;
   if (named_.empty()) {
-    // Linked under a name of the pattern first: a kill before the rename leaves
-    // a copy the next change in this folder removes.
+    // Linked under a free name of the pattern first: a kill before the rename
+    // leaves a marked copy the next change in this folder removes.
     std::string name = NewCopyTemplate(archivePath);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; attempt < 100 && named_.empty(); ++attempt) {
-      std::string candidate = name;
-      const int probe = mkostemp(candidate.data(), O_CLOEXEC);  // a free name of the pattern
-      if (probe < 0) {
-        error = errno;
-        break;
-      }
-      close(probe);
-      unlink(candidate.c_str());
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        named_ = candidate;
-      else if (errno != EEXIST)
-        error = errno;
-      if (error != 0) break;
-    }
-    if (named_.empty() && error == 0) error = EEXIST;
+    error = LinkUnderFreeName(fd_, &name, 0);
+    if (error == 0) named_ = std::move(name);
   }
   // Renamed while still locked and marked: never a moment a sweep could take it.
   if (error == 0 && rename(named_.c_str(), archivePath.c_str()) != 0) error = errno;
   if (error == 0) {
     named_.clear();
-    UnmarkCopy(fd_);
+    MarkPublished(fd_, archivePath);
   }
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;

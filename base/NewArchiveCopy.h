@@ -24,6 +24,10 @@
 // copy; the tar of a .tgz follows the archive, which the writer's archive lock
 // (an flock, ArchiveWriteLock.h) holds, so that the tar writer can take that
 // lock on the tar in turn.
+// A new archive written whole beside the one it is to replace (named
+// NewCopyTemplate(archive, extension)) keeps its mark, with the archive as its
+// leader, when its writer publishes it there: whoever renames it over the
+// archive holds the archive's lock until then, and unmarks it after.
 // A file system without user attributes leaves a copy unmarked: it is then
 // never swept, which may leave a copy behind but never removes a file that is
 // not one.
@@ -39,10 +43,13 @@
 // process in it are for the reader's eye only: the sweep never goes by them.
 std::string NewCopyTemplate(const std::string& archivePath, std::string_view suffix = {});
 
-// Creates the file of `nameTemplate` (mkostemps, mode 0600, the name filled in
-// place), locks and marks it. Its descriptor, read-write, which holds the lock
+// Creates the file of `nameTemplate` (mode 0600, the name filled in place),
+// locks and marks it before it has the name where the file system allows. Its descriptor, read-write, which holds the lock
 // until it is closed; -1 with errno set.
 int OpenMarkedCopy(std::string* nameTemplate, int suffixLength = 0, const std::string& leader = {});
+// Gives the open nameless file `fd` a free name of `nameTemplate` (its six X
+// before `suffixLength` characters filled in), trying names: 0 or the errno.
+int LinkUnderFreeName(int fd, std::string* nameTemplate, int suffixLength = 0);
 // Locks and marks an open copy (a nameless one before it is linked): 0 or the
 // errno. `leader`: see above; with one, the copy is marked but not locked.
 int MarkCopy(int fd, const std::string& leader = {});

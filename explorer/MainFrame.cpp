@@ -52,6 +52,7 @@
 #include "WxText.h"
 #include "XTNewZIPFileDialog.h"
 #include "XTendedFileDlg.h"
+#include "ZipAppendJournal.h"
 
 namespace {
 
@@ -96,6 +97,13 @@ CMainFrame::CMainFrame()
   SetIcons(ProgramIconBundle(ProgramPicture::kExplorer));
   SetMinSize(FromDIP(wxSize(500, 400)));
   aui_.SetManagedWindow(this);
+  // An add undone, or named half-finished, when a ZIP is opened: the user sees
+  // why entries are gone, not only a terminal. Shown once the open is done,
+  // from whichever thread read the archive; the status bar alone would be
+  // overwritten by the listing's own line.
+  SetZipJournalNoteSink([this](const std::string& line) {
+    CallAfter([this, line] { ShowMessageBox(this, line, LoadString(6012), MB_OK | MB_ICONINFORMATION); });
+  });
 
   CreateMenus();
   CreateStatusBarPanes();
@@ -165,6 +173,7 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+  SetZipJournalNoteSink(nullptr);
   infoTipTimer_.Stop();
   startUpTimer_.Stop();
   if (infoTip_ != nullptr) infoTip_->SetTipWindowPtr(nullptr);

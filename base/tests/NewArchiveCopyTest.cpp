@@ -219,4 +219,37 @@ TEST_F(NewArchiveCopySweep, ALiveCopyInAnotherPidNamespaceStays) {
   EXPECT_FALSE(fs::exists(copy));
 }
 
+// A new archive written whole beside the archive it is to replace (the name
+// a copy has) stays marked once published there, following that archive: kept
+// while the archive's lock is held, swept once it is not; published under an
+// archive's own name it is marked no more.
+TEST_F(NewArchiveCopySweep, ANewArchiveBesideTheOldFollowsItsLock) {
+  const std::string archive = At("k.tar");
+  std::ofstream(archive) << "old";
+  const std::string beside = [&] {
+    std::string name = NewCopyTemplate(archive, ".tar");
+    name.replace(name.size() - 10, 6, "Qw12Er");
+    return name;
+  }();
+  const auto publish = [](const std::string& target) {
+    NewArchiveCopy copy;
+    ASSERT_EQ(copy.Open(target), 0);
+    ASSERT_EQ(write(copy.fd(), "new", 3), 3);
+    ASSERT_EQ(copy.Publish(target), 0);
+  };
+  publish(beside);
+  EXPECT_TRUE(IsMarkedCopy(beside));
+  const int held = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RemoveLeftoverCopies(folder_.string());
+  EXPECT_TRUE(fs::exists(beside)) << "its writer still holds the archive";
+  close(held);
+  RemoveLeftoverCopies(folder_.string());
+  EXPECT_FALSE(fs::exists(beside)) << "left by a writer that is gone";
+
+  publish(archive);
+  EXPECT_FALSE(IsMarkedCopy(archive));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
+}
+
 }  // namespace

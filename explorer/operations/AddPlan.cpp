@@ -6,7 +6,9 @@
 #include "ArchiveCapabilities.h"
 #include "ArchiveFate.h"
 #include "ArchiveRecords.h"
+#include "ArchiveWriteLock.h"
 #include "FileFacts.h"
+#include "NewArchiveCopy.h"
 #include "NewArchivePlan.h"
 #include "PathTexts.h"
 #include "ResultCodes.h"
@@ -124,15 +126,24 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
     const bool aside = args.replaceArchive && !ArchiveOperationDispatcher::ReplacesByItself(args.type) &&
                        !ArchiveCapabilitiesOf(args.type).holdsOneFile &&
                        file_facts::FileExists(args.archivePath);
-    if (aside) args.archivePath = ReplacementPathFor(plan.args.archivePath);
+    // Written whole beside the archive: the archive's lock is held until the
+    // new one replaces it, and what a kill leaves there follows that lock.
+    ArchiveWriteLock asideLock;
+    int locked = AR_OK;
+    if (aside) {
+      args.archivePath = ReplacementPathFor(plan.args.archivePath);
+      locked = asideLock.Acquire(plan.args.archivePath, [&progress] { return !progress.StopRequested(); });
+    }
     progress.ShowStatus(TXT_ADDING, path_text::GetFileNamePart(plan.args.archivePath, true));
     const ArchiveBefore before = ArchiveBeforeChange(plan.args.archivePath);
     progress.BeginOperation();
-    outcome.result = args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT) : dispatcher->AddFiles(args);
+    outcome.result = locked != AR_OK               ? locked
+                     : args.archivePath.empty() ? static_cast<int>(AR_CANNOT_CREATE_OUTPUT)
+                                                : dispatcher->AddFiles(args);
     // Asked now: showing the archive again is an operation of its own.
     stopped = outcome.result != 0 && (progress.StopRequested() || IsCancelResult(outcome.result));
     progress.EndOperation();
-    if (aside && !args.archivePath.empty()) {
+    if (aside && locked == AR_OK && !args.archivePath.empty()) {
       // A file that could not be read or stored is left out and named, one that
       // changed while it was read is stored as read and named; the new archive
       // with everything else still takes the old one's place.
@@ -142,6 +153,8 @@ OperationOutcome RunAdd(OperationProgress& progress, ArchiveOperationDispatcher*
           outcome.result == 0 || (named && !stopped && file_facts::FileExists(args.archivePath));
       if (written && std::rename(args.archivePath.c_str(), plan.args.archivePath.c_str()) != 0)
         outcome.result = AR_CANNOT_CREATE_OUTPUT;
+      else if (written)
+        UnmarkCopyAt(plan.args.archivePath);
       if (outcome.result != 0) std::remove(args.archivePath.c_str());
     }
     // GZIP writes each file's .gz beside it, not the archive named.

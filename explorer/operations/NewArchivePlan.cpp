@@ -1,5 +1,6 @@
 #include "NewArchivePlan.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,15 +63,21 @@ bool CreateEmptyArchive(const std::string& path, int type) {
 
 std::string ReplacementPathFor(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = path.substr(folder.size());
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  std::string temp = folder + "." + name.substr(0, name.size() - extension.size()) + ".brontal-new-XXXXXX" + extension;
-  // Made to reserve the name; the writer then creates the archive there afresh.
-  const int fd = mkstemps(temp.data(), static_cast<int>(extension.size()));
-  if (fd < 0) return {};
-  close(fd);
-  std::remove(temp.c_str());
-  return temp;
+  // A copy's name, so that what a killed add leaves there is swept by the next
+  // change; only the name is chosen, the writer creates the archive there.
+  const std::string pattern = NewCopyTemplate(path, extension);
+  const size_t x = pattern.size() - extension.size() - 6;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+    std::string candidate = pattern;
+    for (size_t i = 0; i < 6; ++i) candidate[x + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+  }
+  return {};
 }

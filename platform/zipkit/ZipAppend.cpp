@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@ constexpr size_t kCentralSize = 46;
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;
 constexpr uint16_t kMarker16 = 0xFFFF;
 constexpr size_t kCopyBlock = 1 << 20;
+constexpr uint64_t kChunk = 256 * 1024;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
@@ -131,14 +133,17 @@ std::vector<uint8_t> EndRecords(uint64_t count, uint64_t size, uint64_t offset, 
   return out;
 }
 
-// The writes into the archive, in order from where the old directory began.
-// A test stops the process before write number BRONTAL_TEST_APPEND_STOP_AT, to
-// kill it there.
+// The writes into the archive, in order from where the old directory began,
+// gathered so that each ends on a multiple of kChunk (the last aside): a kill
+// or a power loss then leaves each of the journal's pieces old or new, never
+// half of each. A test stops the process before write number
+// BRONTAL_TEST_APPEND_STOP_AT, to kill it there.
 class ArchiveWriter {
  public:
   ArchiveWriter(int fd, uint64_t at, const std::function<bool()>& keepGoing)
-      : fd_(fd), at_(at), keepGoing_(keepGoing) {
+      : fd_(fd), at_(at), keepGoing_(keepGoing), crc_(static_cast<uint32_t>(crc32(0, nullptr, 0))) {
     if (const char* stop = getenv("BRONTAL_TEST_APPEND_STOP_AT")) stopAt_ = strtol(stop, nullptr, 10);
+    chunk_.reserve(kChunk);
   }
 
   // Before each write; a code other than ZK_OK ends the splice.
@@ -148,7 +153,25 @@ class ArchiveWriter {
   }
 
   int Write(const uint8_t* data, size_t size) {
+    crc_ = static_cast<uint32_t>(crc32(crc_, data, static_cast<uInt>(size)));
+    while (size > 0) {
+      const size_t room = static_cast<size_t>(kChunk - (at_ + chunk_.size()) % kChunk);
+      const size_t take = std::min(room, size);
+      chunk_.insert(chunk_.end(), data, data + take);
+      data += take;
+      size -= take;
+      if (take == room)
+        if (const int rc = Flush(); rc != ZK_OK) return rc;
+    }
+    return ZK_OK;
+  }
+
+  // Writes what is gathered.
+  int Flush() {
+    if (chunk_.empty()) return ZK_OK;
     if (const int rc = Step(); rc != ZK_OK) return rc;
+    const uint8_t* data = chunk_.data();
+    size_t size = chunk_.size();
     while (size > 0) {
       const ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(at_));
       if (n < 0 && errno == EINTR) continue;
@@ -157,33 +180,40 @@ class ArchiveWriter {
       size -= static_cast<size_t>(n);
       at_ += static_cast<uint64_t>(n);
     }
-    return ZK_OK;
-  }
-
-  int Copy(int from, uint64_t offset, uint64_t size) {
-    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock)));
-    while (size > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size, block.size()));
-      ssize_t n;
-      do n = pread(from, block.data(), want, static_cast<off_t>(offset));
-      while (n < 0 && errno == EINTR);
-      if (n <= 0) return ZK_UNEXPECTED_EOF;
-      if (const int rc = Write(block.data(), static_cast<size_t>(n)); rc != ZK_OK) return rc;
-      offset += static_cast<uint64_t>(n);
-      size -= static_cast<uint64_t>(n);
-    }
+    chunk_.clear();
     return ZK_OK;
   }
 
   uint64_t at() const { return at_; }
+  // The checksum of everything given to Write.
+  uint32_t crc() const { return crc_; }
 
  private:
   int fd_;
   uint64_t at_;
   const std::function<bool()>& keepGoing_;
+  uint32_t crc_;
+  std::vector<uint8_t> chunk_;
   long stopAt_ = 0;
   long steps_ = 0;
 };
+
+// Hands `sink` `size` bytes of `fd` from `offset`: 0, EIO for a file cut
+// short, or what `sink` returned.
+int ReadInto(int fd, uint64_t offset, uint64_t size, const std::function<int(const uint8_t*, size_t)>& sink) {
+  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock)));
+  while (size > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, block.size()));
+    ssize_t n;
+    do n = pread(fd, block.data(), want, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return n < 0 ? errno : EIO;
+    if (const int rc = sink(block.data(), static_cast<size_t>(n)); rc != 0) return rc;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -200,6 +230,9 @@ zip_t* ZipAppend::OpenEntries(int* rc) {
   // Written in place only where that changes nothing else: not through another
   // name of the same file (a backup's hard link would change with it), and only
   // an archive that starts at the file's start on one disk.
+  // Something else at the journal's name (a user's file, a link, a pipe) is
+  // left as it is, and the archive written anew instead.
+  if (ZipAppendJournalNameTaken(archivePath_)) return nullptr;
   archiveFd_ = open(archivePath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   struct stat st;
   if (archiveFd_ < 0 || fstat(archiveFd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return nullptr;
@@ -282,13 +315,28 @@ int ZipAppend::Splice(const std::string* comment, const std::function<bool()>& k
       static_cast<uint64_t>(st.st_size) != oldEnd_)
     return ZK_ARCHIVE_CHANGED;
 
+  // Everything written from `start` on, the old records read from `recordsFd`.
+  const auto written = [&](int recordsFd, uint64_t recordsAt) -> ZipAppendBytes {
+    return [&, recordsFd, recordsAt](const std::function<int(const uint8_t*, size_t)>& sink) {
+      int error = added.directoryOffset > 0 ? ReadInto(entriesFd, entriesAt, added.directoryOffset, sink) : 0;
+      if (error == 0 && directorySize_ > 0) error = ReadInto(recordsFd, recordsAt, directorySize_, sink);
+      if (error == 0) error = sink(moved.data(), moved.size());
+      if (error == 0) error = sink(end.data(), end.size());
+      return error;
+    };
+  };
   ZipTailGuard guard;
-  if ((rc = guard.Begin(archiveFd_, start, oldEnd_, archivePath_, entriesPath_)) != ZK_OK) return rc;
+  if ((rc = guard.Begin(archiveFd_, start, oldEnd_, archivePath_, entriesPath_, written(archiveFd_, start))) != ZK_OK)
+    return rc;
   ArchiveWriter writer(archiveFd_, start, keepGoing);
-  if (added.directoryOffset > 0) rc = writer.Copy(entriesFd, entriesAt, added.directoryOffset);
-  if (rc == ZK_OK && directorySize_ > 0) rc = writer.Copy(guard.savedFd(), 0, directorySize_);
-  if (rc == ZK_OK) rc = writer.Write(moved.data(), moved.size());
-  if (rc == ZK_OK) rc = writer.Write(end.data(), end.size());
+  const int readError = written(guard.savedFd(), 0)([&](const uint8_t* data, size_t size) {
+    rc = writer.Write(data, size);
+    return rc == ZK_OK ? 0 : -1;
+  });
+  if (rc == ZK_OK && readError != 0) rc = ZK_UNEXPECTED_EOF;
+  if (rc == ZK_OK) rc = writer.Flush();
+  // The journal vouches for these bytes only: anything else written is undone.
+  if (rc == ZK_OK && writer.crc() != guard.writtenCrc()) rc = ZK_UNEXPECTED;
   // The old end lay further on only if the new records are shorter than the old
   // end records with their comment.
   if (rc == ZK_OK && writer.at() < oldEnd_ && ftruncate(archiveFd_, static_cast<off_t>(writer.at())) != 0)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +42,17 @@ int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t size, char* 
 
 // The saved bytes go back first, into room the file already has; only then is
 // it cut, so a full disk cannot stop the restore half way.
-int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer) {
+// Its time goes back too, so that every program sees the archive unchanged.
+int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, const struct timespec& modified, char* buffer) {
   if (const int error = CopyRange(saved, 0, archive, from, oldEnd - from, buffer); error != 0) return error;
   if (ftruncate(archive, static_cast<off_t>(oldEnd)) != 0) return errno;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+  futimens(archive, times);
   return fsync(archive) != 0 ? errno : 0;
 }
 
 [[noreturn]] void Keep(int socketFd, int archive, const ZipAppendJournal& journal, uint64_t from,
-                       uint64_t oldEnd, char* buffer, const char* leftover) {
+                       uint64_t oldEnd, const struct timespec& modified, char* buffer, const char* leftover) {
   // Only the writer's end of its life concerns the keeper: the signals a
   // session or a terminal sends the writer's group do not end it half way.
   struct sigaction ignore {};
@@ -61,7 +65,7 @@ int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, char* buffer
   if (n == 1) _exit(0);
   // The writer is gone, and with it every thread that wrote. Put back for
   // certain, the journal is needed no more; else it stays for the next look.
-  if (PutBack(archive, journal.fd(), from, oldEnd, buffer) == 0) journal.Remove();
+  if (PutBack(archive, journal.fd(), from, oldEnd, modified, buffer) == 0) journal.Remove();
   if (leftover[0] != '\0') unlink(leftover);
   _exit(0);
 }
@@ -74,15 +78,18 @@ ZipTailGuard::~ZipTailGuard() {
 }
 
 int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& archivePath,
-                        const std::string& leftover) {
+                        const std::string& leftover, const ZipAppendBytes& written) {
   archiveFd_ = archiveFd;
   from_ = from;
   oldEnd_ = oldEnd;
   leftover_ = leftover;
   buffer_ = std::make_unique<char[]>(kCopyBlock);
-  if (const int error = journal_.Write(archivePath, archiveFd_, from_, oldEnd_, buffer_.get(), kCopyBlock);
+  struct stat st;
+  if (fstat(archiveFd_, &st) != 0) return WriteCode(errno);
+  modified_ = st.st_mtim;
+  if (const int error = journal_.Write(archivePath, archiveFd_, from_, oldEnd_, written, buffer_.get(), kCopyBlock);
       error != 0)
-    return WriteCode(error);
+    return error == EEXIST ? ZK_NAME_IN_THE_WAY : WriteCode(error);
   int fds[2];
   // A socket, not a pipe: a word sent to a keeper that is gone raises no SIGPIPE.
   // Refused for want of files or processes (EMFILE, EAGAIN) is told as that, not as memory.
@@ -103,7 +110,7 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
     close(fds[1]);
     // A session of its own: a kill of the writer's process group spares it.
     setsid();
-    Keep(fds[0], archiveFd_, journal_, from_, oldEnd_, buffer_.get(), leftover_.c_str());
+    Keep(fds[0], archiveFd_, journal_, from_, oldEnd_, modified_, buffer_.get(), leftover_.c_str());
   }
   close(fds[0]);
   keeper_ = pid;
@@ -120,7 +127,7 @@ void ZipTailGuard::Commit() {
 
 int ZipTailGuard::Restore() {
   if (!active_) return ZK_OK;
-  const int error = PutBack(archiveFd_, journal_.fd(), from_, oldEnd_, buffer_.get());
+  const int error = PutBack(archiveFd_, journal_.fd(), from_, oldEnd_, modified_, buffer_.get());
   // Put back, or not: the keeper could do no better now. Not put back, the
   // journal stays for the next look.
   active_ = false;

@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,10 +29,13 @@ class ZipTailGuard {
   ZipTailGuard& operator=(const ZipTailGuard&) = delete;
 
   // Saves bytes [from, oldEnd) of `archivePath`, open read-write as
-  // `archiveFd`, in its journal and starts the keeper; `leftover` is a file of
-  // the run the keeper removes too when the writer dies. Kit codes.
+  // `archiveFd`, in its journal with the checksums of what `written` gives
+  // (what the change will write from `from` on), and starts the keeper;
+  // `leftover` is a file of the run the keeper removes too when the writer
+  // dies. Kit codes; ZK_NAME_IN_THE_WAY when something else has the
+  // journal's name.
   int Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std::string& archivePath,
-            const std::string& leftover);
+            const std::string& leftover, const ZipAppendBytes& written);
   // The archive is complete in its new form, and synced: the keeper ends
   // without touching it and the journal goes.
   void Commit();
@@ -38,6 +43,8 @@ class ZipTailGuard {
   int Restore();
   // The saved bytes, from offset 0.
   int savedFd() const { return journal_.fd(); }
+  // The checksum of what `written` gave Begin.
+  uint32_t writtenCrc() const { return journal_.writtenCrc(); }
 
  private:
   void EndKeeper();
@@ -46,6 +53,7 @@ class ZipTailGuard {
   ZipAppendJournal journal_;
   uint64_t from_ = 0;
   uint64_t oldEnd_ = 0;
+  struct timespec modified_ {};  // the archive's time before the change
   std::string leftover_;
   std::unique_ptr<char[]> buffer_;  // allocated before the fork: the keeper may not allocate
   pid_t keeper_ = -1;
