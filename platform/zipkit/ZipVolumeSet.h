@@ -1,5 +1,8 @@
 // An archive as one stream of bytes: a single file, or a split set
 // (name.z01, name.z02, ..., name.zip) read as the volumes joined in order.
+// Opening it is also the suite's look at the archive that applies the journal
+// of an append whose writer died (ZipAppendJournal): the one place where
+// reading may change the file, and only back to the archive it was.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,8 @@ class ZipVolumeSet {
   ZipVolumeSet(const ZipVolumeSet&) = delete;
   ZipVolumeSet& operator=(const ZipVolumeSet&) = delete;
 
-  // Opens the last (or only) volume. Kit codes.
+  // Opens the last (or only) volume, after rolling back an abandoned append
+  // that the journal beside it proves was made to this archive. Kit codes.
   int Open(const std::string& path);
   // Opens the volumes before the last one once the directory says how many disks
   // the set has (the last volume is disk `lastDisk`). ZK_VOLUME_MISSING when
