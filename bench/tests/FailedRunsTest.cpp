@@ -98,8 +98,10 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
   // Named one by one: the archives hold them in that order.
   std::string names;
   for (int i = 0; i < kFiles; ++i) names += " tree/" + name(i);
-  const std::string zip = (scratch.path / "t.zip").string(), tar = (scratch.path / "t.tar").string();
-  ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -q t.zip" + names + " && tar cf t.tar" + names));
+  const std::string zip = (scratch.path / "t.zip").string(), tar = (scratch.path / "t.tar").string(),
+                    lzh = (scratch.path / "t.lzh").string();
+  ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -q t.zip" + names + " && tar cf t.tar" + names +
+                       " && lha aq t.lzh" + names));
   const struct {
     const char* road;
     std::string archive;
@@ -108,6 +110,10 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
       {"ZIP, 4 workers", zip, {"BRONTAL_ZIP_WORKERS=4"}},
       {"ZIP, 1 worker", zip, {"BRONTAL_ZIP_WORKERS=1"}},
       {"TAR", tar, {}},
+      // Its files are decoded on several workers: one after the full disk may finish first.
+      {"LHA, first run", lzh, {}},
+      {"LHA, second run", lzh, {}},
+      {"LHA, third run", lzh, {}},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.road);

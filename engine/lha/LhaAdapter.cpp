@@ -245,7 +245,7 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
 
 int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
                             SafeExtractor* extractor, std::string* reason,
-                            std::function<int()>* job) {
+                            std::function<int()>* job, std::function<int()>* commit) {
   auto failed = [&](int rc) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
     return rc;
@@ -288,12 +288,12 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
       return writeError == AR_OK;
     });
     if (writeError != AR_OK) result = writeError;
-    if (result == AR_OK) {
-      std::optional<mode_t> mode;
-      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
-      result = file->Commit(entry.modified, mode);
-    }
     return result;
+  };
+  *commit = [&entry, file] {
+    std::optional<mode_t> mode;
+    if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+    return file->Commit(entry.modified, mode);
   };
   return AR_OK;
 }
@@ -340,13 +340,18 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     const Entry* entry;
     std::string target;
     std::future<int> done;
+    std::function<int()> commit;
   };
   std::deque<Pending> pending;
   WorkerThreads workers;
   auto retireFirst = [&] {
     Pending first = std::move(pending.front());
     pending.pop_front();
-    finish(*first.entry, first.done.get(), {});
+    int rc = first.done.get();
+    // A file decoded after the one that ended the run (a full disk) is thrown
+    // away, never put in place: the run stops at the file that failed.
+    if (rc == AR_OK && first.commit && !results.ended()) rc = first.commit();
+    finish(*first.entry, rc, {});
   };
   auto retireAll = [&] {
     while (!pending.empty()) retireFirst();
@@ -387,14 +392,14 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
       while (inFlight(target)) retireFirst();
     }
     std::string reason;
-    std::function<int()> job;
-    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job);
+    std::function<int()> job, commit;
+    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job, &commit);
     if (rc == AR_CANCELLED) {
       retireAll();
       return AR_CANCELLED;
     }
     if (job) {
-      pending.push_back({&entry, std::move(target), workers.Submit(std::move(job))});
+      pending.push_back({&entry, std::move(target), workers.Submit(std::move(job)), std::move(commit)});
       if (pending.size() >= workers.window()) retireFirst();
       continue;
     }

@@ -50,9 +50,11 @@ class CLhaAdapter : public IFormatHandler {
               const std::function<bool(const void* data, size_t size)>& write);
   // Tests or extracts one entry as far as must stay in entry order (questions,
   // folders, links); `reason` gets what went wrong, for the status line. A file's
-  // data is left to `*job`, which may run on another thread.
+  // data is left to `*job`, which may run on another thread; the file it wrote
+  // is put in place by `*commit`, in entry order, once every entry before it
+  // went in.
   int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
-                 std::string* reason, std::function<int()>* job);
+                 std::string* reason, std::function<int()>* job, std::function<int()>* commit);
   // Runs an add or delete; files an add left out are told through `callback`.
   int RunCommand(std::vector<std::string> args, EngineHostCallback callback);
 

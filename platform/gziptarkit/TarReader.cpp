@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,7 +105,10 @@ int TarReader::StartAt(uint64_t offset) {
   archive_read_set_read_callback(archive_, &TarReader::ReadCallback);
   archive_read_set_skip_callback(archive_, &TarReader::SkipCallback);
   archive_read_set_callback_data(archive_, this);
-  if (archive_read_open1(archive_) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
+  if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    const int error = archive_errno(archive_);
+    return error > 0 ? ReadFailureCode(error) : AR_CANNOT_OPEN_ARCHIVE;
+  }
   return AR_OK;
 }
 
@@ -120,6 +124,7 @@ la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const vo
     n = pread(reader->fd_, reader->buffer_.data(), want, static_cast<off_t>(reader->readAt_));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
+    reader->readError_ = errno;
     archive_set_error(archive, errno, "Read error");
     return -1;
   }
@@ -246,6 +251,8 @@ bool TarReader::OnlyLabelsFrom(uint64_t offset) {
 }
 
 int TarReader::ErrorCode() {
+  // The disk failed a read of the archive: no damage of its own.
+  if (readError_ != 0) return ReadFailureCode(readError_);
   const char* text = archive_error_string(archive_);
   if (text != nullptr && std::strstr(text, "runcated") != nullptr) return AR_UNEXPECTED_EOF;
   if (archive_errno(archive_) == ENOMEM) return AR_OUT_OF_MEMORY;
@@ -266,7 +273,7 @@ int TarReader::Next(archive_entry** entry) {
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
       anyEntry_ = true;
       entryOpen_ = true;
-      if (ReadHeaderChain(*entry)) return AR_OK;
+      if (ReadHeaderChain(*entry)) return NamesConverted(*entry) ? AR_OK : AR_OUT_OF_MEMORY;
       // Its data cannot be found; libarchive goes on from the block after the header.
       damaged_ = true;
       continue;
@@ -377,6 +384,7 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
   checksumAt_ = -1;
   const bool sparse = archive_entry_sparse_count(entry) > 0;
   int64_t paxSize = -1;
+  extensionBytes_ = 0;
   paxPathWithNul_.reset();
   paxLinkWithNul_.reset();
   // Long-name and pax blocks come before the entry's own header; each has a size.
@@ -397,6 +405,7 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
                     ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
       return true;
     }
+    extensionBytes_ += size;
     if (type == 'x' && size <= kAhead) {
       std::string records(size, '\0');
       const ssize_t n = pread(fd_, records.data(), size, static_cast<off_t>(at) + 512);
@@ -408,6 +417,23 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
     }
     at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
   }
+  return true;
+}
+
+bool TarReader::NamesConverted(archive_entry* entry) const {
+  // Each name is held as bytes, UTF-8 and wide characters, several copies on the
+  // way: sixteen times the extension's size covers them with room to spare.
+  const uint64_t room = 16 * (extensionBytes_ + 1024);
+  // Volatile: a compiler may otherwise drop an allocation nobody uses.
+  void* volatile probe = room < (uint64_t{1} << 40) ? std::malloc(static_cast<size_t>(room)) : nullptr;
+  if (probe == nullptr) return false;
+  std::free(probe);
+  archive_entry_pathname(entry);
+  archive_entry_pathname_utf8(entry);
+  archive_entry_hardlink(entry);
+  archive_entry_hardlink_utf8(entry);
+  archive_entry_symlink(entry);
+  archive_entry_symlink_utf8(entry);
   return true;
 }
 

@@ -717,7 +717,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
       const ssize_t n = readlink(file->path.c_str(), target.data(), target.size());
-      if (n < 0) return ZK_CANNOT_OPEN;
+      if (n < 0) return ZipKitCodeOfOpenError(errno);
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
@@ -881,8 +881,9 @@ int ZipKit::Run(const ZipRequest& r) {
   try {
     return RunChange(r);
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
-    return ZK_OUT_OF_MEMORY;
+    const int shortage = ShortageCode(e);
+    if (shortage == 0) throw;
+    return shortage;
   }
 }
 

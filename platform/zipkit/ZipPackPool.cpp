@@ -48,7 +48,8 @@ int Caught(Pack&& pack) {
   try {
     return pack();
   } catch (const std::exception& e) {
-    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+    const int shortage = ShortageCode(e);
+    return shortage != 0 ? shortage : ZK_UNEXPECTED;
   }
 }
 
@@ -298,7 +299,7 @@ int ZipPackPool::Start(std::vector<ZipPackJob> jobs, const PackSettings& setting
     for (unsigned t = 0; t < threads; ++t)
       threads_.emplace_back([this, base, t] { run_->Work(packers_[base + t], static_cast<unsigned>(base + t)); });
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
+    if (ShortageCode(e) == 0) throw;
   }
   if (threads_.empty()) {
     run_.reset();
