@@ -268,6 +268,7 @@ int TarReader::Next(archive_entry** entry) {
     if (entryOpen_ && archive_read_data_skip(archive_) != ARCHIVE_OK) return ErrorCode();
     entryOpen_ = false;
     const uint64_t chainAt = position();
+    if (!RoomForChainAt(chainAt)) return AR_OUT_OF_MEMORY;
     const int r = archive_read_next_header(archive_, entry);
     if (r == ARCHIVE_EOF) return EndOfArchive();
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
@@ -420,14 +421,38 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
   return true;
 }
 
-bool TarReader::NamesConverted(archive_entry* entry) const {
-  // Each name is held as bytes, UTF-8 and wide characters, several copies on the
-  // way: sixteen times the extension's size covers them with room to spare.
-  const uint64_t room = 16 * (extensionBytes_ + 1024);
+namespace {
+
+// Whether memory for the names of a header chain with `extensionBytes` of long
+// names and pax records is free now. Each name is held as bytes, UTF-8 and wide
+// characters, several copies on the way: sixteen times covers them.
+bool RoomForNames(uint64_t extensionBytes) {
+  const uint64_t room = 16 * (extensionBytes + 1024);
   // Volatile: a compiler may otherwise drop an allocation nobody uses.
   void* volatile probe = room < (uint64_t{1} << 40) ? std::malloc(static_cast<size_t>(room)) : nullptr;
   if (probe == nullptr) return false;
   std::free(probe);
+  return true;
+}
+
+}  // namespace
+
+bool TarReader::RoomForChainAt(uint64_t at) {
+  uint64_t bytes = 0;
+  unsigned char header[512];
+  for (int block = 0; block < 8 && ReadBlock(at, header); ++block) {
+    if (!IsExtension(static_cast<char>(header[156])) || !SoundNumberField(header + 124, 12)) break;
+    const uint64_t size = OctalField(header + 124, 12);
+    // libarchive takes no extension over 1 MiB, nor one past the file's end.
+    if (size > (uint64_t{1} << 20) || size > fileSize_) break;
+    bytes += size;
+    at += 512 + ((size + 511) & ~uint64_t{511});
+  }
+  return bytes == 0 || RoomForNames(bytes);
+}
+
+bool TarReader::NamesConverted(archive_entry* entry) const {
+  if (extensionBytes_ > 0 && !RoomForNames(extensionBytes_)) return false;
   archive_entry_pathname(entry);
   archive_entry_pathname_utf8(entry);
   archive_entry_hardlink(entry);

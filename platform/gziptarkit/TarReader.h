@@ -107,6 +107,9 @@ class TarReader {
   // the entry's names are converted here, right after room for them was found
   // free. False when there is no such room (the memory code, not an exit).
   bool NamesConverted(archive_entry* entry) const;
+  // The same before libarchive reads the header chain at `at`, which converts
+  // its names on the way: false when the room its extensions need is not free.
+  bool RoomForChainAt(uint64_t at);
   uint64_t extensionBytes_ = 0;  // the long-name and pax blocks before the current header
   int readError_ = 0;            // the errno of a read of the archive file that failed
   // The path and linkpath records of the current entry's pax header, kept only
