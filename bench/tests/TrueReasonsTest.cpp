@@ -259,15 +259,16 @@ std::string AsUser(const Scratch& scratch, const std::string& before = {}) {
 }  // namespace
 
 // A source whose read fails on the way is never stored with bytes nobody
-// read: the change fails naming the file and the I/O error, and the archive
-// is left as it was (or not made). GNU tar: "Read error at byte ...".
+// read: the change fails naming the file and the I/O error (never blaming the
+// archive), and the archive is left as it was (or not made). GNU tar: "Read
+// error at byte ...".
 TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
   Scratch scratch;
   std::ofstream(scratch / "ok.txt") << "ok";
   std::ofstream(scratch / "src.bin", std::ios::binary) << std::string(600000, 's');
   const std::string dir = (scratch / "").string();
-  ASSERT_EQ(System("cd '" + dir + "' && tar cf old.tar ok.txt && tar czf old.tgz ok.txt"), 0);
-  for (const std::string archive : {"old.tar", "old.tgz", "new.tar", "new.tgz"}) {
+  ASSERT_EQ(System("cd '" + dir + "' && tar cf old.tar ok.txt && tar czf old.tgz ok.txt && zip -q old.zip ok.txt"), 0);
+  for (const std::string archive : {"old.tar", "old.tgz", "old.zip", "new.tar", "new.tgz", "new.zip"}) {
     for (const char* from : {"0", "524288"}) {
       SCOPED_TRACE(archive + " failing from byte " + from);
       const fs::path path = scratch / archive;

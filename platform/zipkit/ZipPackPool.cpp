@@ -261,8 +261,10 @@ int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
     for (size_t p = 0; p < pieces.size(); ++p) {
       if (int rc = packer.PackPiece(job.path, PieceFrom(p), PieceLength(job, p), p + 1 == pieces.size(),
                                     settings_.level, &pieces[p]);
-          rc != ZK_OK)
+          rc != ZK_OK) {
+        failedJob_ = i;
         return rc;
+      }
       done += pieces[p].size;
       if (!relay(i, done, userData)) return ZK_APP_CANCELLED;
     }
@@ -274,8 +276,10 @@ int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
     }
     if (joined) continue;
     if (int rc = packer.Pack(job.path, job.listed, settings_, &Direct::Callback, &direct, &packed_[i]);
-        rc != ZK_OK)
+        rc != ZK_OK) {
+      failedJob_ = i;
       return rc;
+    }
   }
   return packer.FlushSpill();
 }
