@@ -46,6 +46,7 @@ int ArchiveOperationDispatcher::IdentifyArchive(const std::string& path, unsigne
                                                 int* typeCode, EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnreadableArchive(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   int zipResult = AR_OK;
   if (named != nullptr && zip_ != nullptr) {
@@ -102,6 +103,7 @@ int ArchiveOperationDispatcher::IdentifyAndList(const std::string& path, const A
                                                 EngineHostCallback callback) {
   if (entryCount == nullptr || typeCode == nullptr) return 1;
   if (const int refused = RefuseNonFileArchivePath(path); refused != AR_OK) return refused;
+  if (const int refused = RefuseUnreadableArchive(path); refused != AR_OK) return refused;
   const ArchiveTypeRow* named = ZipAdapterKindNamed(path);
   if (named != nullptr && zip_ != nullptr) {
     unsigned count = 0;

@@ -60,7 +60,7 @@ std::string EngineLoader::DefaultLibraryPath() {
 bool EngineLoader::Load(const std::string& libraryPath) {
   Unload();
   error_.clear();
-  failedForMemory_ = false;
+  failureCode_ = 0;
   // A path without "/" would make dlopen search the library path.
   if (libraryPath.find('/') == std::string::npos) {
     error_ = "the engine library path is not explicit: " + libraryPath;
@@ -73,7 +73,7 @@ bool EngineLoader::Load(const std::string& libraryPath) {
   SharedLibrary library = SharedLibrary::Own(libraryPath, SharedLibrary::Lifetime::UntilExit);
   if (!library.Load({{"InstantiateBrontalDllEngineClass", factory, SharedLibrary::kOptional}})) {
     error_ = library.failure();
-    failedForMemory_ = library.FailedForMemory();
+    failureCode_ = library.FailureCode(0);
     return false;
   }
   const auto reject = [&](std::string why) {

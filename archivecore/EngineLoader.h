@@ -5,6 +5,7 @@
 #include <string>
 
 #include "IArchiveEngine.h"
+#include "ResultCodes.h"
 
 class EngineLoader {
  public:
@@ -25,7 +26,10 @@ class EngineLoader {
   IArchiveEngine* engine() const { return engine_; }
   const std::string& error() const { return error_; }
   // Whether the last Load failed for want of memory (the library could not be mapped).
-  bool failedForMemory() const { return failedForMemory_; }
+  bool failedForMemory() const { return failureCode_ == AR_OUT_OF_MEMORY; }
+  // The result code of a system reason the last Load failed for (memory, too
+  // many open files, ...), else 0.
+  int failureCode() const { return failureCode_; }
 
   // The engine library beside the running program.
   static std::string DefaultLibraryPath();
@@ -35,5 +39,5 @@ class EngineLoader {
  private:
   IArchiveEngine* engine_ = nullptr;
   std::string error_;
-  bool failedForMemory_ = false;
+  int failureCode_ = 0;
 };

@@ -1,6 +1,10 @@
 #include "ArchivePathKind.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "ResultCodes.h"
 
@@ -13,4 +17,18 @@ int RefuseNonFileArchivePath(const std::string& path) {
   if (S_ISFIFO(st.st_mode)) return AR_PATH_IS_PIPE;
   if (S_ISSOCK(st.st_mode)) return AR_PATH_IS_SOCKET;
   return AR_PATH_IS_DEVICE;
+}
+
+int RefuseUnreadableArchive(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AR_OK;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? AR_OK : ReadFailureCode(errno);
+  char head[512];
+  ssize_t got;
+  do got = read(fd, head, sizeof head);
+  while (got < 0 && errno == EINTR);
+  const int error = errno;
+  close(fd);
+  return got < 0 ? ReadFailureCode(error) : AR_OK;
 }

@@ -98,6 +98,8 @@ int SystemErrorCode(int systemError, int otherwise) {
     case ENOMEM: return AR_OUT_OF_MEMORY;
     case ENAMETOOLONG: return AR_NAME_TOO_LONG;
     case EROFS: return AR_CANNOT_CREATE_OUTPUT;  // its text names a read-only destination
+    // A file where a folder of the path goes, or a link where none is followed.
+    case ENOTDIR: case ELOOP: return AR_NAME_IN_THE_WAY;
     default: return otherwise;
   }
 }
@@ -105,7 +107,9 @@ int SystemErrorCode(int systemError, int otherwise) {
 int WriteFailureCode(int systemError) { return SystemErrorCode(systemError, AR_CANNOT_CREATE_OUTPUT); }
 
 int ReadFailureCode(int systemError) {
-  return systemError == ENOENT ? AR_FILE_NOT_FOUND : SystemErrorCode(systemError, AR_CANNOT_OPEN_ARCHIVE);
+  // A file standing where a folder of its path goes: the file named is not there.
+  if (systemError == ENOENT || systemError == ENOTDIR) return AR_FILE_NOT_FOUND;
+  return SystemErrorCode(systemError, AR_CANNOT_OPEN_ARCHIVE);
 }
 
 namespace {

@@ -386,8 +386,8 @@ int SafeExtractor::OpenParent(std::string_view relative, std::shared_ptr<const S
 int SafeExtractor::OpenFolder(const std::string& path, std::shared_ptr<const SafeFolder>* folder) {
   if (path.empty()) {
     if (!rootFolder_) {
-      const int root = dup(rootFd_);
-      if (root < 0) return AR_CANNOT_CREATE_OUTPUT;
+      const int root = fcntl(rootFd_, F_DUPFD_CLOEXEC, 0);
+      if (root < 0) return WriteErrorCode(errno);
       rootFolder_ = MakeSafeFolder(root);
     }
     *folder = rootFolder_;

@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "ResultCodes.h"
+
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr && lifetime_ == Lifetime::UntilDestroyed) ::dlclose(handle_);
 }
@@ -15,6 +20,15 @@ bool SharedLibrary::FailedForMemory() const {
   const std::string failure = this->failure();
   return failure.find("failed to map segment") != std::string::npos ||
          failure.find("Cannot allocate memory") != std::string::npos;
+}
+
+int SharedLibrary::FailureCode(int otherwise) const {
+  if (FailedForMemory()) return AR_OUT_OF_MEMORY;
+  // The loader words the system's error as strerror does.
+  const std::string failure = this->failure();
+  for (const int error : {EMFILE, ENFILE, EIO, EACCES, EPERM, ENOMEM})
+    if (failure.find(std::strerror(error)) != std::string::npos) return SystemErrorCode(error, otherwise);
+  return otherwise;
 }
 
 bool SharedLibrary::Load(std::initializer_list<EntryPoint> entries) {

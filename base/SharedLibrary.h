@@ -63,6 +63,9 @@ class SharedLibrary {
   // Whether it failed for want of memory (the loader could not map the library
   // or one it needs), which is then what the user is told.
   bool FailedForMemory() const;
+  // The result code of why it failed where the system said (memory, too many
+  // open files, an I/O error, permissions), else `otherwise`.
+  int FailureCode(int otherwise) const;
 
  private:
   SharedLibrary(std::string name, bool searched, Lifetime lifetime)

@@ -103,9 +103,10 @@ struct Bench {
       rc = dispatcher.IdentifyArchive(archive, &count, &type, callback);
     }
     kind = type;
-    // What reads it could not be loaded: memory ran short, the archive may be sound.
-    if (rc != 0 && loader.failedForMemory()) {
-      unreadable = AR_OUT_OF_MEMORY;
+    // What reads it could not be loaded for the system's reason (memory, too
+    // many open files): the archive may be sound.
+    if (rc != 0 && loader.failureCode() != 0) {
+      unreadable = loader.failureCode();
       return 0;
     }
     if (rc == 0) return type;

@@ -38,6 +38,9 @@ void InstallTerminateSignals(void (*inHandler)(int)) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  // Past the file size limit a write fails with EFBIG, told as "File too large"
+  // for that file, rather than ending the program with a cut file.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TerminateRequested() { return g_requested.load(); }

@@ -4,6 +4,8 @@
 // async-signal-safe; the program ends itself from its own loop.
 #pragma once
 
+// SIGXFSZ is ignored too: a write past the file size limit then fails with
+// EFBIG, which the program tells, rather than ending it.
 // Installs the handlers once per process (later calls only set `inHandler`).
 // `inHandler`, when given, runs inside the signal handler and must itself be
 // async-signal-safe (a store to a lock-free atomic).

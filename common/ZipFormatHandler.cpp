@@ -23,8 +23,9 @@ int Guarded(Operation&& operation) {
   try {
     return operation();
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
-    return AR_OUT_OF_MEMORY;
+    const int shortage = ShortageCode(e);
+    if (shortage == 0) throw;
+    return shortage;
   }
 }
 

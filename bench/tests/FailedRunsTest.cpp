@@ -98,8 +98,10 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
   // Named one by one: the archives hold them in that order.
   std::string names;
   for (int i = 0; i < kFiles; ++i) names += " tree/" + name(i);
-  const std::string zip = (scratch.path / "t.zip").string(), tar = (scratch.path / "t.tar").string();
-  ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -q t.zip" + names + " && tar cf t.tar" + names));
+  const std::string zip = (scratch.path / "t.zip").string(), tar = (scratch.path / "t.tar").string(),
+                    lzh = (scratch.path / "t.lzh").string();
+  ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -q t.zip" + names + " && tar cf t.tar" + names +
+                       " && lha aq t.lzh" + names));
   const struct {
     const char* road;
     std::string archive;
@@ -108,6 +110,10 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
       {"ZIP, 4 workers", zip, {"BRONTAL_ZIP_WORKERS=4"}},
       {"ZIP, 1 worker", zip, {"BRONTAL_ZIP_WORKERS=1"}},
       {"TAR", tar, {}},
+      // Its files are decoded on several workers: one after the full disk may finish first.
+      {"LHA, first run", lzh, {}},
+      {"LHA, second run", lzh, {}},
+      {"LHA, third run", lzh, {}},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.road);
@@ -278,4 +284,71 @@ TEST(FailedRuns, ARunThatStopsNamingFailuresSaysHowManyMore) {
   EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
   EXPECT_NE(outcome.err.find("archive-bench: 'l/"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("archive-bench: ... and 100 more\n"), std::string::npos) << outcome.err.substr(outcome.err.size() > 500 ? outcome.err.size() - 500 : 0);
+}
+
+namespace {
+
+// One 512-byte ustar header block.
+std::string TarHeader(const std::string& name, char type, size_t size) {
+  std::string block(512, '\0');
+  block.replace(0, name.size(), name);
+  block.replace(100, 7, "0000644");
+  char octal[12];
+  std::snprintf(octal, sizeof octal, "%011zo", size);
+  block.replace(124, 11, octal);
+  block.replace(136, 11, "00000000000");
+  block[156] = type;
+  block.replace(257, 8, std::string("ustar\0" "00", 8));
+  block.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (const char c : block) sum += static_cast<unsigned char>(c);
+  std::snprintf(octal, sizeof octal, "%06o", sum);
+  block.replace(148, 7, std::string(octal, 6) + '\0');
+  return block;
+}
+
+std::string Padded(std::string data) {
+  data.resize((data.size() + 511) / 512 * 512, '\0');
+  return data;
+}
+
+// A TAR of one file `depth` folders deep, its name in a pax record.
+void WriteDeepTar(const fs::path& file, int depth) {
+  std::string name;
+  for (int i = 0; i < depth; ++i) name += "a/";
+  name += "f.txt";
+  const std::string body = " path=" + name + "\n";
+  // A record's length counts its own digits.
+  size_t length = body.size() + 1;
+  while (std::to_string(length).size() + body.size() != length) length = std::to_string(length).size() + body.size();
+  const std::string record = std::to_string(length) + body;
+  std::ofstream out(file, std::ios::binary);
+  out << TarHeader("PaxHeader", 'x', record.size()) << Padded(record) << TarHeader("f.txt", '0', 3)
+      << Padded("hi\n") << std::string(1024, '\0');
+}
+
+}  // namespace
+
+// libarchive ends the whole program when a name it converts finds no memory:
+// a TAR whose one name is 222,370 folders deep, under 40-55 MB of address
+// space, ends with the suite's own memory text, never the library's exit.
+TEST(FailedRuns, ADeepTarUnderAMemoryLimitIsToldAsMemory) {
+#ifdef BRONTAL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limits leave";
+#else
+  Scratch scratch;
+  const fs::path tar = scratch.path / "deep.tar";
+  WriteDeepTar(tar, 222370);
+  ASSERT_TRUE(Succeeds("tar tf '" + tar.string() + "' | grep -q 'a/a/a/.*/f.txt$'")) << "GNU tar reads it";
+  for (const int kilobytes : {40000, 45000, 50000, 55000}) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+    const Outcome outcome = RunBench({"extract", tar.string(), (scratch.path / "out").string()}, {}, kilobytes);
+    ASSERT_TRUE(outcome.status) << "still running";
+    EXPECT_EQ(outcome.err.find("libarchive"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("Out of memory"), std::string::npos) << outcome.err;
+    std::error_code ec;
+    fs::remove_all(scratch.path / "out", ec);
+  }
+#endif
 }

@@ -235,3 +235,174 @@ TEST(TrueReasons, AGzipAddNamesTheGzFileInItsWay) {
   EXPECT_TRUE(Has(again.err, "'" + (scratch / "arc/a.txt.gz").string() + "' is there already")) << again.err;
   EXPECT_FALSE(Has(again.err, "Operation cancelled")) << again.err;
 }
+
+namespace {
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The shell words that run archive-bench as a user the file modes and the
+// process limit bind, after the commands `before` (e.g. "prlimit --nproc=1"):
+// as root, as "nobody"; empty when that cannot be.
+std::string AsUser(const Scratch& scratch, const std::string& before = {}) {
+  std::string user;
+  if (geteuid() == 0) {
+    user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(scratch / "", fs::perms::all);
+    if (System(user + "test -x '" + kBench + "' -a -w '" + (scratch / "").string() + "'") != 0) return {};
+  }
+  return "exec " + before + " " + user + "\"$0\" \"$@\";";
+}
+
+}  // namespace
+
+// A source whose read fails on the way is never stored with bytes nobody
+// read: the change fails naming the file and the I/O error (never blaming the
+// archive), and the archive is left as it was (or not made). GNU tar: "Read
+// error at byte ...".
+TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
+  Scratch scratch;
+  std::ofstream(scratch / "ok.txt") << "ok";
+  std::ofstream(scratch / "src.bin", std::ios::binary) << std::string(600000, 's');
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && tar cf old.tar ok.txt && tar czf old.tgz ok.txt && zip -q old.zip ok.txt"), 0);
+  for (const std::string archive : {"old.tar", "old.tgz", "old.zip", "new.tar", "new.tgz", "new.zip"}) {
+    for (const char* from : {"0", "524288"}) {
+      SCOPED_TRACE(archive + " failing from byte " + from);
+      const fs::path path = scratch / archive;
+      const bool existed = fs::exists(path);
+      const std::string before = Contents(path);
+      const Outcome run = RunBench({"add", path.string(), (scratch / "src.bin").string()}, {},
+                                   {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=src.bin",
+                                    std::string("BRONTAL_TEST_EIO_FROM=") + from});
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_TRUE(Has(run.err, "src.bin") && Has(run.err, "Input/output error")) << run.err;
+      EXPECT_FALSE(Has(run.err, "changed while it was read")) << run.err;
+      EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
+      EXPECT_EQ(fs::exists(path), existed);
+      if (existed) EXPECT_TRUE(Contents(path) == before) << "the archive is as it was";
+      EXPECT_FALSE(fs::exists(scratch / "src.bin.gz")) << "a TGZ add gzips beside it: never a cut .gz";
+    }
+  }
+}
+
+// An archive the disk fails to read, or this user may not read, is told so
+// on every road, never as damage or as no archive at all.
+TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q t.zip a.txt && tar cf t.tar a.txt && tar czf t.tgz a.txt && lha aq t.lzh a.txt"),
+            0);
+  const std::string prefix = AsUser(scratch);
+  for (const std::string archive : {"t.zip", "t.tar", "t.tgz", "t.lzh"}) {
+    for (const std::string command : {"list", "test", "extract"}) {
+      std::vector<std::string> args = {command, dir + archive};
+      if (command == "extract") args.push_back(dir + "out");
+      SCOPED_TRACE(archive + ": " + command);
+      const Outcome failing = RunBench(args, {}, {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM,
+                                                  "BRONTAL_TEST_EIO_AT=" + archive});
+      EXPECT_EQ(failing.exitCode, 1) << failing.err;
+      EXPECT_TRUE(Has(failing.err, "Input/output error")) << failing.err;
+      for (const char* untrue : {"structure invalid", "Unexpected end", "administratorial", "not an archive"})
+        EXPECT_FALSE(Has(failing.err, untrue)) << failing.err;
+      if (prefix.empty()) continue;
+      fs::permissions(scratch / archive, fs::perms::none);
+      const Outcome refused = RunBench(args, prefix);
+      fs::permissions(scratch / archive, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(refused.exitCode, 1) << refused.err;
+      EXPECT_TRUE(Has(refused.err, "Permission denied")) << refused.err;
+      EXPECT_FALSE(Has(refused.err, "structure invalid")) << refused.err;
+    }
+  }
+}
+
+// A file this user may not read is left out and named "Permission denied",
+// the rest added, on every writer (GNU tar: "Cannot open: Permission denied").
+TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
+  Scratch scratch;
+  const std::string prefix = AsUser(scratch);
+  if (prefix.empty()) GTEST_SKIP() << "no other user to run as";
+  std::ofstream(scratch / "ok.txt") << "ok";
+  std::ofstream(scratch / "unread.txt") << "secret";
+  fs::permissions(scratch / "unread.txt", fs::perms::none);
+  for (const std::string archive : {"u.tar", "u.tgz", "u.zip"}) {
+    SCOPED_TRACE(archive);
+    const std::string path = (scratch / archive).string();
+    const Outcome run =
+        RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string()}, prefix);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "unread.txt") && Has(run.err, "Permission denied")) << run.err;
+    EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
+    const std::string listing = archive == "u.zip" ? "unzip -Z1 '" + path + "'" : "tar tf '" + path + "'";
+    EXPECT_EQ(System(listing + " | grep -q ok.txt"), 0) << "the rest is added";
+    EXPECT_NE(System(listing + " | grep -q unread.txt"), 0);
+  }
+}
+
+// Too few file handles for a TAR add or extraction, or a ZIP extraction:
+// "Too many open files", never a missing file, refused rights or a read-only
+// destination. A process limit that refuses the workers' threads is no
+// shortage of memory.
+TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  std::ofstream(scratch / "b.txt") << "b";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q t.zip a.txt b.txt && tar cf t.tar a.txt b.txt && tar czf t.tgz a.txt b.txt"),
+            0);
+#ifndef BRONTAL_SANITIZED
+  const std::vector<std::vector<std::string>> roads = {
+      {"add", dir + "t.tar", dir + "b.txt"},  {"add", dir + "t.tgz", dir + "b.txt"},
+      {"extract", dir + "t.tar", dir + "o"}, {"extract", dir + "t.zip", dir + "o"},
+      {"extract", dir + "t.tgz", dir + "o"},
+  };
+  for (const auto& args : roads) {
+    int told = 0;
+    for (int files = 4; files <= 16; ++files) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " with " + std::to_string(files) + " files");
+      fs::remove_all(scratch / "o");
+      const Outcome run = RunBench(args, "ulimit -n " + std::to_string(files) + ";");
+      for (const char* untrue : {"administratorial", "File not found", "ReadOnly"})
+        EXPECT_FALSE(Has(run.err, untrue)) << run.err;
+      if (Has(run.err, "Too many open files")) ++told;
+      if (run.exitCode == 0) break;
+    }
+    EXPECT_GT(told, 0) << args[1];
+  }
+#endif
+  const std::string oneProcess = AsUser(scratch, "prlimit --nproc=1");
+  if (oneProcess.empty()) GTEST_SKIP() << "no other user to run as";
+  for (const std::string archive : {"t.tgz", "t.zip"}) {
+    SCOPED_TRACE(archive + " with one process");
+    fs::remove_all(scratch / "o");
+    const Outcome run = RunBench({"extract", dir + archive, dir + "o"}, oneProcess);
+    EXPECT_FALSE(Has(run.err, "Out of memory")) << run.err;
+    if (run.exitCode != 0) EXPECT_TRUE(Has(run.err, "running programs")) << run.err;
+  }
+}
+
+// Past the file size limit the program goes on: that file is named "File too
+// large", the next entries are extracted, and no signal ends it.
+TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  {
+    std::ofstream big(scratch / "big.bin", std::ios::binary);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < (64 << 10); ++i) big.put(static_cast<char>((x ^= x << 13, x ^= x >> 17, x ^= x << 5)));
+  }
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && tar cf big.tar big.bin a.txt && zip -q big.zip big.bin a.txt && lha aq big.lzh big.bin a.txt"),
+            0);
+  for (const std::string archive : {"big.tar", "big.zip", "big.lzh"}) {
+    SCOPED_TRACE(archive);
+    fs::remove_all(scratch / "out");
+    const Outcome run = RunBench({"extract", dir + archive, dir + "out"}, "ulimit -f 32;");
+    EXPECT_EQ(run.exitCode, 1) << "ended by a signal? " << run.err;
+    EXPECT_TRUE(Has(run.err, "big.bin") && Has(run.err, "File too large")) << run.err;
+    EXPECT_EQ(Contents(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
+  }
+}

@@ -89,7 +89,8 @@ int CArchiveEngine::Route(int type, Op&& op) {
   try {
     return op(*handler);
   } catch (const std::exception& e) {
-    return IsMemoryShortage(e) ? AR_OUT_OF_MEMORY : AR_UNSUPPORTED;
+    const int shortage = ShortageCode(e);
+    return shortage != 0 ? shortage : AR_UNSUPPORTED;
   } catch (...) {
     return AR_UNSUPPORTED;
   }
@@ -118,7 +119,7 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
   // The kind the name gives, where this engine has a handler for it.
   const ArchiveTypeRow* named = FindArchiveTypeReadAs(ext);
   const bool namedHere = named != nullptr && named->code != ARCHIVE_GZ && HandlerFor(named->code);
-  bool memoryShort = false;
+  int shortage = 0;
   try {
     // GZIP is known by content whatever the name; a later match by extension wins.
     if (probe(ARCHIVE_GZ)) *typeOut = ARCHIVE_GZ;
@@ -132,14 +133,14 @@ int CArchiveEngine::IdentifyArchive(const char* path, unsigned* entryCount, int*
     }
   } catch (const std::exception& e) {
     // A throwing probe means "not this format"; what was found so far stands,
-    // but one that ran out of memory decided nothing, and that is the answer.
-    memoryShort = IsMemoryShortage(e);
+    // but one that ran short of memory or threads decided nothing, and that is the answer.
+    shortage = ShortageCode(e);
   } catch (...) {
   }
   if (*typeOut != -1) return 0;
-  if (memoryShort && namedHere) {
+  if (shortage != 0 && namedHere) {
     *typeOut = named->code;
-    return AR_OUT_OF_MEMORY;
+    return shortage;
   }
   if (named != nullptr && named->code == ARCHIVE_GZ && HandlerFor(ARCHIVE_GZ) != nullptr) {
     // A .gz that holds no gzip member is a damaged GZIP file, an empty one a cut one.

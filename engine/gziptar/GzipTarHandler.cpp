@@ -530,8 +530,9 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
     }
     if (file != nullptr && std::fclose(file) != 0) rc = AR_CANNOT_CREATE_OUTPUT;
   }
-  // A source left out (missing, not storable, changed while read) is named by
-  // the tar writer, which still wrote the rest: that tar is packed all the same.
+  // A source left out (missing, refused, unreadable, not storable, changed
+  // while read) is named by the tar writer, which still wrote the rest: that
+  // tar is packed all the same. A tar not written is no tar to pack.
   int leftOut = AR_OK;
   if (rc == AR_OK) {
     command.archivePath = tar.path();
@@ -539,8 +540,7 @@ int GzipTarHandler::AddToCompressedTar(const AddRequest& request, gtkit::Compres
     rc = RunLocked(command);
     // The tar writer put a new file at that name: it becomes this run's copy.
     tar.TakeOverNewFile();
-    if ((rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE || rc == AR_FILE_CHANGED) &&
-        !(ArchiveIdentity::Of(tar.path()) == before)) {
+    if (rc != AR_OK && !(ArchiveIdentity::Of(tar.path()) == before)) {
       leftOut = rc;
       rc = AR_OK;
     }

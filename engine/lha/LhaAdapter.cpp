@@ -245,7 +245,8 @@ int CLhaAdapter::TakeOut(const std::string& archive, const Entry& entry,
 
 int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
                             SafeExtractor* extractor, std::string* reason,
-                            std::function<int()>* job, const std::atomic<bool>* stopped) {
+                            std::function<int()>* job, std::function<int()>* commit,
+                            const std::atomic<bool>* stopped) {
   auto failed = [&](int rc) {
     if (rc != AR_OK && rc != AR_SKIPPED && rc != AR_CANCELLED) *reason = ExtractionErrorText(rc);
     return rc;
@@ -290,12 +291,12 @@ int CLhaAdapter::StartEntry(const std::string& archive, const Entry& entry,
       return writeError == AR_OK;
     });
     if (writeError != AR_OK) result = writeError;
-    if (result == AR_OK) {
-      std::optional<mode_t> mode;
-      if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
-      result = file->Commit(entry.modified, mode);
-    }
     return result;
+  };
+  *commit = [&entry, file] {
+    std::optional<mode_t> mode;
+    if (entry.unixMode != 0) mode = static_cast<mode_t>(entry.unixMode);
+    return file->Commit(entry.modified, mode);
   };
   return AR_OK;
 }
@@ -342,6 +343,7 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     const Entry* entry;
     std::string target;
     std::future<int> done;
+    std::function<int()> commit;
   };
   std::deque<Pending> pending;
   WorkerThreads workers;
@@ -356,7 +358,12 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
     constexpr auto kLookInterval = std::chrono::milliseconds(50);
     while (first.done.wait_for(kLookInterval) != std::future_status::ready)
       if (!stopped && Report(callback, EHC_ITEM_STATUS, first.entry->item.name, 0)) stopped = true;
-    finish(*first.entry, first.done.get(), {});
+    int rc = first.done.get();
+    // A file decoded after the one that ended the run (a full disk), or once
+    // the run was stopped, is thrown away, never put in place: the run stops
+    // at the file that failed.
+    if (rc == AR_OK && first.commit && !results.ended() && !stopped) rc = first.commit();
+    finish(*first.entry, rc, {});
   };
   auto retireAll = [&] {
     while (!pending.empty()) retireFirst();
@@ -397,14 +404,14 @@ int CLhaAdapter::Walk(const std::string& path, EngineHostCallback callback,
       while (inFlight(target)) retireFirst();
     }
     std::string reason;
-    std::function<int()> job;
-    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job, &stopped);
+    std::function<int()> job, commit;
+    const int rc = StartEntry(path, entry, extractor.get(), &reason, &job, &commit, &stopped);
     if (rc == AR_CANCELLED || stopped) {
       retireAll();
       return AR_CANCELLED;
     }
     if (job) {
-      pending.push_back({&entry, std::move(target), workers.Submit(std::move(job))});
+      pending.push_back({&entry, std::move(target), workers.Submit(std::move(job)), std::move(commit)});
       if (pending.size() >= workers.window()) retireFirst();
       continue;
     }

@@ -52,9 +52,11 @@ class CLhaAdapter : public IFormatHandler {
   // Tests or extracts one entry as far as must stay in entry order (questions,
   // folders, links); `reason` gets what went wrong, for the status line. A file's
   // data is left to `*job`, which may run on another thread and ends between
-  // blocks once `stopped` is set.
+  // blocks once `stopped` is set; the file it wrote is put in place by
+  // `*commit`, in entry order, once every entry before it went in.
   int StartEntry(const std::string& archive, const Entry& entry, SafeExtractor* extractor,
-                 std::string* reason, std::function<int()>* job, const std::atomic<bool>* stopped = nullptr);
+                 std::string* reason, std::function<int()>* job, std::function<int()>* commit,
+                 const std::atomic<bool>* stopped = nullptr);
   // Runs an add or delete; files an add left out are told through `callback`.
   int RunCommand(std::vector<std::string> args, EngineHostCallback callback);
 

@@ -137,7 +137,7 @@ int CRarAdapter::OnRarCallback(unsigned message, intptr_t userData, intptr_t p1,
 void* CRarAdapter::Open(const std::string& path, unsigned mode, Walk* walk, std::string* comment,
                         int* result, unsigned* flags) {
   if (!library_.Load()) {
-    *result = library_.FailedForMemory() ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
+    *result = library_.FailureCode(AR_UNEXPECTED);
     return nullptr;
   }
   std::vector<char> commentBuffer(comment ? kCommentSize : 0);

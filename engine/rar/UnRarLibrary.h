@@ -15,6 +15,7 @@ class CUnRarLibrary {
   bool Load();
   // Whether the last Load failed for want of memory.
   bool FailedForMemory() const { return library_.FailedForMemory(); }
+  int FailureCode(int otherwise) const { return library_.FailureCode(otherwise); }
 
   decltype(&RAROpenArchiveEx) openArchive = nullptr;
   decltype(&RARCloseArchive) closeArchive = nullptr;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "ResultCodes.h"
 
@@ -16,7 +17,7 @@ std::string BaseName(const std::string& path) {
 
 int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size) {
   *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe is refused, not waited on
-  if (*fd < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  if (*fd < 0) return ReadFailureCode(errno);
   struct stat st;
   if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
   *size = static_cast<uint64_t>(st.st_size);
@@ -68,7 +69,7 @@ int CollectDiskItems(const std::string& path, const std::string& name, bool recu
   while (item.path.size() > 1 && item.path.back() == '/') item.path.pop_back();
   item.name = name;
   while (!item.name.empty() && item.name.back() == '/') item.name.pop_back();
-  if (lstat(item.path.c_str(), &item.st) != 0) return AR_FILE_NOT_FOUND;
+  if (lstat(item.path.c_str(), &item.st) != 0) return ReadFailureCode(errno);
   if (!item.name.empty()) out.push_back(item);
   if (S_ISDIR(item.st.st_mode)) AddChildren(item.path, item.name, recurse, out);
   return AR_OK;

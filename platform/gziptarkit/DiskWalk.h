@@ -18,15 +18,17 @@ struct DiskItem {
 // The last name of a path.
 std::string BaseName(const std::string& path);
 
-// Opens an archive file for reading: AR_OK with *fd and *size set, else
-// AR_CANNOT_OPEN_ARCHIVE (also for anything but a regular file).
+// Opens an archive file for reading: AR_OK with *fd and *size set, else the
+// system's reason (ReadFailureCode), or AR_CANNOT_OPEN_ARCHIVE for anything
+// but a regular file.
 int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size);
 
 // Drops a trailing all-files mask ("/*.*", "\*.*", "/*"); true when there was one.
 bool StripFolderMask(std::string& path);
 
 // Adds `path` under `name` and, for a folder, what lies in it (subfolders only
-// with `recurse`), in name order. AR_OK or AR_FILE_NOT_FOUND.
+// with `recurse`), in name order. AR_OK, or why `path` could not be looked at
+// (ReadFailureCode, errno kept).
 int CollectDiskItems(const std::string& path, const std::string& name, bool recurse,
                      std::vector<DiskItem>& out);
 

@@ -258,6 +258,8 @@ int GzipAdd(CompressCommand& command) {
     close(fd);
     done += static_cast<uint64_t>(item.st.st_size);
     if (rc == AR_CANCELLED) return rc;
+    // Its .gz is not kept; the file is named with why, and the rest go on.
+    if (rc != AR_OK) ReportItemFailed(KitRun::FailureReporter(), item.path, rc);
     result = WorseResult(result, rc);
     if (rc == AR_OK && (rc = run.Item(name, 100)) != AR_OK) return rc;
   }

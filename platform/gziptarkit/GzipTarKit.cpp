@@ -14,7 +14,8 @@ int Guarded(int (*run)(Command&), Command& command) {
   try {
     return run(command);
   } catch (const std::exception& e) {
-    return IsMemoryShortage(e) ? AR_OUT_OF_MEMORY : AR_UNEXPECTED;
+    const int shortage = ShortageCode(e);
+    return shortage != 0 ? shortage : AR_UNEXPECTED;
   }
 }
 

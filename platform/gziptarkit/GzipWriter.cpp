@@ -35,7 +35,7 @@ int WriteGzipMember(int sourceFd, const GzipMemberHeader& header, int level, Ext
     const ssize_t n = read(sourceFd, in.data(), in.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      rc = AR_UNEXPECTED;
+      rc = ReadFailureCode(errno);
       break;
     }
     stream.next_in = in.data();

@@ -29,6 +29,6 @@ bool LoadLibarchive() {
 #undef GTKIT_ENTRY
 }
 
-int LibarchiveMissingCode(int otherwise) { return Libarchive().FailedForMemory() ? AR_OUT_OF_MEMORY : otherwise; }
+int LibarchiveMissingCode(int otherwise) { return Libarchive().FailureCode(otherwise); }
 
 }  // namespace gtkit

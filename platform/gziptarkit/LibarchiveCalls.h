@@ -12,8 +12,8 @@ namespace gtkit {
 // Loads libarchive when it is not loaded yet; false when it cannot be (then
 // nothing may be called).
 bool LoadLibarchive();
-// The code for an operation that found libarchive missing: memory where the
-// load failed for want of it, else `otherwise`.
+// The code for an operation that found libarchive missing: the system's reason
+// where the load failed for one (memory, too many open files), else `otherwise`.
 int LibarchiveMissingCode(int otherwise);
 
 // Every libarchive function the kit calls; adding a call means adding it here.

@@ -84,14 +84,15 @@ int TarAdd(CompressCommand& command) {
   for (size_t i = 0; i < items.size(); ++i) {
     if ((rc = run.Item(items[i].name, 0)) != AR_OK) return rc;
     std::string why;
-    rc = rewrite.AddItem(items[i], &why);
-    // A file that vanished or that no tar holds is named and left out; one that
-    // changed while it was read is stored as read and named once the archive
-    // is written; a failed write loses the whole new archive.
+    bool leftOut = false;
+    rc = rewrite.AddItem(items[i], &why, &leftOut);
+    // A file that vanished, may not be read or that no tar holds is named and
+    // left out; one that changed while it was read is stored as read and named
+    // once the archive is written; a failed read or write loses the whole new archive.
     if (rc == AR_FILE_CHANGED) {
       changed.push_back(why);
       result = WorseResult(result, rc);
-    } else if (rc == AR_FILE_NOT_FOUND || rc == AR_NOT_STORABLE) {
+    } else if (leftOut) {
       ReportItemFailed(KitRun::FailureReporter(),
                        items[i].path + (rc == AR_NOT_STORABLE ? ": a socket, not stored" : ""), rc);
       result = WorseResult(result, rc);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -108,7 +109,10 @@ int TarReader::StartAt(uint64_t offset) {
   archive_read_set_read_callback(archive_, &TarReader::ReadCallback);
   archive_read_set_skip_callback(archive_, &TarReader::SkipCallback);
   archive_read_set_callback_data(archive_, this);
-  if (archive_read_open1(archive_) != ARCHIVE_OK) return AR_CANNOT_OPEN_ARCHIVE;
+  if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    const int error = archive_errno(archive_);
+    return error > 0 ? ReadFailureCode(error) : AR_CANNOT_OPEN_ARCHIVE;
+  }
   return AR_OK;
 }
 
@@ -124,6 +128,7 @@ la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const vo
     n = pread(reader->fd_, reader->buffer_.data(), want, static_cast<off_t>(reader->readAt_));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
+    reader->readError_ = errno;
     archive_set_error(archive, errno, "Read error");
     return -1;
   }
@@ -250,6 +255,8 @@ bool TarReader::OnlyLabelsFrom(uint64_t offset) {
 }
 
 int TarReader::ErrorCode() {
+  // The disk failed a read of the archive: no damage of its own.
+  if (readError_ != 0) return ReadFailureCode(readError_);
   const char* text = archive_error_string(archive_);
   if (text != nullptr && std::strstr(text, "runcated") != nullptr) return AR_UNEXPECTED_EOF;
   if (archive_errno(archive_) == ENOMEM) return AR_OUT_OF_MEMORY;
@@ -265,12 +272,13 @@ int TarReader::Next(archive_entry** entry) {
     if (entryOpen_ && archive_read_data_skip(archive_) != ARCHIVE_OK) return ErrorCode();
     entryOpen_ = false;
     const uint64_t chainAt = position();
+    if (!RoomForChainAt(chainAt)) return AR_OUT_OF_MEMORY;
     const int r = archive_read_next_header(archive_, entry);
     if (r == ARCHIVE_EOF) return EndOfArchive();
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
       anyEntry_ = true;
       entryOpen_ = true;
-      if (ReadHeaderChain(*entry)) return AR_OK;
+      if (ReadHeaderChain(*entry)) return NamesConverted(*entry) ? AR_OK : AR_OUT_OF_MEMORY;
       // Its data cannot be found; libarchive goes on from the block after the header.
       damaged_ = true;
       continue;
@@ -381,6 +389,7 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
   checksumAt_ = -1;
   const bool sparse = archive_entry_sparse_count(entry) > 0;
   int64_t paxSize = -1;
+  extensionBytes_ = 0;
   paxPathWithNul_.reset();
   paxLinkWithNul_.reset();
   // Long-name and pax blocks come before the entry's own header; each has a size.
@@ -401,6 +410,7 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
                     ((static_cast<uint64_t>(paxSize) + 511) & ~uint64_t{511});
       return true;
     }
+    extensionBytes_ += size;
     if (type == 'x' && size <= kAhead) {
       std::string records(size, '\0');
       const ssize_t n = pread(fd_, records.data(), size, static_cast<off_t>(at) + 512);
@@ -412,6 +422,47 @@ bool TarReader::ReadHeaderChain(archive_entry* entry) {
     }
     at += static_cast<la_int64_t>(512 + ((size + 511) & ~uint64_t{511}));
   }
+  return true;
+}
+
+namespace {
+
+// Whether memory for the names of a header chain with `extensionBytes` of long
+// names and pax records is free now. Each name is held as bytes, UTF-8 and wide
+// characters, several copies on the way: sixteen times covers them.
+bool RoomForNames(uint64_t extensionBytes) {
+  const uint64_t room = 16 * (extensionBytes + 1024);
+  // Volatile: a compiler may otherwise drop an allocation nobody uses.
+  void* volatile probe = room < (uint64_t{1} << 40) ? std::malloc(static_cast<size_t>(room)) : nullptr;
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+}  // namespace
+
+bool TarReader::RoomForChainAt(uint64_t at) {
+  uint64_t bytes = 0;
+  unsigned char header[512];
+  for (int block = 0; block < 8 && ReadBlock(at, header); ++block) {
+    if (!IsExtension(static_cast<char>(header[156])) || !SoundNumberField(header + 124, 12)) break;
+    const uint64_t size = OctalField(header + 124, 12);
+    // libarchive takes no extension over 1 MiB, nor one past the file's end.
+    if (size > (uint64_t{1} << 20) || size > fileSize_) break;
+    bytes += size;
+    at += 512 + ((size + 511) & ~uint64_t{511});
+  }
+  return bytes == 0 || RoomForNames(bytes);
+}
+
+bool TarReader::NamesConverted(archive_entry* entry) const {
+  if (extensionBytes_ > 0 && !RoomForNames(extensionBytes_)) return false;
+  archive_entry_pathname(entry);
+  archive_entry_pathname_utf8(entry);
+  archive_entry_hardlink(entry);
+  archive_entry_hardlink_utf8(entry);
+  archive_entry_symlink(entry);
+  archive_entry_symlink_utf8(entry);
   return true;
 }
 

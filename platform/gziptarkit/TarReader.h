@@ -80,8 +80,11 @@ class TarReader {
   std::string WholeSymlinkTarget(archive_entry* entry);
   std::string WholeHardlinkTarget(archive_entry* entry);
 
- private:
+  // Why libarchive's last call failed: a failed read of the archive file for
+  // the system's reason, a cut or damaged archive, memory.
   int ErrorCode();
+
+ private:
   // libarchive reads from the start and passes over the entries the walker gave.
   int TakeOverFromWalker();
   // Reads on with a fresh libarchive reader from `offset` of the file.
@@ -105,6 +108,15 @@ class TarReader {
   // GNU tar reads (libarchive would misread it as 0). Notes where a sparse pax
   // member's data ends.
   bool ReadHeaderChain(archive_entry* entry);
+  // libarchive ends the whole program when converting a name finds no memory:
+  // the entry's names are converted here, right after room for them was found
+  // free. False when there is no such room (the memory code, not an exit).
+  bool NamesConverted(archive_entry* entry) const;
+  // The same before libarchive reads the header chain at `at`, which converts
+  // its names on the way: false when the room its extensions need is not free.
+  bool RoomForChainAt(uint64_t at);
+  uint64_t extensionBytes_ = 0;  // the long-name and pax blocks before the current header
+  int readError_ = 0;            // the errno of a read of the archive file that failed
   // The path and linkpath records of the current entry's pax header, kept only
   // when they hold a NUL.
   std::optional<std::string> paxPathWithNul_;

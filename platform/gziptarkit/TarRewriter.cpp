@@ -97,7 +97,7 @@ int TarRewriter::Begin(const std::string& archivePath, bool mustExist) {
     archiveIno_ = st.st_ino;
     hasOld_ = st.st_size > 0;
   } else if (mustExist || errno != ENOENT) {
-    return AR_CANNOT_OPEN_ARCHIVE;
+    return ReadFailureCode(errno);
   } else {
     mode_ = DefaultFileMode();
   }
@@ -195,7 +195,7 @@ int TarRewriter::CopyEntries(const Decision& decide, int64_t* dropped) {
     while (true) {
       const la_ssize_t n = archive_read_data(reader_.handle(), buffer.data(), buffer.size());
       if (n == 0) break;
-      if (n < 0) return AR_BAD_STRUCTURE;
+      if (n < 0) return reader_.ErrorCode();
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0)
         return WriteError();
       copied += static_cast<uint64_t>(n);
@@ -243,13 +243,20 @@ int TarRewriter::WriteWithDataOf(uint64_t ordinal, archive_entry* link) {
   return copied == size ? AR_OK : AR_BAD_STRUCTURE;
 }
 
-int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
+int TarRewriter::AddItem(const DiskItem& item, std::string* changed, bool* leftOut) {
+  *leftOut = false;
+  // Too few file handles or too little memory is no fault of the file: the
+  // change fails with it rather than leave out every file after.
+  const auto leaveOut = [leftOut](int code) {
+    *leftOut = code != AR_NO_RESOURCES && code != AR_OUT_OF_MEMORY;
+    return code;
+  };
   // The archive never takes itself in.
   if ((item.st.st_dev == archiveDev_ && item.st.st_ino == archiveIno_) ||
       (item.st.st_dev == tempDev_ && item.st.st_ino == tempIno_))
     return AR_OK;
   // The tar formats hold no socket (GNU tar leaves one out too).
-  if (S_ISSOCK(item.st.st_mode)) return AR_NOT_STORABLE;
+  if (S_ISSOCK(item.st.st_mode)) return leaveOut(AR_NOT_STORABLE);
   archive_entry* entry = archive_entry_new();
   if (entry == nullptr) return AR_OUT_OF_MEMORY;
   archive_entry_copy_sourcepath(entry, item.path.c_str());
@@ -257,7 +264,7 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
   int rc = AR_OK;
   if (archive_read_disk_entry_from_file(disk_, entry, -1, &item.st) < ARCHIVE_WARN) {
     archive_entry_free(entry);
-    return AR_FILE_NOT_FOUND;
+    return leaveOut(ReadFailureCode(archive_errno(disk_)));
   }
   // Stored names are UTF-8; they go in as the bytes they are.
   archive_entry_copy_pathname(entry, item.name.c_str());
@@ -272,8 +279,10 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
   if (S_ISREG(item.st.st_mode) && !linked) {
     fd = open(item.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+      const int error = errno;
       archive_entry_free(entry);
-      return AR_FILE_NOT_FOUND;
+      // A link put where the listed file was: that file is not there.
+      return leaveOut(error == ELOOP ? AR_FILE_NOT_FOUND : ReadFailureCode(error));
     }
   }
   // One that lists as 0 bytes and holds data (a /proc file) is stored as read.
@@ -302,7 +311,13 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed) {
     while (rc == AR_OK && left > 0) {
       const ssize_t n = read(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // a file that shrank is padded by the writer
+      if (n < 0) {
+        // Its entry is begun and nothing true can fill the rest of it.
+        rc = ReadFailureCode(errno);
+        ReportItemFailed(KitRun::FailureReporter(), item.path, rc);
+        break;
+      }
+      if (n == 0) break;  // a file that shrank is padded by the writer
       if (archive_write_data(writer_, buffer.data(), static_cast<size_t>(n)) < 0) rc = WriteError();
       left -= static_cast<uint64_t>(n);
       if (rc == AR_OK && ((sinceReport += static_cast<uint64_t>(n)) >= pace.step() || (left > 0 && pace.Due()))) {

@@ -43,7 +43,11 @@ class TarRewriter {
   std::string ShownAs(const std::string& stored) { return hasOld_ ? reader_.ShownAs(stored) : stored; }
   // Adds one listed file, folder or link. A file that changed while it was
   // read is stored as read and gives AR_FILE_CHANGED, with why in `changed`.
-  int AddItem(const DiskItem& item, std::string* changed = nullptr);
+  // One that cannot be stored (gone, refused, unreadable, a socket) is left
+  // out before its entry begins: *leftOut is set and the code says why. One
+  // whose read fails once its entry has begun is named here and fails the
+  // change: no entry holds bytes that were never read.
+  int AddItem(const DiskItem& item, std::string* changed, bool* leftOut);
   // Closes the new archive and renames it over the old one, unless another
   // program changed the old one meanwhile (AR_ARCHIVE_CHANGED).
   int Finish();

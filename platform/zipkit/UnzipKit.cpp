@@ -361,7 +361,8 @@ int UnzipKit::Run(const UnzipRequest& request, UnzipReply* reply) {
     if (rc == ZK_VOLUME_MISSING) state_->TellMissingVolume(request);
     return rc;
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
-    return ZK_OUT_OF_MEMORY;
+    const int shortage = ShortageCode(e);
+    if (shortage == 0) throw;
+    return shortage;
   }
 }

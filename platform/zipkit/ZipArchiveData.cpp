@@ -98,8 +98,9 @@ int ZipKitCodeOfLibzipError(int zipError, int systemError) {
     case ZIP_ER_ENCRNOTSUPP: return ZK_SKIPPED_ENCRYPTED;
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD: return ZK_BAD_PASSWORD;
-    case ZIP_ER_EOF:
-    case ZIP_ER_READ: return ZK_UNEXPECTED_EOF;
+    case ZIP_ER_EOF: return ZK_UNEXPECTED_EOF;
+    // A read the system failed (EIO) is no end of the file.
+    case ZIP_ER_READ: return systemError != 0 ? ZipKitCodeOfOpenError(systemError) : ZK_UNEXPECTED_EOF;
     case ZIP_ER_WRITE:
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:

@@ -208,7 +208,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   ssize_t n = 0;
   for (size_t at = 0; at < want;) {
     const ssize_t got = ReadSome(fd, input + at, std::min(kReadSize * 16, want - at));
-    if (got < 0) return ZK_CANNOT_OPEN;
+    if (got < 0) return ZipKitCodeOfOpenError(errno);
     at += static_cast<size_t>(got);
     n = static_cast<ssize_t>(at);
     if (got == 0) break;
@@ -253,7 +253,7 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
   for (bool last = false; !last && rc == ZK_OK;) {
     const ssize_t n = ReadSome(fd, input, static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
     if (n < 0) {
-      rc = ZK_CANNOT_OPEN;
+      rc = ZipKitCodeOfOpenError(errno);
       break;
     }
     *done += static_cast<uint64_t>(n);
@@ -404,8 +404,9 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
   const size_t want = static_cast<size_t>(length);
   uint8_t* input = Room(input_, want);
   const ssize_t got = PreadSome(fd, input, want, from);
+  const int readError = errno;
   close(fd);
-  if (got < 0) return ZK_CANNOT_OPEN;
+  if (got < 0) return ZipKitCodeOfOpenError(readError);
   piece->size = static_cast<uint64_t>(got);
   // A file that shrank: its pieces no longer join, the caller packs it anew.
   if (piece->size < length) return ZK_OK;

@@ -129,7 +129,8 @@ int ZipExtractPool::Decode(ZipExtractJob& job, uint64_t order, std::vector<Progr
   try {
     return DecodeEntry(job, order, later, scratch);
   } catch (const std::exception& e) {
-    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+    const int shortage = ShortageCode(e);
+    return shortage != 0 ? shortage : ZK_UNEXPECTED;
   }
 }
 

@@ -95,6 +95,14 @@ struct RunState {
     return true;
   }
 
+  // A file to add that the system refused or failed to read (kit code `code`)
+  // fails the change: the file is named with why, so the archive is not blamed.
+  void NoteReadFailure(const std::string& path, int code) const {
+    const bool ofTheFile = code == ZK_IO_ERROR || code == ZK_PERMISSION_DENIED || code == ZK_FILE_NOT_FOUND ||
+                           code == ZK_CANNOT_OPEN;
+    if (ofTheFile && request->itemFailed != nullptr) request->itemFailed(path.c_str(), code, request->userData);
+  }
+
   // A file read for an entry was not the file listed; told once the archive is written.
   void NoteChanged(const std::string& path, const std::string& why) {
     const std::string named = path + ": " + why;
@@ -166,7 +174,11 @@ class InputFile {
       }
       case ZIP_SOURCE_OPEN:
         fd_ = file_.spooled ? dup(file_.spooled->fd) : open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+        if (fd_ < 0) {
+          const int error = errno;
+          run_.NoteReadFailure(file_.path, ZipKitCodeOfOpenError(error));
+          return Fail(ZIP_ER_OPEN, error);
+        }
         if (file_.spooled && lseek(fd_, 0, SEEK_SET) != 0) return Fail(ZIP_ER_READ, errno);
         done_ = 0;
         lastPercent_ = -1;
@@ -177,7 +189,11 @@ class InputFile {
         ssize_t n;
         do n = read(fd_, data, std::min<uint64_t>(length, left));
         while (n < 0 && errno == EINTR);
-        if (n < 0) return Fail(ZIP_ER_READ, errno);
+        if (n < 0) {
+          const int error = errno;
+          run_.NoteReadFailure(file_.path, ZipKitCodeOfOpenError(error));
+          return Fail(ZIP_ER_READ, error);
+        }
         done_ += static_cast<uint64_t>(n);
         if (n == 0 && !file_.spooled) {
           if (const std::string why = ChangeWhileRead(fd_, file_.st, done_); !why.empty())
@@ -569,6 +585,7 @@ class PackedInput {
     if (rc != ZK_OK) {
       if (rc == ZK_APP_CANCELLED) run_.stopped = true;
       else run_.packRc = rc;
+      run_.NoteReadFailure(file_.path, rc);
       zip_error_set(&error_, rc == ZK_APP_CANCELLED ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
       return false;
     }
@@ -695,12 +712,18 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
   settings.password = r.password;
   const size_t jobCount = jobs.size();
   rc = packer.Start(std::move(jobs), settings, &PackReport::Callback, &report);
-  if (rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+  if (rc != ZK_OK) {
+    if (packer.failedJob() < report.files.size()) run.NoteReadFailure(report.files[packer.failedJob()]->path, rc);
+    return run.stopped ? ZK_APP_CANCELLED : rc;
+  }
   // libzip gives a replaced entry a method of its own choosing unless it is
   // set before the entry is added: then every file is packed first.
   std::vector<PackedEntry> packedFirst(replaces ? jobCount : 0);
   for (size_t j = 0; j < packedFirst.size(); ++j)
-    if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) return run.stopped ? ZK_APP_CANCELLED : rc;
+    if (rc = packer.Take(j, &packedFirst[j]); rc != ZK_OK) {
+      run.NoteReadFailure(report.files[j]->path, rc);
+      return run.stopped ? ZK_APP_CANCELLED : rc;
+    }
   for (size_t k = 0; k < chosen.size() && !packedFirst.empty(); ++k)
     if (jobOf[k] != SIZE_MAX && !packedFirst[jobOf[k]].changed.empty())
       run.NoteChanged(chosen[k]->path, packedFirst[jobOf[k]].changed);
@@ -720,7 +743,7 @@ int AddFiles(zip_t* za, const ZipRequest& r, RunState& run, ZipPackPool& packer,
       // A link is stored as a link, never followed out of the tree.
       std::string target(4096, '\0');
       const ssize_t n = readlink(file->path.c_str(), target.data(), target.size());
-      if (n < 0) return ZK_CANNOT_OPEN;
+      if (n < 0) return ZipKitCodeOfOpenError(errno);
       void* copy = malloc(static_cast<size_t>(n) + 1);
       memcpy(copy, target.data(), static_cast<size_t>(n));
       source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(n), 1, &error);
@@ -910,8 +933,9 @@ int ZipKit::Run(const ZipRequest& r) {
     }
     return RunChange(r);
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
-    return ZK_OUT_OF_MEMORY;
+    const int shortage = ShortageCode(e);
+    if (shortage == 0) throw;
+    return shortage;
   }
 }
 

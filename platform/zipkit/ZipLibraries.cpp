@@ -121,9 +121,8 @@ bool LoadZipLibrary(ZipLibrary library) {
 }
 
 int ZipLibraryMissingCode(ZipLibrary library, int otherwise) {
-  const bool memory = library == ZipLibrary::Libzip ? Libzip().library.FailedForMemory()
-                                                    : Libcrypto().library.FailedForMemory();
-  return memory ? ZK_OUT_OF_MEMORY : otherwise;
+  return library == ZipLibrary::Libzip ? Libzip().library.FailureCode(otherwise)
+                                        : Libcrypto().library.FailureCode(otherwise);
 }
 
 const char* ZipLibrarySoname(ZipLibrary library) {

@@ -11,8 +11,8 @@ enum class ZipLibrary { Libzip, Libcrypto };
 // Loads `library` and binds every call the kit makes into it; true when it is
 // loaded, now or already.
 bool LoadZipLibrary(ZipLibrary library);
-// The kit's code for a library LoadZipLibrary could not load: memory where
-// the load failed for want of it, else `otherwise`.
+// The kit's code for a library LoadZipLibrary could not load: the system's
+// reason where the load failed for one (memory, too many open files), else `otherwise`.
 int ZipLibraryMissingCode(ZipLibrary library, int otherwise);
 const char* ZipLibrarySoname(ZipLibrary library);
 

@@ -48,7 +48,8 @@ int Caught(Pack&& pack) {
   try {
     return pack();
   } catch (const std::exception& e) {
-    return IsMemoryShortage(e) ? ZK_OUT_OF_MEMORY : ZK_UNEXPECTED;
+    const int shortage = ShortageCode(e);
+    return shortage != 0 ? shortage : ZK_UNEXPECTED;
   }
 }
 
@@ -260,8 +261,10 @@ int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
     for (size_t p = 0; p < pieces.size(); ++p) {
       if (int rc = packer.PackPiece(job.path, PieceFrom(p), PieceLength(job, p), p + 1 == pieces.size(),
                                     settings_.level, &pieces[p]);
-          rc != ZK_OK)
+          rc != ZK_OK) {
+        failedJob_ = i;
         return rc;
+      }
       done += pieces[p].size;
       if (!relay(i, done, userData)) return ZK_APP_CANCELLED;
     }
@@ -273,8 +276,10 @@ int ZipPackPool::PackOnCallingThread(Relay relay, void* userData) {
     }
     if (joined) continue;
     if (int rc = packer.Pack(job.path, job.listed, settings_, &Direct::Callback, &direct, &packed_[i]);
-        rc != ZK_OK)
+        rc != ZK_OK) {
+      failedJob_ = i;
       return rc;
+    }
   }
   return packer.FlushSpill();
 }
@@ -298,7 +303,7 @@ int ZipPackPool::Start(std::vector<ZipPackJob> jobs, const PackSettings& setting
     for (unsigned t = 0; t < threads; ++t)
       threads_.emplace_back([this, base, t] { run_->Work(packers_[base + t], static_cast<unsigned>(base + t)); });
   } catch (const std::exception& e) {
-    if (!IsMemoryShortage(e)) throw;
+    if (ShortageCode(e) == 0) throw;
   }
   if (threads_.empty()) {
     run_.reset();

@@ -38,6 +38,8 @@ class ZipPackPool {
   // Starts packing every job; Take gives the results in job order. With one
   // worker the jobs are packed here, and the first failing one gives the result.
   int Start(std::vector<ZipPackJob> jobs, const PackSettings& settings, Relay relay, void* userData);
+  // The job whose packing here made Start fail, else SIZE_MAX.
+  size_t failedJob() const { return failedJob_; }
 
   // Job `index` as packed, waiting for it on the calling thread and relaying
   // its progress; jobs are taken in order. A failure stops every worker.
@@ -66,4 +68,5 @@ class ZipPackPool {
   uint64_t seen_ = 0;  // the last change of the run the calling thread saw
   std::vector<std::unique_ptr<ZipEntryPacker>> packers_;
   std::vector<std::unique_ptr<ZipPackedSource>> sources_;
+  size_t failedJob_ = SIZE_MAX;  // see failedJob()
 };

@@ -30,7 +30,7 @@ class Walker {
 
   int Item(const std::string& item) {
     struct stat st {};
-    if (::lstat(item.c_str(), &st) != 0) return AR_FILE_NOT_FOUND;
+    if (::lstat(item.c_str(), &st) != 0) return ReadFailureCode(errno);
     if (S_ISDIR(st.st_mode)) return Folder(Trimmed(item));
     Take(item, st);
     return AR_OK;
@@ -39,10 +39,7 @@ class Walker {
  private:
   int Folder(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-      return errno == ENOENT ? AR_FILE_NOT_FOUND
-             : errno == EACCES || errno == EPERM ? AR_PERMISSION_DENIED
-                                                 : AR_CANNOT_OPEN_ARCHIVE;
+    if (dir == nullptr) return ReadFailureCode(errno);
     std::vector<std::string> subfolders;
     while (const dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;

@@ -15,7 +15,7 @@ struct WalkedFile {
 };
 
 // Regular files and links below the items, in no particular order. A file that is
-// `exclude` (same device and inode) is left out. 0, or the kit's code for an item
-// that is missing (9) or a folder that cannot be read (29).
+// `exclude` (same device and inode) is left out. 0, or the system's reason an item
+// cannot be looked at or a folder read (ReadFailureCode: missing 9, refused 64, ...).
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files);

@@ -1,0 +1,88 @@
+// Preloaded into a program under test: the disk fails under one named file.
+// Every read of a file whose path ends with "/" and BRONTAL_TEST_EIO_AT fails
+// with EIO once it reaches byte BRONTAL_TEST_EIO_FROM (0 when unset); the bytes
+// before it read, as on a disk with a bad sector there.
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool IsFailingFile(int fd) {
+  const char* name = std::getenv("BRONTAL_TEST_EIO_AT");
+  if (name == nullptr || *name == '\0') return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  const size_t length = std::strlen(name), have = static_cast<size_t>(n);
+  return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
+}
+
+off_t FailingFrom() {
+  const char* from = std::getenv("BRONTAL_TEST_EIO_FROM");
+  return from == nullptr ? 0 : static_cast<off_t>(std::strtoll(from, nullptr, 10));
+}
+
+// Whether a read of `size` bytes at `at` reaches the bad place.
+bool Fails(int fd, off_t at, size_t size) {
+  return size > 0 && IsFailingFile(fd) && at + static_cast<off_t>(size) > FailingFrom();
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* data, size_t size) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (Fails(fd, ::lseek(fd, 0, SEEK_CUR), size)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, data, size);
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t at) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (Fails(fd, at, size)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, data, size, at);
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off64_t at) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  if (Fails(fd, at, size)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, data, size, at);
+}
+
+ssize_t readv(int fd, const struct iovec* parts, int count) {
+  static const auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("readv");
+  size_t size = 0;
+  for (int i = 0; i < count; ++i) size += parts[i].iov_len;
+  if (Fails(fd, ::lseek(fd, 0, SEEK_CUR), size)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, parts, count);
+}
+
+}  // extern "C"
