@@ -146,8 +146,6 @@ bool CInPlaceApp::OnlyItemsFailed(int rc) {
   return !g_archiveFailed && !g_failures.kept().empty() && g_failures.kept().front().code == rc;
 }
 
-bool CInPlaceApp::ArchiveFailed() { return g_archiveFailed; }
-
 std::string CInPlaceApp::ItemWarnings() { return g_failures.DescribeWarnings(); }
 
 size_t CInPlaceApp::SkippedItems() { return g_skipped; }

@@ -37,8 +37,6 @@ class CInPlaceApp : public CSuiteApp {
   // Whether the last operation's result `rc` is that of its items alone: one
   // left out, the archive written with the rest.
   static bool OnlyItemsFailed(int rc);
-  // Whether the last operation could not write its archive.
-  static bool ArchiveFailed();
   // What the last operation did otherwise than asked, one line each; empty when nothing.
   static std::string ItemWarnings();
   // How many existing files the last operation left as they were at the

@@ -134,17 +134,16 @@ int CSmallZipInPlaceDlg::RunZip(const std::string& archiveName, bool deleteOrigi
     if (!IsCancelResult(rc)) {
       const std::string fate = FailedChangeText(archiveName, before);
       std::string message;
-      if (fate.empty() && CInPlaceApp::OnlyItemsFailed(rc)) {
+      if (!CInPlaceApp::OnlyItemsFailed(rc)) {
+        // The archive itself failed: it is named first, with its reason.
+        message = CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc));
+      } else if (fate.empty()) {
         // A file left out is named first: the archive itself was written.
         message = CInPlaceApp::WithFailedItems("Zipped into '" + archiveName + "', leaving out:");
-      } else if (CInPlaceApp::ArchiveFailed()) {
-        message = CInPlaceApp::WithFailedItems(archiveName + ": " + ExtractionErrorText(rc));
       } else {
-        // A file the add could not take comes named with its reason; the archive
-        // is then told of only as what became of it.
-        message = CInPlaceApp::FailedSources();
-        if (message.empty()) message = archiveName + ": " + ExtractionErrorText(rc);
-        if (!fate.empty()) message += "\n" + fate;
+        // Nothing could be zipped: the files are named with their reasons, and
+        // the archive only as what became of it.
+        message = CInPlaceApp::FailedSources() + "\n" + fate;
       }
       ShowMessageBox(nullptr, message, LoadString(IDS_INPLACE_APP), MB_OK | MB_ICONERROR);
     }

@@ -20,6 +20,7 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #if BRONTAL_HAVE_XTEST
 #include <gdk/gdkx.h>
@@ -95,12 +96,16 @@ class StopPress : public wxTimer {
       // would miss it.
       const wxPoint at = stop->GetScreenRect().GetPosition() + stop->GetSize() / 2;
       stopAt_.store(Packed(at));
+      // An operation may show a new progress window after the first one seen.
+      if (watched_.get() != stop) {
+        watched_ = stop;
+        stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+          reached_ = true;
+          event.Skip();
+        });
+      }
       if (seen_) return;
       seen_ = true;
-      stop->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-        reached_ = true;
-        event.Skip();
-      });
       GdkWindow* own = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
       const ::Window xid = own != nullptr && GDK_IS_X11_WINDOW(own) ? gdk_x11_window_get_xid(own) : 0;
       hand_ = std::thread([this, xid] {
@@ -158,6 +163,7 @@ class StopPress : public wxTimer {
   int delayMs_;
   bool seen_ = false;
   bool reached_ = false;  // set on the window's own thread
+  wxWeakRef<wxButton> watched_;  // the Stop button last told to report a press
   std::atomic<uint64_t> stopAt_{0};  // Stop's centre on the screen, as last seen
   std::thread hand_;
   std::atomic<Clock::time_point> pressedAt_{Clock::time_point{}};
