@@ -313,7 +313,7 @@ std::string Padded(std::string data) {
 }
 
 // A TAR of one file `depth` folders deep, its name in a pax record.
-void WriteDeepTar(const fs::path& file, int depth) {
+[[maybe_unused]] void WriteDeepTar(const fs::path& file, int depth) {
   std::string name;
   for (int i = 0; i < depth; ++i) name += "a/";
   name += "f.txt";
