@@ -245,11 +245,12 @@ std::string Contents(const fs::path& file) {
 
 // The shell words that run archive-bench as a user the file modes and the
 // process limit bind, after the commands `before` (e.g. "prlimit --nproc=1"):
-// as root, as "nobody"; empty when that cannot be.
-std::string AsUser(const Scratch& scratch, const std::string& before = {}) {
+// as root, as user `uid` ("nobody" unless said); empty when that cannot be.
+std::string AsUser(const Scratch& scratch, const std::string& before = {}, unsigned uid = 65534) {
   std::string user;
   if (geteuid() == 0) {
-    user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string id = std::to_string(uid);
+    user = "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
     fs::permissions(scratch / "", fs::perms::all);
     if (System(user + "test -x '" + kBench + "' -a -w '" + (scratch / "").string() + "'") != 0) return {};
   }
@@ -373,7 +374,10 @@ TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
     EXPECT_GT(told, 0) << args[1];
   }
 #endif
-  const std::string oneProcess = AsUser(scratch, "prlimit --nproc=1");
+  // A process limit counts every process of the user, so the run is made as a
+  // user no other process runs as (a test beside it may run as "nobody").
+  const std::string oneProcess =
+      AsUser(scratch, "prlimit --nproc=1", 200000 + static_cast<unsigned>(getpid()) % 100000);
   if (oneProcess.empty()) GTEST_SKIP() << "no other user to run as";
   for (const std::string archive : {"t.tgz", "t.zip"}) {
     SCOPED_TRACE(archive + " with one process");

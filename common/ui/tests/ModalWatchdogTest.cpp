@@ -16,7 +16,8 @@ TEST(ModalWatchdogTest, EndsAMessageBoxAndTheDialogUnderItWithAFailureThatSaysSo
   {
     ::testing::ScopedFakeTestPartResultReporter reporter(
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    ModalWatchdog watchdog(std::chrono::seconds(1), [] { return std::string("the page after the dialog"); });
+    // Long enough for a loaded machine to show the box before the watchdog ends it.
+    ModalWatchdog watchdog(std::chrono::seconds(5), [] { return std::string("the page after the dialog"); });
     wxDialog dialog(nullptr, wxID_ANY, "Unanswered");
     wxTheApp->CallAfter([&dialog] { wxMessageBox("Nobody reads this", "Box", wxYES_NO, &dialog); });
     result = dialog.ShowModal();
