@@ -376,8 +376,13 @@ TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
 #endif
   // A process limit counts every process of the user, so the run is made as a
   // user no other process runs as (a test beside it may run as "nobody").
-  const std::string oneProcess =
-      AsUser(scratch, "prlimit --nproc=1", 200000 + static_cast<unsigned>(getpid()) % 100000);
+#ifdef BRONTAL_SANITIZED
+  // The leak check at exit needs a thread of its own, which one process cannot have.
+  const std::string limit = "env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 prlimit --nproc=1";
+#else
+  const std::string limit = "prlimit --nproc=1";
+#endif
+  const std::string oneProcess = AsUser(scratch, limit, 200000 + static_cast<unsigned>(getpid()) % 100000);
   if (oneProcess.empty()) GTEST_SKIP() << "no other user to run as";
   for (const std::string archive : {"t.tgz", "t.zip"}) {
     SCOPED_TRACE(archive + " with one process");
