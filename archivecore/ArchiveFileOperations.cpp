@@ -232,6 +232,18 @@ FileOperationResult LockedVolumes(const std::string& path, ArchiveWriteLock* loc
   return archive_file::ArchiveVolumes(path, volumes);
 }
 
+// A copy's or move's start: the source set locked, its volumes, and their
+// names beside `target`, each free unless the user agreed to replace it.
+FileOperationResult LockedVolumesAndFreeTargets(const std::string& source, const std::string& target,
+                                                const CopyProgress& progress, ArchiveWriteLock* lock,
+                                                std::vector<std::string>* volumes,
+                                                std::vector<std::string>* targets) {
+  if (FileOperationResult locked = LockedVolumes(source, lock, &progress, volumes); !locked.ok())
+    return locked;
+  *targets = TargetsOf(*volumes, target);
+  return VolumeNamesFree(*targets);
+}
+
 }  // namespace
 
 FileOperationResult ArchiveVolumes(const std::string& path, std::vector<std::string>* volumes) {
@@ -249,23 +261,21 @@ FileOperationResult ArchiveVolumes(const std::string& path, std::vector<std::str
 
 FileOperationResult CopyFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
   if (SameFile(source, target)) return Ok();
-  std::vector<std::string> volumes;
+  std::vector<std::string> volumes, targets;
   ArchiveWriteLock lock;
-  if (FileOperationResult locked = LockedVolumes(source, &lock, &progress, &volumes); !locked.ok())
-    return locked;
-  const std::vector<std::string> targets = TargetsOf(volumes, target);
-  if (FileOperationResult free = VolumeNamesFree(targets); !free.ok()) return free;
+  if (FileOperationResult ready = LockedVolumesAndFreeTargets(source, target, progress, &lock, &volumes, &targets);
+      !ready.ok())
+    return ready;
   return CopyVolumes(volumes, targets, progress);
 }
 
 FileOperationResult MoveFile(const std::string& source, const std::string& target, const CopyProgress& progress) {
   if (SameFile(source, target)) return Ok();
-  std::vector<std::string> volumes;
+  std::vector<std::string> volumes, targets;
   ArchiveWriteLock lock;
-  if (FileOperationResult locked = LockedVolumes(source, &lock, &progress, &volumes); !locked.ok())
-    return locked;
-  const std::vector<std::string> targets = TargetsOf(volumes, target);
-  if (FileOperationResult free = VolumeNamesFree(targets); !free.ok()) return free;
+  if (FileOperationResult ready = LockedVolumesAndFreeTargets(source, target, progress, &lock, &volumes, &targets);
+      !ready.ok())
+    return ready;
   FileOperationResult renamed = RenameVolumes(volumes, targets, true);
   if (renamed.ok() || renamed.error != EXDEV) return renamed;
 
