@@ -100,7 +100,8 @@ class DynaZipCommand {
   int functionCode_ = 0;
   int64_t resultCount_ = 0;
   int overwriteMode_ = 0;
-  bool ownsKitInstance_;
+  // Our kit has no process-level set-up or teardown to own; the flag is kept as given.
+  [[maybe_unused]] bool ownsKitInstance_;
   bool isUnzip_;
   ZipRequest zipCommand_;
   UnzipRequest unzipCommand_;
