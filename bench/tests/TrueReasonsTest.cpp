@@ -415,3 +415,56 @@ TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
     EXPECT_EQ(Contents(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
   }
 }
+
+// A disk that fails partway through an archive, past its first blocks: every
+// reader tells "Input/output error", naming the entry whose data it could not
+// read, or the archive when its headers could not be read; never a cut or
+// damaged archive. The archives are other tools' (zip, lha, arj, gcab, a RAR
+// set and a compiled help file).
+TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
+  Scratch scratch;
+  {
+    std::ofstream big(scratch / "big1.bin", std::ios::binary);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 1000000; ++i) big.put(static_cast<char>((x ^= x << 13, x ^= x >> 17, x ^= x << 5)));
+  }
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q t.zip big1.bin a.txt && lha aq t.lzh big1.bin a.txt && "
+                   "arj a -i t.arj big1.bin a.txt >/dev/null && gcab -c t.cab big1.bin a.txt"),
+            0);
+  for (const char* volume : {"rar3-vols.part1.rar", "rar3-vols.part2.rar", "rar3-vols.part3.rar"})
+    scratch.Copy(kOutside / "rar-rarfile" / volume, volume);
+  scratch.Copy(kSource / "platform/chm/tests/fixtures/big.chm", "t.chm");
+  const struct {
+    std::string archive;
+    const char* from;  // the bad bytes: [from, to)
+    const char* to;
+    std::string entry;  // named as failed by a test or extraction; empty: the headers fail
+  } cases[] = {
+      {"t.zip", "400000", "400512", "big1.bin"}, {"t.lzh", "400000", "400512", "big1.bin"},
+      {"t.arj", "400000", "400512", "big1.bin"}, {"t.cab", "400000", "400512", "big1.bin"},
+      {"t.chm", "60000", "70000", "gen/page0117.html"}, {"rar3-vols.part1.rar", "50000", "60000", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string command : {"list", "test", "extract"}) {
+      SCOPED_TRACE(c.archive + ": " + command);
+      fs::remove_all(scratch / "out");
+      std::vector<std::string> args = {command, dir + c.archive};
+      if (command == "extract") args.push_back(dir + "out");
+      const Outcome run = RunBench(args, {},
+                                   {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=" + c.archive,
+                                    std::string("BRONTAL_TEST_EIO_FROM=") + c.from,
+                                    std::string("BRONTAL_TEST_EIO_TO=") + c.to});
+      for (const char* untrue : {"structure invalid", "Unexpected end", "administratorial", "not an archive", "'?'"})
+        EXPECT_FALSE(Has(run.err, untrue)) << run.err;
+      // A listing reads the headers alone, which may lie clear of the bad place.
+      if (command == "list" && !c.entry.empty() && run.exitCode == 0) continue;
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      const std::string io = "Input/output error";
+      if (!c.entry.empty()) EXPECT_TRUE(Has(run.err, "'" + c.entry + "': " + io)) << run.err;
+      else if (command != "extract") EXPECT_TRUE(Has(run.err, "'" + dir + c.archive + "': " + io)) << run.err;
+      else EXPECT_TRUE(Has(run.err, io)) << run.err;
+    }
+  }
+}
