@@ -320,8 +320,9 @@ TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
   }
 }
 
-// A file this user may not read is left out and named "Permission denied",
-// the rest added, on every writer (GNU tar: "Cannot open: Permission denied").
+// A file or folder this user may not read is left out and named "Permission
+// denied", the rest added, on every writer (GNU tar: "Cannot open: Permission
+// denied"); a folder found inside a folder as well as one named.
 TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
   Scratch scratch;
   const std::string prefix = AsUser(scratch);
@@ -329,18 +330,28 @@ TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
   std::ofstream(scratch / "ok.txt") << "ok";
   std::ofstream(scratch / "unread.txt") << "secret";
   fs::permissions(scratch / "unread.txt", fs::perms::none);
+  fs::create_directories(scratch / "d/locked");
+  std::ofstream(scratch / "d/in.txt") << "in";
+  std::ofstream(scratch / "d/locked/hidden.txt") << "hidden";
+  fs::permissions(scratch / "d/locked", fs::perms::none);
+  const std::string locked = (scratch / "d/locked").string() + ": Permission denied";
   for (const std::string archive : {"u.tar", "u.tgz", "u.zip"}) {
     SCOPED_TRACE(archive);
     const std::string path = (scratch / archive).string();
-    const Outcome run =
-        RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string()}, prefix);
+    const Outcome run = RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string(),
+                                  (scratch / "d").string()},
+                                 prefix);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(Has(run.err, "unread.txt") && Has(run.err, "Permission denied")) << run.err;
+    EXPECT_TRUE(Has(run.err, locked)) << run.err;
     EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
     const std::string listing = archive == "u.zip" ? "unzip -Z1 '" + path + "'" : "tar tf '" + path + "'";
     EXPECT_EQ(System(listing + " | grep -q ok.txt"), 0) << "the rest is added";
+    EXPECT_EQ(System(listing + " | grep -q in.txt"), 0) << "the rest is added";
     EXPECT_NE(System(listing + " | grep -q unread.txt"), 0);
+    EXPECT_NE(System(listing + " | grep -q hidden.txt"), 0);
   }
+  fs::permissions(scratch / "d/locked", fs::perms::owner_all);
 }
 
 // Too few file handles for a TAR add or extraction, or a ZIP extraction:
