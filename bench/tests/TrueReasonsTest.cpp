@@ -479,3 +479,22 @@ TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
     }
   }
 }
+
+// An append whose journal reaches the disk but whose archive's sync fails is
+// put back, and the run says so: the I/O error, then the archive's fate. The
+// archive is zip's, and unzip reads it as it was.
+TEST(TrueReasons, AnAppendPutBackAfterItsArchivesSyncFailedTellsTheArchivesFate) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  std::ofstream(scratch / "n.txt") << "n";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q ap.zip a.txt"), 0);
+  const std::string zip = dir + "ap.zip", before = Contents(zip);
+  const Outcome run = RunBench({"add", zip, dir + "n.txt"}, {},
+                               {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM, "BRONTAL_TEST_SYNC_FAILS_AT=ap.zip"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "Input/output error")) << run.err;
+  EXPECT_TRUE(Has(run.err, "The archive '" + zip + "' was not changed: it keeps its previous contents.")) << run.err;
+  EXPECT_TRUE(Contents(zip) == before) << "the archive is as it was";
+  EXPECT_EQ(System("unzip -tqq '" + zip + "' && unzip -Z1 '" + zip + "' | grep -qx a.txt"), 0);
+}
