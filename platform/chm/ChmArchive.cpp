@@ -71,7 +71,8 @@ ChmArchive::~ChmArchive() {
 int ChmArchive::Open(const std::string& path) {
   // Non-blocking, so a FIFO named like a help file cannot stall the open.
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return ReadFailureCode(errno);
+  // A file that is not there is no help file; one the system refuses says why.
+  if (fd_ < 0) return errno == ENOENT || errno == ENOTDIR ? AR_CANNOT_OPEN_ARCHIVE : ReadFailureCode(errno);
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
   size_ = static_cast<uint64_t>(st.st_size);
