@@ -76,8 +76,16 @@ int Usage() {
   return 2;
 }
 
+// Whether a result is the system's refusal (a failed read, a right, a limit) rather than the archive's content.
+bool IsSystemCause(int result) {
+  return result == AR_IO_ERROR || result == AR_PERMISSION_DENIED || result == AR_NO_RESOURCES;
+}
+
 // `afterward`: for a change, what became of the archive when it failed.
-int Finish(int result, const BenchBackEnd& backEnd, const std::function<std::string()>& afterward = {}) {
+// `onlyRead`: the archive of a list or test, which reads nothing else: a system
+// cause no entry carries is that archive's, and the line names it.
+int Finish(int result, const BenchBackEnd& backEnd, const std::function<std::string()>& afterward = {},
+           const std::string& onlyRead = {}) {
   if (g_stop != nullptr) g_stop->Report();
   for (const std::string& warning : g_items.warnings())
     std::fprintf(stderr, "archive-bench: warning: %s\n", warning.c_str());
@@ -95,6 +103,8 @@ int Finish(int result, const BenchBackEnd& backEnd, const std::function<std::str
                  "archive-bench: '%s' is there already, and nobody could be asked whether to overwrite it: "
                  "stopped without overwriting it (code %d)\n",
                  g_unanswered.c_str(), result);
+  else if (!onlyRead.empty() && g_items.empty() && IsSystemCause(result))
+    std::fprintf(stderr, "archive-bench: '%s': %s (code %d)\n", onlyRead.c_str(), text(result).c_str(), result);
   else
     std::fprintf(stderr, "archive-bench: %s%s (code %d)\n", text(result).c_str(), doing.c_str(), result);
   for (const ItemFailure& failed : g_items.kept())
@@ -238,7 +248,7 @@ int List(const Parsed& p, const BenchBackEnd& backEnd) {
   };
   const int rc = backEnd.list(p.positional[0], row, &BenchCallback);
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return Finish(rc, backEnd);
+  return Finish(rc, backEnd, {}, p.positional[0]);
 }
 
 int Test(const Parsed& p, const BenchBackEnd& backEnd) {
@@ -247,7 +257,7 @@ int Test(const Parsed& p, const BenchBackEnd& backEnd) {
     if (k != "--password") return Usage();
     g_answers.password = v;
   }
-  return Finish(backEnd.test(p.positional[0], g_answers.password, &BenchCallback), backEnd);
+  return Finish(backEnd.test(p.positional[0], g_answers.password, &BenchCallback), backEnd, {}, p.positional[0]);
 }
 
 int Extract(const Parsed& p, const BenchBackEnd& backEnd) {

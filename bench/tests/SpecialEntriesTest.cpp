@@ -88,7 +88,7 @@ TEST(SpecialEntries, ANameHoldingAQuoteIsDeleted) {
 // Names a delete matched nothing for are told in one warning line, as zip
 // tells them, and the entries the other names match are deleted.
 TEST(SpecialEntries, ADeleteNamesWhatMatchedNothingAndDeletesTheRest) {
-  for (const char* archive : {"d.tar", "d.zip"}) {
+  for (const std::string archive : {"d.tar", "d.zip", "d.lzh"}) {
     SCOPED_TRACE(archive);
     Scratch scratch("special-entries");
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(scratch / name) << name;

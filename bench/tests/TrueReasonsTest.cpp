@@ -320,8 +320,9 @@ TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
   }
 }
 
-// A file this user may not read is left out and named "Permission denied",
-// the rest added, on every writer (GNU tar: "Cannot open: Permission denied").
+// A file or folder this user may not read is left out and named "Permission
+// denied", the rest added, on every writer (GNU tar: "Cannot open: Permission
+// denied"); a folder found inside a folder as well as one named.
 TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
   Scratch scratch;
   const std::string prefix = AsUser(scratch);
@@ -329,18 +330,28 @@ TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
   std::ofstream(scratch / "ok.txt") << "ok";
   std::ofstream(scratch / "unread.txt") << "secret";
   fs::permissions(scratch / "unread.txt", fs::perms::none);
+  fs::create_directories(scratch / "d/locked");
+  std::ofstream(scratch / "d/in.txt") << "in";
+  std::ofstream(scratch / "d/locked/hidden.txt") << "hidden";
+  fs::permissions(scratch / "d/locked", fs::perms::none);
+  const std::string locked = (scratch / "d/locked").string() + ": Permission denied";
   for (const std::string archive : {"u.tar", "u.tgz", "u.zip"}) {
     SCOPED_TRACE(archive);
     const std::string path = (scratch / archive).string();
-    const Outcome run =
-        RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string()}, prefix);
+    const Outcome run = RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string(),
+                                  (scratch / "d").string()},
+                                 prefix);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(Has(run.err, "unread.txt") && Has(run.err, "Permission denied")) << run.err;
+    EXPECT_TRUE(Has(run.err, locked)) << run.err;
     EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
     const std::string listing = archive == "u.zip" ? "unzip -Z1 '" + path + "'" : "tar tf '" + path + "'";
     EXPECT_EQ(System(listing + " | grep -q ok.txt"), 0) << "the rest is added";
+    EXPECT_EQ(System(listing + " | grep -q in.txt"), 0) << "the rest is added";
     EXPECT_NE(System(listing + " | grep -q unread.txt"), 0);
+    EXPECT_NE(System(listing + " | grep -q hidden.txt"), 0);
   }
+  fs::permissions(scratch / "d/locked", fs::perms::owner_all);
 }
 
 // Too few file handles for a TAR add or extraction, or a ZIP extraction:
@@ -414,4 +425,76 @@ TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
     EXPECT_TRUE(Has(run.err, "big.bin") && Has(run.err, "File too large")) << run.err;
     EXPECT_EQ(Contents(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
   }
+}
+
+// A disk that fails partway through an archive, past its first blocks: every
+// reader tells "Input/output error", naming the entry whose data it could not
+// read, or the archive when its headers could not be read; never a cut or
+// damaged archive. The archives are other tools' (zip, lha, arj, gcab, a RAR
+// set and a compiled help file).
+TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
+  Scratch scratch;
+  {
+    std::ofstream big(scratch / "big1.bin", std::ios::binary);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 1000000; ++i) big.put(static_cast<char>((x ^= x << 13, x ^= x >> 17, x ^= x << 5)));
+  }
+  std::ofstream(scratch / "a.txt") << "a";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q t.zip big1.bin a.txt && lha aq t.lzh big1.bin a.txt && "
+                   "arj a -i t.arj big1.bin a.txt >/dev/null && gcab -c t.cab big1.bin a.txt"),
+            0);
+  for (const char* volume : {"rar3-vols.part1.rar", "rar3-vols.part2.rar", "rar3-vols.part3.rar"})
+    scratch.Copy(kOutside / "rar-rarfile" / volume, volume);
+  scratch.Copy(kSource / "platform/chm/tests/fixtures/big.chm", "t.chm");
+  const struct {
+    std::string archive;
+    const char* from;  // the bad bytes: [from, to)
+    const char* to;
+    std::string entry;  // named as failed by a test or extraction; empty: the headers fail
+  } cases[] = {
+      {"t.zip", "400000", "400512", "big1.bin"}, {"t.lzh", "400000", "400512", "big1.bin"},
+      {"t.arj", "400000", "400512", "big1.bin"}, {"t.cab", "400000", "400512", "big1.bin"},
+      {"t.chm", "60000", "70000", "gen/page0117.html"}, {"rar3-vols.part1.rar", "50000", "60000", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string command : {"list", "test", "extract"}) {
+      SCOPED_TRACE(c.archive + ": " + command);
+      fs::remove_all(scratch / "out");
+      std::vector<std::string> args = {command, dir + c.archive};
+      if (command == "extract") args.push_back(dir + "out");
+      const Outcome run = RunBench(args, {},
+                                   {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=" + c.archive,
+                                    std::string("BRONTAL_TEST_EIO_FROM=") + c.from,
+                                    std::string("BRONTAL_TEST_EIO_TO=") + c.to});
+      for (const char* untrue : {"structure invalid", "Unexpected end", "administratorial", "not an archive", "'?'"})
+        EXPECT_FALSE(Has(run.err, untrue)) << run.err;
+      // A listing reads the headers alone, which may lie clear of the bad place.
+      if (command == "list" && !c.entry.empty() && run.exitCode == 0) continue;
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      const std::string io = "Input/output error";
+      if (!c.entry.empty()) EXPECT_TRUE(Has(run.err, "'" + c.entry + "': " + io)) << run.err;
+      else if (command != "extract") EXPECT_TRUE(Has(run.err, "'" + dir + c.archive + "': " + io)) << run.err;
+      else EXPECT_TRUE(Has(run.err, io)) << run.err;
+    }
+  }
+}
+
+// An append whose journal reaches the disk but whose archive's sync fails is
+// put back, and the run says so: the I/O error, then the archive's fate. The
+// archive is zip's, and unzip reads it as it was.
+TEST(TrueReasons, AnAppendPutBackAfterItsArchivesSyncFailedTellsTheArchivesFate) {
+  Scratch scratch;
+  std::ofstream(scratch / "a.txt") << "a";
+  std::ofstream(scratch / "n.txt") << "n";
+  const std::string dir = (scratch / "").string();
+  ASSERT_EQ(System("cd '" + dir + "' && zip -q ap.zip a.txt"), 0);
+  const std::string zip = dir + "ap.zip", before = Contents(zip);
+  const Outcome run = RunBench({"add", zip, dir + "n.txt"}, {},
+                               {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM, "BRONTAL_TEST_SYNC_FAILS_AT=ap.zip"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "Input/output error")) << run.err;
+  EXPECT_TRUE(Has(run.err, "The archive '" + zip + "' was not changed: it keeps its previous contents.")) << run.err;
+  EXPECT_TRUE(Contents(zip) == before) << "the archive is as it was";
+  EXPECT_EQ(System("unzip -tqq '" + zip + "' && unzip -Z1 '" + zip + "' | grep -qx a.txt"), 0);
 }

@@ -22,6 +22,12 @@ constexpr uint8_t kIdHigh = 0xEA;
 constexpr size_t kFixedFields = 30;  // the basic header up to the name
 constexpr size_t kReadChunk = 256 * 1024;
 
+// Why this thread's last ReadAt came short: an errno, or 0 when the file ended.
+thread_local int t_readError = 0;
+
+// The code of a read that came short: the disk's failure where there was one.
+int ShortReadCode() { return t_readError != 0 ? ReadFailureCode(t_readError) : AR_UNEXPECTED_EOF; }
+
 // libdeflate's CRC uses the processor's carry-less multiply where it has one.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
   return libdeflate_crc32(crc, data, size);
@@ -73,7 +79,7 @@ ArjArchive::~ArjArchive() {
 int ArjArchive::Open(const std::string& path) {
   // Non-blocking, so a named pipe given as the archive cannot stall the open.
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  if (fd_ < 0) return ReadFailureCode(errno);
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
   size_ = static_cast<uint64_t>(st.st_size);
@@ -87,6 +93,7 @@ int ArjArchive::OpenMemory(std::span<const uint8_t> bytes) {
 }
 
 size_t ArjArchive::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  t_readError = 0;
   if (offset >= size_) return 0;
   size = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
   if (fd_ < 0) {
@@ -98,6 +105,7 @@ size_t ArjArchive::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, size - done,
                             static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) t_readError = errno;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -111,6 +119,7 @@ int ArjArchive::FindMainHeader(uint64_t* offset) const {
   const uint64_t end = std::min<uint64_t>(size_ - 2, kSearchLimit);
   std::vector<uint8_t> bytes(static_cast<size_t>(end) + 4 + kMaxBasicHeader + 4);
   bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
+  if (t_readError != 0) return ShortReadCode();
   for (size_t i = 0; i < end; ++i) {
     if (bytes[i] != kIdLow || bytes[i + 1] != kIdHigh) continue;
     if (i + 4 > bytes.size()) break;
@@ -126,7 +135,7 @@ int ArjArchive::FindMainHeader(uint64_t* offset) const {
 
 int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) const {
   uint8_t header[4 + kMaxBasicHeader + 4];
-  if (ReadAt(offset, header, 4) != 4) return AR_UNEXPECTED_EOF;
+  if (ReadAt(offset, header, 4) != 4) return ShortReadCode();
   if (header[0] != kIdLow || header[1] != kIdHigh) return AR_BAD_STRUCTURE;
   const size_t n = GetLe16(header + 2);
   if (n == 0) {
@@ -134,7 +143,7 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
     return AR_OK;
   }
   if (n < kFixedFields || n > kMaxBasicHeader) return AR_BAD_STRUCTURE;
-  if (ReadAt(offset + 4, header + 4, n + 4) != n + 4) return AR_UNEXPECTED_EOF;
+  if (ReadAt(offset + 4, header + 4, n + 4) != n + 4) return ShortReadCode();
   const uint8_t* h = header + 4;
   if (Crc32(h, n) != GetLe32(h + n)) return AR_BAD_STRUCTURE;
 
@@ -164,7 +173,7 @@ int ArjArchive::ReadHeader(uint64_t offset, ArjEntry* entry, uint64_t* next) con
   uint64_t position = offset + 4 + n + 4;
   for (;;) {
     uint8_t sizeBytes[2];
-    if (ReadAt(position, sizeBytes, 2) != 2) return AR_UNEXPECTED_EOF;
+    if (ReadAt(position, sizeBytes, 2) != 2) return ShortReadCode();
     position += 2;
     const uint16_t extended = GetLe16(sizeBytes);
     if (extended == 0) break;
@@ -182,6 +191,7 @@ int ArjArchive::Walk() {
   if (rc != AR_OK) return rc;
   uint64_t next = 0;
   rc = ReadHeader(offset, &main_, &next);
+  if (t_readError != 0) return ShortReadCode();
   if (rc != AR_OK || next == 0) return AR_BAD_STRUCTURE;
 
   walkResult_ = AR_OK;
@@ -239,7 +249,7 @@ int ArjArchive::CopyStored(const ArjEntry& entry, const Sink& sink, uint32_t* cr
   uint64_t left = entry.packedSize;
   while (left > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-    if (ReadAt(offset, buffer.data(), want) != want) return AR_UNEXPECTED_EOF;
+    if (ReadAt(offset, buffer.data(), want) != want) return ShortReadCode();
     *crc = Crc32(buffer.data(), want, *crc);
     if (const int rc = sink({buffer.data(), want}); rc != 0) return rc;
     offset += want;
@@ -262,7 +272,7 @@ int ArjArchive::Decode(const ArjEntry& entry, const Sink& sink, uint32_t* crc) c
       end -= begin;
       begin = 0;
       const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size() - end));
-      if (ReadAt(offset, buffer.data() + end, want) != want) return AR_UNEXPECTED_EOF;
+      if (ReadAt(offset, buffer.data() + end, want) != want) return ShortReadCode();
       offset += want;
       left -= want;
       end += want;

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "CabHandler.h"
 #include "DosTime.h"
@@ -17,6 +19,7 @@
 #include "EntrySelection.h"
 #include "LegacyNameDecoder.h"
 #include "NumberTexts.h"
+#include "ResultCodes.h"
 #include "SafeExtract.h"
 
 namespace {
@@ -55,6 +58,17 @@ FdiHandle CabOpen(const char* path, int flags, int mode) {
   return reinterpret_cast<FdiHandle>(file);
 }
 
+// The errno of the last read of a cabinet this thread's walk saw fail, else 0:
+// what the cabinet code then calls a cut or damaged cabinet is the disk's failure.
+thread_local int t_readError = 0;
+
+// `code` as the disk's failure when a read failed since the last look.
+int WithReadError(int code) {
+  const int error = std::exchange(t_readError, 0);
+  if (error == 0 || (code != AR_UNEXPECTED_EOF && code != AR_BAD_STRUCTURE && code != AR_BAD_CRC)) return code;
+  return ReadFailureCode(error);
+}
+
 long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
   auto* file = reinterpret_cast<CabinetFile*>(handle);
   auto* out = static_cast<unsigned char*>(buffer);
@@ -71,6 +85,7 @@ long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
     // Large reads go straight to the caller's memory.
     if (count - done >= CabinetFile::kBufferSize) {
       const ssize_t got = ::pread(file->fd, out + done, count - done, file->position);
+      if (got < 0) t_readError = errno;
       if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
       if (got == 0) break;
       done += static_cast<unsigned long>(got);
@@ -78,6 +93,7 @@ long CabRead(FdiHandle handle, void* buffer, unsigned long count) {
       continue;
     }
     const ssize_t got = ::pread(file->fd, file->buffer, CabinetFile::kBufferSize, file->position);
+    if (got < 0) t_readError = errno;
     if (got < 0) return done > 0 ? static_cast<long>(done) : -1;
     file->bufferStart = file->position;
     file->bufferLength = static_cast<size_t>(got);
@@ -351,7 +367,7 @@ FdiHandle CCabAdapter::Walk::OnCopyFile(const FdiNotification& n) {
 }
 
 FdiHandle CCabAdapter::Walk::OnCloseFile(const FdiNotification& n) {
-  int rc = DataErrorResult(n.dataError, output.writeError);
+  int rc = WithReadError(DataErrorResult(n.dataError, output.writeError));
   // The missing part is named once, however many files go on in it.
   if (n.missingCabinet != nullptr && !missingCabinetTold) {
     missingCabinetTold = true;
@@ -381,24 +397,27 @@ FdiHandle CCabAdapter::OnCabinetNotify(FdiNotificationType type, FdiNotification
 bool CCabAdapter::Identify(const std::string& path, unsigned* entryCount) {
   FdiSession fdi;
   if (fdi.get() == nullptr) return false;
+  t_readError = 0;
   const FdiHandle cabinet = CabOpen(path.c_str(), O_RDONLY, 0);
-  if (cabinet == -1) return false;
+  // One the system would not open or read is taken as named: opening it tells why.
+  if (cabinet == -1) return SystemErrorCode(errno, AR_OK) != AR_OK;
   FdiCabinetInfo info;
   const bool isCabinet = FDIIsCabinet(fdi.get(), cabinet, &info);
   CabClose(cabinet);
   if (isCabinet && entryCount != nullptr) *entryCount = info.fileCount;
-  return isCabinet;
+  return isCabinet || std::exchange(t_readError, 0) != 0;
 }
 
 int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
   FdiSession fdi;
   if (fdi.get() == nullptr) return AR_OUT_OF_MEMORY;
+  t_readError = 0;
   const FdiHandle cabinet = CabOpen(path.c_str(), O_RDONLY, 0);
-  if (cabinet == -1) return AR_CANNOT_OPEN_ARCHIVE;
+  if (cabinet == -1) return ReadFailureCode(errno);
   FdiCabinetInfo info;
   const bool isCabinet = FDIIsCabinet(fdi.get(), cabinet, &info);
   CabClose(cabinet);
-  if (!isCabinet) return AR_BAD_STRUCTURE;
+  if (!isCabinet) return WithReadError(AR_BAD_STRUCTURE);
   walk.fileCount = info.fileCount;
 
   const size_t slash = path.rfind('/');
@@ -410,11 +429,12 @@ int CCabAdapter::RunWalk(const std::string& path, Walk& walk) {
   walk.mode = Walk::Mode::Names;
   FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk);
   walk.mode = wanted;
+  t_readError = 0;
   if (!FDICopy(fdi.get(), name.c_str(), folder.c_str(), 0, &CCabAdapter::OnCabinetNotify, &walk)) {
     const FdiError error = FDILastError(fdi.get());
     if (walk.results.ended()) return walk.results.result();
     if (walk.cancelled) return AR_CANCELLED;
-    walk.results.NoteArchive(WalkErrorResult(error.code));
+    walk.results.NoteArchive(WithReadError(WalkErrorResult(error.code)));
   }
   if (walk.cancelled) return AR_CANCELLED;
   return walk.results.result();

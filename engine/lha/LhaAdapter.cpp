@@ -112,6 +112,7 @@ int LhaResultToArchiveResult(int libraryResult) {
     case UNLHA_ERROR_CHANGED: return AR_ARCHIVE_CHANGED;
     case UNLHA_ERROR_LEFT_OUT: return AR_NOT_STORABLE;
     case UNLHA_ERROR_SOURCE_CHANGED: return AR_FILE_CHANGED;
+    case UNLHA_NAMES_NOT_MATCHED: return AR_OK;  // the names are told as a warning
     case UNLHA_ERROR_STOPPED: return AR_CANCELLED;
     default: return AR_UNEXPECTED;
   }
@@ -455,8 +456,16 @@ int CLhaAdapter::RunCommand(std::vector<std::string> args, EngineHostCallback ca
                      : library_.commandV(static_cast<int>(argv.size()), argv.data(), output.data(),
                                          static_cast<uint32_t>(output.size()));
   const bool named = rc == UNLHA_ERROR_LEFT_OUT || rc == UNLHA_ERROR_SOURCE_CHANGED;
-  if (rc == UNLHA_OK || named) lastPath_.clear();  // the archive changed: list it again
+  if (rc == UNLHA_OK || named || rc == UNLHA_NAMES_NOT_MATCHED) lastPath_.clear();  // the archive changed: list it again
   int result = LhaResultToArchiveResult(rc);
+  if (rc == UNLHA_NAMES_NOT_MATCHED) {
+    // The rest was deleted; the names that matched nothing are told in one warning, as zip tells them.
+    std::vector<std::string> unmatched;
+    std::istringstream lines(output.data());
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) unmatched.push_back(line);
+    ReportItemWarning(callback, NamesNotMatchedWarning(unmatched));
+  }
   if (named) {
     // The files left out or stored as they changed, one a line, each told as a
     // failed item; the run ends with the first one's reason.

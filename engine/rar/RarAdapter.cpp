@@ -70,6 +70,7 @@ bool CRarAdapter::Walk::Report(int code, const std::string& text, int percent, i
 }
 
 int CRarAdapter::Walk::Result(int libraryResult) const {
+  if (UNRAR_IS_SYSTEM_ERROR(libraryResult)) return libraryResult & 0xFF;
   switch (libraryResult) {
     case UNRAR_OK:
     case UNRAR_END_OF_ARCHIVE: return AR_OK;
@@ -187,10 +188,11 @@ bool CRarAdapter::Identify(const std::string& path, unsigned* entryCount) {
   // Not whether it is a RAR but memory ran short: the engine says so.
   if (handle == nullptr && rc == AR_OUT_OF_MEMORY) throw std::bad_alloc();
   if (handle == nullptr) {
-    // A later volume is a RAR archive: opening it says what is missing.
+    // A later volume is a RAR archive: opening it says what is missing; so is
+    // one the system would not read, whose reading tells the system's reason.
     lastEntryCount_ = 0;
     if (entryCount != nullptr) *entryCount = 0;
-    return walk.firstVolumeMissing;
+    return walk.firstVolumeMissing || rc == AR_IO_ERROR || rc == AR_PERMISSION_DENIED || rc == AR_NO_RESOURCES;
   }
   auto header = std::make_unique<RARHeaderDataEx>();
   unsigned count = 0;

@@ -1,8 +1,11 @@
 // Extracting from the window an archive (ZIP, TAR) whose entry names point
 // outside the chosen folder: the files land inside it under their shortened
 // names, and a box afterwards names each entry and where it went. An entry
-// that cannot be written is named in the error box with its true reason.
+// that cannot be written or read is named in the error box with its true reason.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -129,4 +132,72 @@ TEST_F(ExtractWarnings, AFolderInTheWayIsTheReasonTheErrorBoxGives) {
   EXPECT_EQ(said.find("ReadOnly"), std::string::npos) << said;
   EXPECT_TRUE(fs::is_directory(out + "tree/a.txt/inner")) << "left as it was";
   EXPECT_TRUE(fs::is_regular_file(out + "tree/sub/priv")) << "the rest extracted";
+}
+
+namespace {
+
+// Whether this run has the failing-disk shim preloaded (its own ctest entry).
+bool FailingDiskPreloaded() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "read-fails-at-file-shim") != nullptr;
+}
+
+// The disk fails reads of `name` over [from, to) from now on, until it goes out of scope.
+class BadPlace {
+ public:
+  BadPlace(const std::string& name, const char* from, const char* to) {
+    setenv("BRONTAL_TEST_EIO_FROM", from, 1);
+    setenv("BRONTAL_TEST_EIO_TO", to, 1);
+    setenv("BRONTAL_TEST_EIO_AT", name.c_str(), 1);
+  }
+  ~BadPlace() {
+    unsetenv("BRONTAL_TEST_EIO_AT");
+    unsetenv("BRONTAL_TEST_EIO_FROM");
+    unsetenv("BRONTAL_TEST_EIO_TO");
+  }
+};
+
+}  // namespace
+
+// A disk that fails partway through an archive the window shows (made by zip,
+// lha, arj, gcab): the extraction's error box names the entry it could not read
+// with "Input/output error", never a cut or damaged archive; an archive whose
+// headers the disk fails is not offered as "Not an Archive!".
+TEST_F(ExtractWarnings, ADiskThatFailsPartwayIsTheReasonTheErrorBoxGives) {
+  if (!FailingDiskPreloaded()) GTEST_SKIP() << "runs as its own test, with the failing-disk shim preloaded";
+  {
+    std::ofstream big(work_ + "big1.bin", std::ios::binary);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 1000000; ++i) big.put(static_cast<char>((x ^= x << 13, x ^= x >> 17, x ^= x << 5)));
+  }
+  std::ofstream(work_ + "a.txt") << "a";
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q t.zip big1.bin a.txt && lha aq t.lzh big1.bin a.txt && "
+                         "arj a -i t.arj big1.bin a.txt >/dev/null && gcab -c t.cab big1.bin a.txt").c_str()),
+            0);
+  for (const std::string archive : {"t.zip", "t.lzh", "t.arj", "t.cab"}) {
+    SCOPED_TRACE(archive);
+    ASSERT_EQ(frame_->OpenArchive(work_ + archive, ""), 0);
+    const std::string out = work_ + "out-" + archive + "/";
+    fs::create_directories(out);
+    BadPlace bad(archive, "400000", "400512");
+    const std::string said = ExtractAllFromTheWindow(out);
+    EXPECT_NE(said.find("'big1.bin': Input/output error"), std::string::npos) << said;
+    for (const char* untrue : {"structure invalid", "Unexpected end", "Bad CRC"})
+      EXPECT_EQ(said.find(untrue), std::string::npos) << said;
+  }
+
+  std::string heading, message;
+  UserScript user;
+  user.Always<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+    heading = box.GetHeading().utf8_string();
+    message = box.GetMessageText().utf8_string();
+    const bool asked = box.FindWindow(wxID_NO) != nullptr && box.FindWindow(wxID_NO)->IsShown();
+    user::Click(&box, asked ? wxID_NO : wxID_YES);
+  });
+  {
+    BadPlace bad("t.zip", "0", "");
+    frame_->OpenArchive(work_ + "t.zip", "");
+  }
+  EXPECT_EQ(heading, "The File Could Not Be Opened!");
+  EXPECT_NE(message.find("'t.zip': Input/output error"), std::string::npos) << message;
 }

@@ -71,7 +71,8 @@ ChmArchive::~ChmArchive() {
 int ChmArchive::Open(const std::string& path) {
   // Non-blocking, so a FIFO named like a help file cannot stall the open.
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return AR_CANNOT_OPEN_ARCHIVE;
+  // A file that is not there is no help file; one the system refuses says why.
+  if (fd_ < 0) return errno == ENOENT || errno == ENOTDIR ? AR_CANNOT_OPEN_ARCHIVE : ReadFailureCode(errno);
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return AR_CANNOT_OPEN_ARCHIVE;
   size_ = static_cast<uint64_t>(st.st_size);
@@ -95,7 +96,12 @@ int ChmArchive::ReadStructure() {
   return AR_OK;
 }
 
+int ChmArchive::ShortReadCode() const {
+  return readError_ != 0 ? ReadFailureCode(readError_) : AR_UNEXPECTED_EOF;
+}
+
 bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
+  readError_ = 0;
   if (offset > size_ || size_ - offset < size) return false;
   if (fd_ < 0) {
     if (size > 0) std::memcpy(out, memory_.data() + offset, size);
@@ -105,6 +111,7 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
   while (size > 0) {
     const ssize_t n = pread(fd_, dest, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError_ = errno;
     if (n <= 0) return false;
     dest += n;
     offset += static_cast<uint64_t>(n);
@@ -115,13 +122,13 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
 
 int ChmArchive::ReadHeader() {
   uint8_t header[kItsfHeaderV3] = {};
-  if (!ReadAt(0, header, kItsfHeaderV2)) return AR_UNEXPECTED_EOF;
+  if (!ReadAt(0, header, kItsfHeaderV2)) return ShortReadCode();
   if (std::memcmp(header, "ITSF", 4) != 0) return AR_BAD_STRUCTURE;
   const uint32_t headerLength = GetLe32(header + 8);
   directoryOffset_ = GetLe64(header + 72);
   directoryLength_ = GetLe64(header + 80);
   if (headerLength >= kItsfHeaderV3) {
-    if (!ReadAt(kItsfHeaderV2, header + kItsfHeaderV2, 8)) return AR_UNEXPECTED_EOF;
+    if (!ReadAt(kItsfHeaderV2, header + kItsfHeaderV2, 8)) return ShortReadCode();
     contentOffset_ = GetLe64(header + kItsfHeaderV2);
   } else {
     // Older headers carry no content offset: the content follows the directory.
@@ -133,7 +140,7 @@ int ChmArchive::ReadHeader() {
 
 int ChmArchive::ReadDirectory() {
   uint8_t header[kDirectoryHeaderSize];
-  if (!ReadAt(directoryOffset_, header, sizeof header)) return AR_UNEXPECTED_EOF;
+  if (!ReadAt(directoryOffset_, header, sizeof header)) return ShortReadCode();
   if (std::memcmp(header, "ITSP", 4) != 0) return AR_BAD_STRUCTURE;
   const uint32_t headerLength = GetLe32(header + 8);
   const uint32_t chunkSize = GetLe32(header + 16);
@@ -151,7 +158,7 @@ int ChmArchive::ReadDirectory() {
   std::vector<uint8_t> chunk(chunkSize);
   for (uint32_t i = 0; i < chunkCount; ++i) {
     if (!ReadAt(chunksStart + static_cast<uint64_t>(i) * chunkSize, chunk.data(), chunkSize))
-      return AR_UNEXPECTED_EOF;
+      return ShortReadCode();
     if (std::memcmp(chunk.data(), "PMGI", 4) == 0) continue;  // an index chunk
     if (std::memcmp(chunk.data(), "PMGL", 4) != 0) return AR_BAD_STRUCTURE;
     const int rc = ParseListingChunk(chunk.data(), chunkSize);
@@ -307,7 +314,11 @@ int ChmArchive::DecodeInterval(Section& section, size_t interval) {
   const uint64_t inStart = section.intervalStarts[interval];
   const uint64_t inEnd = section.intervalStarts[interval + 1];
   std::vector<uint8_t> input(inEnd - inStart);
-  if (!ReadAt(section.base + inStart, input.data(), input.size())) return AR_UNEXPECTED_EOF;
+  if (!ReadAt(section.base + inStart, input.data(), input.size())) {
+    // Data the disk would not give is not damage: a later object tries it again.
+    if (readError_ != 0) section.intervalState[interval] = 0;
+    return ShortReadCode();
+  }
   const uint64_t outStart = interval * section.intervalSize;
   const uint64_t outSize = std::min(section.intervalSize, section.uncompressedLength - outStart);
   if (lzx_.windowSize() != (size_t{1} << section.windowBits)) {
@@ -326,7 +337,7 @@ int ChmArchive::ReadRange(const ChmEntry& entry, std::vector<uint8_t>& out) {
   if (entry.offset > section.length || entry.length > section.length - entry.offset)
     return AR_BAD_STRUCTURE;
   out.resize(entry.length);
-  return ReadAt(section.base + entry.offset, out.data(), out.size()) ? AR_OK : AR_UNEXPECTED_EOF;
+  return ReadAt(section.base + entry.offset, out.data(), out.size()) ? AR_OK : ShortReadCode();
 }
 
 int ChmArchive::Read(const ChmEntry& entry, std::vector<uint8_t>& out) {

@@ -56,6 +56,9 @@ class ChmArchive {
   struct Section;
 
   bool ReadAt(uint64_t offset, void* out, size_t size) const;
+  // The code of the last ReadAt that failed: the system's error it met, else
+  // AR_UNEXPECTED_EOF for a file that ends too soon.
+  int ShortReadCode() const;
   int ReadStructure();
   int ReadHeader();
   int ReadDirectory();
@@ -77,4 +80,5 @@ class ChmArchive {
   bool damaged_ = false;
   int sectionsResult_ = -1;  // -1 until the section names were read
   LzxDecoder lzx_;
+  mutable int readError_ = 0;  // the errno of the last ReadAt, 0 when it did not fail
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "ResultCodes.h"
 
@@ -38,9 +39,14 @@ bool StripFolderMask(std::string& path) {
 namespace {
 
 void AddChildren(const std::string& path, const std::string& name, bool recurse,
-                 std::vector<DiskItem>& out) {
+                 std::vector<DiskItem>& out, std::vector<UnlistedFolder>& unlisted) {
   DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) {
+    // Named with its reason, as the ZIP road names it: never passed over without a word.
+    const int error = errno;
+    unlisted.push_back({path + ": " + std::strerror(error), ReadFailureCode(error)});
+    return;
+  }
   std::vector<std::string> children;
   while (const dirent* d = readdir(dir)) {
     const std::string child = d->d_name;
@@ -56,14 +62,14 @@ void AddChildren(const std::string& path, const std::string& name, bool recurse,
     const bool folder = S_ISDIR(item.st.st_mode);
     if (folder && !recurse) continue;
     out.push_back(item);
-    if (folder) AddChildren(item.path, item.name, recurse, out);
+    if (folder) AddChildren(item.path, item.name, recurse, out, unlisted);
   }
 }
 
 }  // namespace
 
 int CollectDiskItems(const std::string& path, const std::string& name, bool recurse,
-                     std::vector<DiskItem>& out) {
+                     std::vector<DiskItem>& out, std::vector<UnlistedFolder>& unlisted) {
   DiskItem item;
   item.path = path;
   while (item.path.size() > 1 && item.path.back() == '/') item.path.pop_back();
@@ -71,7 +77,7 @@ int CollectDiskItems(const std::string& path, const std::string& name, bool recu
   while (!item.name.empty() && item.name.back() == '/') item.name.pop_back();
   if (lstat(item.path.c_str(), &item.st) != 0) return ReadFailureCode(errno);
   if (!item.name.empty()) out.push_back(item);
-  if (S_ISDIR(item.st.st_mode)) AddChildren(item.path, item.name, recurse, out);
+  if (S_ISDIR(item.st.st_mode)) AddChildren(item.path, item.name, recurse, out, unlisted);
   return AR_OK;
 }
 

@@ -26,10 +26,17 @@ int OpenArchiveFile(const std::string& path, int* fd, uint64_t* size);
 // Drops a trailing all-files mask ("/*.*", "\*.*", "/*"); true when there was one.
 bool StripFolderMask(std::string& path);
 
+// A folder whose contents could not be listed: "PATH: reason", and its code.
+struct UnlistedFolder {
+  std::string named;
+  int code;
+};
+
 // Adds `path` under `name` and, for a folder, what lies in it (subfolders only
 // with `recurse`), in name order. AR_OK, or why `path` could not be looked at
-// (ReadFailureCode, errno kept).
+// (ReadFailureCode, errno kept). A folder that cannot be opened is kept as an
+// entry, its contents go to `unlisted` with the reason, and the walk goes on.
 int CollectDiskItems(const std::string& path, const std::string& name, bool recurse,
-                     std::vector<DiskItem>& out);
+                     std::vector<DiskItem>& out, std::vector<UnlistedFolder>& unlisted);
 
 }  // namespace gtkit

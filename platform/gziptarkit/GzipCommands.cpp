@@ -209,11 +209,16 @@ int GzipAdd(CompressCommand& command) {
   KitRun run(command.callbacks);
   if (command.outputFolder.empty()) return AR_CANNOT_CREATE_OUTPUT;
   std::vector<DiskItem> items;
+  std::vector<UnlistedFolder> unlisted;
   int result = AR_OK;
   for (std::string path : command.items) {
     StripFolderMask(path);
-    const int rc = CollectDiskItems(path, BaseName(path), command.recurse, items);
+    const int rc = CollectDiskItems(path, BaseName(path), command.recurse, items, unlisted);
     result = WorseResult(result, rc);
+  }
+  for (const UnlistedFolder& folder : unlisted) {
+    ReportItemFailed(KitRun::FailureReporter(), folder.named, folder.code);
+    result = WorseResult(result, folder.code);
   }
   uint64_t total = 0, done = 0;
   for (const auto& item : items)

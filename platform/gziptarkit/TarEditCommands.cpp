@@ -46,18 +46,23 @@ std::string WithoutTrailingSlash(std::string name) {
 int TarAdd(CompressCommand& command) {
   KitRun run(command.callbacks);
   std::vector<DiskItem> items;
+  std::vector<UnlistedFolder> unlisted;
   int result = AR_OK;
   for (size_t i = 0; i < command.items.size(); ++i) {
     std::string path = command.items[i];
     StripFolderMask(path);
     const std::string name = StoredName(command, i, path);
-    const int collected = CollectDiskItems(path, name, command.recurse, items);
+    const int collected = CollectDiskItems(path, name, command.recurse, items, unlisted);
     // A source that is not there is named; the rest is written, as zip does.
     if (collected != AR_OK) {
       const int error = errno;
       ReportItemFailed(KitRun::FailureReporter(), path + ": " + std::strerror(error), collected);
     }
     result = WorseResult(result, collected);
+  }
+  for (const UnlistedFolder& folder : unlisted) {
+    ReportItemFailed(KitRun::FailureReporter(), folder.named, folder.code);
+    result = WorseResult(result, folder.code);
   }
   if (command.namesOnly) {
     // File names alone: folders give their files, never an entry of their own.

@@ -12,6 +12,7 @@
 #include "EntrySelection.h"
 #include "LittleEndian.h"
 #include "LegacyNameDecoder.h"
+#include "ResultCodes.h"
 #include "UnLha32.h"
 
 namespace {
@@ -476,6 +477,8 @@ int LhaArchiveReader::Scan(const LhaSource& source, LhaScan& scan) {
     scan.members.push_back(std::move(member));
     start = expected;
   }
+  // A walk the disk cut short is told as the disk's failure, never as damage.
+  if (const int error = source.ReadError(); error != 0) return UNLHA_ERROR_SYSTEM | ReadFailureCode(error);
   if (scan.members.empty()) return UNLHA_ERROR_NOT_ARCHIVE;
   DecodeNames(scan.members);
   return UNLHA_OK;
@@ -507,7 +510,8 @@ int LhaArchiveReader::Decode(const LhaSource& source, const LhaMember& member, c
     if (total > member.originalSize) return UNLHA_ERROR_DATA;
     if (!sink(chunk.data(), n)) return UNLHA_ERROR_BUFFER;
   }
-  if (state.failed) return UNLHA_ERROR_TRUNCATED;
+  if (state.failed)
+    return source.ReadError() != 0 ? UNLHA_ERROR_SYSTEM | ReadFailureCode(source.ReadError()) : UNLHA_ERROR_TRUNCATED;
   if (total != member.originalSize) return UNLHA_ERROR_DATA;
   if (lha_decoder_get_crc(decoder.get()) != member.crc) return UNLHA_ERROR_CRC;
   return UNLHA_OK;

@@ -318,19 +318,29 @@ int LhaArchiveUpdater::Add(const LhaCommand& command, std::vector<std::string>* 
   return !notStored.empty() ? UNLHA_ERROR_LEFT_OUT : !changed.empty() ? UNLHA_ERROR_SOURCE_CHANGED : UNLHA_OK;
 }
 
-int LhaArchiveUpdater::Delete(const LhaCommand& command, const Progress& progress) {
+int LhaArchiveUpdater::Delete(const LhaCommand& command, std::vector<std::string>* unmatched,
+                              const Progress& progress) {
   const std::string archive = ArchiveBehindLinks(command.archive);
   OldArchive old;
   if (const int rc = LoadOld(archive, old, true); rc != UNLHA_OK) return rc;
   std::set<uint32_t> dropped;
+  std::vector<std::string> selectedNothing;
   for (const std::string& raw : command.names) {
     const std::string pattern = LhaComparableName(raw);
     const bool exact = std::any_of(old.scan.members.begin(), old.scan.members.end(),
                                    [&](const LhaMember& m) { return LhaComparableName(m.name) == pattern; });
-    for (const LhaMember& member : old.scan.members)
-      if (Selects(member, pattern, exact || !HasWildcard(pattern), command.recurse))
+    bool selected = false;
+    for (const LhaMember& member : old.scan.members) {
+      if (Selects(member, pattern, exact || !HasWildcard(pattern), command.recurse)) {
         dropped.insert(member.index);
+        selected = true;
+      }
+    }
+    if (!selected) selectedNothing.push_back(raw);
   }
   if (dropped.empty()) return UNLHA_ERROR_NO_MATCH;
-  return Rewrite(archive, old, dropped, {}, false, progress);
+  const int rc = Rewrite(archive, old, dropped, {}, false, progress);
+  if (rc != UNLHA_OK || selectedNothing.empty()) return rc;
+  if (unmatched != nullptr) *unmatched = std::move(selectedNothing);
+  return UNLHA_NAMES_NOT_MATCHED;
 }

@@ -21,5 +21,7 @@ class LhaArchiveUpdater {
   using Progress = std::function<bool(uint64_t written, uint64_t total)>;
   static int Add(const LhaCommand& command, std::vector<std::string>* named = nullptr,
                  const Progress& progress = {});
-  static int Delete(const LhaCommand& command, const Progress& progress = {});
+  // The names that selected nothing, when others did, go to `unmatched`.
+  static int Delete(const LhaCommand& command, std::vector<std::string>* unmatched = nullptr,
+                    const Progress& progress = {});
 };

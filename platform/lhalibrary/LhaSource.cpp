@@ -32,6 +32,8 @@ int64_t LhaFileSource::ReadAt(uint64_t offset, void* buffer, size_t size) const 
                               static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      int none = 0;
+      readError_.compare_exchange_strong(none, errno, std::memory_order_relaxed);
       return -1;
     }
     if (n == 0) break;

@@ -138,11 +138,11 @@ int RunCommand(const std::vector<std::string>& args, char* output, uint32_t size
   int rc = ParseLhaArguments(args, true, command);
   if (rc == UNLHA_OK) {
     rc = command.command == "a" ? LhaArchiveUpdater::Add(command, &named, progress)
-                                : LhaArchiveUpdater::Delete(command, progress);
+                                : LhaArchiveUpdater::Delete(command, &named, progress);
   }
   char text[64];
   std::snprintf(text, sizeof(text), rc == UNLHA_OK ? "ok" : "error 0x%X", rc);
-  if (rc != UNLHA_ERROR_LEFT_OUT && rc != UNLHA_ERROR_SOURCE_CHANGED) {
+  if (rc != UNLHA_ERROR_LEFT_OUT && rc != UNLHA_ERROR_SOURCE_CHANGED && rc != UNLHA_NAMES_NOT_MATCHED) {
     Report(output, size, text);
     return rc;
   }

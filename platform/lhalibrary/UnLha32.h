@@ -61,6 +61,9 @@
  *                       pattern ("*" any run, "?" one character). With -r a
  *                       NAME also selects everything below the folder it names.
  *                       Nothing selected: UNLHA_ERROR_NO_MATCH, archive untouched.
+ *                       When only some NAMEs selected members, those are
+ *                       deleted, the others named one a line in szOutput (cut
+ *                       to its size), and the call ends UNLHA_NAMES_NOT_MATCHED.
  *                       Deleting every member leaves the end marker alone, an
  *                       archive that "a" adds to again.
  *
@@ -121,6 +124,8 @@ typedef void* HARC;
                                              hold; szOutput names each, one a line */
 #define UNLHA_ERROR_SOURCE_CHANGED 0x8113 /* a: files that changed while they were read were
                                              stored as read; szOutput names each, one a line */
+#define UNLHA_NAMES_NOT_MATCHED 0x8114    /* d: what the other names selected was deleted;
+                                             szOutput names those that selected nothing */
 /* A system call failed: UNLHA_ERROR_SYSTEM plus the suite's result code (1-255,
  * ResultCodes.h) of its errno, as its one mapping gives it (EIO, EMFILE, EFBIG,
  * ENOSPC, EACCES ...). */

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@ std::unique_ptr<RarFileVolume> RarFileVolume::Open(const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    errno = 0;
     return nullptr;
   }
   return std::unique_ptr<RarFileVolume>(new RarFileVolume(fd, static_cast<uint64_t>(st.st_size)));
@@ -26,6 +28,10 @@ bool RarFileVolume::ReadAt(uint64_t offset, void* out, size_t count) {
   auto* p = static_cast<char*>(out);
   while (count > 0) {
     const ssize_t n = pread(fd_, p, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      int none = 0;
+      readError_.compare_exchange_strong(none, errno, std::memory_order_relaxed);
+    }
     if (n <= 0) return false;
     p += n;
     offset += static_cast<uint64_t>(n);

@@ -1,6 +1,7 @@
 // The bytes of one archive volume, from a file or from memory, read at offsets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,20 +15,24 @@ class RarVolume {
   virtual uint64_t size() const = 0;
   // False when the range is not wholly inside the volume or cannot be read.
   virtual bool ReadAt(uint64_t offset, void* out, size_t count) = 0;
+  // The errno of the first read the system failed, else 0.
+  virtual int readError() const { return 0; }
 };
 
 class RarFileVolume final : public RarVolume {
  public:
-  // Null when the file cannot be opened.
+  // Null when the file cannot be opened: errno says why, 0 for no regular file.
   static std::unique_ptr<RarFileVolume> Open(const std::string& path);
   ~RarFileVolume() override;
   uint64_t size() const override { return size_; }
   bool ReadAt(uint64_t offset, void* out, size_t count) override;
+  int readError() const override { return readError_.load(std::memory_order_relaxed); }
 
  private:
   RarFileVolume(int fd, uint64_t size) : fd_(fd), size_(size) {}
   int fd_;
   uint64_t size_;
+  std::atomic<int> readError_{0};
 };
 
 class RarMemoryVolume final : public RarVolume {

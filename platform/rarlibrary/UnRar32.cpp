@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include "RarArchive.h"
 #include "RarUnpacker.h"
 #include "RarVolume.h"
+#include "ResultCodes.h"
 
 #define UNRAR_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -59,6 +61,15 @@ const std::string* Password(RarHandle* h, bool* cancelled) {
   }
   h->password = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
   return &*h->password;
+}
+
+// `rc` as the disk's failure when a read of a volume failed: a header or data
+// the system would not read is no damage of the archive.
+int WithReadError(const RarVolumes& volumes, int rc) {
+  if (rc != UNRAR_BAD_ARCHIVE && rc != UNRAR_BAD_DATA && rc != UNRAR_UNKNOWN_FORMAT) return rc;
+  for (const auto& volume : volumes)
+    if (const int error = volume->readError(); error != 0) return UNRAR_ERROR_SYSTEM | ReadFailureCode(error);
+  return rc;
 }
 
 int ScanResultCode(RarScanResult r) {
@@ -153,14 +164,20 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
     }
     if (place != RarVolumePlace::FirstOrAlone && firstThere) first = named;
   }
+  int openError = 0;
   for (const std::string& name : FindRarVolumeNames(first)) {
     auto volume = RarFileVolume::Open(name);
-    if (!volume) break;
+    if (!volume) {
+      openError = errno;
+      break;
+    }
     h->names.push_back(name);
     h->volumes.push_back(std::move(volume));
   }
   if (h->volumes.empty()) {
-    data->OpenResult = UNRAR_OPEN_ERROR;
+    data->OpenResult = openError == 0 || openError == ENOENT
+                           ? UNRAR_OPEN_ERROR
+                           : static_cast<unsigned>(UNRAR_ERROR_SYSTEM | ReadFailureCode(openError));
     delete h;
     return nullptr;
   }
@@ -175,7 +192,7 @@ UNRAR_EXPORT void* RAROpenArchiveEx(RAROpenArchiveDataEx* data) {
   const bool opened = h->scan == RarScanResult::Ok || h->scan == RarScanResult::NeedPassword ||
                       (h->scan == RarScanResult::Damaged && !h->archive.entries.empty());
   if (!opened) {
-    data->OpenResult = static_cast<unsigned>(ScanResultCode(h->scan));
+    data->OpenResult = static_cast<unsigned>(WithReadError(h->volumes, ScanResultCode(h->scan)));
     delete h;
     return nullptr;
   }
@@ -212,7 +229,7 @@ UNRAR_EXPORT int RARReadHeaderEx(void* handle, RARHeaderDataEx* header) {
   h->current.reset();
   if (h->next >= h->archive.entries.size()) {
     if (h->scan == RarScanResult::NeedPassword) return UNRAR_ENCRYPTED;
-    return h->scan == RarScanResult::Ok ? UNRAR_END_OF_ARCHIVE : UNRAR_BAD_ARCHIVE;
+    return h->scan == RarScanResult::Ok ? UNRAR_END_OF_ARCHIVE : WithReadError(h->volumes, UNRAR_BAD_ARCHIVE);
   }
   const size_t index = h->next++;
   const RarEntry& e = h->archive.entries[index];
@@ -330,5 +347,5 @@ UNRAR_EXPORT int RARProcessFile(void* handle, int operation, const char* destPat
   });
   if (writeFailed) rc = UNRAR_WRITE_ERROR;
   if (fd >= 0 && close(fd) != 0 && rc == UNRAR_OK) rc = UNRAR_WRITE_ERROR;
-  return rc;
+  return WithReadError(h->volumes, rc);
 }

@@ -35,6 +35,10 @@ extern "C" {
 #define UNRAR_BAD_PASSWORD 25    /* the password does not decrypt it */
 #define UNRAR_NO_FIRST_VOLUME 26 /* a later volume, and its set's first is not beside it */
 #define UNRAR_NO_NEXT_VOLUME 27  /* the file goes on in a volume that is not beside the others */
+/* A read of the archive that the system failed: UNRAR_ERROR_SYSTEM plus the
+ * suite's result code (1-255, ResultCodes.h) of its errno (EIO, EACCES ...). */
+#define UNRAR_ERROR_SYSTEM 0x200
+#define UNRAR_IS_SYSTEM_ERROR(rc) (((rc) & 0xFF00) == UNRAR_ERROR_SYSTEM)
 
 /* Open modes */
 #define UNRAR_OPEN_LIST 0

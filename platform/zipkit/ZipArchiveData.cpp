@@ -34,7 +34,7 @@ class RangeStream : public ZipEntryStream {
     if (*got == 0) return ZK_OK;
     if (!volumes_.ReadAt(pos_, buffer, *got)) {
       *got = 0;
-      return ZK_UNEXPECTED_EOF;
+      return ZipVolumeSet::ReadFailureCode();
     }
     pos_ += *got;
     left_ -= *got;
@@ -162,7 +162,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.
   uint8_t local[kLocalSize];
-  if (!ReadLocalHeader(entry.joinedOffset, local)) return ZK_UNEXPECTED_EOF;
+  if (!ReadLocalHeader(entry.joinedOffset, local)) return ZipVolumeSet::ReadFailureCode();
   if (GetLe32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
   const uint64_t start = entry.joinedOffset + kLocalSize + GetLe16(local + 26) + GetLe16(local + 28);
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;

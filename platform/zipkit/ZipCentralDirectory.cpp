@@ -61,7 +61,7 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
   if (size < kEndSize) return ZK_BAD_STRUCTURE;
   const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kEndSize + 0xFFFF));
   std::vector<uint8_t> buf(tail);
-  if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
+  if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZipVolumeSet::ReadFailureCode();
   for (size_t pos = tail - kEndSize + 1; pos-- > 0;) {
     const uint8_t* p = buf.data() + pos;
     if (GetLe32(p) != kEndSignature) continue;
@@ -435,11 +435,11 @@ bool ZipRecordReader::Fill(size_t needed) {
 int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry,
                           bool withDate) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
-  if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
+  if (!Fill(kCentralSize)) return ZipVolumeSet::ReadFailureCode();
   if (filled_ - pos_ >= kCentralSize) {
     const uint8_t* p = data_ + pos_;
     if (!Fill(kCentralSize + size_t{GetLe16(p + 28)} + GetLe16(p + 30) + GetLe16(p + 32)))
-      return ZK_UNEXPECTED_EOF;
+      return ZipVolumeSet::ReadFailureCode();
   }
   int rc = ParseRecord(data_, filled_, pos_, decoder, names_, Placement{volumes_, start_, shift_},
                        withTexts, withDate, entry);
@@ -452,7 +452,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
   if (++read_ == count_) {
     // More records than the count says means a damaged count; only a digital
     // signature record may follow the last entry.
-    if (!Fill(6)) return ZK_UNEXPECTED_EOF;
+    if (!Fill(6)) return ZipVolumeSet::ReadFailureCode();
     constexpr uint32_t kSignatureRecord = 0x05054b50;
     const uint64_t left = size_ - windowAt_ - pos_;
     if (left != 0 && (left < 6 || GetLe32(data_ + pos_) != kSignatureRecord ||
@@ -464,13 +464,13 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
 
 int ZipRecordReader::LearnName(LegacyNameDecoder* names) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
-  if (!Fill(kCentralSize)) return ZK_UNEXPECTED_EOF;
+  if (!Fill(kCentralSize)) return ZipVolumeSet::ReadFailureCode();
   if (filled_ - pos_ < kCentralSize) return ZK_BAD_STRUCTURE;
   const uint8_t* p = data_ + pos_;
   if (GetLe32(p) != kCentralSignature) return ZK_BAD_STRUCTURE;
   const size_t nameLength = GetLe16(p + 28), extraLength = GetLe16(p + 30);
   const size_t recordSize = kCentralSize + nameLength + extraLength + GetLe16(p + 32);
-  if (!Fill(recordSize)) return ZK_UNEXPECTED_EOF;
+  if (!Fill(recordSize)) return ZipVolumeSet::ReadFailureCode();
   if (filled_ - pos_ < recordSize) return ZK_BAD_STRUCTURE;
   p = data_ + pos_;
   const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
@@ -588,7 +588,7 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
     out->raw.reserve(static_cast<size_t>(end.directorySize));
     PrefaultForWriting(out->raw.data(), out->raw.capacity());
     out->raw.resize(static_cast<size_t>(end.directorySize));
-    if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZK_UNEXPECTED_EOF;
+    if (!volumes.ReadAt(start, out->raw.data(), out->raw.size())) return ZipVolumeSet::ReadFailureCode();
   }
   if (depth == Depth::Entries && decoder != nullptr) LearnZipNames(volumes, out);
   rc = ReadRecords(volumes, *out, decoder, depth == Depth::Entries ? &out->entries : nullptr,

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Why this thread's last ReadAt failed: an errno, or 0 when the data ended first.
+thread_local int t_readError = 0;
+
 int OpenVolume(const std::string& path, int* fd, uint64_t* size, ZipVolumeSet::Stamp* stamp = nullptr) {
   *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe is refused, not waited on
   if (*fd < 0) return ZipKitCodeOfOpenError(errno);
@@ -114,7 +117,10 @@ bool ZipVolumeSet::InOneFile(uint64_t offset, uint64_t size, int* fd, uint64_t* 
   return false;
 }
 
+int ZipVolumeSet::ReadFailureCode() { return t_readError != 0 ? ZipKitCodeOfOpenError(t_readError) : ZK_UNEXPECTED_EOF; }
+
 bool ZipVolumeSet::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  t_readError = 0;
   if (offset > total_ || size > total_ - offset) return false;
   auto* out = static_cast<char*>(buffer);
   for (const auto& v : volumes_) {
@@ -126,6 +132,7 @@ bool ZipVolumeSet::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     while (done < chunk) {
       const ssize_t n = pread(v.fd, out + done, chunk - done, static_cast<off_t>(inside + done));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) t_readError = errno;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }

@@ -27,6 +27,9 @@ class ZipVolumeSet {
 
   // Reads from the joined stream; false on a short read or an error.
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
+  // The kit's code for the last read this thread's ReadAt failed: the system's
+  // error it met (a disk's EIO is no end of the archive), else ZK_UNEXPECTED_EOF.
+  static int ReadFailureCode();
   // Reads from one disk, offsets relative to its start.
   bool ReadOnDisk(uint32_t disk, uint64_t offset, void* buffer, size_t size) const;
   // Where bytes [offset, offset + size) of the joined stream lie when one

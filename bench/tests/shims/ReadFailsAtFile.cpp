@@ -1,7 +1,8 @@
 // Preloaded into a program under test: the disk fails under one named file.
 // Every read of a file whose path ends with "/" and BRONTAL_TEST_EIO_AT fails
-// with EIO once it reaches byte BRONTAL_TEST_EIO_FROM (0 when unset); the bytes
-// before it read, as on a disk with a bad sector there.
+// with EIO once it reaches byte BRONTAL_TEST_EIO_FROM (0 when unset) and, when
+// BRONTAL_TEST_EIO_TO is set, starts before that byte; the bytes around the bad
+// place read, as on a disk with a bad sector there.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,14 +30,15 @@ bool IsFailingFile(int fd) {
   return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
 }
 
-off_t FailingFrom() {
-  const char* from = std::getenv("BRONTAL_TEST_EIO_FROM");
-  return from == nullptr ? 0 : static_cast<off_t>(std::strtoll(from, nullptr, 10));
+off_t Offset(const char* variable, off_t otherwise) {
+  const char* value = std::getenv(variable);
+  return value == nullptr || *value == '\0' ? otherwise : static_cast<off_t>(std::strtoll(value, nullptr, 10));
 }
 
 // Whether a read of `size` bytes at `at` reaches the bad place.
 bool Fails(int fd, off_t at, size_t size) {
-  return size > 0 && IsFailingFile(fd) && at + static_cast<off_t>(size) > FailingFrom();
+  return size > 0 && IsFailingFile(fd) && at + static_cast<off_t>(size) > Offset("BRONTAL_TEST_EIO_FROM", 0) &&
+         at < Offset("BRONTAL_TEST_EIO_TO", std::numeric_limits<off_t>::max());
 }
 
 template <typename F>
