@@ -58,6 +58,12 @@ ssize_t ReadAt(int fd, void* data, size_t size, uint64_t at) {
   return ReadEvery(size, [&](size_t done) { return ::pread(fd, p + done, size - done, static_cast<off_t>(at + done)); });
 }
 
+int ReadExactlyAt(int fd, void* data, size_t size, uint64_t at) {
+  const ssize_t n = ReadAt(fd, data, size, at);
+  if (n < 0) return errno;
+  return static_cast<size_t>(n) == size ? 0 : EIO;
+}
+
 bool Write(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
   return WriteEvery(size, [&](size_t done) { return ::write(fd, p + done, size - done); });

@@ -15,6 +15,8 @@ namespace whole_bytes {
 // The bytes read, fewer only at the file's end; -1 with errno on an error.
 ssize_t Read(int fd, void* data, size_t size);
 ssize_t ReadAt(int fd, void* data, size_t size, uint64_t at);
+// 0 once all `size` bytes are read; else the errno, EIO for a file that ended first.
+int ReadExactlyAt(int fd, void* data, size_t size, uint64_t at);
 
 // True once every byte is written; false with errno (EIO when the file took
 // none and told no error).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "WholeBytes.h"
 #include "ZipAppendJournal.h"
 #include "ZipKit.h"
 
@@ -122,13 +123,7 @@ bool ZipVolumeSet::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     if (offset >= v.start + v.size) continue;
     const uint64_t inside = offset - v.start;
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, v.size - inside));
-    size_t done = 0;
-    while (done < chunk) {
-      const ssize_t n = pread(v.fd, out + done, chunk - done, static_cast<off_t>(inside + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
+    if (whole_bytes::ReadExactlyAt(v.fd, out, chunk, inside) != 0) return false;
     out += chunk;
     offset += chunk;
     size -= chunk;
