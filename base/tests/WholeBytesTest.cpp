@@ -23,13 +23,14 @@ std::vector<uint8_t> Pattern(size_t size) {
 void Ignore(int) {}
 
 // Sends SIGUSR1, caught without SA_RESTART, to `thread` until told to stop: a
-// blocked pipe read or write then ends early, with EINTR or a short count.
+// blocked pipe read or write then ends early, with EINTR or a short count. The
+// handler stays: a signal still on its way must not end the test.
 class Interrupter {
  public:
   explicit Interrupter(pthread_t thread) : thread_(thread) {
     struct sigaction action {};
     action.sa_handler = Ignore;
-    sigaction(SIGUSR1, &action, &old_);
+    sigaction(SIGUSR1, &action, nullptr);
     sender_ = std::thread([this] {
       while (!done_) {
         pthread_kill(thread_, SIGUSR1);
@@ -40,12 +41,10 @@ class Interrupter {
   ~Interrupter() {
     done_ = true;
     sender_.join();
-    sigaction(SIGUSR1, &old_, nullptr);
   }
 
  private:
   pthread_t thread_;
-  struct sigaction old_ {};
   std::atomic<bool> done_{false};
   std::thread sender_;
 };

@@ -11,6 +11,7 @@
 
 #include "LittleEndian.h"
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -101,16 +102,7 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
     if (size > 0) std::memcpy(out, memory_.data() + offset, size);
     return true;
   }
-  auto* dest = static_cast<uint8_t*>(out);
-  while (size > 0) {
-    const ssize_t n = pread(fd_, dest, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    dest += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return whole_bytes::ReadExactlyAt(fd_, out, size, offset) == 0;
 }
 
 int ChmArchive::ReadHeader() {
