@@ -17,6 +17,7 @@
 #include "NewArchiveCopy.h"
 #include "ResultCodes.h"
 #include "StoppableSync.h"
+#include "WholeBytes.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
 
@@ -70,20 +71,10 @@ int CopyBytes(int in, int out, uint64_t total, const archive_file::CopyProgress&
       kernelCopy = false;
       buffer.resize(size_t{1} << 20);
     }
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    const ssize_t got = whole_bytes::ReadOnce(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::write(out, buffer.data() + put, static_cast<size_t>(got - put));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      put += n;
-    }
+    if (got < 0) return errno;
+    if (!whole_bytes::Write(out, buffer.data(), static_cast<size_t>(got))) return errno;
     done += static_cast<uint64_t>(got);
   }
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 int RefuseNonFileArchivePath(const std::string& path) {
   struct stat st {};
@@ -25,9 +26,7 @@ int RefuseUnreadableArchive(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? AR_OK : ReadFailureCode(errno);
   char head[512];
-  ssize_t got;
-  do got = read(fd, head, sizeof head);
-  while (got < 0 && errno == EINTR);
+  const ssize_t got = whole_bytes::ReadOnce(fd, head, sizeof head);
   const int error = errno;
   close(fd);
   return got < 0 ? ReadFailureCode(error) : AR_OK;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "WholeBytes.h"
+
 namespace {
 
 constexpr std::string_view kMarks[] = {": shrank while it was read", ": grew while it was read",
@@ -12,10 +14,7 @@ constexpr std::string_view kMarks[] = {": shrank while it was read", ": grew whi
 
 bool HasByteAt(int fd, uint64_t offset) {
   char byte;
-  ssize_t n;
-  do n = ::pread(fd, &byte, 1, static_cast<off_t>(offset));
-  while (n < 0 && errno == EINTR);
-  return n == 1;
+  return whole_bytes::ReadOnceAt(fd, &byte, 1, offset) == 1;
 }
 
 }  // namespace

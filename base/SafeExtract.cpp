@@ -26,6 +26,7 @@
 #include "DiscardedFile.h"
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 // A folder reached without following links. Files being written in it share
 // it, so it stays open until the last of them is finished, on whatever thread.
@@ -1147,15 +1148,8 @@ int ExtractedFile::Write(const void* data, size_t size) {
   // decoded on every core, handed on whole) three to seven times slower.
   constexpr size_t kMostPerCall = 1 << 20;
   const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, std::min(size, kMostPerCall));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WriteErrorCode(errno);
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
+  for (size_t at = 0; at < size; at += kMostPerCall)
+    if (!whole_bytes::Write(fd_, p + at, std::min(size - at, kMostPerCall))) return WriteErrorCode(errno);
   return AR_OK;
 }
 
@@ -1194,8 +1188,7 @@ int ExtractedFile::CopyFrom(int source, uint64_t offset, uint64_t size, const st
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, 256 * 1024)));
   while (size > 0) {
     const size_t step = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
-    const ssize_t n = pread(source, buffer.data(), step, from);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = whole_bytes::ReadOnceAt(source, buffer.data(), step, static_cast<uint64_t>(from));
     if (n < 0) return AR_CANNOT_OPEN_ARCHIVE;
     if (n == 0) return AR_UNEXPECTED_EOF;
     if (const int rc = Write(buffer.data(), static_cast<size_t>(n)); rc != AR_OK) return rc;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "WholeBytes.h"
+
 namespace {
 
 // Without a name, so nothing is left behind; where the file system has none,
@@ -24,30 +26,21 @@ int NamelessFile(const std::string& folder) {
 int SpoolSizelessFile(int fd, const std::string& folder, uint64_t* size) {
   *size = 0;
   char probe;
-  ssize_t n;
-  do n = pread(fd, &probe, 1, 0);
-  while (n < 0 && errno == EINTR);
-  if (n != 1) return -1;
+  if (whole_bytes::ReadOnceAt(fd, &probe, 1, 0) != 1) return -1;
   const int copy = NamelessFile(folder.empty() ? std::string(".") : folder);
   if (copy < 0) return -1;
   std::vector<char> buffer(64 * 1024);
   uint64_t done = 0;
   while (true) {
-    do n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(done));
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = whole_bytes::ReadOnceAt(fd, buffer.data(), buffer.size(), done);
     if (n == 0) break;
     if (n < 0 || done + static_cast<uint64_t>(n) > kSizelessFileLimit) {
       close(copy);
       return -1;
     }
-    for (ssize_t at = 0; at < n;) {
-      const ssize_t w = pwrite(copy, buffer.data() + at, static_cast<size_t>(n - at), static_cast<off_t>(done + at));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        close(copy);
-        return -1;
-      }
-      at += w;
+    if (!whole_bytes::WriteAt(copy, buffer.data(), static_cast<size_t>(n), done)) {
+      close(copy);
+      return -1;
     }
     done += static_cast<uint64_t>(n);
   }

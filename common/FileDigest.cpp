@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CrcHex.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ std::optional<FileDigest> ReadFileDigest(const std::string& path) {
   uint64_t total = 0;
   ssize_t n = 0;
   bool readable = true;
-  while ((n = read(fd, buffer.data(), buffer.size())) != 0) {
+  while ((n = whole_bytes::ReadOnce(fd, buffer.data(), buffer.size())) != 0) {
     if (n < 0) {
-      if (errno == EINTR) continue;
       readable = false;
       break;
     }

@@ -11,6 +11,7 @@
 
 #include "LittleEndian.h"
 #include "PrivateRuntimeFolder.h"
+#include "WholeBytes.h"
 
 namespace inplace_list {
 
@@ -116,15 +117,9 @@ std::string Write(const InPlaceList& list) {
   const int fd = mkstemps(path.data(), static_cast<int>(sizeof kSuffix - 1));
   if (fd < 0) return {};
   const std::vector<uint8_t> bytes = Encode(list);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const bool written = whole_bytes::Write(fd, bytes.data(), bytes.size());
   const bool closed = close(fd) == 0;
-  if (done != bytes.size() || !closed) {
+  if (!written || !closed) {
     unlink(path.c_str());
     return {};
   }
@@ -139,14 +134,7 @@ ReadResult ReadAndDelete(const std::string& path, InPlaceList* list) {
   bool complete = fstat(fd, &st) == 0 && st.st_size <= kMaxListBytes;
   if (complete) {
     bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    complete = done == bytes.size();
+    complete = whole_bytes::Read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   close(fd);
   unlink(path.c_str());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "WholeBytes.h"
 #include "XdgFolders.h"
 
 namespace {
@@ -44,19 +45,9 @@ bool CopyThenRemove(const std::string& from, const std::string& to, bool* taken)
   std::vector<char> buffer(1 << 16);
   bool ok = true;
   for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    const ssize_t n = whole_bytes::ReadOnce(in, buffer.data(), buffer.size());
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < n && ok;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
+    ok = n > 0 && whole_bytes::Write(out, buffer.data(), static_cast<size_t>(n));
     if (!ok) break;
   }
   ok = ::fsync(out) == 0 && ok;

@@ -69,7 +69,7 @@ TEST(SharedLibrary, BindsEveryRequiredEntryPointOrNone) {
 // Calls bound from a library kept until exit stay good after its loader goes;
 // one closed with its loader is unmapped.
 TEST(SharedLibrary, KeepsALibraryUntilExitOnlyWhenAsked) {
-  const char* kSoname = "libz.so.1";  // one this test program does not link
+  const char* kSoname = "libbz2.so.1.0";  // one this test program does not link (dpkg needs it)
   const auto mapped = [&] {
     void* handle = dlopen(kSoname, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
@@ -79,13 +79,13 @@ TEST(SharedLibrary, KeepsALibraryUntilExitOnlyWhenAsked) {
   const char* (*version)() = nullptr;
   {
     SharedLibrary library = SharedLibrary::System(kSoname, Lifetime::UntilDestroyed);
-    ASSERT_TRUE(library.Load({{"zlibVersion", version}}));
+    ASSERT_TRUE(library.Load({{"BZ2_bzlibVersion", version}}));
     EXPECT_TRUE(mapped());
   }
   EXPECT_FALSE(mapped());
   {
     SharedLibrary library = SharedLibrary::System(kSoname, Lifetime::UntilExit);
-    ASSERT_TRUE(library.Load({{"zlibVersion", version}}));
+    ASSERT_TRUE(library.Load({{"BZ2_bzlibVersion", version}}));
   }
   EXPECT_TRUE(mapped());
   EXPECT_EQ(version()[0], '1');

@@ -12,6 +12,7 @@
 
 #include "FileThroughLinks.h"
 #include "RegistrationLibraries.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -33,17 +34,7 @@ int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, mo
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return errno;
-  size_t done = 0;
-  int error = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int error = whole_bytes::Write(fd, text.data(), text.size()) ? 0 : errno;
   if (error == 0 && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;

@@ -14,6 +14,7 @@
 #include "LittleEndian.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ size_t ArjArchive::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     std::memcpy(buffer, memory_.data() + offset, size);
     return size;
   }
+<<<<<<< HEAD
   size_t done = 0;
   while (done < size) {
     const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, size - done,
@@ -110,6 +112,10 @@ size_t ArjArchive::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     done += static_cast<size_t>(n);
   }
   return done;
+=======
+  const ssize_t done = whole_bytes::ReadAt(fd_, buffer, size, offset);
+  return done < 0 ? 0 : static_cast<size_t>(done);
+>>>>>>> h2
 }
 
 // The first place in the search range that holds a header id, a plausible size

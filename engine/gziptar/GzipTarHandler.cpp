@@ -16,6 +16,7 @@
 #include "PathTexts.h"
 #include "ResultCodes.h"
 #include "TarListingThread.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -185,12 +186,7 @@ int Gunzip(const std::string& from, const std::string& to) {
     const int got = gzread(in, buffer.data(), kChunk);
     if (got < 0) rc = AR_BAD_STRUCTURE;
     if (got <= 0) break;
-    for (int done = 0; rc == AR_OK && done < got;) {
-      const ssize_t n = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) rc = WriteFailureCode(errno);
-      else done += static_cast<int>(n);
-    }
+    if (!whole_bytes::Write(out, buffer.data(), static_cast<size_t>(got))) rc = WriteFailureCode(errno);
   }
   gzclose(in);
   if (out >= 0 && ::close(out) != 0 && rc == AR_OK) rc = AR_CANNOT_CREATE_OUTPUT;
@@ -207,8 +203,7 @@ int Gzip(const std::string& from, const std::string& to, int level) {
   static constexpr size_t kChunk = 1 << 16;
   std::vector<char> buffer(kChunk);
   while (rc == AR_OK) {
-    const ssize_t got = ::read(in, buffer.data(), kChunk);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = whole_bytes::ReadOnce(in, buffer.data(), kChunk);
     if (got < 0) rc = AR_UNEXPECTED;
     if (got <= 0) break;
     if (gzwrite(out, buffer.data(), static_cast<unsigned>(got)) != got) rc = AR_CANNOT_CREATE_OUTPUT;

@@ -14,6 +14,7 @@
 #include "NewArchiveCopy.h"
 #include "PathTexts.h"
 #include "ProcessUmask.h"
+#include "WholeBytes.h"
 
 std::vector<const ArchiveTypeRow*> NewArchiveKinds() {
   auto kinds = ArchiveKindsWhere([](const ArchiveTypeRow& row) { return row.newArchivePlace != 0; });
@@ -50,13 +51,7 @@ bool CreateEmptyArchive(const std::string& path, int type) {
   // disk before it has its name.
   NewArchiveCopy copy;
   if (copy.Open(path) != 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(copy.fd(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+  if (!whole_bytes::Write(copy.fd(), bytes.data(), bytes.size())) return false;
   if (fchmod(copy.fd(), 0666 & ~ProcessUmask()) != 0 || fsync(copy.fd()) != 0) return false;
   return copy.Publish(path) == 0;
 }

@@ -11,6 +11,7 @@
 
 #include "LittleEndian.h"
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
     if (size > 0) std::memcpy(out, memory_.data() + offset, size);
     return true;
   }
+<<<<<<< HEAD
   auto* dest = static_cast<uint8_t*>(out);
   while (size > 0) {
     const ssize_t n = pread(fd_, dest, size, static_cast<off_t>(offset));
@@ -118,6 +120,9 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
     size -= static_cast<size_t>(n);
   }
   return true;
+=======
+  return whole_bytes::ReadExactlyAt(fd_, out, size, offset) == 0;
+>>>>>>> h2
 }
 
 int ChmArchive::ReadHeader() {

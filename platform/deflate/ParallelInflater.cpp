@@ -21,6 +21,7 @@
 
 #include "MarkerInflater.h"
 #include "RawInflater.h"
+#include "WholeBytes.h"
 #include "WorkerThreads.h"
 
 namespace rawinflate {
@@ -39,17 +40,7 @@ PieceRoom RoomFor(uint64_t pieceSize) {
   return {static_cast<size_t>(kBytesPerPackedByte * pieceSize) + kIoSize};
 }
 
-bool ReadAll(int fd, uint8_t* to, size_t size, uint64_t at) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, to, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    to += n;
-    size -= static_cast<size_t>(n);
-    at += static_cast<uint64_t>(n);
-  }
-  return true;
-}
+bool ReadAll(int fd, uint8_t* to, size_t size, uint64_t at) { return whole_bytes::ReadExactlyAt(fd, to, size, at) == 0; }
 
 // Hands bytes on in order, keeping their CRC-32, their count and the last 32 KiB.
 class Output {

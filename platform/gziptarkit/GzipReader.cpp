@@ -14,6 +14,7 @@
 #include "ParallelInflater.h"
 #include "GzipTarKit.h"
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 namespace gtkit {
 namespace {
@@ -64,8 +65,7 @@ bool GzipReader::Ensure(size_t count) {
   end_ -= pos_ - keep;
   pos_ = keep;
   while (end_ - pos_ < count) {
-    const ssize_t n = read(fd_, in_.get() + end_, kBufferSize - end_);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = whole_bytes::ReadOnce(fd_, in_.get() + end_, kBufferSize - end_);
     if (n <= 0) return false;
     end_ += static_cast<size_t>(n);
     consumed_ += static_cast<uint64_t>(n);

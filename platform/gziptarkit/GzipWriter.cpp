@@ -8,6 +8,7 @@
 
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "WholeBytes.h"
 
 namespace gtkit {
 
@@ -32,9 +33,8 @@ int WriteGzipMember(int sourceFd, const GzipMemberHeader& header, int level, Ext
   int rc = AR_OK;
   bool finished = false;
   while (rc == AR_OK && !finished) {
-    const ssize_t n = read(sourceFd, in.data(), in.size());
+    const ssize_t n = whole_bytes::ReadOnce(sourceFd, in.data(), in.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
       rc = ReadFailureCode(errno);
       break;
     }

@@ -28,6 +28,7 @@
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "TarReader.h"
+#include "WholeBytes.h"
 #include "WorkerThreads.h"
 
 namespace gtkit {
@@ -193,15 +194,7 @@ struct Job {
     std::unique_ptr<char[]> buffer;
     if (files.size() > 1 || files.front().length <= kSmallFile) {
       buffer = buffers.Take();
-      uint64_t got = 0;
-      while (got < size) {
-        const ssize_t n = pread(source, buffer.get() + got, static_cast<size_t>(size - got),
-                                static_cast<off_t>(from + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<uint64_t>(n);
-      }
-      whole = got == size;
+      whole = whole_bytes::ReadExactlyAt(source, buffer.get(), static_cast<size_t>(size), from) == 0;
     }
     // A run read short (the archive changed, a read error) is copied file by
     // file, so each file reports what it met.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "WholeBytes.h"
+
 namespace gtkit {
 namespace {
 
@@ -125,10 +127,7 @@ const unsigned char* TarHeaderWalker::View(uint64_t offset, size_t length) {
   const bool near = offset - lastChainAt_ < 32 * 1024;
   const size_t want = std::max<size_t>(length, near ? 16 * 1024 : 4 * 1024);
   if (window_.size() < want) window_.resize(want);
-  ssize_t n;
-  do {
-    n = pread(fd_, window_.data(), want, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = whole_bytes::ReadOnceAt(fd_, window_.data(), want, offset);
   filled_ = n > 0 ? static_cast<size_t>(n) : 0;
   windowAt_ = offset;
   return filled_ >= length ? window_.data() : nullptr;

@@ -18,6 +18,7 @@
 #include "LibarchiveCalls.h"
 #include "ResultCodes.h"
 #include "TextCodec.h"
+#include "WholeBytes.h"
 
 namespace gtkit {
 
@@ -123,10 +124,7 @@ la_ssize_t TarReader::ReadCallback(struct archive* archive, void* self, const vo
   const bool onward = reader->readAt_ == reader->bufferAt_ + reader->filled_;
   const size_t want = onward || !reader->headersOnly_ ? kBlockSize : kAheadAfterJump;
   if (reader->buffer_.size() < kBlockSize) reader->buffer_.resize(kBlockSize);
-  ssize_t n;
-  do {
-    n = pread(reader->fd_, reader->buffer_.data(), want, static_cast<off_t>(reader->readAt_));
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = whole_bytes::ReadOnceAt(reader->fd_, reader->buffer_.data(), want, reader->readAt_);
   if (n < 0) {
     reader->readError_ = errno;
     archive_set_error(archive, errno, "Read error");

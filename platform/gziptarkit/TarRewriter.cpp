@@ -36,6 +36,7 @@
 #include "ProcessUmask.h"
 #include "ResultCodes.h"
 #include "SizelessFile.h"
+#include "WholeBytes.h"
 
 namespace gtkit {
 namespace {
@@ -309,8 +310,7 @@ int TarRewriter::AddItem(const DiskItem& item, std::string* changed, bool* leftO
     CopyPace pace(8u << 20);
     uint64_t sinceReport = 0;
     while (rc == AR_OK && left > 0) {
-      const ssize_t n = read(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = whole_bytes::ReadOnce(source, buffer.data(), std::min<uint64_t>(buffer.size(), left));
       if (n < 0) {
         // Its entry is begun and nothing true can fill the rest of it.
         rc = ReadFailureCode(errno);

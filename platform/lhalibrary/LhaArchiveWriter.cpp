@@ -14,6 +14,7 @@
 #include "LhaCrc16.h"
 #include "ResultCodes.h"
 #include "UnLha32.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ int64_t ReadSource(int fd, uint64_t size, Piece&& piece) {
   uint64_t done = 0;
   while (done < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - done));
-    const ssize_t n = ::read(fd, chunk.data(), want);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = whole_bytes::ReadOnce(fd, chunk.data(), want);
     if (n < 0) return -1;
     if (n == 0) break;
     done += static_cast<uint64_t>(n);
@@ -290,15 +290,9 @@ int LhaArchiveWriter::Write(const void* data, size_t size) {
 }
 
 int LhaArchiveWriter::Flush() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ErrnoResult();
-    done += static_cast<size_t>(n);
-  }
+  if (!whole_bytes::Write(fd_, buffer_.data(), buffer_.size())) return ErrnoResult();
+  written_ += buffer_.size();
   buffer_.clear();
-  written_ += done;
   if (keepGoing_ && !keepGoing_(written_)) return UNLHA_ERROR_STOPPED;
   return UNLHA_OK;
 }

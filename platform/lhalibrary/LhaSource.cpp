@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "WholeBytes.h"
+
 LhaFileSource::~LhaFileSource() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -26,6 +28,7 @@ bool LhaFileSource::Open(const std::string& path) {
 }
 
 int64_t LhaFileSource::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+<<<<<<< HEAD
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
@@ -40,6 +43,9 @@ int64_t LhaFileSource::ReadAt(uint64_t offset, void* buffer, size_t size) const 
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
+=======
+  return whole_bytes::ReadAt(fd_, buffer, size, offset);
+>>>>>>> h2
 }
 
 int64_t LhaMemorySource::ReadAt(uint64_t offset, void* buffer, size_t size) const {

@@ -14,6 +14,7 @@
 #include "ProgramLauncher.h"
 #include "SystemdUnits.h"
 #include "TaskCalendar.h"
+#include "WholeBytes.h"
 #include "XdgFolders.h"
 
 namespace scheduler {
@@ -64,13 +65,7 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    done += n > 0 ? static_cast<size_t>(n) : 0;
-  }
+  bool ok = ::fchmod(fd, 0644) == 0 && whole_bytes::Write(fd, text.data(), text.size());
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;

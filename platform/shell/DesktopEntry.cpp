@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "WholeBytes.h"
+
 namespace shell {
 
 namespace {
@@ -29,17 +31,6 @@ std::string UnescapeStringValue(std::string_view text) {
     }
   }
   return out;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -123,7 +114,7 @@ int WriteDesktopEntry(const std::string& file, const std::string& target,
   std::string temporary = file + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno;
-  const bool written = WriteAll(fd, text) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
+  const bool written = whole_bytes::Write(fd, text.data(), text.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "WholeBytes.h"
+
 namespace shell {
 
 std::string ThroughLinks(const std::string& path) {
@@ -41,13 +43,7 @@ int ReplaceThroughLinks(const std::string& path, std::string_view text, mode_t n
   std::string temporary = file + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno;
-  int error = 0;
-  for (size_t done = 0; done < text.size() && error == 0;) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
-  }
+  int error = whole_bytes::Write(fd, text.data(), text.size()) ? 0 : errno;
   if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;

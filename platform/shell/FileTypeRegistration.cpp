@@ -12,6 +12,7 @@
 #include "MimeAppsListFile.h"
 #include "MimeAssociations.h"
 #include "ProgramLauncher.h"
+#include "WholeBytes.h"
 #include "XdgFolders.h"
 
 namespace shell {
@@ -31,14 +32,7 @@ int ReplaceFile(const std::string& file, const std::string& text) {
   std::string temporary = file + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == text.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const bool written = whole_bytes::Write(fd, text.data(), text.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   const int error = errno != 0 ? errno : EIO;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NewArchiveCopy.h"
+#include "WholeBytes.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
@@ -170,16 +171,8 @@ class ArchiveWriter {
   int Flush() {
     if (chunk_.empty()) return ZK_OK;
     if (const int rc = Step(); rc != ZK_OK) return rc;
-    const uint8_t* data = chunk_.data();
-    size_t size = chunk_.size();
-    while (size > 0) {
-      const ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(at_));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return WriteCode(n < 0 ? errno : EIO);
-      data += n;
-      size -= static_cast<size_t>(n);
-      at_ += static_cast<uint64_t>(n);
-    }
+    if (!whole_bytes::WriteAt(fd_, chunk_.data(), chunk_.size(), at_)) return WriteCode(errno);
+    at_ += chunk_.size();
     chunk_.clear();
     return ZK_OK;
   }
@@ -202,17 +195,9 @@ class ArchiveWriter {
 // short, or what `sink` returned.
 int ReadInto(int fd, uint64_t offset, uint64_t size, const std::function<int(const uint8_t*, size_t)>& sink) {
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock)));
-  while (size > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, block.size()));
-    ssize_t n;
-    do n = pread(fd, block.data(), want, static_cast<off_t>(offset));
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return n < 0 ? errno : EIO;
-    if (const int rc = sink(block.data(), static_cast<size_t>(n)); rc != 0) return rc;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<uint64_t>(n);
-  }
-  return 0;
+  return whole_bytes::CopyRange(
+      offset, size, block,
+      [fd](uint64_t at, uint8_t* data, size_t n) { return whole_bytes::ReadExactlyAt(fd, data, n, at); }, sink);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ArchiveWriteLock.h"
 #include "NewArchiveCopy.h"
 #include "ResultCodes.h"
+#include "WholeBytes.h"
 
 namespace {
 
@@ -85,47 +86,25 @@ bool Decode(const uint8_t* in, Trailer* t) {
          t->pieces == PieceCount(t->from, t->newEnd) && t->headSize == std::min(t->from, kHeadSample);
 }
 
-int ReadFully(int fd, void* data, size_t size, uint64_t at) {
-  auto* p = static_cast<uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = pread(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    p += n;
-    size -= static_cast<size_t>(n);
-    at += static_cast<uint64_t>(n);
-  }
-  return 0;
-}
+int ReadFully(int fd, void* data, size_t size, uint64_t at) { return whole_bytes::ReadExactlyAt(fd, data, size, at); }
 
 int WriteFully(int fd, const void* data, size_t size, uint64_t at) {
-  auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    p += n;
-    size -= static_cast<size_t>(n);
-    at += static_cast<uint64_t>(n);
-  }
-  return 0;
+  return whole_bytes::WriteAt(fd, data, size, at) ? 0 : errno;
 }
 
 // Copies `size` bytes from `in` at `from` to `out` at `to` (out < 0: only
 // read), adding them to `*crc`. 0 or the errno.
 int CopyBytes(int in, uint64_t from, int out, uint64_t to, uint64_t size, char* buffer, size_t bufferSize,
               uint32_t* crc) {
-  while (size > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, bufferSize));
-    if (const int error = ReadFully(in, buffer, want, from); error != 0) return error;
-    if (crc != nullptr) *crc = Crc(*crc, buffer, want);
-    if (out >= 0)
-      if (const int error = WriteFully(out, buffer, want, to); error != 0) return error;
-    from += want;
-    to += want;
-    size -= want;
-  }
-  return 0;
+  return whole_bytes::CopyRange(
+      from, size, std::span(reinterpret_cast<uint8_t*>(buffer), bufferSize),
+      [in](uint64_t at, uint8_t* data, size_t n) { return ReadFully(in, data, n, at); },
+      [out, &to](const uint8_t* data, size_t n) {
+        const int error = out >= 0 ? WriteFully(out, data, n, to) : 0;
+        to += n;
+        return error;
+      },
+      whole_bytes::CopyWatch{.crc32 = crc});
 }
 
 std::string FolderOf(const std::string& path) {

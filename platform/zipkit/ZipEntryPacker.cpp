@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ChangeWhileRead.h"
+#include "WholeBytes.h"
 #include "ZipEntryEncryption.h"
 #include "ZipKit.h"
 #include "ZipNamelessFile.h"
@@ -24,32 +25,6 @@ constexpr uint64_t kWholeFileLimit = 2 << 20;  // input and output: 4 MB of a wo
 constexpr size_t kProbeSize = 64 * 1024;
 
 int CodeOfErrno(int err) { return ZipKitCodeOfWriteError(err); }
-
-// Reads up to `want` bytes, fewer only at the file's end.
-ssize_t ReadSome(int fd, uint8_t* buffer, size_t want) {
-  size_t got = 0;
-  while (got < want) {
-    const ssize_t n = read(fd, buffer + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-// Reads up to `want` bytes at `at`, fewer only at the file's end.
-ssize_t PreadSome(int fd, uint8_t* buffer, size_t want, uint64_t at) {
-  size_t got = 0;
-  while (got < want) {
-    const ssize_t n = pread(fd, buffer + got, want - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
   return libdeflate_crc32(crc, data, size);
@@ -148,15 +123,8 @@ int ZipEntryPacker::OpenSpill() {
 }
 
 int ZipEntryPacker::FlushSpill() {
-  size_t at = 0;
-  while (at < pending_.size()) {
-    const ssize_t n = pwrite(spillFd_, pending_.data() + at, pending_.size() - at,
-                             static_cast<off_t>(spillSize_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return CodeOfErrno(n < 0 ? errno : ENOSPC);
-    at += static_cast<size_t>(n);
-    spillSize_ += static_cast<uint64_t>(n);
-  }
+  if (!whole_bytes::WriteAt(spillFd_, pending_.data(), pending_.size(), spillSize_)) return CodeOfErrno(errno);
+  spillSize_ += pending_.size();
   pending_.clear();
   return ZK_OK;
 }
@@ -207,7 +175,7 @@ int ZipEntryPacker::CompressWhole(int fd, uint64_t size, int level, PackProgress
   uint8_t* input = Room(input_, want);
   ssize_t n = 0;
   for (size_t at = 0; at < want;) {
-    const ssize_t got = ReadSome(fd, input + at, std::min(kReadSize * 16, want - at));
+    const ssize_t got = whole_bytes::Read(fd, input + at, std::min(kReadSize * 16, want - at));
     if (got < 0) return ZipKitCodeOfOpenError(errno);
     at += static_cast<size_t>(got);
     n = static_cast<ssize_t>(at);
@@ -251,7 +219,7 @@ int ZipEntryPacker::Compress(int fd, uint64_t size, const PackSettings& settings
   *crc = 0;
   int rc = ZK_OK;
   for (bool last = false; !last && rc == ZK_OK;) {
-    const ssize_t n = ReadSome(fd, input, static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
+    const ssize_t n = whole_bytes::Read(fd, input, static_cast<size_t>(std::min<uint64_t>(kReadSize, size - *done)));
     if (n < 0) {
       rc = ZipKitCodeOfOpenError(errno);
       break;
@@ -301,17 +269,9 @@ int ZipEntryPacker::ChangeRange(uint64_t from, uint64_t size, Change change) {
   for (uint64_t at = from; at < std::min(end, spillSize_);) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadSize, std::min(end, spillSize_) - at));
     piece.resize(n);
-    ssize_t got;
-    do got = pread(spillFd_, piece.data(), n, static_cast<off_t>(at));
-    while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(n)) return ZK_CANNOT_CREATE;
+    if (whole_bytes::ReadExactlyAt(spillFd_, piece.data(), n, at) != 0) return ZK_CANNOT_CREATE;
     if (!change(piece.data(), n)) return ZK_UNEXPECTED;
-    for (size_t put = 0; put < n;) {
-      const ssize_t w = pwrite(spillFd_, piece.data() + put, n - put, static_cast<off_t>(at + put));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return CodeOfErrno(w < 0 ? errno : ENOSPC);
-      put += static_cast<size_t>(w);
-    }
+    if (!whole_bytes::WriteAt(spillFd_, piece.data(), n, at)) return CodeOfErrno(errno);
     at += n;
   }
   if (end > spillSize_) {
@@ -403,7 +363,7 @@ int ZipEntryPacker::PackPiece(const std::string& path, uint64_t from, uint64_t l
   if (fd < 0) return ZipKitCodeOfOpenError(errno);
   const size_t want = static_cast<size_t>(length);
   uint8_t* input = Room(input_, want);
-  const ssize_t got = PreadSome(fd, input, want, from);
+  const ssize_t got = whole_bytes::ReadAt(fd, input, want, from);
   const int readError = errno;
   close(fd);
   if (got < 0) return ZipKitCodeOfOpenError(readError);

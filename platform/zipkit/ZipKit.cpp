@@ -21,6 +21,7 @@
 #include "EngineHostCallback.h"
 #include "MemoryShortage.h"
 #include "SizelessFile.h"
+#include "WholeBytes.h"
 #include "ZipAppend.h"
 #include "ZipAppendJournal.h"
 #include "ZipArchiveData.h"
@@ -186,9 +187,7 @@ class InputFile {
       case ZIP_SOURCE_READ: {
         // A file that grows while it is added is taken at the size it had.
         const uint64_t left = static_cast<uint64_t>(file_.st.st_size) - done_;
-        ssize_t n;
-        do n = read(fd_, data, std::min<uint64_t>(length, left));
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = whole_bytes::ReadOnce(fd_, data, std::min<uint64_t>(length, left));
         if (n < 0) {
           const int error = errno;
           run_.NoteReadFailure(file_.path, ZipKitCodeOfOpenError(error));

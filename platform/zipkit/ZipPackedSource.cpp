@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "WholeBytes.h"
 #include "ZipSourceCommands.h"
 
 ZipPackedSource::ZipPackedSource(const PackedEntry& entry, std::vector<Range> ranges)
@@ -32,9 +33,7 @@ bool ZipPackedSource::ReadBlock() {
   if (block_ == nullptr) block_ = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
   const Range& range = ranges_[range_];
   const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, range.size - inRange_));
-  ssize_t n;
-  do n = pread(range.fd, block_.get(), want, static_cast<off_t>(range.offset + inRange_));
-  while (n < 0 && errno == EINTR);
+  const ssize_t n = whole_bytes::ReadOnceAt(range.fd, block_.get(), want, range.offset + inRange_);
   if (n <= 0) {
     zip_error_set(&error_, n < 0 ? ZIP_ER_READ : ZIP_ER_EOF, n < 0 ? errno : 0);
     return false;

@@ -11,6 +11,7 @@
 
 #include "LittleEndian.h"
 #include "NewArchiveCopy.h"
+#include "WholeBytes.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
@@ -95,14 +96,8 @@ class VolumeWriter {
 
  private:
   int Write(const uint8_t* data, size_t size) {
-    while (size > 0) {
-      const ssize_t n = write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return ZipKitCodeOfWriteError(errno);
-      data += n;
-      size -= static_cast<size_t>(n);
-      used_ += static_cast<uint64_t>(n);
-    }
+    if (!whole_bytes::Write(fd_, data, size)) return ZipKitCodeOfWriteError(errno);
+    used_ += size;
     return ZK_OK;
   }
 
@@ -122,21 +117,6 @@ class VolumeWriter {
   uint64_t used_ = 0;
   std::vector<std::string> temps_;
 };
-
-int CopyRange(const ZipVolumeSet& source, uint64_t from, uint64_t size, VolumeWriter& out,
-              const std::function<bool()>& keepGoing) {
-  std::vector<uint8_t> buffer(1 << 20);
-  while (size > 0) {
-    if (keepGoing && !keepGoing()) return ZK_APP_CANCELLED;
-    const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
-    if (!source.ReadAt(from, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
-    const int rc = out.WriteSpanning(buffer.data(), part);
-    if (rc != ZK_OK) return rc;
-    from += part;
-    size -= part;
-  }
-  return ZK_OK;
-}
 
 }  // namespace
 
@@ -167,6 +147,7 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
   static const uint8_t kSplitSignature[4] = {'P', 'K', 7, 8};
   if (rc == ZK_OK) rc = out.WriteWhole(kSplitSignature, sizeof kSplitSignature);
   std::vector<std::pair<uint32_t, uint64_t>> placed(dir.entries.size());
+  std::vector<uint8_t> buffer(1 << 20);
   for (size_t k = 0; rc == ZK_OK && k < order.size(); ++k) {
     const ZipCentralEntry& entry = dir.entries[order[k]];
     const uint64_t start = entry.joinedOffset;
@@ -180,7 +161,12 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     if (header.size() > out.room() && (rc = out.NewVolume()) != ZK_OK) break;
     placed[order[k]] = {out.disk(), out.used()};
     rc = out.WriteWhole(header.data(), header.size());
-    if (rc == ZK_OK) rc = CopyRange(source, start + headerSize, end - start - headerSize, out, keepGoing);
+    if (rc == ZK_OK)
+      rc = whole_bytes::CopyRange(
+          start + headerSize, end - start - headerSize, buffer,
+          [&source](uint64_t at, uint8_t* data, size_t n) { return source.ReadAt(at, data, n) ? ZK_OK : ZK_UNEXPECTED_EOF; },
+          [&out](const uint8_t* data, size_t n) { return out.WriteSpanning(data, n); },
+          whole_bytes::CopyWatch{.keepGoing = &keepGoing, .stopCode = ZK_APP_CANCELLED});
   }
 
   ZipEndValues endValues;

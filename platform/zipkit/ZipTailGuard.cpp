@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "WholeBytes.h"
 #include "ZipKit.h"
 
 namespace {
@@ -18,33 +19,21 @@ constexpr size_t kCopyBlock = 256 * 1024;
 
 int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
-// Copies `size` bytes from `in` at `from` to `out` at `to`; only system calls,
-// so the keeper may run it after the fork. 0, else the errno.
-int CopyRange(int in, uint64_t from, int out, uint64_t to, uint64_t size, char* buffer) {
-  while (size > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kCopyBlock));
-    ssize_t n;
-    do n = pread(in, buffer, want, static_cast<off_t>(from));
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return n < 0 ? errno : EIO;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = pwrite(out, buffer + done, static_cast<size_t>(n - done), static_cast<off_t>(to + done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
-      done += w;
-    }
-    from += static_cast<uint64_t>(n);
-    to += static_cast<uint64_t>(n);
-    size -= static_cast<uint64_t>(n);
-  }
-  return 0;
-}
-
 // The saved bytes go back first, into room the file already has; only then is
 // it cut, so a full disk cannot stop the restore half way.
 // Its time goes back too, so that every program sees the archive unchanged.
+// Only system calls, so the keeper may run it after the fork. 0, else the errno.
 int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, const struct timespec& modified, char* buffer) {
-  if (const int error = CopyRange(saved, 0, archive, from, oldEnd - from, buffer); error != 0) return error;
+  uint64_t to = from;
+  const int copied = whole_bytes::CopyRange(
+      0, oldEnd - from, std::span(reinterpret_cast<uint8_t*>(buffer), kCopyBlock),
+      [saved](uint64_t at, uint8_t* data, size_t n) { return whole_bytes::ReadExactlyAt(saved, data, n, at); },
+      [archive, &to](const uint8_t* data, size_t n) {
+        if (!whole_bytes::WriteAt(archive, data, n, to)) return errno;
+        to += n;
+        return 0;
+      });
+  if (copied != 0) return copied;
   if (ftruncate(archive, static_cast<off_t>(oldEnd)) != 0) return errno;
   const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
   futimens(archive, times);
@@ -59,10 +48,7 @@ int PutBack(int archive, int saved, uint64_t from, uint64_t oldEnd, const struct
   ignore.sa_handler = SIG_IGN;
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &ignore, nullptr);
   char word = 0;
-  ssize_t n;
-  do n = read(socketFd, &word, 1);
-  while (n < 0 && errno == EINTR);
-  if (n == 1) _exit(0);
+  if (whole_bytes::ReadOnce(socketFd, &word, 1) == 1) _exit(0);
   // The writer is gone, and with it every thread that wrote. Put back for
   // certain, the journal is needed no more; else it stays for the next look.
   if (PutBack(archive, journal.fd(), from, oldEnd, modified, buffer) == 0) journal.Remove();

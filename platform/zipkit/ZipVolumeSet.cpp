@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "WholeBytes.h"
 #include "ZipAppendJournal.h"
 #include "ZipKit.h"
 
@@ -128,14 +129,10 @@ bool ZipVolumeSet::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     if (offset >= v.start + v.size) continue;
     const uint64_t inside = offset - v.start;
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, v.size - inside));
-    size_t done = 0;
-    while (done < chunk) {
-      const ssize_t n = pread(v.fd, out + done, chunk - done, static_cast<off_t>(inside + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) t_readError = errno;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
+    // A short count is the file's end; an error keeps its errno for the text.
+    const ssize_t n = whole_bytes::ReadAt(v.fd, out, chunk, inside);
+    if (n < 0) t_readError = errno;
+    if (n != static_cast<ssize_t>(chunk)) return false;
     out += chunk;
     offset += chunk;
     size -= chunk;

@@ -12,6 +12,7 @@
 #include "NewArchiveCopy.h"
 #include "ProcessUmask.h"
 #include "StoppableSync.h"
+#include "WholeBytes.h"
 #include "ZipKit.h"
 #include "ZipReadBack.h"
 #include "ZipSourceCommands.h"
@@ -20,19 +21,6 @@
 namespace {
 
 mode_t NewFileMode() { return 0666 & ~ProcessUmask(); }
-
-bool WriteAllAt(int fd, const void* data, size_t size, uint64_t at) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    at += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -110,7 +98,7 @@ int ZipWriteTarget::BeginWrite() {
 // are gathered at their places in the file, a header completed while still
 // gathered included, which saves most system calls.
 bool ZipWriteTarget::FlushWrites() {
-  const bool written = WriteAllAt(writeFd_, pending_.data(), pending_.size(), pendingAt_);
+  const bool written = whole_bytes::WriteAt(writeFd_, pending_.data(), pending_.size(), pendingAt_);
   if (written) writtenEnd_ = std::max<uint64_t>(writtenEnd_, pendingAt_ + pending_.size());
   pending_.clear();
   return written;
@@ -124,7 +112,7 @@ bool ZipWriteTarget::BufferWrite(const void* data, size_t size) {
     StartWriteback();
     pendingAt_ = writePos_;
     if (size >= kWriteBufferSize) {
-      if (!WriteAllAt(writeFd_, data, size, writePos_)) return false;
+      if (!whole_bytes::WriteAt(writeFd_, data, size, writePos_)) return false;
       pendingAt_ = writePos_ + size;
       writtenEnd_ = std::max<uint64_t>(writtenEnd_, pendingAt_);
       return true;
@@ -220,7 +208,7 @@ int ZipWriteTarget::CommitWrite() {
 int ZipWriteTarget::WriteEmptyArchive() {
   if (BeginWrite() != 0) return -1;
   static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
-  if (!WriteAllAt(writeFd_, kEmpty, sizeof kEmpty, 0)) {
+  if (!whole_bytes::WriteAt(writeFd_, kEmpty, sizeof kEmpty, 0)) {
     const int err = errno;
     RollbackWrite();
     return Fail(ZIP_ER_WRITE, err);

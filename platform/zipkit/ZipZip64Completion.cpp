@@ -12,6 +12,7 @@
 
 #include "LittleEndian.h"
 #include "NewArchiveCopy.h"
+#include "WholeBytes.h"
 #include "ZipEndRecords.h"
 #include "ZipKit.h"
 
@@ -42,32 +43,11 @@ class Fd {
   int fd_;
 };
 
-bool ReadAt(int fd, uint64_t at, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = pread(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    at += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool ReadAt(int fd, uint64_t at, void* data, size_t size) { return whole_bytes::ReadExactlyAt(fd, data, size, at) == 0; }
 
 int WriteCode() { return ZipKitCodeOfWriteError(errno); }
 
-int WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return WriteCode();
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return ZK_OK;
-}
+int WriteAll(int fd, const void* data, size_t size) { return whole_bytes::Write(fd, data, size) ? ZK_OK : WriteCode(); }
 
 // Bytes copied between looks at `keepGoing`: a stop acts within a fraction of a second.
 constexpr uint64_t kCopyStep = 8u << 20;
@@ -84,16 +64,12 @@ int CopyRange(int from, uint64_t at, uint64_t size, int to, const std::function<
     at += static_cast<uint64_t>(n);
     size -= static_cast<uint64_t>(n);
   }
-  std::vector<char> buffer(size > 0 ? 1 << 20 : 0);
-  while (size > 0) {
-    if (keepGoing && !keepGoing()) return ZK_APP_CANCELLED;
-    const size_t part = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
-    if (!ReadAt(from, at, buffer.data(), part)) return ZK_UNEXPECTED_EOF;
-    if (const int rc = WriteAll(to, buffer.data(), part); rc != ZK_OK) return rc;
-    at += part;
-    size -= part;
-  }
-  return ZK_OK;
+  std::vector<uint8_t> buffer(size > 0 ? 1 << 20 : 0);
+  return whole_bytes::CopyRange(
+      at, size, buffer,
+      [from](uint64_t offset, uint8_t* data, size_t n) { return ReadAt(from, offset, data, n) ? ZK_OK : ZK_UNEXPECTED_EOF; },
+      [to](const uint8_t* data, size_t n) { return WriteAll(to, data, n); },
+      whole_bytes::CopyWatch{.keepGoing = &keepGoing, .stopCode = ZK_APP_CANCELLED});
 }
 
 // An extra block without its ZIP64 field; the field's data goes to `zip64`.

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "WholeBytes.h"
 #include "XdgFolders.h"
 
 namespace {
@@ -130,8 +131,7 @@ bool DescribeOpenFile(int fd, uint64_t* size, std::string* sha256) {
   char buffer[65536];
   uint64_t total = 0;
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = whole_bytes::ReadOnce(fd, buffer, sizeof buffer);
     if (got < 0) return false;
     if (got == 0) break;
     EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(got));

@@ -19,6 +19,7 @@
 #include "StringTable.h"
 #include "TextCodec.h"
 #include "TextFormat.h"
+#include "WholeBytes.h"
 #include "WizardPageChecks.h"
 #include "ZipAdapter.h"
 
@@ -86,8 +87,7 @@ bool FileCrc(int fd, uint32_t* crc, uint64_t* size) {
   uLong sum = ::crc32(0L, Z_NULL, 0);
   *size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = whole_bytes::ReadOnce(fd, buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) break;
     sum = ::crc32(sum, buffer, static_cast<uInt>(n));
