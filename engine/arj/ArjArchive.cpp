@@ -101,21 +101,12 @@ size_t ArjArchive::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     std::memcpy(buffer, memory_.data() + offset, size);
     return size;
   }
-<<<<<<< HEAD
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, size - done,
-                            static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) t_readError = errno;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-=======
   const ssize_t done = whole_bytes::ReadAt(fd_, buffer, size, offset);
-  return done < 0 ? 0 : static_cast<size_t>(done);
->>>>>>> h2
+  if (done < 0) {
+    t_readError = errno;
+    return 0;
+  }
+  return static_cast<size_t>(done);
 }
 
 // The first place in the search range that holds a header id, a plausible size

@@ -108,21 +108,10 @@ bool ChmArchive::ReadAt(uint64_t offset, void* out, size_t size) const {
     if (size > 0) std::memcpy(out, memory_.data() + offset, size);
     return true;
   }
-<<<<<<< HEAD
-  auto* dest = static_cast<uint8_t*>(out);
-  while (size > 0) {
-    const ssize_t n = pread(fd_, dest, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readError_ = errno;
-    if (n <= 0) return false;
-    dest += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-=======
-  return whole_bytes::ReadExactlyAt(fd_, out, size, offset) == 0;
->>>>>>> h2
+  // A short count is the file's end; an error keeps its errno for the text.
+  const ssize_t n = whole_bytes::ReadAt(fd_, out, size, offset);
+  if (n < 0) readError_ = errno;
+  return n == static_cast<ssize_t>(size);
 }
 
 int ChmArchive::ReadHeader() {

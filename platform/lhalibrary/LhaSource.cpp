@@ -28,24 +28,12 @@ bool LhaFileSource::Open(const std::string& path) {
 }
 
 int64_t LhaFileSource::ReadAt(uint64_t offset, void* buffer, size_t size) const {
-<<<<<<< HEAD
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int none = 0;
-      readError_.compare_exchange_strong(none, errno, std::memory_order_relaxed);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+  const ssize_t n = whole_bytes::ReadAt(fd_, buffer, size, offset);
+  if (n < 0) {
+    int none = 0;
+    readError_.compare_exchange_strong(none, errno, std::memory_order_relaxed);
   }
-  return static_cast<int64_t>(done);
-=======
-  return whole_bytes::ReadAt(fd_, buffer, size, offset);
->>>>>>> h2
+  return n;
 }
 
 int64_t LhaMemorySource::ReadAt(uint64_t offset, void* buffer, size_t size) const {
