@@ -69,20 +69,25 @@ class TracedFolder {
     std::string pid, call, args, result;
     if (!Split(line, &pid, &call, &args, &result) || result.rfind("-1", 0) == 0 || result == "?") return;
     const std::vector<std::string> a = Arguments(args);
+    // A descriptor's file, from the path strace gives it (threads share
+    // descriptors, and a sync may run on a copy of one).
     const auto fileOf = [&](const std::string& fdArg) -> long {
-      const auto it = fds_.find(pid + ":" + fdArg.substr(0, fdArg.find('<')));
-      return it == fds_.end() ? -1 : static_cast<long>(it->second);
+      const std::string fd = fdArg.substr(0, fdArg.find('<'));
+      const long file = FileAt(fdArg);
+      if (file >= 0) fds_[fd] = static_cast<size_t>(file);
+      return file;
     };
     if ((call == "openat" || call == "open") && a.size() >= 2) {
       const std::string path = call == "openat" ? Resolved(a[0], Unquoted(a[1])) : Unquoted(a[0]);
       const std::string flags = call == "openat" ? a[2] : a[1];
-      const std::string fd = pid + ":" + result.substr(0, result.find('<'));
+      const std::string fd = result.substr(0, result.find('<'));
       fds_.erase(fd);
       positions_.erase(fd);
       if (flags.find("O_TMPFILE") != std::string::npos) {
         if (path + "/" != folder_) return;
         files_.push_back({});
         fds_[fd] = files_.size() - 1;
+        nameless_[Decorated(result)] = files_.size() - 1;
         ++steps_;
         return;
       }
@@ -98,11 +103,11 @@ class TracedFolder {
       }
       fds_[fd] = names_[name];
     } else if (call == "close" && !a.empty()) {
-      fds_.erase(pid + ":" + a[0].substr(0, a[0].find('<')));
+      fds_.erase(a[0].substr(0, a[0].find('<')));
     } else if (call == "lseek" && a.size() == 3 && fileOf(a[0]) >= 0) {
-      positions_[pid + ":" + a[0].substr(0, a[0].find('<'))] = std::stoll(result);
+      positions_[a[0].substr(0, a[0].find('<'))] = std::stoll(result);
     } else if ((call == "write" || call == "pwrite64" || call == "writev" || call == "pwritev") && fileOf(a[0]) >= 0) {
-      const std::string key = pid + ":" + a[0].substr(0, a[0].find('<'));
+      const std::string key = a[0].substr(0, a[0].find('<'));
       std::string data;
       for (size_t i = 1; i < a.size(); ++i)
         if (a[i].find('"') != std::string::npos) data += Unquoted(a[i].substr(a[i].find('"')));
@@ -126,7 +131,7 @@ class TracedFolder {
       if (name.empty()) return;
       const std::string own = "/proc/self/fd/";
       long file = -1;
-      if (from.rfind(own, 0) == 0) file = fileOf(from.substr(own.size()));
+      if (from.rfind(own, 0) == 0 && fds_.count(from.substr(own.size()))) file = static_cast<long>(fds_[from.substr(own.size())]);
       else if (names_.count(Inside(Resolved(a[0], from)))) file = static_cast<long>(names_[Inside(Resolved(a[0], from))]);
       if (file < 0) return;
       names_[name] = static_cast<size_t>(file);
@@ -171,7 +176,8 @@ class TracedFolder {
     if (space == std::string::npos || open == std::string::npos || equals == std::string::npos || equals < open)
       return false;
     *pid = line.substr(0, space);
-    *call = line.substr(space + 1, open - space - 1);
+    const size_t name = line.find_first_not_of(' ', space);
+    *call = line.substr(name, open - name);
     *args = line.substr(open + 1, equals - open - 1);
     *result = line.substr(equals + 4);
     return call->find_first_of(" <") == std::string::npos;
@@ -203,19 +209,28 @@ class TracedFolder {
     return out;
   }
 
-  // The bytes of every quoted string in `text` (-xx: each one \xHH), joined.
-  static std::string Unquoted(const std::string& text) {
+  // `text` with each \xHH (-xx writes every byte so) made its byte again.
+  static std::string Decoded(const std::string& text) {
     std::string out;
-    bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '"') {
-        quoted = !quoted;
-      } else if (quoted && text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
         out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
         i += 3;
-      } else if (quoted) {
+      } else {
         out += text[i];
       }
+    }
+    return out;
+  }
+
+  // The bytes of every quoted string in `text`, joined.
+  static std::string Unquoted(const std::string& text) {
+    std::string out;
+    for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open)) {
+      const size_t close = text.find('"', open + 1);
+      if (close == std::string::npos) break;
+      out += Decoded(text.substr(open + 1, close - open - 1));
+      open = close + 1;
     }
     return out;
   }
@@ -224,7 +239,25 @@ class TracedFolder {
   static std::string Resolved(const std::string& dirArg, const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     const size_t open = dirArg.find('<');
-    return open == std::string::npos ? path : dirArg.substr(open + 1, dirArg.rfind('>') - open - 1) + "/" + path;
+    return open == std::string::npos ? path : Decoded(dirArg.substr(open + 1, dirArg.rfind('>') - open - 1)) + "/" + path;
+  }
+
+  // The path in a descriptor's "N</path>" (-y), decoded.
+  static std::string Decorated(const std::string& fdArg) {
+    const size_t open = fdArg.find('<'), close = fdArg.rfind('>');
+    return open == std::string::npos || close == std::string::npos || close < open
+               ? std::string()
+               : Decoded(fdArg.substr(open + 1, close - open - 1));
+  }
+
+  // The traced file a descriptor argument names: a nameless one by its
+  // "#inode", a named one by its name now; -1 for one elsewhere or removed.
+  long FileAt(const std::string& fdArg) const {
+    const std::string path = Decorated(fdArg);
+    if (const auto it = nameless_.find(path); it != nameless_.end()) return static_cast<long>(it->second);
+    if (fdArg.find(">(deleted)") != std::string::npos) return -1;
+    const auto it = names_.find(Inside(path));
+    return it == names_.end() ? -1 : static_cast<long>(it->second);
   }
 
   // The name in the traced folder, empty for a path elsewhere.
@@ -237,6 +270,7 @@ class TracedFolder {
   std::vector<Traced> files_;
   std::map<std::string, size_t> names_;
   std::map<std::string, size_t> fds_;
+  std::map<std::string, size_t> nameless_;  // by "/folder/#inode"
   std::map<std::string, int64_t> positions_;
   int steps_ = 0, syncs_ = 0, renames_ = 0;
 };
