@@ -109,9 +109,9 @@ void UnlinkHeld(int dirFd, const char* name, int fd) {
     unlinkat(dirFd, name, 0);
 }
 
-// Reads the mark `name` of `dirFd`: true when it is a sound mark of this
-// user. An empty one of a gone writer, which a kill left, is removed.
-bool ReadMark(int dirFd, const char* name, CopyMarkFile* mark) {
+}  // namespace
+
+bool ReadCopyMarkFile(int dirFd, const char* name, CopyMarkFile* mark) {
   const int fd = openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -140,6 +140,8 @@ bool ReadMark(int dirFd, const char* name, CopyMarkFile* mark) {
   close(fd);
   return sound;
 }
+
+namespace {
 
 // Calls `each` with every sound mark of `folder`.
 template <typename Each>
@@ -221,7 +223,7 @@ std::vector<CopyMarkFile> ReadCopyMarkFiles(int dirFd) {
   while (const dirent* entry = readdir(dir)) {
     if (!IsCopyMarkFileName(entry->d_name)) continue;
     CopyMarkFile mark;
-    if (ReadMark(dirFd, entry->d_name, &mark)) marks.push_back(std::move(mark));
+    if (ReadCopyMarkFile(dirFd, entry->d_name, &mark)) marks.push_back(std::move(mark));
   }
   closedir(dir);
   return marks;

@@ -40,8 +40,11 @@ struct CopyMarkFile {
 int WriteCopyMarkFile(const std::string& folder, int copyFd, const std::string& leader, int* held,
                       std::string* name = nullptr);
 
-// The sound marks of this user in the folder open as `dirFd`. Empty mark files
-// a kill left while they were being written are removed on the way.
+// Reads the mark file `name` of the folder open as `dirFd`: true when it is a
+// sound mark of this user. An empty one a kill left while it was being
+// written is removed on the way.
+bool ReadCopyMarkFile(int dirFd, const char* name, CopyMarkFile* mark);
+// The sound marks of this user in the folder open as `dirFd`.
 std::vector<CopyMarkFile> ReadCopyMarkFiles(int dirFd);
 
 // Removes the marks in `folder` of the file with `inode`, but `keep`.

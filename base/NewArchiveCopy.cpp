@@ -145,7 +145,7 @@ bool Abandoned(int dirFd, const char* name, const struct stat& seen, const std::
   return true;
 }
 
-// The value of the attribute mark of `name` in `folder`; false when there is none.
+// The value of the attribute mark of `path`; false when there is none.
 bool ReadAttributeMark(const std::string& path, std::string* leader) {
   char value[256];
   const ssize_t n = lgetxattr(path.c_str(), kMarkAttribute, value, sizeof value);
@@ -248,46 +248,53 @@ bool IsMarkedCopy(const std::string& path) {
 void RemoveLeftoverCopies(const std::string& folder) {
   const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return;
-  // Mark files are there only where the file system keeps no user attributes.
-  const std::vector<CopyMarkFile> marks = ReadCopyMarkFiles(dirFd);
-  std::vector<bool> found(marks.size(), false);
-  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-  if (dir == nullptr) {
-    if (listFd >= 0) close(listFd);
-    close(dirFd);
-    return;
+  // One pass over the folder: the names that may be copies, and the mark
+  // files (there only where the file system keeps no user attributes).
+  std::vector<std::string> candidates;
+  std::vector<CopyMarkFile> marks;
+  {
+    const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (dir == nullptr && listFd >= 0) close(listFd);
+    while (dir != nullptr) {
+      const dirent* entry = readdir(dir);
+      if (entry == nullptr) break;
+      if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+      CopyMarkFile mark;
+      if (MayBeCopy(entry->d_name)) candidates.emplace_back(entry->d_name);
+      else if (IsCopyMarkFileName(entry->d_name) && ReadCopyMarkFile(dirFd, entry->d_name, &mark))
+        marks.push_back(std::move(mark));
+    }
+    if (dir != nullptr) closedir(dir);
   }
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    if (!MayBeCopy(entry->d_name)) continue;
+  std::vector<bool> found(marks.size(), false);
+  for (const std::string& name : candidates) {
     struct stat st;
-    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid())
       continue;
     // A user's file is never opened: its marks are looked for first.
     std::vector<std::string> leaders;
-    if (std::string leader; ReadAttributeMark(folder + "/" + entry->d_name, &leader)) leaders.push_back(leader);
+    if (std::string leader; ReadAttributeMark(folder + "/" + name, &leader)) leaders.push_back(leader);
     for (size_t i = 0; i < marks.size(); ++i)
       if (marks[i].inode == static_cast<uint64_t>(st.st_ino)) {
         found[i] = true;
         leaders.push_back(marks[i].leader);
       }
     // Left by a kill between a copy's name and its mark.
-    if (leaders.empty() && st.st_size == 0 && NamedByGoneProcessOfThisHost(entry->d_name)) leaders.emplace_back();
+    if (leaders.empty() && st.st_size == 0 && NamedByGoneProcessOfThisHost(name)) leaders.emplace_back();
     if (leaders.empty()) continue;
     int fd = -1;
     // Removed while its lock is held here: no writer can take it up meanwhile.
-    if (Abandoned(dirFd, entry->d_name, st, leaders, &fd)) {
+    if (Abandoned(dirFd, name.c_str(), st, leaders, &fd)) {
       struct stat named;
-      if (fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
-          named.st_dev == st.st_dev && unlinkat(dirFd, entry->d_name, 0) == 0)
+      if (fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+          named.st_dev == st.st_dev && unlinkat(dirFd, name.c_str(), 0) == 0)
         for (const CopyMarkFile& mark : marks)
           if (mark.inode == static_cast<uint64_t>(st.st_ino)) unlinkat(dirFd, mark.name.c_str(), 0);
     }
     if (fd >= 0) close(fd);
   }
-  closedir(dir);
   // A mark whose copy was published, removed, or never named.
   for (size_t i = 0; i < marks.size(); ++i)
     if (!found[i]) RemoveOrphanCopyMark(dirFd, marks[i], MayBeCopy);

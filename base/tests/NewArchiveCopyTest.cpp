@@ -193,7 +193,8 @@ TEST_F(NewArchiveCopySweep, ALiveCopyInAnotherPidNamespaceStays) {
     _exit(127);
   }
   children_.push_back(child);
-  for (int i = 0; i < 200 && !fs::exists(ready); ++i) {
+  // Bounded generously: a loaded machine may take seconds to start it.
+  for (int i = 0; i < 1200 && !fs::exists(ready); ++i) {
     if (waitpid(child, nullptr, WNOHANG) == child) {
       children_.clear();
       GTEST_SKIP() << "unshare is not permitted here";

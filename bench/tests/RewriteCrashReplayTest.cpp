@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,7 @@ namespace {
 
 const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string Bytes(const fs::path& path) { return bench_run::Read(path.string()); }
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -58,7 +58,28 @@ void Stepped(int dirFd, const char* path) {
   if (++gSteps == std::atol(after)) kill(getpid(), SIGKILL);
 }
 
+// A call that made a file (a descriptor) or named one (0): a step when it succeeded.
+int Made(int fd, int dirFd, const char* path) {
+  if (fd >= 0) Stepped(dirFd, path);
+  return fd;
+}
+int Done(int rc, int dirFd, const char* path) {
+  if (rc == 0) Stepped(dirFd, path);
+  return rc;
+}
+
 bool Nameless(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+// Every open goes to the real openat: no nameless files here.
+int Open(int dirFd, const char* path, int flags, mode_t mode) {
+  static const auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  if (Nameless(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int fd = real(dirFd, path, flags, mode);
+  return (flags & O_CREAT) != 0 ? Made(fd, dirFd, path) : fd;
+}
 
 int NoAttributes() {
   errno = ENOTSUP;
@@ -69,102 +90,71 @@ int NoAttributes() {
 
 extern "C" {
 
-#define OPEN_LIKE(name)                                                      \
-  int name(const char* path, int flags, ...) {                               \
-    static const auto real = Next<int (*)(const char*, int, ...)>(#name);    \
-    mode_t mode = 0;                                                         \
-    if ((flags & O_CREAT) != 0 || Nameless(flags)) {                         \
-      va_list args;                                                          \
-      va_start(args, flags);                                                 \
-      mode = va_arg(args, mode_t);                                           \
-      va_end(args);                                                          \
-    }                                                                        \
-    if (Nameless(flags)) {                                                   \
-      errno = EOPNOTSUPP;                                                    \
-      return -1;                                                             \
-    }                                                                        \
-    const int fd = real(path, flags, mode);                                  \
-    if (fd >= 0 && (flags & O_CREAT) != 0) Stepped(AT_FDCWD, path);          \
-    return fd;                                                               \
+// The mode an open that creates a file is given.
+#define CREATE_MODE(flags)                               \
+  mode_t mode = 0;                                       \
+  if (((flags) & O_CREAT) != 0 || Nameless(flags)) {     \
+    va_list args;                                        \
+    va_start(args, flags);                               \
+    mode = va_arg(args, mode_t);                         \
+    va_end(args);                                        \
   }
-OPEN_LIKE(open)
-OPEN_LIKE(open64)
 
-#define OPENAT_LIKE(name)                                                       \
-  int name(int dirFd, const char* path, int flags, ...) {                       \
-    static const auto real = Next<int (*)(int, const char*, int, ...)>(#name);  \
-    mode_t mode = 0;                                                            \
-    if ((flags & O_CREAT) != 0 || Nameless(flags)) {                            \
-      va_list args;                                                             \
-      va_start(args, flags);                                                    \
-      mode = va_arg(args, mode_t);                                              \
-      va_end(args);                                                             \
-    }                                                                           \
-    if (Nameless(flags)) {                                                      \
-      errno = EOPNOTSUPP;                                                       \
-      return -1;                                                                \
-    }                                                                           \
-    const int fd = real(dirFd, path, flags, mode);                              \
-    if (fd >= 0 && (flags & O_CREAT) != 0) Stepped(dirFd, path);                \
-    return fd;                                                                  \
-  }
-OPENAT_LIKE(openat)
-OPENAT_LIKE(openat64)
+int open(const char* path, int flags, ...) {
+  CREATE_MODE(flags)
+  return Open(AT_FDCWD, path, flags, mode);
+}
+int open64(const char* path, int flags, ...) {
+  CREATE_MODE(flags)
+  return Open(AT_FDCWD, path, flags, mode);
+}
+int openat(int dirFd, const char* path, int flags, ...) {
+  CREATE_MODE(flags)
+  return Open(dirFd, path, flags, mode);
+}
+int openat64(int dirFd, const char* path, int flags, ...) {
+  CREATE_MODE(flags)
+  return Open(dirFd, path, flags, mode);
+}
 
 int mkostemps(char* pattern, int suffixLength, int flags) {
   static const auto real = Next<int (*)(char*, int, int)>("mkostemps");
-  const int fd = real(pattern, suffixLength, flags);
-  if (fd >= 0) Stepped(AT_FDCWD, pattern);
-  return fd;
+  return Made(real(pattern, suffixLength, flags), AT_FDCWD, pattern);
 }
 
 int mkstemp(char* pattern) {
   static const auto real = Next<int (*)(char*)>("mkstemp");
-  const int fd = real(pattern);
-  if (fd >= 0) Stepped(AT_FDCWD, pattern);
-  return fd;
+  return Made(real(pattern), AT_FDCWD, pattern);
 }
 
 int link(const char* from, const char* to) {
   static const auto real = Next<int (*)(const char*, const char*)>("link");
-  const int rc = real(from, to);
-  if (rc == 0) Stepped(AT_FDCWD, to);
-  return rc;
+  return Done(real(from, to), AT_FDCWD, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  const int rc = real(fromDir, from, toDir, to, flags);
-  if (rc == 0) Stepped(toDir, to);
-  return rc;
+  return Done(real(fromDir, from, toDir, to, flags), toDir, to);
 }
 
 int rename(const char* from, const char* to) {
   static const auto real = Next<int (*)(const char*, const char*)>("rename");
-  const int rc = real(from, to);
-  if (rc == 0) Stepped(AT_FDCWD, to);
-  return rc;
+  return Done(real(from, to), AT_FDCWD, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   static const auto real = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-  const int rc = real(fromDir, from, toDir, to, flags);
-  if (rc == 0) Stepped(toDir, to);
-  return rc;
+  return Done(real(fromDir, from, toDir, to, flags), toDir, to);
 }
 
 int unlink(const char* path) {
   static const auto real = Next<int (*)(const char*)>("unlink");
-  const int rc = real(path);
-  if (rc == 0) Stepped(AT_FDCWD, path);
-  return rc;
+  return Done(real(path), AT_FDCWD, path);
 }
 
 int unlinkat(int dirFd, const char* path, int flags) {
   static const auto real = Next<int (*)(int, const char*, int)>("unlinkat");
-  const int rc = real(dirFd, path, flags);
-  if (rc == 0) Stepped(dirFd, path);
-  return rc;
+  return Done(real(dirFd, path, flags), dirFd, path);
 }
 
 int setxattr(const char*, const char*, const void*, size_t, int) { return NoAttributes(); }
