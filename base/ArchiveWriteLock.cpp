@@ -142,6 +142,9 @@ bool ArchiveWriteLock::ArchiveUnchanged() const {
 }
 
 void ArchiveWriteLock::Release() {
+  // A copy the writer discarded on a file system without user attributes
+  // leaves its mark file: it goes with the change, not at the next one.
+  if (!archivePath_.empty()) RemoveDiscardedCopyMarks(FolderOf(archivePath_));
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

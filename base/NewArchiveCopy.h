@@ -28,9 +28,10 @@
 // NewCopyTemplate(archive, extension)) keeps its mark, with the archive as its
 // leader, when its writer publishes it there: whoever renames it over the
 // archive holds the archive's lock until then, and unmarks it after.
-// A file system without user attributes leaves a copy unmarked: it is then
-// never swept, which may leave a copy behind but never removes a file that is
-// not one.
+// Where the file system keeps no user attributes, a mark file beside the copy
+// takes the attribute's place (CopyMarkFile.h); where it has no nameless
+// files, a copy is named before it is marked, and a kill in that moment leaves
+// an empty file the sweep proves the suite's by its name (CopyMarkFile.h).
 #pragma once
 
 #include <sys/types.h>
@@ -49,9 +50,11 @@ std::string NewCopyTemplate(const std::string& archivePath, std::string_view suf
 int OpenMarkedCopy(std::string* nameTemplate, int suffixLength = 0, const std::string& leader = {});
 // Gives the open nameless file `fd` a free name of `nameTemplate` (its six X
 // before `suffixLength` characters filled in), trying names: 0 or the errno.
-int LinkUnderFreeName(int fd, std::string* nameTemplate, int suffixLength = 0);
+// A copy without an attribute mark gets its mark file (naming `leader`) first.
+int LinkUnderFreeName(int fd, std::string* nameTemplate, int suffixLength = 0, const std::string& leader = {});
 // Locks and marks an open copy (a nameless one before it is linked): 0 or the
 // errno. `leader`: see above; with one, the copy is marked but not locked.
+// Where there are no user attributes, the mark file comes with the copy's name.
 int MarkCopy(int fd, const std::string& leader = {});
 // Once the copy has its final name: it is the suite's copy no longer.
 void UnmarkCopy(int fd);
@@ -62,6 +65,9 @@ bool IsMarkedCopy(const std::string& path);
 // Removes from `folder` the marked copies of this user that are abandoned.
 // Others are never touched.
 void RemoveLeftoverCopies(const std::string& folder);
+// Removes from `folder` the mark files whose copies this process discarded
+// (a file system without user attributes); cheap when it wrote none.
+void RemoveDiscardedCopyMarks(const std::string& folder);
 
 // A marked copy that must have a name while it is written; removed with its
 // name when dropped unless published.

@@ -193,7 +193,8 @@ TEST_F(NewArchiveCopySweep, ALiveCopyInAnotherPidNamespaceStays) {
     _exit(127);
   }
   children_.push_back(child);
-  for (int i = 0; i < 200 && !fs::exists(ready); ++i) {
+  // Bounded generously: a loaded machine may take seconds to start it.
+  for (int i = 0; i < 1200 && !fs::exists(ready); ++i) {
     if (waitpid(child, nullptr, WNOHANG) == child) {
       children_.clear();
       GTEST_SKIP() << "unshare is not permitted here";
@@ -250,6 +251,47 @@ TEST_F(NewArchiveCopySweep, ANewArchiveBesideTheOldFollowsItsLock) {
   publish(archive);
   EXPECT_FALSE(IsMarkedCopy(archive));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
+}
+
+// Where a copy is named before it is marked, a kill between the two leaves an
+// empty file of the exact pattern: it goes when it names this host and a
+// process that is gone and no one holds it; anything else of that name stays.
+TEST_F(NewArchiveCopySweep, AnEmptyLeftoverGoesOnlyWhenItsWriterIsProvablyGone) {
+  const std::string host = HostTag();
+  // The name of a template, its six X filled with `random`.
+  const auto filled = [](std::string name, const std::string& random) {
+    name = fs::path(name).filename().string();
+    return name.replace(name.rfind("XXXXXX"), 6, random);
+  };
+  const std::string gone = ForeignName(At("e.zip"));
+  const std::string live = NewCopyTemplate(At("e.zip"));  // this process runs
+  const struct {
+    std::string name;
+    std::string content;
+    bool held;
+    bool goes;
+  } cases[] = {
+      {filled(gone, "Ab12Cd"), "", false, true},
+      {filled(gone, "Ab12Ce") + ".tar", "", false, true},
+      {filled(gone, "Ab12Cf"), "x", false, false},
+      {filled(gone, "Ab12Cg"), "", true, false},
+      {filled(live, "Ab12Ch"), "", false, false},
+      {".e.zip.brontal-other" + host + "-1-Ab12Ci", "", false, false},
+      {".e.zip.brontal-" + host + "-x1-Ab12Cj", "", false, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(At(c.name)) << c.content;
+    if (c.held)
+      Writer([&] {
+        const int fd = open(At(c.name).c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        fcntl(fd, F_OFD_SETLK, &lock);
+      }, true);
+  }
+  RemoveLeftoverCopies(folder_.string());
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(At(c.name)), !c.goes) << c.name;
 }
 
 }  // namespace

@@ -230,10 +230,22 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
 }
 
 // Without write access to the archive or its folder the journal cannot be
-// applied: every look names the archive half-changed and changes nothing;
-// the first look with write access rolls it back.
+// applied: every look names the archive half-changed and changes nothing, and
+// its test fails even when every entry reads well (killed just before the add
+// was declared complete); the first look with write access rolls it back.
 TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
-  ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 3), AppendEnd::Abandoned);
+  int lastAbandoned = 0;
+  for (int stopAt = 1; lastAbandoned == stopAt - 1; ++stopAt) {
+    ASSERT_LT(stopAt, 50);
+    std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
+    fs::remove(journal_);
+    const AppendEnd end = AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), stopAt);
+    ASSERT_NE(end, AppendEnd::Failed);
+    if (end == AppendEnd::Abandoned) lastAbandoned = stopAt;
+  }
+  std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
+  fs::remove(journal_);
+  ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), lastAbandoned), AppendEnd::Abandoned);
   const std::string half = Slurp(archive_);
   // Root may write anything: it looks as another user, who may only read.
   const bool root = geteuid() == 0;
@@ -244,19 +256,28 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
     SCOPED_TRACE(command);
     const std::string run = asReader + "'" + kBench + "' " + command + " '" + archive_ + "' 2>&1";
     std::string out;
+    int status = -1;
     if (FILE* pipe = popen(run.c_str(), "r")) {
       char buffer[4096];
       size_t n;
       while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      pclose(pipe);
+      status = pclose(pipe);
     }
     EXPECT_NE(out.find("is half-changed: an add to it did not finish; it will be undone at the next look with "
                        "write access"),
               std::string::npos)
         << out;
+    // The listing shows what the archive holds now; the test does not call it sound.
+    if (std::string(command) == "list") EXPECT_NE(out.find("big.bin"), std::string::npos) << out;
+    if (std::string(command) == "test") {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
+      EXPECT_NE(out.find("code 3"), std::string::npos) << out;
+    }
     EXPECT_TRUE(Slurp(archive_) == half);
     EXPECT_TRUE(fs::exists(journal_));
   }
+  // Another tool reads every entry: only the journal tells the add is unfinished.
+  EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null 2>&1").c_str()), 0);
   fs::permissions(folder_, fs::perms(0700));
   fs::permissions(archive_, fs::perms(0644));
   EXPECT_NE(RunBench({"list", archive_}).err.find("was undone"), std::string::npos);

@@ -63,6 +63,7 @@ class UnzipKitState {
   std::optional<std::string> askedPassword_;
   bool passwordRefused_ = false;  // asked, and no password given
   std::string missingVolume_;  // of the last set read
+  bool halfChanged_ = false;   // the last set read holds an add that could not be undone
 };
 
 void UnzipKitState::Unload() {
@@ -84,6 +85,7 @@ int UnzipKitState::Load(const std::string& path, Reading reading) {
     }
   }
   missingVolume_ = volumes_->missingVolume();
+  halfChanged_ = volumes_->halfChanged();
   if (rc != ZK_OK) volumes_.reset();
   read_ = reading;
   return rc;
@@ -150,8 +152,12 @@ int UnzipKitState::Run(const UnzipRequest& request, UnzipReply* reply) {
       }
       return ZK_OK;
     }
-    case UNZIP_EXTRACT:
-      return Extract(request);
+    case UNZIP_EXTRACT: {
+      const int rc = Extract(request);
+      // Its entries may all read well, but the archive is an add half done:
+      // its structure is not the one any finished change left.
+      return request.testFlag && rc == ZK_OK && halfChanged_ ? ZK_BAD_STRUCTURE : rc;
+    }
     default:
       return ZK_SYNTAX;
   }

@@ -42,7 +42,7 @@ ZipVolumeSet::~ZipVolumeSet() {
 int ZipVolumeSet::Open(const std::string& path) {
   // Every program of the suite reads a ZIP through here: an add whose writer
   // died with its keeper (a group kill, a power loss) is undone before it is read.
-  RollBackAbandonedZipAppend(path);
+  halfChanged_ = LookAtZipAppendJournal(path) == ZipJournalLook::kPending;
   path_ = path;
   Volume last;
   const int rc = OpenVolume(path, &last.fd, &last.size, &stamp_);

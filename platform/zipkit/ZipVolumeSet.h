@@ -24,6 +24,9 @@ class ZipVolumeSet {
   // one is not there: missingVolume() names it.
   int AttachDisks(uint32_t lastDisk);
   const std::string& missingVolume() const { return missing_; }
+  // Whether Open found the archive half-changed by an add it cannot undo now
+  // (no write access): a test of it must not end as sound.
+  bool halfChanged() const { return halfChanged_; }
 
   // Reads from the joined stream; false on a short read or an error.
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const;
@@ -64,6 +67,7 @@ class ZipVolumeSet {
   };
   std::string path_;
   std::string missing_;
+  bool halfChanged_ = false;
   std::vector<Volume> volumes_;  // in disk order
   uint64_t total_ = 0;
   Stamp stamp_;
