@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 
+#include "WholeBytes.h"
+
 namespace {
 
 constexpr std::string_view kMarkPrefix = ".brontal-mark-";
@@ -124,7 +126,7 @@ bool ReadCopyMarkFile(int dirFd, const char* name, CopyMarkFile* mark) {
       const auto size = static_cast<size_t>(st.st_size);
       // The token its name ends with is the one in its bytes.
       const std::string_view named(name);
-      if (pread(fd, data, size, 0) == static_cast<ssize_t>(size) && size >= 8 + kTokenSize + 8 + 2 + 8 &&
+      if (whole_bytes::ReadAt(fd, data, size, 0) == static_cast<ssize_t>(size) && size >= 8 + kTokenSize + 8 + 2 + 8 &&
           std::memcmp(data, kMagic, 8) == 0 && named.substr(named.size() - 2 * kTokenSize) == Hex(data + 8, kTokenSize)) {
         const size_t leaderSize = static_cast<size_t>(Get(data + 8 + kTokenSize + 8, 2));
         const size_t end = 8 + kTokenSize + 8 + 2 + leaderSize;
@@ -197,7 +199,7 @@ int WriteCopyMarkFile(const std::string& folder, int copyFd, const std::string& 
     gWroteMarks = true;
     // Locked before its bytes: a sweep never takes it for an orphan meanwhile.
     int error = TakeLock(fd) ? 0 : errno;
-    if (error == 0 && pwrite(fd, data, end + 8, 0) != static_cast<ssize_t>(end + 8)) error = errno != 0 ? errno : EIO;
+    if (error == 0 && !whole_bytes::WriteAt(fd, data, end + 8, 0)) error = errno;
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (error == 0) {
       *held = fd;
