@@ -143,8 +143,8 @@ struct ZipWideValues {
   bool operator==(const ZipWideValues&) const = default;
 };
 
-// Which of those values a ZIP64 field holds: it holds each one whose own field
-// stands at its marker, and only those, in the order of this record.
+// Which of those values a ZIP64 field holds: each one whose own field stands
+// at its marker, and only those, one after another in the order listed here.
 struct Zip64Held {
   bool unpackedSize = false;
   bool packedSize = false;
