@@ -18,45 +18,15 @@
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipReadBack.h"
+#include "ZipRecordLayouts.h"
 #include "ZipTailGuard.h"
 #include "ZipVolumeSet.h"
 #include "ZipZip64Completion.h"
 
 namespace {
 
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr size_t kCentralSize = 46;
-constexpr uint32_t kMarker32 = 0xFFFFFFFF;
-constexpr uint16_t kMarker16 = 0xFFFF;
 constexpr size_t kCopyBlock = 1 << 20;
 constexpr uint64_t kChunk = 256 * 1024;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16; }
-void Put16(uint8_t* p, uint64_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint64_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-void Put64(uint8_t* p, uint64_t v) {
-  Put32(p, v);
-  Put32(p + 4, v >> 32);
-}
-void Add16(std::vector<uint8_t>& out, uint64_t v) {
-  out.resize(out.size() + 2);
-  Put16(out.data() + out.size() - 2, v);
-}
-void Add32(std::vector<uint8_t>& out, uint64_t v) {
-  out.resize(out.size() + 4);
-  Put32(out.data() + out.size() - 4, v);
-}
-void Add64(std::vector<uint8_t>& out, uint64_t v) {
-  out.resize(out.size() + 8);
-  Put64(out.data() + out.size() - 8, v);
-}
 
 int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
@@ -65,8 +35,8 @@ int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 // takes the next ZIP64 field to start with it. Such a record, where the
 // format puts that size in a ZIP64 field (the record needs one), goes last.
 bool UnzipMisreadsTheNext(const ZipEntryPlace& entry) {
-  return (entry.unpacked == kMarker32 || entry.packed == kMarker32) &&
-         (entry.offset > kMarker32 || entry.unpacked > kMarker32 || entry.packed > kMarker32);
+  return (entry.unpacked == kZipMarker32 || entry.packed == kZipMarker32) &&
+         (entry.offset > kZipMarker32 || entry.unpacked > kZipMarker32 || entry.packed > kZipMarker32);
 }
 
 // The new entries' records as they are to stand in the archive: each local
@@ -82,10 +52,10 @@ int MoveRecords(const std::vector<uint8_t>& records, std::vector<ZipEntryPlace>*
   size_t pos = 0;
   std::string moved;
   for (ZipEntryPlace& place : *places) {
-    if (records.size() - pos < kCentralSize || Le32(records.data() + pos) != kCentralSignature)
-      return ZK_BAD_STRUCTURE;
+    ZipCentralFixed fixed;
     const uint8_t* p = records.data() + pos;
-    const size_t size = kCentralSize + Le16(p + 28) + Le16(p + 30) + Le16(p + 32);
+    if (records.size() - pos < kZipCentralSize || !ReadZipCentralFixed(p, &fixed)) return ZK_BAD_STRUCTURE;
+    const size_t size = fixed.Size();
     if (records.size() - pos < size) return ZK_BAD_STRUCTURE;
     if (!MoveZipCentralRecord(p, size, by, &moved)) return ZK_BAD_STRUCTURE;
     place.offset += by;
@@ -103,34 +73,15 @@ int MoveRecords(const std::vector<uint8_t>& records, std::vector<ZipEntryPlace>*
 // The end records of a directory of `count` records, `size` bytes long, at
 // `offset`: the ZIP64 ones too when a value reaches its field's marker.
 std::vector<uint8_t> EndRecords(uint64_t count, uint64_t size, uint64_t offset, const std::string& comment) {
+  ZipEndValues values;
+  values.entries = values.entriesOnDisk = count;
+  values.directorySize = size;
+  values.directoryOffset = offset;
+  values.position = offset + size;
+  values.madeBy = 0x0300 | kZip64Version;  // made on Unix
+  values.comment = comment;
   std::vector<uint8_t> out;
-  const bool zip64 = count >= kMarker16 || size >= kMarker32 || offset >= kMarker32;
-  if (zip64) {
-    Add32(out, 0x06064b50);
-    Add64(out, 44);
-    Add16(out, 0x0300 | 45);  // made on Unix, ZIP64's version
-    Add16(out, 45);
-    Add32(out, 0);
-    Add32(out, 0);
-    Add64(out, count);
-    Add64(out, count);
-    Add64(out, size);
-    Add64(out, offset);
-    Add32(out, 0x07064b50);
-    Add32(out, 0);
-    Add64(out, offset + size);
-    Add32(out, 1);
-  }
-  Add32(out, 0x06054b50);
-  Add16(out, 0);
-  Add16(out, 0);
-  Add16(out, std::min<uint64_t>(count, kMarker16));
-  Add16(out, std::min<uint64_t>(count, kMarker16));
-  Add32(out, std::min<uint64_t>(size, kMarker32));
-  Add32(out, std::min<uint64_t>(offset, kMarker32));
-  const size_t length = std::min<size_t>(comment.size(), 0xFFFF);
-  Add16(out, length);
-  out.insert(out.end(), comment.begin(), comment.begin() + static_cast<std::ptrdiff_t>(length));
+  AppendEndRecords(values, &out);
   return out;
 }
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "LittleEndian.h"
 #include "ParallelInflater.h"
 #include "ResultCodes.h"
 #include "ZipCentralDirectory.h"
@@ -15,13 +14,12 @@
 #include "ZipKit.h"
 #include "ZipLibraries.h"
 #include "ZipParallelDecode.h"
+#include "ZipRecordLayouts.h"
 #include "ZipVolumeSet.h"
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint16_t kDeflate = 8;
-constexpr size_t kLocalSize = 30;
 constexpr size_t kLocalWindow = 16 * 1024;
 
 // The stored bytes of one entry.
@@ -71,14 +69,14 @@ class WindowStream : public ZipEntryStream {
 // an attempt to show one tool other data than another). Values a writer may leave
 // out of the local header (zero, with or without a data descriptor, or ZIP64's
 // 0xFFFFFFFF) are not compared.
-bool AgreesWithCentral(const uint8_t* local, const ZipCentralEntry& entry) {
+bool AgreesWithCentral(const ZipLocalHeader& local, const ZipCentralEntry& entry) {
   const ZipEntryInfo& info = entry.info;
-  if (GetLe16(local + 8) != entry.storedMethod) return false;
+  if (local.method != entry.storedMethod) return false;
   const auto agrees = [](uint32_t value, uint64_t central) {
-    return value == 0 || value == 0xFFFFFFFF || value == central;
+    return value == 0 || value == kZipMarker32 || value == central;
   };
-  return agrees(GetLe32(local + 14), info.crc) && agrees(GetLe32(local + 18), info.packedSize) &&
-         agrees(GetLe32(local + 22), info.unpackedSize);
+  return agrees(local.crc, info.crc) && agrees(local.packedSize, info.packedSize) &&
+         agrees(local.unpackedSize, info.unpackedSize);
 }
 
 }  // namespace
@@ -116,22 +114,22 @@ bool ZipArchiveData::InWindow(uint64_t offset, uint64_t size) const {
 }
 
 bool ZipArchiveData::ReadLocalHeader(uint64_t offset, uint8_t* header) const {
-  if (InWindow(offset, kLocalSize)) {
-    std::memcpy(header, window_->bytes.get() + (offset - windowStart_), kLocalSize);
+  if (InWindow(offset, kZipLocalSize)) {
+    std::memcpy(header, window_->bytes.get() + (offset - windowStart_), kZipLocalSize);
     return true;
   }
   // Streams given out may still read the old window: a new one is made.
   window_.reset();
   const uint64_t total = volumes_.size();
-  if (offset > total || total - offset <= kLocalSize) return volumes_.ReadAt(offset, header, kLocalSize);
+  if (offset > total || total - offset <= kZipLocalSize) return volumes_.ReadAt(offset, header, kZipLocalSize);
   auto window = std::make_shared<Window>();
   window->size = static_cast<size_t>(std::min<uint64_t>(kLocalWindow, total - offset));
   window->bytes.reset(new uint8_t[window->size]);
   if (!volumes_.ReadAt(offset, window->bytes.get(), window->size))
-    return volumes_.ReadAt(offset, header, kLocalSize);
+    return volumes_.ReadAt(offset, header, kZipLocalSize);
   window_ = std::move(window);
   windowStart_ = offset;
-  std::memcpy(header, window_->bytes.get(), kLocalSize);
+  std::memcpy(header, window_->bytes.get(), kZipLocalSize);
   return true;
 }
 
@@ -161,10 +159,11 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
 
   // The local header's own name and extra lengths say where the data begins;
   // its other fields are the central record's, which are the ones used.
-  uint8_t local[kLocalSize];
-  if (!ReadLocalHeader(entry.joinedOffset, local)) return ZipVolumeSet::ReadFailureCode();
-  if (GetLe32(local) != kLocalSignature || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
-  const uint64_t start = entry.joinedOffset + kLocalSize + GetLe16(local + 26) + GetLe16(local + 28);
+  uint8_t fixed[kZipLocalSize];
+  ZipLocalHeader local;
+  if (!ReadLocalHeader(entry.joinedOffset, fixed)) return ZipVolumeSet::ReadFailureCode();
+  if (!ReadZipLocalHeader(fixed, &local) || !AgreesWithCentral(local, entry)) return ZK_BAD_STRUCTURE;
+  const uint64_t start = entry.joinedOffset + local.Size();
   if (start > volumes_.size() || info.packedSize > volumes_.size() - start) return ZK_UNEXPECTED_EOF;
   ZipMethodSpec spec;
   spec.method = info.method;

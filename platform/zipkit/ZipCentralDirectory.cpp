@@ -15,6 +15,7 @@
 #include "LittleEndian.h"
 #include "TextCodec.h"
 #include "ZipEntryNames.h"
+#include "ZipRecordLayouts.h"
 #include "ZipVolumeSet.h"
 
 namespace {
@@ -33,18 +34,6 @@ void PrefaultForWriting(void* data, size_t size) {
 #endif
 }
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kEnd64Signature = 0x06064b50;
-constexpr uint32_t kLocator64Signature = 0x07064b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-
-
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kLocatorSize = 20;
-constexpr size_t kEnd64Size = 56;
-
 struct EndRecord {
   uint64_t position = 0;  // joined offset of the end record
   uint64_t directoryEnd = 0;  // where the directory ends: the ZIP64 end record, else the end record
@@ -58,22 +47,23 @@ struct EndRecord {
 
 int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
   const uint64_t size = volumes.size();
-  if (size < kEndSize) return ZK_BAD_STRUCTURE;
-  const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kEndSize + 0xFFFF));
+  if (size < kZipEndSize) return ZK_BAD_STRUCTURE;
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(size, kZipEndSize + 0xFFFF));
   std::vector<uint8_t> buf(tail);
   if (!volumes.ReadAt(size - tail, buf.data(), tail)) return ZipVolumeSet::ReadFailureCode();
-  for (size_t pos = tail - kEndSize + 1; pos-- > 0;) {
+  ZipEndValues values;
+  size_t commentLength = 0;
+  for (size_t pos = tail - kZipEndSize + 1; pos-- > 0;) {
     const uint8_t* p = buf.data() + pos;
-    if (GetLe32(p) != kEndSignature) continue;
-    const size_t commentLength = GetLe16(p + 20);
-    if (pos + kEndSize + commentLength > tail) continue;  // a stray signature in data
+    if (!ReadZipEndRecord(p, &values, &commentLength)) continue;
+    if (pos + kZipEndSize + commentLength > tail) continue;  // a stray signature in data
     end->position = size - tail + pos;
-    end->disk = GetLe16(p + 4);
-    end->directoryDisk = GetLe16(p + 6);
-    end->entries = GetLe16(p + 10);
-    end->directorySize = GetLe32(p + 12);
-    end->directoryOffset = GetLe32(p + 16);
-    end->comment.assign(reinterpret_cast<const char*>(p + kEndSize), commentLength);
+    end->disk = values.disk;
+    end->directoryDisk = values.directoryDisk;
+    end->entries = values.entries;
+    end->directorySize = values.directorySize;
+    end->directoryOffset = values.directoryOffset;
+    end->comment.assign(reinterpret_cast<const char*>(p + kZipEndSize), commentLength);
     return ZK_OK;
   }
   return ZK_BAD_STRUCTURE;
@@ -86,20 +76,20 @@ int FindEnd(const ZipVolumeSet& volumes, EndRecord* end) {
 // without a locator the end record's own values are used.
 int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   end->directoryEnd = end->position;
-  if (end->position < kLocatorSize) return ZK_OK;
-  const uint64_t locatorAt = end->position - kLocatorSize;
-  uint8_t loc[kLocatorSize];
-  if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || GetLe32(loc) != kLocator64Signature)
-    return ZK_OK;
-  const uint32_t disk = GetLe32(loc + 4);
-  const uint64_t offset = GetLe64(loc + 8);
-  uint8_t rec[kEnd64Size];
+  if (end->position < kZip64LocatorSize) return ZK_OK;
+  const uint64_t locatorAt = end->position - kZip64LocatorSize;
+  uint8_t loc[kZip64LocatorSize];
+  uint32_t disk = 0;
+  uint64_t offset = 0;
+  if (!volumes.ReadAt(locatorAt, loc, sizeof loc) || !ReadZip64Locator(loc, &disk, &offset)) return ZK_OK;
+  uint8_t rec[kZip64EndSize];
+  ZipEndValues wide;
   uint64_t recordAt = 0;
-  if (volumes.ReadOnDisk(disk, offset, rec, sizeof rec) && GetLe32(rec) == kEnd64Signature) {
+  if (volumes.ReadOnDisk(disk, offset, rec, sizeof rec) && ReadZip64EndRecord(rec, &wide)) {
     recordAt = volumes.DiskStart(disk) + offset;
-  } else if (locatorAt >= kEnd64Size && volumes.ReadAt(locatorAt - kEnd64Size, rec, sizeof rec) &&
-             GetLe32(rec) == kEnd64Signature) {
-    recordAt = locatorAt - kEnd64Size;
+  } else if (locatorAt >= kZip64EndSize && volumes.ReadAt(locatorAt - kZip64EndSize, rec, sizeof rec) &&
+             ReadZip64EndRecord(rec, &wide)) {
+    recordAt = locatorAt - kZip64EndSize;
   } else {
     return needed ? ZK_BAD_STRUCTURE : ZK_OK;
   }
@@ -108,24 +98,23 @@ int ReadEnd64(const ZipVolumeSet& volumes, EndRecord* end, bool needed) {
   const auto agrees = [](uint64_t small, uint64_t saturated, uint64_t wide) {
     return small == saturated || small == wide;
   };
-  if (!agrees(end->disk, 0xFFFF, GetLe32(rec + 16)) ||
-      !agrees(end->directoryDisk, 0xFFFF, GetLe32(rec + 20)) ||
-      !agrees(end->entries, 0xFFFF, GetLe64(rec + 32)) ||
-      !agrees(end->directorySize, 0xFFFFFFFF, GetLe64(rec + 40)) ||
-      !agrees(end->directoryOffset, 0xFFFFFFFF, GetLe64(rec + 48)))
+  if (!agrees(end->disk, kZipMarker16, wide.disk) || !agrees(end->directoryDisk, kZipMarker16, wide.directoryDisk) ||
+      !agrees(end->entries, kZipMarker16, wide.entries) ||
+      !agrees(end->directorySize, kZipMarker32, wide.directorySize) ||
+      !agrees(end->directoryOffset, kZipMarker32, wide.directoryOffset))
     return ZK_BAD_STRUCTURE;
   end->directoryEnd = recordAt;
-  end->disk = GetLe32(rec + 16);
-  end->directoryDisk = GetLe32(rec + 20);
-  end->entries = GetLe64(rec + 32);
-  end->directorySize = GetLe64(rec + 40);
-  end->directoryOffset = GetLe64(rec + 48);
+  end->disk = wide.disk;
+  end->directoryDisk = wide.directoryDisk;
+  end->entries = wide.entries;
+  end->directorySize = wide.directorySize;
+  end->directoryOffset = wide.directoryOffset;
   return ZK_OK;
 }
 
 bool NeedsZip64(const EndRecord& end) {
-  return end.disk == 0xFFFF || end.directoryDisk == 0xFFFF || end.entries == 0xFFFF ||
-         end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF;
+  return end.disk == kZipMarker16 || end.directoryDisk == kZipMarker16 || end.entries == kZipMarker16 ||
+         end.directorySize == kZipMarker32 || end.directoryOffset == kZipMarker32;
 }
 
 bool HasSignature(const ZipVolumeSet& volumes, uint64_t at, uint32_t signature) {
@@ -171,27 +160,29 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
                      std::string_view rawName, std::string* unicodeName, LiteralMarkers* literal) {
   ZipEntryInfo& info = entry->info;
   bool sawZip64 = false;
-  bool unpackedMarked = info.unpackedSize == 0xFFFFFFFF;
-  bool packedMarked = info.packedSize == 0xFFFFFFFF;
-  bool offsetMarked = entry->localOffset == 0xFFFFFFFF;
-  bool diskMarked = entry->diskStart == 0xFFFF;
+  bool unpackedMarked = info.unpackedSize == kZipMarker32;
+  bool packedMarked = info.packedSize == kZipMarker32;
+  bool offsetMarked = entry->localOffset == kZipMarker32;
+  bool diskMarked = entry->diskStart == kZipMarker16;
   ZipTimes times;
-  const uint8_t* end = extra + length;
-  while (end - extra >= 4) {
-    const uint16_t id = GetLe16(extra);
-    const uint16_t size = GetLe16(extra + 2);
-    const uint8_t* data = extra + 4;
-    if (size > end - data) break;
-    const uint8_t* p = data;
-    const uint8_t* stop = data + size;
+  ForEachZipExtraField(extra, length, [&](uint16_t id, const uint8_t* p, size_t size) {
+    const uint8_t* stop = p + size;
     switch (id) {
-      case 0x0001:  // ZIP64 sizes and offset, present only for the fields at their marker
+      case kZip64ExtraId: {  // each field's values still missing, in the format's order
         sawZip64 = true;
-        if (unpackedMarked && stop - p >= 8) info.unpackedSize = GetLe64(p), p += 8, unpackedMarked = false;
-        if (packedMarked && stop - p >= 8) info.packedSize = GetLe64(p), p += 8, packedMarked = false;
-        if (offsetMarked && stop - p >= 8) entry->localOffset = GetLe64(p), p += 8, offsetMarked = false;
-        if (diskMarked && stop - p >= 4) entry->diskStart = GetLe32(p), diskMarked = false;
+        ZipWideValues wide{info.unpackedSize, info.packedSize, entry->localOffset, entry->diskStart};
+        const Zip64Held found =
+            ReadZip64Values(p, size, {unpackedMarked, packedMarked, offsetMarked, diskMarked}, &wide);
+        info.unpackedSize = wide.unpackedSize;
+        info.packedSize = wide.packedSize;
+        entry->localOffset = wide.localOffset;
+        entry->diskStart = wide.diskStart;
+        unpackedMarked = unpackedMarked && !found.unpackedSize;
+        packedMarked = packedMarked && !found.packedSize;
+        offsetMarked = offsetMarked && !found.localOffset;
+        diskMarked = diskMarked && !found.diskStart;
         break;
+      }
       case 0x9901:  // WinZip AES
         if (size >= 7) {
           entry->aesVendorVersion = static_cast<uint8_t>(GetLe16(p));
@@ -237,8 +228,7 @@ bool ReadExtraFields(const uint8_t* extra, size_t length, ZipCentralEntry* entry
       default:
         break;
     }
-    extra = stop;
-  }
+  });
   times.ApplyTo(&info);
   if (!sawZip64) {
     literal->unpacked = unpackedMarked;
@@ -292,13 +282,13 @@ struct Placement {
 // so a check of every record costs no allocation.
 int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder decoder,
                 LegacyNameDecoder* names, const Placement& placement, bool withTexts, bool withDate, ZipCentralEntry* out) {
-  if (pos > size || size - pos < kCentralSize || GetLe32(data + pos) != kCentralSignature)
+  ZipCentralFixed fixed;
+  if (pos > size || size - pos < kZipCentralSize || !ReadZipCentralFixed(data + pos, &fixed))
     return ZK_BAD_STRUCTURE;
   const uint8_t* p = data + pos;
-  const size_t nameLength = GetLe16(p + 28);
-  const size_t extraLength = GetLe16(p + 30);
-  const size_t commentLength = GetLe16(p + 32);
-  const size_t recordSize = kCentralSize + nameLength + extraLength + commentLength;
+  const size_t nameLength = fixed.nameLength;
+  const size_t extraLength = fixed.extraLength;
+  const size_t recordSize = fixed.Size();
   if (size - pos < recordSize) return ZK_BAD_STRUCTURE;
 
   // Every field is set below or reset here: an entry is reused record after record.
@@ -313,27 +303,27 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
   info.modifiedNanoseconds = 0;
   info.hasModifiedTime = false;
   info.attributes = 0;
-  info.versionMadeBy = p[4];
-  info.hostSystem = p[5];
-  info.versionNeeded = p[6];
-  info.generalFlags = GetLe16(p + 8);
-  entry.storedMethod = GetLe16(p + 10);
+  info.versionMadeBy = static_cast<uint8_t>(fixed.versionMadeBy);
+  info.hostSystem = static_cast<uint8_t>(fixed.versionMadeBy >> 8);
+  info.versionNeeded = static_cast<uint8_t>(fixed.versionNeeded);
+  info.generalFlags = fixed.flags;
+  entry.storedMethod = fixed.method;
   info.method = entry.storedMethod;
-  info.dosTime = GetLe16(p + 12);
-  info.dosDate = GetLe16(p + 14);
-  info.crc = GetLe32(p + 16);
-  info.packedSize = GetLe32(p + 20);
-  info.unpackedSize = GetLe32(p + 24);
-  entry.diskStart = GetLe16(p + 34);
-  info.internalAttributes = GetLe16(p + 36);
-  info.externalAttributes = GetLe32(p + 38);
-  entry.localOffset = GetLe32(p + 42);
+  info.dosTime = fixed.dosTime;
+  info.dosDate = fixed.dosDate;
+  info.crc = fixed.crc;
+  info.packedSize = fixed.packedSize;
+  info.unpackedSize = fixed.unpackedSize;
+  entry.diskStart = fixed.diskStart;
+  info.internalAttributes = fixed.internalAttributes;
+  info.externalAttributes = fixed.externalAttributes;
+  entry.localOffset = fixed.localOffset;
   entry.recordOffset = pos;
   entry.recordSize = recordSize;
-  const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
+  const std::string_view rawName(reinterpret_cast<const char*>(p + kZipCentralSize), nameLength);
   std::string unicodeName;
   LiteralMarkers literal;
-  if (!ReadExtraFields(p + kCentralSize + nameLength, extraLength, &entry, rawName,
+  if (!ReadExtraFields(p + kZipCentralSize + nameLength, extraLength, &entry, rawName,
                        withTexts ? &unicodeName : nullptr, &literal))
     return ZK_BAD_STRUCTURE;
   if (entry.diskStart >= placement.volumes.diskCount()) return ZK_BAD_STRUCTURE;
@@ -384,10 +374,12 @@ int ParseRecord(const uint8_t* data, size_t size, size_t pos, ZipNameDecoder dec
 
 ZipRecordTexts RecordTextsOf(const ZipDirectory& directory, const ZipCentralEntry& entry) {
   const uint8_t* p = directory.raw.data() + entry.recordOffset;
-  const size_t nameLength = GetLe16(p + 28);
-  const size_t extraLength = GetLe16(p + 30);
-  const std::string_view texts(reinterpret_cast<const char*>(p + kCentralSize),
-                               entry.recordSize - kCentralSize);
+  ZipCentralFixed fixed;
+  ReadZipCentralFixed(p, &fixed);  // checked when the directory was read
+  const size_t nameLength = fixed.nameLength;
+  const size_t extraLength = fixed.extraLength;
+  const std::string_view texts(reinterpret_cast<const char*>(p + kZipCentralSize),
+                               entry.recordSize - kZipCentralSize);
   return {texts.substr(0, nameLength), texts.substr(nameLength, extraLength),
           texts.substr(nameLength + extraLength)};
 }
@@ -435,10 +427,10 @@ bool ZipRecordReader::Fill(size_t needed) {
 int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntry* entry,
                           bool withDate) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
-  if (!Fill(kCentralSize)) return ZipVolumeSet::ReadFailureCode();
-  if (filled_ - pos_ >= kCentralSize) {
+  if (!Fill(kZipCentralSize)) return ZipVolumeSet::ReadFailureCode();
+  if (filled_ - pos_ >= kZipCentralSize) {
     const uint8_t* p = data_ + pos_;
-    if (!Fill(kCentralSize + size_t{GetLe16(p + 28)} + GetLe16(p + 30) + GetLe16(p + 32)))
+    if (!Fill(ZipCentralRecordSize(p)))
       return ZipVolumeSet::ReadFailureCode();
   }
   int rc = ParseRecord(data_, filled_, pos_, decoder, names_, Placement{volumes_, start_, shift_},
@@ -447,7 +439,7 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
   entry->recordOffset = static_cast<size_t>(windowAt_ + pos_);
   pos_ += entry->recordSize;
   // A shift guessed from a damaged record would send every entry astray.
-  if (read_ == 0 && shift_ != 0 && !HasSignature(volumes_, entry->joinedOffset, kLocalSignature))
+  if (read_ == 0 && shift_ != 0 && !HasSignature(volumes_, entry->joinedOffset, kZipLocalSignature))
     return ZK_BAD_STRUCTURE;
   if (++read_ == count_) {
     // More records than the count says means a damaged count; only a digital
@@ -464,22 +456,22 @@ int ZipRecordReader::Next(ZipNameDecoder decoder, bool withTexts, ZipCentralEntr
 
 int ZipRecordReader::LearnName(LegacyNameDecoder* names) {
   if (read_ >= count_) return ZK_NOTHING_TO_DO;
-  if (!Fill(kCentralSize)) return ZipVolumeSet::ReadFailureCode();
-  if (filled_ - pos_ < kCentralSize) return ZK_BAD_STRUCTURE;
-  const uint8_t* p = data_ + pos_;
-  if (GetLe32(p) != kCentralSignature) return ZK_BAD_STRUCTURE;
-  const size_t nameLength = GetLe16(p + 28), extraLength = GetLe16(p + 30);
-  const size_t recordSize = kCentralSize + nameLength + extraLength + GetLe16(p + 32);
+  if (!Fill(kZipCentralSize)) return ZipVolumeSet::ReadFailureCode();
+  if (filled_ - pos_ < kZipCentralSize) return ZK_BAD_STRUCTURE;
+  ZipCentralFixed fixed;
+  if (!ReadZipCentralFixed(data_ + pos_, &fixed)) return ZK_BAD_STRUCTURE;
+  const size_t nameLength = fixed.nameLength, extraLength = fixed.extraLength;
+  const size_t recordSize = fixed.Size();
   if (!Fill(recordSize)) return ZipVolumeSet::ReadFailureCode();
   if (filled_ - pos_ < recordSize) return ZK_BAD_STRUCTURE;
-  p = data_ + pos_;
-  const std::string_view rawName(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
-  const unsigned hostSystem = p[5];
-  if ((GetLe16(p + 8) & 0x0800) == 0) {
+  const uint8_t* p = data_ + pos_;
+  const std::string_view rawName(reinterpret_cast<const char*>(p + kZipCentralSize), nameLength);
+  const unsigned hostSystem = fixed.versionMadeBy >> 8;
+  if ((fixed.flags & 0x0800) == 0) {
     ZipCentralEntry scratch;
     std::string unicodeName;
     LiteralMarkers literal;
-    ReadExtraFields(p + kCentralSize + nameLength, extraLength, &scratch, rawName, &unicodeName, &literal);
+    ReadExtraFields(p + kZipCentralSize + nameLength, extraLength, &scratch, rawName, &unicodeName, &literal);
     if (unicodeName.empty() || !IsValidUtf8(unicodeName))
       names->Add(rawName, hostSystem == 3 || hostSystem == 19 ? NameHost::Unix : NameHost::Dos);
   }
@@ -552,7 +544,7 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   const uint64_t declared = volumes.DiskStart(end.directoryDisk) + end.directoryOffset;
   if (end.entries == 0 || end.directorySize == 0) {
     if (end.entries != 0 || end.directorySize != 0 || declared != end.directoryEnd ||
-        HasSignature(volumes, 0, kLocalSignature))
+        HasSignature(volumes, 0, kZipLocalSignature))
       return ZK_BAD_STRUCTURE;
     out->directoryOffset = end.directoryEnd;
     return ZK_OK;
@@ -566,8 +558,8 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   // A directory that does not end where the end records begin is damaged.
   uint64_t shift = 0;
   if (declared != expected) {
-    if (declared > expected || HasSignature(volumes, declared, kCentralSignature) ||
-        !HasSignature(volumes, expected, kCentralSignature))
+    if (declared > expected || HasSignature(volumes, declared, kZipCentralSignature) ||
+        !HasSignature(volumes, expected, kZipCentralSignature))
       return ZK_BAD_STRUCTURE;
     shift = expected - declared;
   }
@@ -577,7 +569,7 @@ int ReadDirectory(ZipVolumeSet& volumes, ZipNameDecoder decoder, Depth depth, Zi
   out->shift = shift;
   out->count = end.entries;
   // Each record takes at least 46 bytes: a count the directory cannot hold is a lie.
-  if (end.entries > end.directorySize / kCentralSize) {
+  if (end.entries > end.directorySize / kZipCentralSize) {
     out->count = 0;
     return ZK_BAD_STRUCTURE;
   }

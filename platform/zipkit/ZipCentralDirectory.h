@@ -11,6 +11,7 @@
 
 #include "LegacyNameDecoder.h"
 #include "ZipKit.h"
+#include "ZipRecordLayouts.h"
 
 class ZipVolumeSet;
 
@@ -85,7 +86,7 @@ class ZipRecordReader {
  private:
   // Holds the largest possible record; small enough to stay in the core's cache.
   static constexpr size_t kWindow = 256 * 1024;
-  static_assert(kWindow >= 46 + 3 * 0xFFFF);
+  static_assert(kWindow >= kZipCentralSize + 3 * 0xFFFF);
   bool Fill(size_t needed);
 
   const ZipVolumeSet& volumes_;

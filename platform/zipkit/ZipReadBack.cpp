@@ -2,14 +2,12 @@
 
 #include <cstring>
 
-#include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
+#include "ZipRecordLayouts.h"
 #include "ZipVolumeSet.h"
 
 namespace {
-
-constexpr size_t kLocalSize = 30;
 
 int ReadPlaces(ZipVolumeSet& volumes, const std::string& path, std::vector<ZipEntryPlace>* out) {
   ZipDirectory directory;
@@ -41,12 +39,13 @@ int CheckZipReadsBack(const std::string& path, const std::vector<ZipEntryPlace>*
   std::string name;
   for (const ZipEntryPlace& entry : read) {
     if (entry.offset < writtenFrom) continue;
-    uint8_t local[kLocalSize];
-    if (!volumes.ReadAt(entry.offset, local, sizeof local) || GetLe32(local) != 0x04034b50 ||
-        GetLe16(local + 26) != entry.name.size())
+    uint8_t fixed[kZipLocalSize];
+    ZipLocalHeader local;
+    if (!volumes.ReadAt(entry.offset, fixed, sizeof fixed) || !ReadZipLocalHeader(fixed, &local) ||
+        local.nameLength != entry.name.size())
       return ZK_BAD_STRUCTURE;
     name.resize(entry.name.size());
-    if (!volumes.ReadAt(entry.offset + kLocalSize, name.data(), name.size()) || name != entry.name)
+    if (!volumes.ReadAt(entry.offset + kZipLocalSize, name.data(), name.size()) || name != entry.name)
       return ZK_BAD_STRUCTURE;
   }
   return ZK_OK;

@@ -9,12 +9,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "LittleEndian.h"
 #include "NewArchiveCopy.h"
 #include "WholeBytes.h"
 #include "ZipCentralDirectory.h"
-#include "ZipEndRecords.h"
 #include "ZipKit.h"
+#include "ZipRecordLayouts.h"
 #include "ZipVolumeSet.h"
 #include "ZipWriteTarget.h"
 
@@ -152,9 +151,11 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     const ZipCentralEntry& entry = dir.entries[order[k]];
     const uint64_t start = entry.joinedOffset;
     const uint64_t end = k + 1 < order.size() ? dir.entries[order[k + 1]].joinedOffset : dir.directoryOffset;
-    uint8_t fixed[30];
-    if (end < start + sizeof fixed || !source.ReadAt(start, fixed, sizeof fixed)) return ZK_BAD_STRUCTURE;
-    const uint64_t headerSize = 30u + GetLe16(fixed + 26) + GetLe16(fixed + 28);
+    uint8_t fixed[kZipLocalSize];
+    ZipLocalHeader local;
+    if (end < start + sizeof fixed || !source.ReadAt(start, fixed, sizeof fixed) || !ReadZipLocalHeader(fixed, &local))
+      return ZK_BAD_STRUCTURE;
+    const uint64_t headerSize = local.Size();
     if (end < start + headerSize) return ZK_BAD_STRUCTURE;
     std::vector<uint8_t> header(headerSize);
     if (!source.ReadAt(start, header.data(), header.size())) return ZK_UNEXPECTED_EOF;
@@ -177,7 +178,7 @@ int WriteSplitSet(const std::string& joinedPath, const std::string& lastVolumePa
     const ZipCentralEntry& entry = dir.entries[i];
     std::vector<uint8_t> record(dir.raw.begin() + static_cast<long>(entry.recordOffset),
                                 dir.raw.begin() + static_cast<long>(entry.recordOffset + entry.recordSize));
-    if (!PatchCentralRecord(record.data(), record.size(), placed[i].first, placed[i].second))
+    if (!SetZipCentralPlace(record.data(), record.size(), placed[i].first, placed[i].second))
       return ZK_BAD_STRUCTURE;
     if (record.size() > out.room() && (rc = out.NewVolume()) != ZK_OK) break;
     if (first) {

@@ -6,23 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "LittleEndian.h"
 #include "NewArchiveCopy.h"
 #include "WholeBytes.h"
-#include "ZipEndRecords.h"
 #include "ZipKit.h"
+#include "ZipRecordLayouts.h"
 
 namespace {
-
-constexpr uint64_t kMarker32 = 0xFFFFFFFF;
-constexpr uint64_t kMarker16 = 0xFFFF;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
-constexpr size_t kEndSize = 22;
 
 class Fd {
  public:
@@ -72,92 +63,37 @@ int CopyRange(int from, uint64_t at, uint64_t size, int to, const std::function<
       whole_bytes::CopyWatch{.keepGoing = &keepGoing, .stopCode = ZK_APP_CANCELLED});
 }
 
-// An extra block without its ZIP64 field; the field's data goes to `zip64`.
-std::string WithoutZip64(std::string_view extra, std::string_view* zip64) {
-  std::string rest;
-  while (extra.size() >= 4) {
-    const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
-    const size_t size = std::min<size_t>(GetLe16(p + 2), extra.size() - 4);
-    if (GetLe16(p) == 0x0001) {
-      if (zip64 != nullptr) *zip64 = extra.substr(4, size);
-    } else {
-      rest.append(extra.substr(0, 4 + size));
-    }
-    extra.remove_prefix(4 + size);
-  }
-  return rest;
-}
-
-void AppendLe(std::string* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
-}
-
 // A central record with its values as they really are.
 struct Record {
-  uint8_t fixed[kCentralSize];
-  std::string name;
-  std::string extra;  // without the ZIP64 field
-  std::string comment;
-  uint64_t unpacked = 0;
-  uint64_t packed = 0;
-  uint64_t offset = 0;
-  uint32_t disk = 0;
-  bool hadZip64 = false;    // the record held a ZIP64 field
-  bool incomplete = false;  // a marked value had no ZIP64 value behind it
+  ZipCentralParts parts;
   uint64_t newOffset = 0;
+  uint64_t offset() const { return parts.values.localOffset; }
 };
+
+// The record's values with its local header at `offset`.
+ZipWideValues ValuesAt(const Record& r, uint64_t offset) {
+  ZipWideValues values = r.parts.values;
+  values.localOffset = offset;
+  return values;
+}
 
 // Whether a record needs a ZIP64 field: a value larger than its own field holds.
 // A value of exactly the marker stands in its field alone, as Info-ZIP's zip
 // writes it: unzip 6.0 misreads the entry after one whose ZIP64 field holds it.
-bool NeedsZip64(const Record& r, uint64_t offset) {
-  return r.unpacked > kMarker32 || r.packed > kMarker32 || offset > kMarker32 || r.disk > kMarker16;
-}
+bool NeedsZip64(const Record& r, uint64_t offset) { return ZipValuesNeedZip64(ValuesAt(r, offset)); }
 
 // Whether the sizes go in the ZIP64 fields, central and local: once the record
 // has a ZIP64 field, every value at the marker must be in it.
 bool SizesInZip64(const Record& r, uint64_t offset) {
-  return NeedsZip64(r, offset) && std::max(r.unpacked, r.packed) >= kMarker32;
+  return NeedsZip64(r, offset) && std::max(r.parts.values.unpackedSize, r.parts.values.packedSize) >= kZipMarker32;
 }
 
 // Reads one record at `pos`; a marked value missing from the ZIP64 field is the
 // marker's own value, which is how libzip came to leave it out.
 bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
-  if (dir.size() - *pos < kCentralSize) return false;
-  const uint8_t* p = dir.data() + *pos;
-  if (GetLe32(p) != 0x02014b50) return false;
-  const size_t n = GetLe16(p + 28), e = GetLe16(p + 30), c = GetLe16(p + 32);
-  if (dir.size() - *pos < kCentralSize + n + e + c) return false;
-  std::memcpy(r->fixed, p, kCentralSize);
-  const auto* text = reinterpret_cast<const char*>(p + kCentralSize);
-  r->name.assign(text, n);
-  std::string_view zip64;
-  r->extra = WithoutZip64(std::string_view(text + n, e), &zip64);
-  r->hadZip64 = zip64.data() != nullptr;
-  r->comment.assign(text + n + e, c);
-  r->packed = GetLe32(p + 20);
-  r->unpacked = GetLe32(p + 24);
-  r->disk = GetLe16(p + 34);
-  r->offset = GetLe32(p + 42);
-  const auto* z = reinterpret_cast<const uint8_t*>(zip64.data());
-  size_t left = zip64.size();
-  const auto take = [&](uint64_t* value, uint64_t marker, size_t width) {
-    if (*value != marker) return;
-    if (left < width) {
-      r->incomplete = r->hadZip64;
-      return;
-    }
-    *value = width == 8 ? GetLe64(z) : GetLe32(z);
-    z += width;
-    left -= width;
-  };
-  uint64_t disk = r->disk;
-  take(&r->unpacked, kMarker32, 8);
-  take(&r->packed, kMarker32, 8);
-  take(&r->offset, kMarker32, 8);
-  take(&disk, kMarker16, 4);
-  r->disk = static_cast<uint32_t>(disk);
-  *pos += kCentralSize + n + e + c;
+  size_t used = 0;
+  if (!ReadZipCentralParts(dir.data() + *pos, dir.size() - *pos, &r->parts, &used)) return false;
+  *pos += used;
   return true;
 }
 
@@ -165,100 +101,70 @@ bool ParseRecord(const std::vector<uint8_t>& dir, size_t* pos, Record* r) {
 // go in the central one, else each in its own field and no ZIP64 field.
 bool LocalHeader(int fd, const Record& r, uint64_t end, bool sizesInZip64, std::string* header,
                  uint64_t* oldSize) {
-  uint8_t fixed[kLocalSize];
-  if (end < r.offset + kLocalSize || !ReadAt(fd, r.offset, fixed, sizeof fixed) ||
-      GetLe32(fixed) != 0x04034b50)
+  const ZipWideValues& values = r.parts.values;
+  uint8_t fixed[kZipLocalSize];
+  ZipLocalHeader local;
+  if (end < values.localOffset + kZipLocalSize || !ReadAt(fd, values.localOffset, fixed, sizeof fixed) ||
+      !ReadZipLocalHeader(fixed, &local))
     return false;
-  const size_t n = GetLe16(fixed + 26), e = GetLe16(fixed + 28);
-  *oldSize = kLocalSize + n + e;
-  if (end < r.offset + *oldSize) return false;
-  std::string texts(n + e, '\0');
-  if (!ReadAt(fd, r.offset + kLocalSize, texts.data(), texts.size())) return false;
-  if (!sizesInZip64) {
-    if (GetLe32(fixed + 18) == kMarker32) PutLe(fixed + 18, r.packed, 4);
-    if (GetLe32(fixed + 22) == kMarker32) PutLe(fixed + 22, r.unpacked, 4);
-    const std::string extra = WithoutZip64(std::string_view(texts).substr(n), nullptr);
-    PutLe(fixed + 28, extra.size(), 2);
-    header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
-    header->append(texts, 0, n);
-    header->append(extra);
-    return true;
-  }
+  *oldSize = local.Size();
+  if (end < values.localOffset + *oldSize) return false;
+  std::string texts(size_t{local.nameLength} + local.extraLength, '\0');
+  if (!ReadAt(fd, values.localOffset + kZipLocalSize, texts.data(), texts.size())) return false;
+  const auto* oldExtra = reinterpret_cast<const uint8_t*>(texts.data()) + local.nameLength;
   std::string extra;
-  extra.append("\x01\x00\x10\x00", 4);
-  AppendLe(&extra, r.unpacked, 8);
-  AppendLe(&extra, r.packed, 8);
-  extra += WithoutZip64(std::string_view(texts).substr(n), nullptr);
+  if (sizesInZip64) {
+    AppendZip64Field(values, {.unpackedSize = true, .packedSize = true}, &extra);
+    local.versionNeeded = std::max(local.versionNeeded, kZip64Version);
+    local.packedSize = local.unpackedSize = static_cast<uint32_t>(kZipMarker32);
+  } else {
+    if (local.packedSize == kZipMarker32) local.packedSize = static_cast<uint32_t>(values.packedSize);
+    if (local.unpackedSize == kZipMarker32) local.unpackedSize = static_cast<uint32_t>(values.unpackedSize);
+  }
+  extra += ZipExtraWithoutZip64(oldExtra, local.extraLength);
   if (extra.size() > 0xFFFF) return false;
-  PutLe(fixed + 4, std::max<uint16_t>(GetLe16(fixed + 4), 45), 2);
-  PutLe(fixed + 18, kMarker32, 4);
-  PutLe(fixed + 22, kMarker32, 4);
-  PutLe(fixed + 28, extra.size(), 2);
-  header->assign(reinterpret_cast<const char*>(fixed), sizeof fixed);
-  header->append(texts, 0, n);
+  local.extraLength = static_cast<uint16_t>(extra.size());
+  header->resize(kZipLocalSize);
+  PutZipLocalHeader(local, reinterpret_cast<uint8_t*>(header->data()));
+  header->append(texts, 0, local.nameLength);
   header->append(extra);
   return true;
 }
 
 // The length of a local header's ZIP64 field; -1 when it has none.
 long LocalZip64Length(int fd, uint64_t offset) {
-  uint8_t fixed[kLocalSize];
-  if (!ReadAt(fd, offset, fixed, sizeof fixed)) return -1;
-  std::string texts(size_t{GetLe16(fixed + 26)} + GetLe16(fixed + 28), '\0');
-  if (!ReadAt(fd, offset + kLocalSize, texts.data(), texts.size())) return -1;
-  std::string_view zip64;
-  WithoutZip64(std::string_view(texts).substr(GetLe16(fixed + 26)), &zip64);
-  return zip64.data() != nullptr ? static_cast<long>(zip64.size()) : -1;
+  uint8_t fixed[kZipLocalSize];
+  ZipLocalHeader local;
+  if (!ReadAt(fd, offset, fixed, sizeof fixed) || !ReadZipLocalHeader(fixed, &local)) return -1;
+  std::string texts(size_t{local.nameLength} + local.extraLength, '\0');
+  if (!ReadAt(fd, offset + kZipLocalSize, texts.data(), texts.size())) return -1;
+  long length = -1;
+  ZipExtraWithoutZip64(reinterpret_cast<const uint8_t*>(texts.data()) + local.nameLength, local.extraLength, &length);
+  return length;
 }
 
 // Whether the record and its local header are not in the form they must have.
 bool NeedsRewrite(int fd, const Record& r) {
-  if (r.incomplete) return true;
-  const long local = LocalZip64Length(fd, r.offset);
-  if (SizesInZip64(r, r.offset)) return local < 16;
-  return !NeedsZip64(r, r.offset) && (r.hadZip64 || local >= 0);
+  if (r.parts.incomplete) return true;
+  const uint64_t offset = r.parts.values.localOffset;
+  const long local = LocalZip64Length(fd, offset);
+  if (SizesInZip64(r, offset)) return local < 16;
+  return !NeedsZip64(r, offset) && (r.parts.hadZip64 || local >= 0);
 }
 
-bool CentralRecord(Record& r, std::string* out) {
-  std::string zip64;
-  const bool inZip64 = NeedsZip64(r, r.newOffset);
-  const auto put = [&](uint8_t* field, uint64_t value, uint64_t marker, int width, int zipWidth) {
-    if (inZip64 && value >= marker) {
-      PutLe(field, marker, width);
-      AppendLe(&zip64, value, zipWidth);
-    } else {
-      PutLe(field, value, width);
-    }
-  };
-  put(r.fixed + 24, r.unpacked, kMarker32, 4, 8);
-  put(r.fixed + 20, r.packed, kMarker32, 4, 8);
-  put(r.fixed + 42, r.newOffset, kMarker32, 4, 8);
-  put(r.fixed + 34, r.disk, kMarker16, 2, 4);
-  std::string extra;
-  if (!zip64.empty()) {
-    AppendLe(&extra, 0x0001, 2);
-    AppendLe(&extra, zip64.size(), 2);
-    extra += zip64;
-    PutLe(r.fixed + 6, std::max<uint16_t>(GetLe16(r.fixed + 6), 45), 2);
-  }
-  extra += r.extra;
-  if (extra.size() > 0xFFFF) return false;
-  PutLe(r.fixed + 30, extra.size(), 2);
-  out->assign(reinterpret_cast<const char*>(r.fixed), kCentralSize);
-  *out += r.name;
-  *out += extra;
-  *out += r.comment;
-  return true;
+bool CentralRecord(const Record& r, std::string* out) {
+  ZipCentralParts parts = r.parts;
+  parts.values.localOffset = r.newOffset;
+  return LayOutZipCentralRecord(parts, NeedsZip64(r, r.newOffset), out);
 }
 
 }  // namespace
 
 bool MoveZipCentralRecord(const uint8_t* record, size_t size, uint64_t by, std::string* out) {
-  const std::vector<uint8_t> bytes(record, record + size);
-  size_t pos = 0;
   Record r;
-  if (!ParseRecord(bytes, &pos, &r) || r.incomplete || pos != size) return false;
-  r.newOffset = r.offset + by;
+  size_t used = 0;
+  if (!ReadZipCentralParts(record, size, &r.parts, &used) || r.parts.incomplete || used != size) return false;
+  r.newOffset = r.offset() + by;
   return CentralRecord(r, out);
 }
 
@@ -269,45 +175,41 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   struct stat st;
   if (in.get() < 0 || fstat(in.get(), &st) != 0) return ZK_CANNOT_OPEN;
   const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-  if (fileSize < kEndSize) return ZK_OK;
+  if (fileSize < kZipEndSize) return ZK_OK;
 
   // The end record, as libzip writes it: the last thing in the file.
-  const size_t tail = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndSize + 0xFFFF));
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(fileSize, kZipEndSize + 0xFFFF));
   std::vector<uint8_t> buf(tail);
   if (!ReadAt(in.get(), fileSize - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
-  size_t at = tail - kEndSize + 1;
+  ZipEndValues end;
+  size_t commentLength = 0;
+  size_t at = tail - kZipEndSize + 1;
   while (at-- > 0)
-    if (GetLe32(buf.data() + at) == 0x06054b50 && at + kEndSize + GetLe16(buf.data() + at + 20) == tail) break;
+    if (ReadZipEndRecord(buf.data() + at, &end, &commentLength) && at + kZipEndSize + commentLength == tail) break;
   if (at == SIZE_MAX) return ZK_BAD_STRUCTURE;
-  const uint8_t* end = buf.data() + at;
   const uint64_t endAt = fileSize - tail + at;
-  uint64_t count = GetLe16(end + 10), dirSize = GetLe32(end + 12), dirOffset = GetLe32(end + 16);
-  const std::string comment(reinterpret_cast<const char*>(end + kEndSize), GetLe16(end + 20));
-  bool endIncomplete = true;
-  uint8_t locator[20];
-  uint8_t end64[56];
+  const std::string comment(reinterpret_cast<const char*>(buf.data() + at + kZipEndSize), commentLength);
+  bool endIncomplete = end.entries == kZipMarker16 || end.directorySize == kZipMarker32 ||
+                       end.directoryOffset == kZipMarker32;
+  uint8_t locator[kZip64LocatorSize];
+  uint8_t end64[kZip64EndSize];
+  uint32_t end64Disk = 0;
+  uint64_t end64At = 0;
   if (endAt >= sizeof locator + sizeof end64 && ReadAt(in.get(), endAt - sizeof locator, locator, sizeof locator) &&
-      GetLe32(locator) == 0x07064b50 && ReadAt(in.get(), GetLe64(locator + 8), end64, sizeof end64) &&
-      GetLe32(end64) == 0x06064b50) {
-    count = GetLe64(end64 + 32);
-    dirSize = GetLe64(end64 + 40);
-    dirOffset = GetLe64(end64 + 48);
+      ReadZip64Locator(locator, &end64Disk, &end64At) && ReadAt(in.get(), end64At, end64, sizeof end64) &&
+      ReadZip64EndRecord(end64, &end))
     endIncomplete = false;
-  } else {
-    endIncomplete = count == kMarker16 || dirSize == kMarker32 || dirOffset == kMarker32;
-  }
-  if (dirOffset + dirSize > endAt || count > dirSize / kCentralSize) return ZK_BAD_STRUCTURE;
+  const uint64_t count = end.entries, dirSize = end.directorySize, dirOffset = end.directoryOffset;
+  if (dirOffset + dirSize > endAt || count > dirSize / kZipCentralSize) return ZK_BAD_STRUCTURE;
 
   std::vector<uint8_t> dir(static_cast<size_t>(dirSize));
   if (!ReadAt(in.get(), dirOffset, dir.data(), dir.size())) return ZK_UNEXPECTED_EOF;
   // Most archives have no value at a marker: one look at each record tells.
   bool marked = endIncomplete;
-  for (size_t pos = 0; !marked && pos + kCentralSize <= dir.size();) {
-    const uint8_t* p = dir.data() + pos;
-    marked = GetLe32(p + 20) == kMarker32 || GetLe32(p + 24) == kMarker32 ||
-             GetLe32(p + 42) == kMarker32 || GetLe16(p + 34) == kMarker16;
-    pos += kCentralSize + GetLe16(p + 28) + GetLe16(p + 30) + GetLe16(p + 32);
-  }
+  ZipCentralFixed fixed;
+  for (size_t pos = 0; !marked && pos + kZipCentralSize <= dir.size() && ReadZipCentralFixed(dir.data() + pos, &fixed);
+       pos += fixed.Size())
+    marked = Zip64HeldBy(fixed).Any();
   if (!marked) return ZK_OK;
 
   std::vector<Record> records(static_cast<size_t>(count));
@@ -331,15 +233,15 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
 
   std::vector<Record*> order;
   for (Record& r : records) order.push_back(&r);
-  std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->offset < b->offset; });
+  std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->offset() < b->offset(); });
   uint64_t written = 0;
-  if (!order.empty() && order.front()->offset > 0) {
-    if (const int rc = CopyRange(in.get(), 0, order.front()->offset, out.get(), keepGoing); rc != ZK_OK) return fail(rc);
-    written = order.front()->offset;
+  if (!order.empty() && order.front()->offset() > 0) {
+    if (const int rc = CopyRange(in.get(), 0, order.front()->offset(), out.get(), keepGoing); rc != ZK_OK) return fail(rc);
+    written = order.front()->offset();
   }
   for (size_t k = 0; k < order.size(); ++k) {
     Record& r = *order[k];
-    const uint64_t stop = k + 1 < order.size() ? order[k + 1]->offset : dirOffset;
+    const uint64_t stop = k + 1 < order.size() ? order[k + 1]->offset() : dirOffset;
     std::string header;
     uint64_t oldSize = 0;
     r.newOffset = written;
@@ -347,9 +249,9 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
       return fail(ZK_BAD_STRUCTURE);
     if (const int rc = WriteAll(out.get(), header.data(), header.size()); rc != ZK_OK) return fail(rc);
     // The data and any data descriptor after it go over unchanged.
-    if (const int rc = CopyRange(in.get(), r.offset + oldSize, stop - r.offset - oldSize, out.get(), keepGoing); rc != ZK_OK)
+    if (const int rc = CopyRange(in.get(), r.offset() + oldSize, stop - r.offset() - oldSize, out.get(), keepGoing); rc != ZK_OK)
       return fail(rc);
-    written += header.size() + (stop - r.offset - oldSize);
+    written += header.size() + (stop - r.offset() - oldSize);
   }
 
   ZipEndValues values;
@@ -374,7 +276,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   if (const int rc = WriteAll(out.get(), batch.data(), batch.size()); rc != ZK_OK) return fail(rc);
   if (meant != nullptr) {
     meant->clear();
-    for (const Record& r : records) meant->push_back({r.name, r.unpacked, r.packed, r.newOffset});
+    for (const Record& r : records) meant->push_back({r.parts.name, r.parts.values.unpackedSize, r.parts.values.packedSize, r.newOffset});
   }
   if (rename(temp.c_str(), path.c_str()) != 0) return fail(ZK_CANNOT_CREATE);
   *replaced = true;

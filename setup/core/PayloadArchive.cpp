@@ -6,18 +6,16 @@
 #include <cstring>
 #include <optional>
 
-#include "LittleEndian.h"
 #include "ResultCodes.h"
 #include "SafeExtract.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
+#include "ZipRecordLayouts.h"
 #include "ZipVolumeSet.h"
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kLocalSize = 30;
 constexpr int kPasswordAsks = 3;
 constexpr uint16_t kStrongCipherFlags = 0x0040 | 0x0380;
 
@@ -48,22 +46,14 @@ CEntryHeader HeaderOfEntry(const ZipDirectory& directory, const ZipCentralEntry&
 }
 
 bool HasZip64Field(const std::string& extra) {
-  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
-  size_t left = extra.size();
-  while (left >= 4) {
-    const uint16_t id = GetLe16(p);
-    const size_t size = GetLe16(p + 2);
-    if (id == 0x0001) return true;
-    if (size > left - 4) break;
-    p += 4 + size;
-    left -= 4 + size;
-  }
-  return false;
+  long zip64Length = -1;
+  ZipExtraWithoutZip64(reinterpret_cast<const uint8_t*>(extra.data()), extra.size(), &zip64Length);
+  return zip64Length >= 0;
 }
 
 bool NeedsZip64(const CEntryHeader& h) {
-  return h.compressedSize == 0xFFFFFFFF || h.uncompressedSize == 0xFFFFFFFF ||
-         h.localHeaderOffset == 0xFFFFFFFF || h.diskStart == 0xFFFF || HasZip64Field(h.extraField);
+  return h.compressedSize == kZipMarker32 || h.uncompressedSize == kZipMarker32 ||
+         h.localHeaderOffset == kZipMarker32 || h.diskStart == kZipMarker16 || HasZip64Field(h.extraField);
 }
 
 std::optional<mode_t> ModeOf(const ZipEntryInfo& info) {
@@ -119,7 +109,7 @@ int CPayloadArchive::Open(const std::string& path, int mode, int /*volumeSize*/)
     Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is spanned over several files.");
     return 1;
   }
-  if (dir.entries.size() >= 0xFFFF || dir.directoryOffset >= 0xFFFFFFFF) {
+  if (dir.entries.size() >= kZipMarker16 || dir.directoryOffset >= kZipMarker32) {
     Fail(AR_UNSUPPORTED, "The setup data in " + shown + " is a ZIP64 archive.");
     return 1;
   }
@@ -200,15 +190,15 @@ int CPayloadArchive::OpenFile(int index) {
 
   // The local header must tell the central record's story: same flags, method
   // and name length, and the same CRC and sizes unless a descriptor follows.
-  uint8_t local[kLocalSize];
-  if (!state_->volumes.ReadAt(entry.joinedOffset, local, sizeof local))
+  uint8_t fixed[kZipLocalSize];
+  if (!state_->volumes.ReadAt(entry.joinedOffset, fixed, sizeof fixed))
     return Fail(AR_UNEXPECTED_EOF, name + ": the setup data is cut short."), -2;
   const bool descriptor = (header.flags & 0x0008) != 0;
-  if (GetLe32(local) != kLocalSignature || GetLe16(local + 6) != header.flags ||
-      GetLe16(local + 8) != header.method || GetLe16(local + 26) != header.fileName.size() ||
-      (!descriptor && (GetLe32(local + 14) != header.crc ||
-                       GetLe32(local + 18) != header.compressedSize ||
-                       GetLe32(local + 22) != header.uncompressedSize)))
+  ZipLocalHeader local;
+  if (!ReadZipLocalHeader(fixed, &local) || local.flags != header.flags || local.method != header.method ||
+      local.nameLength != header.fileName.size() ||
+      (!descriptor && (local.crc != header.crc || local.packedSize != header.compressedSize ||
+                       local.unpackedSize != header.uncompressedSize)))
     return Fail(AR_BAD_STRUCTURE, name + ": the entry's headers disagree."), -2;
 
   ZipArchiveData data(state_->volumes);
