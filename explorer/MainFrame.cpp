@@ -735,8 +735,11 @@ void CMainFrame::RestoreWindowPlacement() {
   if (!explorer_settings::Record().HasRunBefore() || !placement) {
     // Two thirds of the screen shows every column and the tree's names whole.
     const wxRect area = wxDisplay(this).GetClientArea();
-    SetSize(wxSize(area.width * 2 / 3, area.height * 2 / 3));
-    Centre();
+    const wxSize size(area.width * 2 / 3, area.height * 2 / 3);
+    const wxPoint corner = area.GetPosition() + (area.GetSize() - size) / 2;
+    WindowPlacement centred;
+    centred.normal = {corner.x, corner.y, corner.x + size.x, corner.y + size.y};
+    ApplyWindowPlacement(this, centred);
   } else {
     ApplyWindowPlacement(this, *placement);
   }

@@ -1,5 +1,6 @@
 #include "SetExtraParametersPg.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -7,9 +8,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "BitmapDrawing.h"
-#include "DesktopActions.h"
 #include "MessageBox.h"
 #include "PathTexts.h"
 #include "StringTable.h"
@@ -117,11 +118,39 @@ void CSetExtraParametersPg::BrowseLogFile() {
   if (dialog.PromptFileName(this, chosen, kLogFilter, 0, 146, false)) logFile_->SetValue(ToWx(chosen));
 }
 
+namespace {
+
+// Counting what a run would delete may take a while in a big folder: the sheet
+// keeps painting under a busy cursor, its controls held, until the question comes.
+class CountingFeedback {
+ public:
+  CountingFeedback() = default;
+  CountingFeedback(const CountingFeedback&) = delete;
+  CountingFeedback& operator=(const CountingFeedback&) = delete;
+  ~CountingFeedback() { Done(); }
+  void Tick() {
+    if (!busy_) wxBeginBusyCursor();
+    busy_ = true;
+    wxSafeYield(nullptr, true);
+  }
+  void Done() {
+    if (busy_) wxEndBusyCursor();
+    busy_ = false;
+  }
+
+ private:
+  bool busy_ = false;
+};
+
+}  // namespace
+
 int CSetExtraParametersPg::OnWizardNext() {
+  CountingFeedback counting;
   WizardQuestions ask;
-  ask.confirmDeleteOnNext = [this](size_t count) {
-    return CWarnMessageBoxOnOff(149, 364, "DeleteZippedFiles", GetSheet(), std::to_string(count), true)
-               .DoModal() == IDOK;
+  ask.keepPainting = [&counting] { counting.Tick(); };
+  ask.confirmDeleteOnNext = [this, &counting](const std::string& question) {
+    counting.Done();
+    return CWarnMessageBoxOnOff(LoadString(149), question, "DeleteZippedFiles", GetSheet(), true).DoModal() == IDOK;
   };
   // With monitoring on, Next leads to the scheduling page.
   return WizardFlow::Next(PAGE_EXTRA_PARAMETERS, record_, ask);
@@ -130,10 +159,12 @@ int CSetExtraParametersPg::OnWizardNext() {
 int CSetExtraParametersPg::OnWizardBack() { return WizardFlow::Back(PAGE_EXTRA_PARAMETERS, *record_); }
 
 bool CSetExtraParametersPg::OnWizardFinish() {
+  CountingFeedback counting;
   WizardQuestions ask;
-  ask.confirmDeleteOnFinish = [this](size_t count) {
-    return desktop_actions::MessageBoxFormatNumber(GetSheet(), static_cast<long long>(count), 149, 123,
-                                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
+  ask.keepPainting = [&counting] { counting.Tick(); };
+  ask.confirmDeleteOnFinish = [this, &counting](const std::string& question) {
+    counting.Done();
+    return ShowMessageBox(GetSheet(), question, LoadString(149), MB_YESNO | MB_ICONQUESTION) == IDYES;
   };
   if (WizardFlow::Finish(PAGE_EXTRA_PARAMETERS, record_, ask) == PAGE_PROGRESS)
     GetSheet()->ShowPage(PAGE_PROGRESS);

@@ -17,6 +17,21 @@ namespace {
 
 constexpr char kPlacementValue[] = "WindowPlacement";
 
+// The placement a window was given, kept on it until the window manager has
+// framed it and the toolkit has set the size again: a window closed before
+// that (a logout at once after the start) is saved as it was given, not as
+// the inside that stood in for the frame meanwhile.
+class GivenPlacement : public wxClientData {
+ public:
+  explicit GivenPlacement(const WindowPlacement& placement) : placement(placement) {}
+  WindowPlacement placement;
+  bool settled = false;
+};
+
+GivenPlacement* GivenPlacementOf(const wxTopLevelWindow* window) {
+  return dynamic_cast<GivenPlacement*>(window->GetClientObject());
+}
+
 #ifdef __WXGTK__
 bool SameBorders(const wxTopLevelWindow::DecorSize& a, const wxTopLevelWindow::DecorSize& b) {
   return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
@@ -30,20 +45,23 @@ bool SameBorders(const wxTopLevelWindow::DecorSize& a, const wxTopLevelWindow::D
 // borders never tells any: the watch ends after a while.
 void WatchForBorders(wxTopLevelWindow* window, const wxRect& rect) {
   struct Watch {
-    wxRect rect;
     wxTopLevelWindow::DecorSize expected;
     wxLongLong started = wxGetLocalTimeMillis();
     bool done = false;
   };
-  auto watch = std::make_shared<Watch>(Watch{rect, window->m_decorSize});
-  const auto check = [window, watch] {
+  auto watch = std::make_shared<Watch>(Watch{window->m_decorSize});
+  const auto check = [window, rect, watch] {
     if (watch->done) return;
     const bool told = !SameBorders(window->m_decorSize, watch->expected);
+    const bool late = wxGetLocalTimeMillis() - watch->started > 5000;
+    if (!told && !late) return;
+    watch->done = true;
     // Once the toolkit has finished taking the borders in: set from inside
     // that, the size is lost to the frame's next configure.
-    if (told && !window->IsMaximized() && window->GetRect() != watch->rect)
-      window->CallAfter([window, rect = watch->rect] { window->SetSize(rect); });
-    watch->done = told || wxGetLocalTimeMillis() - watch->started > 5000;
+    window->CallAfter([window, rect, told] {
+      if (told && !window->IsMaximized() && window->GetRect() != rect) window->SetSize(rect);
+      if (GivenPlacement* given = GivenPlacementOf(window)) given->settled = true;
+    });
   };
   // Left bound once done: unbinding from inside the toolkit's own dispatch is not safe.
   window->Bind(wxEVT_IDLE, [check](wxIdleEvent& event) {
@@ -69,13 +87,20 @@ void ApplyWindowPlacement(wxTopLevelWindow* window, const WindowPlacement& place
   const wxRect rect(fitted.left, fitted.top, std::max(fitted.Width(), window->GetMinSize().GetWidth()),
                     std::max(fitted.Height(), window->GetMinSize().GetHeight()));
   window->SetSize(rect);
+  WindowPlacement given = placement;
+  given.normal = {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+  window->SetClientObject(new GivenPlacement(given));
 #ifdef __WXGTK__
   WatchForBorders(window, rect);
+#else
+  GivenPlacementOf(window)->settled = true;
 #endif
   if (placement.showCmd == WindowPlacement::kShowMaximized) window->Maximize();
 }
 
 WindowPlacement WindowPlacementOf(const wxTopLevelWindow* window) {
+  if (const GivenPlacement* given = GivenPlacementOf(window); given != nullptr && !given->settled)
+    return given->placement;
   WindowPlacement placement;
   placement.showCmd = window->IsMaximized() ? WindowPlacement::kShowMaximized
                                             : WindowPlacement::kShowNormal;

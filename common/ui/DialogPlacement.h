@@ -12,7 +12,7 @@ class wxTopLevelWindow;
 // and no smaller than its minimum size. A window shown before the window
 // manager has told its borders is sized again once they are known, so the
 // frame, not the inside, gets the remembered size and the window never grows
-// from one start to the next.
+// from one start to the next; closed before then, it is saved as it was given.
 void ApplyWindowPlacement(wxTopLevelWindow* window, const WindowPlacement& placement);
 // The window's size and place as ApplyWindowPlacement takes them.
 WindowPlacement WindowPlacementOf(const wxTopLevelWindow* window);

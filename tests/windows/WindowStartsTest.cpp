@@ -1,12 +1,16 @@
 // Each windowed program started ten times under a window manager, closed the
 // way a logout closes it: its window comes back exactly where and as large as
-// it was left, as the X server sees it, and the toolkit warns of nothing.
+// it was left, as the X server sees it, and the toolkit warns of nothing. The
+// explorer also comes back where the user dragged it, and as it was given
+// when it is closed before the window manager has framed it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,6 +19,9 @@
 #include "ToolkitWarningsFail.h"
 #include "WindowManager.h"
 #include "TestPaths.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -128,11 +135,118 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
   fs::remove_all(home);
 }
 
+// The user's drag of a window's title bar by (dx, dy), through the window
+// manager; false when the window or a title bar to hold is not there.
+bool DragTitleBar(const std::string& title, int dx, int dy) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window root = DefaultRootWindow(display);
+  // The window of that title, then the frame the window manager put it in.
+  std::function<Window(Window)> find = [&](Window w) -> Window {
+    char* name = nullptr;
+    if (XFetchName(display, w, &name) != 0 && name != nullptr) {
+      const bool same = title == name;
+      XFree(name);
+      if (same) return w;
+    }
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = find(children[i]);
+    if (children != nullptr) XFree(children);
+    return found;
+  };
+  const Window client = find(root);
+  Window frame = client;
+  for (Window w = client; w != 0;) {
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) {
+      frame = w;
+      break;
+    }
+    w = parent;
+  }
+  XWindowAttributes frameAttributes{};
+  int clientX = 0, clientY = 0;
+  Window child = 0;
+  const bool framed = client != 0 && frame != client && XGetWindowAttributes(display, frame, &frameAttributes) != 0 &&
+                      XTranslateCoordinates(display, client, root, 0, 0, &clientX, &clientY, &child) != 0 &&
+                      clientY > frameAttributes.y;
+  if (framed) {
+    const int x = frameAttributes.x + frameAttributes.width / 2;
+    const int y = frameAttributes.y + (clientY - frameAttributes.y) / 2;
+    const auto step = [&] {
+      XSync(display, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    step();
+    XTestFakeButtonEvent(display, 1, 1, 0);
+    step();
+    for (int i = 1; i <= 10; ++i) {
+      XTestFakeMotionEvent(display, -1, x + dx * i / 10, y + dy * i / 10, 0);
+      step();
+    }
+    XTestFakeButtonEvent(display, 1, 0, 0);
+    step();
+  }
+  XCloseDisplay(display);
+  return framed;
+}
+
 const std::string kBin = BRONTAL_BIN_DIR;
 // The in-place dialogs show what they would unzip or zip; nothing is written
 // before the user presses the button, so a file of the repository serves.
 const std::string kArchive = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
 const std::string kFile = std::string(BRONTAL_SOURCE_ROOT) + "/tests/windows/CMakeLists.txt";
+
+// Dragged by its title bar, then closed: the explorer comes back where it was
+// left; closed the moment it shows, before the window manager has framed it
+// (a logout at once after the start), it comes back as it was given, never
+// larger or lower.
+TEST(WindowStarts, TheExplorerComesBackWhereItWasDraggedOrGiven) {
+  if (Output("command -v xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  TestWindowManager manager;
+  if (!manager.started()) GTEST_SKIP() << "no window manager could be started on the display";
+  const fs::path home = fs::temp_directory_path() / ("window-drags-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  for (const char* sub : {"hive", "config", "data", "cache", "runtime"}) fs::create_directories(home / sub);
+  fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  const std::vector<std::string> environment = {
+      "HOME=" + home.string(), "BRONTAL_HIVE_DIR=" + (home / "hive").string(),
+      "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
+  const char* title = "Brontal Explorer 2.5";
+  std::optional<Geometry> left;
+  for (int start = 1; start <= 8; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    TerminatedProgram program({kBin + "/BrontalExplorer"}, environment);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.WaitForWindow("\"" + std::string(title) + "\"")) << program.Errors();
+    if (start % 3 == 2) {
+      // Closed at once: what it was left with last time stays.
+      const auto status = program.Terminate();
+      ASSERT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+      continue;
+    }
+    const auto geometry = left ? GeometryComingBackTo(title, *left) : SettledGeometry(title);
+    ASSERT_TRUE(geometry);
+    if (left) EXPECT_EQ(*geometry, *left);
+    // Back and forth, so it stays on the screen.
+    const int sign = start % 2 == 0 ? -1 : 1;
+    ASSERT_TRUE(DragTitleBar(title, sign * 40, sign * 30)) << "no title bar to drag";
+    left = SettledGeometry(title);
+    ASSERT_TRUE(left);
+    EXPECT_NE(left->x, geometry->x) << "the drag moved the window";
+    const auto status = program.Terminate();
+    ASSERT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
+  }
+  fs::remove_all(home);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WindowStarts,

@@ -1,5 +1,9 @@
 #include "WizardFlow.h"
 
+#include <sys/stat.h>
+
+#include "StringTable.h"
+#include "TextFormat.h"
 #include "WizardPageChecks.h"
 
 namespace {
@@ -10,7 +14,25 @@ std::string Text(const std::function<std::string()>& source) {
   return source ? source() : std::string();
 }
 
+// The question `textId` for what a run of the record would delete now.
+std::string DeleteQuestion(unsigned textId, const TaskInfoRecord& record, const WizardQuestions& ask) {
+  // An archive among the chosen files is not zipped into itself, so not deleted either.
+  struct stat archive {};
+  const bool archiveThere = ::stat(record.archivePath.c_str(), &archive) == 0 && S_ISREG(archive.st_mode);
+  return DeleteAfterZipQuestion(textId,
+                                CountFilesToDelete(record.items, archiveThere ? &archive : nullptr, ask.keepPainting));
+}
+
 }  // namespace
+
+std::string DeleteAfterZipQuestion(unsigned textId, const DeletionCount& count) {
+  const std::string files =
+      count.files == 1 ? std::string("1 item") : FormatTextOf("%d items", static_cast<int>(count.files));
+  std::string text = FormatString(textId, files);
+  if (count.folders > 0) text += "\n" + LoadString(647);
+  if (count.folders > 0 && textId == 364) text += "\n" + LoadString(648);
+  return text;
+}
 
 int WizardFlow::ButtonsOnActivation(int page, const TaskInfoRecord& record, bool valid) {
   switch (page) {
@@ -57,7 +79,7 @@ int WizardFlow::Next(int page, TaskInfoRecord* record, const WizardQuestions& as
     case PAGE_EXTRA_PARAMETERS:
       if (!record->monitoring) return PAGE_PROGRESS;
       if (!record->deleteAfterZip) return PAGE_SCHEDULE;
-      return ask.confirmDeleteOnNext && ask.confirmDeleteOnNext(record->items.size())
+      return ask.confirmDeleteOnNext && ask.confirmDeleteOnNext(DeleteQuestion(364, *record, ask))
                  ? PAGE_SCHEDULE
                  : PAGE_STAY;
     case PAGE_SCHEDULE: return PAGE_STAY;  // only Finish leaves it: it writes the task file
@@ -78,7 +100,7 @@ int WizardFlow::Back(int page, const TaskInfoRecord&) {
 int WizardFlow::Finish(int page, TaskInfoRecord* record, const WizardQuestions& ask) {
   if (page != PAGE_EXTRA_PARAMETERS || record->monitoring) return PAGE_STAY;
   if (record->deleteAfterZip &&
-      !(ask.confirmDeleteOnFinish && ask.confirmDeleteOnFinish(record->items.size())))
+      !(ask.confirmDeleteOnFinish && ask.confirmDeleteOnFinish(DeleteQuestion(123, *record, ask))))
     return PAGE_STAY;
   return PAGE_PROGRESS;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TaskInfoRecord.h"
+#include "ZipItemWalk.h"
 
 enum WizardPageId : int {
   PAGE_STAY = -1,
@@ -38,10 +39,17 @@ struct WizardQuestions {
   std::function<std::string()> desktopFolder;
   // The unzip-folder page's folder.
   std::function<std::string()> unzipFolderShown;
-  // The delete-after-zip warnings: the Next one (text 364, silenceable) and the Finish one (123).
-  std::function<bool(size_t count)> confirmDeleteOnNext;
-  std::function<bool(size_t count)> confirmDeleteOnFinish;
+  // The delete-after-zip warnings, with what a run would delete: the Next one
+  // (text 364, silenceable) and the Finish one (123).
+  std::function<bool(const std::string& question)> confirmDeleteOnNext;
+  std::function<bool(const std::string& question)> confirmDeleteOnFinish;
+  // Called now and then while the files to delete are counted.
+  std::function<void()> keepPainting;
 };
+
+// The delete-after-zip question `textId` (123 or 364) for what deleting takes
+// of the chosen items: the files, and for folders the files in them.
+std::string DeleteAfterZipQuestion(unsigned textId, const DeletionCount& count);
 
 class WizardFlow {
  public:

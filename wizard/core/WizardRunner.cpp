@@ -211,7 +211,12 @@ int CWizardRunner::Run() {
 
 int CWizardRunner::AddToArchive() {
   const std::string archive = record_->archivePath;
-  if (archive.empty() || record_->items.empty()) return AR_NOTHING_TO_DO;
+  if (archive.empty()) return AR_NOTHING_TO_DO;
+  if (record_->items.empty()) {
+    // Only a task file can name no files: the file dialog takes none.
+    operationWhy_ = "no files to zip are named";
+    return AR_NOTHING_TO_DO;
+  }
   // A scheduled run never makes the folder: one that has gone may be a
   // backup disk that is not mounted. The name page accepted a name in a
   // folder still to be made, for the run it starts.

@@ -24,7 +24,7 @@ constexpr StringTableEntry kEntries[] = {
     {120, "ZIP File '%s' does not exist. ZIP must exist in order to UnZIP."},
     {121, "You can Email the ZIP File, Open it using Brontal Explorer or simply press Done to Exit."},
     {122, "ZIP File '%s' contains %d item(s)."},
-    {123, "You have selected to delete %d items.\nAre you sure you would like to delete the files "
+    {123, "You have selected to delete %s.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
     {124, "Press Next to continue with the Folder Selection Page if the checkbox above is checked..."},
     {125, "Press Next when ready to continue with Additional Parameters Page..."},
@@ -84,7 +84,7 @@ constexpr StringTableEntry kEntries[] = {
     {195, "Current ZIP File Contains Encrypted (Password Protected) Files.\nStill, no password has "
           "been entered. Would you still like to continue?"},
     {196, "Create New ZIP"},
-    {364, "You have selected to delete %s items.\nAre you sure you would like to delete the files "
+    {364, "You have selected to delete %s.\nAre you sure you would like to delete the files "
           "after ZIP Operation completes?"},
     {575, "Open New ZIP"},
     {576, "Processing:"},
@@ -114,6 +114,8 @@ constexpr StringTableEntry kEntries[] = {
     {645, "ZIP File '%s' cannot be created under that name: the wizard writes ZIP archives, so the "
           "name must end in .zip or .jar."},
     {646, "Create mode: this file will be replaced by the new ZIP File when the operation starts."},
+    {647, "These are the files now in what you chose: the folders themselves are kept."},
+    {648, "Every scheduled run deletes the files it zipped, also those that came into the folders since."},
     {671, "The Following Error has been reported: %s"},
     {672, "The log page was written to '%s'."},
     {673, "The log page could not be written in '%s' (%s): it was written to '%s' instead."},

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "ResultCodes.h"
@@ -23,10 +24,11 @@ std::string Trimmed(std::string path) {
   return path;
 }
 
+// Hands each file and link below the items to `sink`.
 class Walker {
  public:
-  Walker(const struct stat* exclude, std::vector<WalkedFile>* files)
-      : exclude_(exclude), files_(files) {}
+  using Sink = std::function<void(const std::string& path, const struct stat& st)>;
+  Walker(const struct stat* exclude, Sink sink) : exclude_(exclude), sink_(std::move(sink)) {}
 
   int Item(const std::string& item) {
     struct stat st {};
@@ -63,10 +65,17 @@ class Walker {
   void Take(const std::string& path, const struct stat& st) {
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
     if (exclude_ != nullptr && SameFile(st, *exclude_)) return;
-    files_->push_back({path, StoredNameCached(path), st});
+    sink_(path, st);
   }
 
-  std::string StoredNameCached(const std::string& path) {
+  const struct stat* exclude_;
+  Sink sink_;
+};
+
+// The name the zip kit stores a file under: its folder's real path, less the leading "/".
+class StoredNames {
+ public:
+  std::string Of(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     auto it = realFolders_.find(folder);
@@ -80,8 +89,7 @@ class Walker {
     return name;
   }
 
-  const struct stat* exclude_;
-  std::vector<WalkedFile>* files_;
+ private:
   std::map<std::string, std::string> realFolders_;
 };
 
@@ -89,10 +97,29 @@ class Walker {
 
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files) {
-  Walker walker(exclude, files);
+  StoredNames names;
+  Walker walker(exclude, [&](const std::string& path, const struct stat& st) {
+    files->push_back({path, names.Of(path), st});
+  });
   for (const std::string& item : items) {
     const int rc = walker.Item(item);
     if (rc != AR_OK) return rc;
   }
   return AR_OK;
+}
+
+DeletionCount CountFilesToDelete(const std::vector<std::string>& items, const struct stat* exclude,
+                                 const std::function<void()>& now_and_then) {
+  DeletionCount count;
+  Walker walker(exclude, [&](const std::string&, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return;
+    if (++count.files % 4096 == 0 && now_and_then) now_and_then();
+  });
+  for (const std::string& item : items) {
+    struct stat st {};
+    if (::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ++count.folders;
+    // What cannot be read now is not counted: a run that meets it deletes nothing.
+    walker.Item(item);
+  }
+  return count;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,13 @@ struct WalkedFile {
 // cannot be looked at or a folder read (ReadFailureCode: missing 9, refused 64, ...).
 int WalkZipItems(const std::vector<std::string>& items, const struct stat* exclude,
                  std::vector<WalkedFile>* files);
+
+// What deleting after zipping takes of the items as they are now: the regular
+// files below them (links and folders stay), and how many items are folders.
+struct DeletionCount {
+  size_t files = 0;
+  size_t folders = 0;
+};
+// `now_and_then` is called every few thousand files, to keep a window painting.
+DeletionCount CountFilesToDelete(const std::vector<std::string>& items, const struct stat* exclude,
+                                 const std::function<void()>& now_and_then = {});

@@ -11,6 +11,7 @@
 #include <wx/datectrl.h>
 #include <wx/utils.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -47,7 +48,9 @@
 #include "TypingHand.h"
 #include "WindowManager.h"
 #include <wx/radiobut.h>
+#include "WarnMessageBoxOnOff.h"
 #include "WizardStrings.h"
+#include "WxMessageBox.h"
 #include "ZipAdapter.h"
 
 namespace {
@@ -1033,5 +1036,83 @@ TEST_F(WizardPagesTest, TheNameHistoryKeepsOnlyNamesTheUserUsed) {
     const std::vector<std::string> names = stored();
     EXPECT_EQ(std::count(names.begin(), names.end(), proposal), 0) << ::testing::PrintToString(names);
     if (goOn) EXPECT_EQ(names, std::vector<std::string>{typed});
+  }
+}
+
+// The delete-after-zip question counts what a run deletes: the chosen file and
+// every file below the chosen folder, not the folders or a link; Yes deletes
+// just those and the folders stay. The monitored question (No) also says that
+// later runs delete what has come into the folders.
+TEST_F(WizardPagesTest, TheDeleteQuestionCountsWhatARunDeletes) {
+  TestWindowManager windowManager;
+  InstallWxMessageBoxes();
+  folder_tree::CreateFolderTree(docs_ + "sub/deeper");
+  std::ofstream(docs_ + "sub/deeper/d.txt") << "delta";
+  std::filesystem::create_symlink("c.txt", docs_ + "sub/link");
+  const std::string archive = work_ + "deleted.zip";
+  const std::string asked =
+      "You have selected to delete 3 items.\nAre you sure you would like to delete the files after ZIP Operation "
+      "completes?\nThese are the files now in what you chose: the folders themselves are kept.";
+  for (const bool monitored : {true, false}) {
+    SCOPED_TRACE(monitored ? "monitored, No" : "not monitored, Yes");
+    record_.Reset();
+    CWizardSheet* sheet = BuildWizardSheet(&record_, &log_);
+    UserScript user;
+    user.Always<CWizardSheet>([](CWizardSheet&) {});
+    user.Then<CAddFilesDlg>([this](CAddFilesDlg& dialog) {
+      dialog.browser()->SetCurrentFolder(docs_);
+      auto* list = user::Find<wxListCtrl>(&dialog, CAddFilesDlg::kListId);
+      for (const char* name : {"a.txt", "sub"}) EXPECT_TRUE(user::SelectRow(list, name)) << name;
+      user::Click(&dialog, wxID_OK);
+    });
+    std::string question;
+    if (monitored) {
+      user.Then<CWarnMessageBoxOnOff>([&](CWarnMessageBoxOnOff& box) {
+        question = box.GetMessageText().utf8_string();
+        user::Click(&box, wxID_NO);
+      });
+    } else {
+      user.Then<wxMessageDialog>([&](wxMessageDialog& box) {
+        question = box.GetMessage().utf8_string();
+        user::AnswerNative(box, -8);  // Yes
+      });
+    }
+    PageWalker pages(sheet, [&](int id) {
+      if (id == PAGE_OPERATION) {
+        auto* page = Active<COperationPage>(sheet);
+        user::Choose(user::Find<wxRadioButton>(page, COperationPage::kCreateId));
+        user::Tick(user::Find<wxCheckBox>(page, COperationPage::kMonitorId), monitored);
+        user::Click(sheet, CWizardSheet::kNextId);
+      } else if (id == PAGE_ARCHIVE_NAME) {
+        user::Find<CMyHistoryComboBoxExtended>(sheet, CPickZipFileName::kNameId)->SetValue(wxString::FromUTF8(archive));
+        user::Click(sheet, CWizardSheet::kNextId);
+      } else if (id == PAGE_EXTRA_PARAMETERS) {
+        user::Tick(user::Find<wxCheckBox>(sheet, CSetExtraParametersPg::kDeleteId), true);
+        user::Click(sheet, monitored ? CWizardSheet::kNextId : CWizardSheet::kFinishId);
+        if (monitored) sheet->CloseSheet(wxID_CANCEL);  // No kept the page
+      } else if (id == PAGE_PROGRESS) {
+        user::Click(sheet, CWizardSheet::kFinishId);  // Done
+      } else {
+        ADD_FAILURE() << "page " << id;
+        sheet->CloseSheet(wxID_CANCEL);
+      }
+    });
+    sheet->DoModal();
+    pages.Stop();
+    delete sheet;
+    EXPECT_TRUE(user.done()) << "a window the walk expects never came";
+    if (monitored) {
+      EXPECT_EQ(question, asked + "\nEvery scheduled run deletes the files it zipped, also those that came into the "
+                                  "folders since.");
+      EXPECT_TRUE(std::filesystem::exists(docs_ + "a.txt"));
+      EXPECT_FALSE(std::filesystem::exists(archive));
+    } else {
+      EXPECT_EQ(question, asked);
+      EXPECT_EQ(ArchiveNames(archive), (std::vector<std::string>{"a.txt", "c.txt", "d.txt", "link"}));
+      for (const char* gone : {"a.txt", "sub/c.txt", "sub/deeper/d.txt"})
+        EXPECT_FALSE(std::filesystem::exists(docs_ + gone)) << gone;
+      for (const char* kept : {"b.txt", "sub/deeper"}) EXPECT_TRUE(std::filesystem::exists(docs_ + kept)) << kept;
+      EXPECT_TRUE(std::filesystem::is_symlink(docs_ + "sub/link"));
+    }
   }
 }

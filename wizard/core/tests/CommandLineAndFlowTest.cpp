@@ -117,8 +117,8 @@ WizardQuestions Questions(bool answer, int* asked) {
   q.pickUnzipFolder = [answer] { return answer; };
   q.desktopFolder = [] { return std::string("/home/u/Desktop"); };
   q.unzipFolderShown = [] { return std::string("/home/u/chosen/"); };
-  q.confirmDeleteOnNext = [answer, asked](size_t) { ++*asked; return answer; };
-  q.confirmDeleteOnFinish = [answer, asked](size_t) { ++*asked; return answer; };
+  q.confirmDeleteOnNext = [answer, asked](const std::string&) { ++*asked; return answer; };
+  q.confirmDeleteOnFinish = [answer, asked](const std::string&) { ++*asked; return answer; };
   return q;
 }
 

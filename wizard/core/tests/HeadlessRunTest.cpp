@@ -772,3 +772,34 @@ TEST_F(HeadlessRunTest, DeletingAfterZippingKeepsAFileRewrittenWithItsSizeAndTim
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(ReadAll(pages[0]).find("was not deleted: it changed after it was zipped"), std::string::npos);
 }
+
+// A run with nothing to zip: a folder an earlier run emptied is zipped as it
+// is and the run is a success; a task whose list names no files fails and says so.
+TEST_F(HeadlessRunTest, ARunWithNothingToZipSucceedsAndAnEmptyListFailsWithItsReason) {
+  std::filesystem::remove(docs_ + "a.txt");
+  std::filesystem::remove(docs_ + "sub/b.txt");
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    int status;
+    const char* said;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Emptied", {docs_}, 0, "' was written.", ">Successful<"},
+      {"Unnamed", {}, 1, "out.zip: no files to zip are named)", "Not Totally Successful."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskInfoRecord task = Task(c.name);
+    task.items = c.items;
+    ASSERT_EQ(WriteTaskFile(&task), 1);
+    const RunResult run = Run({"/scheduled", task.taskFilePath});
+    EXPECT_EQ(run.status, c.status) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(c.said), std::string::npos) << run.stderrText;
+    std::string logs;
+    for (const std::string& page : LogPages()) logs += ReadAll(page);
+    EXPECT_NE(logs.find(c.result), std::string::npos);
+    for (const std::string& page : LogPages()) std::filesystem::remove(page);
+  }
+}
