@@ -302,7 +302,9 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
     const std::string before = Bytes(archive);
     TracedFolder traced(folder);
     const fs::path trace = root / (c.archive + ".trace");
-    std::string command = "strace -f -qq -y -xx -s 16777216 -o '" + trace.string() +
+    // The sanitized build's leak check cannot run under ptrace.
+    std::string command = "env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 strace -f -qq -y -xx -s 16777216 -o '" +
+                          trace.string() +
                           "' -e trace=open,openat,close,lseek,write,pwrite64,writev,pwritev,ftruncate,fsync,"
                           "fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat '" +
                           kBench + "' " + c.change[0] + " '" + archive + "'";
