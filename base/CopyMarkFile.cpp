@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "LittleEndian.h"
 #include "WholeBytes.h"
 
 namespace {
@@ -43,16 +44,6 @@ uint64_t Checksum(const uint8_t* data, size_t size) {
   uint64_t hash = 14695981039346656037ull;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
   return hash;
-}
-
-void Put(uint8_t* p, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint64_t Get(const uint8_t* p, int bytes) {
-  uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-  return value;
 }
 
 std::string Hex(const uint8_t* data, size_t size) {
@@ -96,22 +87,20 @@ bool CopyRandomPart(std::string_view part) {
   return suffix.empty() || (suffix.size() > 1 && suffix[0] == '.' && AllOf(suffix.substr(1), isalnum));
 }
 
-bool TakeLock(int fd) {
+}  // namespace
+
+bool TakeCopyLock(int fd) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Unlinks `name` of `dirFd` while `fd` (its file, locked here) is still what the name holds.
-void UnlinkHeld(int dirFd, const char* name, int fd) {
+bool UnlinkHeld(int dirFd, const char* name, int fd) {
   struct stat held, named;
-  if (fstat(fd, &held) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-    unlinkat(dirFd, name, 0);
+  return fstat(fd, &held) == 0 && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_ino == named.st_ino && held.st_dev == named.st_dev && unlinkat(dirFd, name, 0) == 0;
 }
-
-}  // namespace
 
 bool ReadCopyMarkFile(int dirFd, const char* name, CopyMarkFile* mark) {
   const int fd = openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -121,18 +110,18 @@ bool ReadCopyMarkFile(int dirFd, const char* name, CopyMarkFile* mark) {
   bool sound = false;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
     if (st.st_size == 0) {
-      if (NamedByGoneProcessOfThisHost(name) && TakeLock(fd)) UnlinkHeld(dirFd, name, fd);
+      if (NamedByGoneProcessOfThisHost(name) && TakeCopyLock(fd)) UnlinkHeld(dirFd, name, fd);
     } else if (st.st_size <= static_cast<off_t>(sizeof data)) {
       const auto size = static_cast<size_t>(st.st_size);
       // The token its name ends with is the one in its bytes.
       const std::string_view named(name);
       if (whole_bytes::ReadAt(fd, data, size, 0) == static_cast<ssize_t>(size) && size >= 8 + kTokenSize + 8 + 2 + 8 &&
           std::memcmp(data, kMagic, 8) == 0 && named.substr(named.size() - 2 * kTokenSize) == Hex(data + 8, kTokenSize)) {
-        const size_t leaderSize = static_cast<size_t>(Get(data + 8 + kTokenSize + 8, 2));
+        const size_t leaderSize = static_cast<size_t>(GetLe16(data + 8 + kTokenSize + 8));
         const size_t end = 8 + kTokenSize + 8 + 2 + leaderSize;
-        if (leaderSize <= kMaxLeader && end + 8 == size && Get(data + end, 8) == Checksum(data, end)) {
+        if (leaderSize <= kMaxLeader && end + 8 == size && GetLe64(data + end) == Checksum(data, end)) {
           mark->name = name;
-          mark->inode = Get(data + 8 + kTokenSize, 8);
+          mark->inode = GetLe64(data + 8 + kTokenSize);
           mark->leader.assign(reinterpret_cast<const char*>(data) + end - leaderSize, leaderSize);
           sound = true;
         }
@@ -184,13 +173,13 @@ int WriteCopyMarkFile(const std::string& folder, int copyFd, const std::string& 
   if (leader.size() > kMaxLeader) return ENAMETOOLONG;
   uint8_t data[kMaxMarkSize];
   std::memcpy(data, kMagic, 8);
-  Put(data + 8 + kTokenSize, static_cast<uint64_t>(copy.st_ino), 8);
-  Put(data + 8 + kTokenSize + 8, leader.size(), 2);
+  PutLe(data + 8 + kTokenSize, static_cast<uint64_t>(copy.st_ino), 8);
+  PutLe(data + 8 + kTokenSize + 8, leader.size(), 2);
   std::memcpy(data + 8 + kTokenSize + 8 + 2, leader.data(), leader.size());
   const size_t end = 8 + kTokenSize + 8 + 2 + leader.size();
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (getrandom(data + 8, kTokenSize, 0) != static_cast<ssize_t>(kTokenSize)) return errno != 0 ? errno : EIO;
-    Put(data + end, Checksum(data, end), 8);
+    PutLe(data + end, Checksum(data, end), 8);
     const std::string markName = std::string(kMarkPrefix) + CopyNameTag() + "-" + Hex(data + 8, kTokenSize);
     const std::string path = folder + "/" + markName;
     const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -198,7 +187,7 @@ int WriteCopyMarkFile(const std::string& folder, int copyFd, const std::string& 
     if (fd < 0) return errno;
     gWroteMarks = true;
     // Locked before its bytes: a sweep never takes it for an orphan meanwhile.
-    int error = TakeLock(fd) ? 0 : errno;
+    int error = TakeCopyLock(fd) ? 0 : errno;
     if (error == 0 && !whole_bytes::WriteAt(fd, data, end + 8, 0)) error = errno;
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (error == 0) {
@@ -249,7 +238,7 @@ void RemoveOrphanCopyMark(int dirFd, const CopyMarkFile& mark, bool (*mayBeCopy)
   const int fd = openat(dirFd, mark.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   // Held: its copy is being named. Free: the copy has its name by now, if any.
-  if (TakeLock(fd)) {
+  if (TakeCopyLock(fd)) {
     bool orphan = true;
     const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;

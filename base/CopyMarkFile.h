@@ -22,6 +22,13 @@
 // "HOST-PID" of this process, as copies' and marks' names carry it.
 std::string CopyNameTag();
 
+// Takes the lock a writer holds on its copy or mark; false when another holds it.
+bool TakeCopyLock(int fd);
+
+// Unlinks `name` of `dirFd` while `fd` (its file, locked here) is still what
+// the name holds; true when it went.
+bool UnlinkHeld(int dirFd, const char* name, int fd);
+
 // Whether `name` has this host's tag, then the number of a process that runs
 // nothing here, then a random part, as a copy's or a mark file's name has.
 bool NamedByGoneProcessOfThisHost(std::string_view name);

@@ -99,14 +99,6 @@ void MarkNamedCopyByFile(int fd, const std::string& path, const std::string& lea
   if (WriteCopyMarkFile(FolderOf(path), fd, leader, &held) == 0) close(held);
 }
 
-// Takes the lock a writer holds on its copy; false when another holds it.
-bool TakeCopyLock(int fd) {
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 // Whether some process holds `fd`'s file: a copy's lock, or the archive lock
 // (an flock) on a leader that is an archive or its folder.
 bool Held(int fd) {
@@ -287,9 +279,7 @@ void RemoveLeftoverCopies(const std::string& folder) {
     int fd = -1;
     // Removed while its lock is held here: no writer can take it up meanwhile.
     if (Abandoned(dirFd, name.c_str(), st, leaders, &fd)) {
-      struct stat named;
-      if (fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
-          named.st_dev == st.st_dev && unlinkat(dirFd, name.c_str(), 0) == 0)
+      if (UnlinkHeld(dirFd, name.c_str(), fd))
         for (const CopyMarkFile& mark : marks)
           if (mark.inode == static_cast<uint64_t>(st.st_ino)) unlinkat(dirFd, mark.name.c_str(), 0);
     }
