@@ -11,19 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OpenFilePath.h"
+
 namespace {
 
 bool Fails(int fd) {
   const char* name = std::getenv("BRONTAL_TEST_SYNC_FAILS_AT");
   if (name == nullptr || *name == '\0') return true;
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[PATH_MAX];
-  const ssize_t n = ::readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  path[n] = '\0';
-  const size_t length = std::strlen(name), have = static_cast<size_t>(n);
-  return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
+  const size_t length = OpenFilePath(fd, path);
+  return length > 0 && PathEndsWithName(path, length, name);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OpenFilePath.h"
+
 namespace {
 
 bool IsFull(int fd) {
@@ -21,16 +23,11 @@ bool IsFull(int fd) {
   const char* name = std::getenv("BRONTAL_TEST_FULL_AT");
   const bool byFolder = below != nullptr && *below != '\0', byName = name != nullptr && *name != '\0';
   if (!byFolder && !byName) return false;
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[PATH_MAX];
-  const ssize_t n = ::readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  path[n] = '\0';
+  const size_t length = OpenFilePath(fd, path);
+  if (length == 0) return false;
   if (byFolder && std::strncmp(path, below, std::strlen(below)) == 0) return true;
-  if (!byName) return false;
-  const size_t length = std::strlen(name), have = static_cast<size_t>(n);
-  return have > length && path[have - length - 1] == '/' && std::strcmp(path + have - length, name) == 0;
+  return byName && PathEndsWithName(path, length, name);
 }
 
 template <typename F>

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OpenFilePath.h"
+
 namespace {
 
 template <typename F>
@@ -41,11 +43,8 @@ bool InFolder(int dirFd, const char* path) {
       std::snprintf(full, sizeof full, "%s/%s", cwd, path);
     }
   } else {
-    char link[64], dir[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
-    const ssize_t n = readlink(link, dir, sizeof dir - 1);
-    if (n <= 0) return false;
-    dir[n] = '\0';
+    char dir[PATH_MAX];
+    if (OpenFilePath(dirFd, dir) == 0) return false;
     std::snprintf(full, sizeof full, "%s/%s", dir, path);
   }
   return std::strncmp(full, folder, std::strlen(folder)) == 0;
