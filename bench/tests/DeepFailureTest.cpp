@@ -133,16 +133,20 @@ TEST_F(DeepFailure, TerminateEndsTheCleanUpAndNamesWhatIsLeft) {
   // Each folder removal takes 5 ms: the clean-up would last 25 s.
   TerminatedProgram extract({kBench, "extract", archive.string(), out.string()},
                             {"LD_PRELOAD=" BRONTAL_SLOW_DISK_SHIM, "BRONTAL_SLOW_DISK_RMDIR_MS=5"});
-  // The chain stands whole, then starts to shrink: the clean-up has begun.
+  // The chain only grows while it is made, so once it is seen shorter than it
+  // was, the clean-up has begun. The whole chain stands only for a moment (the
+  // first removal follows the failure at once): a look may well miss it.
   int deepest = 0, depth = 0;
+  const auto begun = [&] { return deepest > kLevels / 2 && depth < deepest; };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < deadline && !extract.WaitForEnd(std::chrono::milliseconds(0))) {
     depth = Depth(out);
     deepest = std::max(deepest, depth);
-    if (deepest >= kLevels && depth < deepest) break;
+    if (begun()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(deepest >= kLevels && depth < deepest) << "the clean-up never began: " << extract.Errors();
+  ASSERT_TRUE(begun()) << "the clean-up never began (deepest " << deepest << ", now " << depth
+                       << "): " << extract.Errors();
   const auto signalled = std::chrono::steady_clock::now();
   const auto status = extract.Terminate(std::chrono::seconds(10));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
