@@ -45,17 +45,19 @@ function(brontal_add_test name)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
+  if(T_GUI)
+    # Each GUI test on its own display with its own folders (own-display says why).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${CMAKE_SOURCE_DIR}/tests/support/own-display;${home}")
+  else()
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
+  endif()
   if(T_GUI)
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
-    # One display connection at a time (Xvfb under a loaded machine refused parallel
-    # ones), while the tests without windows go on beside it. That one-at-a-time
-    # line is the longest in a run, so a high cost starts it first.
-    gtest_discover_tests(${name} PROPERTIES LABELS gui RESOURCE_LOCK display COST 10000 DISCOVERY_TIMEOUT 60
-      TEST_PREFIX "${name}.")
+    gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   endif()
