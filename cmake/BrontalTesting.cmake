@@ -63,10 +63,19 @@ function(brontal_add_test name)
   endif()
 endfunction()
 
+# brontal_preloaded_shim(TARGET): a library the tests preload into a program. It
+# comes ahead of the program's sanitizer runtime, so it carries none, nor the
+# fuzzers' coverage (whose list then names nothing of it).
+function(brontal_preloaded_shim target)
+  target_compile_options(${target} PRIVATE -fno-sanitize=all
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-command-line-argument>)
+  target_link_options(${target} PRIVATE -fno-sanitize=all)
+endfunction()
+
 # brontal_add_fuzz_target(NAME SOURCES... [LIBS libs...] [INCLUDES dirs...])
-# A libFuzzer program, built only with BRONTAL_FUZZ on and clang (scripts/fuzz).
-option(BRONTAL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
-if(BRONTAL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+# A libFuzzer program, built in the sanitized build by clang beside the tests, so
+# fuzzing needs no build of its own (scripts/fuzz runs them).
+if(BRONTAL_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(BRONTAL_FUZZ_TARGETS ON)
 else()
   set(BRONTAL_FUZZ_TARGETS OFF)
