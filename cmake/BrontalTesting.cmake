@@ -49,16 +49,13 @@ function(brontal_add_test name)
     # Each GUI test on its own display with its own folders (own-display says why).
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "${CMAKE_SOURCE_DIR}/tests/support/own-display;${home}")
-  else()
-    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
-  endif()
-  if(T_GUI)
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
     gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   else()
+    file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   endif()
 endfunction()

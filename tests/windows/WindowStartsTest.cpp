@@ -92,6 +92,36 @@ std::optional<Geometry> GeometryComingBackTo(const std::string& title, const Geo
   return calm >= 4 ? now : SettledGeometry(title);
 }
 
+// The programs' own home and folders, removed when the test ends (early too,
+// when an assertion fails).
+class ProgramHome {
+ public:
+  explicit ProgramHome(const std::string& name)
+      : path_(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    for (const char* sub : {"hive", "config", "data", "cache", "runtime"}) fs::create_directories(path_ / sub);
+    fs::permissions(path_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~ProgramHome() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ProgramHome(const ProgramHome&) = delete;
+  ProgramHome& operator=(const ProgramHome&) = delete;
+
+  std::vector<std::string> Environment() const {
+    return {"HOME=" + path_.string(),
+            "BRONTAL_HIVE_DIR=" + (path_ / "hive").string(),
+            "XDG_CONFIG_HOME=" + (path_ / "config").string(),
+            "XDG_DATA_HOME=" + (path_ / "data").string(),
+            "XDG_CACHE_HOME=" + (path_ / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (path_ / "runtime").string()};
+  }
+
+ private:
+  fs::path path_;
+};
+
 struct Program {
   const char* name;
   std::vector<std::string> argv;
@@ -109,14 +139,8 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
   TestWindowManager manager;
   if (!manager.started()) GTEST_SKIP() << "no window manager could be started on the display";
   const Program& p = GetParam();
-  const fs::path home = fs::temp_directory_path() / ("window-starts-" + std::to_string(getpid()) + "-" + p.name);
-  fs::remove_all(home);
-  for (const char* sub : {"hive", "config", "data", "cache", "runtime"}) fs::create_directories(home / sub);
-  fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-  const std::vector<std::string> environment = {
-      "HOME=" + home.string(), "BRONTAL_HIVE_DIR=" + (home / "hive").string(),
-      "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
+  const ProgramHome home(std::string("window-starts-") + p.name);
+  const std::vector<std::string> environment = home.Environment();
   std::optional<Geometry> first;
   for (int start = 1; start <= 10; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
@@ -132,7 +156,6 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
     ASSERT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
     EXPECT_EQ(ToolkitLines(program.Errors()), "");
   }
-  fs::remove_all(home);
 }
 
 // The user's drag of a window's title bar by (dx, dy), through the window
@@ -212,14 +235,8 @@ TEST(WindowStarts, TheExplorerComesBackWhereItWasDraggedOrGiven) {
   if (Output("command -v xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   TestWindowManager manager;
   if (!manager.started()) GTEST_SKIP() << "no window manager could be started on the display";
-  const fs::path home = fs::temp_directory_path() / ("window-drags-" + std::to_string(getpid()));
-  fs::remove_all(home);
-  for (const char* sub : {"hive", "config", "data", "cache", "runtime"}) fs::create_directories(home / sub);
-  fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-  const std::vector<std::string> environment = {
-      "HOME=" + home.string(), "BRONTAL_HIVE_DIR=" + (home / "hive").string(),
-      "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
+  const ProgramHome home("window-drags");
+  const std::vector<std::string> environment = home.Environment();
   const char* title = "Brontal Explorer 2.5";
   std::optional<Geometry> left;
   for (int start = 1; start <= 8; ++start) {
@@ -245,7 +262,6 @@ TEST(WindowStarts, TheExplorerComesBackWhereItWasDraggedOrGiven) {
     const auto status = program.Terminate();
     ASSERT_TRUE(program.EndedCleanly(status)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
   }
-  fs::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(
