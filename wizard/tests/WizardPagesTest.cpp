@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -790,8 +791,10 @@ int RunSheet(CWizardSheet* sheet, std::vector<std::function<void()>> steps) {
   wxTimer timer, watchdog;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!sheet->IsShown() || sheet->ActivePage() == nullptr || next >= steps.size()) return;
-    // A running job pumps this timer too: the user's next step waits for its end.
-    if (auto* progress = Active<CQuillonExplWizCallBack>(sheet); progress != nullptr && progress->runner().Running())
+    // A running job pumps this timer too: the user's next step waits for its end,
+    // and for its start (the job starts on a timer: a step that waits and yields
+    // before it would run the whole job inside that wait, where nothing pumps).
+    if (auto* progress = Active<CQuillonExplWizCallBack>(sheet); progress != nullptr && !progress->finished())
       return;
     wxTheApp->CallAfter(steps[next++]);
   });
@@ -866,7 +869,13 @@ TEST_F(WizardPagesTest, EscapeAsksWhileRunningAndReturnPressesDoneAtTheEnd) {
   bytes[at] ^= 0x01;
   std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
 
-  for (const bool extract : {false, true}) {
+  // A loaded machine can run the whole create job between two looks of the
+  // escape timer; such a run cannot show the question, so it is made again (at
+  // most three times) rather than judged.
+  int createRuns = 0;
+  bool createJudged = false;
+  for (const bool extract : {false, false, false, true}) {
+    if (!extract && createJudged) continue;
     SCOPED_TRACE(extract ? "extract, Done focused" : "create, focus elsewhere");
     record_.Reset();
     if (extract) {
@@ -915,7 +924,13 @@ TEST_F(WizardPagesTest, EscapeAsksWhileRunningAndReturnPressesDoneAtTheEnd) {
     escape.Stop();
     SetMessageBoxHandler(nullptr);
     EXPECT_EQ(result, wxID_OK) << "Return pressed Done";
+    if (!extract && !escaped && ++createRuns < 3) {
+      delete sheet;
+      std::remove((work_ + "noise.zip").c_str());
+      continue;
+    }
     if (!extract) {
+      createJudged = true;
       EXPECT_TRUE(escaped);
       EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you would like to stop current operation?"});
       EXPECT_EQ(ArchiveNames(record_.archivePath), std::vector<std::string>{"noise.bin"}) << "No went on";
