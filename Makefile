@@ -9,6 +9,9 @@ SANITIZE ?= OFF
 # cost build time (archive-bench, which tests drive, is built whenever tests are).
 BENCH ?= $(if $(filter ON,$(SANITIZE)),OFF,ON)
 JOBS ?= $(shell nproc)
+# Most window tests wait on the X server and on timers rather than compute, so
+# twice as many tests as cores keep the cores busy.
+TEST_JOBS ?= $(shell echo $$((2 * $$(nproc))))
 # ON turns every compiler warning into an error (CI builds so).
 WERROR ?= OFF
 
@@ -58,7 +61,7 @@ run: programs
 # -noreset: Xvfb otherwise resets when its last client leaves, and the next GUI test
 # connecting during that moment finds no display.
 test: build
-	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(SANITIZER_ENV) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)
