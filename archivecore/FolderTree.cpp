@@ -6,16 +6,16 @@
 namespace {
 
 // A "\" left in a listed name is one of its characters.
-bool IsSeparator(char c) { return c == '/'; }
+bool IsTreeSeparator(char c) { return c == '/'; }
 
 // Calls `visit` with each non-empty component of `path`, in order.
 template <typename Visit>
 bool ForEachComponent(std::string_view path, Visit&& visit) {
   size_t at = 0;
   while (at < path.size()) {
-    while (at < path.size() && IsSeparator(path[at])) ++at;
+    while (at < path.size() && IsTreeSeparator(path[at])) ++at;
     size_t end = at;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsTreeSeparator(path[end])) ++end;
     if (end > at && !visit(path.substr(at, end - at))) return false;
     at = end;
   }
@@ -102,7 +102,7 @@ FolderTree FolderTree::FromEntries(const EntryTable& entries) {
   bool first = true;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string_view name = entries.name(i);
-    const bool file = !entries.isFolder(i) && !name.empty() && !IsSeparator(name.back());
+    const bool file = !entries.isFolder(i) && !name.empty() && !IsTreeSeparator(name.back());
     // The folder part as stored: a file's last component is no folder.
     std::string_view stored = name;
     if (file) {

@@ -31,7 +31,7 @@ std::optional<std::chrono::seconds> WaitLimit() {
   return std::chrono::seconds(seconds);
 }
 
-std::string FolderOf(const std::string& path) {
+std::string LockFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -48,7 +48,7 @@ int OpenLockTarget(const std::string& path, bool* onArchive) {
   // Something that is no archive (a folder, a pipe) is refused by Acquire.
   if (fd >= 0) close(fd);
   *onArchive = false;
-  return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return open(LockFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The writer before us may have renamed a new archive into place (or made the
@@ -144,7 +144,7 @@ bool ArchiveWriteLock::ArchiveUnchanged() const {
 void ArchiveWriteLock::Release() {
   // A copy the writer discarded on a file system without user attributes
   // leaves its mark file: it goes with the change, not at the next one.
-  if (!archivePath_.empty()) RemoveDiscardedCopyMarks(FolderOf(archivePath_));
+  if (!archivePath_.empty()) RemoveDiscardedCopyMarks(LockFolderOf(archivePath_));
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

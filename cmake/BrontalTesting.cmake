@@ -41,7 +41,8 @@ function(brontal_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   brontal_test_compile_settings(${name})
   set_property(GLOBAL APPEND PROPERTY BRONTAL_TEST_TARGETS ${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD OFF)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
@@ -84,6 +85,7 @@ function(brontal_add_fuzz_target name)
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${F_INCLUDES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

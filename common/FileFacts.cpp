@@ -21,7 +21,7 @@ namespace {
 
 // The names in a folder other than "." and "..", sorted so answers do not
 // depend on the order the file system keeps.
-std::vector<std::string> ListFolder(const std::string& folder) {
+std::vector<std::string> FactsListFolder(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return names;
@@ -172,7 +172,7 @@ bool FindFirstSubfolder(std::string_view folder, std::string_view subPath) {
   std::string path(folder.find("*.*") == std::string_view::npos ? folder : std::string_view());
   if (!subPath.empty()) path = path_text::CombinePath(path, subPath);
   if (path.empty()) return false;
-  for (const auto& name : ListFolder(path)) {
+  for (const auto& name : FactsListFolder(path)) {
     struct stat st {};
     if (::stat(path_text::CombinePath(path, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       return true;
@@ -184,7 +184,7 @@ bool FindFirstSubfolder(std::string_view folder, std::string_view subPath) {
 std::string FindFirstFileWithAttributes(std::string_view pattern, std::string_view folder,
                                         uint32_t attributeMask) {
   const std::string base(folder);
-  for (const auto& name : ListFolder(base)) {
+  for (const auto& name : FactsListFolder(base)) {
     if (name.front() == '.' || !WildcardMatch(name, pattern, false)) continue;
     const std::string path = path_text::CombinePath(base, name);
     struct stat st {};

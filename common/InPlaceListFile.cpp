@@ -34,7 +34,7 @@ bool GetInt32(std::span<const uint8_t> bytes, size_t* at, int32_t* value) {
   return true;
 }
 
-bool HasListName(const std::string& name) {
+bool HasInPlaceListName(const std::string& name) {
   const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
   if (name.size() != prefix + kRandomLength + suffix) return false;
   if (name.compare(0, prefix, kPrefix) != 0 ||
@@ -101,7 +101,7 @@ std::string ListFolder(bool create) { return shell::PrivateRuntimeFolder(create)
 
 bool IsListFile(const std::string& path) {
   const std::filesystem::path given = std::filesystem::path(path).lexically_normal();
-  if (!given.is_absolute() || !HasListName(given.filename().string())) return false;
+  if (!given.is_absolute() || !HasInPlaceListName(given.filename().string())) return false;
   const std::string folder = ListFolder(false);
   if (folder.empty() ||
       given.parent_path() != std::filesystem::path(folder).lexically_normal())

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr char kStateSection[] = "DialogSheets\\ShowSettings";
-constexpr char kProgramName[] = "Brontal Explorer v2.5";
+constexpr char kSettingsProgramName[] = "Brontal Explorer v2.5";
 
 struct PageRow {
   const char* caption;
@@ -110,7 +110,7 @@ void TrackSettingsPages(CMyResizePropSheet& sheet) {
 SettingsSheetResult RunSettingsSheet(wxWindow* parent, int startPage, CProgramSettings& record,
                                      CBrontalExplorerListView* list) {
   const std::vector<PageRow> rows = PageRows(list);
-  CMyResizePropSheet sheet(FormatString(321, kProgramName), kStateSection, startPage,
+  CMyResizePropSheet sheet(FormatString(321, kSettingsProgramName), kStateSection, startPage,
                            0, parent, path_text::GetFileBesideModule("BrontalExplorerHlp.CHM"));
   sheet.SetSheetFlags(CMyResizePropSheet::kNoApplyNow | CMyResizePropSheet::kHasHelp);
 

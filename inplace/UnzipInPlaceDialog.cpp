@@ -27,17 +27,17 @@
 
 namespace {
 
-constexpr char kOptionsSection[] = "Settings\\TesselSmallUnZipMfcDlg";
-constexpr char kPlacementSection[] = "SmallUnZIPInPlaceDlg";
+constexpr char kUnzipOptionsSection[] = "Settings\\TesselSmallUnZipMfcDlg";
+constexpr char kUnzipPlacementSection[] = "SmallUnZIPInPlaceDlg";
 
 }  // namespace
 
 CTesselSmallUnZipMfcDlg::CTesselSmallUnZipMfcDlg(std::string archivePath, int number)
     : archivePath_(std::move(archivePath)), number_(number) {
   const CProgramProfile& profile = ProgramProfile();
-  options_.deleteArchive = profile.GetInt(kOptionsSection, "DeleteOriginalZIP", 0) != 0;
-  options_.overwrite = profile.GetInt(kOptionsSection, "OverwriteExistingFiles", 0) != 0;
-  options_.recreateFolders = profile.GetInt(kOptionsSection, "RecreateOriginalFolders", 1) != 0;
+  options_.deleteArchive = profile.GetInt(kUnzipOptionsSection, "DeleteOriginalZIP", 0) != 0;
+  options_.overwrite = profile.GetInt(kUnzipOptionsSection, "OverwriteExistingFiles", 0) != 0;
+  options_.recreateFolders = profile.GetInt(kUnzipOptionsSection, "RecreateOriginalFolders", 1) != 0;
 }
 
 InPlaceOutcome CTesselSmallUnZipMfcDlg::Run() {
@@ -103,7 +103,7 @@ void CTesselSmallUnZipMfcDlg::Build() {
   deleteBox_->SetValue(options_.deleteArchive);
   recreateBox_->SetValue(options_.recreateFolders);
   overwriteBox_->SetValue(options_.overwrite);
-  RestoreDialogPlacement(this, kPlacementSection);
+  RestoreDialogPlacement(this, kUnzipPlacementSection);
   // The proposed folder stays in the box; the history is the list below it.
   destination_->LoadHistory();
   destination_->SetValue(ToWx(current));
@@ -126,11 +126,11 @@ void CTesselSmallUnZipMfcDlg::SaveState() {
   options_.deleteArchive = deleteBox_->GetValue();
   options_.overwrite = overwriteBox_->GetValue();
   options_.recreateFolders = recreateBox_->GetValue();
-  SaveDialogPlacement(this, kPlacementSection);
+  SaveDialogPlacement(this, kUnzipPlacementSection);
   const CProgramProfile& profile = ProgramProfile();
-  profile.WriteInt(kOptionsSection, "DeleteOriginalZIP", options_.deleteArchive ? 1 : 0);
-  profile.WriteInt(kOptionsSection, "OverwriteExistingFiles", options_.overwrite ? 1 : 0);
-  profile.WriteInt(kOptionsSection, "RecreateOriginalFolders", options_.recreateFolders ? 1 : 0);
+  profile.WriteInt(kUnzipOptionsSection, "DeleteOriginalZIP", options_.deleteArchive ? 1 : 0);
+  profile.WriteInt(kUnzipOptionsSection, "OverwriteExistingFiles", options_.overwrite ? 1 : 0);
+  profile.WriteInt(kUnzipOptionsSection, "RecreateOriginalFolders", options_.recreateFolders ? 1 : 0);
 }
 
 int CTesselSmallUnZipMfcDlg::RunUnzip(const std::string& destination, bool deleteArchive,

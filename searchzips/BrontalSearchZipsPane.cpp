@@ -40,7 +40,7 @@ constexpr char kLastSearchValue[] = "LastZipSearch";  // the project saved at th
 constexpr auto kSliceBudget = std::chrono::milliseconds(20);
 constexpr int kSliceTimerId = 256;
 
-std::string Text(unsigned id) { return kSearchZipsStringTable.Load(id); }
+std::string PaneText(unsigned id) { return kSearchZipsStringTable.Load(id); }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -306,7 +306,7 @@ void CBrontalSearchZipsPane::OnSearchNow() {
   lookIn_->AddToHistory(FromWx(lookIn_->GetValue()), false);
   walk_ = std::make_unique<ZipSearchWalk>(std::move(criteria));
   EnableControls(false);
-  searchNow_->SetLabel(ToWx(Text(447)));
+  searchNow_->SetLabel(ToWx(PaneText(447)));
   sliceTimer_.Start(1);
 }
 
@@ -431,7 +431,7 @@ void CBrontalSearchZipsPane::DeleteProject() {
 
 void CBrontalSearchZipsPane::ShowBalloonNear(wxWindow* control, const std::string& name) {
   const wxRect rect = control->GetScreenRect();
-  CBalloonHelp::Launch(Text(139), FormatText(Text(140), {name}),
+  CBalloonHelp::Launch(PaneText(139), FormatText(PaneText(140), {name}),
                        wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2),
                        CBalloonHelp::kInformationIcon, 0x1088, nullptr, "", 3000);
 }
@@ -442,7 +442,7 @@ void CBrontalSearchZipsPane::OnProjectSelected() {
   const std::string name = FromWx(project_->GetString(selection));
   LoadProject(name);
   project_->SetValue(ToWx(name));
-  if (showStatus_) showStatus_(FormatText(Text(143), {name}));
+  if (showStatus_) showStatus_(FormatText(PaneText(143), {name}));
   if (setProjectTitle_) setProjectTitle_(name);
   ShowBalloonNear(project_, name);
 }
@@ -454,7 +454,7 @@ void CBrontalSearchZipsPane::OpenProject() {
   if (name.empty()) return;
   LoadProject(name);
   project_->SetValue(ToWx(name));
-  if (showStatus_) showStatus_(FormatText(Text(448), {name}));
+  if (showStatus_) showStatus_(FormatText(PaneText(448), {name}));
   if (setProjectTitle_) setProjectTitle_(name);
   ShowBalloonNear(project_, name);
 }

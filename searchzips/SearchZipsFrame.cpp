@@ -25,10 +25,10 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
+constexpr char kFrameSettings[] = "Settings";
 constexpr int kStatusPanes = 4;
 const char* const kLockLabels[] = {"CAP", "NUM", "SCRL"};
-constexpr char kPlacementSection[] = "BrontalSearchZipsPlacement";
+constexpr char kFramePlacementSection[] = "BrontalSearchZipsPlacement";
 constexpr char kBarStatesSection[] = "BrontalSearchZipsBarStates";
 constexpr int kFirstViewCommand = WindowCommandId(59408);
 constexpr int kLastViewCommand = WindowCommandId(59411);
@@ -39,9 +39,9 @@ CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, kApplicationName, wxDefaultPosition, wxSize(600, 730)) {
   ShowWithoutWaitingForBorders(this);
   const CProgramProfile& profile = ProgramProfile();
-  xpLook_ = profile.GetInt(kSettings, "bXPMode", 1) != 0;
-  paneShown_ = profile.GetInt(kSettings, "bHiDeSeaRchPane", 1) != 0;
-  const bool firstRun = profile.GetInt(kSettings, "RuntimesSearchFindZIPs", 0) == 0;
+  xpLook_ = profile.GetInt(kFrameSettings, "bXPMode", 1) != 0;
+  paneShown_ = profile.GetInt(kFrameSettings, "bHiDeSeaRchPane", 1) != 0;
+  const bool firstRun = profile.GetInt(kFrameSettings, "RuntimesSearchFindZIPs", 0) == 0;
   SetIcons(ProgramIconBundle(ProgramPicture::kSearchZips));
 
   CreateMenus();
@@ -135,7 +135,7 @@ void CMainFrame::CreateToolBarButtons() {
 
 void CMainFrame::RestoreState(bool firstRun) {
   const CProgramProfile& profile = ProgramProfile();
-  if (firstRun || !RestoreDialogPlacement(this, kPlacementSection)) {
+  if (firstRun || !RestoreDialogPlacement(this, kFramePlacementSection)) {
     SetSize(FirstStartWidth(), 730);
     CentreOnScreen();
   }
@@ -162,12 +162,12 @@ int CMainFrame::FirstStartWidth() {
 
 void CMainFrame::SaveState() {
   const CProgramProfile& profile = ProgramProfile();
-  SaveDialogPlacement(this, kPlacementSection);
+  SaveDialogPlacement(this, kFramePlacementSection);
   profile.WriteInt(kBarStatesSection, "ToolBar", GetToolBar()->IsShown() ? 1 : 0);
   profile.WriteInt(kBarStatesSection, "StatusBar", GetStatusBar()->IsShown() ? 1 : 0);
-  profile.WriteInt(kSettings, "bXPMode", xpLook_ ? 1 : 0);
-  profile.WriteInt(kSettings, "bHiDeSeaRchPane", paneShown_ ? 1 : 0);
-  profile.WriteInt(kSettings, "RuntimesSearchFindZIPs", 1);
+  profile.WriteInt(kFrameSettings, "bXPMode", xpLook_ ? 1 : 0);
+  profile.WriteInt(kFrameSettings, "bHiDeSeaRchPane", paneShown_ ? 1 : 0);
+  profile.WriteInt(kFrameSettings, "RuntimesSearchFindZIPs", 1);
 }
 
 void CMainFrame::ShowStatusText(const std::string& text) {

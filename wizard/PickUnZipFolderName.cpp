@@ -14,18 +14,18 @@
 #include "WxText.h"
 
 namespace {
-constexpr char kSection[] = "Settings";
+constexpr char kUnzipFolderSection[] = "Settings";
 }
 
 CPickUnZipFolderName::CPickUnZipFolderName(TaskInfoRecord* record)
     : CWizardPage(PAGE_UNZIP_FOLDER), record_(record) {
   if (record_->mode != WIZARD_MODE_SCHEDULED)
-    folder_ = ProgramProfile().GetString(kSection, "PickFolderName");
+    folder_ = ProgramProfile().GetString(kUnzipFolderSection, "PickFolderName");
 }
 
 CPickUnZipFolderName::~CPickUnZipFolderName() {
   if (record_->mode != WIZARD_MODE_SCHEDULED)
-    ProgramProfile().WriteString(kSection, "PickFolderName", folder_);
+    ProgramProfile().WriteString(kUnzipFolderSection, "PickFolderName", folder_);
 }
 
 bool CPickUnZipFolderName::OnInitDialog() {

@@ -18,7 +18,7 @@
 #include "XTendedFileDlg.h"
 
 namespace {
-constexpr char kSection[] = "Settings";
+constexpr char kZipFileSection[] = "Settings";
 constexpr char kBrowseFilter[] = "Zip files (*.zip)|*.zip|All Files (*.*)|*.*||";
 constexpr unsigned kFileFlags = 0x81004;
 
@@ -35,7 +35,7 @@ CPickZipFileName::CPickZipFileName(TaskInfoRecord* record)
       checker_([this](const std::string& path) { return List(path); }) {
   record_->archivePath.clear();
   if (record_->mode != WIZARD_MODE_SCHEDULED) {
-    pickFolder_ = ProgramProfile().GetInt(kSection, "PickFolderChkBx", 1) != 0;
+    pickFolder_ = ProgramProfile().GetInt(kZipFileSection, "PickFolderChkBx", 1) != 0;
     if (!record_->commandLineArchive.empty()) record_->archivePath = record_->commandLineArchive;
   }
 }
@@ -43,8 +43,8 @@ CPickZipFileName::CPickZipFileName(TaskInfoRecord* record)
 CPickZipFileName::~CPickZipFileName() {
   if (record_->mode == WIZARD_MODE_SCHEDULED) return;
   ForgetUnusedNames();
-  ProgramProfile().WriteInt(kSection, "PickFolderChkBx", pickFolder_ ? 1 : 0);
-  ProgramProfile().WriteString(kSection, "PickFileName", record_->archivePath);
+  ProgramProfile().WriteInt(kZipFileSection, "PickFolderChkBx", pickFolder_ ? 1 : 0);
+  ProgramProfile().WriteString(kZipFileSection, "PickFileName", record_->archivePath);
 }
 
 void CPickZipFileName::ForgetUnusedNames() {

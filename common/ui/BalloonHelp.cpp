@@ -25,7 +25,7 @@ constexpr int kFadeMs = 200;
 constexpr int kFadeSteps = 8;
 int g_openBalloons = 0;
 
-wxPoint ToWx(BalloonPoint p) { return {p.x, p.y}; }
+wxPoint HelpPointToWx(BalloonPoint p) { return {p.x, p.y}; }
 
 // The lines of `text` word-wrapped to `width` in the DC's font.
 std::vector<wxString> WrapText(wxDC& dc, const wxString& text, int width) {
@@ -250,7 +250,7 @@ void CBalloonHelp::PositionWindow() {
     mdc.SetBrush(*wxWHITE_BRUSH);
     const BalloonRect& b = placement.body;
     mdc.DrawRoundedRectangle(b.left, b.top, b.Width(), b.Height(), 12);
-    const wxPoint tail[3] = {ToWx(placement.tail[0]), ToWx(placement.tail[1]), ToWx(placement.tail[2])};
+    const wxPoint tail[3] = {HelpPointToWx(placement.tail[0]), HelpPointToWx(placement.tail[1]), HelpPointToWx(placement.tail[2])};
     mdc.DrawPolygon(3, tail);
   }
   // Where the display cannot shape windows the balloon stays a rectangle.
@@ -270,7 +270,7 @@ void CBalloonHelp::OnPaint(wxPaintEvent&) {
   dc.SetBackground(wxBrush(background_));
   dc.Clear();
   const BalloonRect& b = placement_.body;
-  const wxPoint tail[3] = {ToWx(placement_.tail[0]), ToWx(placement_.tail[1]), ToWx(placement_.tail[2])};
+  const wxPoint tail[3] = {HelpPointToWx(placement_.tail[0]), HelpPointToWx(placement_.tail[1]), HelpPointToWx(placement_.tail[2])};
   auto outline = [&](const wxPen& pen, int dx, int dy) {
     dc.SetPen(pen);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);

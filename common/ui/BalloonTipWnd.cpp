@@ -14,7 +14,7 @@ namespace {
 
 int64_t NowMs() { return wxGetLocalTimeMillis().GetValue(); }
 
-wxPoint ToWx(BalloonPoint p) { return {p.x, p.y}; }
+wxPoint TipPointToWx(BalloonPoint p) { return {p.x, p.y}; }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ void CBalloonTipWnd::OnTimer(wxTimerEvent&) {
       mdc.SetPen(*wxWHITE_PEN);
       mdc.SetBrush(*wxWHITE_BRUSH);
       mdc.DrawRoundedRectangle(0, 0, bubble_.bubble.width, bubble_.bubble.height, 6);
-      const wxPoint tail[3] = {ToWx(bubble_.tail[0]), ToWx(bubble_.tail[1]), ToWx(bubble_.tail[2])};
+      const wxPoint tail[3] = {TipPointToWx(bubble_.tail[0]), TipPointToWx(bubble_.tail[1]), TipPointToWx(bubble_.tail[2])};
       mdc.DrawPolygon(3, tail);
     }
     const BalloonPoint origin = BalloonTipWindowOrigin(bubble_, schedule_.tipPosition());
@@ -122,7 +122,7 @@ void CBalloonTipWnd::OnPaint(wxPaintEvent&) {
   const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
   dc.SetBackground(wxBrush(window));
   dc.Clear();
-  const wxPoint tail[3] = {ToWx(bubble_.tail[0]), ToWx(bubble_.tail[1]), ToWx(bubble_.tail[2])};
+  const wxPoint tail[3] = {TipPointToWx(bubble_.tail[0]), TipPointToWx(bubble_.tail[1]), TipPointToWx(bubble_.tail[2])};
   auto outline = [&](const wxPen& pen) {
     dc.SetPen(pen);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -140,6 +140,6 @@ void CBalloonTipWnd::OnPaint(wxPaintEvent&) {
   dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
   wxString label;
   const int accel = wxControl::FindAccelIndex(ToWx(text_), &label);
-  const wxPoint origin = ToWx(bubble_.textOrigin);
+  const wxPoint origin = TipPointToWx(bubble_.textOrigin);
   dc.DrawLabel(label, wxRect(origin, dc.GetMultiLineTextExtent(label)), wxALIGN_LEFT | wxALIGN_TOP, accel);
 }

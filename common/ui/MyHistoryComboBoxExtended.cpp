@@ -7,16 +7,16 @@
 #include "SuiteKeys.h"
 
 namespace {
-std::string& ParentKeyOfProgram() {
+std::string& ExtendedParentKeyOfProgram() {
   static std::string key = suite_keys::Path(suite_keys::kCommon, "ComboBxsEx\\");
   return key;
 }
 }  // namespace
 
 void CMyHistoryComboBoxExtended::SetParentKey(std::string_view parentKey) {
-  ParentKeyOfProgram() = parentKey;
+  ExtendedParentKeyOfProgram() = parentKey;
 }
-const std::string& CMyHistoryComboBoxExtended::ParentKey() { return ParentKeyOfProgram(); }
+const std::string& CMyHistoryComboBoxExtended::ParentKey() { return ExtendedParentKeyOfProgram(); }
 
 CMyHistoryComboBoxExtended::CMyHistoryComboBoxExtended(wxWindow* parent, wxWindowID id,
                                                        const wxString& value, const wxPoint& pos,

@@ -25,7 +25,7 @@ class CShellFolderTreeCtrl::FolderData : public wxTreeItemData {
 
 namespace {
 
-std::string WithSlash(std::string path) {
+std::string FolderWithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
 }
@@ -76,7 +76,7 @@ void CShellFolderTreeCtrl::PopulateRoot() {
   const wxTreeItemId root = AddRoot("root");
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') {
-    const std::string path = WithSlash(home);
+    const std::string path = FolderWithSlash(home);
     const wxTreeItemId item = AppendItem(root, "Home", 2, 2, new FolderData(path));
     SetItemHasChildren(item, HasSubfolder(path));
   }
@@ -145,7 +145,7 @@ void CShellFolderTreeCtrl::Report(const wxTreeItemId& item) {
 
 bool CShellFolderTreeCtrl::SelectPath(const std::string& requested) {
   if (requested.empty() || requested.front() != '/') return false;
-  std::string path = WithSlash(WithSingleSlashes(requested));
+  std::string path = FolderWithSlash(WithSingleSlashes(requested));
   if (!file_facts::FolderExists(path)) {
     const bool agreed =
         confirm_ ? confirm_(path)

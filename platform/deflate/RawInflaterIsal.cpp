@@ -34,14 +34,14 @@ namespace {
 
 // The state's fields, and as much of its output history as holds bytes: the
 // rest of the history buffer is room not yet written.
-size_t Kept(const inflate_state& s) {
+size_t IsalKept(const inflate_state& s) {
   const int32_t valid = s.tmp_out_valid;
   return offsetof(inflate_state, tmp_out_buffer) +
          (valid > 0 ? static_cast<size_t>(valid) : 0);
 }
 
 void CopyState(inflate_state& to, const inflate_state& from) {
-  std::memcpy(&to, &from, Kept(from));
+  std::memcpy(&to, &from, IsalKept(from));
 }
 
 // One call of the decoder; `*produced` what it claims to have made.

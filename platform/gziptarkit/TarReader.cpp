@@ -23,7 +23,7 @@
 namespace gtkit {
 
 namespace {
-bool ChecksumMatches(const unsigned char* block);
+bool ReaderChecksumMatches(const unsigned char* block);
 }  // namespace
 
 TarReader::~TarReader() {
@@ -101,7 +101,7 @@ int TarReader::StartAt(uint64_t offset) {
   // A block whose checksum holds is a header to GNU tar whatever its other fields
   // hold; libarchive's own test would refuse, say, text in a file's device numbers.
   unsigned char block[512];
-  if (ReadBlock(offset, block) && ChecksumMatches(block))
+  if (ReadBlock(offset, block) && ReaderChecksumMatches(block))
     archive_read_set_format(archive_, ARCHIVE_FORMAT_TAR);
   base_ = offset;
   readAt_ = offset;
@@ -150,7 +150,7 @@ la_int64_t TarReader::SkipCallback(struct archive*, void* self, la_int64_t reque
 
 namespace {
 
-bool ChecksumMatches(const unsigned char* block) {
+bool ReaderChecksumMatches(const unsigned char* block) {
   uint32_t stored = 0;
   int digits = 0;
   for (int i = 148; i < 156; ++i) {
@@ -172,7 +172,7 @@ bool ChecksumMatches(const unsigned char* block) {
   return stored == sum || static_cast<int32_t>(stored) == signedSum;
 }
 
-bool IsZeroBlock(const unsigned char* block) {
+bool ReaderIsZeroBlock(const unsigned char* block) {
   for (int i = 0; i < 512; ++i)
     if (block[i] != 0) return false;
   return true;
@@ -217,7 +217,7 @@ uint64_t TarReader::FirstHeaderOffset() {
     if (n < 512) return 0;
     for (size_t i = 0; i + 512 <= static_cast<size_t>(n); i += 512) {
       const unsigned char* block = chunk.data() + i;
-      if (ChecksumMatches(block) || (at + i == 0 && IsZeroBlock(block))) return at + i;
+      if (ReaderChecksumMatches(block) || (at + i == 0 && ReaderIsZeroBlock(block))) return at + i;
     }
   }
   return 0;
@@ -239,10 +239,10 @@ bool TarReader::OnlyLabelsFrom(uint64_t offset) {
   unsigned char block[512];
   for (uint64_t at = offset; at < fileSize_;) {
     if (!ReadBlock(at, block)) return ZerosFrom(at);
-    if (IsZeroBlock(block)) return ZerosFrom(at);
+    if (ReaderIsZeroBlock(block)) return ZerosFrom(at);
     // A pax global header or a GNU volume label describes the archive, not an entry.
     const char type = static_cast<char>(block[156]);
-    if (!ChecksumMatches(block) || (type != 'g' && type != 'V') ||
+    if (!ReaderChecksumMatches(block) || (type != 'g' && type != 'V') ||
         !SoundNumberField(block + 124, 12))
       return false;
     const uint64_t size = OctalField(block + 124, 12);
@@ -466,7 +466,7 @@ bool TarReader::NamesConverted(archive_entry* entry) const {
 
 bool TarReader::OversizedHeaderSkippable(uint64_t at, uint64_t* next) {
   unsigned char header[512];
-  if (!ReadBlock(at, header) || !ChecksumMatches(header) ||
+  if (!ReadBlock(at, header) || !ReaderChecksumMatches(header) ||
       (header[156] != 'x' && header[156] != 'g') || !SoundNumberField(header + 124, 12))
     return false;
   constexpr uint64_t kLibarchiveLimit = 1 << 20;
@@ -505,7 +505,7 @@ bool TarReader::OversizedChainEnd(uint64_t at, uint64_t* next) {
   bool oversized = false;
   for (int block = 0; block < 8 && at < fileSize_; ++block) {
     unsigned char header[512];
-    if (!ReadBlock(at, header) || !ChecksumMatches(header) || !SoundNumberField(header + 124, 12))
+    if (!ReadBlock(at, header) || !ReaderChecksumMatches(header) || !SoundNumberField(header + 124, 12))
       return false;
     const uint64_t size = OctalField(header + 124, 12);
     if (size > fileSize_ - at) return false;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint64_t kDictionary = 64u << 10;
-constexpr size_t kOutputBatch = 1u << 20;
+constexpr size_t kRar15OutputBatch = 1u << 20;
 
 const uint32_t kDecL1[] = {0x8000, 0xa000, 0xc000, 0xd000, 0xe000, 0xea00,
                            0xee00, 0xf000, 0xf200, 0xf200, 0xffff};
@@ -325,7 +325,7 @@ RarDecoder::Status Rar15Decoder::Run(std::span<const uint8_t> input, bool inputE
       break;
     }
     if (!inputEnds && in_.bytePosition() + kMargin > input.size()) break;
-    if (window_.position() - flushed_ >= kOutputBatch || window_.RoomAfter(flushed_) < 0x1000) {
+    if (window_.position() - flushed_ >= kRar15OutputBatch || window_.RoomAfter(flushed_) < 0x1000) {
       const uint64_t end = std::min(window_.position(), fileStart_ + size_);
       window_.CopyOut(flushed_, end, &out_);
       flushed_ = end;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kOutputBatch = 4u << 20;
+constexpr size_t kRar20OutputBatch = 4u << 20;
 
 const uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
                                  24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
@@ -231,7 +231,7 @@ RarDecoder::Status Rar20Decoder::Run(std::span<const uint8_t> input, bool inputE
       break;
     }
     if (!inputEnds && in_.bytePosition() + kMargin > input.size()) break;
-    if (window_.position() - flushed_ >= kOutputBatch || window_.RoomAfter(flushed_) < 0x1000) {
+    if (window_.position() - flushed_ >= kRar20OutputBatch || window_.RoomAfter(flushed_) < 0x1000) {
       const uint64_t end = std::min(window_.position(), fileStart_ + size_);
       window_.CopyOut(flushed_, end, &out_);
       flushed_ = end;

@@ -5,21 +5,21 @@
 
 namespace {
 
-constexpr size_t kOutputBatch = 4u << 20;
+constexpr size_t kRar3OutputBatch = 4u << 20;
 constexpr size_t kMaxPrograms = 1024;
 constexpr size_t kMaxPending = 8192;
 
-const uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
+const uint8_t kRar3LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
                                  24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+const uint8_t kRar3LengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                  2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-const uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+const uint8_t kRar3ShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+const uint8_t kRar3ShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
-struct DistanceTable {
+struct Rar3DistanceTable {
   uint32_t base[60];
   uint8_t bits[60];
-  DistanceTable() {
+  Rar3DistanceTable() {
     static const uint8_t kCounts[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
     uint32_t distance = 0;
     unsigned slot = 0;
@@ -30,7 +30,7 @@ struct DistanceTable {
       }
   }
 };
-const DistanceTable kDistances;
+const Rar3DistanceTable kRar3Distances;
 
 // A number of the filter code's own bit stream.
 uint32_t ReadFilterNumber(RarBitInput& in) {
@@ -246,11 +246,11 @@ Rar3Decoder::Step Rar3Decoder::DecodeLz() {
   }
   if (symbol >= 271) {
     const uint32_t slot = symbol - 271;
-    uint32_t length = kLengthBase[slot] + 3u + in_.Bits(kLengthBits[slot]);
+    uint32_t length = kRar3LengthBase[slot] + 3u + in_.Bits(kRar3LengthBits[slot]);
     const uint32_t distanceSlot = distance_.Decode(in_);
     if (distanceSlot >= kDistanceSymbols) return Step::Bad;
-    uint64_t distance = kDistances.base[distanceSlot] + 1u;
-    const unsigned bits = kDistances.bits[distanceSlot];
+    uint64_t distance = kRar3Distances.base[distanceSlot] + 1u;
+    const unsigned bits = kRar3Distances.bits[distanceSlot];
     if (bits > 0) {
       if (distanceSlot > 9) {
         if (bits > 4) {
@@ -298,12 +298,12 @@ Rar3Decoder::Step Rar3Decoder::DecodeLz() {
     oldDist_[0] = distance;
     const uint32_t slot = length_.Decode(in_);
     if (slot >= kLengthSymbols) return Step::Bad;
-    const uint32_t length = kLengthBase[slot] + 2u + in_.Bits(kLengthBits[slot]);
+    const uint32_t length = kRar3LengthBase[slot] + 2u + in_.Bits(kRar3LengthBits[slot]);
     lastLength_ = length;
     return Copy(length, distance) ? Step::Go : Step::Bad;
   }
   const uint32_t slot = symbol - 263;
-  const uint64_t distance = kShortBase[slot] + 1u + in_.Bits(kShortBits[slot]);
+  const uint64_t distance = kRar3ShortBase[slot] + 1u + in_.Bits(kRar3ShortBits[slot]);
   oldDist_[3] = oldDist_[2];
   oldDist_[2] = oldDist_[1];
   oldDist_[1] = oldDist_[0];
@@ -411,7 +411,7 @@ RarDecoder::Status Rar3Decoder::Run(std::span<const uint8_t> input, bool inputEn
       break;
     }
     if (!inputEnds && in_.bytePosition() + kMargin > input.size()) break;
-    if (window_.position() - flushed_ >= kOutputBatch ||
+    if (window_.position() - flushed_ >= kRar3OutputBatch ||
         window_.RoomAfter(flushed_) < 2 * kRar3MaxFilterBlock) {
       Flush(false, &bad);
       if (bad) return Status::BadData;

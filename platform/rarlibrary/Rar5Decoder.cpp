@@ -14,7 +14,7 @@ constexpr unsigned kLengthSymbols = 44;
 constexpr unsigned kTableSize = kMainSymbols + kDistanceSymbols + kLowDistanceSymbols + kLengthSymbols;
 constexpr uint32_t kMaxFilterBlock = 0x400000;
 constexpr size_t kMaxFilters = 8192;
-constexpr size_t kOutputBatch = 4u << 20;
+constexpr size_t kRar5OutputBatch = 4u << 20;
 
 }  // namespace
 
@@ -265,7 +265,7 @@ RarDecoder::Status Rar5Decoder::Run(std::span<const uint8_t> input, bool inputEn
       break;
     }
     if (!inputEnds && in_.bytePosition() + kMargin > input.size()) break;
-    if (window_.position() - flushed_ >= kOutputBatch ||
+    if (window_.position() - flushed_ >= kRar5OutputBatch ||
         window_.RoomAfter(flushed_) < kMaxFilterBlock + 0x1000) {
       Flush(false);
       if (!out_.empty()) break;

@@ -10,7 +10,7 @@ namespace shell {
 
 namespace {
 
-std::string AbsoluteEnv(const char* name) {
+std::string AbsoluteXdgEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
@@ -62,7 +62,7 @@ std::string DefaultUserDirectory(std::string_view name) {
 }  // namespace
 
 std::string HomeFolder() {
-  std::string home = AbsoluteEnv("HOME");
+  std::string home = AbsoluteXdgEnv("HOME");
   if (!home.empty()) return home;
   if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
     return user->pw_dir;
@@ -71,12 +71,12 @@ std::string HomeFolder() {
 }
 
 std::string ConfigHome() {
-  const std::string value = AbsoluteEnv("XDG_CONFIG_HOME");
+  const std::string value = AbsoluteXdgEnv("XDG_CONFIG_HOME");
   return value.empty() ? HomeFolder() + "/.config" : value;
 }
 
 std::string DataHome() {
-  const std::string value = AbsoluteEnv("XDG_DATA_HOME");
+  const std::string value = AbsoluteXdgEnv("XDG_DATA_HOME");
   return value.empty() ? HomeFolder() + "/.local/share" : value;
 }
 

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr size_t kWindow = 1 << 16;
+constexpr size_t kDecoderWindow = 1 << 16;
 constexpr size_t kMaxBuffered = 256 * 1024;
 
 // Deflate64's tables: its own last length code and all 32 distance codes.
-constexpr const auto& kLengthBase = deflate_tables::kLength64Base;
-constexpr const auto& kLengthExtra = deflate_tables::kLength64Extra;
-constexpr const auto& kDistBase = deflate_tables::kDistanceBase;
-constexpr const auto& kDistExtra = deflate_tables::kDistanceExtra;
+constexpr const auto& kDecoderLengthBase = deflate_tables::kLength64Base;
+constexpr const auto& kDecoderLengthExtra = deflate_tables::kLength64Extra;
+constexpr const auto& kDecoderDistBase = deflate_tables::kDistanceBase;
+constexpr const auto& kDecoderDistExtra = deflate_tables::kDistanceExtra;
 
 struct Huffman {
   std::array<uint16_t, 16> count{};
@@ -46,7 +46,7 @@ enum class Need { Ok, MoreInput, Bad };
 
 class Deflate64Decoder : public ZipRawDecoder {
  public:
-  Deflate64Decoder() : window_(kWindow) {}
+  Deflate64Decoder() : window_(kDecoderWindow) {}
 
   int Decode(const uint8_t** in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
              size_t* produced, bool* finished) override {
@@ -104,7 +104,7 @@ class Deflate64Decoder : public ZipRawDecoder {
 
   void Emit(uint8_t byte) {
     window_[wpos_] = byte;
-    wpos_ = (wpos_ + 1) & (kWindow - 1);
+    wpos_ = (wpos_ + 1) & (kDecoderWindow - 1);
     *out_++ = byte;
     --outLeft_;
     ++total_;
@@ -198,16 +198,16 @@ class Deflate64Decoder : public ZipRawDecoder {
     symbol -= 257;
     if (symbol >= 29) return Need::Bad;
     uint32_t extra;
-    if (!Take(kLengthExtra[static_cast<size_t>(symbol)], &extra)) return Need::MoreInput;
-    const uint32_t length = kLengthBase[static_cast<size_t>(symbol)] + extra;
+    if (!Take(kDecoderLengthExtra[static_cast<size_t>(symbol)], &extra)) return Need::MoreInput;
+    const uint32_t length = kDecoderLengthBase[static_cast<size_t>(symbol)] + extra;
     int dsym;
     need = Symbol(distances_, &dsym);
     if (need != Need::Ok) return need;
     if (dsym >= 32) return Need::Bad;
     uint32_t dextra;
-    if (!Take(kDistExtra[static_cast<size_t>(dsym)], &dextra)) return Need::MoreInput;
-    const uint32_t distance = kDistBase[static_cast<size_t>(dsym)] + dextra;
-    if (distance > total_ || distance > kWindow) return Need::Bad;
+    if (!Take(kDecoderDistExtra[static_cast<size_t>(dsym)], &dextra)) return Need::MoreInput;
+    const uint32_t distance = kDecoderDistBase[static_cast<size_t>(dsym)] + dextra;
+    if (distance > total_ || distance > kDecoderWindow) return Need::Bad;
     copyLeft_ = length;
     copyDistance_ = distance;
     return Need::Ok;
@@ -215,7 +215,7 @@ class Deflate64Decoder : public ZipRawDecoder {
 
   void CopyMatch() {
     while (copyLeft_ > 0 && outLeft_ > 0) {
-      Emit(window_[(wpos_ - copyDistance_) & (kWindow - 1)]);
+      Emit(window_[(wpos_ - copyDistance_) & (kDecoderWindow - 1)]);
       --copyLeft_;
     }
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWindow = 1 << 16;        // largest distance
+constexpr int kEncoderWindow = 1 << 16;        // largest distance
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 3 + 0xFFFF;   // code 285 carries 16 extra bits
 constexpr int kHashBits = 16;
@@ -26,13 +26,13 @@ constexpr int kBlockBytes = 1 << 20;    // a block's raw bytes stay in the buffe
 constexpr int kTooFar = 4096;           // a 3-byte match farther away costs more than it saves
 constexpr int kLitLenCodes = 286;
 constexpr int kDistCodes = 32;
-constexpr int kEndOfBlock = 256;
+constexpr int kEncoderEndOfBlock = 256;
 
 // Deflate64's tables: its own last length code and all 32 distance codes.
-constexpr const auto& kLengthBase = deflate_tables::kLength64Base;
-constexpr const auto& kLengthExtra = deflate_tables::kLength64Extra;
-constexpr const auto& kDistBase = deflate_tables::kDistanceBase;
-constexpr const auto& kDistExtra = deflate_tables::kDistanceExtra;
+constexpr const auto& kEncoderLengthBase = deflate_tables::kLength64Base;
+constexpr const auto& kEncoderLengthExtra = deflate_tables::kLength64Extra;
+constexpr const auto& kEncoderDistBase = deflate_tables::kDistanceBase;
+constexpr const auto& kEncoderDistExtra = deflate_tables::kDistanceExtra;
 using deflate_tables::kCodeLengthOrder;
 
 struct Tables {
@@ -41,10 +41,10 @@ struct Tables {
   std::array<uint8_t, 512> farDist{};     // (distance - 1) >> 7 from 256 on -> code
   Tables() {
     for (int c = 0; c < 28; ++c)
-      for (int len = kLengthBase[c]; len < kLengthBase[c] + (1 << kLengthExtra[c]) && len <= 258; ++len)
+      for (int len = kEncoderLengthBase[c]; len < kEncoderLengthBase[c] + (1 << kEncoderLengthExtra[c]) && len <= 258; ++len)
         lengthCode[len - 3] = static_cast<uint8_t>(c);
     for (int c = 0; c < kDistCodes; ++c)
-      for (uint32_t d = kDistBase[c]; d < kDistBase[c] + (1u << kDistExtra[c]); ++d) {
+      for (uint32_t d = kEncoderDistBase[c]; d < kEncoderDistBase[c] + (1u << kEncoderDistExtra[c]); ++d) {
         if (d - 1 < 256) nearDist[d - 1] = static_cast<uint8_t>(c);
         else farDist[(d - 1) >> 7] = static_cast<uint8_t>(c);
       }
@@ -159,7 +159,7 @@ struct Deflate64Encoder::State {
   // any entry is checked against the buffer before it is used).
   void Reset(int level) {
     params = kLevels[std::clamp(level, 1, 9)];
-    base += static_cast<uint32_t>(end) + kWindow + 1;
+    base += static_cast<uint32_t>(end) + kEncoderWindow + 1;
     end = cur = blockStart = blockBytes = 0;
     litLens.clear();
     dists.clear();
@@ -175,7 +175,7 @@ struct Deflate64Encoder::State {
   std::vector<uint8_t> buffer;
   // Stream position of buffer[0]. Positions count modulo 2^32; the tables start
   // at 0, out of reach of the first position.
-  uint32_t base = 2 * kWindow;
+  uint32_t base = 2 * kEncoderWindow;
   int end = 0;         // bytes held
   int cur = 0;         // next position to look at
   int blockStart = 0;  // first byte of the open block
@@ -230,7 +230,7 @@ struct Deflate64Encoder::State {
   // The buffer index of a stream position within a window before `cur`, or -1.
   int IndexInReach(uint32_t candidate) const {
     const uint32_t distance = base + static_cast<uint32_t>(cur) - candidate;
-    return distance - 1 < kWindow && distance <= static_cast<uint32_t>(cur)
+    return distance - 1 < kEncoderWindow && distance <= static_cast<uint32_t>(cur)
                ? cur - static_cast<int>(distance) : -1;
   }
   int MatchLength(int a, int b, int limit) const {
@@ -326,9 +326,9 @@ struct Deflate64Encoder::State {
       const int dc = t.DistCode(dists[i]);
       ++litFreq[257 + lc];
       ++distFreq[dc];
-      extraBits += kLengthExtra[lc] + kDistExtra[dc];
+      extraBits += kEncoderLengthExtra[lc] + kEncoderDistExtra[dc];
     }
-    litFreq[kEndOfBlock] = 1;
+    litFreq[kEncoderEndOfBlock] = 1;
 
     Code lit, dist;
     BuildLengths(litFreq, kLitLenCodes, 15, lit.lengths);
@@ -438,12 +438,12 @@ struct Deflate64Encoder::State {
       }
       const int lc = t.LengthCode(static_cast<int>(v));
       Put(litCodes[257 + lc], litLengths[257 + lc]);
-      if (kLengthExtra[lc] != 0) Put(v - kLengthBase[lc], kLengthExtra[lc]);
+      if (kEncoderLengthExtra[lc] != 0) Put(v - kEncoderLengthBase[lc], kEncoderLengthExtra[lc]);
       const int dc = t.DistCode(dists[i]);
       Put(distCodes[dc], distLengths[dc]);
-      if (kDistExtra[dc] != 0) Put(dists[i] - kDistBase[dc], kDistExtra[dc]);
+      if (kEncoderDistExtra[dc] != 0) Put(dists[i] - kEncoderDistBase[dc], kEncoderDistExtra[dc]);
     }
-    Put(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
+    Put(litCodes[kEncoderEndOfBlock], litLengths[kEncoderEndOfBlock]);
   }
 
   void WriteStored(bool last) {
@@ -472,9 +472,9 @@ struct Deflate64Encoder::State {
       return;
     }
     // A block's raw bytes must stay until it is written, so close it first.
-    if (blockStart + 2 * kWindow > cur) FlushBlock(false);
+    if (blockStart + 2 * kEncoderWindow > cur) FlushBlock(false);
     const int needed = std::min(blockStart, cur - (matchAvailable ? 1 : 0));
-    const int shift = needed - kWindow - 1;
+    const int shift = needed - kEncoderWindow - 1;
     if (shift <= 0) return;
     std::memmove(buffer.data(), buffer.data() + shift, static_cast<size_t>(end - shift));
     base += static_cast<uint32_t>(shift);

@@ -143,7 +143,7 @@ struct Table {
 // complete or has a code longer than `mostBits`. The codes of each length are
 // placed in a table as long as that length, which is then doubled for the next:
 // a store per symbol and block copies, not a store per table entry.
-bool Build(const uint8_t* lengths, const uint16_t* used, unsigned usedCount, const uint16_t* counts,
+bool BuildTable(const uint8_t* lengths, const uint16_t* used, unsigned usedCount, const uint16_t* counts,
            const uint32_t* meanings, unsigned mostBits, uint32_t* storage, Table* table) {
   unsigned longest = 0;
   uint32_t room = 1;  // codes of the current length still free
@@ -175,7 +175,7 @@ bool Build(const uint8_t* lengths, const uint16_t* used, unsigned usedCount, con
 }
 
 // The entry of the next code, its bits dropped.
-uint32_t Decode(BitReader& bits, const Table& table) {
+uint32_t DecodeTableSymbol(BitReader& bits, const Table& table) {
   const uint32_t entry = table.entries[bits.Peek(table.bits)];
   bits.Drop(entry & 15);
   return entry;
@@ -200,12 +200,12 @@ struct FixedTables {
       symbols[s] = static_cast<uint16_t>(s);
       ++counts[lengths[s]];
     }
-    Build(lengths, symbols, kLiteralSymbols, counts, kLiteralMeanings.data(), 9, literal, &literalTable);
+    BuildTable(lengths, symbols, kLiteralSymbols, counts, kLiteralMeanings.data(), 9, literal, &literalTable);
     uint8_t distanceLengths[kDistanceSymbols];
     uint16_t distanceCounts[16] = {};
     for (unsigned s = 0; s < kDistanceSymbols; ++s) distanceLengths[s] = 5;
     distanceCounts[5] = kDistanceSymbols;
-    Build(distanceLengths, symbols, kDistanceSymbols, distanceCounts, kDistanceMeanings.data(), 5,
+    BuildTable(distanceLengths, symbols, kDistanceSymbols, distanceCounts, kDistanceMeanings.data(), 5,
           distance, &distanceTable);
   }
 };
@@ -227,9 +227,9 @@ struct LengthCode {
       ++counts[lengths[s]];
       if (lengths[s] != 0) symbols[used++] = s;
     }
-    return ::Build(lengths, symbols, used, counts, kCodeLengthMeanings.data(), 7, storage, &table);
+    return ::BuildTable(lengths, symbols, used, counts, kCodeLengthMeanings.data(), 7, storage, &table);
   }
-  unsigned Decode(BitReader& bits) { return ::Decode(bits, table) >> 8; }
+  unsigned Decode(BitReader& bits) { return ::DecodeTableSymbol(bits, table) >> 8; }
 };
 
 // Reads a dynamic block's header into its two tables.
@@ -250,9 +250,9 @@ bool ReadDynamicHeader(BitReader& bits, DynamicTables* storage, Table* literal, 
     used[usedCount++] = static_cast<uint16_t>(isLiteral ? i : i - read.literals);
     literalsUsed += isLiteral;
   }
-  return Build(read.lengths, used, literalsUsed, counts[0], kLiteralMeanings.data(), kMostLiteralBits,
+  return BuildTable(read.lengths, used, literalsUsed, counts[0], kLiteralMeanings.data(), kMostLiteralBits,
                storage->literal, literal) &&
-         Build(read.lengths + read.literals, used + literalsUsed, usedCount - literalsUsed, counts[1],
+         BuildTable(read.lengths + read.literals, used + literalsUsed, usedCount - literalsUsed, counts[1],
                kDistanceMeanings.data(), kMostDistanceBits, storage->distance, distance);
 }
 
@@ -266,7 +266,7 @@ bool DecodeBlock(BitReader& reader, const Table& literalTable, const Table& dist
   for (;;) {
     // The longest step: a literal/length code, its extra bits, a distance code and its extra bits.
     if (bits.count() < kMostLiteralBits + 5 + kMostDistanceBits + 13) bits.Refill();
-    const uint32_t entry = Decode(bits, literal);
+    const uint32_t entry = DecodeTableSymbol(bits, literal);
     if (entry & kLiteral) {
       if (o == outSize) return false;
       out[o++] = static_cast<uint8_t>(entry >> 8);
@@ -277,7 +277,7 @@ bool DecodeBlock(BitReader& reader, const Table& literalTable, const Table& dist
       break;
     }
     const size_t length = ValueOf(bits, entry);
-    const uint32_t code = Decode(bits, distance);
+    const uint32_t code = DecodeTableSymbol(bits, distance);
     if (code & kInvalid) return false;
     const size_t offset = ValueOf(bits, code);
     if (offset > o || length > outSize - o) return false;

@@ -72,7 +72,7 @@ void Encode(const Trailer& t, uint8_t* out) {
   std::memcpy(out + kTrailerSize - 8, kTail, 8);
 }
 
-bool Decode(const uint8_t* in, Trailer* t) {
+bool DecodeTrailer(const uint8_t* in, Trailer* t) {
   if (std::memcmp(in, kHead, 8) != 0 || std::memcmp(in + kTrailerSize - 8, kTail, 8) != 0 ||
       Get32(in + kOwnCrcAt) != Crc(0, in, kOwnCrcAt))
     return false;
@@ -86,7 +86,7 @@ bool Decode(const uint8_t* in, Trailer* t) {
          t->pieces == PieceCount(t->from, t->newEnd) && t->headSize == std::min(t->from, kHeadSample);
 }
 
-int ReadFully(int fd, void* data, size_t size, uint64_t at) { return whole_bytes::ReadExactlyAt(fd, data, size, at); }
+int JournalReadFully(int fd, void* data, size_t size, uint64_t at) { return whole_bytes::ReadExactlyAt(fd, data, size, at); }
 
 int WriteFully(int fd, const void* data, size_t size, uint64_t at) {
   return whole_bytes::WriteAt(fd, data, size, at) ? 0 : errno;
@@ -98,7 +98,7 @@ int CopyBytes(int in, uint64_t from, int out, uint64_t to, uint64_t size, char* 
               uint32_t* crc) {
   return whole_bytes::CopyRange(
       from, size, std::span(reinterpret_cast<uint8_t*>(buffer), bufferSize),
-      [in](uint64_t at, uint8_t* data, size_t n) { return ReadFully(in, data, n, at); },
+      [in](uint64_t at, uint8_t* data, size_t n) { return JournalReadFully(in, data, n, at); },
       [out, &to](const uint8_t* data, size_t n) {
         const int error = out >= 0 ? WriteFully(out, data, n, to) : 0;
         to += n;
@@ -247,13 +247,13 @@ Match Compare(int archive, int journal, const Trailer& t, uint64_t length) {
     const size_t size = static_cast<size_t>(end - start);
     const uint64_t firstPiece = (start - base) / kPiece;
     const uint64_t lastPiece = (end - 1 - base) / kPiece;
-    if (ReadFully(archive, buffer.get(), size, start) != 0) return Match::kOther;
+    if (JournalReadFully(archive, buffer.get(), size, start) != 0) return Match::kOther;
     const uint64_t oldBytes = start < t.oldEnd ? std::min(end, t.oldEnd) - start : 0;
-    if (oldBytes > 0 && ReadFully(journal, saved.get(), static_cast<size_t>(oldBytes), start - t.from) != 0)
+    if (oldBytes > 0 && JournalReadFully(journal, saved.get(), static_cast<size_t>(oldBytes), start - t.from) != 0)
       return Match::kOther;
     const uint64_t sumCount = std::min(lastPiece + 1, t.pieces) - std::min(firstPiece, t.pieces);
     if (sumCount > 0 &&
-        ReadFully(journal, sums.get(), static_cast<size_t>(sumCount * 4), t.saved + firstPiece * 4) != 0)
+        JournalReadFully(journal, sums.get(), static_cast<size_t>(sumCount * 4), t.saved + firstPiece * 4) != 0)
       return Match::kOther;
     for (uint64_t piece = firstPiece; piece <= lastPiece; ++piece) {
       const uint64_t s = std::max(t.from, base + piece * kPiece);
@@ -323,8 +323,8 @@ ZipJournalLook Look(const std::string& archivePath, const std::string& journalPa
   const auto size = static_cast<uint64_t>(js.st_size);
   uint8_t raw[kTrailerSize];
   Trailer t;
-  if (size < kTrailerSize || ReadFully(journal.get(), raw, kTrailerSize, size - kTrailerSize) != 0 ||
-      !Decode(raw, &t) || size != t.saved + 4 * t.pieces + kTrailerSize)
+  if (size < kTrailerSize || JournalReadFully(journal.get(), raw, kTrailerSize, size - kTrailerSize) != 0 ||
+      !DecodeTrailer(raw, &t) || size != t.saved + 4 * t.pieces + kTrailerSize)
     return ZipJournalLook::kNone;  // not the suite's: left as it is
   {
     const auto buffer = std::make_unique<char[]>(kBlock);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t kDeflate = 8;
+constexpr uint16_t kDeflateMethod = 8;
 constexpr size_t kLocalWindow = 16 * 1024;
 
 // The stored bytes of one entry.
@@ -199,7 +199,7 @@ int ZipArchiveData::OpenEntry(const ZipCentralEntry& entry, const std::string& p
   }
   *source = ZipEntrySource(CreateDecodingStream(std::move(data), spec, info.crc, checkCrc));
   ZipParallelData parallel;
-  if (!encrypted && info.method == kDeflate && info.unpackedSize > parallelAbove_ &&
+  if (!encrypted && info.method == kDeflateMethod && info.unpackedSize > parallelAbove_ &&
       ZipWorthDecodingInParallel(info.packedSize, info.unpackedSize, parallelMinimum_) &&
       volumes_.InOneFile(start, info.packedSize, &parallel.fd, &parallel.start)) {
     parallel.end = parallel.start + info.packedSize;

@@ -15,7 +15,7 @@
 namespace {
 
 // Reads exactly `size` bytes; false when the stream ends first.
-int ReadFully(ZipEntryStream& stream, uint8_t* buffer, size_t size) {
+int DecryptionReadFully(ZipEntryStream& stream, uint8_t* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
     size_t got = 0;
@@ -107,7 +107,7 @@ class AesStream : public ZipEntryStream {
   int Finish() {
     if (checked_) return ZK_OK;
     uint8_t stored[kAuthSize];
-    const int rc = ReadFully(*raw_, stored, sizeof stored);
+    const int rc = DecryptionReadFully(*raw_, stored, sizeof stored);
     if (rc != ZK_OK) return rc;
     uint8_t mac[EVP_MAX_MD_SIZE];
     size_t macSize = 0;
@@ -132,7 +132,7 @@ class AesStream : public ZipEntryStream {
 int OpenTraditionalDecryption(std::unique_ptr<ZipEntryStream> raw, const std::string& password,
                               uint32_t crc, uint16_t dosTime, std::unique_ptr<ZipEntryStream>* out) {
   uint8_t header[12];
-  const int rc = ReadFully(*raw, header, sizeof header);
+  const int rc = DecryptionReadFully(*raw, header, sizeof header);
   if (rc != ZK_OK) return rc;
   ZipTraditionalKeys keys(password);
   uint8_t last = 0;
@@ -150,7 +150,7 @@ int OpenAesDecryption(std::unique_ptr<ZipEntryStream> raw, uint64_t rawSize, int
   const size_t saltSize = keySize / 2;
   if (rawSize < saltSize + 2 + kAuthSize) return ZK_BAD_STRUCTURE;
   uint8_t head[16 + 2];
-  int rc = ReadFully(*raw, head, saltSize + 2);
+  int rc = DecryptionReadFully(*raw, head, saltSize + 2);
   if (rc != ZK_OK) return rc;
   std::vector<uint8_t> keys(2 * keySize + 2);
   if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), head,

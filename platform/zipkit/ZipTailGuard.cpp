@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t kCopyBlock = 256 * 1024;
 
-int WriteCode(int error) { return ZipKitCodeOfWriteError(error); }
+int GuardWriteCode(int error) { return ZipKitCodeOfWriteError(error); }
 
 // The saved bytes go back first, into room the file already has; only then is
 // it cut, so a full disk cannot stop the restore half way.
@@ -71,18 +71,18 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
   leftover_ = leftover;
   buffer_ = std::make_unique<char[]>(kCopyBlock);
   struct stat st;
-  if (fstat(archiveFd_, &st) != 0) return WriteCode(errno);
+  if (fstat(archiveFd_, &st) != 0) return GuardWriteCode(errno);
   modified_ = st.st_mtim;
   if (const int error = journal_.Write(archivePath, archiveFd_, from_, oldEnd_, written, buffer_.get(), kCopyBlock);
       error != 0)
-    return error == EEXIST ? ZK_NAME_IN_THE_WAY : WriteCode(error);
+    return error == EEXIST ? ZK_NAME_IN_THE_WAY : GuardWriteCode(error);
   int fds[2];
   // A socket, not a pipe: a word sent to a keeper that is gone raises no SIGPIPE.
   // Refused for want of files or processes (EMFILE, EAGAIN) is told as that, not as memory.
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     const int error = errno;
     journal_.Remove();
-    return WriteCode(error);
+    return GuardWriteCode(error);
   }
   const pid_t pid = fork();
   if (pid < 0) {
@@ -90,7 +90,7 @@ int ZipTailGuard::Begin(int archiveFd, uint64_t from, uint64_t oldEnd, const std
     close(fds[0]);
     close(fds[1]);
     journal_.Remove();
-    return WriteCode(error);
+    return GuardWriteCode(error);
   }
   if (pid == 0) {
     close(fds[1]);
@@ -119,7 +119,7 @@ int ZipTailGuard::Restore() {
   active_ = false;
   EndKeeper();
   if (error == 0) journal_.Remove();
-  return error == 0 ? ZK_OK : WriteCode(error);
+  return error == 0 ? ZK_OK : GuardWriteCode(error);
 }
 
 void ZipTailGuard::EndKeeper() {

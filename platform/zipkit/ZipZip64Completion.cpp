@@ -34,11 +34,11 @@ class Fd {
   int fd_;
 };
 
-bool ReadAt(int fd, uint64_t at, void* data, size_t size) { return whole_bytes::ReadExactlyAt(fd, data, size, at) == 0; }
+bool CompletionReadAt(int fd, uint64_t at, void* data, size_t size) { return whole_bytes::ReadExactlyAt(fd, data, size, at) == 0; }
 
-int WriteCode() { return ZipKitCodeOfWriteError(errno); }
+int CompletionWriteCode() { return ZipKitCodeOfWriteError(errno); }
 
-int WriteAll(int fd, const void* data, size_t size) { return whole_bytes::Write(fd, data, size) ? ZK_OK : WriteCode(); }
+int WriteAll(int fd, const void* data, size_t size) { return whole_bytes::Write(fd, data, size) ? ZK_OK : CompletionWriteCode(); }
 
 // Bytes copied between looks at `keepGoing`: a stop acts within a fraction of a second.
 constexpr uint64_t kCopyStep = 8u << 20;
@@ -50,7 +50,7 @@ int CopyRange(int from, uint64_t at, uint64_t size, int to, const std::function<
     const ssize_t n = copy_file_range(from, &in, to, nullptr, std::min<uint64_t>(size, kCopyStep), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
-    if (n < 0) return WriteCode();
+    if (n < 0) return CompletionWriteCode();
     if (n == 0) return ZK_UNEXPECTED_EOF;
     at += static_cast<uint64_t>(n);
     size -= static_cast<uint64_t>(n);
@@ -58,7 +58,7 @@ int CopyRange(int from, uint64_t at, uint64_t size, int to, const std::function<
   std::vector<uint8_t> buffer(size > 0 ? 1 << 20 : 0);
   return whole_bytes::CopyRange(
       at, size, buffer,
-      [from](uint64_t offset, uint8_t* data, size_t n) { return ReadAt(from, offset, data, n) ? ZK_OK : ZK_UNEXPECTED_EOF; },
+      [from](uint64_t offset, uint8_t* data, size_t n) { return CompletionReadAt(from, offset, data, n) ? ZK_OK : ZK_UNEXPECTED_EOF; },
       [to](const uint8_t* data, size_t n) { return WriteAll(to, data, n); },
       whole_bytes::CopyWatch{.keepGoing = &keepGoing, .stopCode = ZK_APP_CANCELLED});
 }
@@ -104,13 +104,13 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, bool sizesInZip64, std::
   const ZipWideValues& values = r.parts.values;
   uint8_t fixed[kZipLocalSize];
   ZipLocalHeader local;
-  if (end < values.localOffset + kZipLocalSize || !ReadAt(fd, values.localOffset, fixed, sizeof fixed) ||
+  if (end < values.localOffset + kZipLocalSize || !CompletionReadAt(fd, values.localOffset, fixed, sizeof fixed) ||
       !ReadZipLocalHeader(fixed, &local))
     return false;
   *oldSize = local.Size();
   if (end < values.localOffset + *oldSize) return false;
   std::string texts(size_t{local.nameLength} + local.extraLength, '\0');
-  if (!ReadAt(fd, values.localOffset + kZipLocalSize, texts.data(), texts.size())) return false;
+  if (!CompletionReadAt(fd, values.localOffset + kZipLocalSize, texts.data(), texts.size())) return false;
   const auto* oldExtra = reinterpret_cast<const uint8_t*>(texts.data()) + local.nameLength;
   std::string extra;
   if (sizesInZip64) {
@@ -135,9 +135,9 @@ bool LocalHeader(int fd, const Record& r, uint64_t end, bool sizesInZip64, std::
 long LocalZip64Length(int fd, uint64_t offset) {
   uint8_t fixed[kZipLocalSize];
   ZipLocalHeader local;
-  if (!ReadAt(fd, offset, fixed, sizeof fixed) || !ReadZipLocalHeader(fixed, &local)) return -1;
+  if (!CompletionReadAt(fd, offset, fixed, sizeof fixed) || !ReadZipLocalHeader(fixed, &local)) return -1;
   std::string texts(size_t{local.nameLength} + local.extraLength, '\0');
-  if (!ReadAt(fd, offset + kZipLocalSize, texts.data(), texts.size())) return -1;
+  if (!CompletionReadAt(fd, offset + kZipLocalSize, texts.data(), texts.size())) return -1;
   long length = -1;
   ZipExtraWithoutZip64(reinterpret_cast<const uint8_t*>(texts.data()) + local.nameLength, local.extraLength, &length);
   return length;
@@ -180,7 +180,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   // The end record, as libzip writes it: the last thing in the file.
   const size_t tail = static_cast<size_t>(std::min<uint64_t>(fileSize, kZipEndSize + 0xFFFF));
   std::vector<uint8_t> buf(tail);
-  if (!ReadAt(in.get(), fileSize - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
+  if (!CompletionReadAt(in.get(), fileSize - tail, buf.data(), tail)) return ZK_UNEXPECTED_EOF;
   ZipEndValues end;
   size_t commentLength = 0;
   size_t at = tail - kZipEndSize + 1;
@@ -195,15 +195,15 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   uint8_t end64[kZip64EndSize];
   uint32_t end64Disk = 0;
   uint64_t end64At = 0;
-  if (endAt >= sizeof locator + sizeof end64 && ReadAt(in.get(), endAt - sizeof locator, locator, sizeof locator) &&
-      ReadZip64Locator(locator, &end64Disk, &end64At) && ReadAt(in.get(), end64At, end64, sizeof end64) &&
+  if (endAt >= sizeof locator + sizeof end64 && CompletionReadAt(in.get(), endAt - sizeof locator, locator, sizeof locator) &&
+      ReadZip64Locator(locator, &end64Disk, &end64At) && CompletionReadAt(in.get(), end64At, end64, sizeof end64) &&
       ReadZip64EndRecord(end64, &end))
     endIncomplete = false;
   const uint64_t count = end.entries, dirSize = end.directorySize, dirOffset = end.directoryOffset;
   if (dirOffset + dirSize > endAt || count > dirSize / kZipCentralSize) return ZK_BAD_STRUCTURE;
 
   std::vector<uint8_t> dir(static_cast<size_t>(dirSize));
-  if (!ReadAt(in.get(), dirOffset, dir.data(), dir.size())) return ZK_UNEXPECTED_EOF;
+  if (!CompletionReadAt(in.get(), dirOffset, dir.data(), dir.size())) return ZK_UNEXPECTED_EOF;
   // Most archives have no value at a marker: one look at each record tells.
   bool marked = endIncomplete;
   ZipCentralFixed fixed;
@@ -225,7 +225,7 @@ int CompleteZip64Fields(const std::string& path, bool* replaced, const std::func
   // A marked copy: a later change in the folder removes it if this process dies.
   std::string temp = NewCopyTemplate(path);
   Fd out(OpenMarkedCopy(&temp));
-  if (out.get() < 0) return WriteCode();
+  if (out.get() < 0) return CompletionWriteCode();
   const auto fail = [&temp](int rc) {
     unlink(temp.c_str());
     return rc;

@@ -49,7 +49,7 @@ const char* StepText(int step) {
   }
 }
 
-bool BeginsWithIgnoringCase(const std::string& name, const std::string& prefix) {
+bool UninstallBeginsWithIgnoringCase(const std::string& name, const std::string& prefix) {
   return name.size() >= prefix.size() &&
          registry::SameName(std::string_view(name).substr(0, prefix.size()), prefix);
 }
@@ -284,7 +284,7 @@ class Uninstall {
     std::vector<std::string> doomed;
     for (const std::string& name : SubKeys(HKEY_LOCAL_MACHINE, kUninstallEntriesKey))
       for (const char* prefix : kUninstallEntryPrefixes)
-        if (BeginsWithIgnoringCase(name, prefix)) {
+        if (UninstallBeginsWithIgnoringCase(name, prefix)) {
           doomed.push_back(name);
           break;
         }
@@ -316,7 +316,7 @@ class Uninstall {
       for (HKEY root : {record_.root, record_.secondRoot})
         for (const std::string& name : SubKeys(root, maker))
           for (const std::string& prefix : KeyPrefixTable())
-            if (BeginsWithIgnoringCase(name, prefix)) doomed.push_back({root, maker + "\\" + prefix});
+            if (UninstallBeginsWithIgnoringCase(name, prefix)) doomed.push_back({root, maker + "\\" + prefix});
     }
     for (const auto& [root, path] : doomed) {
       if (!KeyExists(root, path)) continue;

@@ -35,7 +35,7 @@ std::string AppParams(const std::string& taskFile) {
   return "/scheduled " + path_text::QuoteText(taskFile) + " ";
 }
 
-TaskRegistration Failed(std::string why) { return {false, std::move(why)}; }
+TaskRegistration RegistrationFailed(std::string why) { return {false, std::move(why)}; }
 
 }  // namespace
 
@@ -89,12 +89,12 @@ std::string PassedStartProblem(const TaskScheduleChoice& choice, std::time_t now
 TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskScheduleChoice& choice,
                                        const std::string& programPath, std::time_t now) {
   if (const std::string problem = scheduler::TaskNameProblem(choice.name); !problem.empty())
-    return Failed(problem);
+    return RegistrationFailed(problem);
   if (const std::string problem = PassedStartProblem(choice, now); !problem.empty())
-    return Failed(problem);
+    return RegistrationFailed(problem);
   const std::string folder = TaskFileFolder();
   if (folder.empty())
-    return Failed(shell::ConfigHome() + "/brontal/tasks cannot be made a private folder");
+    return RegistrationFailed(shell::ConfigHome() + "/brontal/tasks cannot be made a private folder");
 
   scheduler::ScheduledTaskParams params;
   params.start = choice.start;
@@ -113,7 +113,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
     const std::string name =
         clone < 0 ? choice.name : FormatTextOf("%s ClonedTASK %d", choice.name, clone);
     if (const std::string problem = scheduler::TaskNameProblem(name); !problem.empty())
-      return Failed(problem);
+      return RegistrationFailed(problem);
     record->taskName = name;
     record->taskFilePath = TaskFilePathFor(folder, name);
     record->appParams = AppParams(record->taskFilePath);
@@ -124,7 +124,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
                             ? WriteEncryptedTaskFile(record, MakeRandomTaskFileGuid, how)
                             : WriteTaskFile(record, how);
     if (written == kTaskFileExists) continue;
-    if (written != 1) return Failed(record->taskFilePath + " cannot be written");
+    if (written != 1) return RegistrationFailed(record->taskFilePath + " cannot be written");
     ::unlink(LastRunStamp(record->taskFilePath).c_str());
 
     const scheduler::ScheduleResult job = scheduler::CreateScheduledTask(params, name, !choice.replace);
@@ -132,7 +132,7 @@ TaskRegistration RegisterScheduledTask(TaskInfoRecord* record, const TaskSchedul
     ::unlink(record->taskFilePath.c_str());
     if (job.outcome == scheduler::ScheduleOutcome::kExists) continue;
     if (choice.replace) scheduler::DeleteScheduledTask(name);  // what the old job left
-    return Failed(job.why);
+    return RegistrationFailed(job.why);
   }
-  return Failed("every clone name of \"" + choice.name + "\" is taken");
+  return RegistrationFailed("every clone name of \"" + choice.name + "\" is taken");
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PageStatus Status(int textId, const std::string& argument, int picture, bool accepted,
+PageStatus CheckStatus(int textId, const std::string& argument, int picture, bool accepted,
                   bool bold = false) {
   PageStatus status;
   status.textId = textId;
@@ -78,42 +78,42 @@ PageStatus CheckArchiveName(const std::string& text, ArchiveNameMode mode, int p
   const std::string name = path_text::GetFileNamePart(text);
   if (!text.empty() && pathKind == PATH_FILE) {
     if (listing.count > 0) {
-      PageStatus status = Status(122, name, STATUS_ACCEPTED, true);
+      PageStatus status = CheckStatus(122, name, STATUS_ACCEPTED, true);
       status.text = FormatString(122, name, listing.count);
       if (mode == ArchiveNameMode::kCreate) status.text += "\n" + LoadString(646);
       return status;
     }
-    return Status(listing.result != 0 ? 153 : 154, name, STATUS_REFUSED, false);
+    return CheckStatus(listing.result != 0 ? 153 : 154, name, STATUS_REFUSED, false);
   }
   if (!text.empty()) {
-    if (extractMode) return Status(120, name, STATUS_REFUSED, false, true);
+    if (extractMode) return CheckStatus(120, name, STATUS_REFUSED, false, true);
     if (pathKind == PATH_FOLDER || pathKind == PATH_DRIVE_ROOT)
-      return Status(640, WithoutTrailingSlash(text), STATUS_REFUSED, false, true);
+      return CheckStatus(640, WithoutTrailingSlash(text), STATUS_REFUSED, false, true);
     // The archive is written as ZIP whatever the name says: x.tar.gz would lie.
     const ArchiveTypeRow* kind = FindArchiveTypeByExtension(path_text::GetFileExtension(text));
-    if (kind == nullptr || !kind->zipAdapter) return Status(645, name, STATUS_REFUSED, false, true);
+    if (kind == nullptr || !kind->zipAdapter) return CheckStatus(645, name, STATUS_REFUSED, false, true);
     switch (folder.kind) {
       case ArchiveFolder::kExists: break;
       case ArchiveFolder::kWillBeCreated: {
-        PageStatus status = Status(160, name, STATUS_INFORMATION, true);
+        PageStatus status = CheckStatus(160, name, STATUS_INFORMATION, true);
         status.text += "\n" + FormatString(641, folder.folder);
         return status;
       }
       case ArchiveFolder::kNotAFolder: {
-        PageStatus status = Status(642, name, STATUS_REFUSED, false, true);
+        PageStatus status = CheckStatus(642, name, STATUS_REFUSED, false, true);
         status.text = FormatString(642, name, folder.blocking);
         return status;
       }
       case ArchiveFolder::kNotWritable: {
-        PageStatus status = Status(643, name, STATUS_REFUSED, false, true);
+        PageStatus status = CheckStatus(643, name, STATUS_REFUSED, false, true);
         status.text = FormatString(643, name, folder.blocking);
         return status;
       }
     }
-    return Status(160, name, STATUS_INFORMATION, true);
+    return CheckStatus(160, name, STATUS_INFORMATION, true);
   }
-  if (extractMode) return Status(155, name, STATUS_REFUSED, false, true);
-  return Status(152, name, STATUS_INFORMATION, false);
+  if (extractMode) return CheckStatus(155, name, STATUS_REFUSED, false, true);
+  return CheckStatus(152, name, STATUS_INFORMATION, false);
 }
 
 std::string WithoutNewZipOffer(std::string text) {
@@ -138,10 +138,10 @@ PageStatus CheckUnzipFolder(const std::string& text, int pathKind) {
   const std::string shown = WithoutTrailingSlash(text);
   std::string last = path_text::GetFileNamePart(shown);
   if (last.empty()) last = shown;
-  if (text.empty()) return Status(162, last, STATUS_REFUSED, false);
+  if (text.empty()) return CheckStatus(162, last, STATUS_REFUSED, false);
   if (pathKind == PATH_FOLDER || pathKind == PATH_DRIVE_ROOT)
-    return Status(127, last, STATUS_ACCEPTED, true);
-  return Status(161, last, STATUS_INFORMATION, true);
+    return CheckStatus(127, last, STATUS_ACCEPTED, true);
+  return CheckStatus(161, last, STATUS_INFORMATION, true);
 }
 
 std::string ProposedArchiveName(const std::string& folder, const std::string& documentsFolder) {
