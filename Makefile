@@ -10,8 +10,10 @@ SANITIZE ?= OFF
 BENCH ?= $(if $(filter ON,$(SANITIZE)),OFF,ON)
 JOBS ?= $(shell nproc)
 # Most window tests wait on the X server and on timers rather than compute, so
-# twice as many tests as cores keep the cores busy.
-TEST_JOBS ?= $(shell echo $$((2 * $$(nproc))))
+# twice as many tests as cores keep the cores busy. Under the sanitizers the
+# programs compute several times more, and twice as many tests left some programs
+# too slow for their tests' time limits: one test per core there.
+TEST_JOBS ?= $(if $(filter ON,$(SANITIZE)),$(JOBS),$(shell echo $$((2 * $$(nproc)))))
 # ON turns every compiler warning into an error (CI builds so).
 WERROR ?= OFF
 
