@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 # twice as many tests as cores keep the cores busy. Under the sanitizers the
 # programs compute several times more, and twice as many tests left some programs
 # too slow for their tests' time limits: one test per core there.
-TEST_JOBS ?= $(if $(filter ON,$(SANITIZE)),$(JOBS),$(shell echo $$((2 * $$(nproc)))))
+TEST_JOBS ?= $(if $(filter ON,$(SANITIZE)),$(JOBS),$(shell echo $$((2 * $(JOBS)))))
 # ON turns every compiler warning into an error (CI builds so).
 WERROR ?= OFF
 
