@@ -1,5 +1,8 @@
-# brontal_add_test(NAME SOURCES... [LIBS libs...] [GUI])
+# brontal_add_test(NAME SOURCES... [LIBS libs...] [GUI] [LONG])
 # One GoogleTest runner per module; GUI runners carry the `gui` label and run under Xvfb.
+# LONG: the runner holds some of the suite's longest tests. A fresh build folder has
+# no record of test times, so ctest would start them in the order they were added,
+# and a long one started last runs alone while the other cores wait; these start first.
 if(BRONTAL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -11,8 +14,15 @@ function(brontal_test_compile_settings name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   # Test bodies are thin drivers of the optimised libraries: optimising their
-  # macro-heavy code more than doubled the build time and bought nothing.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  # macro-heavy code more than doubled the build time and bought nothing, and
+  # line tables name a failure's place at a ninth less compile time than full
+  # debug information (a Debug build keeps it whole).
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
+  # No fuzz target links a test, so the tests go without libFuzzer's coverage
+  # (about a tenth of their compile time in the sanitized build).
+  if(BRONTAL_FUZZ_TARGETS)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
+  endif()
   # Tests that cannot run under AddressSanitizer (limits on address space or
   # resident memory) look for the macro gcc defines; clang 14 tells it only
   # through __has_feature.
@@ -36,7 +46,7 @@ function(brontal_add_test name)
   if(NOT BRONTAL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;LONG" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   brontal_test_compile_settings(${name})
@@ -46,18 +56,24 @@ function(brontal_add_test name)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(cost)
+  set(cost_properties)
+  if(T_LONG)
+    set(cost COST 100)
+    set(cost_properties PROPERTIES COST 100)
+  endif()
   if(T_GUI)
     # Each GUI test on its own display with its own folders (own-display says why).
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "${CMAKE_SOURCE_DIR}/tests/support/own-display;${home}")
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
-    gtest_discover_tests(${name} PROPERTIES LABELS gui DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+    gtest_discover_tests(${name} PROPERTIES LABELS gui ${cost} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   else()
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+    gtest_discover_tests(${name} ${cost_properties} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   endif()
 endfunction()
 

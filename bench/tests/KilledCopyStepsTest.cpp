@@ -50,7 +50,9 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
   for (const std::string archive : {"k.tar", "k.lzh", "k.zip", "k.tgz"}) {
     for (const std::string source : {"big.bin", "s.txt"}) {
       for (const char* call : {"unlink", "linkat", "rename", "fsetxattr"}) {
-        for (int when = 1; when <= 3; ++when) {
+        // A run the kill missed made fewer such calls: later ones would miss too.
+        bool missed = false;
+        for (int when = 1; when <= 3 && !missed; ++when) {
           SCOPED_TRACE(archive + " adding " + source + ", killed at " + call + " " + std::to_string(when));
           const fs::path path = folder / archive;
           // A TGZ is written as one when it is made (later adds see GZIP data).
@@ -64,6 +66,7 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
                                    " '" + kBench + "' add '" + path.string() + "' '" + (folder / source).string() +
                                    "'");
           if (status != 0) ++killed;
+          missed = status == 0;
           // The next change: the archive whole, nothing left beside it.
           if (made) fs::remove(path);
           EXPECT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
