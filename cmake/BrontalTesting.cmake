@@ -3,6 +3,8 @@
 # LONG: the runner holds some of the suite's longest tests. A fresh build folder has
 # no record of test times, so ctest would start them in the order they were added,
 # and a long one started last runs alone while the other cores wait; these start first.
+# (A test added by hand among the longest takes the same COST.)
+set(BRONTAL_LONG_TEST_COST 100)
 if(BRONTAL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -56,11 +58,9 @@ function(brontal_add_test name)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  set(cost)
-  set(cost_properties)
+  set(properties)
   if(T_LONG)
-    set(cost COST 100)
-    set(cost_properties PROPERTIES COST 100)
+    list(APPEND properties COST ${BRONTAL_LONG_TEST_COST})
   endif()
   if(T_GUI)
     # Each GUI test on its own display with its own folders (own-display says why).
@@ -68,13 +68,16 @@ function(brontal_add_test name)
       "${CMAKE_SOURCE_DIR}/tests/support/own-display;${home}")
     # GUI tests reach the toolkit's own widgets through its headers.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
-    gtest_discover_tests(${name} PROPERTIES LABELS gui ${cost} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+    list(APPEND properties LABELS gui)
   else()
     file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/hive ${home}/cache ${home}/runtime)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;BRONTAL_HIVE_DIR=${home}/hive;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime")
-    gtest_discover_tests(${name} ${cost_properties} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   endif()
+  if(properties)
+    set(properties PROPERTIES ${properties})
+  endif()
+  gtest_discover_tests(${name} ${properties} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
 endfunction()
 
 # brontal_preloaded_shim(TARGET): a library the tests preload into a program. It
