@@ -62,11 +62,15 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
             ASSERT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
           const std::string inject =
               std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(when);
-          const int status = Shell("strace -f -qq -o /dev/null -e trace=" + std::string(call) + " -e " + inject +
-                                   " '" + kBench + "' add '" + path.string() + "' '" + (folder / source).string() +
-                                   "'");
-          if (status != 0) ++killed;
-          missed = status == 0;
+          // LeakSanitizer cannot run under a tracer: its failure would count as a kill.
+          const int status = Shell("env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 strace -f -qq "
+                                   "-o /dev/null -e trace=" + std::string(call) + " -e " + inject + " '" + kBench +
+                                   "' add '" + path.string() + "' '" + (folder / source).string() + "'");
+          const bool signalled =
+              WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
+          EXPECT_TRUE(status == 0 || signalled) << "the writer failed without being killed";
+          if (signalled) ++killed;
+          missed = !signalled;
           // The next change: the archive whole, nothing left beside it.
           if (made) fs::remove(path);
           EXPECT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);

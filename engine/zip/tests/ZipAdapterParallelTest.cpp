@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,24 +60,33 @@ struct Entry {
   std::string name, data;
 };
 
+// Every sixteenth file deflated, the others stored: both decoders run on the
+// workers, and the archive is written without a deflater per entry (20,000 of
+// them took over a minute under the address sanitizer).
 void WriteArchive(const fs::path& path, const std::vector<Entry>& entries) {
   int error = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
+  size_t files = 0;
   for (const auto& e : entries) {
     if (e.name.back() == '/') {
       ASSERT_GE(zip_dir_add(z, e.name.c_str(), ZIP_FL_ENC_UTF_8), 0);
       continue;
     }
     zip_source_t* src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
-    ASSERT_GE(zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    const zip_int64_t index = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(z, index, files++ % 16 == 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0), 0);
   }
   ASSERT_EQ(zip_close(z), 0);
 }
 
+// Whole buffers, not a character at a time: this test code is unoptimised.
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 std::atomic<int> g_itemsLeft{0};
