@@ -587,12 +587,15 @@ TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
   EXPECT_EQ(test.exitStatus, 0) << test.err;
 
   // Adding streams too: a 300 MiB file under the same limit, then read back.
+  // Where no limit can be set (the address sanitizer reserves more), the size
+  // proves nothing and a smaller file takes the same road.
+  const int mebibytes = k256MiB == 0 ? 8 : 300;
   Scratch work;
   const fs::path big = work.path() / "big.bin";
   {
     std::ofstream out(big, std::ios::binary);
     std::string block(1 << 20, 'a');
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < mebibytes; ++i) {
       block[static_cast<size_t>(i)] = static_cast<char>(i);
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
