@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "NewArchiveCopy.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+int QuietShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::vector<std::string> Beside(const fs::path& folder, const std::vector<std::string>& known) {
+std::vector<std::string> OthersBeside(const fs::path& folder, const std::vector<std::string>& known) {
   std::vector<std::string> others;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -36,7 +35,7 @@ std::vector<std::string> Beside(const fs::path& folder, const std::vector<std::s
 }
 
 TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
-  if (Shell("strace -qq -o /dev/null -e inject=getpid:error=EPERM true") != 0)
+  if (QuietShell("strace -qq -o /dev/null -e inject=getpid:error=EPERM true") != 0)
     GTEST_SKIP() << "strace cannot trace here";
   char pattern[] = "/tmp/killed-copy-steps-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
@@ -59,19 +58,19 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
           const bool made = archive == "k.tgz";
           fs::remove(path);
           if (!made)
-            ASSERT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
+            ASSERT_EQ(QuietShell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
           const std::string inject =
               std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(when);
-          const int status = Shell("strace -f -qq -o /dev/null -e trace=" + std::string(call) + " -e " + inject +
+          const int status = QuietShell("strace -f -qq -o /dev/null -e trace=" + std::string(call) + " -e " + inject +
                                    " '" + kBench + "' add '" + path.string() + "' '" + (folder / source).string() +
                                    "'");
           if (status != 0) ++killed;
           missed = status == 0;
           // The next change: the archive whole, nothing left beside it.
           if (made) fs::remove(path);
-          EXPECT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
-          EXPECT_EQ(Shell("'" + kBench + "' test '" + path.string() + "'"), 0);
-          EXPECT_EQ(Beside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz"}),
+          EXPECT_EQ(QuietShell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
+          EXPECT_EQ(QuietShell("'" + kBench + "' test '" + path.string() + "'"), 0);
+          EXPECT_EQ(OthersBeside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz"}),
                     std::vector<std::string>{});
         }
       }
@@ -107,7 +106,7 @@ TEST(KilledCopySteps, WithoutNamelessFilesOrAttributesAKillAtAnyStepLeavesNothin
   const std::string plain = "LD_PRELOAD='" BRONTAL_PLAIN_FILE_SYSTEM_SHIM "' BRONTAL_TEST_KILL_FOLDER='" +
                             folder.string() + "' ";
   const auto add = [&](const fs::path& archive, const std::string& source, const std::string& killAfter) {
-    return Shell(plain + (killAfter.empty() ? "" : "BRONTAL_TEST_KILL_AFTER_STEP=" + killAfter + " ") + "'" + kBench +
+    return QuietShell(plain + (killAfter.empty() ? "" : "BRONTAL_TEST_KILL_AFTER_STEP=" + killAfter + " ") + "'" + kBench +
                  "' add '" + archive.string() + "' '" + (folder / source).string() + "'");
   };
   int killed = 0;
@@ -128,8 +127,8 @@ TEST(KilledCopySteps, WithoutNamelessFilesOrAttributesAKillAtAnyStepLeavesNothin
       killed += signalled ? 1 : 0;
       if (made) fs::remove(path);
       EXPECT_EQ(add(path, "s.txt", ""), 0);
-      EXPECT_EQ(Shell(plain + "'" + kBench + "' test '" + path.string() + "'"), 0);
-      EXPECT_EQ(Beside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz", users[0], users[1]}),
+      EXPECT_EQ(QuietShell(plain + "'" + kBench + "' test '" + path.string() + "'"), 0);
+      EXPECT_EQ(OthersBeside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz", users[0], users[1]}),
                 std::vector<std::string>{});
     }
     EXPECT_TRUE(finished) << archive << " adding " << source << " took more steps than tried";
