@@ -53,8 +53,7 @@ function(brontal_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   brontal_test_compile_settings(${name})
   set_property(GLOBAL APPEND PROPERTY BRONTAL_TEST_TARGETS ${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD OFF)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests never touch the user's real settings, autostart or data folders: every
   # run of the runner goes through env with private folders.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})

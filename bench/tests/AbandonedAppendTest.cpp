@@ -19,25 +19,24 @@
 #include <string>
 
 #include "AbandonedAppend.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-
-struct BenchRun {
+struct CapturedRun {
   int exitCode = -1;
   std::string out, err;
 };
 
-BenchRun RunBench(const std::vector<std::string>& args) {
+CapturedRun RunCaptured(const std::vector<std::string>& args) {
   std::string command = "'" + kBench + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   char errPath[] = "/tmp/abandoned-append-err-XXXXXX";
   close(mkstemp(errPath));
-  BenchRun run;
+  CapturedRun run;
   if (FILE* pipe = popen((command + " 2>'" + errPath + "'").c_str(), "r")) {
     char buffer[4096];
     size_t n;
@@ -51,7 +50,7 @@ BenchRun RunBench(const std::vector<std::string>& args) {
   return run;
 }
 
-std::string Slurp(const fs::path& path) {
+std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -79,7 +78,7 @@ class AbandonedAppendTest : public ::testing::Test {
                            archive_ + "'")
                               .c_str()),
               0);
-    original_ = Slurp(archive_);
+    original_ = FileBytes(archive_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -109,17 +108,17 @@ TEST_F(AbandonedAppendTest, AGroupKillOfWriterAndKeeperIsUndoneByTheNextLook) {
     ASSERT_NE(end, AppendEnd::Failed);
     if (end == AppendEnd::Completed) {
       EXPECT_FALSE(fs::exists(journal_));
-      const BenchRun list = RunBench({"list", archive_});
+      const CapturedRun list = RunCaptured({"list", archive_});
       EXPECT_NE(list.out.find("big.bin"), std::string::npos) << list.out;
       break;
     }
     ++abandoned;
     EXPECT_TRUE(fs::exists(journal_));
-    const BenchRun list = RunBench({"list", archive_});
+    const CapturedRun list = RunCaptured({"list", archive_});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out.find("big.bin"), std::string::npos) << list.out;
     EXPECT_NE(list.err.find("an add that did not finish was undone"), std::string::npos) << list.err;
-    EXPECT_TRUE(Slurp(archive_) == original_);
+    EXPECT_TRUE(FileBytes(archive_) == original_);
     EXPECT_FALSE(fs::exists(journal_));
   }
   EXPECT_GE(abandoned, 6);
@@ -142,22 +141,22 @@ TEST_F(AbandonedAppendTest, APowerLossDuringTheAppendIsUndoneByTheNextLook) {
     file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   }
   ASSERT_NE(std::system(("unzip -tq '" + archive_ + "' >/dev/null 2>&1").c_str()), 0) << "no longer readable";
-  const BenchRun test = RunBench({"test", archive_});
+  const CapturedRun test = RunCaptured({"test", archive_});
   EXPECT_EQ(test.exitCode, 0) << test.err;
   EXPECT_NE(test.err.find("an add that did not finish was undone"), std::string::npos) << test.err;
-  EXPECT_TRUE(Slurp(archive_) == original_);
+  EXPECT_TRUE(FileBytes(archive_) == original_);
   EXPECT_FALSE(fs::exists(journal_));
 
   // A journal that is not a complete one of the suite (cut short, or a user's
   // file of that name) is left as it is, and so is the archive.
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 1), AppendEnd::Abandoned);
   fs::resize_file(journal_, fs::file_size(journal_) - 10);
-  const std::string cut = Slurp(journal_);
-  const BenchRun list = RunBench({"list", archive_});
+  const std::string cut = FileBytes(journal_);
+  const CapturedRun list = RunCaptured({"list", archive_});
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(list.err.find("undone"), std::string::npos) << list.err;
-  EXPECT_TRUE(Slurp(archive_) == original_);
-  EXPECT_TRUE(Slurp(journal_) == cut);
+  EXPECT_TRUE(FileBytes(archive_) == original_);
+  EXPECT_TRUE(FileBytes(journal_) == cut);
 }
 
 // What stood at the archive's name after the kill decides: the archive the
@@ -168,7 +167,7 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
   const std::string restored = [&] {
     const fs::path other = folder_ / "r.zip";
     EXPECT_EQ(std::system(("cd '" + folder_.string() + "' && zip -q r.zip big.bin").c_str()), 0);
-    std::string bytes = Slurp(other);
+    std::string bytes = FileBytes(other);
     fs::remove(other);
     return bytes;
   }();
@@ -201,19 +200,19 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
     unsetenv("BRONTAL_TEST_JOURNAL_DEVICE");
     ASSERT_TRUE(fs::exists(journal_));
     c.afterKill();
-    const std::string before = Slurp(archive_);
-    const std::string journal = Slurp(journal_);
-    const BenchRun list = RunBench({"list", archive_});
+    const std::string before = FileBytes(archive_);
+    const std::string journal = FileBytes(journal_);
+    const CapturedRun list = RunCaptured({"list", archive_});
     EXPECT_FALSE(fs::exists(journal_));
     if (c.rolledBack) {
       EXPECT_NE(list.err.find("an add that did not finish was undone"), std::string::npos) << list.err;
-      EXPECT_TRUE(Slurp(archive_) == original_);
+      EXPECT_TRUE(FileBytes(archive_) == original_);
       continue;
     }
-    EXPECT_TRUE(Slurp(archive_) == before);
+    EXPECT_TRUE(FileBytes(archive_) == before);
     EXPECT_NE(list.err.find("does not fit the archive as it is now"), std::string::npos) << list.err;
     EXPECT_NE(list.err.find("set aside as '.k.zip.brontal-journal-unmatched'"), std::string::npos) << list.err;
-    EXPECT_TRUE(Slurp(folder_ / ".k.zip.brontal-journal-unmatched") == journal);
+    EXPECT_TRUE(FileBytes(folder_ / ".k.zip.brontal-journal-unmatched") == journal);
     EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
   }
 
@@ -225,8 +224,8 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
   fs::create_directory(copy);
   fs::copy_file(archive_, copy / "k.zip");
   fs::copy_file(journal_, copy / ".k.zip.brontal-journal");
-  EXPECT_NE(RunBench({"test", (copy / "k.zip").string()}).err.find("was undone"), std::string::npos);
-  EXPECT_TRUE(Slurp(copy / "k.zip") == original_);
+  EXPECT_NE(RunCaptured({"test", (copy / "k.zip").string()}).err.find("was undone"), std::string::npos);
+  EXPECT_TRUE(FileBytes(copy / "k.zip") == original_);
 }
 
 // Without write access to the archive or its folder the journal cannot be
@@ -246,7 +245,7 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
   std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
   fs::remove(journal_);
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), lastAbandoned), AppendEnd::Abandoned);
-  const std::string half = Slurp(archive_);
+  const std::string half = FileBytes(archive_);
   // Root may write anything: it looks as another user, who may only read.
   const bool root = geteuid() == 0;
   fs::permissions(folder_, root ? fs::perms(0755) : fs::perms(0555));
@@ -273,15 +272,15 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
       EXPECT_NE(out.find("code 3"), std::string::npos) << out;
     }
-    EXPECT_TRUE(Slurp(archive_) == half);
+    EXPECT_TRUE(FileBytes(archive_) == half);
     EXPECT_TRUE(fs::exists(journal_));
   }
   // Another tool reads every entry: only the journal tells the add is unfinished.
   EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null 2>&1").c_str()), 0);
   fs::permissions(folder_, fs::perms(0700));
   fs::permissions(archive_, fs::perms(0644));
-  EXPECT_NE(RunBench({"list", archive_}).err.find("was undone"), std::string::npos);
-  EXPECT_TRUE(Slurp(archive_) == original_);
+  EXPECT_NE(RunCaptured({"list", archive_}).err.find("was undone"), std::string::npos);
+  EXPECT_TRUE(FileBytes(archive_) == original_);
 }
 
 // Whatever stands at the journal's name and is not a journal of the suite is
@@ -300,12 +299,12 @@ TEST_F(AbandonedAppendTest, SomethingElseAtTheJournalsNameIsLeftAlone) {
     std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
     make();
     const auto status = fs::symlink_status(journal_);
-    const BenchRun add = RunBench({"add", archive_, (folder_ / "big.bin").string()});
+    const CapturedRun add = RunCaptured({"add", archive_, (folder_ / "big.bin").string()});
     EXPECT_EQ(add.exitCode, 0) << add.err;
     EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
-    EXPECT_NE(RunBench({"list", archive_}).out.find("big.bin"), std::string::npos);
+    EXPECT_NE(RunCaptured({"list", archive_}).out.find("big.bin"), std::string::npos);
     EXPECT_EQ(fs::symlink_status(journal_).type(), status.type());
-    EXPECT_EQ(Slurp(elsewhere), "the user's");
+    EXPECT_EQ(FileBytes(elsewhere), "the user's");
     fs::remove(journal_);
   }
 }
@@ -325,9 +324,9 @@ TEST_F(AbandonedAppendTest, EveryCrashPointOfAnAppendIsBeforeOrAfterAtTheNextLoo
     const AppendEnd end = AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), stopAt);
     ASSERT_NE(end, AppendEnd::Failed);
     if (end == AppendEnd::Completed) break;
-    journal = Slurp(journal_);
+    journal = FileBytes(journal_);
     fs::remove(journal_);
-    if (stopAt > 1) states.push_back(Slurp(archive_));  // after write stopAt - 1
+    if (stopAt > 1) states.push_back(FileBytes(archive_));  // after write stopAt - 1
   }
   ASSERT_GE(states.size(), 6u);
   const std::string other = states.back().substr(0, DirectoryOffset()) + "not the archive the journal was for";
@@ -350,8 +349,8 @@ TEST_F(AbandonedAppendTest, EveryCrashPointOfAnAppendIsBeforeOrAfterAtTheNextLoo
       for (const bool replaced : {false, true}) {
         std::ofstream(journal_, std::ios::binary | std::ios::trunc) << journal;
         std::ofstream(archive_, std::ios::binary | std::ios::trunc) << (replaced ? other : *state);
-        const BenchRun list = RunBench({"list", archive_});
-        EXPECT_TRUE(Slurp(archive_) == (replaced ? other : original_)) << list.err;
+        const CapturedRun list = RunCaptured({"list", archive_});
+        EXPECT_TRUE(FileBytes(archive_) == (replaced ? other : original_)) << list.err;
         EXPECT_FALSE(fs::exists(journal_));
         fs::remove(folder_ / ".k.zip.brontal-journal-unmatched");
         ++replayed;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
+const fs::path kBenchProgram = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
 
 // AddressSanitizer reserves terabytes of address space for its shadow: a
 // sanitized build cannot run under an address-space limit, so it runs without.
@@ -37,13 +37,13 @@ const fs::path kLha = fs::path(BRONTAL_SOURCE_ROOT) / "engine/lha/tests/fixtures
 const fs::path kRar = fs::path(BRONTAL_SOURCE_ROOT) / "platform/rarlibrary/tests/fixtures";
 const fs::path kRarOutside = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
-class Scratch {
+class FixtureScratch {
  public:
-  Scratch() {
+  FixtureScratch() {
     char pattern[] = "/tmp/bench-fixtures-XXXXXX";
     path_ = mkdtemp(pattern);
   }
-  ~Scratch() {
+  ~FixtureScratch() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -53,22 +53,22 @@ class Scratch {
   fs::path path_;
 };
 
-std::string Slurp(const fs::path& path) {
+std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-struct BenchRun {
+struct ForkedRun {
   int exitStatus = -1;
   int code = 0;  // the result code archive-bench names, 0 on success
   std::string out, err;
 };
 
 // Runs archive-bench with `args`; a non-zero `addressSpace` limits the child's memory.
-BenchRun RunBench(const std::vector<std::string>& args, rlim_t addressSpace = 0) {
-  Scratch scratch;
+ForkedRun RunForked(const std::vector<std::string>& args, rlim_t addressSpace = 0) {
+  FixtureScratch scratch;
   const fs::path out = scratch.path() / "out", err = scratch.path() / "err";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -81,19 +81,19 @@ BenchRun RunBench(const std::vector<std::string>& args, rlim_t addressSpace = 0)
       setrlimit(RLIMIT_AS, &limit);
     }
     std::vector<char*> argv;
-    const std::string bench = kBench.string();
+    const std::string bench = kBenchProgram.string();
     argv.push_back(const_cast<char*>(bench.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  BenchRun run;
+  ForkedRun run;
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
+  run.out = ReadWhole(out);
+  run.err = ReadWhole(err);
   std::smatch m;
   if (std::regex_search(run.err, m, std::regex(R"(\(code (-?\d+)\))"))) run.code = std::stoi(m[1]);
   return run;
@@ -136,7 +136,7 @@ const std::vector<std::string> kNumberFieldNames = {
     "size_base256.txt",    "uid_base256.txt",      "size_after_nul.txt"};
 
 TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
-  ASSERT_TRUE(fs::exists(kBench)) << kBench;
+  ASSERT_TRUE(fs::exists(kBenchProgram)) << kBenchProgram;
   const std::vector<Case> cases = {
       // A header with a bad checksum is passed over, as tar does, and reported.
       {kGzipTar / "tar_bad_checksum.tar", 3, {"a.txt", "c.txt"}, 3, 3, {"a.txt", "c.txt"}},
@@ -190,14 +190,14 @@ TEST(ArchiveBenchFixtures, DamageIsReportedAndSoundEntriesSurvive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture.filename().string());
     ASSERT_TRUE(fs::exists(c.fixture));
-    const BenchRun list = RunBench({"list", c.fixture.string()});
+    const ForkedRun list = RunForked({"list", c.fixture.string()});
     EXPECT_EQ(list.code, c.listCode) << list.err;
     EXPECT_EQ(list.exitStatus != 0, c.listCode != 0);
     EXPECT_EQ(ListedNames(list.out), c.names);
-    const BenchRun test = RunBench({"test", c.fixture.string()});
+    const ForkedRun test = RunForked({"test", c.fixture.string()});
     EXPECT_EQ(test.code, c.testCode) << test.err;
-    Scratch dest;
-    const BenchRun extract = RunBench({"extract", c.fixture.string(), (dest.path() / "out").string()});
+    FixtureScratch dest;
+    const ForkedRun extract = RunForked({"extract", c.fixture.string(), (dest.path() / "out").string()});
     EXPECT_EQ(extract.code, c.extractCode) << extract.err;
     EXPECT_EQ(FilesBelow(dest.path() / "out"), c.files);
   }
@@ -238,11 +238,11 @@ TEST(ArchiveBenchFixtures, TimesAndModesComeBackAsTarAndUnzipGiveThem) {
                            Tool{"fidelity.zip", "unzip -q \"$0\""}}) {
     SCOPED_TRACE(tool.archive);
     const fs::path archive = fixtures / tool.archive;
-    Scratch theirs, ours;
+    FixtureScratch theirs, ours;
     const std::string command = "cd '" + theirs.path().string() + "' && sh -c '" + tool.command +
                                 "' '" + archive.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const BenchRun run = RunBench({"extract", archive.string(), (ours.path() / "out").string()});
+    const ForkedRun run = RunForked({"extract", archive.string(), (ours.path() / "out").string()});
     EXPECT_EQ(run.code, 0) << run.err;
     std::vector<std::string> expected = Stamps(theirs.path());
     if (std::string(tool.archive) == "fidelity.zip") {
@@ -261,9 +261,9 @@ TEST(ArchiveBenchFixtures, TimesAndModesComeBackAsTarAndUnzipGiveThem) {
 TEST(ArchiveBenchFixtures, LinksThroughRealFoldersAreMadeAsUnzipMakesThem) {
   const fs::path archive =
       fs::path(BRONTAL_OUTSIDE_FIXTURES) / "zip-commons-compress" / "COMPRESS-214_unix_symlinks.zip";
-  Scratch theirs, ours;
+  FixtureScratch theirs, ours;
   ASSERT_EQ(std::system(("unzip -qd '" + theirs.path().string() + "' '" + archive.string() + "'").c_str()), 0);
-  const BenchRun run = RunBench({"extract", archive.string(), ours.path().string()});
+  const ForkedRun run = RunForked({"extract", archive.string(), ours.path().string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   // Every link with its text, and what it leads to.
   const auto links = [](const fs::path& root) {
@@ -271,7 +271,7 @@ TEST(ArchiveBenchFixtures, LinksThroughRealFoldersAreMadeAsUnzipMakesThem) {
     for (const auto& e : fs::recursive_directory_iterator(root))
       if (e.is_symlink())
         rows.push_back(fs::relative(e.path(), root).string() + " -> " + fs::read_symlink(e.path()).string() +
-                       " = " + (fs::is_regular_file(e.path()) ? Slurp(e.path()) : "folder"));
+                       " = " + (fs::is_regular_file(e.path()) ? ReadWhole(e.path()) : "folder"));
     std::sort(rows.begin(), rows.end());
     return rows;
   };
@@ -284,14 +284,14 @@ TEST(ArchiveBenchFixtures, OldRarCiphersNeedTheRightPassword) {
   for (const fs::path& archive : {kRar / "rar15_encrypted.rar", kRar / "rar20_encrypted.rar",
                                   kRarOutside / "rar202-comment-psw.rar"}) {
     SCOPED_TRACE(archive.filename().string());
-    const BenchRun test = RunBench({"test", archive.string(), "--password", "password"});
+    const ForkedRun test = RunForked({"test", archive.string(), "--password", "password"});
     EXPECT_EQ(test.code, 0) << test.err;
-    Scratch good, bad;
+    FixtureScratch good, bad;
     const std::string to = good.path().string(), toBad = (bad.path() / "out").string();
-    EXPECT_EQ(RunBench({"extract", archive.string(), to, "--password", "password"}).code, 0);
+    EXPECT_EQ(RunForked({"extract", archive.string(), to, "--password", "password"}).code, 0);
     EXPECT_EQ(FilesBelow(good.path()).size(), 2u);
-    EXPECT_EQ(RunBench({"test", archive.string(), "--password", "wrong"}).code, 44);
-    EXPECT_EQ(RunBench({"extract", archive.string(), toBad, "--password", "wrong"}).code, 44);
+    EXPECT_EQ(RunForked({"test", archive.string(), "--password", "wrong"}).code, 44);
+    EXPECT_EQ(RunForked({"extract", archive.string(), toBad, "--password", "wrong"}).code, 44);
     EXPECT_EQ(FilesBelow(bad.path() / "out"), std::vector<std::string>{});
   }
 }
@@ -303,13 +303,13 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
     SCOPED_TRACE(set);
     const fs::path first = kRarOutside / (std::string(set) + ".part1.rar");
     const fs::path later = kRarOutside / (std::string(set) + ".part2.rar");
-    const BenchRun whole = RunBench({"list", first.string()});
-    const BenchRun fromLater = RunBench({"list", later.string()});
+    const ForkedRun whole = RunForked({"list", first.string()});
+    const ForkedRun fromLater = RunForked({"list", later.string()});
     EXPECT_EQ(fromLater.code, 0) << fromLater.err;
     EXPECT_EQ(fromLater.out, whole.out);
-    EXPECT_EQ(RunBench({"test", later.string()}).code, 0);
+    EXPECT_EQ(RunForked({"test", later.string()}).code, 0);
 
-    Scratch alone;
+    FixtureScratch alone;
     for (const char* part : {".part2.rar", ".part3.rar"})
       fs::copy_file(kRarOutside / (std::string(set) + part), alone.path() / (std::string(set) + part));
     const fs::path lone = alone.path() / later.filename();
@@ -317,7 +317,7 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"list", lone.string()}, {"test", lone.string()},
           {"extract", lone.string(), (alone.path() / "out").string()}}) {
-      const BenchRun run = RunBench(command);
+      const ForkedRun run = RunForked(command);
       EXPECT_EQ(run.code, AR_FIRST_VOLUME_MISSING) << run.err;
       EXPECT_NE(run.err.find("'" + first.filename().string() + "': "), std::string::npos) << run.err;
       // The named volume is the missing first one, never called a later one.
@@ -330,26 +330,26 @@ TEST(ArchiveBenchFixtures, LaterRarVolumesReadTheSetFromItsFirst) {
 }
 
 TEST(ArchiveBenchFixtures, OldStyleRarVolumesReadTheSetFromTheirRar) {
-  const BenchRun whole = RunBench({"list", (kRarOutside / "rar3-old.rar").string()});
+  const ForkedRun whole = RunForked({"list", (kRarOutside / "rar3-old.rar").string()});
   ASSERT_EQ(whole.code, 0) << whole.err;
   ASSERT_FALSE(whole.out.empty());
   for (const char* later : {"rar3-old.r00", "rar3-old.r01"}) {
-    const BenchRun list = RunBench({"list", (kRarOutside / later).string()});
+    const ForkedRun list = RunForked({"list", (kRarOutside / later).string()});
     EXPECT_EQ(list.exitStatus, 0) << later << ": " << list.err;
     EXPECT_EQ(list.out, whole.out) << later;
-    EXPECT_EQ(RunBench({"test", (kRarOutside / later).string()}).exitStatus, 0) << later;
+    EXPECT_EQ(RunForked({"test", (kRarOutside / later).string()}).exitStatus, 0) << later;
   }
 }
 
 TEST(ArchiveBenchFixtures, AMissingArchiveIsNamedWithTheFileSystemsReason) {
-  Scratch scratch;
+  FixtureScratch scratch;
   const std::string missing = (scratch.path() / "missing.lzh").string();
   const std::vector<std::vector<std::string>> commands = {
       {"test", missing}, {"list", missing}, {"extract", missing, (scratch.path() / "out").string()},
       {"delete", missing, "a.txt"}};
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0]);
-    const BenchRun run = RunBench(args);
+    const ForkedRun run = RunForked(args);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
   }
@@ -357,7 +357,7 @@ TEST(ArchiveBenchFixtures, AMissingArchiveIsNamedWithTheFileSystemsReason) {
 }
 
 TEST(ArchiveBenchFixtures, AFileNamedAsAKindButNotOneSaysItIsNoSoundArchiveOfThatKind) {
-  Scratch scratch;
+  FixtureScratch scratch;
   const std::string garbage(4096, 'g');
   for (const auto& [extension, kind] : std::vector<std::pair<std::string, std::string>>{
            {"rar", "RAR"}, {"tar", "TAR"}, {"lzh", "LZH"}, {"arj", "ARJ"}, {"cab", "CAB"}}) {
@@ -365,7 +365,7 @@ TEST(ArchiveBenchFixtures, AFileNamedAsAKindButNotOneSaysItIsNoSoundArchiveOfTha
     std::ofstream(path, std::ios::binary) << garbage;
     for (const char* command : {"list", "test"}) {
       SCOPED_TRACE(path + " " + command);
-      const BenchRun run = RunBench({command, path});
+      const ForkedRun run = RunForked({command, path});
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.code, AR_BAD_STRUCTURE);
       EXPECT_NE(run.err.find(kind + " archive structure invalid"), std::string::npos) << run.err;
@@ -396,9 +396,9 @@ TEST(ArchiveBenchFixtures, EveryFormatExtractsPastABadEntryAndNamesEachOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive.filename().string());
-    Scratch scratch;
+    FixtureScratch scratch;
     const fs::path out = scratch.path() / "out";
-    const BenchRun run = RunBench({"extract", c.archive.string(), out.string()});
+    const ForkedRun run = RunForked({"extract", c.archive.string(), out.string()});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.code, c.code) << run.err;
     for (const std::string& name : c.failed)
@@ -411,7 +411,7 @@ TEST(ArchiveBenchFixtures, EveryFormatExtractsPastABadEntryAndNamesEachOne) {
 }
 
 TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
-  const BenchRun list = RunBench({"list", (kGzipTar / "tar_control_chars.tar").string()});
+  const ForkedRun list = RunForked({"list", (kGzipTar / "tar_control_chars.tar").string()});
   ASSERT_EQ(list.exitStatus, 0) << list.err;
   EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{
                                        R"(evil\nfake.txt\t999\t999\tStored)",
@@ -423,7 +423,7 @@ TEST(ArchiveBenchFixtures, ListingEscapesControlCharactersSoNoNameFakesARow) {
 // UTF-8 bytes are left alone. A backslash is shown as it is (as extraction
 // writes it) unless the name has escapes, which then read one way.
 TEST(ArchiveBenchFixtures, ListingEscapesAtEveryPositionOfALongName) {
-  Scratch scratch;
+  FixtureScratch scratch;
   const std::vector<std::pair<std::string, std::string>> names = {
       {"0123456\x1f" "89abcdef", R"(0123456\x1f89abcdef)"},
       {"01234567\\9abcdefgh", R"(01234567\9abcdefgh)"},
@@ -436,8 +436,8 @@ TEST(ArchiveBenchFixtures, ListingEscapesAtEveryPositionOfALongName) {
     std::ofstream(scratch.path() / name) << "x";
     add.push_back((scratch.path() / name).string());
   }
-  ASSERT_EQ(RunBench(add).exitStatus, 0);
-  const BenchRun list = RunBench({"list", (scratch.path() / "names.zip").string()});
+  ASSERT_EQ(RunForked(add).exitStatus, 0);
+  const ForkedRun list = RunForked({"list", (scratch.path() / "names.zip").string()});
   ASSERT_EQ(list.exitStatus, 0) << list.err;
   std::vector<std::string> want;
   for (const auto& [name, shown] : names) want.push_back(shown);
@@ -449,9 +449,9 @@ TEST(ArchiveBenchFixtures, ListingEscapesAtEveryPositionOfALongName) {
 }
 
 TEST(ArchiveBenchFixtures, GzipSizeComesFromTheTrailerOnlyForSoundData) {
-  const BenchRun garbage = RunBench({"list", (kGzipTar / "gzip_garbage_after_header.gz").string()});
+  const ForkedRun garbage = RunForked({"list", (kGzipTar / "gzip_garbage_after_header.gz").string()});
   EXPECT_NE(garbage.out.find("\t0\t4018\t"), std::string::npos) << garbage.out;
-  const BenchRun sound = RunBench({"list", (kGzipTar / "gzip_named.gz").string()});
+  const ForkedRun sound = RunForked({"list", (kGzipTar / "gzip_named.gz").string()});
   EXPECT_NE(sound.out.find("\t1800\t"), std::string::npos) << sound.out;
 }
 
@@ -467,8 +467,8 @@ TEST(ArchiveBenchFixtures, SparseMembersAreExtractedAsSparseFiles) {
                           Sparse{"tar_sparse_pax_0_0.tar", "small.img", k64MiB},
                           Sparse{"tar_sparse_oldgnu.tar", "small.img", k64MiB}}) {
     SCOPED_TRACE(s.fixture);
-    Scratch dest;
-    ASSERT_EQ(RunBench({"extract", (kGzipTar / s.fixture).string(), dest.path().string()}).code, 0);
+    FixtureScratch dest;
+    ASSERT_EQ(RunForked({"extract", (kGzipTar / s.fixture).string(), dest.path().string()}).code, 0);
     const fs::path file = dest.path() / s.name;
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -504,9 +504,9 @@ TEST(ArchiveBenchFixtures, SparseMembersAreTakenAloneInAnyOrder) {
                         Pick{"tar_sparse_size_beyond_map.tar", "a.img", 10737418240, "end"},
                         Pick{"tar_sparse_size_beyond_map.tar", "b.txt", 0, "bravo\n"}}) {
     SCOPED_TRACE(std::string(p.fixture) + " " + p.name);
-    Scratch dest;
-    const BenchRun run =
-        RunBench({"extract", (kGzipTar / p.fixture).string(), dest.path().string(), p.name});
+    FixtureScratch dest;
+    const ForkedRun run =
+        RunForked({"extract", (kGzipTar / p.fixture).string(), dest.path().string(), p.name});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(FilesBelow(dest.path()), std::vector<std::string>{p.name});
     std::ifstream in(dest.path() / p.name, std::ios::binary);
@@ -551,7 +551,7 @@ TEST(ArchiveBenchFixtures, OversizedPaxHeadersArePassedOverUnlessTheyPlaceTheEnt
   };
   const std::string big(1536 * 1024, 'c');
   const std::string end(1024, '\0');
-  Scratch scratch;
+  FixtureScratch scratch;
   const fs::path described = scratch.path() / "described.tar", placed = scratch.path() / "placed.tar";
   const std::string records = record("comment", big) + record("unknown", "x");
   std::ofstream(described, std::ios::binary)
@@ -563,15 +563,15 @@ TEST(ArchiveBenchFixtures, OversizedPaxHeadersArePassedOverUnlessTheyPlaceTheEnt
       << header("b.txt", 6, '0') << padded("bravo\n") << header("PaxHeaders/a.txt", path.size(), 'x')
       << padded(path) << header("a.txt", 6, '0') << padded("alpha\n") << end;
 
-  const BenchRun list = RunBench({"list", described.string()});
+  const ForkedRun list = RunForked({"list", described.string()});
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"a.txt", "b.txt"}));
-  Scratch dest;
-  EXPECT_EQ(RunBench({"extract", described.string(), dest.path().string()}).code, 0);
+  FixtureScratch dest;
+  EXPECT_EQ(RunForked({"extract", described.string(), dest.path().string()}).code, 0);
   EXPECT_EQ(FilesBelow(dest.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(Slurp(dest.path() / "a.txt"), "alpha\n");
+  EXPECT_EQ(ReadWhole(dest.path() / "a.txt"), "alpha\n");
 
-  const BenchRun refused = RunBench({"list", placed.string()});
+  const ForkedRun refused = RunForked({"list", placed.string()});
   EXPECT_NE(refused.code, 0);
   EXPECT_EQ(ListedNames(refused.out), std::vector<std::string>{"b.txt"});
 }
@@ -580,17 +580,17 @@ TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
   // 1 GiB of zeros in a few hundred bytes: holding the member would need 1 GiB.
   const fs::path bomb = kLha / "lha_bomb_1gib_zeros.lzh";
   ASSERT_LT(fs::file_size(bomb), 4096u);
-  const BenchRun list = RunBench({"list", bomb.string()});
+  const ForkedRun list = RunForked({"list", bomb.string()});
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_NE(list.out.find("zeros.bin\t1073741824\t"), std::string::npos) << list.out;
-  const BenchRun test = RunBench({"test", bomb.string()}, k256MiB);
+  const ForkedRun test = RunForked({"test", bomb.string()}, k256MiB);
   EXPECT_EQ(test.exitStatus, 0) << test.err;
 
   // Adding streams too: a 300 MiB file under the same limit, then read back.
   // Where no limit can be set (the address sanitizer reserves more), the size
   // proves nothing and a smaller file takes the same road.
   const int mebibytes = k256MiB == 0 ? 8 : 300;
-  Scratch work;
+  FixtureScratch work;
   const fs::path big = work.path() / "big.bin";
   {
     std::ofstream out(big, std::ios::binary);
@@ -601,17 +601,17 @@ TEST(ArchiveBenchFixtures, LhaMembersAreStreamedWithBoundedMemory) {
     }
   }
   const fs::path archive = work.path() / "big.lzh";
-  const BenchRun add = RunBench({"add", archive.string(), big.string()}, k256MiB);
+  const ForkedRun add = RunForked({"add", archive.string(), big.string()}, k256MiB);
   ASSERT_EQ(add.exitStatus, 0) << add.err;
-  EXPECT_EQ(RunBench({"test", archive.string()}, k256MiB).exitStatus, 0);
+  EXPECT_EQ(RunForked({"test", archive.string()}, k256MiB).exitStatus, 0);
 }
 
 TEST(ArchiveBenchFixtures, LhaMembersOf4GiBAndMoreKeepTheirSizes) {
   // Sizes in extended header 0x42; the walk goes on to the member after it.
   const fs::path wide = kLha / "lha_4gib_zeros_wide.lzh";
-  const BenchRun list = RunBench({"list", wide.string()});
+  const ForkedRun list = RunForked({"list", wide.string()});
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_EQ(ListedNames(list.out), (std::vector<std::string>{"zeros.bin", "after.txt"}));
   EXPECT_NE(list.out.find("zeros.bin\t4294967297\t"), std::string::npos) << list.out;
-  EXPECT_EQ(RunBench({"test", wide.string()}, k256MiB).exitStatus, 0);
+  EXPECT_EQ(RunForked({"test", wide.string()}, k256MiB).exitStatus, 0);
 }

@@ -23,6 +23,7 @@
 
 #include "NonFileArchivePaths.h"
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -41,20 +42,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-const fs::path kSource = BRONTAL_SOURCE_ROOT;
-const fs::path kOutside = BRONTAL_OUTSIDE_FIXTURES;
 // An idle machine answers in milliseconds; the bound only tells an answer from a hang.
-constexpr std::chrono::seconds kPrompt{5};
+constexpr std::chrono::seconds kReasonsPrompt{5};
 
-class Scratch {
+class ReasonsScratch {
  public:
-  Scratch() {
+  ReasonsScratch() {
     path_ = fs::temp_directory_path() / ("bench-reasons-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
-  ~Scratch() {
+  ~ReasonsScratch() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -69,17 +67,17 @@ class Scratch {
   fs::path path_;
 };
 
-struct Outcome {
-  std::optional<int> status;  // none: still running after kPrompt
+struct ReasonOutcome {
+  std::optional<int> status;  // none: still running after kReasonsPrompt
   std::string err;
   int exitCode() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
 };
 
-Outcome RunBench(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+ReasonOutcome RunWithEnvironment(std::vector<std::string> args, std::vector<std::string> environment = {}) {
   args.insert(args.begin(), kBench);
   TerminatedProgram bench(args, std::move(environment));
-  Outcome outcome;
-  outcome.status = bench.WaitForEnd(kPrompt);
+  ReasonOutcome outcome;
+  outcome.status = bench.WaitForEnd(kReasonsPrompt);
   outcome.err = bench.Errors();
   return outcome;
 }
@@ -89,7 +87,7 @@ Outcome RunBench(std::vector<std::string> args, std::vector<std::string> environ
 // A folder, or a named pipe, where the archive should be: every command says so at
 // once and exits 1; nothing spins, nothing waits on the pipe for a writer.
 TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string(), out = (scratch / "out").string();
   for (const char* name : {"p.zip", "p.tar", "p.lzh"}) {
@@ -104,7 +102,7 @@ TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-        const Outcome outcome = RunBench(command);
+        const ReasonOutcome outcome = RunWithEnvironment(command);
         ASSERT_TRUE(outcome.status) << "still running";
         EXPECT_EQ(outcome.exitCode(), 1);
         EXPECT_NE(outcome.err.find(kind.reason), std::string::npos) << outcome.err;
@@ -123,7 +121,7 @@ TEST(BenchReasons, AnArchivePathThatIsNoFileIsRefusedAtOnce) {
 // Types the suite reads but does not change, and ZIP layouts it reads but does
 // not rewrite, say so in words.
 TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string();
   const std::string arj = scratch.Copy(kSource / "engine/arj/tests/fixtures/method0.arj", "m.arj");
@@ -147,7 +145,7 @@ TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command[0] + " " + c.command[1]);
-    const Outcome outcome = RunBench(c.command);
+    const ReasonOutcome outcome = RunWithEnvironment(c.command);
     EXPECT_EQ(outcome.exitCode(), 1);
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("not supported"), std::string::npos) << outcome.err;
@@ -158,7 +156,7 @@ TEST(BenchReasons, WhatCannotBeChangedSaysWhy) {
 // not a type the suite does not read, and a later volume called as a first
 // volume would be is never named as its own missing first volume.
 TEST(BenchReasons, AFileThatDoesNotOpenIsNamedForWhatItIs) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   std::ofstream(scratch / "empty.gz").flush();
   const std::string later = scratch.Copy(kOutside / "rar-rarfile/rar3-vols.part2.rar", "set.rar");
   const struct {
@@ -171,7 +169,7 @@ TEST(BenchReasons, AFileThatDoesNotOpenIsNamedForWhatItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command[0] + " " + c.command[1]);
-    const Outcome outcome = RunBench(c.command);
+    const ReasonOutcome outcome = RunWithEnvironment(c.command);
     EXPECT_EQ(outcome.exitCode(), 1);
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find(c.untrue), std::string::npos) << outcome.err;
@@ -181,10 +179,10 @@ TEST(BenchReasons, AFileThatDoesNotOpenIsNamedForWhatItIs) {
 // Names that point outside land inside under their shortened names, as unzip
 // puts them, and each is reported with where it went; the run still succeeds.
 TEST(BenchReasons, EntriesNamedOutsideAreWrittenInsideWithAWarning) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/hostile_names.zip", "h.zip");
   const fs::path out = scratch / "in/out";
-  const Outcome outcome = RunBench({"extract", zip, out.string()});
+  const ReasonOutcome outcome = RunWithEnvironment({"extract", zip, out.string()});
   EXPECT_EQ(outcome.exitCode(), 0) << outcome.err;
   const std::pair<const char*, const char*> moved[] = {
       {"../dotdot.txt", "dotdot.txt"}, {"/abs.txt", "abs.txt"}, {"a/../../up.txt", "a/up.txt"},
@@ -226,13 +224,13 @@ TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
   for (const char* fixture : {"fidelity.zip", "fidelity.tar"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(fixture) + ": " + c.what);
-      Scratch scratch;
+      ReasonsScratch scratch;
       const std::string archive = scratch.Copy(kSource / "bench/tests/fixtures" / fixture, fixture);
       const fs::path out = scratch / "out";
       fs::create_directories(out / "tree");
       c.block(out / "tree");
       const fs::file_type before = fs::symlink_status(out / "tree" / c.blocker).type();
-      const Outcome outcome = RunBench({"extract", archive, out.string()});
+      const ReasonOutcome outcome = RunWithEnvironment({"extract", archive, out.string()});
       EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
       EXPECT_NE(outcome.err.find("'" + std::string(c.failed) + "': " + c.reason), std::string::npos) << outcome.err;
       EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
@@ -243,10 +241,10 @@ TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
       EXPECT_EQ(text, "s") << "the other entries are extracted";
     }
     // A file where the chosen folder should be.
-    Scratch scratch;
+    ReasonsScratch scratch;
     const std::string archive = scratch.Copy(kSource / "bench/tests/fixtures" / fixture, fixture);
     std::ofstream(scratch / "out") << "mine";
-    const Outcome outcome = RunBench({"extract", archive, (scratch / "out").string()});
+    const ReasonOutcome outcome = RunWithEnvironment({"extract", archive, (scratch / "out").string()});
     EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
     EXPECT_NE(outcome.err.find(inTheWay + ": it was left as it is (code 65)"), std::string::npos) << outcome.err;
   }
@@ -254,7 +252,7 @@ TEST(BenchReasons, AFileLinkOrFolderInTheWayIsNamedAsTheReason) {
 
 namespace {
 
-std::string Output(const std::string& command) {
+std::string PopenOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buf[4096];
@@ -292,7 +290,7 @@ bool IsFifo(const fs::path& path) {
 // run ends in failure, as GNU tar, zip and bsdtar name what they leave out. A
 // tar's named pipe comes out as one, as GNU tar makes it.
 TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   const fs::path tree = scratch / "tree";
   fs::create_directories(tree);
   std::ofstream(tree / "a.txt") << "a";
@@ -321,29 +319,29 @@ TEST(BenchReasons, FilesAnAddCannotStoreAreNamedAndTheRestAdded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
     const std::string archive = (scratch / c.archive).string();
-    const Outcome add = RunBench({"add", archive, tree.string()});
+    const ReasonOutcome add = RunWithEnvironment({"add", archive, tree.string()});
     EXPECT_EQ(add.exitCode(), 1) << add.err;
     for (const std::string& name : c.leftOut)
       EXPECT_NE(add.err.find("'" + (tree / name).string() + ": "), std::string::npos) << add.err;
     EXPECT_NE(add.err.find("Left out: the archive cannot hold"), std::string::npos) << add.err;
     if (!c.listed.empty()) {
-      EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")), c.listed);
+      EXPECT_EQ(ListedFiles(PopenOutput(c.lister + " '" + archive + "'")), c.listed);
     }
   }
   // lhasa lists what the LHA archive kept: the file alone.
-  const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
+  const std::string lha = PopenOutput("lhasa l '" + (scratch / "t.lzh").string() + "'");
   EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
   EXPECT_EQ(lha.find("fifo"), std::string::npos) << lha;
 
   // GNU tar leaves the socket out too, and the same members remain.
   const std::string theirs = (scratch / "gnu.tar").string();
-  Output("cd '" + scratch.operator/("").string() + "' && tar cf '" + theirs + "' tree 2>/dev/null");
-  EXPECT_EQ(ListedFiles(Output("tar tf '" + theirs + "'")), cases[1].listed);
+  PopenOutput("cd '" + scratch.operator/("").string() + "' && tar cf '" + theirs + "' tree 2>/dev/null");
+  EXPECT_EQ(ListedFiles(PopenOutput("tar tf '" + theirs + "'")), cases[1].listed);
   const fs::path ours = scratch / "ours", gnu = scratch / "gnu";
-  const Outcome extract = RunBench({"extract", (scratch / "t.tar").string(), ours.string()});
+  const ReasonOutcome extract = RunWithEnvironment({"extract", (scratch / "t.tar").string(), ours.string()});
   EXPECT_EQ(extract.exitCode(), 0) << extract.err;
   fs::create_directories(gnu);
-  Output("tar xf '" + theirs + "' -C '" + gnu.string() + "'");
+  PopenOutput("tar xf '" + theirs + "' -C '" + gnu.string() + "'");
   const fs::path made = FindBelow(ours, "fifo");
   ASSERT_TRUE(IsFifo(gnu / "tree" / "fifo"));
   EXPECT_TRUE(IsFifo(made)) << made;
@@ -363,7 +361,7 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   if (::stat(shrinks.c_str(), &st) != 0 || st.st_size != 4096 || ::stat(grows.c_str(), &st) != 0 ||
       st.st_size != 0)
     GTEST_SKIP() << "no /sys or /proc mounted";
-  Scratch scratch;
+  ReasonsScratch scratch;
   const fs::path tree = scratch / "tree";
   fs::create_directories(tree);
   std::ofstream(tree / "a.txt") << "a";
@@ -381,7 +379,7 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
     const std::string archive = (scratch / c.archive).string();
-    const Outcome add = RunBench({"add", archive, tree.string(), shrinks, grows});
+    const ReasonOutcome add = RunWithEnvironment({"add", archive, tree.string(), shrinks, grows});
     EXPECT_EQ(add.exitCode(), 1) << add.err;
     EXPECT_NE(add.err.find("'" + shrinks + ": shrank while it was read"), std::string::npos) << add.err;
     EXPECT_EQ(add.err.find(grows), std::string::npos) << add.err;
@@ -389,7 +387,7 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
     const int tested = std::system((c.tester + " '" + archive + "' >/dev/null 2>&1").c_str());
     EXPECT_TRUE(WIFEXITED(tested) && WEXITSTATUS(tested) == 0) << c.tester;
     if (!c.lister.empty()) {
-      EXPECT_EQ(ListedFiles(Output(c.lister + " '" + archive + "'")),
+      EXPECT_EQ(ListedFiles(PopenOutput(c.lister + " '" + archive + "'")),
                 (std::vector<std::string>{"a.txt", "online", "version"}));
     }
   }
@@ -397,24 +395,24 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   // tar's those padded to the size listed, as GNU tar pads them.
   std::ifstream in(shrinks);
   const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(Output("unzip -p '" + (scratch / "t.zip").string() + "' '*online'"), now);
-  EXPECT_EQ(Output("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*online'"),
-            Output("tar xOf '" + gnu + "' --wildcards '*online'"));
-  const std::string lha = Output("lhasa l '" + (scratch / "t.lzh").string() + "'");
+  EXPECT_EQ(PopenOutput("unzip -p '" + (scratch / "t.zip").string() + "' '*online'"), now);
+  EXPECT_EQ(PopenOutput("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*online'"),
+            PopenOutput("tar xOf '" + gnu + "' --wildcards '*online'"));
+  const std::string lha = PopenOutput("lhasa l '" + (scratch / "t.lzh").string() + "'");
   EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
   std::ifstream version(grows);
   const std::string read((std::istreambuf_iterator<char>(version)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(read.empty());
-  EXPECT_EQ(Output("unzip -p '" + (scratch / "t.zip").string() + "' '*version'"), read);
-  EXPECT_EQ(Output("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*version'"), read);
-  EXPECT_EQ(Output("cd '" + scratch.operator/("").string() + "' && lhasa pq t.lzh '*version' 2>/dev/null"), read);
+  EXPECT_EQ(PopenOutput("unzip -p '" + (scratch / "t.zip").string() + "' '*version'"), read);
+  EXPECT_EQ(PopenOutput("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*version'"), read);
+  EXPECT_EQ(PopenOutput("cd '" + scratch.operator/("").string() + "' && lhasa pq t.lzh '*version' 2>/dev/null"), read);
 }
 
 // A disk that fails the sync of what was written: the add says so with the
 // system's words, not as a read-only destination, and the archive there stays
 // as it was.
 TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string();
   const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
@@ -426,7 +424,7 @@ TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
   const std::string zipBefore = bytes(zip), tarBefore = bytes(tar);
   for (const std::string& archive : {(scratch / "new.zip").string(), zip, tar}) {
     SCOPED_TRACE(archive);
-    const Outcome outcome = RunBench({"add", archive, file}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
+    const ReasonOutcome outcome = RunWithEnvironment({"add", archive, file}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
     ASSERT_TRUE(outcome.status) << "still running";
     EXPECT_EQ(outcome.exitCode(), 1);
     EXPECT_NE(outcome.err.find("Input/output error"), std::string::npos) << outcome.err;
@@ -443,7 +441,7 @@ TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own start needs more files than the limit leaves";
 #endif
-  Scratch scratch;
+  ReasonsScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string();
   const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
@@ -453,7 +451,7 @@ TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
     const std::vector<std::string> command = {
         "/bin/sh", "-c", "ulimit -n " + std::to_string(files) + " && exec \"$0\" \"$@\"", kBench, "add", zip, file};
     TerminatedProgram bench(command);
-    const std::optional<int> status = bench.WaitForEnd(kPrompt);
+    const std::optional<int> status = bench.WaitForEnd(kReasonsPrompt);
     ASSERT_TRUE(status) << "still running";
     const std::string err = bench.Errors();
     EXPECT_EQ(err.find("Out of memory"), std::string::npos) << err;
@@ -466,7 +464,7 @@ TEST(BenchReasons, TooFewOpenFilesAreToldAsSuch) {
 // A worker count the user set holds for the whole extraction: no entry is
 // spread over every core besides, even with parallel decoding asked for.
 TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
-  Scratch scratch;
+  ReasonsScratch scratch;
   {
     // Text of a few letters: packed to about half, well above the size that
     // is decoded in parallel.
@@ -479,7 +477,7 @@ TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
     }
   }
   const std::string zip = (scratch / "big.zip").string();
-  ASSERT_EQ(RunBench({"add", zip, (scratch / "big.txt").string()}).exitCode(), 0);
+  ASSERT_EQ(RunWithEnvironment({"add", zip, (scratch / "big.txt").string()}).exitCode(), 0);
   TerminatedProgram bench({kBench, "extract", zip, (scratch / "out").string()},
                           {"BRONTAL_ZIP_WORKERS=2", "BRONTAL_PARALLEL_INFLATE=1"});
   size_t most = 0;
@@ -491,7 +489,7 @@ TEST(BenchReasons, AChosenWorkerCountBoundsTheExtractionsThreads) {
     most = std::max<size_t>(most, std::distance(fs::begin(tasks), fs::end(tasks)));
     if (bench.WaitForEnd(std::chrono::milliseconds(1))) break;
   }
-  ASSERT_TRUE(bench.WaitForEnd(kPrompt));
+  ASSERT_TRUE(bench.WaitForEnd(kReasonsPrompt));
   EXPECT_EQ(fs::file_size(scratch / "out/big.txt"), 400u << 16);
   // The program's own thread and the two workers.
   EXPECT_LE(most, 3u);
@@ -504,7 +502,7 @@ TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limit leaves";
 #else
-  Scratch scratch;
+  ReasonsScratch scratch;
   int told = 0;
   const fs::path fixtures[] = {kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar",
                                 kSource / "engine/gziptar/tests/fixtures/tar_gnu.tar",
@@ -519,7 +517,7 @@ TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
           "/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
           kBench, "extract", archive, out};
       TerminatedProgram bench(command);
-      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      const std::optional<int> status = bench.WaitForEnd(kReasonsPrompt);
       ASSERT_TRUE(status) << "still running";
       const std::string err = bench.Errors();
       EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;
@@ -540,7 +538,7 @@ TEST(BenchReasons, MemoryShortageIsToldAsMemory) {
       fs::remove(archive, ec);
       TerminatedProgram bench({"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
                                kBench, "add", archive, (scratch / "a.txt").string()});
-      const std::optional<int> status = bench.WaitForEnd(kPrompt);
+      const std::optional<int> status = bench.WaitForEnd(kReasonsPrompt);
       ASSERT_TRUE(status) << "still running";
       const std::string err = bench.Errors();
       EXPECT_TRUE(WIFEXITED(*status)) << "ended by a signal: " << err;

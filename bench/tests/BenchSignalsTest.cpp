@@ -16,22 +16,21 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-
-std::string Slurp(const fs::path& path) {
+std::string ReadFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::vector<std::string> Names(const fs::path& folder) {
+std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -71,8 +70,8 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
             0);
   fs::rename(work / "big.bin", work / "new.bin");
   fs::create_directory(out);
-  const std::string original = Slurp(archive);
-  const std::vector<std::string> before = Names(work);
+  const std::string original = ReadFileText(archive);
+  const std::vector<std::string> before = FolderNames(work);
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool extracting : {true, false}) {
       // One signal is enough to show an add is stopped like an extraction.
@@ -81,12 +80,12 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
       int stopped = 0;
       // Sent once the partial file is there; a run that ends first is tried again.
       for (int attempt = 0; attempt < 10 && stopped == 0; ++attempt) {
-        for (const std::string& name : Names(out)) fs::remove_all(out / name);
+        for (const std::string& name : FolderNames(out)) fs::remove_all(out / name);
         const pid_t pid = extracting ? Start({"extract", archive, out.string()})
                                      : Start({"add", "--level", "1", archive, (work / "new.bin").string()});
         const auto begun = [&] {
           if (extracting) return fs::exists(out / "big.bin");
-          return Names(work).size() > before.size();
+          return FolderNames(work).size() > before.size();
         };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
@@ -104,10 +103,10 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
           continue;
         }
         ++stopped;
-        EXPECT_TRUE(Slurp(archive) == original);
+        EXPECT_TRUE(ReadFileText(archive) == original);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_EQ(Names(out), std::vector<std::string>{}) << "partial files removed";
-        EXPECT_EQ(Names(work), before) << "nothing left beside the archive";
+        EXPECT_EQ(FolderNames(out), std::vector<std::string>{}) << "partial files removed";
+        EXPECT_EQ(FolderNames(work), before) << "nothing left beside the archive";
       }
       EXPECT_EQ(stopped, 1) << "the signal came after every run ended";
     }

@@ -18,13 +18,13 @@
 
 #include "HostileArchives.h"
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
 const std::string kData = "the one file at the bottom of a very deep path\n";
 
 enum class Kind { ZipBadCrc, TarCutShort, Rar5BadCrc };

@@ -11,15 +11,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-
-std::string Output(const std::string& command) {
+std::string CommandOutput(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -40,7 +39,7 @@ TEST(DeleteNames, APatternsSlashNeverTakesAUnixNamesBackslash) {
                          made)
                             .c_str()),
             0);
-  ASSERT_EQ(Output("unzip -Z1 " + made), "back/slash.txt\nback\\slash.txt\nback/other.txt\n");
+  ASSERT_EQ(CommandOutput("unzip -Z1 " + made), "back/slash.txt\nback\\slash.txt\nback/other.txt\n");
   const struct {
     std::vector<std::string> args;
     const char* left;  // as unzip lists what is left
@@ -58,7 +57,7 @@ TEST(DeleteNames, APatternsSlashNeverTakesAUnixNamesBackslash) {
     if (c.args.size() > 1) command += " " + c.args[0];
     command += " " + archive + " '" + c.args.back() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(Output("unzip -Z1 " + archive), c.left);
+    EXPECT_EQ(CommandOutput("unzip -Z1 " + archive), c.left);
   }
   fs::remove_all(folder);
 }
@@ -89,7 +88,7 @@ TEST(DeleteNames, TarAndLhaTakeOnlyTheEntryNamed) {
     // What is left, as the other tool lists it (GNU tar writes a "\" doubled).
     const auto left = [&](const std::string& archive) {
       std::string names;
-      std::istringstream lines(Output(std::string(kind.lister) + " '" + archive + "'"));
+      std::istringstream lines(CommandOutput(std::string(kind.lister) + " '" + archive + "'"));
       for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("back");
         if (at != std::string::npos) names += line.substr(at) + ' ';

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -32,24 +33,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-const fs::path kSource = BRONTAL_SOURCE_ROOT;
 // An idle machine answers in well under a second; the bound only tells an answer from a hang.
-constexpr std::chrono::seconds kPrompt{20};
+constexpr std::chrono::seconds kFailedRunPrompt{20};
 
-struct Scratch {
+struct FailedRunScratch {
   fs::path path = fs::temp_directory_path() / ("failed-runs-" + std::to_string(getpid()));
-  Scratch() {
+  FailedRunScratch() {
     fs::remove_all(path);
     fs::create_directories(path);
   }
-  ~Scratch() {
+  ~FailedRunScratch() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
 };
 
-struct Outcome {
+struct FailedOutcome {
   std::optional<int> status;
   std::string err;
   bool signalled() const { return status && WIFSIGNALED(*status); }
@@ -57,19 +56,19 @@ struct Outcome {
 };
 
 // archive-bench with `args`, under an address-space limit of `kilobytes` when not 0.
-Outcome RunBench(const std::vector<std::string>& args, std::vector<std::string> environment = {}, int kilobytes = 0) {
+FailedOutcome RunLimited(const std::vector<std::string>& args, std::vector<std::string> environment = {}, int kilobytes = 0) {
   std::vector<std::string> command = {kBench};
   if (kilobytes > 0)
     command = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"", kBench};
   command.insert(command.end(), args.begin(), args.end());
   TerminatedProgram bench(command, std::move(environment));
-  Outcome outcome;
-  outcome.status = bench.WaitForEnd(kPrompt);
+  FailedOutcome outcome;
+  outcome.status = bench.WaitForEnd(kFailedRunPrompt);
   outcome.err = bench.Errors();
   return outcome;
 }
 
-std::string Bytes(const fs::path& path) {
+std::string BytesOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -85,7 +84,7 @@ bool Succeeds(const std::string& command) {
 // full", whatever the road (ZIP on several workers or one, TAR), keeps every
 // file before it and makes none after it. The archives are Info-ZIP's and GNU tar's.
 TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
-  Scratch scratch;
+  FailedRunScratch scratch;
   const fs::path tree = scratch.path / "tree";
   fs::create_directories(tree);
   // 40 files of 100 KB: several batches of work, each file its own content.
@@ -122,14 +121,14 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
     std::vector<std::string> environment = road.environment;
     environment.push_back("LD_PRELOAD=" BRONTAL_FULL_DISK_SHIM);
     environment.push_back("BRONTAL_TEST_FULL_AT=" + name(kFullAt));
-    const Outcome outcome = RunBench({"extract", road.archive, out.string()}, environment);
+    const FailedOutcome outcome = RunLimited({"extract", road.archive, out.string()}, environment);
     ASSERT_TRUE(outcome.status) << "still running";
     EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
     EXPECT_NE(outcome.err.find("Disk is full! (code 50)"), std::string::npos) << outcome.err;
     for (int i = 0; i < kFiles; ++i) {
       const fs::path file = out / "tree" / name(i);
       if (i < kFullAt)
-        EXPECT_EQ(Bytes(file), Bytes(tree / name(i))) << name(i) << " was written before the disk filled up";
+        EXPECT_EQ(BytesOf(file), BytesOf(tree / name(i))) << name(i) << " was written before the disk filled up";
       else
         EXPECT_FALSE(fs::exists(file)) << name(i) << " came after the disk filled up";
     }
@@ -144,7 +143,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limits leave";
 #else
-  Scratch scratch;
+  FailedRunScratch scratch;
   const fs::path tree = scratch.path / "tree";
   fs::create_directories(tree);
   // Enough files for the add's and the extraction's workers, one big enough to be packed in pieces.
@@ -155,7 +154,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
   }
   ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -qr old.zip tree && tar cf old.tar tree"));
   const auto at = [&](const std::string& name) { return (scratch.path / name).string(); };
-  const std::string zipBytes = Bytes(at("old.zip")), tarBytes = Bytes(at("old.tar"));
+  const std::string zipBytes = BytesOf(at("old.zip")), tarBytes = BytesOf(at("old.tar"));
   const std::string added = at("added");
   std::ofstream(added) << "added";
   // Each command its own archive, so all run at once.
@@ -196,8 +195,8 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
     for (size_t i = 0; i < commands.size(); ++i) {
       const Command& c = commands[i];
       SCOPED_TRACE(c.args[0] + " " + c.args[1] + " in " + std::to_string(kilobytes) + " KB");
-      Outcome outcome;
-      outcome.status = runs[i]->WaitForEnd(kPrompt);
+      FailedOutcome outcome;
+      outcome.status = runs[i]->WaitForEnd(kFailedRunPrompt);
       outcome.err = runs[i]->Errors();
       ASSERT_TRUE(outcome.status) << "still running";
       // Below this the dynamic loader cannot map the program's own libraries: it never started.
@@ -218,7 +217,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
       if (c.before.empty()) {
         EXPECT_FALSE(fs::exists(c.archive)) << "no new archive";
       } else {
-        EXPECT_EQ(Bytes(c.archive), c.before) << "the archive is kept";
+        EXPECT_EQ(BytesOf(c.archive), c.before) << "the archive is kept";
       }
     }
   }
@@ -231,7 +230,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
 // old one keeps its contents, a new one is not written. Here the disk fails
 // the sync of what was written.
 TEST(FailedRuns, AFailedChangeSaysWhatBecameOfTheArchive) {
-  Scratch scratch;
+  FailedRunScratch scratch;
   const std::string file = (scratch.path / "a.txt").string();
   std::ofstream(file) << "a";
   const auto copy = [&](const fs::path& from, const std::string& name) {
@@ -256,12 +255,12 @@ TEST(FailedRuns, AFailedChangeSaysWhatBecameOfTheArchive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command[0] + " " + c.archive);
-    const std::string before = c.existed ? Bytes(c.archive) : "";
-    const Outcome outcome = RunBench(c.command, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
+    const std::string before = c.existed ? BytesOf(c.archive) : "";
+    const FailedOutcome outcome = RunLimited(c.command, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
     ASSERT_TRUE(outcome.status) << "still running";
     EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
     if (c.existed) {
-      EXPECT_EQ(Bytes(c.archive), before);
+      EXPECT_EQ(BytesOf(c.archive), before);
       EXPECT_NE(outcome.err.find("The archive '" + c.archive + kept), std::string::npos) << outcome.err;
     } else {
       EXPECT_FALSE(fs::exists(c.archive));
@@ -274,12 +273,12 @@ TEST(FailedRuns, AFailedChangeSaysWhatBecameOfTheArchive) {
 // A run with more failures than it names says how many more there were: here
 // 600 links that lead outside the folder, each refused.
 TEST(FailedRuns, ARunThatStopsNamingFailuresSaysHowManyMore) {
-  Scratch scratch;
+  FailedRunScratch scratch;
   const std::string tar = (scratch.path / "links.tar").string();
   fs::create_directories(scratch.path / "l");
   for (int i = 1; i <= 600; ++i) fs::create_symlink("/etc/hostname", scratch.path / "l" / std::to_string(i));
   ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && tar cf links.tar l"));
-  const Outcome outcome = RunBench({"extract", tar, (scratch.path / "out").string()});
+  const FailedOutcome outcome = RunLimited({"extract", tar, (scratch.path / "out").string()});
   ASSERT_TRUE(outcome.status) << "still running";
   EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
   EXPECT_NE(outcome.err.find("archive-bench: 'l/"), std::string::npos) << outcome.err;
@@ -289,7 +288,7 @@ TEST(FailedRuns, ARunThatStopsNamingFailuresSaysHowManyMore) {
 namespace {
 
 // One 512-byte ustar header block.
-std::string TarHeader(const std::string& name, char type, size_t size) {
+std::string UstarHeader(const std::string& name, char type, size_t size) {
   std::string block(512, '\0');
   block.replace(0, name.size(), name);
   block.replace(100, 7, "0000644");
@@ -307,7 +306,7 @@ std::string TarHeader(const std::string& name, char type, size_t size) {
   return block;
 }
 
-std::string Padded(std::string data) {
+std::string BlockPadded(std::string data) {
   data.resize((data.size() + 511) / 512 * 512, '\0');
   return data;
 }
@@ -323,8 +322,8 @@ std::string Padded(std::string data) {
   while (std::to_string(length).size() + body.size() != length) length = std::to_string(length).size() + body.size();
   const std::string record = std::to_string(length) + body;
   std::ofstream out(file, std::ios::binary);
-  out << TarHeader("PaxHeader", 'x', record.size()) << Padded(record) << TarHeader("f.txt", '0', 3)
-      << Padded("hi\n") << std::string(1024, '\0');
+  out << UstarHeader("PaxHeader", 'x', record.size()) << BlockPadded(record) << UstarHeader("f.txt", '0', 3)
+      << BlockPadded("hi\n") << std::string(1024, '\0');
 }
 
 }  // namespace
@@ -336,13 +335,13 @@ TEST(FailedRuns, ADeepTarUnderAMemoryLimitIsToldAsMemory) {
 #ifdef BRONTAL_SANITIZED
   GTEST_SKIP() << "a sanitizer's own reservations need more address space than the limits leave";
 #else
-  Scratch scratch;
+  FailedRunScratch scratch;
   const fs::path tar = scratch.path / "deep.tar";
   WriteDeepTar(tar, 222370);
   ASSERT_TRUE(Succeeds("tar tf '" + tar.string() + "' | grep -q 'a/a/a/.*/f.txt$'")) << "GNU tar reads it";
   for (const int kilobytes : {40000, 45000, 50000, 55000}) {
     SCOPED_TRACE(std::to_string(kilobytes) + " KB");
-    const Outcome outcome = RunBench({"extract", tar.string(), (scratch.path / "out").string()}, {}, kilobytes);
+    const FailedOutcome outcome = RunLimited({"extract", tar.string(), (scratch.path / "out").string()}, {}, kilobytes);
     ASSERT_TRUE(outcome.status) << "still running";
     EXPECT_EQ(outcome.err.find("libarchive"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;

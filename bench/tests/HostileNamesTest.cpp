@@ -28,6 +28,7 @@
 
 #include "HostileArchives.h"
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -35,10 +36,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-const fs::path kSource = BRONTAL_SOURCE_ROOT;
-
-enum class Outcome {
+enum class FormOutcome {
   Damaged,    // refused and named, nothing written for it
   Shortened,  // written inside under `landed`, with a warning saying so
   Inside,     // written under `landed` as named, no warning
@@ -47,38 +45,38 @@ enum class Outcome {
 
 struct Form {
   std::string name;
-  Outcome outcome;
+  FormOutcome outcome;
   std::string landed;
 };
 
 const Form kNulForms[] = {
-    {"..\0/..\0/nul1.txt"s, Outcome::Damaged, ""},
-    {"nul2\0/x.txt"s, Outcome::Damaged, ""},
-    {"nul3.txt\0"s, Outcome::Damaged, ""},
+    {"..\0/..\0/nul1.txt"s, FormOutcome::Damaged, ""},
+    {"nul2\0/x.txt"s, FormOutcome::Damaged, ""},
+    {"nul3.txt\0"s, FormOutcome::Damaged, ""},
 };
 
 const Form kPlainForms[] = {
-    {"../dot1.txt", Outcome::Shortened, "dot1.txt"},
-    {"d2/../../dot2.txt", Outcome::Shortened, "d2/dot2.txt"},
-    {"d3/./../dot3.txt", Outcome::Shortened, "d3/dot3.txt"},
-    {"d4/..", Outcome::Shortened, "d4"},
-    {"/abs.txt", Outcome::Shortened, "abs.txt"},
-    {"C:/drive.txt", Outcome::Shortened, "drive.txt"},
-    {"C:\\drive2.txt", Outcome::Shortened, "drive2.txt"},
-    {"\\\\srv\\share\\unc.txt", Outcome::Shortened, "srv/share/unc.txt"},
-    {"//srv2/share/unc2.txt", Outcome::Shortened, "srv2/share/unc2.txt"},
-    {"..\\bs.txt", Outcome::Shortened, "bs.txt"},
-    {"./here.txt", Outcome::Inside, "here.txt"},
-    {"d5/./in.txt", Outcome::Inside, "d5/in.txt"},
-    {"\xC0\xAE\xC0\xAE/over1.txt", Outcome::Overlong, "over1.txt"},
-    {"over2\xC0\xAFx.txt", Outcome::Overlong, "x.txt"},
+    {"../dot1.txt", FormOutcome::Shortened, "dot1.txt"},
+    {"d2/../../dot2.txt", FormOutcome::Shortened, "d2/dot2.txt"},
+    {"d3/./../dot3.txt", FormOutcome::Shortened, "d3/dot3.txt"},
+    {"d4/..", FormOutcome::Shortened, "d4"},
+    {"/abs.txt", FormOutcome::Shortened, "abs.txt"},
+    {"C:/drive.txt", FormOutcome::Shortened, "drive.txt"},
+    {"C:\\drive2.txt", FormOutcome::Shortened, "drive2.txt"},
+    {"\\\\srv\\share\\unc.txt", FormOutcome::Shortened, "srv/share/unc.txt"},
+    {"//srv2/share/unc2.txt", FormOutcome::Shortened, "srv2/share/unc2.txt"},
+    {"..\\bs.txt", FormOutcome::Shortened, "bs.txt"},
+    {"./here.txt", FormOutcome::Inside, "here.txt"},
+    {"d5/./in.txt", FormOutcome::Inside, "d5/in.txt"},
+    {"\xC0\xAE\xC0\xAE/over1.txt", FormOutcome::Overlong, "over1.txt"},
+    {"over2\xC0\xAFx.txt", FormOutcome::Overlong, "x.txt"},
 };
 
 // A "\\" is a character in names from Unix hosts.
 const Form kUnixBackslashForms[] = {
-    {"C:\\drive2.txt", Outcome::Inside, "C:\\drive2.txt"},
-    {"\\\\srv\\share\\unc.txt", Outcome::Inside, "\\\\srv\\share\\unc.txt"},
-    {"..\\bs.txt", Outcome::Inside, "..\\bs.txt"},
+    {"C:\\drive2.txt", FormOutcome::Inside, "C:\\drive2.txt"},
+    {"\\\\srv\\share\\unc.txt", FormOutcome::Inside, "\\\\srv\\share\\unc.txt"},
+    {"..\\bs.txt", FormOutcome::Inside, "..\\bs.txt"},
 };
 
 std::vector<Form> Forms(bool withNul, bool backslashIsChar = false) {
@@ -92,11 +90,11 @@ std::vector<Form> Forms(bool withNul, bool backslashIsChar = false) {
   return forms;
 }
 
-std::string Content(const Form& form) { return "landed from " + form.landed + "\n"; }
+std::string LandedText(const Form& form) { return "landed from " + form.landed + "\n"; }
 
-std::vector<hostile::Entry> Entries(const std::vector<Form>& forms, bool withLink) {
+std::vector<hostile::Entry> FormEntries(const std::vector<Form>& forms, bool withLink) {
   std::vector<hostile::Entry> entries;
-  for (const Form& f : forms) entries.push_back({f.name, Content(f), ""});
+  for (const Form& f : forms) entries.push_back({f.name, LandedText(f), ""});
   if (withLink) {
     entries.push_back({"lnk", "", "../.."});
     entries.push_back({"lnk/through.txt", "through\n", ""});
@@ -104,7 +102,7 @@ std::vector<hostile::Entry> Entries(const std::vector<Form>& forms, bool withLin
   return entries;
 }
 
-std::string Shown(const std::string& name) {
+std::string ShownName(const std::string& name) {
   std::string shown;
   for (const char c : name) shown += c == '\0' ? "\u2400"s : std::string(1, c);
   return shown;
@@ -203,25 +201,25 @@ class HostileNames : public ::testing::Test {
   // What each form did, as the run's report and the folder show it.
   void ExpectOutcomes(const Outcomes& run, const std::vector<Form>& forms) {
     for (const Form& f : forms) {
-      SCOPED_TRACE(Shown(f.name));
+      SCOPED_TRACE(ShownName(f.name));
       const std::string told = "written inside it as '" + f.landed + "'";
       switch (f.outcome) {
-        case Outcome::Damaged:
-          EXPECT_NE(run.err.find("'" + Shown(f.name) + "': "), std::string::npos) << run.err;
+        case FormOutcome::Damaged:
+          EXPECT_NE(run.err.find("'" + ShownName(f.name) + "': "), std::string::npos) << run.err;
           break;
-        case Outcome::Shortened:
-        case Outcome::Inside:
-          EXPECT_EQ(ReadText(dest_ / f.landed), Content(f));
-          EXPECT_EQ(run.err.find(told) != std::string::npos, f.outcome == Outcome::Shortened) << run.err;
+        case FormOutcome::Shortened:
+        case FormOutcome::Inside:
+          EXPECT_EQ(ReadText(dest_ / f.landed), LandedText(f));
+          EXPECT_EQ(run.err.find(told) != std::string::npos, f.outcome == FormOutcome::Shortened) << run.err;
           break;
-        case Outcome::Overlong: {
+        case FormOutcome::Overlong: {
           // Kept as a name of its own one level down, never taken as ".." or "/".
           size_t found = 0;
           for (const auto& e : fs::recursive_directory_iterator(dest_)) {
             const std::string name = e.path().filename().string();
             if (name.size() >= f.landed.size() && name.ends_with(f.landed) && e.is_regular_file()) {
               ++found;
-              EXPECT_EQ(ReadText(e.path()), Content(f));
+              EXPECT_EQ(ReadText(e.path()), LandedText(f));
               EXPECT_NE(e.path().parent_path(), dest_ / "over2") << "an overlong '/' split the name";
             }
           }
@@ -267,7 +265,7 @@ class HostileNames : public ::testing::Test {
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(kind.file);
       const std::vector<Form> forms = Forms(kind.nul, kind.backslashIsChar);
-      const Outcomes run = Extract(kind.file, kind.write(Entries(forms, kind.link)), openat2Refusal);
+      const Outcomes run = Extract(kind.file, kind.write(FormEntries(forms, kind.link)), openat2Refusal);
       // Damage is a failure of the run; names written inside with a warning are not.
       EXPECT_EQ(run.exitCode, kind.nul || kind.link ? 1 : 0) << run.err;
       ExpectOutcomes(run, forms);
@@ -450,21 +448,21 @@ TEST_F(HostileNames, ChmObjectNames) {
   ASSERT_NE(chm.find(original), std::string::npos);
   std::vector<Form> forms(std::begin(kNulForms), std::end(kNulForms));
   for (const Form& f : kPlainForms)
-    if (f.outcome != Outcome::Inside && f.name.find(':') == std::string::npos) forms.push_back(f);
+    if (f.outcome != FormOutcome::Inside && f.name.find(':') == std::string::npos) forms.push_back(f);
   for (Form f : forms) {
     // The filler goes before the last part, which the checks look for.
     const size_t cut = f.name.find_last_of("/\\") + 1;
     const std::string filler(original.size() - 1 - f.name.size(), 'x');
     f.name.insert(cut, filler);
-    if (f.outcome != Outcome::Overlong && f.outcome != Outcome::Damaged && f.landed != "d4")
+    if (f.outcome != FormOutcome::Overlong && f.outcome != FormOutcome::Damaged && f.landed != "d4")
       f.landed.insert(f.landed.find_last_of('/') + 1, filler);
     if (f.landed == "d4") continue;  // "d4/..": a padded folder part no longer drops
-    SCOPED_TRACE(Shown(f.name));
+    SCOPED_TRACE(ShownName(f.name));
     const std::string bytes = hostile::ChmRenamed(chm, original, "/" + f.name);
     const Outcomes run = Extract("h.chm", bytes);
-    EXPECT_EQ(run.exitCode, f.outcome == Outcome::Damaged ? 1 : 0) << run.err;
-    if (f.outcome == Outcome::Overlong) continue;  // its content is the help file's own
-    if (f.outcome == Outcome::Damaged) {
+    EXPECT_EQ(run.exitCode, f.outcome == FormOutcome::Damaged ? 1 : 0) << run.err;
+    if (f.outcome == FormOutcome::Overlong) continue;  // its content is the help file's own
+    if (f.outcome == FormOutcome::Damaged) {
       ExpectOutcomes(run, {f});
     } else {
       EXPECT_TRUE(fs::is_regular_file(dest_ / f.landed)) << run.err;

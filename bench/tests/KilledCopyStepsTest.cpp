@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "NewArchiveCopy.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+int QuietShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::vector<std::string> Beside(const fs::path& folder, const std::vector<std::string>& known) {
+std::vector<std::string> OthersBeside(const fs::path& folder, const std::vector<std::string>& known) {
   std::vector<std::string> others;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -36,7 +35,7 @@ std::vector<std::string> Beside(const fs::path& folder, const std::vector<std::s
 }
 
 TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
-  if (Shell("strace -qq -o /dev/null -e inject=getpid:error=EPERM true") != 0)
+  if (QuietShell("strace -qq -o /dev/null -e inject=getpid:error=EPERM true") != 0)
     GTEST_SKIP() << "strace cannot trace here";
   char pattern[] = "/tmp/killed-copy-steps-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
@@ -59,13 +58,13 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
           const bool made = archive == "k.tgz";
           fs::remove(path);
           if (!made)
-            ASSERT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
+            ASSERT_EQ(QuietShell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
           const std::string inject =
               std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(when);
           // LeakSanitizer cannot run under a tracer: its failure would count as a kill.
-          const int status = Shell("env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 strace -f -qq "
-                                   "-o /dev/null -e trace=" + std::string(call) + " -e " + inject + " '" + kBench +
-                                   "' add '" + path.string() + "' '" + (folder / source).string() + "'");
+          const int status = QuietShell("env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 strace -f -qq "
+                                        "-o /dev/null -e trace=" + std::string(call) + " -e " + inject + " '" +
+                                        kBench + "' add '" + path.string() + "' '" + (folder / source).string() + "'");
           const bool signalled =
               WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
           EXPECT_TRUE(status == 0 || signalled) << "the writer failed without being killed";
@@ -73,9 +72,9 @@ TEST(KilledCopySteps, AKillAtAnyNamingStepLeavesNothingTheNextChangeKeeps) {
           missed = !signalled;
           // The next change: the archive whole, nothing left beside it.
           if (made) fs::remove(path);
-          EXPECT_EQ(Shell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
-          EXPECT_EQ(Shell("'" + kBench + "' test '" + path.string() + "'"), 0);
-          EXPECT_EQ(Beside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz"}),
+          EXPECT_EQ(QuietShell("'" + kBench + "' add '" + path.string() + "' '" + (folder / "s.txt").string() + "'"), 0);
+          EXPECT_EQ(QuietShell("'" + kBench + "' test '" + path.string() + "'"), 0);
+          EXPECT_EQ(OthersBeside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz"}),
                     std::vector<std::string>{});
         }
       }
@@ -111,7 +110,7 @@ TEST(KilledCopySteps, WithoutNamelessFilesOrAttributesAKillAtAnyStepLeavesNothin
   const std::string plain = "LD_PRELOAD='" BRONTAL_PLAIN_FILE_SYSTEM_SHIM "' BRONTAL_TEST_KILL_FOLDER='" +
                             folder.string() + "' ";
   const auto add = [&](const fs::path& archive, const std::string& source, const std::string& killAfter) {
-    return Shell(plain + (killAfter.empty() ? "" : "BRONTAL_TEST_KILL_AFTER_STEP=" + killAfter + " ") + "'" + kBench +
+    return QuietShell(plain + (killAfter.empty() ? "" : "BRONTAL_TEST_KILL_AFTER_STEP=" + killAfter + " ") + "'" + kBench +
                  "' add '" + archive.string() + "' '" + (folder / source).string() + "'");
   };
   int killed = 0;
@@ -132,8 +131,8 @@ TEST(KilledCopySteps, WithoutNamelessFilesOrAttributesAKillAtAnyStepLeavesNothin
       killed += signalled ? 1 : 0;
       if (made) fs::remove(path);
       EXPECT_EQ(add(path, "s.txt", ""), 0);
-      EXPECT_EQ(Shell(plain + "'" + kBench + "' test '" + path.string() + "'"), 0);
-      EXPECT_EQ(Beside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz", users[0], users[1]}),
+      EXPECT_EQ(QuietShell(plain + "'" + kBench + "' test '" + path.string() + "'"), 0);
+      EXPECT_EQ(OthersBeside(folder, {"s.txt", "big.bin", "k.tar", "k.lzh", "k.zip", "k.tgz", users[0], users[1]}),
                 std::vector<std::string>{});
     }
     EXPECT_TRUE(finished) << archive << " adding " << source << " took more steps than tried";

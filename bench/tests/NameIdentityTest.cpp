@@ -12,16 +12,14 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "bench/tests/fixtures";
-
-std::string Output(const std::string& command) {
+std::string PipeText(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -32,29 +30,29 @@ std::string Output(const std::string& command) {
 }
 
 // archive-bench, as a user runs it; the locale says nothing of the names.
-int Bench(const std::string& args) {
+int RunBenchQuietly(const std::string& args) {
   return std::system(("LC_ALL=C.UTF-8 " + kBench + " " + args + " >/dev/null").c_str());
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string QuotedPath(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::string Slurp(const fs::path& path) {
+std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every regular file below `root`, by its path, with its content.
-std::map<std::string, std::string> Contents(const fs::path& root) {
+std::map<std::string, std::string> TreeContents(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), root).string()] = Slurp(e.path());
+    if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path());
   return files;
 }
 
 // The first column of archive-bench's listing.
 std::vector<std::string> Listed(const fs::path& archive) {
   std::vector<std::string> names;
-  const std::string out = Output("LC_ALL=C.UTF-8 " + kBench + " list " + Quoted(archive));
+  const std::string out = PipeText("LC_ALL=C.UTF-8 " + kBench + " list " + QuotedPath(archive));
   for (size_t at = 0; at < out.size();) {
     const size_t end = out.find('\n', at);
     const std::string line = out.substr(at, end - at);
@@ -66,15 +64,15 @@ std::vector<std::string> Listed(const fs::path& archive) {
 }
 
 // Member names as GNU tar lists them, one per line.
-std::string TarNames(const fs::path& archive) { return Output("LC_ALL=C.UTF-8 tar tf " + Quoted(archive)); }
+std::string TarNames(const fs::path& archive) { return PipeText("LC_ALL=C.UTF-8 tar tf " + QuotedPath(archive)); }
 
-class Scratch {
+class IdentityScratch {
  public:
-  Scratch() {
+  IdentityScratch() {
     char pattern[] = "/tmp/name-identity-XXXXXX";
     path_ = mkdtemp(pattern);
   }
-  ~Scratch() { fs::remove_all(path_); }
+  ~IdentityScratch() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
  private:
@@ -87,7 +85,7 @@ class Scratch {
 // one is listed and written as GNU tar lists it ("caf\351.txt"), and every
 // road takes only the member it names.
 TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
-  Scratch scratch;
+  IdentityScratch scratch;
   const fs::path fixture = kFixtures / "latin1-twins.tar";
   const std::string utf8 = "caf\xc3\xa9.txt", latin1 = "caf\\351.txt";
   ASSERT_EQ(TarNames(fixture), "./\n./" + utf8 + "\n./" + latin1 + "\n./latin1-link\n");
@@ -96,14 +94,14 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
   // GNU tar's files and ours: the same contents, the link at the Latin-1 one.
   const fs::path theirs = scratch.path() / "theirs", ours = scratch.path() / "ours";
   fs::create_directories(theirs);
-  ASSERT_EQ(std::system(("tar xf " + Quoted(fixture) + " -C " + Quoted(theirs)).c_str()), 0);
-  ASSERT_EQ(Bench("extract --overwrite all " + Quoted(fixture) + " " + Quoted(ours)), 0);
-  const auto contents = Contents(ours);
+  ASSERT_EQ(std::system(("tar xf " + QuotedPath(fixture) + " -C " + QuotedPath(theirs)).c_str()), 0);
+  ASSERT_EQ(RunBenchQuietly("extract --overwrite all " + QuotedPath(fixture) + " " + QuotedPath(ours)), 0);
+  const auto contents = TreeContents(ours);
   EXPECT_EQ(contents, (std::map<std::string, std::string>{{utf8, "utf8\n"}, {latin1, "latin1\n"}}));
   EXPECT_EQ(fs::read_symlink(ours / "latin1-link"), latin1);
-  EXPECT_EQ(Slurp(ours / "latin1-link"), "latin1\n");
-  EXPECT_EQ(Slurp(theirs / "latin1-link"), "latin1\n");
-  EXPECT_EQ(Slurp(theirs / "caf\xe9.txt"), "latin1\n");
+  EXPECT_EQ(ReadBytes(ours / "latin1-link"), "latin1\n");
+  EXPECT_EQ(ReadBytes(theirs / "latin1-link"), "latin1\n");
+  EXPECT_EQ(ReadBytes(theirs / "caf\xe9.txt"), "latin1\n");
 
   // A delete by either name takes that member alone.
   const fs::path archive = scratch.path() / "w.tar";
@@ -111,7 +109,7 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
            {utf8, "./\n./" + latin1 + "\n./latin1-link\n"}, {"./" + latin1, "./\n./" + utf8 + "\n./latin1-link\n"}}) {
     SCOPED_TRACE(name);
     fs::copy_file(fixture, archive, fs::copy_options::overwrite_existing);
-    EXPECT_EQ(Bench("delete " + Quoted(archive) + " '" + name + "'"), 0);
+    EXPECT_EQ(RunBenchQuietly("delete " + QuotedPath(archive) + " '" + name + "'"), 0);
     EXPECT_EQ(TarNames(archive), left);
   }
 
@@ -120,17 +118,17 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
   const fs::path in = scratch.path() / "in";
   fs::create_directories(in);
   std::ofstream(in / utf8) << "new\n";
-  ASSERT_EQ(std::system(("cd " + Quoted(in) + " && " + kBench + " add " + Quoted(archive) + " '" + utf8 + "' >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + QuotedPath(in) + " && " + kBench + " add " + QuotedPath(archive) + " '" + utf8 + "' >/dev/null").c_str()), 0);
   EXPECT_EQ(TarNames(archive), "./\n./" + latin1 + "\n./latin1-link\n" + utf8 + "\n");
-  EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " $(printf './caf\\351.txt')"), "latin1\n");
-  EXPECT_EQ(Output("tar xOf " + Quoted(archive) + " '" + utf8 + "'"), "new\n");
+  EXPECT_EQ(PipeText("tar xOf " + QuotedPath(archive) + " $(printf './caf\\351.txt')"), "latin1\n");
+  EXPECT_EQ(PipeText("tar xOf " + QuotedPath(archive) + " '" + utf8 + "'"), "new\n");
 }
 
 // Beside those twins a member literally named "caf\351.txt" (ASCII): once a
 // name is shown escaped, every backslash is shown doubled, so the three stay
 // three on every road, and a name typed as shown takes that member alone.
 TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
-  Scratch scratch;
+  IdentityScratch scratch;
   const fs::path src = scratch.path() / "src";
   fs::create_directories(src);
   const std::string utf8 = "caf\xc3\xa9.txt", latin1 = "caf\xe9.txt", literal = "caf\\351.txt";
@@ -140,16 +138,16 @@ TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
   std::ofstream(src / "plain.txt") << "plain";
   const fs::path made = scratch.path() / "n1.tar";
   // GNU tar would read "\351" in a name it is given as an escape.
-  ASSERT_EQ(std::system(("cd " + Quoted(src) + " && tar --no-unquote -cf " + Quoted(made) + " " + Quoted(fs::path(literal)) +
-                         " " + Quoted(fs::path(latin1)) + " " + Quoted(fs::path(utf8)) + " plain.txt").c_str()),
+  ASSERT_EQ(std::system(("cd " + QuotedPath(src) + " && tar --no-unquote -cf " + QuotedPath(made) + " " + QuotedPath(fs::path(literal)) +
+                         " " + QuotedPath(fs::path(latin1)) + " " + QuotedPath(fs::path(utf8)) + " plain.txt").c_str()),
             0);
   // Shown: the Latin-1 bytes escaped, the literal backslash doubled.
   const std::string shownLatin1 = "caf\\351.txt", shownLiteral = "caf\\\\351.txt";
   EXPECT_EQ(Listed(made), (std::vector<std::string>{shownLiteral, shownLatin1, utf8, "plain.txt"}));
 
   const fs::path out = scratch.path() / "out";
-  ASSERT_EQ(Bench("extract --overwrite all " + Quoted(made) + " " + Quoted(out)), 0);
-  EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{
+  ASSERT_EQ(RunBenchQuietly("extract --overwrite all " + QuotedPath(made) + " " + QuotedPath(out)), 0);
+  EXPECT_EQ(TreeContents(out), (std::map<std::string, std::string>{
                                {shownLiteral, "literal"}, {shownLatin1, "latin1"}, {utf8, "utf8"}, {"plain.txt", "plain"}}));
 
   const fs::path archive = scratch.path() / "w.tar";
@@ -162,8 +160,8 @@ TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
     fs::copy_file(made, archive, fs::copy_options::overwrite_existing);
-    EXPECT_EQ(Bench("delete " + Quoted(archive) + " " + Quoted(fs::path(row.typed))), 0);
-    std::string left = Output("LC_ALL=C.UTF-8 tar --quoting-style=literal -tf " + Quoted(archive));
+    EXPECT_EQ(RunBenchQuietly("delete " + QuotedPath(archive) + " " + QuotedPath(fs::path(row.typed))), 0);
+    std::string left = PipeText("LC_ALL=C.UTF-8 tar --quoting-style=literal -tf " + QuotedPath(archive));
     EXPECT_EQ(left.find(row.stored + "\n"), std::string::npos) << left;
     EXPECT_NE(left.find("plain.txt"), std::string::npos) << left;
     size_t lines = 0;
@@ -172,8 +170,8 @@ TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
 
     const fs::path one = scratch.path() / "one";
     fs::remove_all(one);
-    ASSERT_EQ(Bench("extract " + Quoted(made) + " " + Quoted(one) + " " + Quoted(fs::path(row.typed))), 0);
-    EXPECT_EQ(Contents(one), (std::map<std::string, std::string>{{row.typed, row.data}}));
+    ASSERT_EQ(RunBenchQuietly("extract " + QuotedPath(made) + " " + QuotedPath(one) + " " + QuotedPath(fs::path(row.typed))), 0);
+    EXPECT_EQ(TreeContents(one), (std::map<std::string, std::string>{{row.typed, row.data}}));
   }
 
   // An add of a file named like one member replaces that member alone.
@@ -184,16 +182,16 @@ TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
     SCOPED_TRACE("add " + row.stored);
     fs::copy_file(made, archive, fs::copy_options::overwrite_existing);
     std::ofstream(in / row.stored) << "new";
-    ASSERT_EQ(std::system(("cd " + Quoted(in) + " && " + kBench + " add " + Quoted(archive) + " " +
-                           Quoted(fs::path(row.stored)) + " >/dev/null").c_str()),
+    ASSERT_EQ(std::system(("cd " + QuotedPath(in) + " && " + kBench + " add " + QuotedPath(archive) + " " +
+                           QuotedPath(fs::path(row.stored)) + " >/dev/null").c_str()),
               0);
     const fs::path after = scratch.path() / "after";
     fs::remove_all(after);
-    ASSERT_EQ(Bench("extract " + Quoted(archive) + " " + Quoted(after)), 0);
+    ASSERT_EQ(RunBenchQuietly("extract " + QuotedPath(archive) + " " + QuotedPath(after)), 0);
     std::map<std::string, std::string> want{
         {shownLiteral, "literal"}, {shownLatin1, "latin1"}, {utf8, "utf8"}, {"plain.txt", "plain"}};
     want[row.typed] = "new";
-    EXPECT_EQ(Contents(after), want);
+    EXPECT_EQ(TreeContents(after), want);
     fs::remove(in / row.stored);
   }
 }
@@ -201,12 +199,12 @@ TEST(NameIdentity, AnEscapedNameNeverMeetsALiteralOne) {
 // Symbolic and hard links to Latin-1 names, in the archive's folder and below
 // it: each reads what GNU tar's extraction of the same link reads.
 TEST(NameIdentity, LinkTargetsNameTheirEntriesAsExtracted) {
-  Scratch scratch;
+  IdentityScratch scratch;
   const fs::path fixture = kFixtures / "latin1-links.tar";
   const fs::path theirs = scratch.path() / "theirs", ours = scratch.path() / "ours";
   fs::create_directories(theirs);
-  ASSERT_EQ(std::system(("tar xf " + Quoted(fixture) + " -C " + Quoted(theirs)).c_str()), 0);
-  ASSERT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(ours)), 0);
+  ASSERT_EQ(std::system(("tar xf " + QuotedPath(fixture) + " -C " + QuotedPath(theirs)).c_str()), 0);
+  ASSERT_EQ(RunBenchQuietly("extract " + QuotedPath(fixture) + " " + QuotedPath(ours)), 0);
   const struct {
     const char* theirs;
     const char* ours;
@@ -220,7 +218,7 @@ TEST(NameIdentity, LinkTargetsNameTheirEntriesAsExtracted) {
     SCOPED_TRACE(link.ours);
     ASSERT_TRUE(fs::exists(theirs / link.theirs));
     EXPECT_TRUE(fs::exists(ours / link.ours));
-    EXPECT_EQ(Slurp(ours / link.ours), Slurp(theirs / link.theirs));
+    EXPECT_EQ(ReadBytes(ours / link.ours), ReadBytes(theirs / link.theirs));
   }
   EXPECT_EQ(fs::read_symlink(ours / "sym"), "caf\xc3\xa9.txt");
   struct stat hard{}, file{};
@@ -232,21 +230,21 @@ TEST(NameIdentity, LinkTargetsNameTheirEntriesAsExtracted) {
 // In a TAR of EUC-JP names, 表 (C9 BD) is read as its siblings are, not as the
 // UTF-8 "ɽ" those bytes also spell; a delete by that name takes it.
 TEST(NameIdentity, AnArchivesEncodingReadsANameUtf8ReadsOnlyAsUnlikelyLetters) {
-  Scratch scratch;
+  IdentityScratch scratch;
   const fs::path fixture = kFixtures / "eucjp.tar";
   const std::string list = "\xe4\xb8\x80\xe8\xa6\xa7\xe8\xa1\xa8.txt", japan = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt",
                     table = "\xe8\xa1\xa8.txt";
   EXPECT_EQ(Listed(fixture), (std::vector<std::string>{"./", "./" + list, "./" + japan, "./" + table}));
-  ASSERT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(scratch.path() / "out")), 0);
+  ASSERT_EQ(RunBenchQuietly("extract " + QuotedPath(fixture) + " " + QuotedPath(scratch.path() / "out")), 0);
   std::vector<std::string> files;
-  for (const auto& [name, content] : Contents(scratch.path() / "out")) files.push_back(name);
+  for (const auto& [name, content] : TreeContents(scratch.path() / "out")) files.push_back(name);
   EXPECT_EQ(files, (std::vector<std::string>{list, japan, table}));
 
   const fs::path archive = scratch.path() / "w.tar";
   fs::copy_file(fixture, archive);
-  EXPECT_EQ(Bench("delete " + Quoted(archive) + " './" + table + "'"), 0);
+  EXPECT_EQ(RunBenchQuietly("delete " + QuotedPath(archive) + " './" + table + "'"), 0);
   // GNU tar shows the bytes it cannot print as octal escapes.
-  EXPECT_EQ(Output("LC_ALL=C tar tf " + Quoted(archive)),
+  EXPECT_EQ(PipeText("LC_ALL=C tar tf " + QuotedPath(archive)),
             "./\n./\\260\\354\\315\\367\\311\\275.txt\n./\\306\\374\\313\\334\\270\\354.txt\n");
 }
 
@@ -256,9 +254,9 @@ TEST(NameIdentity, AnArchivesEncodingReadsANameUtf8ReadsOnlyAsUnlikelyLetters) {
 // gets their names as listed); a DOS specification with wildcards still
 // reads "\" as a separator.
 TEST(NameIdentity, AZipNameWithABackslashTakesOnlyItsOwnEntry) {
-  Scratch scratch;
+  IdentityScratch scratch;
   const fs::path fixture = kFixtures / "backslash.zip";
-  ASSERT_EQ(Output("unzip -Z1 " + Quoted(fixture)), "back/slash.txt\nback\\slash.txt\nback/other.txt\n");
+  ASSERT_EQ(PipeText("unzip -Z1 " + QuotedPath(fixture)), "back/slash.txt\nback\\slash.txt\nback/other.txt\n");
   const fs::path archive = scratch.path() / "w.zip";
   const struct {
     const char* spec;
@@ -271,8 +269,8 @@ TEST(NameIdentity, AZipNameWithABackslashTakesOnlyItsOwnEntry) {
   for (const auto& d : deletes) {
     SCOPED_TRACE(d.spec);
     fs::copy_file(fixture, archive, fs::copy_options::overwrite_existing);
-    EXPECT_EQ(Bench("delete " + Quoted(archive) + " '" + d.spec + "'"), 0);
-    const std::string left = Output("unzip -Z1 " + Quoted(archive) + " 2>/dev/null");
+    EXPECT_EQ(RunBenchQuietly("delete " + QuotedPath(archive) + " '" + d.spec + "'"), 0);
+    const std::string left = PipeText("unzip -Z1 " + QuotedPath(archive) + " 2>/dev/null");
     if (*d.left != '\0') EXPECT_EQ(left, d.left);
     else EXPECT_EQ(left.find("back"), std::string::npos) << left;
   }
@@ -280,7 +278,7 @@ TEST(NameIdentity, AZipNameWithABackslashTakesOnlyItsOwnEntry) {
     SCOPED_TRACE(name);
     const fs::path out = scratch.path() / "out";
     fs::remove_all(out);
-    EXPECT_EQ(Bench("extract " + Quoted(fixture) + " " + Quoted(out) + " '" + name + "'"), 0);
-    EXPECT_EQ(Contents(out), (std::map<std::string, std::string>{{name, name}}));
+    EXPECT_EQ(RunBenchQuietly("extract " + QuotedPath(fixture) + " " + QuotedPath(out) + " '" + name + "'"), 0);
+    EXPECT_EQ(TreeContents(out), (std::map<std::string, std::string>{{name, name}}));
   }
 }

@@ -22,15 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
+const fs::path kOurBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
 
-class Scratch {
+class RoundTripScratch {
  public:
-  Scratch() {
+  RoundTripScratch() {
     std::string pattern = (fs::path(testing::TempDir()) / "zip-round-trip-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
-  ~Scratch() {
+  ~RoundTripScratch() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -44,12 +44,12 @@ bool HasTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string QuotedArg(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs a shell command line (of fixed texts and our own scratch paths) quietly.
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool ShellSucceeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string Output(const std::string& command) {
+std::string ShellOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buf[4096];
@@ -68,7 +68,7 @@ struct Seen {
 // What `find -printf '%p %m %T@'` shows below `root`, by relative path.
 std::map<std::string, Seen> Find(const fs::path& root) {
   std::map<std::string, Seen> seen;
-  std::istringstream lines(Output("cd " + Quoted(root) + " && find . -mindepth 1 -printf '%y\\t%p\\t%m\\t%T@\\n'"));
+  std::istringstream lines(ShellOutput("cd " + QuotedArg(root) + " && find . -mindepth 1 -printf '%y\\t%p\\t%m\\t%T@\\n'"));
   for (std::string line; std::getline(lines, line);) {
     const size_t a = line.find('\t', 2), b = line.rfind('\t');
     seen[line.substr(4, a - 4)] = {line.substr(a + 1, b - a - 1), line.substr(b + 1), line[0] == 'd'};
@@ -153,14 +153,14 @@ struct Tool {
 
 std::string Filled(std::string command, const fs::path& archive) {
   const size_t at = command.find("ARCHIVE");
-  return command.replace(at, 7, Quoted(archive));
+  return command.replace(at, 7, QuotedArg(archive));
 }
 
 }  // namespace
 
 TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
-  ASSERT_TRUE(fs::exists(kBench)) << kBench;
-  Scratch scratch;
+  ASSERT_TRUE(fs::exists(kOurBench)) << kOurBench;
+  RoundTripScratch scratch;
   MakeTree(scratch.path());
   const std::map<std::string, Seen> want = Find(scratch.path());
   ASSERT_EQ(want.size(), 9u);
@@ -177,7 +177,7 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
 
   // The suite writes once; every tool extracts.
   const fs::path ours = scratch.path() / "ours.zip";
-  ASSERT_TRUE(Shell("cd " + Quoted(scratch.path()) + " && " + Quoted(kBench) + " add " + Quoted(ours) +
+  ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(scratch.path()) + " && " + QuotedArg(kOurBench) + " add " + QuotedArg(ours) +
                   " --path-mode relative tree"));
   for (const Tool& tool : tools) {
     if (!HasTool(tool.name == "zip" ? "unzip" : tool.name)) {
@@ -186,7 +186,7 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
     }
     const fs::path out = scratch.path() / ("by-" + tool.name);
     fs::create_directories(out);
-    ASSERT_TRUE(Shell("cd " + Quoted(out) + " && " + Filled(tool.extract, ours))) << tool.extract;
+    ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(out) + " && " + Filled(tool.extract, ours))) << tool.extract;
     ExpectSameTree(want, Find(out), tool.keepsFromOurs, "ours, extracted by " + tool.name);
   }
 
@@ -194,9 +194,9 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
   for (const Tool& tool : tools) {
     if (!HasTool(tool.name)) continue;
     const fs::path theirs = scratch.path() / (tool.name + ".zip");
-    ASSERT_TRUE(Shell("cd " + Quoted(scratch.path()) + " && " + Filled(tool.write, theirs))) << tool.write;
+    ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(scratch.path()) + " && " + Filled(tool.write, theirs))) << tool.write;
     const fs::path out = scratch.path() / ("from-" + tool.name);
-    ASSERT_TRUE(Shell(Quoted(kBench) + " extract " + Quoted(theirs) + " " + Quoted(out)));
+    ASSERT_TRUE(ShellSucceeds(QuotedArg(kOurBench) + " extract " + QuotedArg(theirs) + " " + QuotedArg(out)));
     ExpectSameTree(want, Find(out), tool.oursKeepFromIts, tool.name + "'s, extracted by ours");
   }
 }
@@ -205,9 +205,9 @@ TEST(OutsideZipRoundTrip, TimesModesFoldersLinksAndNamesSurviveBothWays) {
 // from unzip as the same bytes; zip's come back from ours as their maker meant
 // them, the Latin-1 name in UTF-8, as every legacy name is read.
 TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
-  ASSERT_TRUE(fs::exists(kBench)) << kBench;
+  ASSERT_TRUE(fs::exists(kOurBench)) << kOurBench;
   if (!HasTool("zip") || !HasTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
-  Scratch scratch;
+  RoundTripScratch scratch;
   const fs::path names = scratch.path() / "names";
   fs::create_directories(names);
   std::ofstream(names / "caf\xE9-latin1.txt") << "latin-1 name\n";
@@ -215,17 +215,17 @@ TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
   const std::map<std::string, Seen> want = Find(scratch.path());
 
   const fs::path ours = scratch.path() / "ours.zip";
-  ASSERT_TRUE(Shell("cd " + Quoted(scratch.path()) + " && " + Quoted(kBench) + " add " + Quoted(ours) +
+  ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(scratch.path()) + " && " + QuotedArg(kOurBench) + " add " + QuotedArg(ours) +
                     " --path-mode relative names"));
   const fs::path byUnzip = scratch.path() / "by-unzip";
   fs::create_directories(byUnzip);
-  ASSERT_TRUE(Shell("cd " + Quoted(byUnzip) + " && unzip -q " + Quoted(ours)));
+  ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(byUnzip) + " && unzip -q " + QuotedArg(ours)));
   ExpectSameTree(want, Find(byUnzip), {false, false, false}, "ours, extracted by unzip");
 
   const fs::path theirs = scratch.path() / "zip.zip";
-  ASSERT_TRUE(Shell("cd " + Quoted(scratch.path()) + " && zip -r -q " + Quoted(theirs) + " names"));
+  ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(scratch.path()) + " && zip -r -q " + QuotedArg(theirs) + " names"));
   const fs::path byOurs = scratch.path() / "by-ours";
-  ASSERT_TRUE(Shell(Quoted(kBench) + " extract " + Quoted(theirs) + " " + Quoted(byOurs)));
+  ASSERT_TRUE(ShellSucceeds(QuotedArg(kOurBench) + " extract " + QuotedArg(theirs) + " " + QuotedArg(byOurs)));
   std::map<std::string, Seen> decoded = want;
   decoded["names/caf\xC3\xA9-latin1.txt"] = decoded["names/caf\xE9-latin1.txt"];
   decoded.erase("names/caf\xE9-latin1.txt");
@@ -236,18 +236,18 @@ TEST(OutsideZipRoundTrip, RawAndBackslashNamesKeepTheirBytes) {
 // in, its own entry with it: unzip makes that folder in the destination, and no
 // folder chain of the path above it.
 TEST(OutsideZipRoundTrip, ARelativeAddOfAFolderLeavesThePathAboveItOut) {
-  ASSERT_TRUE(fs::exists(kBench)) << kBench;
+  ASSERT_TRUE(fs::exists(kOurBench)) << kOurBench;
   if (!HasTool("unzip")) GTEST_SKIP() << "unzip is not installed";
-  Scratch scratch;
+  RoundTripScratch scratch;
   const fs::path fold = scratch.path() / "fold";
   fs::create_directories(fold / "sub");
   std::ofstream(fold / "a.txt") << "a\n";
   std::ofstream(fold / "sub" / "b.txt") << "b\n";
   const fs::path ours = scratch.path() / "ours.zip";
-  ASSERT_TRUE(Shell(Quoted(kBench) + " add " + Quoted(ours) + " --path-mode relative " + Quoted(fold)));
+  ASSERT_TRUE(ShellSucceeds(QuotedArg(kOurBench) + " add " + QuotedArg(ours) + " --path-mode relative " + QuotedArg(fold)));
   const fs::path out = scratch.path() / "by-unzip";
   fs::create_directories(out);
-  ASSERT_TRUE(Shell("cd " + Quoted(out) + " && unzip -q " + Quoted(ours)));
+  ASSERT_TRUE(ShellSucceeds("cd " + QuotedArg(out) + " && unzip -q " + QuotedArg(ours)));
   std::vector<std::string> made;
   for (const auto& [path, seen] : Find(out)) made.push_back(path);
   EXPECT_EQ(made, (std::vector<std::string>{"fold", "fold/a.txt", "fold/sub", "fold/sub/b.txt"}));

@@ -17,7 +17,7 @@ using namespace bench_run;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
+const fs::path kZipKitFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
 
 bool ShownEncrypted(const std::string& line) { return !line.empty() && line.find("E ") != std::string::npos; }
 
@@ -44,7 +44,7 @@ TEST(ReplacedEntries, AnEncryptedEntryReplacedWithoutPasswordIsWrittenAsTheAddSa
       std::ofstream(scratch / "docs/sub/b.txt") << "kept\n";
       const std::string archive = scratch / "x.zip";
       if (c.ownEncryption == nullptr) {
-        fs::copy_file(kFixtures / c.archive, archive);
+        fs::copy_file(kZipKitFixtures / c.archive, archive);
       } else {
         const Outcome made = Bench(scratch.path(), {"add", "x.zip", "--password", "secret", "--encryption",
                                                   c.ownEncryption, "docs/a.txt", "docs/sub/b.txt"});
@@ -86,7 +86,7 @@ TEST(ReplacedEntries, AnEmptyTimestampFieldTakesEveryChange) {
     fs::create_directories(scratch / "docs");
     std::ofstream(scratch / "docs/a.txt") << "newer\n";
     std::ofstream(scratch / "new.txt") << "new\n";
-    fs::copy_file(kFixtures / "empty-time-field.zip", scratch / "x.zip");
+    fs::copy_file(kZipKitFixtures / "empty-time-field.zip", scratch / "x.zip");
     ASSERT_EQ(Bench(scratch.path(), {"test", "x.zip"}).exitCode, 0);
     const Outcome changed = Bench(scratch.path(), change);
     EXPECT_EQ(changed.exitCode, 0) << changed.text;

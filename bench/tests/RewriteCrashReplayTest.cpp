@@ -19,17 +19,16 @@
 #include <vector>
 
 #include "BenchRun.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
+std::string ArchiveBytes(const fs::path& path) { return bench_run::Read(path.string()); }
 
-std::string Bytes(const fs::path& path) { return bench_run::Read(path.string()); }
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int SilentShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // A file as the disk may hold it: what was synced, and the changes since.
 struct Traced {
@@ -57,7 +56,7 @@ class TracedFolder {
  public:
   explicit TracedFolder(const fs::path& folder) : folder_(folder.string() + "/") {
     for (const auto& entry : fs::directory_iterator(folder)) {
-      files_.push_back({Bytes(entry.path()), {}});
+      files_.push_back({ArchiveBytes(entry.path()), {}});
       names_[entry.path().filename().string()] = files_.size() - 1;
     }
   }
@@ -274,7 +273,7 @@ class TracedFolder {
 };
 
 TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
-  if (Shell("strace -qq -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here";
+  if (SilentShell("strace -qq -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here";
   char pattern[] = "/tmp/rewrite-replay-XXXXXX";
   const fs::path root = mkdtemp(pattern);
   const fs::path sources = root / "sources";
@@ -297,9 +296,9 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
     fs::create_directories(folder);
     const std::string archive = (folder / c.archive).string();
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
-      ASSERT_EQ(Shell("'" + kBench + "' add '" + archive + "' '" + (sources / name).string() + "'"), 0);
+      ASSERT_EQ(SilentShell("'" + kBench + "' add '" + archive + "' '" + (sources / name).string() + "'"), 0);
     std::ofstream(sources / "b.txt", std::ios::app) << "changed\n";
-    const std::string before = Bytes(archive);
+    const std::string before = ArchiveBytes(archive);
     TracedFolder traced(folder);
     const fs::path trace = root / (c.archive + ".trace");
     // The sanitized build's leak check cannot run under ptrace.
@@ -309,8 +308,8 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
                           "fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat '" +
                           kBench + "' " + c.change[0] + " '" + archive + "'";
     for (size_t i = 1; i < c.change.size(); ++i) command += " '" + c.change[i] + "'";
-    ASSERT_EQ(Shell(command), 0);
-    const std::string after = Bytes(archive);
+    ASSERT_EQ(SilentShell(command), 0);
+    const std::string after = ArchiveBytes(archive);
     ASSERT_NE(before, after);
 
     // Calls another thread interrupted are joined with their ends.
@@ -332,8 +331,8 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
       fs::remove_all(copy);
       fs::create_directories(copy);
       for (const auto& [name, bytes] : state) std::ofstream(copy / name, std::ios::binary) << bytes;
-      const int tested = Shell("'" + kBench + "' test '" + (copy / c.archive).string() + "'");
-      const std::string now = Bytes(copy / c.archive);
+      const int tested = SilentShell("'" + kBench + "' test '" + (copy / c.archive).string() + "'");
+      const std::string now = ArchiveBytes(copy / c.archive);
       EXPECT_TRUE(now == before || now == after)
           << "step " << traced.steps() << (torn ? ", torn" : ", dropped") << ": " << now.size() << " bytes";
       EXPECT_EQ(tested, 0) << "step " << traced.steps();

@@ -19,20 +19,19 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-
-std::string Bytes(const fs::path& path) {
+std::string DiskBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::set<std::string> Names(const fs::path& folder) {
+std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
@@ -77,8 +76,8 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
       ASSERT_TRUE(made.WaitForEnd(std::chrono::seconds(120)));
     }
     ASSERT_TRUE(fs::exists(archive));
-    const std::string before = Bytes(archive);
-    const std::set<std::string> beside = Names(folder_);
+    const std::string before = DiskBytes(archive);
+    const std::set<std::string> beside = NamesIn(folder_);
     for (const Phase& phase : {Phase{"the writes", "4", "0.8"}, Phase{"the last sync", "256", "1.5"}}) {
       SCOPED_TRACE(std::string(kind) + ", Stop while " + phase.what + " wait");
       TerminatedProgram run({kBench, "delete", archive.string(), "note.txt"},
@@ -94,8 +93,8 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
       // Half a second here; the rest is room for a loaded machine.
       EXPECT_LT(std::stod(seconds[1]), 1.5) << err;
       EXPECT_NE(WEXITSTATUS(*status), 0) << "a stopped delete is not told as done";
-      EXPECT_TRUE(Bytes(archive) == before) << "the archive is as it was";
-      EXPECT_EQ(Names(folder_), beside) << "nothing is left beside it";
+      EXPECT_TRUE(DiskBytes(archive) == before) << "the archive is as it was";
+      EXPECT_EQ(NamesIn(folder_), beside) << "nothing is left beside it";
     }
   }
 }
@@ -116,7 +115,7 @@ TEST_F(SlowDiskStop, TerminateEndsAnLhaExtractionMidEntry) {
   // Writing has begun: the file (or its temporary) stands in the folder.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline && !run.WaitForEnd(std::chrono::milliseconds(0)) &&
-         !(fs::exists(out) && !Names(out).empty()))
+         !(fs::exists(out) && !NamesIn(out).empty()))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_FALSE(run.WaitForEnd(std::chrono::milliseconds(0))) << "ended before it was told to: " << run.Errors();
@@ -128,7 +127,7 @@ TEST_F(SlowDiskStop, TerminateEndsAnLhaExtractionMidEntry) {
   // A twentieth of a second between looks; the rest is room for a loaded machine.
   EXPECT_LT(seconds, 3.0);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << TerminatedProgram::Describe(status);
-  EXPECT_TRUE(!fs::exists(out) || Names(out).empty()) << "the partial file is removed";
+  EXPECT_TRUE(!fs::exists(out) || NamesIn(out).empty()) << "the partial file is removed";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPaths.h"
 #include "BenchRun.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,7 @@ using namespace bench_run;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "bench/tests/fixtures";
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -29,10 +28,10 @@ TEST(SpecialEntries, ATarHardLinkToAFolderOrThroughALinkIsRefusedForWhatItIs) {
   Scratch scratch("special-entries");
   const Outcome extracted = Bench(scratch.path(), {"extract", (kFixtures / "folder-links.tar").string(), "out"});
   EXPECT_EQ(extracted.exitCode, 1) << extracted.text;
-  EXPECT_TRUE(Has(extracted.text, "'h': A hard link to a folder cannot be made: left out")) << extracted.text;
-  EXPECT_TRUE(Has(extracted.text, "'through': A link leading outside the destination (or on through another link)"))
+  EXPECT_TRUE(Mentions(extracted.text, "'h': A hard link to a folder cannot be made: left out")) << extracted.text;
+  EXPECT_TRUE(Mentions(extracted.text, "'through': A link leading outside the destination (or on through another link)"))
       << extracted.text;
-  EXPECT_FALSE(Has(extracted.text, "File not found")) << extracted.text;
+  EXPECT_FALSE(Mentions(extracted.text, "File not found")) << extracted.text;
   EXPECT_FALSE(fs::exists(scratch / "out/h"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "out/through")));
   // The sound hard link beside them is made: one file under two names.
@@ -63,7 +62,7 @@ TEST(SpecialEntries, AZipsDevicesPipesAndSocketsAreNamedAsLeftOut) {
   const Outcome extracted = Bench(scratch.path(), {"extract", (kFixtures / "special-entries.zip").string(), "out"});
   EXPECT_EQ(extracted.exitCode, 1) << extracted.text;
   for (const char* name : {"tty", "pipe", "sock"}) {
-    EXPECT_TRUE(Has(extracted.text, std::string("'") + name + "': A device entry is left out")) << extracted.text;
+    EXPECT_TRUE(Mentions(extracted.text, std::string("'") + name + "': A device entry is left out")) << extracted.text;
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / ("out/" + std::string(name))))) << name;
   }
   EXPECT_EQ(Read(scratch / "out/a.txt"), "a\n");
@@ -95,7 +94,7 @@ TEST(SpecialEntries, ADeleteNamesWhatMatchedNothingAndDeletesTheRest) {
     ASSERT_EQ(Bench(scratch.path(), {"add", archive, "a.txt", "b.txt", "c.txt"}).exitCode, 0);
     const Outcome deleted = Bench(scratch.path(), {"delete", archive, "a.txt", "nope.txt", "c.txt", "gone*"});
     EXPECT_EQ(deleted.exitCode, 0) << deleted.text;
-    EXPECT_TRUE(Has(deleted.text, "warning: Names not matched, nothing was deleted for them: 'nope.txt', 'gone*'\n"))
+    EXPECT_TRUE(Mentions(deleted.text, "warning: Names not matched, nothing was deleted for them: 'nope.txt', 'gone*'\n"))
         << deleted.text;
     const Outcome listing = Bench(scratch.path(), {"list", archive});
     EXPECT_TRUE(ListedLine(listing.text, "a.txt").empty()) << listing.text;
@@ -104,7 +103,7 @@ TEST(SpecialEntries, ADeleteNamesWhatMatchedNothingAndDeletesTheRest) {
     // Every name matched: nothing to tell.
     const Outcome all = Bench(scratch.path(), {"delete", archive, "b.txt"});
     EXPECT_EQ(all.exitCode, 0) << all.text;
-    EXPECT_FALSE(Has(all.text, "warning")) << all.text;
+    EXPECT_FALSE(Mentions(all.text, "warning")) << all.text;
   }
 }
 
@@ -117,10 +116,10 @@ TEST(SpecialEntries, AGzipAddSaysWhereItWrote) {
   const Outcome added = Bench(scratch.path(), {"add", "gzd/n1.gz", "file"});
   EXPECT_EQ(added.exitCode, 0) << added.text;
   EXPECT_TRUE(fs::exists(scratch / "gzd/file.gz"));
-  EXPECT_TRUE(Has(added.text, "was compressed into 'gzd/file.gz'")) << added.text;
+  EXPECT_TRUE(Mentions(added.text, "was compressed into 'gzd/file.gz'")) << added.text;
   // Named as it is written: nothing to tell.
   fs::remove(scratch / "gzd/file.gz");
   const Outcome same = Bench(scratch.path(), {"add", "gzd/file.gz", "file"});
   EXPECT_EQ(same.exitCode, 0) << same.text;
-  EXPECT_FALSE(Has(same.text, "warning")) << same.text;
+  EXPECT_FALSE(Mentions(same.text, "warning")) << same.text;
 }

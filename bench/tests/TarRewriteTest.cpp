@@ -14,15 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-
-std::string Output(const std::string& command) {
+std::string TarOutput(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -32,7 +31,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-std::string Bytes(const fs::path& path) {
+std::string TarBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -66,23 +65,23 @@ TEST(TarRewrite, DeletingALinksTargetMovesItsDataToTheFirstLink) {
                            format.options + " " + members)
                               .c_str()),
               0);
-    ASSERT_NE(Output("tar -tvf '" + archive.string() + "'").find("./hard.txt link to ./short.txt"), std::string::npos);
+    ASSERT_NE(TarOutput("tar -tvf '" + archive.string() + "'").find("./hard.txt link to ./short.txt"), std::string::npos);
     ASSERT_EQ(std::system((kBench + " delete '" + archive.string() + "' short.txt").c_str()), 0);
 
     // GNU tar and the suite both extract the other names with the bytes.
-    const std::string listing = Output("tar -tvf '" + archive.string() + "' 2>&1");
+    const std::string listing = TarOutput("tar -tvf '" + archive.string() + "' 2>&1");
     EXPECT_EQ(listing.find("short.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("./third.txt link to ./hard.txt"), std::string::npos) << listing;
     const fs::path byTar = folder / (std::string(format.name) + "-tar");
     fs::create_directories(byTar);
-    EXPECT_EQ(Output("tar -xf '" + archive.string() + "' -C '" + byTar.string() + "' 2>&1"), "");
+    EXPECT_EQ(TarOutput("tar -xf '" + archive.string() + "' -C '" + byTar.string() + "' 2>&1"), "");
     const fs::path bySuite = folder / (std::string(format.name) + "-suite");
     EXPECT_EQ(std::system((kBench + " extract '" + archive.string() + "' '" + bySuite.string() + "'").c_str()), 0);
     for (const fs::path& out : {byTar, bySuite}) {
       SCOPED_TRACE(out.filename().string());
-      EXPECT_EQ(Bytes(out / "hard.txt"), data);
-      EXPECT_EQ(Bytes(out / "third.txt"), data);
-      EXPECT_EQ(Bytes(out / "other.txt"), "another file\n");
+      EXPECT_EQ(TarBytes(out / "hard.txt"), data);
+      EXPECT_EQ(TarBytes(out / "third.txt"), data);
+      EXPECT_EQ(TarBytes(out / "other.txt"), "another file\n");
       EXPECT_FALSE(fs::exists(out / "short.txt"));
     }
     EXPECT_EQ(fs::hard_link_count(byTar / "hard.txt"), 2u) << "the links left still share one file";
@@ -100,18 +99,18 @@ TEST(TarRewrite, AnAddKeepsAGnuArchiveGnuAndItsNamesBytes) {
     std::ofstream(folder / "src" / name) << name;
   const fs::path archive = folder / "gnu.tar";
   ASSERT_EQ(std::system(("cd '" + (folder / "src").string() + "' && tar -cf '" + archive.string() + "' --format=gnu .").c_str()), 0);
-  const std::string before = Output("tar -tf '" + archive.string() + "' | sort");
+  const std::string before = TarOutput("tar -tf '" + archive.string() + "' | sort");
   std::ofstream(folder / "added.txt") << "added\n";
   ASSERT_EQ(std::system((kBench + " add '" + archive.string() + "' --path-mode name '" + (folder / "added.txt").string() + "'").c_str()), 0);
 
-  EXPECT_EQ(Output("tar -tvf '" + archive.string() + "' 2>&1 >/dev/null"), "") << "GNU tar has nothing to warn of";
-  const std::string after = Output("tar -tf '" + archive.string() + "' | sort");
+  EXPECT_EQ(TarOutput("tar -tvf '" + archive.string() + "' 2>&1 >/dev/null"), "") << "GNU tar has nothing to warn of";
+  const std::string after = TarOutput("tar -tf '" + archive.string() + "' | sort");
   EXPECT_NE(after.find("added.txt"), std::string::npos) << after;
   std::string without = after;
   without.erase(without.find("added.txt\n"), std::string("added.txt\n").size());
   EXPECT_EQ(without, before) << "every other name keeps its bytes";
   // Every header of the archive is GNU tar's own ("ustar  " magic), none pax.
-  const std::string bytes = Bytes(archive);
+  const std::string bytes = TarBytes(archive);
   size_t headers = 0;
   for (size_t at = 0; at + 512 <= bytes.size();) {
     const std::string_view block(bytes.data() + at, 512);

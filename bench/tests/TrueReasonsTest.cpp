@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TerminatedProgram.h"
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -28,20 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
-const fs::path kSource = BRONTAL_SOURCE_ROOT;
-const fs::path kOutside = BRONTAL_OUTSIDE_FIXTURES;
 // Only tells an answer from a hang.
-constexpr std::chrono::seconds kPrompt{20};
+constexpr std::chrono::seconds kTrueReasonsPrompt{20};
 
-class Scratch {
+class TrueScratch {
  public:
-  Scratch() {
+  TrueScratch() {
     path_ = fs::temp_directory_path() / ("true-reasons-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
-  ~Scratch() {
+  ~TrueScratch() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -57,25 +55,25 @@ class Scratch {
   fs::path path_;
 };
 
-struct Outcome {
+struct TrueOutcome {
   int exitCode = -1;
   std::string err;
 };
 
 // Runs archive-bench; `shell` goes before it in a shell (limits, signals).
-Outcome RunBench(const std::vector<std::string>& args, const std::string& shell = {},
+TrueOutcome RunWithShell(const std::vector<std::string>& args, const std::string& shell = {},
                  std::vector<std::string> environment = {}) {
   std::vector<std::string> command = {"/bin/sh", "-c", shell + " exec \"$0\" \"$@\"", kBench};
   command.insert(command.end(), args.begin(), args.end());
   TerminatedProgram bench(command, std::move(environment));
-  const std::optional<int> status = bench.WaitForEnd(kPrompt);
-  Outcome outcome;
+  const std::optional<int> status = bench.WaitForEnd(kTrueReasonsPrompt);
+  TrueOutcome outcome;
   outcome.exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   outcome.err = bench.Errors();
   return outcome;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Says(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int System(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -106,22 +104,22 @@ TEST(TrueReasons, AMissingVolumeIsNamed) {
        "cabd_multi_basic_pt3.cab", "cabd_"},
   };
   for (const auto& set : sets) {
-    Scratch scratch;
+    TrueScratch scratch;
     for (const fs::path& volume : set.present) scratch.Copy(volume, set.prefix + volume.filename().string());
     const std::string first = (scratch / (set.prefix + set.present.front().filename().string())).string();
     for (const std::string command : {"test", "extract"}) {
       SCOPED_TRACE(set.gone + ": " + command);
       std::vector<std::string> args = {command, first};
       if (command == "extract") args.push_back((scratch / "out").string());
-      const Outcome run = RunBench(args);
+      const TrueOutcome run = RunWithShell(args);
       EXPECT_EQ(run.exitCode, 1) << run.err;
-      EXPECT_TRUE(Has(run.err, "'" + set.gone + "': " + missing)) << run.err;
-      EXPECT_FALSE(Has(run.err, "Bad CRC")) << run.err;
+      EXPECT_TRUE(Says(run.err, "'" + set.gone + "': " + missing)) << run.err;
+      EXPECT_FALSE(Says(run.err, "Bad CRC")) << run.err;
     }
   }
 
   // Info-ZIP's split set without its second part.
-  Scratch scratch;
+  TrueScratch scratch;
   {
     std::ofstream big(scratch / "big.bin", std::ios::binary);
     uint32_t x = 2463534242u;
@@ -133,9 +131,9 @@ TEST(TrueReasons, AMissingVolumeIsNamed) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list", zip}, {"test", zip}, {"extract", zip, (scratch / "out").string()}}) {
     SCOPED_TRACE("split zip: " + args[0]);
-    const Outcome run = RunBench(args);
+    const TrueOutcome run = RunWithShell(args);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(Has(run.err, "'" + (scratch / "split.z02").string() + "': " + missing)) << run.err;
+    EXPECT_TRUE(Says(run.err, "'" + (scratch / "split.z02").string() + "': " + missing)) << run.err;
   }
 }
 
@@ -144,29 +142,29 @@ TEST(TrueReasons, AMissingVolumeIsNamed) {
 // encrypted add without a password says so (no decryption is involved), and a
 // delete whose names match nothing names them, as zip's "name not matched".
 TEST(TrueReasons, PasswordsAndNamesThatAreNotThereAreToldAsSuch) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "hello";
   const std::string dir = (scratch / "").string();
   ASSERT_EQ(System("cd '" + dir + "' && zip -q -P secret zc.zip a.txt && zip -q plain.zip a.txt && tar cf t.tar a.txt"),
             0);
-  const Outcome test = RunBench({"test", dir + "zc.zip"});
+  const TrueOutcome test = RunWithShell({"test", dir + "zc.zip"});
   EXPECT_EQ(test.exitCode, 1);
-  EXPECT_TRUE(Has(test.err, "'a.txt': File skipped, encrypted")) << test.err;
-  EXPECT_FALSE(Has(test.err, "cancelled")) << test.err;
+  EXPECT_TRUE(Says(test.err, "'a.txt': File skipped, encrypted")) << test.err;
+  EXPECT_FALSE(Says(test.err, "cancelled")) << test.err;
 
-  const Outcome add = RunBench({"add", dir + "aes.zip", "--encryption", "aes256", dir + "a.txt"});
+  const TrueOutcome add = RunWithShell({"add", dir + "aes.zip", "--encryption", "aes256", dir + "a.txt"});
   EXPECT_EQ(add.exitCode, 1);
-  EXPECT_TRUE(Has(add.err, "Encryption was asked for without a password: nothing was added")) << add.err;
-  EXPECT_FALSE(Has(add.err, "decryption")) << add.err;
+  EXPECT_TRUE(Says(add.err, "Encryption was asked for without a password: nothing was added")) << add.err;
+  EXPECT_FALSE(Says(add.err, "decryption")) << add.err;
   EXPECT_FALSE(fs::exists(scratch / "aes.zip"));
 
   scratch.Copy(kOutside / "lha-lhasa/lha_unix114i/h0_lh5.lzh", "t.lzh");
   for (const std::string archive : {"plain.zip", "t.tar", "t.lzh"}) {
     SCOPED_TRACE(archive);
-    const Outcome run = RunBench({"delete", dir + archive, "nothere.txt"});
+    const TrueOutcome run = RunWithShell({"delete", dir + archive, "nothere.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(Has(run.err, "'nothere.txt': Name not matched")) << run.err;
-    EXPECT_FALSE(Has(run.err, "Undefined number")) << run.err;
+    EXPECT_TRUE(Says(run.err, "'nothere.txt': Name not matched")) << run.err;
+    EXPECT_FALSE(Says(run.err, "Undefined number")) << run.err;
   }
 }
 
@@ -174,15 +172,15 @@ TEST(TrueReasons, PasswordsAndNamesThatAreNotThereAreToldAsSuch) {
 // sync, too few file handles for a ZIP or an LHA add, a file too large for the
 // destination while extracting a TAR. The archive stays as it was.
 TEST(TrueReasons, SystemErrorsAreToldInTheSystemsWords) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string file = (scratch / "a.txt").string();
   const std::string lzh = scratch.Copy(kOutside / "lha-lhasa/lha_unix114i/h0_lh5.lzh", "old.lzh");
   {
-    const Outcome run = RunBench({"add", lzh, file}, {}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
+    const TrueOutcome run = RunWithShell({"add", lzh, file}, {}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(Has(run.err, "Input/output error")) << run.err;
-    EXPECT_FALSE(Has(run.err, "ReadOnly")) << run.err;
+    EXPECT_TRUE(Says(run.err, "Input/output error")) << run.err;
+    EXPECT_FALSE(Says(run.err, "ReadOnly")) << run.err;
   }
 
   // A file of 64 KiB where the limit takes 16 KiB: GNU tar says "File too large".
@@ -191,11 +189,11 @@ TEST(TrueReasons, SystemErrorsAreToldInTheSystemsWords) {
     big << std::string(64 << 10, 'x');
   }
   ASSERT_EQ(System("cd '" + (scratch / "").string() + "' && tar cf big.tar big.bin a.txt"), 0);
-  const Outcome large = RunBench({"extract", (scratch / "big.tar").string(), (scratch / "out").string()},
+  const TrueOutcome large = RunWithShell({"extract", (scratch / "big.tar").string(), (scratch / "out").string()},
                                  "trap '' XFSZ; ulimit -f 32;");
   EXPECT_EQ(large.exitCode, 1);
-  EXPECT_TRUE(Has(large.err, "'big.bin': File too large")) << large.err;
-  EXPECT_FALSE(Has(large.err, "Disk is full")) << large.err;
+  EXPECT_TRUE(Says(large.err, "'big.bin': File too large")) << large.err;
+  EXPECT_FALSE(Says(large.err, "Disk is full")) << large.err;
   std::ifstream small(scratch / "out/a.txt");
   std::string text;
   std::getline(small, text);
@@ -208,10 +206,10 @@ TEST(TrueReasons, SystemErrorsAreToldInTheSystemsWords) {
     int told = 0;
     for (int files = 4; files <= 16; ++files) {
       SCOPED_TRACE(archive + " with " + std::to_string(files) + " files");
-      const Outcome run = RunBench({"add", archive, file}, "ulimit -n " + std::to_string(files) + ";");
-      EXPECT_FALSE(Has(run.err, "administratorial")) << run.err;
-      EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
-      if (Has(run.err, "Too many open files")) ++told;
+      const TrueOutcome run = RunWithShell({"add", archive, file}, "ulimit -n " + std::to_string(files) + ";");
+      EXPECT_FALSE(Says(run.err, "administratorial")) << run.err;
+      EXPECT_FALSE(Says(run.err, "File not found")) << run.err;
+      if (Says(run.err, "Too many open files")) ++told;
       if (run.exitCode == 0) break;
     }
     EXPECT_GT(told, 0) << archive;
@@ -222,23 +220,23 @@ TEST(TrueReasons, SystemErrorsAreToldInTheSystemsWords) {
 // A GZIP "add" writes its .gz in the archive's folder; one there already is
 // not overwritten unasked, and the run names it rather than calling itself cancelled.
 TEST(TrueReasons, AGzipAddNamesTheGzFileInItsWay) {
-  Scratch scratch;
+  TrueScratch scratch;
   fs::create_directories(scratch / "src");
   fs::create_directories(scratch / "arc");
   std::ofstream(scratch / "src/a.txt") << "hi";
   ASSERT_EQ(System("tar czf '" + (scratch / "arc/t.tgz").string() + "' -C '" + (scratch / "src").string() + "' a.txt"), 0);
   const std::string tgz = (scratch / "arc/t.tgz").string(), file = (scratch / "src/a.txt").string();
-  ASSERT_EQ(RunBench({"add", tgz, file}).exitCode, 0);
+  ASSERT_EQ(RunWithShell({"add", tgz, file}).exitCode, 0);
   EXPECT_EQ(System("gzip -dc '" + (scratch / "arc/a.txt.gz").string() + "' | grep -qx hi"), 0);
-  const Outcome again = RunBench({"add", tgz, file});
+  const TrueOutcome again = RunWithShell({"add", tgz, file});
   EXPECT_EQ(again.exitCode, 1);
-  EXPECT_TRUE(Has(again.err, "'" + (scratch / "arc/a.txt.gz").string() + "' is there already")) << again.err;
-  EXPECT_FALSE(Has(again.err, "Operation cancelled")) << again.err;
+  EXPECT_TRUE(Says(again.err, "'" + (scratch / "arc/a.txt.gz").string() + "' is there already")) << again.err;
+  EXPECT_FALSE(Says(again.err, "Operation cancelled")) << again.err;
 }
 
 namespace {
 
-std::string Contents(const fs::path& file) {
+std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -246,7 +244,7 @@ std::string Contents(const fs::path& file) {
 // The shell words that run archive-bench as a user the file modes and the
 // process limit bind, after the commands `before` (e.g. "prlimit --nproc=1"):
 // as root, as user `uid` ("nobody" unless said); empty when that cannot be.
-std::string AsUser(const Scratch& scratch, const std::string& before = {}, unsigned uid = 65534) {
+std::string AsUser(const TrueScratch& scratch, const std::string& before = {}, unsigned uid = 65534) {
   std::string user;
   if (geteuid() == 0) {
     const std::string id = std::to_string(uid);
@@ -264,7 +262,7 @@ std::string AsUser(const Scratch& scratch, const std::string& before = {}, unsig
 // archive), and the archive is left as it was (or not made). GNU tar: "Read
 // error at byte ...".
 TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "ok.txt") << "ok";
   std::ofstream(scratch / "src.bin", std::ios::binary) << std::string(600000, 's');
   const std::string dir = (scratch / "").string();
@@ -274,16 +272,16 @@ TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
       SCOPED_TRACE(archive + " failing from byte " + from);
       const fs::path path = scratch / archive;
       const bool existed = fs::exists(path);
-      const std::string before = Contents(path);
-      const Outcome run = RunBench({"add", path.string(), (scratch / "src.bin").string()}, {},
+      const std::string before = FileText(path);
+      const TrueOutcome run = RunWithShell({"add", path.string(), (scratch / "src.bin").string()}, {},
                                    {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=src.bin",
                                     std::string("BRONTAL_TEST_EIO_FROM=") + from});
       EXPECT_EQ(run.exitCode, 1) << run.err;
-      EXPECT_TRUE(Has(run.err, "src.bin") && Has(run.err, "Input/output error")) << run.err;
-      EXPECT_FALSE(Has(run.err, "changed while it was read")) << run.err;
-      EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
+      EXPECT_TRUE(Says(run.err, "src.bin") && Says(run.err, "Input/output error")) << run.err;
+      EXPECT_FALSE(Says(run.err, "changed while it was read")) << run.err;
+      EXPECT_FALSE(Says(run.err, "File not found")) << run.err;
       EXPECT_EQ(fs::exists(path), existed);
-      if (existed) EXPECT_TRUE(Contents(path) == before) << "the archive is as it was";
+      if (existed) EXPECT_TRUE(FileText(path) == before) << "the archive is as it was";
       EXPECT_FALSE(fs::exists(scratch / "src.bin.gz")) << "a TGZ add gzips beside it: never a cut .gz";
     }
   }
@@ -292,7 +290,7 @@ TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
 // An archive the disk fails to read, or this user may not read, is told so
 // on every road, never as damage or as no archive at all.
 TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string dir = (scratch / "").string();
   ASSERT_EQ(System("cd '" + dir + "' && zip -q t.zip a.txt && tar cf t.tar a.txt && tar czf t.tgz a.txt && lha aq t.lzh a.txt"),
@@ -303,19 +301,19 @@ TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
       std::vector<std::string> args = {command, dir + archive};
       if (command == "extract") args.push_back(dir + "out");
       SCOPED_TRACE(archive + ": " + command);
-      const Outcome failing = RunBench(args, {}, {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM,
+      const TrueOutcome failing = RunWithShell(args, {}, {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM,
                                                   "BRONTAL_TEST_EIO_AT=" + archive});
       EXPECT_EQ(failing.exitCode, 1) << failing.err;
-      EXPECT_TRUE(Has(failing.err, "Input/output error")) << failing.err;
+      EXPECT_TRUE(Says(failing.err, "Input/output error")) << failing.err;
       for (const char* untrue : {"structure invalid", "Unexpected end", "administratorial", "not an archive"})
-        EXPECT_FALSE(Has(failing.err, untrue)) << failing.err;
+        EXPECT_FALSE(Says(failing.err, untrue)) << failing.err;
       if (prefix.empty()) continue;
       fs::permissions(scratch / archive, fs::perms::none);
-      const Outcome refused = RunBench(args, prefix);
+      const TrueOutcome refused = RunWithShell(args, prefix);
       fs::permissions(scratch / archive, fs::perms::owner_read | fs::perms::owner_write);
       EXPECT_EQ(refused.exitCode, 1) << refused.err;
-      EXPECT_TRUE(Has(refused.err, "Permission denied")) << refused.err;
-      EXPECT_FALSE(Has(refused.err, "structure invalid")) << refused.err;
+      EXPECT_TRUE(Says(refused.err, "Permission denied")) << refused.err;
+      EXPECT_FALSE(Says(refused.err, "structure invalid")) << refused.err;
     }
   }
 }
@@ -324,7 +322,7 @@ TEST(TrueReasons, AnArchiveThatCannotBeReadIsToldWhy) {
 // denied", the rest added, on every writer (GNU tar: "Cannot open: Permission
 // denied"); a folder found inside a folder as well as one named.
 TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
-  Scratch scratch;
+  TrueScratch scratch;
   const std::string prefix = AsUser(scratch);
   if (prefix.empty()) GTEST_SKIP() << "no other user to run as";
   std::ofstream(scratch / "ok.txt") << "ok";
@@ -338,13 +336,13 @@ TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
   for (const std::string archive : {"u.tar", "u.tgz", "u.zip"}) {
     SCOPED_TRACE(archive);
     const std::string path = (scratch / archive).string();
-    const Outcome run = RunBench({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string(),
+    const TrueOutcome run = RunWithShell({"add", path, (scratch / "ok.txt").string(), (scratch / "unread.txt").string(),
                                   (scratch / "d").string()},
                                  prefix);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(Has(run.err, "unread.txt") && Has(run.err, "Permission denied")) << run.err;
-    EXPECT_TRUE(Has(run.err, locked)) << run.err;
-    EXPECT_FALSE(Has(run.err, "File not found")) << run.err;
+    EXPECT_TRUE(Says(run.err, "unread.txt") && Says(run.err, "Permission denied")) << run.err;
+    EXPECT_TRUE(Says(run.err, locked)) << run.err;
+    EXPECT_FALSE(Says(run.err, "File not found")) << run.err;
     const std::string listing = archive == "u.zip" ? "unzip -Z1 '" + path + "'" : "tar tf '" + path + "'";
     EXPECT_EQ(System(listing + " | grep -q ok.txt"), 0) << "the rest is added";
     EXPECT_EQ(System(listing + " | grep -q in.txt"), 0) << "the rest is added";
@@ -359,7 +357,7 @@ TEST(TrueReasons, AnUnreadableSourceIsLeftOutAsRefused) {
 // destination. A process limit that refuses the workers' threads is no
 // shortage of memory.
 TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   std::ofstream(scratch / "b.txt") << "b";
   const std::string dir = (scratch / "").string();
@@ -376,10 +374,10 @@ TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
     for (int files = 4; files <= 16; ++files) {
       SCOPED_TRACE(args[0] + " " + args[1] + " with " + std::to_string(files) + " files");
       fs::remove_all(scratch / "o");
-      const Outcome run = RunBench(args, "ulimit -n " + std::to_string(files) + ";");
+      const TrueOutcome run = RunWithShell(args, "ulimit -n " + std::to_string(files) + ";");
       for (const char* untrue : {"administratorial", "File not found", "ReadOnly"})
-        EXPECT_FALSE(Has(run.err, untrue)) << run.err;
-      if (Has(run.err, "Too many open files")) ++told;
+        EXPECT_FALSE(Says(run.err, untrue)) << run.err;
+      if (Says(run.err, "Too many open files")) ++told;
       if (run.exitCode == 0) break;
     }
     EXPECT_GT(told, 0) << args[1];
@@ -398,16 +396,16 @@ TEST(TrueReasons, LimitsOfTheSystemAreToldAsSuch) {
   for (const std::string archive : {"t.tgz", "t.zip"}) {
     SCOPED_TRACE(archive + " with one process");
     fs::remove_all(scratch / "o");
-    const Outcome run = RunBench({"extract", dir + archive, dir + "o"}, oneProcess);
-    EXPECT_FALSE(Has(run.err, "Out of memory")) << run.err;
-    if (run.exitCode != 0) EXPECT_TRUE(Has(run.err, "running programs")) << run.err;
+    const TrueOutcome run = RunWithShell({"extract", dir + archive, dir + "o"}, oneProcess);
+    EXPECT_FALSE(Says(run.err, "Out of memory")) << run.err;
+    if (run.exitCode != 0) EXPECT_TRUE(Says(run.err, "running programs")) << run.err;
   }
 }
 
 // Past the file size limit the program goes on: that file is named "File too
 // large", the next entries are extracted, and no signal ends it.
 TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   {
     std::ofstream big(scratch / "big.bin", std::ios::binary);
@@ -420,10 +418,10 @@ TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
   for (const std::string archive : {"big.tar", "big.zip", "big.lzh"}) {
     SCOPED_TRACE(archive);
     fs::remove_all(scratch / "out");
-    const Outcome run = RunBench({"extract", dir + archive, dir + "out"}, "ulimit -f 32;");
+    const TrueOutcome run = RunWithShell({"extract", dir + archive, dir + "out"}, "ulimit -f 32;");
     EXPECT_EQ(run.exitCode, 1) << "ended by a signal? " << run.err;
-    EXPECT_TRUE(Has(run.err, "big.bin") && Has(run.err, "File too large")) << run.err;
-    EXPECT_EQ(Contents(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
+    EXPECT_TRUE(Says(run.err, "big.bin") && Says(run.err, "File too large")) << run.err;
+    EXPECT_EQ(FileText(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
   }
 }
 
@@ -433,7 +431,7 @@ TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
 // damaged archive. The archives are other tools' (zip, lha, arj, gcab, a RAR
 // set and a compiled help file).
 TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
-  Scratch scratch;
+  TrueScratch scratch;
   {
     std::ofstream big(scratch / "big1.bin", std::ios::binary);
     uint32_t x = 2463534242u;
@@ -463,19 +461,19 @@ TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
       fs::remove_all(scratch / "out");
       std::vector<std::string> args = {command, dir + c.archive};
       if (command == "extract") args.push_back(dir + "out");
-      const Outcome run = RunBench(args, {},
+      const TrueOutcome run = RunWithShell(args, {},
                                    {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=" + c.archive,
                                     std::string("BRONTAL_TEST_EIO_FROM=") + c.from,
                                     std::string("BRONTAL_TEST_EIO_TO=") + c.to});
       for (const char* untrue : {"structure invalid", "Unexpected end", "administratorial", "not an archive", "'?'"})
-        EXPECT_FALSE(Has(run.err, untrue)) << run.err;
+        EXPECT_FALSE(Says(run.err, untrue)) << run.err;
       // A listing reads the headers alone, which may lie clear of the bad place.
       if (command == "list" && !c.entry.empty() && run.exitCode == 0) continue;
       EXPECT_EQ(run.exitCode, 1) << run.err;
       const std::string io = "Input/output error";
-      if (!c.entry.empty()) EXPECT_TRUE(Has(run.err, "'" + c.entry + "': " + io)) << run.err;
-      else if (command != "extract") EXPECT_TRUE(Has(run.err, "'" + dir + c.archive + "': " + io)) << run.err;
-      else EXPECT_TRUE(Has(run.err, io)) << run.err;
+      if (!c.entry.empty()) EXPECT_TRUE(Says(run.err, "'" + c.entry + "': " + io)) << run.err;
+      else if (command != "extract") EXPECT_TRUE(Says(run.err, "'" + dir + c.archive + "': " + io)) << run.err;
+      else EXPECT_TRUE(Says(run.err, io)) << run.err;
     }
   }
 }
@@ -484,17 +482,17 @@ TEST(TrueReasons, ADiskThatFailsPartwayIsToldOnEveryReader) {
 // put back, and the run says so: the I/O error, then the archive's fate. The
 // archive is zip's, and unzip reads it as it was.
 TEST(TrueReasons, AnAppendPutBackAfterItsArchivesSyncFailedTellsTheArchivesFate) {
-  Scratch scratch;
+  TrueScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   std::ofstream(scratch / "n.txt") << "n";
   const std::string dir = (scratch / "").string();
   ASSERT_EQ(System("cd '" + dir + "' && zip -q ap.zip a.txt"), 0);
-  const std::string zip = dir + "ap.zip", before = Contents(zip);
-  const Outcome run = RunBench({"add", zip, dir + "n.txt"}, {},
+  const std::string zip = dir + "ap.zip", before = FileText(zip);
+  const TrueOutcome run = RunWithShell({"add", zip, dir + "n.txt"}, {},
                                {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM, "BRONTAL_TEST_SYNC_FAILS_AT=ap.zip"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_TRUE(Has(run.err, "Input/output error")) << run.err;
-  EXPECT_TRUE(Has(run.err, "The archive '" + zip + "' was not changed: it keeps its previous contents.")) << run.err;
-  EXPECT_TRUE(Contents(zip) == before) << "the archive is as it was";
+  EXPECT_TRUE(Says(run.err, "Input/output error")) << run.err;
+  EXPECT_TRUE(Says(run.err, "The archive '" + zip + "' was not changed: it keeps its previous contents.")) << run.err;
+  EXPECT_TRUE(FileText(zip) == before) << "the archive is as it was";
   EXPECT_EQ(System("unzip -tqq '" + zip + "' && unzip -Z1 '" + zip + "' | grep -qx a.txt"), 0);
 }

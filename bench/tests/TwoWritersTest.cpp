@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
+const fs::path kWriterBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
 constexpr int kFilesPerWriter = 300;
 
-std::string Slurp(const fs::path& path) {
+std::string ReadStream(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -63,7 +63,7 @@ class TwoWritersTest : public ::testing::Test {
       dup2(err, 2);
       if (waitLimit != nullptr) setenv(kArchiveLockWaitVariable, waitLimit, 1);
       std::vector<char*> argv;
-      const std::string bench = kBench.string();
+      const std::string bench = kWriterBench.string();
       argv.push_back(const_cast<char*>(bench.c_str()));
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -78,7 +78,7 @@ class TwoWritersTest : public ::testing::Test {
     return WEXITSTATUS(status);
   }
   std::string Output(const std::string& tag, const char* stream) const {
-    return Slurp(folder_ / (tag + stream));
+    return ReadStream(folder_ / (tag + stream));
   }
   // The entry names archive-bench lists, folders left out.
   std::set<std::string> Files(const std::string& archive) {
@@ -113,7 +113,7 @@ TEST_F(TwoWritersTest, TwoAddsStartedTogetherBothLand) {
 TEST_F(TwoWritersTest, AWriterKeptOutPastItsLimitFailsAndChangesNothing) {
   for (const std::string archive : {"t.zip", "t.tar", "t.lzh"}) {
     ASSERT_EQ(Wait(Start({"add", archive, "a"}, "first")), 0) << Output("first", ".err");
-    const std::string before = Slurp(folder_ / archive);
+    const std::string before = ReadStream(folder_ / archive);
     ArchiveWriteLock other;
     ASSERT_EQ(other.Acquire((folder_ / archive).string(), nullptr), 0);
     for (const std::vector<std::string>& args :
@@ -122,7 +122,7 @@ TEST_F(TwoWritersTest, AWriterKeptOutPastItsLimitFailsAndChangesNothing) {
       EXPECT_NE(Output("kept", ".err").find("Another program is still changing this archive"),
                 std::string::npos)
           << archive << ": " << Output("kept", ".err");
-      EXPECT_EQ(Slurp(folder_ / archive), before) << archive;
+      EXPECT_EQ(ReadStream(folder_ / archive), before) << archive;
     }
   }
 }

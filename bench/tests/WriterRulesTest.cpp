@@ -22,27 +22,27 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "BenchPaths.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBench = (fs::path(BRONTAL_BIN_DIR) / "archive-bench").string();
 constexpr uid_t kNobody = 65534;
 
-struct BenchRun {
+struct UserRun {
   int exitCode = -1;
   std::string err;
 };
 
 // Runs archive-bench with `args`; as `user` when given (the test runs as root
 // then), so the kernel's rights are those of a normal user.
-BenchRun RunBench(const std::vector<std::string>& args, std::optional<uid_t> user = {},
+UserRun RunAsUser(const std::vector<std::string>& args, std::optional<uid_t> user = {},
                   const fs::path& folder = {}) {
   char pattern[] = "/tmp/writer-rules-err-XXXXXX";
   const int errFd = mkstemp(pattern);
-  BenchRun run;
+  UserRun run;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(errFd, 2);
@@ -66,7 +66,7 @@ BenchRun RunBench(const std::vector<std::string>& args, std::optional<uid_t> use
   return run;
 }
 
-std::string Output(const std::string& command) {
+std::string PipeOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -82,13 +82,13 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Scratch {
+class RulesScratch {
  public:
-  Scratch() {
+  RulesScratch() {
     char pattern[] = "/tmp/writer-rules-XXXXXX";
     path_ = mkdtemp(pattern);
   }
-  ~Scratch() {
+  ~RulesScratch() {
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
@@ -107,13 +107,13 @@ class Scratch {
 // zip ("Could not create output file") and bsdtar refuse it. Root may write
 // any file, so the test drops to an unprivileged user when it runs as root.
 TEST(WriterRules, AnArchiveThisUserMayNotWriteIsLeftAlone) {
-  Scratch scratch;
+  RulesScratch scratch;
   const std::optional<uid_t> user = geteuid() == 0 ? std::optional<uid_t>(kNobody) : std::nullopt;
   std::ofstream(scratch / "a.txt") << "a";
   std::ofstream(scratch / "b.txt") << "b";
   const std::vector<std::string> archives = {"t.zip", "t.tar", "t.lzh"};
   for (const std::string& name : archives) {
-    const BenchRun made = RunBench({"add", (scratch / name).string(), (scratch / "a.txt").string()});
+    const UserRun made = RunAsUser({"add", (scratch / name).string(), (scratch / "a.txt").string()});
     ASSERT_EQ(made.exitCode, 0) << name << made.err;
     fs::permissions(scratch / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
@@ -129,7 +129,7 @@ TEST(WriterRules, AnArchiveThisUserMayNotWriteIsLeftAlone) {
     for (const std::vector<std::string>& change :
          {std::vector<std::string>{"add", archive, (scratch / "b.txt").string()},
           std::vector<std::string>{"delete", archive, "*"}}) {
-      const BenchRun run = RunBench(change, user);
+      const UserRun run = RunAsUser(change, user);
       if (run.exitCode == 127 || run.exitCode == 126) GTEST_SKIP() << "cannot run as an unprivileged user here";
       EXPECT_EQ(run.exitCode, 1) << change[0] << ": " << run.err;
       EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
@@ -146,7 +146,7 @@ TEST(WriterRules, AnArchiveThisUserMayNotWriteIsLeftAlone) {
 // missing one, as zip does ("name not matched"); GNU tar, lhasa and unzip read
 // the file that was there.
 TEST(WriterRules, AMissingSourceIsNamedAndTheRestWritten) {
-  Scratch scratch;
+  RulesScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   const std::string missing = (scratch / "missing.txt").string();
   const struct {
@@ -156,10 +156,10 @@ TEST(WriterRules, AMissingSourceIsNamedAndTheRestWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
     const std::string archive = (scratch / c.archive).string();
-    const BenchRun run = RunBench({"add", archive, (scratch / "a.txt").string(), missing});
+    const UserRun run = RunAsUser({"add", archive, (scratch / "a.txt").string(), missing});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("'" + missing + ": No such file or directory'"), std::string::npos) << run.err;
-    const std::string listed = Output(c.lister + " '" + archive + "' 2>&1");
+    const std::string listed = PipeOutput(c.lister + " '" + archive + "' 2>&1");
     EXPECT_NE(listed.find("a.txt"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("missing"), std::string::npos) << listed;
   }
@@ -170,7 +170,7 @@ TEST(WriterRules, AMissingSourceIsNamedAndTheRestWritten) {
 TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
   struct stat st {};
   if (::stat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/null device";
-  Scratch scratch;
+  RulesScratch scratch;
   fs::create_directories(scratch / "in");
   std::ofstream(scratch / "in" / "a.txt") << "a";
   const std::string archive = (scratch / "dev.tar").string();
@@ -178,7 +178,7 @@ TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
                          "' a.txt -C / dev/null")
                             .c_str()),
             0);
-  const BenchRun run = RunBench({"extract", archive, (scratch / "out").string()});
+  const UserRun run = RunAsUser({"extract", archive, (scratch / "out").string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("dev/null"), std::string::npos) << run.err;
   // The suite's own choice, true for root too: not a want of rights.
@@ -195,7 +195,7 @@ TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
 // encoding than UTF-8 is read in the one the archive's names share (Latin-1,
 // KOI8-R, Shift-JIS whose second byte may be 0x5C), never split at that byte.
 TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
-  Scratch scratch;
+  RulesScratch scratch;
   const fs::path in = scratch / "in";
   fs::create_directories(in);
   std::ofstream(in / "back\\slash.txt") << "bs";
@@ -207,7 +207,7 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
   for (const std::string& archive : {tar, lzh}) {
     SCOPED_TRACE(archive);
     const fs::path out = scratch / (fs::path(archive).extension().string() + "-out");
-    const BenchRun run = RunBench({"extract", archive, out.string()});
+    const UserRun run = RunAsUser({"extract", archive, out.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(out / "back\\slash.txt"), "bs");
     EXPECT_FALSE(fs::exists(out / "back"));
@@ -236,9 +236,9 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
     }
     const std::string archive = (scratch / c.archive).string();
     ASSERT_EQ(std::system(("cd '" + from.string() + "' && tar cf '" + archive + "'" + names).c_str()), 0);
-    const std::string listing = Output("'" + kBench + "' list '" + archive + "'");
+    const std::string listing = PipeOutput("'" + kBench + "' list '" + archive + "'");
     const fs::path out = scratch / (c.archive + "-out");
-    const BenchRun run = RunBench({"extract", archive, out.string()});
+    const UserRun run = RunAsUser({"extract", archive, out.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     size_t made = 0;
     for (const auto& entry : fs::directory_iterator(out)) made += entry.is_regular_file();
@@ -254,7 +254,7 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
 std::vector<std::string> OutsideNames(const std::string& archive) {
   const std::string ext = fs::path(archive).extension().string();
   const std::string lister = ext == ".zip" ? "unzip -Z1" : ext == ".tgz" ? "tar tzf" : ext == ".tar" ? "tar tf" : "lhasa l";
-  std::istringstream lines(Output(lister + " '" + archive + "' 2>/dev/null"));
+  std::istringstream lines(PipeOutput(lister + " '" + archive + "' 2>/dev/null"));
   std::vector<std::string> names;
   for (std::string line; std::getline(lines, line);) {
     if (ext == ".lzh") {
@@ -274,7 +274,7 @@ std::vector<std::string> OutsideNames(const std::string& archive) {
 // leading "../"; full paths drop the leading "/" (the chosen folder's own entry
 // too); names only keep no folders.
 TEST(WriterRules, EveryWriterStoresTheSamePathsForOneCommand) {
-  Scratch scratch;
+  RulesScratch scratch;
   const fs::path work = scratch / "w";
   fs::create_directories(work / "fold" / "sub");
   fs::create_directories(scratch / "ro" / "d");
@@ -304,7 +304,7 @@ TEST(WriterRules, EveryWriterStoresTheSamePathsForOneCommand) {
       std::vector<std::string> args = {"add", archive};
       args.insert(args.end(), c.args.begin(), c.args.end());
       // archive-bench runs in the work folder, as a user types the command there.
-      const BenchRun run = RunBench(args, std::nullopt, work);
+      const UserRun run = RunAsUser(args, std::nullopt, work);
       EXPECT_EQ(run.exitCode, 0) << run.err;
       if (!c.word.empty()) {
         EXPECT_NE(run.err.find(c.word), std::string::npos) << run.err;
@@ -330,7 +330,7 @@ std::vector<std::string> Others(const fs::path& folder, const std::vector<std::s
 // has no name while it is written, and what a killed ZIP append leaves has
 // the suite's pattern with the writer's process, which the next change sweeps.
 TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
-  Scratch scratch;
+  RulesScratch scratch;
   std::ofstream(scratch / "s.txt") << "s";
   {
     std::ofstream big(scratch / "big.bin", std::ios::binary);
@@ -347,7 +347,7 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
     // A TGZ is written as one when it is made (later adds see GZIP data).
     const bool made = archiveName == "k.tgz";
     if (!made) {
-      ASSERT_EQ(RunBench({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
+      ASSERT_EQ(RunAsUser({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
     }
     for (const int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
       if (made) fs::remove(archive);
@@ -364,12 +364,12 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
       waitpid(pid, nullptr, 0);
       // Whole, with or without the change (a TGZ being made is there whole or not at all).
       if (made && !fs::exists(archive)) continue;
-      const BenchRun test = RunBench({"test", archive});
+      const UserRun test = RunAsUser({"test", archive});
       EXPECT_EQ(test.exitCode, 0) << delayMs << " ms: " << test.err;
     }
     // The next change in the folder leaves nothing beside the archives.
     if (made) fs::remove(archive);
-    EXPECT_EQ(RunBench({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
+    EXPECT_EQ(RunAsUser({"add", archive, (scratch / "s.txt").string()}).exitCode, 0);
     std::vector<std::string> known = sources;
     for (const std::string kept : {"k.tar", "k.lzh", "k.zip", "k.tgz"}) known.push_back(kept);
     EXPECT_EQ(Others(scratch.path(), known), std::vector<std::string>{});
@@ -390,7 +390,7 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
   const std::string live = ".k.zip.brontal-" + tag + "-" + std::to_string(getpid()) + "-Ef34Gh";
   const std::string other = ".k.zip.notes";
   for (const std::string& name : {dead, dead + ".tgz", live, other}) std::ofstream(scratch / name) << "x";
-  EXPECT_EQ(RunBench({"delete", (scratch / "k.tar").string(), "s.txt"}).exitCode, 0);
+  EXPECT_EQ(RunAsUser({"delete", (scratch / "k.tar").string(), "s.txt"}).exitCode, 0);
   EXPECT_TRUE(fs::exists(scratch / dead));
   EXPECT_TRUE(fs::exists(scratch / (dead + ".tgz")));
   EXPECT_TRUE(fs::exists(scratch / live));
@@ -402,7 +402,7 @@ TEST(WriterRules, AKilledChangeLeavesNothingBesideTheArchive) {
 // first and with a link to a name not made yet; unzip, tar and lhasa read the
 // target.
 TEST(WriterRules, AnAddThroughALinkChangesItsTargetAndKeepsTheLink) {
-  Scratch scratch;
+  RulesScratch scratch;
   std::ofstream(scratch / "a.txt") << "a";
   std::ofstream(scratch / "f.txt") << "f";
   fs::create_directories(scratch / "store");
@@ -415,14 +415,14 @@ TEST(WriterRules, AnAddThroughALinkChangesItsTargetAndKeepsTheLink) {
       const fs::path target = scratch / "store" / ((targetMade ? "made-" : "new-") + kind.name);
       const fs::path link = scratch / ((targetMade ? "link-" : "dangling-") + kind.name);
       if (targetMade)
-        ASSERT_EQ(RunBench({"add", target.string(), (scratch / "a.txt").string()}).exitCode, 0);
+        ASSERT_EQ(RunAsUser({"add", target.string(), (scratch / "a.txt").string()}).exitCode, 0);
       fs::create_symlink(fs::path("store") / target.filename(), link);
-      const BenchRun run = RunBench({"add", link.string(), (scratch / "f.txt").string()});
+      const UserRun run = RunAsUser({"add", link.string(), (scratch / "f.txt").string()});
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_TRUE(fs::is_symlink(link));
       EXPECT_EQ(fs::read_symlink(link), fs::path("store") / target.filename());
       ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
-      const std::string listed = Output(kind.lister + " '" + target.string() + "' 2>&1");
+      const std::string listed = PipeOutput(kind.lister + " '" + target.string() + "' 2>&1");
       EXPECT_NE(listed.find("f.txt"), std::string::npos) << listed;
       EXPECT_EQ(listed.find("a.txt") != std::string::npos, targetMade) << listed;
     }

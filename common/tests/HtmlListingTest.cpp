@@ -37,7 +37,7 @@ std::string Golden(const char* name, const std::string& actual) {
   return ReadAll(path);
 }
 
-ArchiveItem Entry(std::string name, uint64_t size, uint64_t packed, std::string crc) {
+ArchiveItem ListedItem(std::string name, uint64_t size, uint64_t packed, std::string crc) {
   ArchiveItem item;
   item.name = std::move(name);
   item.originalSize = size;
@@ -79,8 +79,8 @@ class HtmlListing : public ::testing::Test {
 }  // namespace
 
 TEST_F(HtmlListing, TwoEntriesWithHostileNamesAreEscapedEverywhere) {
-  log.AddItem(Entry("a<b>&\"c\"/x.txt", 5000000000ULL, 12, "0x0000ABCD"));
-  log.AddItem(Entry("<script>alert(1)</script>", 0, 0, ""));
+  log.AddItem(ListedItem("a<b>&\"c\"/x.txt", 5000000000ULL, 12, "0x0000ABCD"));
+  log.AddItem(ListedItem("<script>alert(1)</script>", 0, 0, ""));
   ASSERT_EQ(log.ExportHtmlListing(archive), 0);
   EXPECT_EQ(opened, std::vector<std::string>{archive + "_list.html"});
   const std::string listing = Listing();

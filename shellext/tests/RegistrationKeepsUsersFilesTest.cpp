@@ -14,7 +14,7 @@ namespace {
 
 using RegistrationKeepsUsersFiles = RegistrationDesktopTest;
 
-bool Names(const ProcessResult& result, const fs::path& file) {
+bool NamesFile(const ProcessResult& result, const fs::path& file) {
   return result.out.find(file.string()) != std::string::npos;
 }
 
@@ -30,7 +30,7 @@ TEST_F(RegistrationKeepsUsersFiles, AUsersFileOfOurNameAndAnEditOfOursStay) {
 
   const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
   EXPECT_NE(registered.status, 0) << "a command not registered is said";
-  EXPECT_TRUE(Names(registered, own)) << registered.out;
+  EXPECT_TRUE(NamesFile(registered, own)) << registered.out;
   EXPECT_EQ(ReadText(own), users);
   const fs::path ours = Nemo() / "brontal-zip1.nemo_action";
   ASSERT_TRUE(fs::exists(ours)) << "the other files are written";
@@ -38,12 +38,12 @@ TEST_F(RegistrationKeepsUsersFiles, AUsersFileOfOurNameAndAnEditOfOursStay) {
   const std::string edited = ReadText(ours) + "Separator=true\n";
   WriteText(ours, edited);
   const ProcessResult again = RunProcess({stubs.launcher().string(), "--register"});
-  EXPECT_TRUE(Names(again, ours)) << again.out;
+  EXPECT_TRUE(NamesFile(again, ours)) << again.out;
   EXPECT_EQ(ReadText(ours), edited);
   EXPECT_EQ(ReadText(own), users);
 
   const ProcessResult unregistered = RunProcess({stubs.launcher().string(), "--unregister"});
-  EXPECT_TRUE(Names(unregistered, ours)) << unregistered.out;
+  EXPECT_TRUE(NamesFile(unregistered, ours)) << unregistered.out;
   EXPECT_EQ(ReadText(own), users);
   EXPECT_EQ(ReadText(ours), edited);
   EXPECT_FALSE(fs::exists(Nemo() / "brontal-zip2.nemo_action")) << "an unchanged file of ours goes";

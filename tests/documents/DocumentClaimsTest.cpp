@@ -11,20 +11,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "SourceTree.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kRoot = BRONTAL_SOURCE_ROOT;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The string literals of one C++ source, adjacent ones joined as the compiler
 // joins them, comments and character literals passed over.

@@ -13,22 +13,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "SourceTree.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = BRONTAL_SOURCE_ROOT;
-
 const std::set<std::string> kUnmappedFolders = {"tests", "fuzz", "fixtures", "corpus", ".git"};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';

@@ -13,21 +13,14 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include "SourceTree.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kRoot = BRONTAL_SOURCE_ROOT;
 const std::string kBench = std::string(BRONTAL_BIN_DIR) + "/archive-bench";
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The README's section and the full list it links, their lines joined with single spaces.
 std::string LimitsSection() {
@@ -61,7 +54,7 @@ BenchRun Bench(const std::string& arguments) {
   return run;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string QuotedPath(const fs::path& path) { return "'" + path.string() + "'"; }
 
 class ReadmeLimits : public ::testing::Test {
  protected:
@@ -88,8 +81,8 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          fs::create_directories(work / "src");
          std::ofstream(work / "src/a.txt") << "the linked file's text";
          fs::create_symlink("a.txt", work / "src/link");
-         ASSERT_EQ(Bench("add " + Quoted(work / "l.lzh") + " " + Quoted(work / "src")).status, 0);
-         const BenchRun list = Bench("list " + Quoted(work / "l.lzh"));
+         ASSERT_EQ(Bench("add " + QuotedPath(work / "l.lzh") + " " + QuotedPath(work / "src")).status, 0);
+         const BenchRun list = Bench("list " + QuotedPath(work / "l.lzh"));
          // A link entry (attribute L) of no size: the file behind it was not read into it.
          EXPECT_NE(list.output.find("src/link\t0\t"), std::string::npos) << list.output;
          EXPECT_NE(list.output.find("-LA---"), std::string::npos) << list.output;
@@ -99,18 +92,18 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
        "beside it, and says so when that first volume is missing",
        [](const fs::path& work) {
          fs::copy_file(kRoot / "tests/fixtures/outside/rar-rarfile/rar3-vols.part2.rar", work / "v.part2.rar");
-         const BenchRun alone = Bench("list " + Quoted(work / "v.part2.rar"));
+         const BenchRun alone = Bench("list " + QuotedPath(work / "v.part2.rar"));
          EXPECT_NE(alone.status, 0);
          EXPECT_NE(alone.output.find("first volume is missing"), std::string::npos) << alone.output;
          fs::copy_file(kRoot / "tests/fixtures/outside/rar-rarfile/rar3-vols.part1.rar", work / "v.part1.rar");
          fs::copy_file(kRoot / "tests/fixtures/outside/rar-rarfile/rar3-vols.part3.rar", work / "v.part3.rar");
-         EXPECT_EQ(Bench("test " + Quoted(work / "v.part2.rar")).status, 0) << "the whole set from its first";
+         EXPECT_EQ(Bench("test " + QuotedPath(work / "v.part2.rar")).status, 0) << "the whole set from its first";
        }},
       {"one that starts as an archive but is damaged is reported as a damaged archive of that kind "
        "(\"RAR archive structure invalid\")",
        [](const fs::path& work) {
          std::ofstream(work / "notes.rar") << std::string("Rar!\x1a\x07\0", 7) << std::string(64, '\x01');
-         const BenchRun list = Bench("list " + Quoted(work / "notes.rar"));
+         const BenchRun list = Bench("list " + QuotedPath(work / "notes.rar"));
          EXPECT_NE(list.status, 0);
          EXPECT_NE(list.output.find("RAR archive structure invalid"), std::string::npos) << list.output;
        }},
@@ -120,7 +113,7 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          std::ofstream(work / "in/r.txt") << "report";
          fs::copy_file(kRoot / "engine/gziptar/tests/fixtures/gzip_named.gz", work / "open.gz");
          const std::string before = ReadAll(work / "open.gz");
-         EXPECT_EQ(Bench("add " + Quoted(work / "open.gz") + " " + Quoted(work / "in/r.txt")).status, 0);
+         EXPECT_EQ(Bench("add " + QuotedPath(work / "open.gz") + " " + QuotedPath(work / "in/r.txt")).status, 0);
          EXPECT_TRUE(fs::exists(work / "r.txt.gz"));
          EXPECT_EQ(ReadAll(work / "open.gz"), before);
        }},
@@ -129,23 +122,23 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
        [](const fs::path& work) {
          fs::copy_file(kRoot / "platform/zipkit/tests/fixtures/faults/zip_sfx_prefix.zip", work / "s.zip");
          std::ofstream(work / "a.txt") << "a";
-         EXPECT_EQ(Bench("test " + Quoted(work / "s.zip")).status, 0);
-         const BenchRun add = Bench("add " + Quoted(work / "s.zip") + " " + Quoted(work / "a.txt"));
+         EXPECT_EQ(Bench("test " + QuotedPath(work / "s.zip")).status, 0);
+         const BenchRun add = Bench("add " + QuotedPath(work / "s.zip") + " " + QuotedPath(work / "a.txt"));
          EXPECT_NE(add.status, 0);
          EXPECT_NE(add.output.find("self-extractor"), std::string::npos) << add.output;
        }},
       {"Names that contain `*` or `?` cannot be deleted from a TAR or LHA archive on their own",
        [](const fs::path& work) {
          fs::copy_file(kRoot / "engine/gziptar/tests/fixtures/tar_gnu.tar", work / "g.tar");
-         const BenchRun exact = Bench("delete --exact " + Quoted(work / "g.tar") + " x");
+         const BenchRun exact = Bench("delete --exact " + QuotedPath(work / "g.tar") + " x");
          EXPECT_NE(exact.status, 0);
          EXPECT_NE(exact.output.find("by name pattern, not by exact name"), std::string::npos) << exact.output;
        }},
       {"Symlinks in archives that point outside the destination folder are not created (the extraction "
        "reports an error)",
        [](const fs::path& work) {
-         const BenchRun extract = Bench("extract " + Quoted(kRoot / "engine/gziptar/tests/fixtures/hostile_links.tar") +
-                                   " " + Quoted(work / "out"));
+         const BenchRun extract = Bench("extract " + QuotedPath(kRoot / "engine/gziptar/tests/fixtures/hostile_links.tar") +
+                                   " " + QuotedPath(work / "out"));
          EXPECT_NE(extract.status, 0) << extract.output;
          for (const auto& entry : fs::recursive_directory_iterator(work / "out"))
            if (entry.is_symlink()) {

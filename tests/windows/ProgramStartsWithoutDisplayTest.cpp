@@ -14,17 +14,17 @@
 
 namespace {
 
-struct Program {
+struct NoDisplayProgram {
   const char* name;
   std::vector<std::string> argv;
 };
 
-void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+std::ostream& operator<<(std::ostream& out, const NoDisplayProgram& program) { return out << program.name; }
 
-class ProgramWithoutDisplay : public ::testing::TestWithParam<Program> {};
+class ProgramWithoutDisplay : public ::testing::TestWithParam<NoDisplayProgram> {};
 
 TEST_P(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
-  const Program& p = GetParam();
+  const NoDisplayProgram& p = GetParam();
   // No socket of that number exists: the name is set, the display unreachable.
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"unset", {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}},
@@ -48,16 +48,16 @@ TEST_P(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
   }
 }
 
-const std::string kBin = BRONTAL_BIN_DIR;
-const std::string kArchive = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
+const std::string kBinDir = BRONTAL_BIN_DIR;
+const std::string kInPlaceArchive = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramWithoutDisplay,
-    ::testing::Values(Program{"explorer", {kBin + "/BrontalExplorer"}},
-                      Program{"wizard", {kBin + "/BrontalExplorerWizard"}},
-                      Program{"searchzips", {kBin + "/BrontalSearchZips"}},
-                      Program{"inplace", {kBin + "/BrontalInPlace", kArchive, "0"}},
-                      Program{"setup", {kBin + "/../tools/BrontalSetup", "-uninstall"}}),
-    [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+    ::testing::Values(NoDisplayProgram{"explorer", {kBinDir + "/BrontalExplorer"}},
+                      NoDisplayProgram{"wizard", {kBinDir + "/BrontalExplorerWizard"}},
+                      NoDisplayProgram{"searchzips", {kBinDir + "/BrontalSearchZips"}},
+                      NoDisplayProgram{"inplace", {kBinDir + "/BrontalInPlace", kInPlaceArchive, "0"}},
+                      NoDisplayProgram{"setup", {kBinDir + "/../tools/BrontalSetup", "-uninstall"}}),
+    [](const ::testing::TestParamInfo<NoDisplayProgram>& info) { return std::string(info.param.name); });
 
 }  // namespace

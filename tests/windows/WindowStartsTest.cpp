@@ -130,7 +130,7 @@ struct Program {
 
 // The test list shows a case by its name; the default byte dump holds addresses,
 // which would rename the tests on every build.
-void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+std::ostream& operator<<(std::ostream& out, const Program& program) { return out << program.name; }
 
 class WindowStarts : public ::testing::TestWithParam<Program> {};
 

@@ -47,7 +47,7 @@ class RegistrationTest : public RegistrationDesktopTest {
   }
 };
 
-ContextMenuOptions AllOn(bool icons) {
+ContextMenuOptions EveryOptionOn(bool icons) {
   ContextMenuOptions options;
   options.usage = true;
   options.showIcons = icons;
@@ -57,7 +57,7 @@ ContextMenuOptions AllOn(bool icons) {
 }
 
 TEST_F(RegistrationTest, WritesEveryFormatAsTheGoldenFilesShow) {
-  ASSERT_TRUE(Register(AllOn(true)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   for (const char* name : {"brontal-unzip.desktop", "brontal-zip-one.desktop", "brontal-zip-many.desktop"})
     ExpectGolden(Dolphin() / name, std::string("plain-icons/dolphin/") + name);
   for (const char* name : {"unzip0", "unzip1", "unzip2", "zip0", "zip1", "zip2"}) {
@@ -69,7 +69,7 @@ TEST_F(RegistrationTest, WritesEveryFormatAsTheGoldenFilesShow) {
   EXPECT_EQ(fs::status(Dolphin() / "brontal-unzip.desktop").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
 
-  ContextMenuOptions cascade = AllOn(false);
+  ContextMenuOptions cascade = EveryOptionOn(false);
   cascade.cascade = true;
   cascade.addItems[1] = cascade.extractionItems[1] = false;
   ASSERT_TRUE(Register(cascade).ok);
@@ -80,7 +80,7 @@ TEST_F(RegistrationTest, WritesEveryFormatAsTheGoldenFilesShow) {
 }
 
 TEST_F(RegistrationTest, ManifestListsExactlyWhatWasWritten) {
-  ASSERT_TRUE(Register(AllOn(false)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
   const RegistrationManifest manifest = ReadRegistrationManifest();
   std::vector<std::string> listed;
   for (const WrittenFile& file : manifest.files) {
@@ -99,10 +99,10 @@ TEST_F(RegistrationTest, ManifestListsExactlyWhatWasWritten) {
 }
 
 TEST_F(RegistrationTest, RegisteringTwiceIsRegisteringOnce) {
-  ASSERT_TRUE(Register(AllOn(true)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   const std::vector<std::string> once = AllFiles();
   const std::string uca = ReadText(Uca());
-  ASSERT_TRUE(Register(AllOn(true)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   EXPECT_EQ(AllFiles(), once);
   EXPECT_EQ(ReadText(Uca()), uca);
   EXPECT_EQ(ReadRegistrationManifest().files.size(), 10u);
@@ -124,8 +124,8 @@ TEST_F(RegistrationTest, TheFirstOptionsOfferEveryCommandEverywhere) {
 }
 
 TEST_F(RegistrationTest, MenusOffLeaveNoActionFiles) {
-  ASSERT_TRUE(Register(AllOn(false)).ok);
-  ContextMenuOptions off = AllOn(false);
+  ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
+  ContextMenuOptions off = EveryOptionOn(false);
   off.usage = false;
   ASSERT_TRUE(Register(off).ok);
   EXPECT_EQ(AllFiles(), std::vector<std::string>{});
@@ -134,7 +134,7 @@ TEST_F(RegistrationTest, MenusOffLeaveNoActionFiles) {
 
 TEST_F(RegistrationTest, UsersThunarActionsSurviveRegisterAndUnregister) {
   WriteText(Uca(), kUserUca);
-  ASSERT_TRUE(Register(AllOn(false)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
   std::vector<std::string> ids = ActionIds(Uca());
   ASSERT_EQ(ids.size(), 8u);
   EXPECT_EQ(ids[0], "1234567890123456-1");
@@ -150,7 +150,7 @@ TEST_F(RegistrationTest, UsersThunarActionsSurviveRegisterAndUnregister) {
 TEST_F(RegistrationTest, AMalformedUcaXmlIsLeftAloneAndReported) {
   const std::string broken = "<actions><action><name>half";
   WriteText(Uca(), broken);
-  const RegistrationReport report = Register(AllOn(false));
+  const RegistrationReport report = Register(EveryOptionOn(false));
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(ReadText(Uca()), broken);
   bool named = false;
@@ -162,7 +162,7 @@ TEST_F(RegistrationTest, AMalformedUcaXmlIsLeftAloneAndReported) {
 
 TEST_F(RegistrationTest, AMissingUcaXmlStartsFromTheSystemsOne) {
   WriteText(desktop_.systemConfig() / "Thunar/uca.xml", kUserUca);
-  ASSERT_TRUE(Register(AllOn(false)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
   EXPECT_EQ(ActionIds(Uca()).size(), 8u);
   ASSERT_TRUE(UnregisterContextMenu().ok);
   EXPECT_EQ(ActionIds(Uca()),
@@ -173,7 +173,7 @@ TEST_F(RegistrationTest, AMissingUcaXmlStartsFromTheSystemsOne) {
 // (the user's Nemo actions) stays.
 TEST_F(RegistrationTest, UnregisterRemovesTheFoldersItMadeAndKeepsTheOthers) {
   fs::create_directories(Nemo());
-  ASSERT_TRUE(Register(AllOn(true)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   const RegistrationReport report = UnregisterContextMenu();
   EXPECT_TRUE(report.ok);
   EXPECT_EQ(AllFiles(), std::vector<std::string>{});
@@ -188,7 +188,7 @@ TEST_F(RegistrationTest, UnregisterRemovesTheFoldersItMadeAndKeepsTheOthers) {
 }
 
 TEST_F(RegistrationTest, AFileEditedSinceIsKeptAndReported) {
-  ASSERT_TRUE(Register(AllOn(false)).ok);
+  ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
   const fs::path edited = Nemo() / "brontal-zip1.nemo_action";
   WriteText(edited, ReadText(edited) + "Separator=true\n");
   const RegistrationReport report = UnregisterContextMenu();
@@ -219,7 +219,7 @@ TEST_F(RegistrationTest, CommandsReadBackAsTheLaunchersArgumentVector) {
   };
 
   const std::string quoteDollar = "/opt/it's \"odd\" $HOME/BrontalInPlaceCntxMenu";
-  ASSERT_TRUE(RegisterContextMenu(AllOn(false), {quoteDollar, ""}).ok);
+  ASSERT_TRUE(RegisterContextMenu(EveryOptionOn(false), {quoteDollar, ""}).ok);
   const std::string nemo =
       shell::ReadKeyFileValue(Nemo() / "brontal-zip2.nemo_action", "Nemo Action", "Exec");
   std::string unescaped;  // the key file's string escapes
@@ -230,7 +230,7 @@ TEST_F(RegistrationTest, CommandsReadBackAsTheLaunchersArgumentVector) {
 
   // A '%' in the path: Dolphin and Thunar double it, Nemo cannot hold it.
   const std::string percent = "/opt/it's \"odd\" $HOME 100%/BrontalInPlaceCntxMenu";
-  const RegistrationReport report = RegisterContextMenu(AllOn(false), {percent, ""});
+  const RegistrationReport report = RegisterContextMenu(EveryOptionOn(false), {percent, ""});
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(desktop_.FilesUnder(Nemo()), std::vector<std::string>{});
   EXPECT_EQ(shell::ParseExecValue(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop",
