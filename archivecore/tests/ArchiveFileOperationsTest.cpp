@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const std::string& path) {
+std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteBytes(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class ArchiveFileOperations : public ::testing::Test {
  protected:
@@ -37,7 +37,7 @@ class ArchiveFileOperations : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     archive_ = dir_ + "/data.zip";
-    Write(archive_, content_);
+    WriteBytes(archive_, content_);
     fs::permissions(archive_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, archive_.c_str(), times, 0), 0);
@@ -67,7 +67,7 @@ TEST_F(ArchiveFileOperations, OntoItselfUnderAnyNameNothingHappens) {
     EXPECT_TRUE(archive_file::SameFile(archive_, target)) << target;
     EXPECT_TRUE(archive_file::CopyFile(archive_, target).ok()) << target;
     EXPECT_TRUE(archive_file::MoveFile(archive_, target).ok()) << target;
-    EXPECT_TRUE(SameBytes(Read(archive_), content_)) << target;
+    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_)) << target;
   }
   EXPECT_FALSE(archive_file::SameFile(archive_, dir_ + "/other/data.zip"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
@@ -77,24 +77,24 @@ TEST_F(ArchiveFileOperations, OntoItselfUnderAnyNameNothingHappens) {
 // file systems, leaves the source gone and the target complete.
 TEST_F(ArchiveFileOperations, CopyAndMoveKeepBytesModeAndTime) {
   const std::string copy = dir_ + "/other/data.zip";
-  Write(copy, "old and longer than nothing");
+  WriteBytes(copy, "old and longer than nothing");
   ASSERT_TRUE(archive_file::CopyFile(archive_, copy).ok());
-  EXPECT_TRUE(SameBytes(Read(copy), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(copy), content_));
   EXPECT_EQ(fs::status(copy).permissions(), fs::status(archive_).permissions());
   struct stat info {};
   ASSERT_EQ(::stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
-  EXPECT_TRUE(SameBytes(Read(archive_), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
 
   fs::remove(copy);
   ASSERT_TRUE(archive_file::MoveFile(archive_, copy).ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_TRUE(SameBytes(Read(copy), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(copy), content_));
 
   archive_file::SetRenameFunction(&CrossDevice);
   ASSERT_TRUE(archive_file::MoveFile(copy, archive_).ok());
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_TRUE(SameBytes(Read(archive_), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
   ASSERT_EQ(::stat(archive_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no temporary file left";
@@ -105,15 +105,15 @@ TEST_F(ArchiveFileOperations, CopyAndMoveKeepBytesModeAndTime) {
 TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
   const std::string blocked = dir_ + "/other/data.zip";
   fs::create_directory(blocked);
-  Write(blocked + "/inside", "kept");
+  WriteBytes(blocked + "/inside", "kept");
   for (const bool move : {false, true}) {
     archive_file::SetRenameFunction(move ? &CrossDevice : nullptr);
     const FileOperationResult result =
         move ? archive_file::MoveFile(archive_, blocked) : archive_file::CopyFile(archive_, blocked);
     EXPECT_EQ(result.error, EISDIR) << move;
     EXPECT_FALSE(result.reason.empty());
-    EXPECT_TRUE(SameBytes(Read(archive_), content_));
-    EXPECT_EQ(Read(blocked + "/inside"), "kept");
+    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+    EXPECT_EQ(ReadBytes(blocked + "/inside"), "kept");
   }
   EXPECT_EQ(archive_file::CopyFile(dir_ + "/missing.zip", dir_ + "/other/x.zip").error, ENOENT);
   EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/nowhere/x.zip").error, ENOENT);
@@ -121,7 +121,7 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
   // A disk that fills up halfway (a file-size limit, which binds root too): in a
   // child, so the limit stays there.
   const std::string target = dir_ + "/data-copy.zip";
-  Write(target, "old target");
+  WriteBytes(target, "old target");
   for (const bool move : {false, true}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -137,8 +137,8 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "move " << move;
-    EXPECT_TRUE(SameBytes(Read(archive_), content_));
-    EXPECT_EQ(Read(target), "old target");
+    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+    EXPECT_EQ(ReadBytes(target), "old target");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
 }
@@ -146,14 +146,14 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
 // Rename never replaces: an existing name is refused and both files stay.
 TEST_F(ArchiveFileOperations, RenameRefusesAnExistingName) {
   const std::string taken = dir_ + "/taken.zip";
-  Write(taken, "someone else's");
+  WriteBytes(taken, "someone else's");
   const FileOperationResult result = archive_file::RenameNoReplace(archive_, taken);
   EXPECT_EQ(result.error, EEXIST);
-  EXPECT_EQ(Read(taken), "someone else's");
-  EXPECT_TRUE(SameBytes(Read(archive_), content_));
+  EXPECT_EQ(ReadBytes(taken), "someone else's");
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
   ASSERT_TRUE(archive_file::RenameNoReplace(archive_, dir_ + "/backup.zip").ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_TRUE(SameBytes(Read(dir_ + "/backup.zip"), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(dir_ + "/backup.zip"), content_));
 }
 
 TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {
@@ -208,12 +208,12 @@ TEST_F(ArchiveFileOperations, AMoveKeepsASourceChangedWhileItWasCopied) {
   const std::string target = dir_ + "/other/data.zip";
   // The change must fall between the first and the last look at the copy.
   const std::string big(20 << 20, 'b');
-  Write(archive_, big);
+  WriteBytes(archive_, big);
   const FileOperationResult result = archive_file::MoveFile(archive_, target, changeOnce);
   ASSERT_TRUE(changed);
   EXPECT_EQ(result.error, EAGAIN);
   EXPECT_NE(result.reason.find("changed while it was copied"), std::string::npos) << result.reason;
-  EXPECT_TRUE(SameBytes(Read(archive_), big + "more"));
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), big + "more"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no copy left";
 }
 
@@ -232,7 +232,7 @@ TEST_F(ArchiveFileOperations, AnArchiveAnotherWriterHoldsIsRefusedOrAwaited) {
   EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/other/data.zip", stopAfterThree).error, ECANCELED);
   EXPECT_EQ(asked, 3);
   other.Release();
-  EXPECT_TRUE(SameBytes(Read(archive_), content_));
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
   ASSERT_TRUE(archive_file::DeleteArchive(archive_).ok());
   EXPECT_FALSE(fs::exists(archive_));
@@ -243,7 +243,7 @@ TEST_F(ArchiveFileOperations, AnArchiveAnotherWriterHoldsIsRefusedOrAwaited) {
 // that folder.
 TEST_F(ArchiveFileOperations, ACopyKilledHalfwayLeavesNothingForGood) {
   const std::string big(20 << 20, 'k');
-  Write(archive_, big);
+  WriteBytes(archive_, big);
   const std::string target = dir_ + "/other/data.zip";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -261,5 +261,5 @@ TEST_F(ArchiveFileOperations, ACopyKilledHalfwayLeavesNothingForGood) {
   ASSERT_EQ(next.Acquire(target, nullptr), AR_OK);
   next.Release();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
-  EXPECT_TRUE(SameBytes(Read(archive_), big));
+  EXPECT_TRUE(SameBytes(ReadBytes(archive_), big));
 }

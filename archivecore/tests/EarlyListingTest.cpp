@@ -25,7 +25,7 @@ void Start(std::vector<std::string> args) {
   early_listing::StartFromCommandLine(static_cast<int>(args.size()), argv.data(), kEngine);
 }
 
-std::vector<std::string> Names(const EntryTable& entries) {
+std::vector<std::string> EntryNames(const EntryTable& entries) {
   std::vector<std::string> names;
   for (size_t i = 0; i < entries.size(); ++i) names.emplace_back(entries.name(i));
   return names;
@@ -88,7 +88,7 @@ TEST_F(EarlyListing, TheWindowOpensWhatItsOwnListingWouldOpen) {
     EXPECT_EQ(adopted.Open(dispatcher_, c.path, "", nullptr), ownRc);
     EXPECT_EQ(adopted.archiveType(), own.archiveType());
     EXPECT_EQ(adopted.damage(), own.damage());
-    EXPECT_EQ(Names(adopted.entries()), Names(own.entries()));
+    EXPECT_EQ(EntryNames(adopted.entries()), EntryNames(own.entries()));
     EXPECT_EQ(adopted.Folders().Paths(), own.Folders().Paths());
     EXPECT_EQ(adopted.RowCount(), own.RowCount());
   }

@@ -20,7 +20,7 @@
 
 namespace {
 
-ArchiveItem Entry(const std::string& name, uint64_t size = 10) {
+ArchiveItem ListedItem(const std::string& name, uint64_t size = 10) {
   ArchiveItem item;
   item.name = name;
   item.originalSize = size;
@@ -58,8 +58,8 @@ std::vector<std::string> RowNames(const ArchiveListing& listing) {
 }
 
 const std::vector<ArchiveItem> kFixture = {
-    Entry("docs/a.txt", 5),  Entry("Docs/b.txt", 7),      Entry("<..UP>/inner.txt", 3),
-    Entry("top.bin", 2),     Entry("/abs/lead.txt", 1),   Entry("docs/sub/c.txt", 9)};
+    ListedItem("docs/a.txt", 5),  ListedItem("Docs/b.txt", 7),      ListedItem("<..UP>/inner.txt", 3),
+    ListedItem("top.bin", 2),     ListedItem("/abs/lead.txt", 1),   ListedItem("docs/sub/c.txt", 9)};
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-ArchiveItem Entry(const std::string& name, uint64_t size = 10, bool folder = false) {
+ArchiveItem ListItem(const std::string& name, uint64_t size = 10, bool folder = false) {
   ArchiveItem item;
   item.name = name;
   item.originalSize = size;
@@ -25,7 +25,7 @@ ArchiveItem Packed(ArchiveItem item, uint64_t packed) {
   return item;
 }
 
-std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
+std::vector<std::string> ItemNames(const std::vector<ArchiveItem>& items) {
   std::vector<std::string> out;
   for (const auto& i : items) out.push_back(i.name + (i.isFolder ? "/" : ""));
   return out;
@@ -34,11 +34,11 @@ std::vector<std::string> Names(const std::vector<ArchiveItem>& items) {
 }  // namespace
 
 TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
-  const std::vector<ArchiveItem> all = {Entry("a/b/c.txt", 7), Entry("a/d.txt"),
-                                        Entry("A/e.txt"), Entry("/abs/f.txt")};
+  const std::vector<ArchiveItem> all = {ListItem("a/b/c.txt", 7), ListItem("a/d.txt"),
+                                        ListItem("A/e.txt"), ListItem("/abs/f.txt")};
   std::vector<ArchiveItem> items;
   BuildFolderItems(all, "", items);
-  EXPECT_EQ(Names(items), (std::vector<std::string>{"a/", "A/", "abs/"}));
+  EXPECT_EQ(ItemNames(items), (std::vector<std::string>{"a/", "A/", "abs/"}));
   // A made-up folder row shows nothing of the first file below it.
   EXPECT_EQ(items[0].originalSize, 0u);
   EXPECT_EQ(items[0].packedSize, 0u);
@@ -46,20 +46,20 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
   EXPECT_EQ(items[0].index, 0);
 
   BuildFolderItems(all, "a/", items);
-  EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "b/", "d.txt"}));
+  EXPECT_EQ(ItemNames(items), (std::vector<std::string>{"<..UP>/", "b/", "d.txt"}));
   EXPECT_TRUE(items[0].isUpItem);
   EXPECT_EQ(items[2].index, 1);
 
   BuildFolderItems(all, "a/b", items);
-  EXPECT_EQ(Names(items), (std::vector<std::string>{"<..UP>/", "c.txt"}));
+  EXPECT_EQ(ItemNames(items), (std::vector<std::string>{"<..UP>/", "c.txt"}));
   BuildFolderItems(EntryTable(), "", items);
   EXPECT_TRUE(items.empty());
 
   // The folder's own record, listed after a file below it, is the row shown.
-  ArchiveItem own = Entry("a/", 0, true);
+  ArchiveItem own = ListItem("a/", 0, true);
   own.date = "2026-01-02 03:04";
-  BuildFolderItems({Entry("a/x.txt"), own}, "", items);
-  ASSERT_EQ(Names(items), (std::vector<std::string>{"a/"}));
+  BuildFolderItems({ListItem("a/x.txt"), own}, "", items);
+  ASSERT_EQ(ItemNames(items), (std::vector<std::string>{"a/"}));
   EXPECT_EQ(items[0].date, "2026-01-02 03:04");
   EXPECT_EQ(items[0].index, 1);
 }
@@ -69,10 +69,10 @@ TEST(FolderItems, FoldersWithoutTheirOwnEntryAndTheUpItem) {
 // from a Unix host), never a separator.
 TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
   const std::vector<ArchiveItem> all = {
-      Entry("a//b/c.txt"),   Entry("/a/b/"),     Entry("a/b//d/e.txt"), Entry("ab/x.txt"),
-      Entry("a/bc.txt"),     Entry("a/b/f.txt"), Entry("a/g/", 0, true), Entry("a/b//", 0, true),
-      Entry("a/h", 0, true), Entry("a///"),      Entry("a/b/d", 0, true), Entry("a/b\\c.txt"),
-      Entry("back\\slash.txt")};
+      ListItem("a//b/c.txt"),   ListItem("/a/b/"),     ListItem("a/b//d/e.txt"), ListItem("ab/x.txt"),
+      ListItem("a/bc.txt"),     ListItem("a/b/f.txt"), ListItem("a/g/", 0, true), ListItem("a/b//", 0, true),
+      ListItem("a/h", 0, true), ListItem("a///"),      ListItem("a/b/d", 0, true), ListItem("a/b\\c.txt"),
+      ListItem("back\\slash.txt")};
   const struct {
     const char* folder;
     std::vector<std::string> names;
@@ -89,7 +89,7 @@ TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
     SCOPED_TRACE(c.folder);
     std::vector<ArchiveItem> items;
     BuildFolderItems(all, c.folder, items);
-    EXPECT_EQ(Names(items), c.names);
+    EXPECT_EQ(ItemNames(items), c.names);
     std::vector<int32_t> indices;
     for (const ArchiveItem& item : items) indices.push_back(item.isUpItem ? 0 : item.index);
     EXPECT_EQ(indices, c.indices);
@@ -99,9 +99,9 @@ TEST(FolderItems, StoredSeparatorsAndRevisitedChildren) {
 }
 
 TEST(FolderItems, TreePathsAndParents) {
-  const std::vector<ArchiveItem> all = {Entry("docs/a.txt"), Entry("Docs/sub/b.txt"),
-                                        Entry("docs/sub/"), Entry("x/y", 0, true),
-                                        Entry("/lead/z.txt"), Entry("top.txt")};
+  const std::vector<ArchiveItem> all = {ListItem("docs/a.txt"), ListItem("Docs/sub/b.txt"),
+                                        ListItem("docs/sub/"), ListItem("x/y", 0, true),
+                                        ListItem("/lead/z.txt"), ListItem("top.txt")};
   EXPECT_EQ(FolderTree::FromEntries(EntryTable(all)).Paths(),
             (std::vector<std::string>{"docs/", "Docs/", "Docs/sub/", "docs/sub/", "x/", "x/y/", "lead/"}));
   EXPECT_EQ(ParentFolder("a/b/"), "a/");
@@ -112,7 +112,7 @@ TEST(FolderItems, TreePathsAndParents) {
 
 TEST(FolderTree, KeepsEachNameOnceAndFindsFoldersByTheirBranch) {
   FolderTree tree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{
-      Entry("a/b/one.txt"), Entry("x/b/two.txt"), Entry("x//b/c/", 0, true), Entry("x/b\\c/", 0, true)}));
+      ListItem("a/b/one.txt"), ListItem("x/b/two.txt"), ListItem("x//b/c/", 0, true), ListItem("x/b\\c/", 0, true)}));
   EXPECT_EQ(tree.Paths(), (std::vector<std::string>{"a/", "a/b/", "x/", "x/b/", "x/b/c/", "x/b\\c/"}));
   const auto underX = tree.Find("/x/b/");
   ASSERT_TRUE(underX.has_value());
@@ -130,7 +130,7 @@ TEST(FolderTree, KeepsEachNameOnceAndFindsFoldersByTheirBranch) {
   // One entry 20,000 folders deep: each folder keeps only its own name.
   std::string deep;
   for (int i = 0; i < 20000; ++i) deep += "d/";
-  FolderTree deepTree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{Entry(deep + "f.txt")}));
+  FolderTree deepTree = FolderTree::FromEntries(EntryTable(std::vector<ArchiveItem>{ListItem(deep + "f.txt")}));
   EXPECT_EQ(deepTree.size(), 20001u);
   const auto last = deepTree.Find(deep);
   ASSERT_TRUE(last.has_value());
@@ -140,8 +140,8 @@ TEST(FolderTree, KeepsEachNameOnceAndFindsFoldersByTheirBranch) {
 
 TEST(ListColumns, SortKeepsUpItemAndFoldersFirstInBothDirections) {
   ColumnTable columns = DefaultColumnTable();
-  std::vector<ArchiveItem> items = {Entry("z.txt", 5), Entry("b", 0, true), Entry("a.txt", 9),
-                                    Entry("<..UP>", 0, true), Entry("<..UP>", 0, true)};
+  std::vector<ArchiveItem> items = {ListItem("z.txt", 5), ListItem("b", 0, true), ListItem("a.txt", 9),
+                                    ListItem("<..UP>", 0, true), ListItem("<..UP>", 0, true)};
   items[3].isUpItem = true;  // the real up item; items[4] is a folder of that name
   for (bool ascending : {true, false}) {
     SortState sort{COL_ORIGINAL, ascending};
@@ -156,7 +156,7 @@ TEST(ListColumns, SortKeepsUpItemAndFoldersFirstInBothDirections) {
 
 TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
   ColumnTable columns = DefaultColumnTable();
-  ArchiveItem a = Entry("a"), b = Entry("b");
+  ArchiveItem a = ListItem("a"), b = ListItem("b");
   a.ratio = "100.0%";
   b.ratio = "99.9%";
   EXPECT_TRUE(CompareArchiveItems(a, b, {COL_RATIO, false}, columns, nullptr));
@@ -167,7 +167,7 @@ TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
   b.ratio = "~40.0%";  // an estimate sorts by its value
   EXPECT_TRUE(CompareArchiveItems(a, b, {COL_RATIO, true}, columns, nullptr));
   columns[COL_ORIGINAL].visible = 0;
-  EXPECT_FALSE(CompareArchiveItems(Entry("x", 1), Entry("y", 2), {COL_ORIGINAL, true}, columns,
+  EXPECT_FALSE(CompareArchiveItems(ListItem("x", 1), ListItem("y", 2), {COL_ORIGINAL, true}, columns,
                                    nullptr));
 }
 
@@ -176,7 +176,7 @@ TEST(ListColumns, RatioKeyAndHiddenSortColumn) {
 TEST(ListColumns, ModifiedSortsFoldersAndFilesByTime) {
   const ColumnTable columns = DefaultColumnTable();
   auto dated = [](const char* name, const char* date, bool folder) {
-    ArchiveItem item = Entry(name, 10, folder);
+    ArchiveItem item = ListItem(name, 10, folder);
     item.date = date;
     return item;
   };
@@ -189,7 +189,7 @@ TEST(ListColumns, ModifiedSortsFoldersAndFilesByTime) {
     std::sort(sorted.begin(), sorted.end(), [&](const ArchiveItem& a, const ArchiveItem& b) {
       return CompareArchiveItems(a, b, {COL_MODIFIED, ascending}, columns, nullptr);
     });
-    EXPECT_EQ(Names(sorted), ascending ? (std::vector<std::string>{"b-old/", "c-same/", "a-new/", "y.txt", "x.txt"})
+    EXPECT_EQ(ItemNames(sorted), ascending ? (std::vector<std::string>{"b-old/", "c-same/", "a-new/", "y.txt", "x.txt"})
                                        : (std::vector<std::string>{"a-new/", "c-same/", "b-old/", "x.txt", "y.txt"}));
   }
 }
@@ -200,7 +200,7 @@ TEST(ListColumns, ModifiedSortsFoldersAndFilesByTime) {
 TEST(ListColumns, FileRowSortMatchesTheComparison) {
   std::vector<ArchiveItem> items;
   for (int i = 0; i < 60; ++i) {
-    ArchiveItem item = Entry((i % 3 ? "Dir" : "dir") + std::to_string(i % 4) + "/" +
+    ArchiveItem item = ListItem((i % 3 ? "Dir" : "dir") + std::to_string(i % 4) + "/" +
                                  (i % 2 ? "File" : "file") + std::to_string(i % 7) + ".t" + std::to_string(i % 2),
                              static_cast<uint64_t>(i % 9) * 1000);
     item.ratio = std::to_string(i % 5 * 25) + ".0%";
@@ -234,7 +234,7 @@ TEST(ListColumns, FileRowSortMatchesTheComparison) {
 }
 
 TEST(ListColumns, ColumnTexts) {
-  const ArchiveItem big = Entry("dir/big.iso", 5'000'000'000ULL);
+  const ArchiveItem big = ListItem("dir/big.iso", 5'000'000'000ULL);
   EXPECT_EQ(ColumnText(COL_ORIGINAL, big, nullptr, nullptr), "5,000,000,000");
   EXPECT_EQ(ColumnText(COL_COMPRESSED, big, nullptr, nullptr), "2,500,000,000");
   ArchiveItem estimated = big;
@@ -242,14 +242,14 @@ TEST(ListColumns, ColumnTexts) {
   EXPECT_EQ(ColumnText(COL_COMPRESSED, estimated, nullptr, nullptr), "~2,500,000,000") << "an estimate says so";
   EXPECT_EQ(ColumnText(COL_NAME, big, nullptr, nullptr), "big.iso");
   EXPECT_EQ(ColumnText(COL_PATH, big, nullptr, nullptr), "dir/");
-  const ArchiveItem folder = Entry("dir/", 0, true);
+  const ArchiveItem folder = ListItem("dir/", 0, true);
   EXPECT_EQ(ColumnText(COL_ORIGINAL, folder, nullptr, nullptr), "Folder");
   EXPECT_EQ(ColumnText(COL_COMPRESSED, folder, nullptr, nullptr), "N/A");
   EXPECT_EQ(ColumnText(COL_TYPE, big, [](const std::string&) { return "Disk image"; }, nullptr),
             "Disk image");
 
   // Folder view: the path comes from the whole-archive entry the item stands for.
-  const std::vector<ArchiveItem> all = {Entry("x/x/x"), Entry("a/b/c.txt")};
+  const std::vector<ArchiveItem> all = {ListItem("x/x/x"), ListItem("a/b/c.txt")};
   std::vector<ArchiveItem> items;
   const EntryTable table(all);
   BuildFolderItems(table, "x/x", items);
@@ -272,7 +272,7 @@ TEST(ListColumns, SpecialFilesShowTheirKindAsType) {
                {"A-------", nullptr},               {"l", nullptr}};
   std::set<std::string> kinds;
   for (const auto& c : cases) {
-    ArchiveItem item = Entry("dir/a.txt");
+    ArchiveItem item = ListItem("dir/a.txt");
     item.attributes = c.attributes;
     const std::string shown = ColumnText(COL_TYPE, item, typeName, nullptr);
     if (c.mimeType == nullptr) {
@@ -306,16 +306,16 @@ TEST(ListColumns, SelectionSummary) {
     bool open;
     const char* text;
   } cases[] = {
-      {{Entry("a", 2000), Entry("b", 2000), Entry("d", 0, true)}, true,
+      {{ListItem("a", 2000), ListItem("b", 2000), ListItem("d", 0, true)}, true,
        "2 file(s), 1 folder(s) in selection [Original   4,000 bytes, Compressed   2,000, Ratio: 50.0%]."},
-      {{Entry("a", 3'000'000'000LL)}, true,
+      {{ListItem("a", 3'000'000'000LL)}, true,
        "1 files selected [Original:   3,000,000,000 bytes, Compressed:   1,500,000,000, Ratio: 50.0%]."},
-      {{Packed(Entry("a", 13114), 7565)}, true,
+      {{Packed(ListItem("a", 13114), 7565)}, true,
        "1 files selected [Original:  13,114 bytes, Compressed:   7,565, Ratio: 57.7%]."},
-      {{Packed(Entry("a", 10000), 2898)}, true,
+      {{Packed(ListItem("a", 10000), 2898)}, true,
        "1 files selected [Original:  10,000 bytes, Compressed:   2,898, Ratio: 29.0%]."},
-      {{Entry("a", 0), Entry("d", 0, true)}, true, "1 files, 1 folders in selection."},
-      {{Entry("d", 0, true)}, true, "1 folders selected."},
+      {{ListItem("a", 0), ListItem("d", 0, true)}, true, "1 files, 1 folders in selection."},
+      {{ListItem("d", 0, true)}, true, "1 folders selected."},
       {{}, true, "No Items Selected"},
       {{}, false, "Ready. No ZIP File Loaded..."},
   };
@@ -325,7 +325,7 @@ TEST(ListColumns, SelectionSummary) {
     EXPECT_EQ(SelectionSummaryText(t, c.open), c.text);
   }
   SelectionTotals up;
-  ArchiveItem upItem = Entry("<..UP>", 0, true);
+  ArchiveItem upItem = ListItem("<..UP>", 0, true);
   upItem.isUpItem = true;
   up.Add(upItem);
   EXPECT_EQ(SelectionSummaryText(up, true), "No Items Selected");
@@ -338,7 +338,7 @@ TEST(EntryTable, EveryItemComesBackAsListed) {
   std::vector<ArchiveItem> items;
   for (int i = 0; i < 9000; ++i) {
     const size_t length = i == 5000 ? 200000 : static_cast<size_t>(i % 300);
-    ArchiveItem item = Entry(std::string(length, 'n') + "/f" + std::to_string(i) + ".txt",
+    ArchiveItem item = ListItem(std::string(length, 'n') + "/f" + std::to_string(i) + ".txt",
                              5000000000ull + static_cast<uint64_t>(i), i % 7 == 0);
     item.crc = i % 3 == 0 ? "" : "0x" + std::to_string(10000000 + i);
     item.method = i % 2 ? "Deflated" : "Stored";
@@ -371,7 +371,7 @@ TEST(EntryTable, EveryItemComesBackAsListed) {
 TEST(EntryTable, LongTablesComeBackAsListed) {
   auto entryAt = [](size_t i) {
     const size_t length = i == 140000 ? 300000 : i == 150000 ? 3000000 : i % 40;
-    ArchiveItem item = Entry(std::string(length, 'd') + "/f" + std::to_string(i), i * 7, i % 5 == 0);
+    ArchiveItem item = ListItem(std::string(length, 'd') + "/f" + std::to_string(i), i * 7, i % 5 == 0);
     item.crc = "0x" + std::to_string(10000000 + i);
     item.date = std::to_string(i);
     // Neighbours that differ in one shared text only.

@@ -16,6 +16,7 @@
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "ZipAdapter.h"
+#include "ZipAdapterTestFiles.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +31,6 @@ struct Sandbox {
   }
   ~Sandbox() { fs::remove_all(root); }
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -64,7 +60,7 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-int Add(const fs::path& archive, const std::vector<std::string>& files, int level = 5,
+int AddWithBoost(const fs::path& archive, const std::vector<std::string>& files, int level = 5,
         int boost = 0, int encryption = 0, const char* password = "") {
   return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", password, encryption, "", "",
                      4, 2, level, 1, boost, nullptr);
@@ -80,13 +76,13 @@ std::map<std::string, std::string> Methods(const fs::path& archive) {
   return methods;
 }
 
-std::vector<std::string> Names(const fs::path& archive) {
+std::vector<std::string> ListedNames(const fs::path& archive) {
   std::vector<std::string> names;
   for (const auto& [name, method] : Methods(archive)) names.push_back(name);
   return names;
 }
 
-std::string Text(size_t size) {
+std::string EntryLines(size_t size) {
   std::string text;
   for (int i = 0; text.size() < size; ++i)
     text += "entry " + std::to_string(i % 1777) + " of the archive, packed " + std::to_string(i % 13) + "\n";
@@ -145,14 +141,14 @@ uint64_t ZlibSize(const std::string& data, int level) {
 TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
   Sandbox box;
   const fs::path tree = box.root / "tree";
-  WriteFile(tree / "text.txt", Text(600000));
-  WriteFile(tree / "sub/more.txt", Text(70000) + Text(90000));
+  WriteFile(tree / "text.txt", EntryLines(600000));
+  WriteFile(tree / "sub/more.txt", EntryLines(70000) + EntryLines(90000));
   const std::string seven = SevenZip(), unzip = Tool("unzip");
   for (const int encryption : {0, 1, 2, 4}) {
     SCOPED_TRACE("encryption " + std::to_string(encryption));
     const fs::path archive = box.root / ("boost" + std::to_string(encryption) + ".zip");
     const char* password = encryption != 0 ? "pa55word" : "";
-    ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 5, 1, encryption, password), 0);
+    ASSERT_EQ(AddWithBoost(archive, {tree.string() + "/*.*"}, 5, 1, encryption, password), 0);
     for (const auto& [name, method] : Methods(archive)) EXPECT_EQ(method, "Deflate64") << name;
     EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), password, nullptr), 0);
     const fs::path out = box.root / ("out" + std::to_string(encryption));
@@ -186,9 +182,9 @@ TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
 // still has to beat zlib's best on the same text.
 TEST(ZipAdapterMethods, BoostOnTextIsAtLeastAsSmallAsZlibLevel9) {
   Sandbox box;
-  const std::string text = Text(3 << 20);
+  const std::string text = EntryLines(3 << 20);
   WriteFile(box.root / "t.txt", text);
-  ASSERT_EQ(Add(box.root / "b.zip", {(box.root / "t.txt").string()}, 9, 1), 0);
+  ASSERT_EQ(AddWithBoost(box.root / "b.zip", {(box.root / "t.txt").string()}, 9, 1), 0);
   constexpr uint64_t kHeaders = 256;  // one entry's headers and the end record
   EXPECT_LE(fs::file_size(box.root / "b.zip"), ZlibSize(text, 9) + kHeaders);
 }
@@ -209,10 +205,10 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
   } cases[] = {
       {"words.txt", words, 6},
       {"words.bin", std::string("\x7f" "BIN\0\0\0\1", 8) + words, 6},
-      {"lines.txt", Text(400000), 6},
+      {"lines.txt", EntryLines(400000), 6},
       {"small.txt", words.substr(0, 3000), 9},
       {"tables.mo", Tables(400000), 6},
-      {"packed-start.bin", Noise(65536) + Text(300000), 9},
+      {"packed-start.bin", Noise(65536) + EntryLines(300000), 9},
   };
   std::vector<std::string> files;
   for (const auto& c : cases) {
@@ -220,7 +216,7 @@ TEST(ZipAdapterMethods, LevelFivePacksEveryKindOfFileAtLeastAsSmallAsZlib) {
     files.push_back((box.root / c.name).string());
   }
   const fs::path archive = box.root / "five.zip";
-  ASSERT_EQ(Add(archive, files, 5), 0);
+  ASSERT_EQ(AddWithBoost(archive, files, 5), 0);
   std::vector<ArchiveItem> items;
   unsigned count = 0;
   ASSERT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
@@ -244,11 +240,11 @@ TEST(ZipAdapterMethods, WhatDeflateCannotShrinkIsStored) {
   const std::string noise = Noise(100000);
   WriteFile(box.root / "five.txt", "hello");
   WriteFile(box.root / "noise.bin", noise);
-  WriteFile(box.root / "text.txt", Text(5000));
+  WriteFile(box.root / "text.txt", EntryLines(5000));
   WriteFile(box.root / "empty.txt", "");
   for (const int boost : {0, 1}) {
     const fs::path archive = box.root / ("s" + std::to_string(boost) + ".zip");
-    ASSERT_EQ(Add(archive, {(box.root / "five.txt").string(), (box.root / "noise.bin").string(),
+    ASSERT_EQ(AddWithBoost(archive, {(box.root / "five.txt").string(), (box.root / "noise.bin").string(),
                             (box.root / "text.txt").string(), (box.root / "empty.txt").string()},
                   9, boost, 2, "pw"),
               0);
@@ -267,17 +263,17 @@ TEST(ZipAdapterMethods, NamesWithQuotesAreAdded) {
   WriteFile(tree / "quote\"name.txt", "alone");
   WriteFile(tree / "dir/quote\"name.txt", "inside");
   const fs::path archive = box.root / "q.zip";
-  ASSERT_EQ(Add(archive, {(tree / "quote\"name.txt").string()}), 0);
+  ASSERT_EQ(AddWithBoost(archive, {(tree / "quote\"name.txt").string()}), 0);
   ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {tree.string() + "/*.*"},
                         {"dir/quote\"name.txt"}, "", "", 0, (tree.string() + "/").c_str(), "", 4, 0, 5,
                         1, 0, nullptr),
             0);
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"dir/quote\"name.txt", "quote\"name.txt"}));
+  EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"dir/quote\"name.txt", "quote\"name.txt"}));
   // A chosen file whose name holds a wildcard is that file alone.
   WriteFile(box.root / "stars/star*.txt", "star");
   WriteFile(box.root / "stars/starX.txt", "x");
-  ASSERT_EQ(Add(box.root / "s.zip", {(box.root / "stars/star*.txt").string()}), 0);
-  EXPECT_EQ(Names(box.root / "s.zip"), std::vector<std::string>{"star*.txt"});
+  ASSERT_EQ(AddWithBoost(box.root / "s.zip", {(box.root / "stars/star*.txt").string()}), 0);
+  EXPECT_EQ(ListedNames(box.root / "s.zip"), std::vector<std::string>{"star*.txt"});
   if (!Tool("unzip").empty()) {
     const std::string listing = Output("unzip -l " + archive.string());
     EXPECT_NE(listing.find(" quote\"name.txt"), std::string::npos) << listing;
@@ -295,14 +291,14 @@ TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
     files.push_back((box.root / "in" / name).string());
   }
   const fs::path archive = box.root / "d.zip";
-  ASSERT_EQ(Add(archive, files), 0);
+  ASSERT_EQ(AddWithBoost(archive, files), 0);
   std::vector<std::string> left = names;
   std::sort(left.begin(), left.end());
   for (const std::string gone : {"quote\"name.txt", "a*b.txt", "what?.txt"}) {
     SCOPED_TRACE(gone);
     ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {gone}, nullptr), 0);
     left.erase(std::find(left.begin(), left.end(), gone));
-    EXPECT_EQ(Names(archive), left);
+    EXPECT_EQ(ListedNames(archive), left);
     if (!Tool("unzip").empty()) {
       const std::string listing = Output("unzip -l " + archive.string());
       EXPECT_EQ(listing.find(" " + gone + "\n"), std::string::npos) << listing;
@@ -312,7 +308,7 @@ TEST(ZipAdapterMethods, ExactNamesDeleteThatEntryAlone) {
   // A name that is not there deletes nothing and says so; case counts.
   EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"AXB.TXT"}, nullptr),
             AR_NAME_NOT_MATCHED);
-  EXPECT_EQ(Names(archive), left);
+  EXPECT_EQ(ListedNames(archive), left);
 }
 
 TEST(ZipAdapterMethods, ExactNamesAreTheListedNamesByTheirHostsRule) {
@@ -322,39 +318,39 @@ TEST(ZipAdapterMethods, ExactNamesAreTheListedNamesByTheirHostsRule) {
   WriteFile(tree / "back\\slash.txt", "one file");
   WriteFile(tree / "back/slash.txt", "in a folder");
   const fs::path both = box.root / "both.zip";
-  ASSERT_EQ(Add(both, {(tree / "back\\slash.txt").string()}), 0);
+  ASSERT_EQ(AddWithBoost(both, {(tree / "back\\slash.txt").string()}), 0);
   ASSERT_EQ(ZipAddFiles(nullptr, nullptr, both.c_str(), {tree.string() + "/*.*"}, {"back/slash.txt"}, "",
                         "", 0, (tree.string() + "/").c_str(), "", 4, 0, 5, 1, 0, nullptr),
             0);
-  ASSERT_EQ(Names(both), (std::vector<std::string>{"back/slash.txt", "back\\slash.txt"}));
+  ASSERT_EQ(ListedNames(both), (std::vector<std::string>{"back/slash.txt", "back\\slash.txt"}));
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back/slash.txt"}, nullptr), 0);
-  EXPECT_EQ(Names(both), std::vector<std::string>{"back\\slash.txt"});
+  EXPECT_EQ(ListedNames(both), std::vector<std::string>{"back\\slash.txt"});
   if (!Tool("unzip").empty()) { EXPECT_EQ(Output("unzip -Z1 " + both.string()), "back\\slash.txt\n"); }
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, both.c_str(), {"back\\slash.txt"}, nullptr), 0);
-  EXPECT_TRUE(Names(both).empty());
+  EXPECT_TRUE(ListedNames(both).empty());
 
   // From a DOS host "\\" separates folders and names are CP437: the listed name deletes it.
   const fs::path dos = box.root / "dos.zip";
   fs::copy_file(fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures/cp437_dos_host.zip", dos);
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub/Ärger.txt"}, nullptr), 0);
-  EXPECT_EQ(Names(dos), (std::vector<std::string>{"Größe.txt", "naïve café.txt", "Übersicht.txt"}));
+  EXPECT_EQ(ListedNames(dos), (std::vector<std::string>{"Größe.txt", "naïve café.txt", "Übersicht.txt"}));
   EXPECT_EQ(ZipDeleteEntryNames(nullptr, nullptr, dos.c_str(), {"sub\\Ärger.txt"}, nullptr),
             AR_NAME_NOT_MATCHED);
 }
 
 int g_itemsBeforeStop = 0;
-int StopAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
+int CancelAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
                    std::string*, int*) {
   return code == EHC_ITEM_STATUS && --g_itemsBeforeStop <= 0 ? 1 : 0;
 }
 
 TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOldFile) {
   Sandbox box;
-  WriteFile(box.root / "old/old.txt", Text(3000));
-  WriteFile(box.root / "new/a.txt", Text(40000));
-  WriteFile(box.root / "new/b.txt", Text(50000));
+  WriteFile(box.root / "old/old.txt", EntryLines(3000));
+  WriteFile(box.root / "new/a.txt", EntryLines(40000));
+  WriteFile(box.root / "new/b.txt", EntryLines(50000));
   const fs::path archive = box.root / "r.zip";
-  ASSERT_EQ(Add(archive, {(box.root / "old/old.txt").string()}), 0);
+  ASSERT_EQ(AddWithBoost(archive, {(box.root / "old/old.txt").string()}), 0);
   const std::string before = ReadFile(archive);
   const std::vector<std::string> files = {(box.root / "new").string() + "/*.*"};
   const auto replace = [&](EngineHostCallback callback) {
@@ -362,10 +358,10 @@ TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOld
                        1, callback, true);
   };
   g_itemsBeforeStop = 2;
-  EXPECT_EQ(replace(&StopAfterItems), AR_APP_CANCELLED);
+  EXPECT_EQ(replace(&CancelAfterItems), AR_APP_CANCELLED);
   EXPECT_TRUE(SameBytes(ReadFile(archive), before));
   ASSERT_EQ(replace(nullptr), 0);
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
   size_t leftovers = 0;
   for (const auto& e : fs::directory_iterator(box.root)) leftovers += e.path().filename().string()[0] == '.';
   EXPECT_EQ(leftovers, 0u);

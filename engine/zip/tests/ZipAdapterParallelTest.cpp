@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "ZipAdapter.h"
+#include "ZipAdapterTestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -81,21 +81,13 @@ void WriteArchive(const fs::path& path, const std::vector<Entry>& entries) {
   ASSERT_EQ(zip_close(z), 0);
 }
 
-// Whole buffers, not a character at a time: this test code is unoptimised.
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
-
 std::atomic<int> g_itemsLeft{0};
 int StopAfterItems(int code, const char*, int, void*, OverwriteQueryInfo*, int, int, std::string*,
                    std::string*, int*) {
   return code == EHC_ITEM_STATUS && --g_itemsLeft < 0 ? 1 : 0;
 }
 
-int Extract(const fs::path& archive, const fs::path& dest, EngineHostCallback cb) {
+int ExtractAll(const fs::path& archive, const fs::path& dest, EngineHostCallback cb) {
   return ZipExtractFiles(nullptr, nullptr, archive.c_str(), "\"*.*\"", dest.c_str(), "", "", 1, 1, 1,
                          3, cb);
 }
@@ -114,7 +106,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   WriteArchive(archive, entries);
   Workers eight("8");
 
-  EXPECT_EQ(Extract(archive, box.root / "all", nullptr), 0);
+  EXPECT_EQ(ExtractAll(archive, box.root / "all", nullptr), 0);
   size_t files = 0;
   for (const auto& e : entries) {
     if (e.name.back() == '/') continue;
@@ -128,7 +120,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   // Stopped at the 500th progress report: whole files only, and no gap in
   // archive order before the last one written.
   g_itemsLeft = 500;
-  EXPECT_EQ(Extract(archive, box.root / "stopped", &StopAfterItems), AR_APP_CANCELLED);
+  EXPECT_EQ(ExtractAll(archive, box.root / "stopped", &StopAfterItems), AR_APP_CANCELLED);
   size_t present = 0;
   bool gap = false;
   for (const auto& e : entries) {
@@ -187,7 +179,7 @@ TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
     int rc = 0;
     {
       NoDacOverride asUser;
-      rc = Extract(archive, dest, nullptr);
+      rc = ExtractAll(archive, dest, nullptr);
     }
     chmod((dest / "locked").c_str(), 0755);
     EXPECT_EQ(rc, AR_PERMISSION_DENIED) << "the cause, not a read-only destination";
@@ -226,7 +218,7 @@ TEST(ZipParallelExtract, TheLastOfSeveralEntriesOfOnePathWins) {
     SCOPED_TRACE(std::string("workers ") + count);
     Workers workers(count);
     const fs::path dest = box.root / (std::string("out") + count);
-    EXPECT_EQ(Extract(archive, dest, nullptr), 0);
+    EXPECT_EQ(ExtractAll(archive, dest, nullptr), 0);
     EXPECT_EQ(ReadFile(dest / "dup" / "v3.txt"), "copy 62");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest / "dup"), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadFile(dest / "f" / "e299.txt"), Content(299));
@@ -280,7 +272,7 @@ std::vector<std::string> Listing(const fs::path& archive) {
   return rows;
 }
 
-bool HasTool(const char* name) {
+bool ToolFound(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -329,10 +321,10 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
       ASSERT_TRUE(SameBytes(ReadFile(out / rel), ReadFile(e.path()))) << rel;
     }
     const std::string quoted = eight.string();
-    if (HasTool("unzip") && encryption <= 1) {
+    if (ToolFound("unzip") && encryption <= 1) {
       EXPECT_EQ(std::system(("unzip -tqq -P '" + std::string(password) + "' " + quoted + " >/dev/null").c_str()), 0);
     }
-    const char* seven = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : nullptr;
+    const char* seven = ToolFound("7z") ? "7z" : ToolFound("7zz") ? "7zz" : nullptr;
     if (seven != nullptr) {
       EXPECT_EQ(std::system((std::string(seven) + " t -p'" + password + "' " + quoted + " >/dev/null").c_str()), 0);
     } else {

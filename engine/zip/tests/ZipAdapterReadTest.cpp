@@ -17,24 +17,23 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "ZipAdapter.h"
+#include "ZipAdapterTestFiles.h"
 #include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
+std::string Fixture(const char* name) { return (kZipkitFixtures / name).string(); }
 
-std::string Fixture(const char* name) { return (kFixtures / name).string(); }
-
-struct Sandbox {
+struct ExtractSandbox {
   fs::path root, dest;
-  Sandbox() {
+  ExtractSandbox() {
     char tmpl[] = "/tmp/zipadapter-XXXXXX";
     root = mkdtemp(tmpl);
     dest = root / "dest";
   }
-  ~Sandbox() { fs::remove_all(root); }
+  ~ExtractSandbox() { fs::remove_all(root); }
   // Every path below root except those below dest.
   std::vector<std::string> Outside() const {
     std::vector<std::string> found;
@@ -45,11 +44,6 @@ struct Sandbox {
     return found;
   }
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A host that records every call and answers from its settings.
 struct Host {
@@ -174,7 +168,7 @@ TEST(ZipAdapterList, TextsAgreeWithZipinfo) {
   setenv("TZ", "UTC", 1);
   tzset();
   int checked = 0;
-  for (const auto& file : fs::directory_iterator(kFixtures)) {
+  for (const auto& file : fs::directory_iterator(kZipkitFixtures)) {
     if (file.path().extension() != ".zipinfo") continue;
     const auto zipPath = fs::path(file.path()).replace_extension(".zip");
     SCOPED_TRACE(zipPath.filename().string());
@@ -265,7 +259,7 @@ TEST(ZipAdapterList, NamesDecodeByTheirHost) {
 }
 
 TEST(ZipAdapterExtract, DosHostNamesLandAsCp437) {
-  Sandbox box;
+  ExtractSandbox box;
   ASSERT_EQ(Extract(Fixture("cp437_dos_host.zip"), box.dest, 3, nullptr), 0);
   for (const char* p : {"Gr\xc3\xb6\xc3\x9f" "e.txt", "sub/\xc3\x84rger.txt", "\xc3\x9c" "bersicht.txt"})
     EXPECT_TRUE(fs::exists(box.dest / p)) << p;
@@ -308,9 +302,9 @@ TEST(ZipAdapterList, NamesReadAsTheirMakersWroteThem) {
       {libarchive / "test_read_format_zip_filename_utf8_ru.zip", {"ПРИВЕТ", "привет"}},
       // GB18030 and Shift-JIS names side by side in one archive.
       {outside / "names-zip2/non_utf8.zip", {"中文", "日文"}},
-      {kFixtures / "cp437_dos_host.zip", {"Übersicht.txt", "Größe.txt", "naïve café.txt", "sub/Ärger.txt"}},
-      {kFixtures / "cp850_dos_host.zip", {"Ação/SÃO PAULO.txt", "Água.txt", "ÊXITO.txt", "café.txt"}},
-      {kFixtures / "cp1252_dos_host.zip", {"Café/Grüße.txt", "naïve.txt", "España.txt", "Bob’s résumé.txt"}},
+      {kZipkitFixtures / "cp437_dos_host.zip", {"Übersicht.txt", "Größe.txt", "naïve café.txt", "sub/Ärger.txt"}},
+      {kZipkitFixtures / "cp850_dos_host.zip", {"Ação/SÃO PAULO.txt", "Água.txt", "ÊXITO.txt", "café.txt"}},
+      {kZipkitFixtures / "cp1252_dos_host.zip", {"Café/Grüße.txt", "naïve.txt", "España.txt", "Bob’s résumé.txt"}},
   };
   for (const auto& [archive, names] : cases) {
     SCOPED_TRACE(archive.filename().string());
@@ -319,7 +313,7 @@ TEST(ZipAdapterList, NamesReadAsTheirMakersWroteThem) {
     std::vector<std::string> listed;
     for (const ArchiveItem& item : items) listed.push_back(item.name);
     EXPECT_EQ(listed, names);
-    Sandbox box;
+    ExtractSandbox box;
     ASSERT_EQ(Extract(archive.string(), box.dest, 3, nullptr), 0);
     EXPECT_EQ(PathsBelow(box.dest), PathsOf(names));
   }
@@ -327,7 +321,7 @@ TEST(ZipAdapterList, NamesReadAsTheirMakersWroteThem) {
 
 // Deleting by the listed name finds the entry the listing showed.
 TEST(ZipAdapterList, DeleteFindsEntriesByTheirListedNames) {
-  Sandbox box;
+  ExtractSandbox box;
   const fs::path archive = box.root / "cp932.zip";
   fs::copy_file(fs::path(BRONTAL_OUTSIDE_FIXTURES) / "names-libarchive/test_read_format_zip_filename_cp932.zip",
                 archive);
@@ -356,7 +350,7 @@ TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, Fixture("empty.zip").c_str(), "", nullptr), 0);
 
   int n = 0;
-  EXPECT_NE(ZipCountEntries(nullptr, nullptr, (kFixtures / "make-fixtures.sh").c_str(), &n), 0);
+  EXPECT_NE(ZipCountEntries(nullptr, nullptr, (kZipkitFixtures / "make-fixtures.sh").c_str(), &n), 0);
   EXPECT_EQ(n, -1);
   EXPECT_EQ(ZipCountEntries(nullptr, nullptr, nullptr, &n), -1);
   EXPECT_EQ(ZipListEntries(nullptr, nullptr, Fixture("absent.zip").c_str(), &items, &count, nullptr),
@@ -366,7 +360,7 @@ TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
 
   // Other bytes followed by the end record of an empty archive that does not
   // count them are no empty archive.
-  Sandbox box;
+  ExtractSandbox box;
   const std::string garbage = (box.root / "garbage.zip").string();
   std::string bytes(300, 'g');
   bytes += std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -376,7 +370,7 @@ TEST(ZipAdapterList, EmptyArchiveAndMissingFile) {
 }
 
 TEST(ZipAdapterList, FoundNoticesAreBoundedAndAStopIsReported) {
-  Sandbox box;
+  ExtractSandbox box;
   const std::string path = (box.root / "many.zip").string();
   int err = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -415,7 +409,7 @@ TEST(ZipAdapterTest, PasswordsRightWrongAndAsked) {
 
     HostScope scope;
     scope.host.password = "secret";
-    Sandbox box;
+    ExtractSandbox box;
     ASSERT_EQ(Extract(path, box.dest, 0, &HostCallback), 0);
     EXPECT_EQ(scope.host.Count(EHC_QUERY_PASSWORD), 1);  // asked once, then kept for the run
     EXPECT_EQ(ReadFile(box.dest / "docs/a.txt"), "hello\n");
@@ -448,7 +442,7 @@ TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
     block += static_cast<char>('a' + (x >> 16) % 4);
   }
   const std::string expected = block + block + std::string(70000, 'Z');
-  Sandbox box;
+  ExtractSandbox box;
   ASSERT_EQ(Extract(Fixture("deflate64.zip"), box.dest, 3, nullptr), 0);
   EXPECT_EQ(ReadFile(box.dest / "deflate64.bin"), expected);
 
@@ -472,7 +466,7 @@ TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
 TEST(ZipAdapterTest, UndecodableDataIsDamagedDataNotADamagedLayout) {
   // The directory and headers are sound; the deflate data starts with a block
   // type that does not exist. unzip -t calls it a bad CRC, as it is for us.
-  Sandbox box;
+  ExtractSandbox box;
   const std::string path = (box.root / "bad-data.zip").string();
   int err = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -498,7 +492,7 @@ TEST(ZipAdapterTest, SuccessfulTestEndsWithTheRememberedStatus) {
 }
 
 TEST(ZipAdapterExtract, HostileNamesStayInside) {
-  Sandbox box;
+  ExtractSandbox box;
   EXPECT_EQ(Extract(Fixture("hostile_names.zip"), box.dest, 3, nullptr), 0);
   EXPECT_TRUE(box.Outside().empty());
   // From a Unix host "\" is part of a name, which stays one file here.
@@ -507,14 +501,14 @@ TEST(ZipAdapterExtract, HostileNamesStayInside) {
 }
 
 TEST(ZipAdapterExtract, SymlinksNeverLeadOutside) {
-  Sandbox box;
+  ExtractSandbox box;
   EXPECT_EQ(Extract(Fixture("hostile_symlink.zip"), box.dest, 3, nullptr), AR_LINK_OUTSIDE);
   EXPECT_TRUE(box.Outside().empty());
   EXPECT_FALSE(fs::is_symlink(box.dest / "link"));
   EXPECT_TRUE(fs::is_symlink(box.dest / "inner"));
 
   // A link already in the destination is not followed either.
-  Sandbox planted;
+  ExtractSandbox planted;
   fs::create_directories(planted.dest);
   fs::create_directories(planted.root / "victim");
   fs::create_directory_symlink(planted.root / "victim", planted.dest / "link");
@@ -524,14 +518,14 @@ TEST(ZipAdapterExtract, SymlinksNeverLeadOutside) {
 
 TEST(ZipAdapterExtract, OverwriteModes) {
   const std::string path = Fixture("folders.zip");
-  const auto a = [](const Sandbox& b) { return b.dest / "docs/sub/b.txt"; };
-  const auto prepare = [&](Sandbox& b) {
+  const auto a = [](const ExtractSandbox& b) { return b.dest / "docs/sub/b.txt"; };
+  const auto prepare = [&](ExtractSandbox& b) {
     ASSERT_EQ(Extract(path, b.dest, 3, nullptr), 0);
     chmod(a(b).c_str(), 0644);
     std::ofstream(a(b)) << "mine";
   };
   {  // skip all: notices, no question, success, nothing replaced
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     HostScope s;
     EXPECT_EQ(Extract(path, b.dest, 2, &HostCallback), 0);
@@ -546,13 +540,13 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     EXPECT_TRUE(s.host.calls.back().strA.empty());
   }
   {  // overwrite all
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     EXPECT_EQ(Extract(path, b.dest, 3, nullptr), 0);
     EXPECT_EQ(fs::file_size(a(b)), 13893u);
   }
   {  // ask, answer all: one question, then everything is overwritten
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     HostScope s;
     s.host.renameReply = EHR_ALL;
@@ -561,7 +555,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     EXPECT_EQ(fs::file_size(a(b)), 13893u);
   }
   {  // ask, answer no: a chosen skip is success
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     HostScope s;
     s.host.renameReply = EHR_NO;
@@ -570,7 +564,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     EXPECT_EQ(ReadFile(a(b)), "mine");
   }
   {  // ask, answer yes with a new name: written beside the existing file
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     HostScope s;
     s.host.renameReply = EHR_YES;
@@ -580,14 +574,14 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     EXPECT_EQ(fs::file_size(b.dest / "docs/sub/renamed.txt"), 13893u);
   }
   {  // ask, answer cancel
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     HostScope s;
     s.host.renameReply = EHR_CANCEL;
     EXPECT_EQ(Extract(path, b.dest, 0, &HostCallback), AR_CANCELLED);
   }
   {  // ask with nobody to answer: the existing file is kept and that is no success
-    Sandbox b;
+    ExtractSandbox b;
     prepare(b);
     EXPECT_EQ(Extract(path, b.dest, 0, nullptr), AR_NAME_IN_THE_WAY);
     EXPECT_EQ(ReadFile(a(b)), "mine");
@@ -600,14 +594,14 @@ int StopAtFirstItem(int code, const char*, int, void*, OverwriteQueryInfo*, int,
 }
 
 TEST(ZipAdapterExtract, StopLeavesNoPartialFile) {
-  Sandbox b;
+  ExtractSandbox b;
   EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, &StopAtFirstItem), AR_APP_CANCELLED);
   for (const auto& e : fs::recursive_directory_iterator(b.dest))
     EXPECT_FALSE(e.is_regular_file()) << e.path();
 }
 
 TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
-  Sandbox b;
+  ExtractSandbox b;
   EXPECT_EQ(Extract(Fixture("folders.zip"), b.dest, 3, nullptr, "", "\"docs\\*.*\"", "*b.txt, empty.txt, ",
                     0),
             0);
@@ -618,11 +612,11 @@ TEST(ZipAdapterExtract, SpecificationFilterAndFlatFolders) {
   EXPECT_EQ(ZipFilterToFileSpec("a.txt, b.txt, "), "a.txt b.txt");
   EXPECT_EQ(ZipTrimListText(" \"a\" \"b\" "), "\"a\" \"b\"");
 
-  Sandbox none;
+  ExtractSandbox none;
   EXPECT_EQ(Extract(Fixture("folders.zip"), none.dest, 3, nullptr, "", "\"nothing.here\""),
             AR_NOTHING_TO_DO);
   // Permission bits and times come from the archive.
-  Sandbox times;
+  ExtractSandbox times;
   ASSERT_EQ(Extract(Fixture("folders.zip"), times.dest, 3, nullptr), 0);
   struct stat st;
   ASSERT_EQ(stat((times.dest / "docs/a.txt").c_str(), &st), 0);
@@ -653,7 +647,7 @@ TEST(ZipAdapterOutside, LibzipArchivesNeverCrashHangOrEscape) {
     std::vector<ArchiveItem> items;
     const int listed = List(file.path(), &items);
     const int tested = ZipTestArchive(nullptr, nullptr, file.path().c_str(), "1234", nullptr);
-    Sandbox box;
+    ExtractSandbox box;
     const int extracted = Extract(file.path(), box.dest, 3, nullptr, "1234");
     EXPECT_TRUE(box.Outside().empty());
     for (const int rc : {listed, tested, extracted})

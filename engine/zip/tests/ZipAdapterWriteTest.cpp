@@ -16,30 +16,25 @@
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "ZipAdapter.h"
+#include "ZipAdapterTestFiles.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
-#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Sandbox {
+struct WriteSandbox {
   fs::path root;
-  Sandbox() {
+  WriteSandbox() {
     char tmpl[] = "/tmp/zipwrite-XXXXXX";
     root = mkdtemp(tmpl);
   }
-  ~Sandbox() { fs::remove_all(root); }
+  ~WriteSandbox() { fs::remove_all(root); }
   std::string operator/(const char* name) const { return (root / name).string(); }
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& p, const std::string& text, time_t mtime = 0) {
+void WriteFileDated(const fs::path& p, const std::string& text, time_t mtime = 0) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
   if (mtime != 0) {
@@ -52,9 +47,9 @@ void WriteFile(const fs::path& p, const std::string& text, time_t mtime = 0) {
 void MakeTree(const fs::path& tree) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i % 977) + "\n";
-  WriteFile(tree / "a.txt", "alpha\n");
-  WriteFile(tree / "sub/b.txt", big);
-  WriteFile(tree / "sub/deeper/c.bin", std::string("\0\1\2\3", 4));
+  WriteFileDated(tree / "a.txt", "alpha\n");
+  WriteFileDated(tree / "sub/b.txt", big);
+  WriteFileDated(tree / "sub/deeper/c.bin", std::string("\0\1\2\3", 4));
 }
 
 int Add(const std::string& archive, const std::vector<std::string>& files, int pathMode = 1,
@@ -64,7 +59,7 @@ int Add(const std::string& archive, const std::vector<std::string>& files, int p
                      volume, action, pathMode, level, 1, 0, cb);
 }
 
-std::vector<std::string> Names(const std::string& archive) {
+std::vector<std::string> SortedNames(const std::string& archive) {
   std::vector<ArchiveItem> items;
   unsigned count = 0;
   EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
@@ -83,7 +78,7 @@ bool HasTool(const char* name) {
 bool ToolAccepts(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 TEST(ZipAdapterWrite, RoundTripsLevelsAndEncryptions) {
-  Sandbox box;
+  WriteSandbox box;
   MakeTree(box.root / "tree");
   const bool unzip = HasTool("unzip");
   const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
@@ -113,7 +108,7 @@ TEST(ZipAdapterWrite, RoundTripsLevelsAndEncryptions) {
 }
 
 TEST(ZipAdapterWrite, EncryptionNeedsAChoiceAndAPassword) {
-  Sandbox box;
+  WriteSandbox box;
   MakeTree(box.root / "tree");
   const std::string file = (box.root / "tree/a.txt").string();
   // Chosen without a password: refused, nothing written.
@@ -125,7 +120,7 @@ TEST(ZipAdapterWrite, EncryptionNeedsAChoiceAndAPassword) {
 }
 
 TEST(ZipAdapterWrite, PathModes) {
-  Sandbox box;
+  WriteSandbox box;
   MakeTree(box.root / "tree");
   const std::string tree = (box.root / "tree").string();
   // Relative: the base folder's contents restricted to the relative list.
@@ -133,30 +128,30 @@ TEST(ZipAdapterWrite, PathModes) {
                         {"a.txt", "sub\\deeper\\c.bin"}, "", "", 0, (tree + "/").c_str(), "", 4, 0,
                         5, 1, 0, nullptr),
             0);
-  EXPECT_EQ(Names(box / "rel.zip"), (std::vector<std::string>{"a.txt", "sub/deeper/c.bin"}));
+  EXPECT_EQ(SortedNames(box / "rel.zip"), (std::vector<std::string>{"a.txt", "sub/deeper/c.bin"}));
 
   ASSERT_EQ(Add(box / "names.zip", {tree + "/*.*"}, 2), 0);
-  EXPECT_EQ(Names(box / "names.zip"), (std::vector<std::string>{"a.txt", "b.txt", "c.bin"}));
+  EXPECT_EQ(SortedNames(box / "names.zip"), (std::vector<std::string>{"a.txt", "b.txt", "c.bin"}));
 
   ASSERT_EQ(Add(box / "full.zip", {tree + "/a.txt"}, 1), 0);
   const std::string full = fs::canonical(box.root).string().substr(1) + "/tree/a.txt";
-  EXPECT_EQ(Names(box / "full.zip"), (std::vector<std::string>{full}));
+  EXPECT_EQ(SortedNames(box / "full.zip"), (std::vector<std::string>{full}));
 
   // Plain names in the list turn recursion off: only the folder's own files.
   ASSERT_EQ(Add(box / "flat.zip", {tree}, 2), 0);
-  EXPECT_EQ(Names(box / "flat.zip"), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(SortedNames(box / "flat.zip"), (std::vector<std::string>{"a.txt"}));
 }
 
 TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
-  Sandbox box;
+  WriteSandbox box;
   const fs::path tree = box.root / "tree";
   // Times the DOS stamp cannot tell apart: before 1980, and one odd second on.
   const time_t y1975 = 157784767, y1977 = 220943167;  // 05:06:07 UTC on 1 January
   const time_t even = 1577855168;                      // 2020-01-01 05:06:08 UTC
-  WriteFile(tree / "old.txt", "old", 1600000000);
-  WriteFile(tree / "same.txt", "same", 1600000000);
-  WriteFile(tree / "y1975.txt", "1975", y1975);
-  WriteFile(tree / "second.txt", "even", even);
+  WriteFileDated(tree / "old.txt", "old", 1600000000);
+  WriteFileDated(tree / "same.txt", "same", 1600000000);
+  WriteFileDated(tree / "y1975.txt", "1975", y1975);
+  WriteFileDated(tree / "second.txt", "even", even);
   const std::string archive = box / "t.zip";
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2), 0);
   const bool zip = HasTool("zip") && HasTool("unzip");
@@ -165,13 +160,13 @@ TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
     ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -q '" + reference + "' *.txt").c_str()), 0);
   }
 
-  WriteFile(tree / "old.txt", "newer", 1700000000);
-  WriteFile(tree / "same.txt", "changed, not newer", 1600000000);
-  WriteFile(tree / "y1975.txt", "1977", y1977);
-  WriteFile(tree / "second.txt", "odd", even + 1);
-  WriteFile(tree / "added.txt", "new file", 1700000000);
+  WriteFileDated(tree / "old.txt", "newer", 1700000000);
+  WriteFileDated(tree / "same.txt", "changed, not newer", 1600000000);
+  WriteFileDated(tree / "y1975.txt", "1977", y1977);
+  WriteFileDated(tree / "second.txt", "odd", even + 1);
+  WriteFileDated(tree / "added.txt", "new file", 1700000000);
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 1), 0);  // freshen
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"old.txt", "same.txt", "second.txt", "y1975.txt"}));
+  EXPECT_EQ(SortedNames(archive), (std::vector<std::string>{"old.txt", "same.txt", "second.txt", "y1975.txt"}));
   const fs::path out = box.root / "out";
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
   EXPECT_EQ(ReadFile(out / "old.txt"), "newer");
@@ -187,16 +182,16 @@ TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
   }
 
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 3), 0);  // update
-  EXPECT_EQ(Names(archive),
+  EXPECT_EQ(SortedNames(archive),
             (std::vector<std::string>{"added.txt", "old.txt", "same.txt", "second.txt", "y1975.txt"}));
   // Any other action adds.
-  WriteFile(tree / "more.txt", "more", 1500000000);
+  WriteFileDated(tree / "more.txt", "more", 1500000000);
   ASSERT_EQ(Add(archive, {(tree / "more.txt").string()}, 2, 5, 0, "", 5), 0);
-  EXPECT_EQ(Names(archive).size(), 6u);
+  EXPECT_EQ(SortedNames(archive).size(), 6u);
 }
 
 TEST(ZipAdapterWrite, CommentsAndDeletion) {
-  Sandbox box;
+  WriteSandbox box;
   MakeTree(box.root / "tree");
   const std::string archive = box / "c.zip";
   ASSERT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 0 + 2), 0);
@@ -209,13 +204,13 @@ TEST(ZipAdapterWrite, CommentsAndDeletion) {
   EXPECT_EQ(totals.comment, "");
 
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"B.TXT\"", 0, nullptr), 0);
-  EXPECT_EQ(Names(archive), (std::vector<std::string>{"a.txt", "c.bin"}));
+  EXPECT_EQ(SortedNames(archive), (std::vector<std::string>{"a.txt", "c.bin"}));
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "\"nothing\"", 0, nullptr), AR_NAME_NOT_MATCHED);
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "", 0, nullptr), 0);
   // Deleting the last entries leaves a valid empty archive, not no file.
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, archive.c_str(), "*.*", 0, nullptr), 0);
   ASSERT_TRUE(fs::exists(archive));
-  EXPECT_TRUE(Names(archive).empty());
+  EXPECT_TRUE(SortedNames(archive).empty());
   EXPECT_EQ(fs::file_size(archive), 22u);
 }
 
@@ -226,7 +221,7 @@ int StoppingHost(int code, const char*, int, void*, OverwriteQueryInfo*, int, in
 }
 
 TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
-  Sandbox box;
+  WriteSandbox box;
   MakeTree(box.root / "tree");
   const std::string archive = box / "keep.zip";
   ASSERT_EQ(Add(archive, {(box.root / "tree/a.txt").string()}, 2), 0);
@@ -246,7 +241,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   // A write that fails half way (here: a file-size limit) reports an error.
   std::string large(4 << 20, 'x');
   for (size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + (i * 31 % 26));
-  WriteFile(box.root / "tree/large.bin", large);
+  WriteFileDated(box.root / "tree/large.bin", large);
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
@@ -320,24 +315,22 @@ TEST(ZipAdapterWrite, FillerRules) {
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
-
 TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
-  Sandbox box;
-  const std::string set = (kFixtures / "split.zip").string();
+  WriteSandbox box;
+  const std::string set = (kZipkitFixtures / "split.zip").string();
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", box.root.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
-  EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kFixtures / "split-content.bin"));
+  EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kZipkitFixtures / "split-content.bin"));
 }
 
 // A self-extractor keeps its program in front of the archive: rewriting it through
 // libzip would drop that program, so changes are refused and the file stays as it was.
 TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
-  Sandbox box;
+  WriteSandbox box;
   const std::string sfx = box / "sfx.zip";
-  fs::copy_file(kFixtures / "faults/zip_sfx_prefix.zip", sfx);
+  fs::copy_file(kZipkitFixtures / "faults/zip_sfx_prefix.zip", sfx);
   const std::string before = ReadFile(sfx);
-  WriteFile(box.root / "new.txt", "new");
+  WriteFileDated(box.root / "new.txt", "new");
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, sfx.c_str(), "", nullptr), 0);
   // Refused with that reason, not as a file that could not be opened.
   EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_SELF_EXTRACTOR_READ_ONLY);
@@ -347,12 +340,12 @@ TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
 }
 
 TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
-  Sandbox box;
+  WriteSandbox box;
   std::string noise(300000, '\0');
   uint32_t x = 12345;
   for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
-  WriteFile(box.root / "tree/noise.bin", noise);
-  for (int i = 0; i < 40; ++i) WriteFile(box.root / ("tree/f" + std::to_string(i) + ".txt"), std::string(3000 + i, 'a' + i % 26));
+  WriteFileDated(box.root / "tree/noise.bin", noise);
+  for (int i = 0; i < 40; ++i) WriteFileDated(box.root / ("tree/f" + std::to_string(i) + ".txt"), std::string(3000 + i, 'a' + i % 26));
   const std::string set = box / "set.zip";
   ASSERT_EQ(Add(set, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, nullptr, "1000"), 0);
 

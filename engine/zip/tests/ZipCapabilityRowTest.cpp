@@ -25,7 +25,7 @@ struct Scratch {
   ~Scratch() { fs::remove_all(root); }
 };
 
-std::vector<std::string> Names(const std::string& archive) {
+std::vector<std::string> ListingNames(const std::string& archive) {
   std::vector<ArchiveItem> items;
   unsigned count = 0;
   EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), AR_OK);
@@ -76,7 +76,7 @@ TEST(ZipCapabilityRow, EveryClaimWorksOnAFreshArchive) {
   ASSERT_EQ(ZipGetArchiveInfo(nullptr, nullptr, archive.c_str(), &totals), AR_OK);
   EXPECT_EQ(totals.comment, "row comment");
   ASSERT_EQ(ZipDeleteEntryNames(nullptr, nullptr, archive.c_str(), {"a.txt"}, nullptr), AR_OK);
-  EXPECT_EQ(Names(archive), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(ListingNames(archive), std::vector<std::string>{"b.txt"});
 
   // A volume size writes a split set: more than one file.
   const fs::path splitFolder = scratch.root / "split";

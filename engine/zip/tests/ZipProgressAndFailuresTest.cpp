@@ -58,19 +58,19 @@ void WriteNoise(const fs::path& path, size_t bytes) {
   }
 }
 
-struct Scratch {
+struct ScratchFolder {
   fs::path root;
-  Scratch() {
+  ScratchFolder() {
     char tmpl[] = "/tmp/zipprogress-XXXXXX";
     root = mkdtemp(tmpl);
   }
-  ~Scratch() { fs::remove_all(root); }
+  ~ScratchFolder() { fs::remove_all(root); }
 };
 
 }  // namespace
 
 TEST(ZipProgress, TotalMovesThroughOneBigEntryAndEndsAtTheTop) {
-  Scratch scratch;
+  ScratchFolder scratch;
   const fs::path file = scratch.root / "big.bin";
   {
     // Text that deflates, 48 MiB: one entry, many reads.
@@ -111,7 +111,7 @@ TEST(ZipProgress, TotalMovesThroughOneBigEntryAndEndsAtTheTop) {
 // A file deflate cannot shrink is read twice (packed, then stored as it is):
 // the total covers both passes and reaches 100 once, at the end.
 TEST(ZipProgress, TotalCoversEveryPassOfAnAddAndReachesTheTopOnceAtTheEnd) {
-  Scratch scratch;
+  ScratchFolder scratch;
   const fs::path file = scratch.root / "noise.bin";
   WriteNoise(file, 24 << 20);
   const std::string archive = (scratch.root / "noise.zip").string();
@@ -143,7 +143,7 @@ TEST(ZipProgress, TotalCoversEveryPassOfAnAddAndReachesTheTopOnceAtTheEnd) {
 // hears from the copy as it goes (its window paints and its Stop is seen), and
 // a Stop there leaves the archive as it was.
 TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
-  Scratch scratch;
+  ScratchFolder scratch;
   const fs::path big = scratch.root / "old.bin";
   WriteNoise(big, 16 << 20);
   const fs::path small = scratch.root / "small.txt";
@@ -183,7 +183,7 @@ TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
 TEST(ZipProgress, AFailedEntryIsNamedWithItsCode) {
   const std::string archive =
       std::string(BRONTAL_SOURCE_ROOT) + "/explorer/tests/fixtures/damaged/damaged_crc.zip";
-  Scratch scratch;
+  ScratchFolder scratch;
   for (const bool testing : {false, true}) {
     SCOPED_TRACE(testing ? "test" : "extract");
     Heard heard;
@@ -205,7 +205,7 @@ TEST(ZipProgress, OfFailuresAsBadTheEarliestEntrysCodeIsTheResult) {
   // A big stored entry whose CRC is wrong comes first, a tiny entry whose data
   // is no deflate stream after it: the second is found to fail first, on
   // another worker, but the result is the first entry's, as in order.
-  Scratch scratch;
+  ScratchFolder scratch;
   const std::string archive = (scratch.root / "two.zip").string();
   const std::string big(4 << 20, 'b');
   const std::string tiny(1000, 't');

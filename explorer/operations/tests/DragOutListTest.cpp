@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ArchiveItem Entry(const std::string& name, bool folder) {
+ArchiveItem DraggedItem(const std::string& name, bool folder) {
   ArchiveItem item;
   item.name = name;
   item.isFolder = folder ? 1 : 0;
@@ -38,9 +38,9 @@ class DragOutListTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DragOutListTest, NamesStayInsideAndFoldersNameThemselves) {
-  const ArchiveItem a = Entry("docs/a.txt", false), up = Entry("../x", false),
-                    abs = Entry("/etc/passwd", false), dir = Entry("sub/", true),
-                    back = Entry("w\\y.txt", false);
+  const ArchiveItem a = DraggedItem("docs/a.txt", false), up = DraggedItem("../x", false),
+                    abs = DraggedItem("/etc/passwd", false), dir = DraggedItem("sub/", true),
+                    back = DraggedItem("w\\y.txt", false);
   const std::vector<std::string> names = DragOutNames({&a, &up, &abs, &dir, &back});
   for (const std::string& name : names) {
     EXPECT_EQ(name.find(".."), std::string::npos) << name;

@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Text-like lines from a small vocabulary with numbers, so matches are many
 // but not endless, then `noise` bytes of random data.
-Bytes Sample(size_t text, size_t noise, uint32_t seed) {
+Bytes TextThenNoise(size_t text, size_t noise, uint32_t seed) {
   static const char* const kWords[] = {"archive ", "folder ", "entry ", "header ", "stream ",
                                        "cabinet ", "member ", "block\n", "data ", "name ",
                                        "size ",    "time ",   "crc ",   "path/", "level "};
@@ -47,7 +47,7 @@ Bytes Sample(size_t text, size_t noise, uint32_t seed) {
 
 // A raw Deflate stream; `flushEvery` > 0 ends a block with an empty stored one
 // that often, as rsyncable and multi-threaded encoders do.
-Bytes Deflate(const Bytes& data, int level, int strategy, size_t flushEvery = 0) {
+Bytes DeflateWith(const Bytes& data, int level, int strategy, size_t flushEvery = 0) {
   z_stream s{};
   EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
   Bytes out(deflateBound(&s, data.size()) + 4096 + data.size() / 1000);
@@ -153,8 +153,8 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
   };
   uint32_t seed = 7;
   for (const Case& c : cases) {
-    const Bytes data = Sample(c.text, c.noise, ++seed);
-    const Bytes packed = Deflate(data, c.level, c.strategy, c.flushEvery);
+    const Bytes data = TextThenNoise(c.text, c.noise, ++seed);
+    const Bytes packed = DeflateWith(data, c.level, c.strategy, c.flushEvery);
     for (const auto way : kWays) {
       SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way));
       // Pieces decoded twice are twice as long: the same pieces both ways.
@@ -195,7 +195,7 @@ Bytes LogLines(size_t size) {
 
 TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheirRoom) {
   const Bytes data = LogLines(24u << 20);
-  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const Bytes packed = DeflateWith(data, 6, Z_DEFAULT_STRATEGY);
   ASSERT_GT(data.size() / packed.size(), 6u);
   const uint64_t piece = rawinflate::ParallelPieceFor(packed.size(), data.size());
   EXPECT_LT(piece, rawinflate::kParallelPiece);
@@ -234,9 +234,9 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForAPigzMember) {
 
 TEST(ParallelInflaterTest, TinyAndEmptyStreamsAndPiecesSmallerThanABlock) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{100000}}) {
-    const Bytes data = Sample(size, 0, 3);
+    const Bytes data = TextThenNoise(size, 0, 3);
     for (uint64_t piece : {uint64_t{1}, uint64_t{100}, uint64_t{4096}}) {
-      const ParallelRun run = Parallel(Deflate(data, 6, Z_DEFAULT_STRATEGY), piece);
+      const ParallelRun run = Parallel(DeflateWith(data, 6, Z_DEFAULT_STRATEGY), piece);
       ASSERT_EQ(run.outcome, rawinflate::ParallelOutcome::kDone) << size << " " << piece;
       EXPECT_TRUE(run.out == data);
     }
@@ -248,10 +248,10 @@ TEST(ParallelInflaterTest, TinyAndEmptyStreamsAndPiecesSmallerThanABlock) {
 TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
   // Random bytes between two texts: the markers the first text carries along
   // end there, and the second text is made as plain bytes.
-  Bytes data = Sample(2 << 20, 256 << 10, 11);
-  const Bytes more = Sample(1 << 20, 0, 12);
+  Bytes data = TextThenNoise(2 << 20, 256 << 10, 11);
+  const Bytes more = TextThenNoise(1 << 20, 0, 12);
   data.insert(data.end(), more.begin(), more.end());
-  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const Bytes packed = DeflateWith(data, 6, Z_DEFAULT_STRATEGY);
   const size_t from = packed.size() / 4;
   std::atomic<bool> cancel{false};
   rawinflate::MarkedPiece piece;
@@ -302,7 +302,7 @@ TEST(ParallelInflaterTest, MarkersStandForTheWindowsBytes) {
 // are decoded again.
 TEST(ParallelInflaterTest, ARingEndsWhereTheWholePieceDoesWithItsWindow) {
   const Bytes data = LogLines(6u << 20);
-  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const Bytes packed = DeflateWith(data, 6, Z_DEFAULT_STRATEGY);
   const size_t from = packed.size() / 5;
   for (size_t cut = packed.size() / 2; cut <= packed.size(); cut += cut < packed.size() ? 17389 : 1) {
     cut = std::min(cut, packed.size());
@@ -341,8 +341,8 @@ TEST(ParallelInflaterTest, ARingEndsWhereTheWholePieceDoesWithItsWindow) {
 // Whatever byte is damaged, the bytes handed on are zlib's, and the stream is
 // taken as whole only when zlib takes it.
 TEST(ParallelInflaterTest, DamagedStreamsHandOnOnlyZlibsBytes) {
-  const Bytes data = Sample(3 << 20, 256 << 10, 5);
-  const Bytes packed = Deflate(data, 6, Z_DEFAULT_STRATEGY);
+  const Bytes data = TextThenNoise(3 << 20, 256 << 10, 5);
+  const Bytes packed = DeflateWith(data, 6, Z_DEFAULT_STRATEGY);
   uint32_t seed = 1;
   for (int trial = 0; trial < 12; ++trial) {
     seed = seed * 1103515245u + 12345u;

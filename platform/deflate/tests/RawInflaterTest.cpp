@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Text-like bytes: words from a small vocabulary, so Deflate finds matches.
-Bytes Sample(size_t size, uint32_t seed) {
+Bytes WordText(size_t size, uint32_t seed) {
   static const char* const kWords[] = {"archive ", "folder ", "entry ", "header ", "stream ",
                                        "cabinet ", "member ", "block\n", "data ", "name "};
   Bytes out;
@@ -27,7 +27,7 @@ Bytes Sample(size_t size, uint32_t seed) {
   return out;
 }
 
-Bytes Deflate(const Bytes& data, const Bytes& dictionary = {}) {
+Bytes DeflateWithHistory(const Bytes& data, const Bytes& dictionary = {}) {
   z_stream s{};
   EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
   if (!dictionary.empty()) {
@@ -50,12 +50,12 @@ uint32_t Crc(const Bytes& data) {
 }
 
 TEST(RawInflaterTest, AWholeStreamIsTakenOnlyWhenExact) {
-  const Bytes history = Sample(32768, 1);
+  const Bytes history = WordText(32768, 1);
   // A block that copies from the one before it, as MSZIP blocks do.
   Bytes data(history.begin() + 1000, history.begin() + 21000);
-  const Bytes more = Sample(12000, 2);
+  const Bytes more = WordText(12000, 2);
   data.insert(data.end(), more.begin(), more.end());
-  const Bytes packed = Deflate(data, history);
+  const Bytes packed = DeflateWithHistory(data, history);
   Bytes trailing = packed;
   trailing.push_back(0);
   const Bytes cut(packed.begin(), packed.end() - 1);
@@ -113,8 +113,8 @@ TEST(RawInflaterTest, AStreamTakenStepByStepEndsWhereItsDataEnds) {
   RawInflater inflater;  // one inflater for every stream, as for gzip members
   ASSERT_TRUE(inflater.ready());
   for (const size_t size : {size_t{0}, size_t{1}, size_t{300000}}) {
-    const Bytes data = Sample(size, 3);
-    Bytes input = Deflate(data);
+    const Bytes data = WordText(size, 3);
+    Bytes input = DeflateWithHistory(data);
     const size_t streamSize = input.size();
     // What follows a gzip member's data: its trailer, then maybe the next member.
     input.insert(input.end(), {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x1f, 0x8b});
@@ -133,8 +133,8 @@ TEST(RawInflaterTest, AStreamTakenStepByStepEndsWhereItsDataEnds) {
 TEST(RawInflaterTest, DamagedDataIsBadDataAndTheNextStreamStartsClean) {
   RawInflater inflater;
   ASSERT_TRUE(inflater.ready());
-  const Bytes data = Sample(5000, 4);
-  const Bytes sound = Deflate(data);
+  const Bytes data = WordText(5000, 4);
+  const Bytes sound = DeflateWithHistory(data);
   const Bytes reservedBlockType = {0x07, 0x00, 0x00};
   Bytes out;
   RawInflater::Status last;
@@ -249,7 +249,7 @@ TEST(RawInflaterTest, ABadCopyHandsOnOnlyTheBytesBeforeIt) {
         // Another stream first, so the decoder's own history holds bytes too.
         Bytes before;
         RawInflater::Status last;
-        InflateInPieces(inflater, Deflate(Sample(70000, 5)), 65536, &before, &last);
+        InflateInPieces(inflater, DeflateWithHistory(WordText(70000, 5)), 65536, &before, &last);
         ASSERT_EQ(last, RawInflater::kEnd);
         inflater.Reset();
         Bytes out;
@@ -328,7 +328,7 @@ Bytes BlockyStream(const Bytes& data, std::vector<Boundary>* boundaries) {
 // and the decoding goes on as if never tried, and a stream started at a
 // boundary with its window makes the rest of the bytes.
 TEST(RawInflaterTest, StopsExactlyAtABlockBoundaryAndStartsAtOne) {
-  const Bytes data = Sample(2000000, 5);
+  const Bytes data = WordText(2000000, 5);
   std::vector<Boundary> boundaries;
   const Bytes packed = BlockyStream(data, &boundaries);
   ASSERT_GE(boundaries.size(), 10u);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
+const fs::path kRarfileFixtures = fs::path(BRONTAL_OUTSIDE_FIXTURES) / "rar-rarfile";
 
 TEST(Rar3Filters, StandardFiltersGiveKnownAnswers) {
   const uint32_t none[7] = {};
@@ -83,7 +83,7 @@ TEST(RarUnpacker, SolidFilesOutOfOrder) {
   for (const char* name : {"rar3-solid.rar", "rar5-solid.rar", "unicode.rar"}) {
     SCOPED_TRACE(name);
     RarVolumes volumes;
-    volumes.push_back(RarFileVolume::Open((kFixtures / name).string()));
+    volumes.push_back(RarFileVolume::Open((kRarfileFixtures / name).string()));
     RarArchive archive;
     ASSERT_EQ(ScanRarArchive(volumes, nullptr, &archive), RarScanResult::Ok);
     ASSERT_GE(archive.entries.size(), 2u);

@@ -42,7 +42,7 @@ std::vector<uint8_t> Inflate64(const std::vector<uint8_t>& packed, size_t expect
   return plain;
 }
 
-std::vector<uint8_t> Text(size_t size) {
+std::vector<uint8_t> WordText(size_t size) {
   static const char* words[] = {"archive", "entry", "folder", "the", "of", "window", "deflate",
                                 "explorer", "a", "name", "size", "packed", "ratio", "\n"};
   std::mt19937 random(18);
@@ -80,8 +80,8 @@ TEST(Deflate64Encoder, RoundTripsThroughOurDecoder) {
       {"run far longer than 258", std::vector<uint8_t>(300000, 'a')},
       {"match at distance 65536", FarRepeat()},
       {"random", Random(200000, 1)},
-      {"text", Text(500000)},
-      {"text beyond the buffer", Text(5 << 20)},
+      {"text", WordText(500000)},
+      {"text beyond the buffer", WordText(5 << 20)},
   };
   for (const auto& c : cases) {
     for (const int level : {1, 5, 9}) {
@@ -112,7 +112,7 @@ TEST(Deflate64Encoder, UsesTheLongLengthCodeAndStaysSmall) {
 
 TEST(Deflate64Encoder, ResetStartsAFreshStream) {
   Deflate64Encoder encoder(6);
-  const std::vector<uint8_t> first = Text(100000), second = Text(70000);
+  const std::vector<uint8_t> first = WordText(100000), second = WordText(70000);
   std::vector<uint8_t> a, b;
   encoder.Compress(first, true, &a);
   encoder.Reset(6);
@@ -121,7 +121,7 @@ TEST(Deflate64Encoder, ResetStartsAFreshStream) {
 }
 
 TEST(Deflate64Encoder, TextCompressesAtLeastAsWellAsDeflateLevel9) {
-  const std::vector<uint8_t> text = Text(2 << 20);
+  const std::vector<uint8_t> text = WordText(2 << 20);
   uLongf zsize = compressBound(text.size());
   std::vector<uint8_t> z(zsize);
   ASSERT_EQ(compress2(z.data(), &zsize, text.data(), text.size(), 9), Z_OK);

@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "FuzzEntries.h"
-#include "TestPaths.h"
+#include "ZipTestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kZipkit = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit";
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension = {}) {
   std::vector<fs::path> files;
@@ -31,9 +24,9 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extensi
 
 TEST(FuzzReplay, DecoderInputs) {
   int inputs = 0;
-  for (const fs::path& file : FilesIn(kZipkit / "fuzz/corpus/FuzzZipDecoders")) {
+  for (const fs::path& file : FilesIn(kZipkitFolder / "fuzz/corpus/FuzzZipDecoders")) {
     SCOPED_TRACE(file.filename().string());
-    std::vector<uint8_t> bytes = Bytes(file);
+    std::vector<uint8_t> bytes = FileBytes(file);
     FuzzZipDecodersOnce(bytes.data(), bytes.size());
     for (size_t cut = 3; cut < bytes.size(); cut += bytes.size() / 7 + 1)
       FuzzZipDecodersOnce(bytes.data(), cut);
@@ -50,9 +43,9 @@ TEST(FuzzReplay, DecoderInputs) {
 // A difference from libdeflate aborts the run.
 TEST(FuzzReplay, SmallInflateInputs) {
   int inputs = 0;
-  for (const fs::path& file : FilesIn(kZipkit / "fuzz/corpus/FuzzSmallInflate")) {
+  for (const fs::path& file : FilesIn(kZipkitFolder / "fuzz/corpus/FuzzSmallInflate")) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<uint8_t> bytes = Bytes(file);
+    const std::vector<uint8_t> bytes = FileBytes(file);
     FuzzSmallInflateOnce(bytes.data(), bytes.size());
     for (size_t cut = 2; cut < bytes.size(); cut += bytes.size() / 7 + 1)
       FuzzSmallInflateOnce(bytes.data(), cut);
@@ -67,12 +60,12 @@ TEST(FuzzReplay, SmallInflateInputs) {
 }
 
 TEST(FuzzReplay, ArchiveInputs) {
-  auto files = FilesIn(kZipkit / "fuzz/corpus/FuzzZipArchive");
-  for (const auto& f : FilesIn(kZipkit / "tests/fixtures/faults", ".zip")) files.push_back(f);
+  auto files = FilesIn(kZipkitFolder / "fuzz/corpus/FuzzZipArchive");
+  for (const auto& f : FilesIn(kZipkitFolder / "tests/fixtures/faults", ".zip")) files.push_back(f);
   ASSERT_GE(files.size(), 15u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    std::vector<uint8_t> bytes = Bytes(file);
+    std::vector<uint8_t> bytes = FileBytes(file);
     FuzzZipArchiveOnce(bytes.data(), bytes.size());
     for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 5 + 1)
       FuzzZipArchiveOnce(bytes.data(), cut);

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Deflate(const Bytes& data, int level, int strategy) {
+Bytes ZlibDeflate(const Bytes& data, int level, int strategy) {
   z_stream z{};
   EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
   Bytes out(deflateBound(&z, data.size()) + 16);
@@ -87,7 +87,7 @@ Bytes Echoes(std::mt19937& rng) {
   return data;
 }
 
-struct Sample {
+struct InflateCase {
   const char* what;
   Bytes data;
   int level;
@@ -95,7 +95,7 @@ struct Sample {
   bool taken = true;  // not left to the other decoder
 };
 
-std::vector<Sample> Samples() {
+std::vector<InflateCase> Samples() {
   std::mt19937 rng(48);
   return {
       {"empty", {}, 6, Z_DEFAULT_STRATEGY},
@@ -116,9 +116,9 @@ std::vector<Sample> Samples() {
 }  // namespace
 
 TEST(SmallInflate, GivesZlibsBytesForTheStreamsItTakes) {
-  for (const Sample& sample : Samples()) {
+  for (const InflateCase& sample : Samples()) {
     SCOPED_TRACE(sample.what);
-    const Bytes packed = Deflate(sample.data, sample.level, sample.strategy);
+    const Bytes packed = ZlibDeflate(sample.data, sample.level, sample.strategy);
     const std::optional<Bytes> ours = SmallInflate(packed, sample.data.size());
     if (sample.taken) {
       ASSERT_TRUE(ours.has_value());
@@ -136,9 +136,9 @@ TEST(SmallInflate, GivesZlibsBytesForTheStreamsItTakes) {
 
 TEST(SmallInflate, OnDamageGivesUpOrAgreesWithZlib) {
   std::mt19937 rng(7);
-  for (const Sample& sample : Samples()) {
+  for (const InflateCase& sample : Samples()) {
     SCOPED_TRACE(sample.what);
-    const Bytes packed = Deflate(sample.data, sample.level, sample.strategy);
+    const Bytes packed = ZlibDeflate(sample.data, sample.level, sample.strategy);
     const size_t size = sample.data.size();
     for (size_t cut = 0; cut < packed.size(); cut += 1 + packed.size() / 64) {
       const Bytes shorter(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(cut));

@@ -21,20 +21,14 @@
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipReadBack.h"
+#include "ZipTestFiles.h"
 #include "ZipVolumeSet.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Output(const std::string& command) {
+std::string ShellOutput(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -54,7 +48,7 @@ std::string PythonListing(const std::string& archive, const char* only = nullptr
       "for i in z.infolist():\n"
       "  if len(sys.argv) > 2 and i.filename != sys.argv[2]: print(i.filename); continue\n"
       "  print(i.filename, zlib.crc32(z.read(i)))\n";
-  return Output("python3 -c '" + script + "' '" + archive + "'" + (only ? std::string(" ") + only : "") +
+  return ShellOutput("python3 -c '" + script + "' '" + archive + "'" + (only ? std::string(" ") + only : "") +
                 " 2>&1");
 }
 
@@ -92,7 +86,7 @@ class ZipAppendTest : public ::testing::Test {
                            archive_ + "'")
                               .c_str()),
               0);
-    original_ = Slurp(archive_);
+    original_ = FileString(archive_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -123,7 +117,7 @@ TEST_F(ZipAppendTest, NewNamesAreAppendedInPlaceAndReplacedOnesCopied) {
   const uint64_t oldDirectory = DirectoryOffset(archive_);
   const ino_t inode = InodeOf(archive_);
   ASSERT_EQ(ZipKit().Run(Add("new.txt")), ZK_OK);
-  const std::string after = Slurp(archive_);
+  const std::string after = FileString(archive_);
   EXPECT_EQ(InodeOf(archive_), inode) << "changed in place";
   EXPECT_EQ(after.compare(0, oldDirectory, original_, 0, oldDirectory), 0) << "the old entries untouched";
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(std::string(5000, 'n').data()), 5000);
@@ -154,7 +148,7 @@ TEST_F(ZipAppendTest, NewNamesAreAppendedInPlaceAndReplacedOnesCopied) {
 }
 
 // CRC-32 of `size` zero bytes, without reading them.
-uLong ZerosCrc(uint64_t size) {
+uLong CrcOfZeros(uint64_t size) {
   const std::vector<uint8_t> mib(1 << 20, 0);
   uLong crc = crc32(0, mib.data(), static_cast<uInt>(size % mib.size()));
   uLong piece = crc32(0, mib.data(), static_cast<uInt>(mib.size()));
@@ -171,7 +165,7 @@ uLong ZerosCrc(uint64_t size) {
 // the file is sparse), its sizes in ZIP64 fields. Returns where its directory
 // starts: 59 bytes of local header past `size`.
 uint64_t WriteSparseArchive(const std::string& path, uint64_t size) {
-  const uLong crc = ZerosCrc(size);
+  const uLong crc = CrcOfZeros(size);
   std::vector<uint8_t> out;
   const auto put = [&out](uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -219,7 +213,7 @@ TEST_F(ZipAppendTest, AnOffsetPastFourGigabytesMovesIntoTheZip64Field) {
   EXPECT_LT(fs::file_size(big), directory + 20000) << "appended, not copied";
   const uLong crcNew = crc32(0, reinterpret_cast<const Bytef*>(std::string(5000, 'n').data()), 5000);
   EXPECT_EQ(PythonListing(big, "new.txt"), "\nzeros.bin\nnew.txt " + std::to_string(crcNew) + "\n");
-  EXPECT_NE(Output("unzip -l '" + big + "'").find("new.txt"), std::string::npos);
+  EXPECT_NE(ShellOutput("unzip -l '" + big + "'").find("new.txt"), std::string::npos);
 }
 
 // New entries whose local header offset sits at the 32-bit limit, stored and
@@ -257,14 +251,14 @@ TEST_F(ZipAppendTest, OffsetsAtTheZip64BoundaryAreLaidOutAsEveryReaderReadsThem)
       for (const ZipEntryPlace& p : places)
         expected += p.name + " " + std::to_string(p.unpacked) + " " + std::to_string(p.packed) + " " +
                     std::to_string(p.offset) + "\n";
-      EXPECT_EQ(Output("python3 -c 'import sys, zipfile\n"
+      EXPECT_EQ(ShellOutput("python3 -c 'import sys, zipfile\n"
                        "z = zipfile.ZipFile(sys.argv[1])\n"
                        "for i in z.infolist(): print(i.filename, i.file_size, i.compress_size, i.header_offset)\n"
                        "assert z.read(\"after.txt\") == b\"after\\n\"\n"
                        "assert z.read(\"new.txt\") == b\"n\" * 5000\n' '" +
                        archive + "' 2>&1"),
                 expected);
-      EXPECT_EQ(Output("unzip -tq '" + archive + "' new.txt after.txt 2>&1"),
+      EXPECT_EQ(ShellOutput("unzip -tq '" + archive + "' new.txt after.txt 2>&1"),
                 "No errors detected in " + archive + " for the 2 files tested.\n");
       EXPECT_EQ(std::system(("7zz t '" + archive + "' new.txt after.txt >/dev/null 2>&1").c_str()), 0);
     }
@@ -297,7 +291,7 @@ TEST_F(ZipAppendTest, AKillAtAnyWriteLeavesTheOldArchiveWhole) {
     ++killed;
     ArchiveWriteLock lock;
     ASSERT_EQ(lock.Acquire(archive_, nullptr), ZK_OK);
-    EXPECT_EQ(Slurp(archive_) == original_, true);
+    EXPECT_EQ(FileString(archive_) == original_, true);
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"new.txt", "noise.bin", "old.zip"}));
     ASSERT_LT(stopAt, 50);
   }
@@ -325,7 +319,7 @@ TEST_F(ZipAppendTest, AFailedWriteRestoresTheOldArchive) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Slurp(archive_) == original_, true);
+  EXPECT_EQ(FileString(archive_) == original_, true);
   EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"new.txt", "noise.bin", "old.zip"}));
 }
 

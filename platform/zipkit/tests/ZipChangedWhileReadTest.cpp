@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kSize = 3 << 20;  // three pieces when deflated, one stream when stored
 
-std::string Output(const std::string& command) {
+std::string CommandOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buf[65536];
@@ -116,10 +116,10 @@ TEST(ZipChangedWhileRead, TheFileIsNamedAndItsEntryHoldsWhatWasRead) {
     ASSERT_EQ(watch.failed.size(), 1u);
     EXPECT_EQ(watch.failed[0].first.rfind(big + c.reason, 0), 0u) << watch.failed[0].first;
     EXPECT_EQ(watch.failed[0].second, ZK_FILE_CHANGED);
-    EXPECT_NE(Output("unzip -tq '" + archive + "' 2>&1").find("No errors detected"), std::string::npos);
-    EXPECT_EQ(Output("unzip -p '" + archive + "' small.txt"), "small");
+    EXPECT_NE(CommandOutput("unzip -tq '" + archive + "' 2>&1").find("No errors detected"), std::string::npos);
+    EXPECT_EQ(CommandOutput("unzip -p '" + archive + "' small.txt"), "small");
     // Any other outcome is a piece out of place or a size that lies.
-    EXPECT_TRUE(Output("unzip -p '" + archive + "' big.txt") == c.stored) << "the entry is not what was read";
+    EXPECT_TRUE(CommandOutput("unzip -p '" + archive + "' big.txt") == c.stored) << "the entry is not what was read";
   }
   fs::remove_all(folder);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level) {
+std::vector<uint8_t> DeflateByLibdeflate(const std::vector<uint8_t>& data, int level) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(level);
   std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, data.size()));
   out.resize(libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size()));
@@ -64,14 +64,14 @@ TEST(ZipDeflateJoint, PiecesJoinIntoOneStream) {
     for (const size_t size : {1, 2, 3, 5, 8, 13, 100, 777, 4096, 70000, 400000}) {
       for (const bool noise : {false, true}) {
         const std::vector<uint8_t> data = Piece(rng, size, noise);
-        std::vector<uint8_t> packed = Deflate(data, level);
+        std::vector<uint8_t> packed = DeflateByLibdeflate(data, level);
         ASSERT_TRUE(joint.LeaveOpen(&packed)) << size;
         joined.insert(joined.end(), packed.begin(), packed.end());
         expected.insert(expected.end(), data.begin(), data.end());
       }
     }
     const std::vector<uint8_t> last = Piece(rng, 1000, false);
-    const std::vector<uint8_t> packed = Deflate(last, level);
+    const std::vector<uint8_t> packed = DeflateByLibdeflate(last, level);
     joined.insert(joined.end(), packed.begin(), packed.end());
     expected.insert(expected.end(), last.begin(), last.end());
     EXPECT_TRUE(Inflate(joined, expected.size()) == expected);
@@ -81,7 +81,7 @@ TEST(ZipDeflateJoint, PiecesJoinIntoOneStream) {
 TEST(ZipDeflateJoint, RefusesWhatIsNoCompleteStream) {
   std::mt19937 rng(7);
   ZipDeflateJoint joint;
-  const std::vector<uint8_t> packed = Deflate(Piece(rng, 5000, false), 6);
+  const std::vector<uint8_t> packed = DeflateByLibdeflate(Piece(rng, 5000, false), 6);
   std::vector<uint8_t> cut(packed.begin(), packed.end() - 3);
   EXPECT_FALSE(joint.LeaveOpen(&cut));
   std::vector<uint8_t> trailing = packed;

@@ -14,28 +14,11 @@
 #include "LittleEndian.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
-#include "TestPaths.h"
+#include "ZipTestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Another run of these tests may share the temporary folder: a name of this process's own.
-fs::path ScratchPath(const std::string& name) {
-  return fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name);
-}
-
-const fs::path kZipkit = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit";
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
-void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
 
 // Reads `path` every way and checks they agree; returns the full reading's result.
 int ExpectReadingsAgree(const fs::path& path) {
@@ -81,8 +64,8 @@ int ExpectReadingsAgree(const fs::path& path) {
 
 TEST(ZipDirectoryReadings, AgreeOnEveryFixtureWholeCutAndChanged) {
   std::vector<fs::path> files;
-  for (const fs::path& folder : {kZipkit / "tests/fixtures", kZipkit / "tests/fixtures/faults",
-                                kZipkit / "fuzz/corpus/FuzzZipArchive"})
+  for (const fs::path& folder : {kZipkitFolder / "tests/fixtures", kZipkitFolder / "tests/fixtures/faults",
+                                kZipkitFolder / "fuzz/corpus/FuzzZipArchive"})
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.is_regular_file()) files.push_back(entry.path());
   ASSERT_GE(files.size(), 40u);
@@ -90,17 +73,17 @@ TEST(ZipDirectoryReadings, AgreeOnEveryFixtureWholeCutAndChanged) {
   int accepted = 0, refused = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<uint8_t> bytes = Bytes(file);
+    const std::vector<uint8_t> bytes = FileBytes(file);
     (ExpectReadingsAgree(file) == ZK_OK ? accepted : refused)++;
     // Cut short, and with a byte changed in the end records and the directory.
     for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 5 + 1) {
-      Write(scratch, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+      WriteFileBytes(scratch, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
       ExpectReadingsAgree(scratch);
     }
     for (size_t back = 1; back < std::min<size_t>(bytes.size(), 160); back += 7) {
       std::vector<uint8_t> changed = bytes;
       changed[bytes.size() - back] ^= 0x5a;
-      Write(scratch, changed);
+      WriteFileBytes(scratch, changed);
       ExpectReadingsAgree(scratch);
     }
   }
@@ -139,7 +122,7 @@ std::vector<uint8_t> ManyEntries(size_t entries, size_t nameLength) {
 TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
   const fs::path path = ScratchPath("large-directory.zip");
   const std::vector<uint8_t> bytes = ManyEntries(12000, 250);  // about 3.5 MB of records
-  Write(path, bytes);
+  WriteFileBytes(path, bytes);
   EXPECT_EQ(ExpectReadingsAgree(path), ZK_OK);
   // A damaged record at several depths, the last one included.
   const size_t endRecord = bytes.size() - 22;
@@ -148,7 +131,7 @@ TEST(ZipDirectoryReadings, AgreeOnADirectoryLargerThanTheWindow) {
   for (size_t index : {size_t{0}, size_t{885}, size_t{886}, size_t{1771}, size_t{11999}}) {
     std::vector<uint8_t> changed = bytes;
     changed[directory + index * record] ^= 0xff;  // its signature
-    Write(path, changed);
+    WriteFileBytes(path, changed);
     EXPECT_EQ(ExpectReadingsAgree(path), ZK_BAD_STRUCTURE) << index;
   }
   fs::remove(path);

@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::string;
+using ByteString = std::string;
 
 // Text-like lines, then random bytes Deflate cannot shrink: over 8 MiB packed,
 // enough for the parallel road when asked for.
-Bytes Sample() {
-  Bytes out;
+ByteString TextThenRandom() {
+  ByteString out;
   uint32_t seed = 7;
   while (out.size() < (10u << 20)) {
     seed = seed * 1103515245u + 12345u;
@@ -48,19 +48,19 @@ Bytes Sample() {
   return out;
 }
 
-Bytes ReadFile(const fs::path& path) {
+ByteString ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return ByteString(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
+void WriteFile(const fs::path& path, const ByteString& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Files kept in memory; only committed ones count as left behind.
 class MemoryOutput : public ZipOutput {
  public:
-  std::map<std::string, Bytes> committed;
+  std::map<std::string, ByteString> committed;
   size_t largestWrite = 0;
 
   int BeginFile(const ZipEntryInfo& entry, std::unique_ptr<ZipFileSink>* sink) override {
@@ -89,14 +89,14 @@ class MemoryOutput : public ZipOutput {
    private:
     MemoryOutput& output_;
     std::string name_;
-    Bytes bytes_;
+    ByteString bytes_;
   };
   std::mutex mutex_;
 };
 
 struct Unzipped {
   int result = -1;
-  std::map<std::string, Bytes> files;
+  std::map<std::string, ByteString> files;
   size_t largestWrite = 0;
 };
 
@@ -122,7 +122,7 @@ class ZipEntryOnEveryCore : public ::testing::Test {
   static void SetUpTestSuite() {
     std::string pattern = TempFolderPattern("zipparallel");
     folder_ = new fs::path(mkdtemp(pattern.data()));
-    source_ = new Bytes(Sample());
+    source_ = new ByteString(TextThenRandom());
     WriteFile(*folder_ / "big.bin", *source_);
     WriteFile(*folder_ / "small.txt", "a small file after the big one\n");
     // Written to a pipe, zip follows each entry's data with a descriptor.
@@ -137,10 +137,10 @@ class ZipEntryOnEveryCore : public ::testing::Test {
     delete source_;
   }
   static fs::path* folder_;
-  static Bytes* source_;
+  static ByteString* source_;
 };
 fs::path* ZipEntryOnEveryCore::folder_ = nullptr;
-Bytes* ZipEntryOnEveryCore::source_ = nullptr;
+ByteString* ZipEntryOnEveryCore::source_ = nullptr;
 
 // The road is taken for a plain archive's long entry and refused where its
 // data crosses volumes; taken, it gives the entry's bytes exactly.
@@ -161,7 +161,7 @@ TEST_F(ZipEntryOnEveryCore, TakenWhereTheDataLiesInOneFile) {
       const bool split = std::strcmp(name, "split.zip") == 0;
       ASSERT_EQ(source.parallel() != nullptr, big && !split) << entry.info.name;
       if (source.parallel() == nullptr) continue;
-      Bytes made;
+      ByteString made;
       int rc = -1;
       uint64_t handed = 0;
       ASSERT_TRUE(DecodeZipInParallel(
@@ -216,7 +216,7 @@ TEST_F(ZipEntryOnEveryCore, OneWorkerAskedForKeepsTheBigEntryOnOneThread) {
 }
 
 TEST_F(ZipEntryOnEveryCore, DamageFailsAsOnOneThread) {
-  const Bytes plain = ReadFile(*folder_ / "plain.zip");
+  const ByteString plain = ReadFile(*folder_ / "plain.zip");
   const size_t start = 30 + GetLe16(plain.data() + 26) +
                        GetLe16(plain.data() + 28);
   const size_t central = plain.rfind(std::string("PK\x01\x02", 4));
@@ -224,7 +224,7 @@ TEST_F(ZipEntryOnEveryCore, DamageFailsAsOnOneThread) {
   const uint32_t crc = GetLe32(plain.data() + 14);
   const uint32_t size = GetLe32(plain.data() + 22);
   // A field told alike by the local header (at `local`) and the central record.
-  const auto both = [&](Bytes& bytes, size_t local, uint32_t value) {
+  const auto both = [&](ByteString& bytes, size_t local, uint32_t value) {
     for (size_t at : {local, central + 2 + local})
       PutLe(bytes.data() + at, value, 4);
   };
@@ -243,7 +243,7 @@ TEST_F(ZipEntryOnEveryCore, DamageFailsAsOnOneThread) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes damaged = plain;
+    ByteString damaged = plain;
     if (c.at != 0) damaged[c.at] ^= 0x10;
     if (c.field != 0) both(damaged, c.field, c.value);
     const fs::path archive = *folder_ / "damaged.zip";

@@ -9,11 +9,9 @@
 #include "ZipFileSpec.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
-#include "TestPaths.h"
+#include "ZipTestFiles.h"
 
 namespace {
-
-const std::string kFixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
 
 TEST(ZipFileSpec, MatchesLikeDos) {
   struct Case {
@@ -70,7 +68,7 @@ TEST(ZipVolumeSet, NamesVolumesAfterTheLastOne) {
 
 TEST(ZipCentralDirectory, GivesTheFieldsLibzipHides) {
   ZipVolumeSet volumes;
-  ASSERT_EQ(volumes.Open(kFixtures + "aes256.zip"), ZK_OK);
+  ASSERT_EQ(volumes.Open(kZipkitFixtures + "aes256.zip"), ZK_OK);
   ZipDirectory dir;
   ASSERT_EQ(ReadZipDirectory(volumes, nullptr, &dir), ZK_OK);
   ASSERT_EQ(dir.entries.size(), 2u);

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
+const fs::path kFixturesPath = fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures";
 constexpr const char* kAbsent = "libbrontal-absent.so.0";
 
 bool Mapped(ZipLibrary library) {
@@ -52,19 +52,19 @@ void ReadPlainEntriesThenAnAesOne() {
     UnzipKit kit;
     UnzipRequest request;
     request.function = UNZIP_COUNT;
-    request.zipFile = kFixtures / name;
+    request.zipFile = kFixturesPath / name;
     request.keepForListing = true;
     UnzipReply reply;
     expect(kit.Run(request, &reply) == ZK_OK, name);
     request.function = UNZIP_NEXT_ENTRY;
     while (kit.Run(request, &reply) == ZK_OK) {
     }
-    expect(TestArchive(kFixtures / name, "") == ZK_OK, name);
+    expect(TestArchive(kFixturesPath / name, "") == ZK_OK, name);
   }
-  expect(TestArchive(kFixtures / "traditional.zip", "secret") == ZK_OK, "traditional.zip");
+  expect(TestArchive(kFixturesPath / "traditional.zip", "secret") == ZK_OK, "traditional.zip");
   expect(!Mapped(ZipLibrary::Libzip), "plain reads mapped libzip");
   expect(!Mapped(ZipLibrary::Libcrypto), "plain reads mapped libcrypto");
-  expect(TestArchive(kFixtures / "aes256.zip", "secret") == ZK_OK, "aes256.zip");
+  expect(TestArchive(kFixturesPath / "aes256.zip", "secret") == ZK_OK, "aes256.zip");
   expect(Mapped(ZipLibrary::Libcrypto), "an AES entry did not map libcrypto");
   expect(!Mapped(ZipLibrary::Libzip), "an AES read mapped libzip");
   // Ends without the exit handlers: what it loaded is left open on purpose.
@@ -110,7 +110,7 @@ class ZipLibrariesMissing : public ::testing::Test {
     std::string pattern = TempFolderPattern("zip-libraries");
     folder_ = mkdtemp(pattern.data());
     std::ofstream(folder_ / "a.txt") << "some text to add";
-    fs::copy_file(kFixtures / "traditional.zip", folder_ / "traditional.zip");
+    fs::copy_file(kFixturesPath / "traditional.zip", folder_ / "traditional.zip");
     ASSERT_EQ(ZipKit().Run(Add("old.zip")), ZK_OK);
     // A plain entry, then an AES one: nothing of the first may be made without libcrypto.
     std::ofstream(folder_ / "b.txt") << "more text";

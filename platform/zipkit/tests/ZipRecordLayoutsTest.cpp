@@ -10,25 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "TestPaths.h"
+#include "ZipTestFiles.h"
 
 namespace {
 
-const std::string kFixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
-
-std::vector<uint8_t> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-const uint8_t* Data(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
+const uint8_t* BytesOf(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
 
 // The data of the ZIP64 field of a laid-out record, as the format places it.
 std::string Zip64Data(const std::string& record) {
   ZipCentralFixed fixed;
-  EXPECT_TRUE(ReadZipCentralFixed(Data(record), &fixed));
+  EXPECT_TRUE(ReadZipCentralFixed(BytesOf(record), &fixed));
   std::string data;
-  ForEachZipExtraField(Data(record) + kZipCentralSize + fixed.nameLength, fixed.extraLength,
+  ForEachZipExtraField(BytesOf(record) + kZipCentralSize + fixed.nameLength, fixed.extraLength,
                        [&](uint16_t id, const uint8_t* p, size_t length) {
                          if (id == kZip64ExtraId) data.assign(reinterpret_cast<const char*>(p), length);
                        });
@@ -71,7 +64,7 @@ TEST(ZipRecordLayouts, Zip64FieldsHoldTheValuesAtTheirMarkersInTheFormatsOrder) 
 
     ZipCentralParts read;
     size_t used = 0;
-    ASSERT_TRUE(ReadZipCentralParts(Data(record), record.size(), &read, &used));
+    ASSERT_TRUE(ReadZipCentralParts(BytesOf(record), record.size(), &read, &used));
     EXPECT_EQ(used, record.size());
     EXPECT_EQ(read.values, c.values);
     EXPECT_EQ(read.hadZip64, !c.zip64.empty());
@@ -89,7 +82,7 @@ TEST(ZipRecordLayouts, Zip64FieldsHoldTheValuesAtTheirMarkersInTheFormatsOrder) 
 TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
   // zip -fz: the central record keeps the unpacked size alone in its ZIP64
   // field, the local header both sizes; ZIP64 end records point at the directory.
-  const std::vector<uint8_t> infoZip = Bytes(kFixtures + "zip64.zip");
+  const std::vector<uint8_t> infoZip = FileBytes(kZipkitFixtures + "zip64.zip");
   ASSERT_EQ(infoZip.size(), 6698u);
   ZipLocalHeader local;
   ASSERT_TRUE(ReadZipLocalHeader(infoZip.data(), &local));
@@ -127,7 +120,7 @@ TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
 
   // zipfile, its archive 5 GiB into a file: the ZIP64 field holds the offset
   // alone. Laid out again, the record is the same bytes.
-  const std::vector<uint8_t> python = Bytes(kFixtures + "zipfile_zip64_offset.record");
+  const std::vector<uint8_t> python = FileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
   ASSERT_TRUE(ReadZipCentralParts(python.data(), python.size(), &parts, &used));
   EXPECT_EQ(used, python.size());
   EXPECT_EQ(parts.values, (ZipWideValues{6, 6, uint64_t{5} << 30, 0}));
@@ -139,8 +132,8 @@ TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
 TEST(ZipRecordLayouts, APlaceIsSetInTheSlotTheRecordKeepsItIn) {
   // The offset in the ZIP64 field (Python's record), or in its own field
   // (Info-ZIP's, whose ZIP64 field holds the size alone).
-  const std::vector<uint8_t> python = Bytes(kFixtures + "zipfile_zip64_offset.record");
-  const std::vector<uint8_t> infoZip = Bytes(kFixtures + "zip64.zip");
+  const std::vector<uint8_t> python = FileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
+  const std::vector<uint8_t> infoZip = FileBytes(kZipkitFixtures + "zip64.zip");
   const std::vector<uint8_t> infoZipRecord(infoZip.begin() + 0x1980, infoZip.begin() + 0x1980 + 0x48);
   struct Case {
     const std::vector<uint8_t>* record;
@@ -189,12 +182,12 @@ TEST(ZipRecordLayouts, AShortOrTornZip64FieldLeavesItsValuesMissing) {
 
   ZipCentralParts parts;
   size_t used = 0;
-  ASSERT_TRUE(ReadZipCentralParts(Data(record), record.size(), &parts, &used));
+  ASSERT_TRUE(ReadZipCentralParts(BytesOf(record), record.size(), &parts, &used));
   EXPECT_EQ(parts.values.unpackedSize, 0x500000000u);
   EXPECT_EQ(parts.values.localOffset, kZipMarker32);
   EXPECT_TRUE(parts.incomplete);
   EXPECT_EQ(parts.otherExtra, extra.substr(12));  // the torn field as it was
-  EXPECT_FALSE(ReadZipCentralParts(Data(record), record.size() - 1, &parts, &used));
+  EXPECT_FALSE(ReadZipCentralParts(BytesOf(record), record.size() - 1, &parts, &used));
   EXPECT_FALSE(SetZipCentralPlace(reinterpret_cast<uint8_t*>(record.data()), record.size(), 0, 5));
 }
 

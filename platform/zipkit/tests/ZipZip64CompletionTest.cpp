@@ -22,16 +22,13 @@
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
 #include "ZipZip64Completion.h"
+#include "ZipTestFiles.h"
 
 namespace fs = std::filesystem;
 
 extern char** environ;
 
 namespace {
-
-fs::path ScratchPath(const std::string& name) {
-  return fs::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name);
-}
 
 void Put(std::vector<uint8_t>* out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -98,17 +95,7 @@ std::vector<uint8_t> LibzipBoundaryForm(const std::vector<FakeEntry>& entries) {
   return out;
 }
 
-void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
-int Read(const fs::path& path, ZipDirectory* directory) {
+int ReadDirectoryOf(const fs::path& path, ZipDirectory* directory) {
   ZipVolumeSet volumes;
   if (const int rc = volumes.Open(path.string()); rc != ZK_OK) return rc;
   return ReadZipDirectory(volumes, nullptr, directory);
@@ -134,21 +121,21 @@ TEST(ZipZip64Completion, ASizeAtTheMarkerIsDamageUntilCompleted) {
   // The second entry shows that everything after the grown header moved with it.
   // Deflate shrinks no more than 1032 to 1: the data is as long as 0xFFFFFFFF bytes need.
   const std::string data(0xFFFFFFFF / 1032 + 1, 'd');
-  Write(path, LibzipBoundaryForm({{"big.bin", data, 0xFFFFFFFF, true}, {"after.txt", "abc", 3, false}}));
+  WriteFileBytes(path, LibzipBoundaryForm({{"big.bin", data, 0xFFFFFFFF, true}, {"after.txt", "abc", 3, false}}));
   ZipDirectory damaged;
-  EXPECT_EQ(Read(path, &damaged), ZK_BAD_STRUCTURE) << "a marker with no ZIP64 value is damage";
+  EXPECT_EQ(ReadDirectoryOf(path, &damaged), ZK_BAD_STRUCTURE) << "a marker with no ZIP64 value is damage";
 
   bool replaced = false;
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
   EXPECT_TRUE(replaced);
   ZipDirectory directory;
-  ASSERT_EQ(Read(path, &directory), ZK_OK);
+  ASSERT_EQ(ReadDirectoryOf(path, &directory), ZK_OK);
   ASSERT_EQ(directory.entries.size(), 2u);
   const ZipCentralEntry& big = directory.entries[0];
   EXPECT_EQ(big.info.unpackedSize, 0xFFFFFFFFu);
   EXPECT_EQ(big.info.packedSize, data.size());
 
-  const std::vector<uint8_t> file = Bytes(path);
+  const std::vector<uint8_t> file = FileBytes(path);
   // As Info-ZIP writes it: each size in its own field, no ZIP64 field anywhere.
   EXPECT_TRUE(LocalZip64(file, big.localOffset).empty());
   EXPECT_EQ(GetLe32(file.data() + big.localOffset + 18), data.size());
@@ -172,26 +159,26 @@ TEST(ZipZip64Completion, ACountAtTheMarkerGetsZip64EndRecords) {
   const fs::path path = ScratchPath("count-at-marker.zip");
   std::vector<FakeEntry> entries;
   for (int i = 0; i < 0xFFFF; ++i) entries.push_back({std::to_string(i), "", 0, false});
-  Write(path, LibzipBoundaryForm(entries));
+  WriteFileBytes(path, LibzipBoundaryForm(entries));
   bool replaced = false;
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
   EXPECT_TRUE(replaced);
-  const std::vector<uint8_t> file = Bytes(path);
+  const std::vector<uint8_t> file = FileBytes(path);
   // ZIP64 end record (56), its locator (20), then the end record.
   ASSERT_GT(file.size(), 22u + 20 + 56);
   EXPECT_EQ(GetLe32(file.data() + file.size() - 22 - 20), 0x07064b50u);
   EXPECT_EQ(GetLe64(file.data() + file.size() - 22 - 20 - 56 + 32), 0xFFFFu);
   ZipDirectory directory;
-  ASSERT_EQ(Read(path, &directory), ZK_OK);
+  ASSERT_EQ(ReadDirectoryOf(path, &directory), ZK_OK);
   EXPECT_EQ(directory.entries.size(), 0xFFFFu);
 
   // One entry less needs no ZIP64 at all: the file is left alone.
   entries.pop_back();
   const std::vector<uint8_t> plain = LibzipBoundaryForm(entries);
-  Write(path, plain);
+  WriteFileBytes(path, plain);
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
   EXPECT_FALSE(replaced);
-  EXPECT_EQ(Bytes(path), plain);
+  EXPECT_EQ(FileBytes(path), plain);
   fs::remove(path);
 }
 
@@ -210,13 +197,13 @@ std::string ProgramOutput(const std::vector<std::string>& args) {
   int status = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
-  const std::vector<uint8_t> bytes = Bytes(out);
+  const std::vector<uint8_t> bytes = FileBytes(out);
   fs::remove(out);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // CRC-32 of `size` zero bytes, without reading them.
-uint32_t ZerosCrc(uint64_t size) {
+uint32_t ZeroRunCrc(uint64_t size) {
   const std::vector<uint8_t> mib(1 << 20, 0);
   uLong crc = 0, piece = crc32(0, mib.data(), static_cast<uInt>(mib.size()));
   uint64_t pieceSize = mib.size();
@@ -254,7 +241,7 @@ void WriteInfoZipBoundary(const fs::path& path, uint64_t bigSize) {
     uint64_t offset;
   };
   const Member members[] = {
-      {"big", bigSize, ZerosCrc(bigSize), 0},
+      {"big", bigSize, ZeroRunCrc(bigSize), 0},
       {"b", second.size(), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(second.data()),
                                                        static_cast<uInt>(second.size()))),
        30 + 3 + bigSize}};
@@ -331,7 +318,7 @@ TEST(ZipZip64Completion, InfoZipsValuesOfExactly0xFFFFFFFFAreReadAsThemselves) {
     const fs::path path = ScratchPath("infozip-boundary.zip");
     WriteInfoZipBoundary(path, bigSize);
     ZipDirectory directory;
-    ASSERT_EQ(Read(path, &directory), ZK_OK);
+    ASSERT_EQ(ReadDirectoryOf(path, &directory), ZK_OK);
     ASSERT_EQ(directory.entries.size(), 2u);
     EXPECT_EQ(directory.entries[0].info.unpackedSize, bigSize);
     EXPECT_EQ(directory.entries[0].info.packedSize, bigSize);
@@ -362,9 +349,9 @@ TEST(ZipZip64Completion, InfoZipsValuesOfExactly0xFFFFFFFFAreReadAsThemselves) {
   // Without a ZIP64 field, a value at the marker that the entry cannot have is damage:
   // 4 bytes of Deflate data never make 0xFFFFFFFF.
   const fs::path path = ScratchPath("impossible-literal.zip");
-  Write(path, LibzipBoundaryForm({{"big.bin", "data", 0xFFFFFFFF, true, false}}));
+  WriteFileBytes(path, LibzipBoundaryForm({{"big.bin", "data", 0xFFFFFFFF, true, false}}));
   ZipDirectory directory;
-  EXPECT_EQ(Read(path, &directory), ZK_BAD_STRUCTURE);
+  EXPECT_EQ(ReadDirectoryOf(path, &directory), ZK_BAD_STRUCTURE);
   fs::remove(path);
 }
 
