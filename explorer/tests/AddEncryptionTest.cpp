@@ -14,6 +14,7 @@
 #include "Accelerators.h"
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
+#include "CommandOutput.h"
 #include "ExplorerFrameTest.h"
 #include "TemporaryFolders.h"
 #include "GuiTestMain.h"
@@ -30,21 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
+std::string ArchiveBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -61,7 +52,7 @@ std::string SevenZip() {
 // it ("Encrypted", "Method"), empty when it is not there.
 std::map<std::string, std::string> OutsideEntry(const std::string& tool, const std::string& archive,
                                                 const std::string& name) {
-  std::istringstream lines(Output(tool + " l -slt -pnone '" + archive + "' 2>/dev/null"));
+  std::istringstream lines(CommandOutput(tool + " l -slt -pnone '" + archive + "' 2>/dev/null"));
   std::map<std::string, std::string> entry, found;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) {
@@ -201,7 +192,7 @@ TEST_F(EncryptedAdd, CancellingThePasswordAddsNothingAndSaysSo) {
   for (const Road road : kRoads) {
     SCOPED_TRACE(RoadName(road));
     const std::string archive = Target(road);
-    const std::string before = ReadAll(archive);
+    const std::string before = ArchiveBytes(archive);
     UserScript user;
     int asked = 0;
     user.Always<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
@@ -212,7 +203,7 @@ TEST_F(EncryptedAdd, CancellingThePasswordAddsNothingAndSaysSo) {
     EXPECT_TRUE(user.done());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
-    EXPECT_EQ(ReadAll(archive), before) << "nothing added";
+    EXPECT_EQ(ArchiveBytes(archive), before) << "nothing added";
     EXPECT_EQ(Status(), "Adding cancelled: no password was given for the chosen encryption. Nothing was added.");
     EXPECT_EQ(settings_.GetEncryptionUsed(), 4) << "the choice stays";
   }

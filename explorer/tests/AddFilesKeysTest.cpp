@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include "BrontalExplorerListView.h"
+#include "CommandOutput.h"
 #include "ExplorerFrameTest.h"
 #include "TemporaryFolders.h"
 #include "ProgramProfile.h"
@@ -31,18 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // Each character as a US keyboard gives it.
-void Type(XTestHand& hand, const std::string& text) {
+void TypeKeys(XTestHand& hand, const std::string& text) {
   for (const char c : text) {
     if (std::islower(static_cast<unsigned char>(c))) hand.Key(XK_a + (c - 'a'));
     else if (std::isupper(static_cast<unsigned char>(c))) hand.Key(XK_a + (c - 'A'), false, false, true);
@@ -75,7 +66,7 @@ class AddFilesKeys : public ExplorerFrameTest {
   // What the keys added: the archive's names beyond those it had.
   std::string Added() {
     std::string added;
-    const std::string after = Output("unzip -Z1 '" + archive_ + "'");
+    const std::string after = CommandOutput("unzip -Z1 '" + archive_ + "'");
     size_t at = 0;
     while (at < after.size()) {
       const size_t end = after.find('\n', at);
@@ -108,7 +99,7 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     ASSERT_EQ(frame_->OpenArchive(archive_, ""), 0);
-    before_ = Output("unzip -Z1 '" + archive_ + "'");
+    before_ = CommandOutput("unzip -Z1 '" + archive_ + "'");
     // The basic dialog opens where the last one was left.
     ProgramProfile().WriteString("Settings", "CurrentAddFolder", work_);
     frame_->SetUseSimpleAdd(c.simpleDialog);
@@ -148,7 +139,7 @@ TEST_F(AddFilesKeys, AFileIsAddedByKeysAlone) {
           h.Key(XK_Return);
           h.Pause(300);
         } else {
-          Type(h, std::string(1, key));
+          TypeKeys(h, std::string(1, key));
           while (busy == 1) h.Pause(5);
         }
       }

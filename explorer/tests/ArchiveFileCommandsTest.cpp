@@ -50,7 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& path) {
+std::string ZipFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -63,7 +63,7 @@ class ArchiveFileCommands : public ExplorerFrameTest {
     work_ = pattern + "/";
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
-    bytes_ = Read(archive_);
+    bytes_ = ZipFileBytes(archive_);
     fs::create_directory(work_ + "dest");
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     OpenFrame();
@@ -87,7 +87,7 @@ class ArchiveFileCommands : public ExplorerFrameTest {
 };
 
 // The destination dialog with `folder` chosen in its tree, then OK.
-std::function<void(CArchiveOperationDlg&)> ChooseAndOk(const std::string& folder) {
+std::function<void(CArchiveOperationDlg&)> ChooseFolderAndOk(const std::string& folder) {
   return [folder](CArchiveOperationDlg& dialog) {
     dialog.tree()->SelectPath(folder);
     user::Click(&dialog, CArchiveOperationDlg::kOkButton);
@@ -103,13 +103,13 @@ TEST_F(ArchiveFileCommands, MoveShowsTheArchiveFromItsNewFolder) {
   std::string heading;
   user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
     heading = static_cast<wxStaticText*>(dialog.FindWindow(CArchiveOperationDlg::kHeading))->GetLabel().utf8_string();
-    ChooseAndOk(work_ + "dest")(dialog);
+    ChooseFolderAndOk(work_ + "dest")(dialog);
   });
   Run(559);
   EXPECT_EQ(heading, "Move ZIP File 'folders.zip' to:");
   const std::string moved = work_ + "dest/folders.zip";
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(Read(moved), bytes_);
+  EXPECT_EQ(ZipFileBytes(moved), bytes_);
   EXPECT_EQ(OpenPath(), moved);
   EXPECT_TRUE(frame_->IsArchiveLoaded());
   EXPECT_EQ(frame_->GetRecentFiles()->GetHistoryFile(0).utf8_string(), moved);
@@ -133,24 +133,24 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
     };
   };
   // Onto an existing file: No.
-  user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+  user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_ + "dest"));
   user.Then<wxMessageDialog>(answer(-9));
   Run(558);
-  EXPECT_EQ(Read(target), "older copy");
+  EXPECT_EQ(ZipFileBytes(target), "older copy");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "File 'folders.zip' already exists at new location. Overwrite?");
 
   // Into its own folder, Yes: nothing is copied onto itself.
-  user.Then<CArchiveOperationDlg>(ChooseAndOk(work_));
+  user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_));
   user.Then<wxMessageDialog>(answer(-8));
   Run(558);
-  EXPECT_EQ(Read(archive_), bytes_);
+  EXPECT_EQ(ZipFileBytes(archive_), bytes_);
 
   // Onto the existing file, Yes: replaced whole.
-  user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+  user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_ + "dest"));
   user.Then<wxMessageDialog>(answer(-8));
   Run(558);
-  EXPECT_EQ(Read(target), bytes_);
+  EXPECT_EQ(ZipFileBytes(target), bytes_);
   EXPECT_EQ(OpenPath(), archive_) << "a copy reopens nothing";
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "ZIP File copied to '" + target + "'.");
 
@@ -178,12 +178,12 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_NE(questions[4].find("'folders.zip' could not be copied: Is a directory"), std::string::npos) << questions[4];
   EXPECT_FALSE(shownDuringCopy);
   EXPECT_TRUE(cameBack);
-  EXPECT_EQ(Read(archive_), bytes_);
+  EXPECT_EQ(ZipFileBytes(archive_), bytes_);
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
 }
 
-int CrossDevice(const char*, const char*) {
+int CrossDeviceRename(const char*, const char*) {
   errno = EXDEV;
   return -1;
 }
@@ -198,12 +198,12 @@ TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
   const auto bigSize = fs::file_size(big);
   ASSERT_EQ(frame_->OpenArchive(big, ""), 0);
   // A move within one file system is a rename; across two it is a copy.
-  archive_file::SetRenameFunction(&CrossDevice);
+  archive_file::SetRenameFunction(&CrossDeviceRename);
   using Clock = std::chrono::steady_clock;
   for (const int command : {558, 559}) {
     SCOPED_TRACE(command == 558 ? "copy" : "move");
     UserScript user;
-    user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+    user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_ + "dest"));
     const std::string title = (command == 558 ? "Copying " : "Moving ") + std::string("big.zip");
     StopPress stop([&](wxTopLevelWindow* window) { return window->GetTitle().utf8_string() == title; }, 300);
     const Clock::time_point began = Clock::now();
@@ -215,7 +215,7 @@ TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
       EXPECT_LT(ended - began, std::chrono::milliseconds(300)) << "the copy ran without a working Stop";
       if (command == 559 && !fs::exists(big)) fs::rename(work_ + "dest/big.zip", big);
       fs::remove(work_ + "dest/big.zip");
-      archive_file::SetRenameFunction(&CrossDevice);
+      archive_file::SetRenameFunction(&CrossDeviceRename);
       continue;
     }
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
@@ -227,7 +227,7 @@ TEST_F(ArchiveFileCommands, StopEndsACopyOrMoveOfABigArchiveAtOnce) {
     EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "User Has Canceled Current Operation!");
     EXPECT_TRUE(user.done());
     EXPECT_TRUE(user.unexpected().empty());
-    archive_file::SetRenameFunction(&CrossDevice);
+    archive_file::SetRenameFunction(&CrossDeviceRename);
   }
   archive_file::SetRenameFunction(nullptr);
   struct stat info {};
@@ -246,7 +246,7 @@ TEST_F(ArchiveFileCommands, CopyTakesTheTypedFolderWithoutEnter) {
     user::Click(&dialog, CArchiveOperationDlg::kOkButton);
   });
   Run(558);
-  EXPECT_EQ(Read(work_ + "typed/folders.zip"), bytes_);
+  EXPECT_EQ(ZipFileBytes(work_ + "typed/folders.zip"), bytes_);
   EXPECT_FALSE(fs::exists(work_ + "dest/folders.zip"));
   EXPECT_EQ(settings_.GetLastCopyMoveToFolder(), work_ + "typed/");
   EXPECT_TRUE(user.done());
@@ -348,9 +348,9 @@ TEST_F(ArchiveFileCommands, RenameRefusesATakenNameAndReopensAfterSuccess) {
   Run(560);
   EXPECT_EQ(offered, "folders.zip");
   EXPECT_NE(error.find("'folders.zip' could not be renamed: File exists"), std::string::npos) << error;
-  EXPECT_EQ(Read(work_ + "taken.zip"), "another archive");
+  EXPECT_EQ(ZipFileBytes(work_ + "taken.zip"), "another archive");
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(Read(work_ + "renamed.zip"), bytes_);
+  EXPECT_EQ(ZipFileBytes(work_ + "renamed.zip"), bytes_);
   EXPECT_EQ(OpenPath(), work_ + "renamed.zip");
   EXPECT_TRUE(frame_->IsArchiveLoaded());
   EXPECT_TRUE(user.done());

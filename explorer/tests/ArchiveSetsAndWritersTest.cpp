@@ -38,12 +38,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& path) {
+std::string VolumeBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int CrossDevice(const char*, const char*) {
+int CrossDeviceSetRename(const char*, const char*) {
   errno = EXDEV;
   return -1;
 }
@@ -76,7 +76,7 @@ class ArchiveSetsAndWriters : public ExplorerFrameTest {
     const std::string command = "cd '" + work_ + "' && zip -qX -s 64k set.zip random.bin";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::remove(work_ + "random.bin");
-    for (const char* ext : {".z01", ".z02", ".zip"}) volumes_.push_back(Read(work_ + "set" + ext));
+    for (const char* ext : {".z01", ".z02", ".zip"}) volumes_.push_back(VolumeBytes(work_ + "set" + ext));
     ASSERT_FALSE(fs::exists(work_ + "set.z03"));
   }
   // Whether the set named by `stem` (a path without extension) has every
@@ -84,7 +84,7 @@ class ArchiveSetsAndWriters : public ExplorerFrameTest {
   ::testing::AssertionResult SetAt(const std::string& stem) const {
     const char* exts[] = {".z01", ".z02", ".zip"};
     for (size_t i = 0; i < 3; ++i)
-      if (Read(stem + exts[i]) != volumes_[i]) return ::testing::AssertionFailure() << stem + exts[i] << " differs";
+      if (VolumeBytes(stem + exts[i]) != volumes_[i]) return ::testing::AssertionFailure() << stem + exts[i] << " differs";
     return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult NoVolumeAt(const std::string& stem) const {
@@ -104,7 +104,7 @@ class ArchiveSetsAndWriters : public ExplorerFrameTest {
   std::vector<std::string> volumes_;
 };
 
-std::function<void(CArchiveOperationDlg&)> ChooseAndOk(const std::string& folder) {
+std::function<void(CArchiveOperationDlg&)> ChooseSetFolderAndOk(const std::string& folder) {
   return [folder](CArchiveOperationDlg& dialog) {
     dialog.tree()->SelectPath(folder);
     user::Click(&dialog, CArchiveOperationDlg::kOkButton);
@@ -139,14 +139,14 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
   Run(560);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'set.zip' could not be renamed: File exists: taken.z02"), std::string::npos) << errors[0];
-  EXPECT_EQ(Read(work_ + "taken.z02"), "a user's file");
+  EXPECT_EQ(VolumeBytes(work_ + "taken.z02"), "a user's file");
   EXPECT_FALSE(fs::exists(work_ + "taken.zip"));
   EXPECT_TRUE(NoVolumeAt(work_ + "set"));
   EXPECT_TRUE(SetAt(work_ + "renamed"));
   EXPECT_EQ(OpenPath(), work_ + "renamed.zip");
   EXPECT_TRUE(frame_->IsArchiveLoaded());
 
-  user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+  user.Then<CArchiveOperationDlg>(ChooseSetFolderAndOk(work_ + "dest"));
   Run(558);
   EXPECT_TRUE(SetAt(work_ + "dest/renamed"));
   EXPECT_TRUE(SetAt(work_ + "renamed"));
@@ -155,8 +155,8 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
     SCOPED_TRACE(across ? "across file systems" : "within one");
     const std::string from = across ? work_ + "dest2/renamed" : work_ + "renamed";
     const std::string to = across ? work_ + "renamed" : work_ + "dest2/renamed";
-    archive_file::SetRenameFunction(across ? &CrossDevice : nullptr);
-    user.Then<CArchiveOperationDlg>(ChooseAndOk(across ? work_ : work_ + "dest2"));
+    archive_file::SetRenameFunction(across ? &CrossDeviceSetRename : nullptr);
+    user.Then<CArchiveOperationDlg>(ChooseSetFolderAndOk(across ? work_ : work_ + "dest2"));
     Run(559);
     archive_file::SetRenameFunction(nullptr);
     EXPECT_TRUE(NoVolumeAt(from));
@@ -172,7 +172,7 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
 
   ASSERT_EQ(frame_->OpenArchive(work_ + "dest/renamed.zip", ""), 0);
   fs::remove(work_ + "dest/renamed.z02");
-  user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest3"));
+  user.Then<CArchiveOperationDlg>(ChooseSetFolderAndOk(work_ + "dest3"));
   user.Then<CArchiveOperationDlg>([&](CArchiveOperationDlg& dialog) {
     user::Click(&dialog, CArchiveOperationDlg::kCancelButton);
   });
@@ -193,7 +193,7 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
 TEST_F(ArchiveSetsAndWriters, MoveWaitsForAWriterAndMovesWhatItWrote) {
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
   const std::string archive = work_ + "folders.zip";
-  const std::string written = Read(fixtures + "utf8.zip");
+  const std::string written = VolumeBytes(fixtures + "utf8.zip");
   for (const bool across : {false, true}) {
     SCOPED_TRACE(across ? "across file systems" : "within one");
     fs::remove(work_ + "dest/folders.zip");
@@ -221,16 +221,16 @@ TEST_F(ArchiveSetsAndWriters, MoveWaitsForAWriterAndMovesWhatItWrote) {
         }
     });
     watcher.Start(50);
-    archive_file::SetRenameFunction(across ? &CrossDevice : nullptr);
+    archive_file::SetRenameFunction(across ? &CrossDeviceSetRename : nullptr);
     UserScript user;
-    user.Then<CArchiveOperationDlg>(ChooseAndOk(work_ + "dest"));
+    user.Then<CArchiveOperationDlg>(ChooseSetFolderAndOk(work_ + "dest"));
     Run(559);
     archive_file::SetRenameFunction(nullptr);
     watcher.Stop();
     writer.Release();
     EXPECT_TRUE(writerFinished) << "the move did not wait for the writer";
     EXPECT_FALSE(fs::exists(archive));
-    EXPECT_EQ(Read(work_ + "dest/folders.zip"), written) << "the writer's archive, whole";
+    EXPECT_EQ(VolumeBytes(work_ + "dest/folders.zip"), written) << "the writer's archive, whole";
     EXPECT_EQ(OpenPath(), work_ + "dest/folders.zip");
     EXPECT_TRUE(frame_->IsArchiveLoaded());
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "dest"), {}), 1) << "no copy left beside it";

@@ -30,6 +30,7 @@
 #include "AddFilesSimpleDlg.h"
 #include "ArchiveOperationDlg.h"
 #include "BrontalExplorerListView.h"
+#include "CommandOutput.h"
 #include "EngineLoader.h"
 #include "ExplorerAddFilesBrowser.h"
 #include "ExplorerFrameTest.h"
@@ -55,16 +56,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 // Each modal window as it opens: its kind, its title, how many were open
 // beneath it and what the test read of it then. One still open after the
@@ -114,7 +105,7 @@ class ModalRecorder : public wxModalDialogHook {
 };
 
 // Each character as a US keyboard gives it.
-void Type(XTestHand& hand, const std::string& text) {
+void TypeFileName(XTestHand& hand, const std::string& text) {
   for (const char c : text) {
     if (std::islower(static_cast<unsigned char>(c))) hand.Key(XK_a + (c - 'a'));
     else if (std::isdigit(static_cast<unsigned char>(c))) hand.Key(XK_0 + (c - '0'));
@@ -243,14 +234,14 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   };
   // The name typed as the dialog opens, then Return.
   Keys([this] { user::Command(frame_, WindowCommandId(ID_ADD_FILES)); }, [](XTestHand& h) {
-    Type(h, "alpha.txt");
+    TypeFileName(h, "alpha.txt");
     h.Key(XK_Return);
   });
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_EQ(recorder_.seen[0].kind, typeid(CAddFilesSimpleDlg).name());
   EXPECT_EQ(recorder_.seen[0].read, "src  (" + work_ + "src/)") << "the place box names the folder shown";
   EXPECT_FALSE(recorder_.seen[0].leftOpen);
-  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
+  EXPECT_NE(CommandOutput("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
 
   // Opened again: a file clicked in the folder's list, then Return, adds it.
   recorder_.seen.clear();
@@ -280,7 +271,7 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   });
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return left the dialog open";
-  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
+  EXPECT_NE(CommandOutput("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
 }
 
 // What `act` gives, done on the window's own thread while the hand waits.
@@ -314,7 +305,7 @@ TEST_F(DialogKeys, AddToZipIsEnabledByATypedNameAndAClickAddsIt) {
   };
   bool enabledByTyping = false;
   Keys([this] { user::Command(frame_, WindowCommandId(ID_ADD_FILES)); }, [&](XTestHand& h) {
-    Type(h, "alpha.txt");
+    TypeFileName(h, "alpha.txt");
     h.Pause(300);
     const wxPoint button = OnWindowThread([&] {
       wxWindow* ok = shown != nullptr ? shown->FindWindow(wxID_OK) : nullptr;
@@ -326,7 +317,7 @@ TEST_F(DialogKeys, AddToZipIsEnabledByATypedNameAndAClickAddsIt) {
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_TRUE(enabledByTyping) << "Add to ZIP stayed grey with a typed name";
   EXPECT_FALSE(recorder_.seen[0].leftOpen) << "the click did nothing";
-  EXPECT_NE(Output("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
+  EXPECT_NE(CommandOutput("unzip -Z1 '" + archive_ + "'").find("alpha.txt\n"), std::string::npos) << "nothing added";
 }
 
 // Return in Copy ZIP's destination box is the dialog's default button: the

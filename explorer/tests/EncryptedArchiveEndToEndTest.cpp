@@ -12,6 +12,7 @@
 #include "Accelerators.h"
 #include "AddFilesBrowser.h"
 #include "BrontalExplorerListView.h"
+#include "CommandOutput.h"
 #include "ExplorerFrameTest.h"
 #include "TemporaryFolders.h"
 #include "GuiTestMain.h"
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
+std::string TreeFileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
@@ -43,27 +44,17 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadAll(entry.path());
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = TreeFileBytes(entry.path());
   return files;
 }
 
 // Runs the event loop until `done` or a few seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
+bool WaitForEncryptedZip(const std::function<bool()>& done) {
   for (int i = 0; i < 400 && !done(); ++i) {
     wxYield();
     wxMilliSleep(10);
   }
   return done();
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 const char kPassword[] = "s3cret pass";
@@ -118,7 +109,7 @@ TEST_F(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheS
     user::Click(&dialog, wxID_OK);
   });
   user::Command(frame_, WindowCommandId(57600));
-  ASSERT_TRUE(WaitFor([&] { return frame_->IsArchiveLoaded(); }))
+  ASSERT_TRUE(WaitForEncryptedZip([&] { return frame_->IsArchiveLoaded(); }))
       << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
   EXPECT_EQ(list->GetArchivePath(), archive);
 
@@ -182,7 +173,7 @@ TEST_F(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheS
   if (std::system("command -v 7zz >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "7zz (7-Zip) is not installed: the outside check of the archive is skipped";
   }
-  const std::string listing = Output("7zz l -slt -p'" + std::string(kPassword) + "' '" + archive + "'");
+  const std::string listing = CommandOutput("7zz l -slt -p'" + std::string(kPassword) + "' '" + archive + "'");
   const auto count = [&](const std::string& text) {
     size_t n = 0;
     for (size_t at = listing.find(text); at != std::string::npos; at = listing.find(text, at + 1)) ++n;
@@ -192,9 +183,9 @@ TEST_F(UserEndToEnd, AnAes256Level9ZipMadeFromTheWindowOpensAgainAndExtractsTheS
   EXPECT_EQ(count("Method = AES-256 "), 3u) << listing;
   EXPECT_EQ(count("Method = AES-256 Deflate:Maximum") + count("Method = AES-256 Store"), 3u) << listing;
   EXPECT_GE(count("Method = AES-256 Deflate:Maximum"), 1u) << listing;
-  EXPECT_NE(Output("7zz t -p'" + std::string(kPassword) + "' '" + archive + "' 2>&1").find("Everything is Ok"),
+  EXPECT_NE(CommandOutput("7zz t -p'" + std::string(kPassword) + "' '" + archive + "' 2>&1").find("Everything is Ok"),
             std::string::npos);
-  EXPECT_EQ(Output("7zz t -pwrong '" + archive + "' 2>&1").find("Everything is Ok"), std::string::npos);
+  EXPECT_EQ(CommandOutput("7zz t -pwrong '" + archive + "' 2>&1").find("Everything is Ok"), std::string::npos);
 }
 
 namespace {

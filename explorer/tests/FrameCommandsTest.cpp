@@ -110,7 +110,7 @@ class FrameCommands : public ExplorerFrameTest {
     frame_->ProcessWindowEvent(event);
     return event.GetSetChecked() && event.GetChecked();
   }
-  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
+  std::string StatusBarText() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
   // What the desktop's opener was asked to open (it runs apart: given a moment).
   std::string Opened() const {
     for (int i = 0; i < 50 && !fs::exists(opened_); ++i) wxMilliSleep(10);
@@ -284,11 +284,11 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   EXPECT_EQ(run(1701), Seen{"information"});
 
   EXPECT_EQ(run(1699), Seen{"question"}) << "a good test says so in a message box";
-  EXPECT_NE(Status().find("No errors"), std::string::npos) << Status();
+  EXPECT_NE(StatusBarText().find("No errors"), std::string::npos) << StatusBarText();
 
   EXPECT_EQ(run(644), Seen{});
   EXPECT_TRUE(fs::exists(work_ + "folders.zip_list.html"));
-  EXPECT_NE(Status().find(work_ + "folders.zip_list.html"), std::string::npos) << Status();
+  EXPECT_NE(StatusBarText().find(work_ + "folders.zip_list.html"), std::string::npos) << StatusBarText();
 
   // Fast extraction to the current folder: the archive's, in a folder named after it.
   EXPECT_EQ(run(639), Seen{"warning"});
@@ -313,13 +313,13 @@ TEST_F(FrameCommands, EachItemIsEnabledWhenItCanRunAndDoesWhatItSays) {
   run(1711);
   EXPECT_FALSE(frame_->IsTreePaneShown());
   EXPECT_TRUE(list->IsFlatView());
-  EXPECT_EQ(Status(), "User Mode Interface switched to Basic List Mode!");
+  EXPECT_EQ(StatusBarText(), "User Mode Interface switched to Basic List Mode!");
   EXPECT_TRUE(Checked(347));
   run(1711);
   EXPECT_TRUE(frame_->IsTreePaneShown());
   EXPECT_FALSE(list->IsFlatView());
   EXPECT_NEAR(frame_->GetTreeView()->GetSize().x, treeWidth, 2);
-  EXPECT_EQ(Status(), "User Mode Interface switched to File Manager Mode!");
+  EXPECT_EQ(StatusBarText(), "User Mode Interface switched to File Manager Mode!");
   EXPECT_TRUE(Checked(350));
   run(347);
   EXPECT_FALSE(frame_->IsTreePaneShown());
@@ -410,7 +410,7 @@ TEST_F(FrameCommands, LayoutValuesRoundTripAndAResetWritesNone) {
   user::Settle();
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(frame_->WasSettingsReset());
-  EXPECT_EQ(Status(), "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5...");
+  EXPECT_EQ(StatusBarText(), "User settings successfully reset! Some settings will only be available after restarting Brontal Explorer 2.5...");
   CloseFrame();
   for (const char* name : {"bArcTrePnl", "ARCSpltCxId", "useSimpleAdd", "ViewStyle", "bWindowAlwaysOnTop",
                            "bZipFormToolbar", "bQUCKLftPnl", "bXPMode", "AppStartUpMode"})
@@ -524,7 +524,7 @@ TEST_F(FrameCommands, FileTypesAreCheckedAtStartAndFixedFromTheHelpMenu) {
   user::Command(frame_, 666);
   user::Settle();
   EXPECT_EQ(frame_->CheckFileAssociations(), 0);
-  EXPECT_EQ(Status(), "The archive file types now open with Brontal Explorer.");
+  EXPECT_EQ(StatusBarText(), "The archive file types now open with Brontal Explorer.");
   EXPECT_EQ(shell::ListedDefaultFor("application/zip"), "BrontalExplorerFileType.desktop");
   EXPECT_EQ(shell::ReadKeyFileValue(work_ + "config/mimeapps.list", "Default Applications", "text/plain"),
             "editor.desktop;");
@@ -639,12 +639,12 @@ TEST_F(FrameCommands, CompanionProgramsGetTheirArgumentsApart) {
   using Lines = std::vector<std::string>;
   const std::string wizardFound = "Brontal Explorer 2.5 Wizard found! Executing...";
   EXPECT_EQ(started(586), (Lines{"BrontalExplorerWizard", "-new"}));
-  EXPECT_EQ(Status(), wizardFound);
+  EXPECT_EQ(StatusBarText(), wizardFound);
   EXPECT_EQ(started(588), (Lines{"BrontalExplorerWizard", "-update"})) << "no archive: no path";
   EXPECT_EQ(started(587), (Lines{"BrontalExplorerWizard", "-extract"}));
   EXPECT_EQ(started(1693), (Lines{"BrontalExplorerWizard"}));
   EXPECT_EQ(started(624), (Lines{"BrontalSearchZips"}));
-  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing...");
+  EXPECT_EQ(StatusBarText(), "Brontal Explorer 2.5 Search ZIP Files Tool found! Executing...");
   EXPECT_EQ(started(1702), (Lines{"BrontalSearchZips"}));
 
   const std::string odd = work_ + "-my archive; $(x).zip";
@@ -664,7 +664,7 @@ TEST_F(FrameCommands, CompanionProgramsGetTheirArgumentsApart) {
   });
   user::Command(frame_, WindowCommandId(586));
   user::Settle();
-  EXPECT_EQ(Status(), "Brontal Explorer 2.5 Wizard not found! Aborting...");
+  EXPECT_EQ(StatusBarText(), "Brontal Explorer 2.5 Wizard not found! Aborting...");
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(user.unexpected().empty());
 }
@@ -752,13 +752,13 @@ TEST_F(FrameCommands, DuringAnExtractionTheStatusNamesTheChosenFolder) {
   });
   std::string during;
   user.Then<CQuillonAskUsrCallback>([&](CQuillonAskUsrCallback& question) {
-    during = Status();
+    during = StatusBarText();
     question.EndModal(wxID_CANCEL);
   });
   user::Command(frame_, WindowCommandId(1697));
   user::Settle();
   EXPECT_TRUE(user.done());
   EXPECT_EQ(during, "Please wait, extracting to '" + chosen + "'...");
-  EXPECT_EQ(Status(), "User Has Canceled Current Operation!");
+  EXPECT_EQ(StatusBarText(), "User Has Canceled Current Operation!");
   EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
 }

@@ -17,6 +17,8 @@
 #if BRONTAL_HAVE_XTEST
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+// Xlib's macro would take a name the tests use (the user script's Always).
+#undef Always
 #include "TestPaths.h"
 #endif
 

@@ -11,6 +11,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "BrontalExplorerListView.h"
+#include "CommandOutput.h"
 #include "EngineLoader.h"
 #include "ExplorerFrameTest.h"
 #include "TemporaryFolders.h"
@@ -23,22 +24,12 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
+bool WaitForTgz(const std::function<bool()>& done) {
   for (int i = 0; i < 500 && !done(); ++i) {
     wxYield();
     wxMilliSleep(10);
   }
   return done();
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 using UserEndToEnd = ExplorerFrameTest;
@@ -92,7 +83,7 @@ TEST_F(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
     user::Click(&dialog, wxID_OK);
   });
   user::Command(frame_, WindowCommandId(57600));
-  ASSERT_TRUE(WaitFor([&] { return frame_->IsArchiveLoaded(); }))
+  ASSERT_TRUE(WaitForTgz([&] { return frame_->IsArchiveLoaded(); }))
       << "the new archive is shown; " << (user.unexpected().empty() ? "" : user.unexpected().front());
   EXPECT_TRUE(user.done());
   EXPECT_EQ(list->GetArchivePath(), archive);
@@ -101,6 +92,6 @@ TEST_F(UserEndToEnd, ATgzMadeFromTheNewArchiveDialogIsAGzipCompressedTar) {
   CloseFrame();
 
   // What tar makes of it: a gzip-compressed tar of exactly the chosen files.
-  EXPECT_EQ(Output("tar tzf '" + archive + "' 2>&1 | sort"), "a.txt\nb.txt\n");
-  EXPECT_EQ(Output("tar xzOf '" + archive + "' a.txt 2>&1"), "alpha\n");
+  EXPECT_EQ(CommandOutput("tar tzf '" + archive + "' 2>&1 | sort"), "a.txt\nb.txt\n");
+  EXPECT_EQ(CommandOutput("tar xzOf '" + archive + "' a.txt 2>&1"), "alpha\n");
 }

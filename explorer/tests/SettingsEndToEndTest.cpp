@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 bool HasTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 template <class Page>
-Page* ShowPage(wxDialog& sheet) {
+Page* SelectSettingsPage(wxDialog& sheet) {
   wxBookCtrlBase* book = static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl();
   for (size_t i = 0; i < book->GetPageCount(); ++i)
     if (auto* page = dynamic_cast<Page*>(book->GetPage(i))) {
@@ -64,9 +64,9 @@ TEST_F(SettingsEndToEnd, SplitVolumesOfTheListedSizeAndTheChosenLevelReachTheNex
 
   UserScript user;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* compression = ShowPage<CCompressionOptionsPage>(sheet);
+    auto* compression = SelectSettingsPage<CCompressionOptionsPage>(sheet);
     user::Select(user::Find<wxChoice>(compression, CCompressionOptionsPage::kLevelCombo), 4);  // Maximum
-    auto* volumes = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    auto* volumes = SelectSettingsPage<CMultiVolumeSettingsPage>(sheet);
     user::Tick(user::Find<wxCheckBox>(volumes, CMultiVolumeSettingsPage::kUseCheck), true);
     user::Find<wxComboBox>(volumes, CMultiVolumeSettingsPage::kSizeCombo)->SetSelection(0);  // "1,048,576"
     user::Click(&sheet, wxID_OK);

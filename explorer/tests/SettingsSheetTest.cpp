@@ -84,7 +84,7 @@ class ScopedEnv {
 wxBookCtrlBase* Book(wxDialog& sheet) { return static_cast<CMyResizePropSheet&>(sheet).GetBookCtrl(); }
 
 template <class Page>
-Page* ShowPage(wxDialog& sheet) {
+Page* ShowPageByTab(wxDialog& sheet) {
   wxBookCtrlBase* book = Book(sheet);
   for (size_t i = 0; i < book->GetPageCount(); ++i)
     if (auto* page = dynamic_cast<Page*>(book->GetPage(i))) {
@@ -101,7 +101,7 @@ TEST_F(SettingsSheet, CompressionChoicesReachTheHiveButNotThePassword) {
   std::string caption;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
     caption = sheet.GetTitle().utf8_string();
-    auto* page = ShowPage<CCompressionOptionsPage>(sheet);
+    auto* page = ShowPageByTab<CCompressionOptionsPage>(sheet);
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->passwordEdit()->IsEnabled()) << "no encryption: no password";
     user::Select(user::Find<wxChoice>(page, CCompressionOptionsPage::kLevelCombo), 4);  // Maximum
@@ -139,7 +139,7 @@ TEST_F(SettingsSheet, VolumeSizeIsCheckedOnOkAndStoredAsTyped) {
   UserScript user;
   std::string keptOpen;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    auto* page = ShowPageByTab<CMultiVolumeSettingsPage>(sheet);
     ASSERT_NE(page, nullptr);
     auto* size = user::Find<wxComboBox>(page, CMultiVolumeSettingsPage::kSizeCombo);
     EXPECT_FALSE(size->IsEnabled()) << "volumes off: no size";
@@ -171,12 +171,12 @@ TEST_F(SettingsSheet, CancelKeepsRecordAndHiveAndTheSheetReopensOnTheLastPage) {
   UserScript user;
   int closedOn = -1, reopenedOn = -2;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* page = ShowPage<CMultiVolumeSettingsPage>(sheet);
+    auto* page = ShowPageByTab<CMultiVolumeSettingsPage>(sheet);
     user::Tick(user::Find<wxCheckBox>(page, CMultiVolumeSettingsPage::kUseCheck), true);
-    auto* compression = ShowPage<CCompressionOptionsPage>(sheet);
+    auto* compression = ShowPageByTab<CCompressionOptionsPage>(sheet);
     user::Select(user::Find<wxChoice>(compression, CCompressionOptionsPage::kLevelCombo), 0);
     user::Type(compression->passwordEdit(), "typed");
-    ShowPage<CMultiVolumeSettingsPage>(sheet);
+    ShowPageByTab<CMultiVolumeSettingsPage>(sheet);
     closedOn = Book(sheet)->GetSelection();
     user::Click(&sheet, wxID_CANCEL);
   });
@@ -224,7 +224,7 @@ TEST_F(SettingsSheet, DirectoriesTakeAFixedFolderTypedAndKeepTheLastUsedOnes) {
   settings_.folderSlots[1].lastUsedFolder = "/last/unzip";
   UserScript user;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* page = ShowPage<CDirectorieSettingsPage>(sheet);
+    auto* page = ShowPageByTab<CDirectorieSettingsPage>(sheet);
     ASSERT_NE(page, nullptr);
     const auto& ids = CDirectorieSettingsPage::kSlotIds;
     auto* combo = user::Find<CMyHistoryComboBox>(page, ids[0].combo);
@@ -263,7 +263,7 @@ TEST_F(SettingsSheet, StartUpPageWritesAndRemovesTheAutostartEntry) {
     UserScript user;
     bool minimizeForced = false;
     user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-      auto* page = ShowPage<CStartUpSettingsPage>(sheet);
+      auto* page = ShowPageByTab<CStartUpSettingsPage>(sheet);
       ASSERT_NE(page, nullptr);
       user::Choose(user::Find<wxRadioButton>(page, mode));
       user::Tick(user::Find<wxCheckBox>(page, CStartUpSettingsPage::kLoadAtStartUpCheck), loadAtStartUp);
@@ -306,7 +306,7 @@ TEST_F(SettingsSheet, SystemIntegrationOffGreysTheCommandsAndKeepsTheirTicks) {
   settings_.SetShellCntxExtractionMenuItems(0, 1, 1);
   UserScript user;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* page = ShowPage<CShellIntegrationPanel>(sheet);
+    auto* page = ShowPageByTab<CShellIntegrationPanel>(sheet);
     ASSERT_NE(page, nullptr);
     auto* zipThroughExplorer = user::Find<wxCheckBox>(page, 1224);
     EXPECT_EQ(zipThroughExplorer->GetLabel().utf8_string(), "&Zip-In-Place Files using Brontal Explorer v2.5");
@@ -337,15 +337,15 @@ TEST_F(SettingsSheet, GeneralAndStartUpShareTheStartUpChoiceAndOnlyOkKeepsIt) {
     UserScript user;
     bool shared = false;
     user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-      auto* general = ShowPage<CGeneralSettingsPage>(sheet);
+      auto* general = ShowPageByTab<CGeneralSettingsPage>(sheet);
       ASSERT_NE(general, nullptr);
       EXPECT_FALSE(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kResetWarningsCheck)->GetValue());
       user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kNoStartUpDialogCheck), true);
       user::Tick(user::Find<wxCheckBox>(general, CGeneralSettingsPage::kPromptOnViewCheck), false);
       if (visitStartUp) {
-        auto* startUp = ShowPage<CStartUpSettingsPage>(sheet);
+        auto* startUp = ShowPageByTab<CStartUpSettingsPage>(sheet);
         shared = user::Find<wxCheckBox>(startUp, CStartUpSettingsPage::kNoStartUpDialogCheck)->GetValue();
-        ShowPage<CGeneralSettingsPage>(sheet);
+        ShowPageByTab<CGeneralSettingsPage>(sheet);
       }
       user::Click(&sheet, button);
     });
@@ -378,7 +378,7 @@ TEST_F(SettingsSheet, ViewPageShowsColumnsAtOnceAndAppliesTheAppearanceOnOk) {
   };
   UserScript user;
   user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-    auto* page = ShowPage<CViewSettingsPage>(sheet);
+    auto* page = ShowPageByTab<CViewSettingsPage>(sheet);
     ASSERT_NE(page, nullptr);
     // The first run's flags (33): full row and grid, double click, underline greyed.
     EXPECT_TRUE(user::Find<wxCheckBox>(page, CViewSettingsPage::kFullRowCheck)->GetValue());
@@ -409,7 +409,7 @@ TEST_F(SettingsSheet, ViewPageShowsColumnsAtOnceAndAppliesTheAppearanceOnOk) {
 
   auto choose = [&](int click, int underline, bool grid) {
     user.Then<CMyResizePropSheet>([&, click, underline, grid](wxDialog& sheet) {
-      auto* page = ShowPage<CViewSettingsPage>(sheet);
+      auto* page = ShowPageByTab<CViewSettingsPage>(sheet);
       user::Choose(user::Find<wxRadioButton>(page, click));
       if (underline) user::Choose(user::Find<wxRadioButton>(page, underline));
       user::Tick(user::Find<wxCheckBox>(page, CViewSettingsPage::kGridCheck), grid);
@@ -446,7 +446,7 @@ TEST_F(SettingsSheet, GeneralPageTakesTheFileTypesBackWhenAsked) {
     UserScript user;
     bool enabled = false, ticked = false, bold = false;
     user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-      auto* page = ShowPage<CGeneralSettingsPage>(sheet);
+      auto* page = ShowPageByTab<CGeneralSettingsPage>(sheet);
       ASSERT_NE(page, nullptr);
       auto* associate = user::Find<wxCheckBox>(page, CGeneralSettingsPage::kAssociateCheck);
       ASSERT_NE(associate, nullptr);
@@ -490,7 +490,7 @@ TEST_F(SettingsSheet, SystemIntegrationChangesRewriteTheFileManagerActions) {
   auto visit = [&](const std::vector<std::pair<int, bool>>& ticks) {
     UserScript user;
     user.Then<CMyResizePropSheet>([&](wxDialog& sheet) {
-      auto* page = ShowPage<CShellIntegrationPanel>(sheet);
+      auto* page = ShowPageByTab<CShellIntegrationPanel>(sheet);
       ASSERT_NE(page, nullptr);
       for (const auto& [id, on] : ticks) user::Tick(user::Find<wxCheckBox>(page, id), on);
       user::Click(&sheet, wxID_OK);

@@ -14,6 +14,7 @@
 #include "ArchiveOperations.h"
 #include "BrontalExplorerListView.h"
 #include "ChangedViewCopyDlg.h"
+#include "CommandOutput.h"
 #include "ExplorerFrameTest.h"
 #include "KeptCopies.h"
 #include "ListColumns.h"
@@ -28,19 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
+std::string CopyText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 class ViewedCopyAtExit : public ExplorerFrameTest {
@@ -81,7 +72,7 @@ class ViewedCopyAtExit : public ExplorerFrameTest {
     std::string opened;
     for (int i = 0; i < 500 && opened.empty(); ++i) {
       wxMilliSleep(10);
-      opened = ReadAll(work_ + "opened.txt");
+      opened = CopyText(work_ + "opened.txt");
     }
     while (!opened.empty() && opened.back() == '\n') opened.pop_back();
     fs::remove(work_ + "opened.txt");
@@ -111,7 +102,7 @@ TEST_F(ViewedCopyAtExit, EachAnswerDoesWhatItSays) {
     CatchMessageBoxes();
     const std::string copy = ViewEntry(archive);
     ASSERT_FALSE(copy.empty()) << "the viewer was given the copy";
-    EXPECT_EQ(ReadAll(copy), "hello\n");
+    EXPECT_EQ(CopyText(copy), "hello\n");
     // The user edits the copy in the viewer and saves it.
     std::ofstream(copy, std::ios::trunc) << "hello, edited\n";
 
@@ -129,16 +120,16 @@ TEST_F(ViewedCopyAtExit, EachAnswerDoesWhatItSays) {
     EXPECT_NE(asked.find("'docs/a.txt'"), std::string::npos) << asked;
     EXPECT_NE(asked.find(keptFolder), std::string::npos) << asked;
 
-    const std::string stored = Output("unzip -p '" + archive + "' docs/a.txt 2>&1");
+    const std::string stored = CommandOutput("unzip -p '" + archive + "' docs/a.txt 2>&1");
     const std::string keptCopy = keptFolder + "/a.txt";
     if (answer.button == CChangedViewCopyDlg::kPutBackId) {
       EXPECT_EQ(stored, "hello, edited\n") << "the archive holds the edit under the entry's own name";
-      EXPECT_NE(Output("unzip -l '" + archive + "'").find("docs/sub/b.txt"), std::string::npos);
+      EXPECT_NE(CommandOutput("unzip -l '" + archive + "'").find("docs/sub/b.txt"), std::string::npos);
     } else {
       EXPECT_EQ(stored, "hello\n") << "the archive is as it was";
     }
     if (answer.button == CChangedViewCopyDlg::kKeepId) {
-      EXPECT_EQ(ReadAll(keptCopy), "hello, edited\n");
+      EXPECT_EQ(CopyText(keptCopy), "hello, edited\n");
       EXPECT_FALSE(fs::exists(copy));
       ASSERT_FALSE(boxes_.empty());
       EXPECT_NE(boxes_.back().find(keptCopy), std::string::npos) << "it says where";
@@ -172,6 +163,6 @@ TEST_F(ViewedCopyAtExit, UnaskedChangedCopiesAreKeptAtTheEnd) {
   EXPECT_FALSE(fs::exists(folder));
   ASSERT_EQ(list.keptFiles().size(), 1u);
   EXPECT_EQ(list.keptFiles()[0], KeptCopiesFolder() + "/edited, 2.txt");
-  EXPECT_EQ(ReadAll(list.keptFiles()[0]), "ONE");
-  EXPECT_EQ(ReadAll(KeptCopiesFolder() + "/edited.txt"), "earlier");
+  EXPECT_EQ(CopyText(list.keptFiles()[0]), "ONE");
+  EXPECT_EQ(CopyText(KeptCopiesFolder() + "/edited.txt"), "earlier");
 }

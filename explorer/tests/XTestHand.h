@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// Xlib's macro would take a name the tests use (the user script's Always).
+#undef Always
 
 #include <atomic>
 #include <chrono>

@@ -18,7 +18,7 @@ namespace {
 
 using namespace inplace_test;
 
-const std::string kProgram = std::string(BRONTAL_BIN_DIR) + "/BrontalInPlace";
+const std::string kTerminatedProgram = std::string(BRONTAL_BIN_DIR) + "/BrontalInPlace";
 
 bool HasUnzipProgram() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
 
@@ -36,7 +36,7 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
       {"the unzip dialog", {archive, "0"}, "\"Brontal Explorer v2.5 - UnZIP In-Place Module\"", 0},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> argv = {kProgram};
+    std::vector<std::string> argv = {kTerminatedProgram};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     TerminatedProgram program(argv);
     ASSERT_TRUE(program.WaitForWindow(c.window)) << c.state << "\n" << TerminatedProgram::WindowTitles()
@@ -57,7 +57,7 @@ TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
     Scratch scratch;
     std::ofstream(scratch.Path("report.txt")) << "report";
     ASSERT_TRUE(MakeNonFileAt(scratch.Path("report.zip"), kind));
-    TerminatedProgram program({kProgram, scratch.Path("report.txt"), "1"});
+    TerminatedProgram program({kTerminatedProgram, scratch.Path("report.txt"), "1"});
     ASSERT_TRUE(program.WaitForWindow("\"Brontal Explorer Zip In-Place App\""))
         << TerminatedProgram::WindowTitles() << program.Errors();
     const auto status = program.Terminate();
@@ -78,7 +78,7 @@ TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
   for (int file = 0; file < 64; ++file)
     std::ofstream(scratch.Path("Big/part" + std::to_string(file) + ".txt"), std::ios::binary) << block;
   const auto before = Tree(scratch.Path("Big"));
-  TerminatedProgram program({kProgram, scratch.Path("Big"), "2"}, {"BRONTAL_ZIP_WORKERS=1"});
+  TerminatedProgram program({kTerminatedProgram, scratch.Path("Big"), "2"}, {"BRONTAL_ZIP_WORKERS=1"});
   // The job runs while the program holds one of the files it adds open.
   auto reading = [&] {
     std::error_code ec;

@@ -91,7 +91,7 @@ void PressNext(CWizardSheet* sheet) {
 }
 
 // A click on a radio button or check box, as the control reports it.
-void Choose(wxWindow* page, int id, wxEventType type) {
+void TickControl(wxWindow* page, int id, wxEventType type) {
   wxWindow* control = page->FindWindow(id);
   if (auto* box = dynamic_cast<wxCheckBox*>(control)) box->SetValue(true);
   if (auto* radio = dynamic_cast<wxRadioButton*>(control)) radio->SetValue(true);
@@ -491,8 +491,8 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
     if (page == nullptr || !page->IsShownOnScreen()) return;
     if (stage == 0 && dynamic_cast<COperationPage*>(page) && sheet->NextButton()->IsEnabled()) {
       stage = 1;
-      Choose(page, COperationPage::kCreateId, wxEVT_RADIOBUTTON);
-      Choose(page, COperationPage::kMonitorId, wxEVT_CHECKBOX);
+      TickControl(page, COperationPage::kCreateId, wxEVT_RADIOBUTTON);
+      TickControl(page, COperationPage::kMonitorId, wxEVT_CHECKBOX);
       TakeShots({{10, "wizard-1-operation.png"}});
       PressNext(sheet);
     } else if (stage == 1 && dynamic_cast<CPickZipFileName*>(page) && sheet->NextButton()->IsEnabled()) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-const StringTableEntry kTexts[] = {{361, "Press the &UnZIP Files to Extract to the selected folder"}};
-const CStringTable kTable(kTexts);
+const StringTableEntry kBalloonTexts[] = {{361, "Press the &UnZIP Files to Extract to the selected folder"}};
+const CStringTable kBalloonTable(kBalloonTexts);
 
 void Pump(long ms) {
   wxStopWatch watch;
@@ -26,7 +26,7 @@ void Pump(long ms) {
 TEST(BalloonToolTip, AHoverShowsTheBubbleOnTheCursorAndAClickHidesIt) {
   wxGUIEventLoop loop;
   wxEventLoopActivator activate(&loop);
-  RegisterProgramStringTable(&kTable);
+  RegisterProgramStringTable(&kBalloonTable);
   auto* frame = new wxFrame(nullptr, wxID_ANY, "tips", wxPoint(100, 100), wxSize(400, 300));
   auto* button = new wxButton(frame, wxID_ANY, "UnZIP", wxPoint(150, 150));
   frame->Show();

@@ -14,15 +14,15 @@
 
 namespace {
 
-const StringTableEntry kTexts[] = {
+const StringTableEntry kTipTexts[] = {
     {1001, "Pick the folder to extract to"},
     {1002, "Has a balloon tip instead"},
     {5020, "A control whose id was moved out of the reserved range"},
     {700, "Made before the installation"},
 };
-const CStringTable kTable(kTexts);
+const CStringTable kTipTable(kTipTexts);
 
-void Pump(long ms) {
+void RunEventsFor(long ms) {
   wxStopWatch watch;
   while (watch.Time() < ms) {
     wxYield();
@@ -30,10 +30,10 @@ void Pump(long ms) {
   }
 }
 
-std::string Tip(wxWindow* window) { return FromWx(window->GetToolTipText()); }
+std::string ToolTipOf(wxWindow* window) { return FromWx(window->GetToolTipText()); }
 
 TEST(ControlToolTips, LaterControlsGetTheTipNumberedLikeTheirId) {
-  RegisterProgramStringTable(&kTable);
+  RegisterProgramStringTable(&kTipTable);
   auto* earlier = new wxDialog(nullptr, wxID_ANY, "earlier");
   auto* earlierButton = new wxButton(earlier, 700, "Early");
   ASSERT_TRUE(InstallControlToolTips());
@@ -52,21 +52,21 @@ TEST(ControlToolTips, LaterControlsGetTheTipNumberedLikeTheirId) {
   tips.AddTool(balloon, 1002, 1);
   dialog->Show();
   earlier->Show();
-  Pump(100);
+  RunEventsFor(100);
 
-  EXPECT_EQ(Tip(folder), "Pick the folder to extract to");
-  EXPECT_EQ(Tip(ok), "") << "OK has no tip";
-  EXPECT_EQ(Tip(own), "my own tip");
-  EXPECT_EQ(Tip(balloon), "") << "a balloon tip is not doubled";
-  EXPECT_EQ(Tip(moved), "A control whose id was moved out of the reserved range");
-  EXPECT_EQ(Tip(low), "");
-  EXPECT_EQ(Tip(earlierButton), "") << "windows made before the installation stay as they are";
-  EXPECT_EQ(Tip(dialog), "") << "top-level windows never get one";
+  EXPECT_EQ(ToolTipOf(folder), "Pick the folder to extract to");
+  EXPECT_EQ(ToolTipOf(ok), "") << "OK has no tip";
+  EXPECT_EQ(ToolTipOf(own), "my own tip");
+  EXPECT_EQ(ToolTipOf(balloon), "") << "a balloon tip is not doubled";
+  EXPECT_EQ(ToolTipOf(moved), "A control whose id was moved out of the reserved range");
+  EXPECT_EQ(ToolTipOf(low), "");
+  EXPECT_EQ(ToolTipOf(earlierButton), "") << "windows made before the installation stay as they are";
+  EXPECT_EQ(ToolTipOf(dialog), "") << "top-level windows never get one";
 
   RemoveControlToolTips();
   dialog->Destroy();
   earlier->Destroy();
-  Pump(20);
+  RunEventsFor(20);
   RegisterProgramStringTable(nullptr);
 }
 

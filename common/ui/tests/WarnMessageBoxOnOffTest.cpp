@@ -14,11 +14,11 @@
 
 namespace {
 
-const StringTableEntry kTexts[] = {
+const StringTableEntry kWarningTexts[] = {
     {6012, "Brontal Explorer 2.5 Warning!"},
     {420, "Folder '%s' not found. Create folder?"},
 };
-const CStringTable kTable(kTexts);
+const CStringTable kWarningTable(kWarningTexts);
 
 // Answers the box from inside its modal loop.
 int Answer(CWarnMessageBoxOnOff& box, bool tick, int button) {
@@ -62,7 +62,7 @@ TEST_F(WarnMessageBoxTest, ErrorNoticesCannotBeSilenced) {
 }
 
 TEST_F(WarnMessageBoxTest, TextsFromTheStringTableWithTheArgumentInPlace) {
-  RegisterProgramStringTable(&kTable);
+  RegisterProgramStringTable(&kWarningTable);
   CWarnMessageBoxOnOff box(6012, 420, "FolderPathNotFound", nullptr, "/home/u/new", false);
   EXPECT_EQ(box.GetHeading(), "Brontal Explorer 2.5 Warning!");
   EXPECT_EQ(box.GetMessageText(), "Folder '/home/u/new' not found. Create folder?");

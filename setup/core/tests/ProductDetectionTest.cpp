@@ -15,7 +15,7 @@ struct HiveValue {
   const char* text;
 };
 
-void Write(const std::vector<HiveValue>& values) {
+void WriteHiveValues(const std::vector<HiveValue>& values) {
   for (const HiveValue& v : values) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, v.key, &key), ERROR_SUCCESS);
@@ -63,7 +63,7 @@ TEST(ProductDetectionTest, ReadsWhatTheHiveHolds) {
   for (const DetectionCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryHive hive;
-    Write(c.hive);
+    WriteHiveValues(c.hive);
     CInstalledProducts products;
     EXPECT_EQ(products.DetectInstalledProducts(), c.result);
     EXPECT_EQ(products.earlierVersionFound(), c.result);
@@ -79,7 +79,7 @@ TEST(ProductDetectionTest, ReadsWhatTheHiveHolds) {
 
 TEST(ProductDetectionTest, RunsAddToWhatEarlierRunsFound) {
   TemporaryHive hive;
-  Write({{kProduct, "CurrentVersion", "2.5.8727"}});
+  WriteHiveValues({{kProduct, "CurrentVersion", "2.5.8727"}});
   CInstalledProducts products;
   EXPECT_EQ(products.DetectInstalledProducts(), 1);
   HKEY key = nullptr;

@@ -26,7 +26,7 @@ using namespace install_names;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
+std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -166,7 +166,7 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
   const auto before = Listing(Home());
   Install();
   ASSERT_NE(Listing(Home()), before);
-  ASSERT_NE(ReadText(Home() / ".config/Thunar/uca.xml").find("brontal-"), std::string::npos)
+  ASSERT_NE(FileText(Home() / ".config/Thunar/uca.xml").find("brontal-"), std::string::npos)
       << "the installation added its context-menu actions";
 
   RecordingPage page;
@@ -183,9 +183,9 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
     if (path != uca) {
       EXPECT_EQ(after.count(path) ? after.at(path) : "gone", what) << path;
     }
-  EXPECT_EQ(ReadText(Home() / ".config/mimeapps.list"), kUserMimeApps);
+  EXPECT_EQ(FileText(Home() / ".config/mimeapps.list"), kUserMimeApps);
   // Thunar's list is merged through an XML parser, so only its layout may change.
-  const std::string actions = ReadText(uca);
+  const std::string actions = FileText(uca);
   EXPECT_NE(actions.find("<unique-id>1700000000000000-1</unique-id>"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("brontal-"), std::string::npos) << actions;
 
@@ -350,8 +350,8 @@ TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) 
   EXPECT_EQ(page.steps, kAllSteps);
   EXPECT_EQ(page.results, std::vector<int>{1});
   for (const fs::path& kept : {outside / "sentinel", Home() / "sentinel", Home() / "victim/sentinel"})
-    EXPECT_EQ(ReadText(kept), "keep me") << kept;
-  EXPECT_EQ(ReadText(folder + "BrontalExplorer"), "changed by the user");
+    EXPECT_EQ(FileText(kept), "keep me") << kept;
+  EXPECT_EQ(FileText(folder + "BrontalExplorer"), "changed by the user");
   EXPECT_NE(page.AllDetails().find(folder + "BrontalExplorer: changed"), std::string::npos) << page.AllDetails();
   EXPECT_TRUE(fs::is_symlink(folder + "help"));
 
@@ -363,7 +363,7 @@ TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) 
   // The same files again, now through an install folder that is a link.
   manifest.installFolder = linkedInstall.string() + "/";
   manifest.files = {file(linkedInstall.string() + "/sentinel")};
-  WriteText(Home() / "victim/sentinel", ReadText(outside / "sentinel"));
+  WriteText(Home() / "victim/sentinel", FileText(outside / "sentinel"));
   manifest.folders.clear();
   manifest.menuFiles.clear();
   ASSERT_EQ(SaveInstallManifest(kProductKey, manifest), 0);
@@ -392,7 +392,7 @@ TEST_F(UninstallOperationsTest, ALinkedTypeListKeepsItsLinkIdsAndMode) {
 
   Install();
   EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
-  const std::string installed = ReadText(real);
+  const std::string installed = FileText(real);
   EXPECT_NE(installed.find("application/zip=BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;\n"),
             std::string::npos)
       << installed;
@@ -402,6 +402,6 @@ TEST_F(UninstallOperationsTest, ALinkedTypeListKeepsItsLinkIdsAndMode) {
   RecordingPage page;
   EXPECT_EQ(Uninstall(page), 0) << page.AllDetails();
   EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
-  EXPECT_EQ(ReadText(real), users);
+  EXPECT_EQ(FileText(real), users);
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -82,7 +82,7 @@ std::string HiveString(HKEY root, const std::string& key, const std::string& nam
   return rc == ERROR_SUCCESS ? std::string(data.begin(), data.end()) : std::string();
 }
 
-std::string RunOutput(const std::string& command) {
+std::string ShellOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
@@ -286,7 +286,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   bool opened = false;
   for (int i = 0; i < 600 && !opened; ++i) {  // a sanitizer build starts slowly
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    opened = RunOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
+    opened = ShellOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       ADD_FAILURE() << "the explorer ended early, status " << status;
@@ -301,7 +301,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   std::ifstream errorFile(Home() / "explorer.err");
   const std::string errorText((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
-                      << RunOutput("xwininfo -root -tree 2>/dev/null") << "\nthe explorer's errors:\n"
+                      << ShellOutput("xwininfo -root -tree 2>/dev/null") << "\nthe explorer's errors:\n"
                       << errorText;
 }
 

@@ -71,7 +71,7 @@ TaskInfoRecord FixedRecord(const std::string& taskFilePath) {
   return r;
 }
 
-std::string Fixture(const char* name) {
+std::string TaskFileFixture(const char* name) {
   return std::string(BRONTAL_SOURCE_ROOT) + "/wizard/core/tests/fixtures/" + name;
 }
 
@@ -194,7 +194,7 @@ TEST_F(TaskFileTest, BothFormsByteForByteAndBack) {
   for (const auto& form : forms) {
     ASSERT_EQ(form.encrypted ? WriteEncryptedTaskFile(&record, FixedGuid) : WriteTaskFile(&record), 1);
     const std::string bytes = ReadBytes(record.taskFilePath);
-    const std::string golden = ReadBytes(Fixture(form.fixture));
+    const std::string golden = ReadBytes(TaskFileFixture(form.fixture));
     ASSERT_FALSE(golden.empty()) << "missing fixture " << form.fixture;
     EXPECT_EQ(bytes, golden) << form.fixture;
     struct stat st {};

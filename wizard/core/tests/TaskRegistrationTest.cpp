@@ -34,7 +34,7 @@ mode_t ModeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-scheduler::TaskDate Today() {
+scheduler::TaskDate TodaysDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
@@ -99,7 +99,7 @@ class TaskRegistrationTest : public ::testing::Test {
     record_.logFileName = work_ + "logs/MorvikInfo.log";
     choice_.name = "Nightly";
     choice_.comment = "nightly docs";
-    choice_.start = {Today(), 0, 0};
+    choice_.start = {TodaysDate(), 0, 0};
     choice_.frequency = scheduler::kDaily;
     choice_.replace = true;
   }

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
@@ -66,7 +66,7 @@ std::vector<std::string> EventTexts(const CReportLog& log) {
   return texts;
 }
 
-std::vector<std::string> EntryNames(const std::string& archive) {
+std::vector<std::string> ArchiveEntryNames(const std::string& archive) {
   std::vector<ArchiveItem> items;
   unsigned count = 0;
   EXPECT_EQ(ZipListEntries(nullptr, nullptr, archive.c_str(), &items, &count, nullptr), 0);
@@ -182,7 +182,7 @@ TEST_F(WizardRunnerTest, CallbackTable) {
 TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete) {
   const std::string archive = docs_ + "backup.zip";  // inside the chosen folder
   Write(archive, "not even a zip, but the user's old file");
-  const std::string old = ReadAll(archive);
+  const std::string old = FileBytes(archive);
 
   // A failing run: nothing it names can be read.
   TaskInfoRecord failing = ZipRecord(WIZARD_MODE_CREATE, archive);
@@ -192,7 +192,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   CWizardRunner first(&failing, &log, &display, MakeZipFormatHandler());
   first.Begin();
   EXPECT_NE(first.Run(), 0);
-  EXPECT_TRUE(SameBytes(ReadAll(archive), old));
+  EXPECT_TRUE(SameBytes(FileBytes(archive), old));
 
   // A stopped run.
   TaskInfoRecord stopped = ZipRecord(WIZARD_MODE_CREATE, archive);
@@ -202,7 +202,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   display.onItem = [&] { second.RequestStop(); };
   const int rc = second.Run();
   EXPECT_EQ(CWizardRunner::ResultTextId(rc), 119) << rc;
-  EXPECT_TRUE(SameBytes(ReadAll(archive), old));
+  EXPECT_TRUE(SameBytes(FileBytes(archive), old));
   display.onItem = nullptr;
 
   // Nothing is left beside the archive, and nothing was replaced.
@@ -224,7 +224,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   CWizardRunner third(&good, &goodLog, &display, MakeZipFormatHandler());
   third.Begin();
   ASSERT_EQ(third.Run(), 0);
-  EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{Stored(docs_ + "a.txt"), Stored(docs_ + "b.txt"),
+  EXPECT_EQ(ArchiveEntryNames(archive), (std::vector<std::string>{Stored(docs_ + "a.txt"), Stored(docs_ + "b.txt"),
                                                            Stored(docs_ + "sub/c.txt")}));
   EXPECT_EQ(EventTexts(goodLog).back(),
             "Deleting previous ZIP File, as New File is requested to be created!|" + archive);
@@ -244,7 +244,7 @@ TEST_F(WizardRunnerTest, AddModeKeepsWhatTheArchiveHeld) {
   CWizardRunner add(&second, &log, &display, MakeZipFormatHandler());
   add.Begin();
   ASSERT_EQ(add.Run(), 0);
-  EXPECT_EQ(EntryNames(archive),
+  EXPECT_EQ(ArchiveEntryNames(archive),
             (std::vector<std::string>{Stored(docs_ + "a.txt"), Stored(docs_ + "sub/c.txt")}));
   const WizardCompletion done = add.Complete(0);
   EXPECT_EQ(done.resultTextId, 117);
@@ -285,7 +285,7 @@ TEST_F(WizardRunnerTest, DeleteAfterZipRemovesOnlyWhatTheArchiveProvablyHolds) {
   EXPECT_FALSE(Exists(docs_ + "sub/c.txt"));
   EXPECT_TRUE(Exists(docs_ + "b.txt")) << "changed since it was zipped";
   EXPECT_TRUE(Exists(docs_ + "link.txt"));
-  EXPECT_EQ(ReadAll(outside), "keep me");
+  EXPECT_EQ(FileBytes(outside), "keep me");
   int scheduled = 0, deleted = 0;
   for (const auto& e : goodLog.events()) {
     scheduled += e.message == "Scheduling file for deletion";
@@ -341,7 +341,7 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   runner.Begin();
   EXPECT_TRUE(runner.NeedsPassword());
   ASSERT_EQ(runner.Run(), 0);
-  EXPECT_EQ(ReadAll(out + "a.txt"), "alpha");
+  EXPECT_EQ(FileBytes(out + "a.txt"), "alpha");
   EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), "password"), display.calls.end());
   EXPECT_TRUE(runner.Complete(0).openUnzipFolder);
 
@@ -354,7 +354,7 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   const int rc = runner.Run();
   // A file kept at the user's word is no failure: the kit's 49 for it is reported as 0.
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(ReadAll(out + "a.txt"), "mine");
+  EXPECT_EQ(FileBytes(out + "a.txt"), "mine");
   EXPECT_TRUE(std::any_of(display.calls.begin(), display.calls.end(),
                           [](const std::string& c) { return c.rfind("overwrite", 0) == 0; }));
 }
