@@ -134,6 +134,14 @@ std::ostream& operator<<(std::ostream& out, const Program& program) { return out
 
 class WindowStarts : public ::testing::TestWithParam<Program> {};
 
+// A drift shows over many starts, which the plain build makes; under the
+// address sanitizer (four seconds a start) a memory fault shows in the first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStarts = 3;
+#else
+constexpr int kStarts = 10;
+#endif
+
 TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
   if (Output("command -v xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
   TestWindowManager manager;
@@ -142,7 +150,7 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
   const ProgramHome home(std::string("window-starts-") + p.name);
   const std::vector<std::string> environment = home.Environment();
   std::optional<Geometry> first;
-  for (int start = 1; start <= 10; ++start) {
+  for (int start = 1; start <= kStarts; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     TerminatedProgram program(p.argv, environment);
     ASSERT_TRUE(program.started());
