@@ -200,7 +200,10 @@ void CWarnMessageBoxOnOff::OnTimer(wxTimerEvent&) {
     flashTimer_.Stop();
     return;
   }
-  RequestUserAttention(wxUSER_ATTENTION_INFO);
+  // Until the box is activated, which is what the flashing asks: the brief
+  // kind is reset by a toolkit timer that outlives a box answered within its
+  // five seconds and then writes into the box's dead memory.
+  RequestUserAttention(wxUSER_ATTENTION_ERROR);
 }
 
 void CWarnMessageBoxOnOff::OnMouseActivate(wxMouseEvent& event) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "MessageBox.h"
 #include "ProgramProfile.h"
@@ -59,6 +61,42 @@ TEST_F(WarnMessageBoxTest, ErrorNoticesCannotBeSilenced) {
   EXPECT_FALSE(box.GetDontShowCheckBox()->IsEnabled());
   EXPECT_EQ(Answer(box, true, wxID_YES), IDOK);
   EXPECT_EQ(ProgramProfile().GetInt(kWarningBoxesSection, "ExtractionError", 99), 0u);
+}
+
+// The box flashes while it waits for an answer. Answered by a button (not by a
+// click on the box, which ends the flashing), nothing of the flash outlives it:
+// the desktop's timed reset of an attention request once reached the window
+// after it was gone (a warning of a dead widget, a write into a dead frame).
+TEST_F(WarnMessageBoxTest, NothingOfItsFlashingOutlivesTheAnsweredBox) {
+  // Over the program's window, which keeps the focus: the box is not active.
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Owner");
+  frame->Show();
+  frame->Raise();
+  frame->SetFocus();
+  for (int i = 0; i < 20 && !frame->IsActive(); ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(20);
+  }
+  {
+    CWarnMessageBoxOnOff box("Confirm", "Delete the archive?", "AreYouSureOnZipDelete", frame, true);
+    box.CallAfter([&box] {
+      for (int i = 0; i < 10; ++i) {  // a few flashes
+        wxTheApp->Yield(true);
+        wxMilliSleep(100);
+      }
+      wxCommandEvent click(wxEVT_BUTTON, wxID_NO);
+      click.SetEventObject(box.FindWindow(wxID_NO));
+      box.ProcessWindowEvent(click);
+    });
+    EXPECT_EQ(box.DoModal(), IDCANCEL);
+  }
+  // Past the toolkit's five seconds: the listener fails the test on its warnings.
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+       std::chrono::steady_clock::now() < end;) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(20);
+  }
+  frame->Destroy();
 }
 
 TEST_F(WarnMessageBoxTest, TextsFromTheStringTableWithTheArgumentInPlace) {
