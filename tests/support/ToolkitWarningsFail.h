@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,7 +32,12 @@ inline std::string ToolkitLines(const std::string& printed) {
 class ToolkitWarningsFail : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
-    path_ = std::filesystem::temp_directory_path() / ("toolkit-lines-" + std::to_string(::getpid()));
+    // own-display names its run's folder, and shows a file left there: what a
+    // test printed before it died (a crash report) is not lost with it.
+    const char* folder = std::getenv("BRONTAL_TEST_PRINTED_DIR");
+    path_ = (folder != nullptr && *folder != '\0' ? std::filesystem::path(folder)
+                                                   : std::filesystem::temp_directory_path()) /
+            ("toolkit-lines-" + std::to_string(::getpid()));
     std::fflush(stderr);
     saved_ = ::dup(2);
     const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
