@@ -60,6 +60,14 @@ namespace fs = std::filesystem;
 // Each modal window as it opens: its kind, its title, how many were open
 // beneath it and what the test read of it then. One still open after the
 // keys is ended, and marked so, so that a test never hangs on it.
+// What `act` gives, done on the window's own thread while the hand waits.
+template <class Act>
+auto OnWindowThread(Act act) {
+  std::promise<decltype(act())> result;
+  wxTheApp->CallAfter([&] { result.set_value(act()); });
+  return result.get_future().get();
+}
+
 class ModalRecorder : public wxModalDialogHook {
  public:
   struct Seen {
@@ -183,7 +191,10 @@ class DialogKeys : public ExplorerFrameTest {
     XTestHand hand;
     EXPECT_TRUE(hand.Do(
         [&](XTestHand& h) {
-          h.Pause(900);
+          // The keys are for the dialog: they wait until it is on the screen
+          // with the focus, which on a loaded machine can take seconds.
+          for (int i = 0; i < 200 && !OnWindowThread([this] { return DialogHasTheFocus(); }); ++i) h.Pause(100);
+          h.Pause(300);
           keys(h);
           h.Pause(700);
           pressed = true;
@@ -193,6 +204,12 @@ class DialogKeys : public ExplorerFrameTest {
     cleanup.Stop();
     recorder_.EndLeftOpen();
     Wait(100);
+  }
+  bool DialogHasTheFocus() const {
+    if (recorder_.open.empty()) return false;
+    wxDialog* dialog = recorder_.open.back();
+    wxWindow* focus = wxWindow::FindFocus();
+    return dialog->IsShownOnScreen() && focus != nullptr && wxGetTopLevelParent(focus) == dialog;
   }
   std::string StatusText() const { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); }
 
@@ -272,14 +289,6 @@ TEST_F(DialogKeys, TheAddDialogTakesATypedNameAndNamesTheFolderItShows) {
   ASSERT_EQ(recorder_.seen.size(), 1u);
   EXPECT_FALSE(recorder_.seen[0].leftOpen) << "Return left the dialog open";
   EXPECT_NE(CommandOutput("unzip -Z1 '" + archive_ + "'").find("beta.txt\n"), std::string::npos) << "Return added nothing";
-}
-
-// What `act` gives, done on the window's own thread while the hand waits.
-template <class Act>
-auto OnWindowThread(Act act) {
-  std::promise<decltype(act())> result;
-  wxTheApp->CallAfter([&] { result.set_value(act()); });
-  return result.get_future().get();
 }
 
 // The middle of a dialog's control on the screen; wxDefaultPosition when the
