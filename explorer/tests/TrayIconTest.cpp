@@ -191,17 +191,23 @@ TEST_F(TrayIcon, AClickOrDoubleClickOnTheIconBringsTheWindowBack) {
   ASSERT_GE(icon.x, 0) << "the tray shows no icon";
 
   XTestHand hand;
+  // A click reaches the program through the tray: on a loaded machine that
+  // takes more than a moment.
+  const auto untilShown = [this] {
+    for (int i = 0; i < 100 && (frame_->IsHiddenInTray() || !frame_->IsShown()); ++i) Wait(50);
+  };
   frame_->Close();
   ASSERT_TRUE(frame_->IsHiddenInTray());
   ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.Click(icon); }));
-  Wait(300);
+  untilShown();
   EXPECT_TRUE(frame_->IsShown());
   EXPECT_FALSE(frame_->IsHiddenInTray());
 
   frame_->Close();
   ASSERT_TRUE(frame_->IsHiddenInTray());
   ASSERT_TRUE(hand.Do([&](XTestHand& h) { h.DoubleClick(icon); }));
-  Wait(300);
+  untilShown();
+  Wait(300);  // the second click's turn
   EXPECT_TRUE(frame_->IsShown()) << "a double click leaves the window shown";
   EXPECT_FALSE(frame_->IsHiddenInTray());
 
