@@ -42,6 +42,13 @@ function(brontal_test_compile_settings name)
       BRONTAL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   endif()
   target_link_libraries(${name} PRIVATE brontal_test_paths)
+  # The windows on a test's display, read over X (tests/support/WindowTitles.h).
+  if(NOT TARGET brontal_test_windows)
+    find_package(X11 REQUIRED)
+    add_library(brontal_test_windows STATIC ${CMAKE_SOURCE_DIR}/tests/support/WindowTitles.cpp)
+    target_link_libraries(brontal_test_windows PRIVATE X11::X11)
+  endif()
+  target_link_libraries(${name} PRIVATE brontal_test_windows)
 endfunction()
 
 function(brontal_add_test name)

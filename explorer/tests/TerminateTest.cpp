@@ -31,7 +31,7 @@ const std::string kExplorer = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorer";
 using ExplorerTerminate = ExplorerFrameTest;
 
 TEST_F(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
   const fs::path work = fs::temp_directory_path() / ("explorer-terminate-" + std::to_string(getpid()));
   fs::create_directories(work);
   const std::string broken = (work / "broken.zip").string();

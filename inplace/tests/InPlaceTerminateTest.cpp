@@ -23,7 +23,7 @@ const std::string kTerminatedProgram = std::string(BRONTAL_BIN_DIR) + "/BrontalI
 bool HasUnzipProgram() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
 
 TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
   Scratch scratch;
   const std::string archive = scratch.Copy(ZipFixture("folders.zip"), "folders.zip");
   const struct {
@@ -51,7 +51,7 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
 // A folder or a pipe where the archive goes: the reason shows at once, never a
 // spinning, unpainted run, and SIGTERM then ends the program as Cancel would.
 TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
   for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
     SCOPED_TRACE(kind.kind);
     Scratch scratch;
@@ -66,7 +66,7 @@ TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
 }
 
 TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
   Scratch scratch;
   // Text that takes deflate a while, on one worker: the job still runs when told to end.
   static const char* const kWords[] = {"alpha ", "bravo ", "charlie ", "delta ", "echo ", "foxtrot ",

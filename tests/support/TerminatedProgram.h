@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "WindowTitles.h"
+
 extern char** environ;
 
 class TerminatedProgram {
@@ -115,16 +117,7 @@ class TerminatedProgram {
     return text.str();
   }
 
-  static std::string WindowTitles() {
-    std::string text;
-    if (FILE* pipe = popen("xwininfo -root -tree 2>/dev/null", "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-      pclose(pipe);
-    }
-    return text;
-  }
+  static std::string WindowTitles() { return DisplayWindowTitles(); }
 
  private:
   static size_t Occurrences(const std::string& text, const std::string& part) {

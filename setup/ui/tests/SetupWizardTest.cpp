@@ -44,6 +44,7 @@
 #include "VornelInstallerSubStepDlg2.h"
 #include "VornelInstallerSubStepDlg4.h"
 #include "VornelInstallerSubStepDlg6.h"
+#include "WindowTitles.h"
 #include "TemporaryHome.h"
 #include "WxText.h"
 #include "TestPaths.h"
@@ -80,16 +81,6 @@ std::string HiveString(HKEY root, const std::string& key, const std::string& nam
   const long rc = RegQueryValue(handle, name, &type, &data);
   RegCloseKey(handle);
   return rc == ERROR_SUCCESS ? std::string(data.begin(), data.end()) : std::string();
-}
-
-std::string ShellOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
 }
 
 // A process of ours running `program`; 0 when there is none.
@@ -266,7 +257,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
-  if (shell::FindProgramInPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo missing (x11-utils)";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   const std::string archive = (Home() / "sample.zip").string();
   fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/cp437.zip", archive);
   pid_t pid = 0;
@@ -286,7 +277,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   bool opened = false;
   for (int i = 0; i < 600 && !opened; ++i) {  // a sanitizer build starts slowly
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    opened = ShellOutput("xwininfo -root -tree 2>/dev/null").find("\"sample.zip - ") != std::string::npos;
+    opened = DisplayWindowTitles().find("\"sample.zip - ") != std::string::npos;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       ADD_FAILURE() << "the explorer ended early, status " << status;
@@ -301,7 +292,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   std::ifstream errorFile(Home() / "explorer.err");
   const std::string errorText((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
-                      << ShellOutput("xwininfo -root -tree 2>/dev/null") << "\nthe explorer's errors:\n"
+                      << DisplayWindowTitles() << "\nthe explorer's errors:\n"
                       << errorText;
 }
 
