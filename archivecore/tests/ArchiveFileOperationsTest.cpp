@@ -18,15 +18,11 @@
 #include "ResultCodes.h"
 #include "SameBytes.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteBytes(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -67,7 +63,7 @@ TEST_F(ArchiveFileOperations, OntoItselfUnderAnyNameNothingHappens) {
     EXPECT_TRUE(archive_file::SameFile(archive_, target)) << target;
     EXPECT_TRUE(archive_file::CopyFile(archive_, target).ok()) << target;
     EXPECT_TRUE(archive_file::MoveFile(archive_, target).ok()) << target;
-    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_)) << target;
+    EXPECT_TRUE(SameBytes(WholeFile(archive_), content_)) << target;
   }
   EXPECT_FALSE(archive_file::SameFile(archive_, dir_ + "/other/data.zip"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
@@ -79,22 +75,22 @@ TEST_F(ArchiveFileOperations, CopyAndMoveKeepBytesModeAndTime) {
   const std::string copy = dir_ + "/other/data.zip";
   WriteBytes(copy, "old and longer than nothing");
   ASSERT_TRUE(archive_file::CopyFile(archive_, copy).ok());
-  EXPECT_TRUE(SameBytes(ReadBytes(copy), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(copy), content_));
   EXPECT_EQ(fs::status(copy).permissions(), fs::status(archive_).permissions());
   struct stat info {};
   ASSERT_EQ(::stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
 
   fs::remove(copy);
   ASSERT_TRUE(archive_file::MoveFile(archive_, copy).ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_TRUE(SameBytes(ReadBytes(copy), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(copy), content_));
 
   archive_file::SetRenameFunction(&CrossDevice);
   ASSERT_TRUE(archive_file::MoveFile(copy, archive_).ok());
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
   ASSERT_EQ(::stat(archive_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no temporary file left";
@@ -112,8 +108,8 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
         move ? archive_file::MoveFile(archive_, blocked) : archive_file::CopyFile(archive_, blocked);
     EXPECT_EQ(result.error, EISDIR) << move;
     EXPECT_FALSE(result.reason.empty());
-    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
-    EXPECT_EQ(ReadBytes(blocked + "/inside"), "kept");
+    EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
+    EXPECT_EQ(WholeFile(blocked + "/inside"), "kept");
   }
   EXPECT_EQ(archive_file::CopyFile(dir_ + "/missing.zip", dir_ + "/other/x.zip").error, ENOENT);
   EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/nowhere/x.zip").error, ENOENT);
@@ -137,8 +133,8 @@ TEST_F(ArchiveFileOperations, AFailedCopyOrMoveSaysWhyAndChangesNothing) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "move " << move;
-    EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
-    EXPECT_EQ(ReadBytes(target), "old target");
+    EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
+    EXPECT_EQ(WholeFile(target), "old target");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file left";
 }
@@ -149,11 +145,11 @@ TEST_F(ArchiveFileOperations, RenameRefusesAnExistingName) {
   WriteBytes(taken, "someone else's");
   const FileOperationResult result = archive_file::RenameNoReplace(archive_, taken);
   EXPECT_EQ(result.error, EEXIST);
-  EXPECT_EQ(ReadBytes(taken), "someone else's");
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+  EXPECT_EQ(WholeFile(taken), "someone else's");
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
   ASSERT_TRUE(archive_file::RenameNoReplace(archive_, dir_ + "/backup.zip").ok());
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_TRUE(SameBytes(ReadBytes(dir_ + "/backup.zip"), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(dir_ + "/backup.zip"), content_));
 }
 
 TEST(ArchiveFilePaths, RenamedPathAndNewFolderPath) {
@@ -213,7 +209,7 @@ TEST_F(ArchiveFileOperations, AMoveKeepsASourceChangedWhileItWasCopied) {
   ASSERT_TRUE(changed);
   EXPECT_EQ(result.error, EAGAIN);
   EXPECT_NE(result.reason.find("changed while it was copied"), std::string::npos) << result.reason;
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), big + "more"));
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), big + "more"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0) << "no copy left";
 }
 
@@ -232,7 +228,7 @@ TEST_F(ArchiveFileOperations, AnArchiveAnotherWriterHoldsIsRefusedOrAwaited) {
   EXPECT_EQ(archive_file::CopyFile(archive_, dir_ + "/other/data.zip", stopAfterThree).error, ECANCELED);
   EXPECT_EQ(asked, 3);
   other.Release();
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), content_));
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), content_));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
   ASSERT_TRUE(archive_file::DeleteArchive(archive_).ok());
   EXPECT_FALSE(fs::exists(archive_));
@@ -261,5 +257,5 @@ TEST_F(ArchiveFileOperations, ACopyKilledHalfwayLeavesNothingForGood) {
   ASSERT_EQ(next.Acquire(target, nullptr), AR_OK);
   next.Release();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/other"), {}), 0);
-  EXPECT_TRUE(SameBytes(ReadBytes(archive_), big));
+  EXPECT_TRUE(SameBytes(WholeFile(archive_), big));
 }

@@ -9,6 +9,7 @@
 #include "ProgramSettings.h"
 #include "Registry.h"
 #include "TemporaryHive.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ TEST_F(ProgramSettingsTest, FilterAndVolumeSizeAreApartAndThePasswordStaysInMemo
 
   for (const auto& entry : std::filesystem::directory_iterator(hive_.folder())) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream file(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = WholeFile(entry.path());
     EXPECT_EQ(bytes.find("Pa55-w0rd"), std::string::npos) << entry.path();
   }
 }

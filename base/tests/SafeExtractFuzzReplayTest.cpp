@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "SafeExtractFuzzInput.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 TEST(SafeExtractFuzzReplay, CorpusRunsClean) {
   size_t replayed = 0;
   for (const auto& item : fs::directory_iterator(fs::path(BRONTAL_SOURCE_ROOT) / "base/fuzz/corpus")) {
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
     SCOPED_TRACE(item.path().filename().string());
     SafeExtractFuzzOneInput(bytes);
     ++replayed;

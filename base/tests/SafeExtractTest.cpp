@@ -11,6 +11,7 @@
 
 #include "ResultCodes.h"
 #include "SafeExtract.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,11 +27,6 @@ struct Sandbox {
   }
   ~Sandbox() { fs::remove_all(root); }
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
@@ -91,7 +87,7 @@ TEST(SafeExtract, HostileNamesStayInside) {
     g_recorder = &recorder;
     SafeExtractor x(box.dest, 3, &RecordingHost);
     ASSERT_EQ(Extract(x, c.name, "data"), AR_OK) << c.name;
-    EXPECT_EQ(ReadFile(box.dest / c.expected), "data") << c.name;
+    EXPECT_EQ(WholeFile(box.dest / c.expected), "data") << c.name;
     // Told once, with the entry's name and where it went.
     ASSERT_EQ(recorder.calls.size(), 1u) << c.name;
     EXPECT_EQ(recorder.calls[0].code, EHC_ITEM_WARNING);
@@ -123,7 +119,7 @@ TEST(SafeExtract, HostileNamesStayInside) {
   y.KeepBackslashInNames();
   for (const char* name : {"..\\..\\evil-bs.txt", "\\lead.txt", "C:\\evil-drive.txt"}) {
     ASSERT_EQ(Extract(y, name, "bs"), AR_OK) << name;
-    EXPECT_EQ(ReadFile(unix.dest / name), "bs") << name;
+    EXPECT_EQ(WholeFile(unix.dest / name), "bs") << name;
   }
   EXPECT_TRUE(recorder.calls.empty());
   g_recorder = nullptr;
@@ -183,9 +179,9 @@ TEST(SafeExtract, ExistingSymlinkOnTheWayIsNotFollowed) {
   WriteFile(box.root / "outside" / "victim", "keep");
   fs::create_symlink(box.root / "outside" / "victim", box.dest / "file");
   EXPECT_EQ(Extract(x, "file", "new"), AR_OK);
-  EXPECT_EQ(ReadFile(box.root / "outside" / "victim"), "keep");
+  EXPECT_EQ(WholeFile(box.root / "outside" / "victim"), "keep");
   EXPECT_FALSE(fs::is_symlink(box.dest / "file"));
-  EXPECT_EQ(ReadFile(box.dest / "file"), "new");
+  EXPECT_EQ(WholeFile(box.dest / "file"), "new");
 }
 
 TEST(SafeExtract, LinksAreMadeLastAndOnlyWhereTheyLeadInside) {
@@ -245,8 +241,8 @@ TEST(SafeExtract, LinksAreMadeLastAndOnlyWhereTheyLeadInside) {
   }
   expected.emplace_back("top", AR_LINK_OUTSIDE);  // "../t.txt" from the top
   EXPECT_EQ(refused, expected);
-  EXPECT_EQ(ReadFile(box.dest / "deep"), "t");
-  EXPECT_EQ(ReadFile(box.dest / "early"), "f");
+  EXPECT_EQ(WholeFile(box.dest / "deep"), "t");
+  EXPECT_EQ(WholeFile(box.dest / "early"), "f");
   EXPECT_TRUE(fs::is_empty(box.root / "outside"));
 
   // A file entry never goes through a link entry: the file's folder is real,
@@ -293,7 +289,7 @@ TEST(SafeExtract, ALaterEntryOfALinksPathStands) {
   ASSERT_EQ(x.MakeSymlink("link", "file"), AR_OK);
   ASSERT_EQ(x.MakeHardlink("hard", "t.txt"), AR_OK);
   EXPECT_EQ(x.MakeDelayedLinks({}), AR_OK);
-  EXPECT_EQ(ReadFile(box.dest / "file"), "later");
+  EXPECT_EQ(WholeFile(box.dest / "file"), "later");
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(box.dest / "folder")));
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(box.dest / "fifo")));
   EXPECT_EQ(fs::read_symlink(box.dest / "link"), "file");
@@ -309,7 +305,7 @@ TEST(SafeExtract, OverwriteModes) {
 
   SafeExtractor skipAll(box.dest, 2, RecordingHost);
   EXPECT_EQ(Extract(skipAll, "f", "new"), AR_SKIPPED);
-  EXPECT_EQ(ReadFile(box.dest / "f"), "old");
+  EXPECT_EQ(WholeFile(box.dest / "f"), "old");
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_EQ(rec.calls[0].code, EHC_NOTICE);
   EXPECT_NE(rec.calls[0].text.find("Skipping '"), std::string::npos);
@@ -322,7 +318,7 @@ TEST(SafeExtract, OverwriteModes) {
   EXPECT_EQ(Extract(ask, "f", "new"), AR_SKIPPED);
   EXPECT_EQ(Extract(ask, "f", "new"), AR_OK);
   EXPECT_EQ(Extract(ask, "g", "new"), AR_OK);
-  EXPECT_EQ(ReadFile(box.dest / "g"), "new");
+  EXPECT_EQ(WholeFile(box.dest / "g"), "new");
   ASSERT_EQ(rec.calls.size(), 3u);
   EXPECT_EQ(rec.calls[0].code, EHC_QUERY_OVERWRITE);
   EXPECT_EQ(rec.calls[1].code, EHC_QUERY_OVERWRITE);
@@ -336,7 +332,7 @@ TEST(SafeExtract, OverwriteModes) {
   SafeExtractor zipStyle(box.dest, 0, RecordingHost, true, SafeExtractor::Question::Rename272);
   EXPECT_EQ(Extract(zipStyle, "g", "x"), AR_CANCELLED);
   EXPECT_EQ(rec.calls.at(0).code, EHC_QUERY_RENAME);
-  EXPECT_EQ(ReadFile(box.dest / "g"), "new");
+  EXPECT_EQ(WholeFile(box.dest / "g"), "new");
   g_recorder = nullptr;
 }
 
@@ -349,8 +345,8 @@ TEST(SafeExtract, RenameAnswerIsOneComponent) {
   rec.answers = {{EHR_YES, "../../escaped.txt"}};
   SafeExtractor x(box.dest, 0, RecordingHost);
   EXPECT_EQ(Extract(x, "sub/old.txt", "new"), AR_OK);
-  EXPECT_EQ(ReadFile(box.dest / "sub" / "old.txt"), "old");
-  EXPECT_EQ(ReadFile(box.dest / "sub" / "escaped.txt"), "new");
+  EXPECT_EQ(WholeFile(box.dest / "sub" / "old.txt"), "old");
+  EXPECT_EQ(WholeFile(box.dest / "sub" / "escaped.txt"), "new");
   EXPECT_EQ(x.lastTargetPath(), (box.dest / "sub" / "escaped.txt").string());
   g_recorder = nullptr;
 }
@@ -365,7 +361,7 @@ TEST(SafeExtract, UncommittedFileLeavesTargetAndNoTemp) {
     ASSERT_EQ(x.BeginFile("f", f), AR_OK);
     ASSERT_EQ(f.Write("partial", 7), AR_OK);
   }  // e.g. a CRC error: the handler never commits
-  EXPECT_EQ(ReadFile(box.dest / "f"), "old");
+  EXPECT_EQ(WholeFile(box.dest / "f"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(box.dest), fs::directory_iterator()), 1);
 }
 
@@ -390,7 +386,7 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
     EXPECT_EQ(entries(box.dest / "sub"), 1) << "no temporary name for a new file";
     ASSERT_EQ(f.Commit(1000000000), AR_OK);
   }
-  EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
+  EXPECT_EQ(WholeFile(box.dest / "sub" / "a.txt"), "abc");
   struct stat st {};
   ASSERT_EQ(stat((box.dest / "sub" / "a.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1000000000) << "the time given to Commit is kept";
@@ -413,7 +409,7 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
     EXPECT_EQ(raced.Write("ours", 4), AR_NAME_IN_THE_WAY);
     EXPECT_EQ(raced.Commit(), AR_NAME_IN_THE_WAY);
   }
-  EXPECT_EQ(ReadFile(box.dest / "sub" / "raced"), "theirs");
+  EXPECT_EQ(WholeFile(box.dest / "sub" / "raced"), "theirs");
   fs::remove(box.dest / "sub" / "raced");
   {
     // Replacing: nothing is made before the first use, and the target is only
@@ -423,9 +419,9 @@ TEST(SafeExtract, NewFilesInPlaceReplacementsOnFirstUse) {
     EXPECT_EQ(entries(box.dest / "sub"), 2) << "nothing is made before the first use";
     ASSERT_EQ(closed.Write("new", 3), AR_OK);
     ASSERT_EQ(closed.Close(), AR_OK);
-    EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc") << "closed is not yet in place";
+    EXPECT_EQ(WholeFile(box.dest / "sub" / "a.txt"), "abc") << "closed is not yet in place";
   }
-  EXPECT_EQ(ReadFile(box.dest / "sub" / "a.txt"), "abc");
+  EXPECT_EQ(WholeFile(box.dest / "sub" / "a.txt"), "abc");
   EXPECT_EQ(entries(box.dest / "sub"), 2);
 
   // The folder went away between the start and the first use of a replacing
@@ -478,7 +474,7 @@ TEST(SafeExtract, WhatTheRunPutInAFolderItMadeIsStillFound) {
   ASSERT_EQ(rec.calls.size(), 2u);
   EXPECT_EQ(rec.calls[0].code, EHC_QUERY_RENAME);
   EXPECT_EQ(rec.calls[1].code, EHC_QUERY_RENAME);
-  EXPECT_EQ(ReadFile(box.dest / "made" / "twice"), "first");
+  EXPECT_EQ(WholeFile(box.dest / "made" / "twice"), "first");
   EXPECT_TRUE(fs::is_symlink(box.dest / "made" / "link"));
 }
 
@@ -494,7 +490,7 @@ TEST(SafeExtract, FoldersKeptOpenStillRefuseLinks) {
   EXPECT_EQ(Extract(x, "a/link/three", "3"), AR_WAY_THROUGH_LINK);
   ASSERT_EQ(Extract(x, "a/b/four", "4"), AR_OK);
   EXPECT_TRUE(fs::is_empty(box.root / "outside"));
-  EXPECT_EQ(ReadFile(box.dest / "a" / "b" / "four"), "4");
+  EXPECT_EQ(WholeFile(box.dest / "a" / "b" / "four"), "4");
 }
 
 TEST(SafeExtract, ModesAndTimes) {
@@ -545,7 +541,7 @@ TEST(SafeExtract, BitsGivenAtCreationAreTheOnesKept) {
         ASSERT_EQ(stat((box.dest / name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, expected(policy, mode))
             << name << " replacing " << replacing << " policy " << static_cast<int>(policy);
-        EXPECT_EQ(ReadFile(box.dest / name), "new");
+        EXPECT_EQ(WholeFile(box.dest / name), "new");
       }
     }
     {
@@ -579,7 +575,7 @@ TEST(SafeExtract, FolderStampsComeAfterTheirContents) {
   ASSERT_EQ(stat((box.dest / "top/shut").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
   EXPECT_EQ(st.st_mode & 07777, 0555u);
-  EXPECT_EQ(ReadFile(box.dest / "top/shut/inner.txt"), "inner");
+  EXPECT_EQ(WholeFile(box.dest / "top/shut/inner.txt"), "inner");
   ASSERT_EQ(lstat((box.dest / "top/link").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1300000000);
   EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
@@ -662,6 +658,6 @@ TEST(SafeExtract, FlatExtractionDropsFolders) {
   SafeExtractor x(box.dest, 3, nullptr, /*useFolderNames=*/false);
   EXPECT_EQ(Extract(x, "a/b/c.txt", "c"), AR_OK);
   EXPECT_EQ(x.MakeFolder("a/b"), AR_OK);
-  EXPECT_EQ(ReadFile(box.dest / "c.txt"), "c");
+  EXPECT_EQ(WholeFile(box.dest / "c.txt"), "c");
   EXPECT_FALSE(fs::exists(box.dest / "a"));
 }

@@ -13,14 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "AbandonedAppend.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -44,17 +43,9 @@ CapturedRun RunCaptured(const std::vector<std::string>& args) {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::ifstream in(errPath);
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  run.err = WholeFile(errPath);
   unlink(errPath);
   return run;
-}
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class AbandonedAppendTest : public ::testing::Test {
@@ -78,7 +69,7 @@ class AbandonedAppendTest : public ::testing::Test {
                            archive_ + "'")
                               .c_str()),
               0);
-    original_ = FileBytes(archive_);
+    original_ = WholeFile(archive_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -118,7 +109,7 @@ TEST_F(AbandonedAppendTest, AGroupKillOfWriterAndKeeperIsUndoneByTheNextLook) {
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out.find("big.bin"), std::string::npos) << list.out;
     EXPECT_NE(list.err.find("an add that did not finish was undone"), std::string::npos) << list.err;
-    EXPECT_TRUE(FileBytes(archive_) == original_);
+    EXPECT_TRUE(WholeFile(archive_) == original_);
     EXPECT_FALSE(fs::exists(journal_));
   }
   EXPECT_GE(abandoned, 6);
@@ -144,19 +135,19 @@ TEST_F(AbandonedAppendTest, APowerLossDuringTheAppendIsUndoneByTheNextLook) {
   const CapturedRun test = RunCaptured({"test", archive_});
   EXPECT_EQ(test.exitCode, 0) << test.err;
   EXPECT_NE(test.err.find("an add that did not finish was undone"), std::string::npos) << test.err;
-  EXPECT_TRUE(FileBytes(archive_) == original_);
+  EXPECT_TRUE(WholeFile(archive_) == original_);
   EXPECT_FALSE(fs::exists(journal_));
 
   // A journal that is not a complete one of the suite (cut short, or a user's
   // file of that name) is left as it is, and so is the archive.
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), 1), AppendEnd::Abandoned);
   fs::resize_file(journal_, fs::file_size(journal_) - 10);
-  const std::string cut = FileBytes(journal_);
+  const std::string cut = WholeFile(journal_);
   const CapturedRun list = RunCaptured({"list", archive_});
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(list.err.find("undone"), std::string::npos) << list.err;
-  EXPECT_TRUE(FileBytes(archive_) == original_);
-  EXPECT_TRUE(FileBytes(journal_) == cut);
+  EXPECT_TRUE(WholeFile(archive_) == original_);
+  EXPECT_TRUE(WholeFile(journal_) == cut);
 }
 
 // What stood at the archive's name after the kill decides: the archive the
@@ -167,7 +158,7 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
   const std::string restored = [&] {
     const fs::path other = folder_ / "r.zip";
     EXPECT_EQ(std::system(("cd '" + folder_.string() + "' && zip -q r.zip big.bin").c_str()), 0);
-    std::string bytes = FileBytes(other);
+    std::string bytes = WholeFile(other);
     fs::remove(other);
     return bytes;
   }();
@@ -200,19 +191,19 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
     unsetenv("BRONTAL_TEST_JOURNAL_DEVICE");
     ASSERT_TRUE(fs::exists(journal_));
     c.afterKill();
-    const std::string before = FileBytes(archive_);
-    const std::string journal = FileBytes(journal_);
+    const std::string before = WholeFile(archive_);
+    const std::string journal = WholeFile(journal_);
     const CapturedRun list = RunCaptured({"list", archive_});
     EXPECT_FALSE(fs::exists(journal_));
     if (c.rolledBack) {
       EXPECT_NE(list.err.find("an add that did not finish was undone"), std::string::npos) << list.err;
-      EXPECT_TRUE(FileBytes(archive_) == original_);
+      EXPECT_TRUE(WholeFile(archive_) == original_);
       continue;
     }
-    EXPECT_TRUE(FileBytes(archive_) == before);
+    EXPECT_TRUE(WholeFile(archive_) == before);
     EXPECT_NE(list.err.find("does not fit the archive as it is now"), std::string::npos) << list.err;
     EXPECT_NE(list.err.find("set aside as '.k.zip.brontal-journal-unmatched'"), std::string::npos) << list.err;
-    EXPECT_TRUE(FileBytes(folder_ / ".k.zip.brontal-journal-unmatched") == journal);
+    EXPECT_TRUE(WholeFile(folder_ / ".k.zip.brontal-journal-unmatched") == journal);
     EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
   }
 
@@ -225,7 +216,7 @@ TEST_F(AbandonedAppendTest, AJournalRollsBackOnlyTheArchiveItWasWrittenFor) {
   fs::copy_file(archive_, copy / "k.zip");
   fs::copy_file(journal_, copy / ".k.zip.brontal-journal");
   EXPECT_NE(RunCaptured({"test", (copy / "k.zip").string()}).err.find("was undone"), std::string::npos);
-  EXPECT_TRUE(FileBytes(copy / "k.zip") == original_);
+  EXPECT_TRUE(WholeFile(copy / "k.zip") == original_);
 }
 
 // Without write access to the archive or its folder the journal cannot be
@@ -245,7 +236,7 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
   std::ofstream(archive_, std::ios::binary | std::ios::trunc) << original_;
   fs::remove(journal_);
   ASSERT_EQ(AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), lastAbandoned), AppendEnd::Abandoned);
-  const std::string half = FileBytes(archive_);
+  const std::string half = WholeFile(archive_);
   // Root may write anything: it looks as another user, who may only read.
   const bool root = geteuid() == 0;
   fs::permissions(folder_, root ? fs::perms(0755) : fs::perms(0555));
@@ -272,7 +263,7 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
       EXPECT_NE(out.find("code 3"), std::string::npos) << out;
     }
-    EXPECT_TRUE(FileBytes(archive_) == half);
+    EXPECT_TRUE(WholeFile(archive_) == half);
     EXPECT_TRUE(fs::exists(journal_));
   }
   // Another tool reads every entry: only the journal tells the add is unfinished.
@@ -280,7 +271,7 @@ TEST_F(AbandonedAppendTest, AJournalThatCannotBeAppliedNowIsNamed) {
   fs::permissions(folder_, fs::perms(0700));
   fs::permissions(archive_, fs::perms(0644));
   EXPECT_NE(RunCaptured({"list", archive_}).err.find("was undone"), std::string::npos);
-  EXPECT_TRUE(FileBytes(archive_) == original_);
+  EXPECT_TRUE(WholeFile(archive_) == original_);
 }
 
 // Whatever stands at the journal's name and is not a journal of the suite is
@@ -304,7 +295,7 @@ TEST_F(AbandonedAppendTest, SomethingElseAtTheJournalsNameIsLeftAlone) {
     EXPECT_EQ(std::system(("unzip -tq '" + archive_ + "' >/dev/null").c_str()), 0);
     EXPECT_NE(RunCaptured({"list", archive_}).out.find("big.bin"), std::string::npos);
     EXPECT_EQ(fs::symlink_status(journal_).type(), status.type());
-    EXPECT_EQ(FileBytes(elsewhere), "the user's");
+    EXPECT_EQ(WholeFile(elsewhere), "the user's");
     fs::remove(journal_);
   }
 }
@@ -324,9 +315,9 @@ TEST_F(AbandonedAppendTest, EveryCrashPointOfAnAppendIsBeforeOrAfterAtTheNextLoo
     const AppendEnd end = AbandonAppend(kBench, archive_, (folder_ / "big.bin").string(), stopAt);
     ASSERT_NE(end, AppendEnd::Failed);
     if (end == AppendEnd::Completed) break;
-    journal = FileBytes(journal_);
+    journal = WholeFile(journal_);
     fs::remove(journal_);
-    if (stopAt > 1) states.push_back(FileBytes(archive_));  // after write stopAt - 1
+    if (stopAt > 1) states.push_back(WholeFile(archive_));  // after write stopAt - 1
   }
   ASSERT_GE(states.size(), 6u);
   const std::string other = states.back().substr(0, DirectoryOffset()) + "not the archive the journal was for";
@@ -350,7 +341,7 @@ TEST_F(AbandonedAppendTest, EveryCrashPointOfAnAppendIsBeforeOrAfterAtTheNextLoo
         std::ofstream(journal_, std::ios::binary | std::ios::trunc) << journal;
         std::ofstream(archive_, std::ios::binary | std::ios::trunc) << (replaced ? other : *state);
         const CapturedRun list = RunCaptured({"list", archive_});
-        EXPECT_TRUE(FileBytes(archive_) == (replaced ? other : original_)) << list.err;
+        EXPECT_TRUE(WholeFile(archive_) == (replaced ? other : original_)) << list.err;
         EXPECT_FALSE(fs::exists(journal_));
         fs::remove(folder_ / ".k.zip.brontal-journal-unmatched");
         ++replayed;

@@ -18,6 +18,7 @@
 
 #include "ResultCodes.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +54,6 @@ class FixtureScratch {
   fs::path path_;
 };
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct ForkedRun {
   int exitStatus = -1;
   int code = 0;  // the result code archive-bench names, 0 on success
@@ -92,8 +86,8 @@ ForkedRun RunForked(const std::vector<std::string>& args, rlim_t addressSpace = 
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadWhole(out);
-  run.err = ReadWhole(err);
+  run.out = WholeFile(out);
+  run.err = WholeFile(err);
   std::smatch m;
   if (std::regex_search(run.err, m, std::regex(R"(\(code (-?\d+)\))"))) run.code = std::stoi(m[1]);
   return run;
@@ -271,7 +265,7 @@ TEST(ArchiveBenchFixtures, LinksThroughRealFoldersAreMadeAsUnzipMakesThem) {
     for (const auto& e : fs::recursive_directory_iterator(root))
       if (e.is_symlink())
         rows.push_back(fs::relative(e.path(), root).string() + " -> " + fs::read_symlink(e.path()).string() +
-                       " = " + (fs::is_regular_file(e.path()) ? ReadWhole(e.path()) : "folder"));
+                       " = " + (fs::is_regular_file(e.path()) ? WholeFile(e.path()) : "folder"));
     std::sort(rows.begin(), rows.end());
     return rows;
   };
@@ -569,7 +563,7 @@ TEST(ArchiveBenchFixtures, OversizedPaxHeadersArePassedOverUnlessTheyPlaceTheEnt
   FixtureScratch dest;
   EXPECT_EQ(RunForked({"extract", described.string(), dest.path().string()}).code, 0);
   EXPECT_EQ(FilesBelow(dest.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(ReadWhole(dest.path() / "a.txt"), "alpha\n");
+  EXPECT_EQ(WholeFile(dest.path() / "a.txt"), "alpha\n");
 
   const ForkedRun refused = RunForked({"list", placed.string()});
   EXPECT_NE(refused.code, 0);

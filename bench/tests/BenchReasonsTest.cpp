@@ -25,6 +25,7 @@
 #include "TerminatedProgram.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -393,15 +394,13 @@ TEST(BenchReasons, AFileThatChangedWhileItWasReadIsNamedAndTheRestAdded) {
   }
   // The entries hold what was read: the zip's the few bytes there were, the
   // tar's those padded to the size listed, as GNU tar pads them.
-  std::ifstream in(shrinks);
-  const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string now = WholeFile(shrinks);
   EXPECT_EQ(PopenOutput("unzip -p '" + (scratch / "t.zip").string() + "' '*online'"), now);
   EXPECT_EQ(PopenOutput("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*online'"),
             PopenOutput("tar xOf '" + gnu + "' --wildcards '*online'"));
   const std::string lha = PopenOutput("lhasa l '" + (scratch / "t.lzh").string() + "'");
   EXPECT_NE(lha.find("tree/a.txt"), std::string::npos) << lha;
-  std::ifstream version(grows);
-  const std::string read((std::istreambuf_iterator<char>(version)), std::istreambuf_iterator<char>());
+  const std::string read = WholeFile(grows);
   ASSERT_FALSE(read.empty());
   EXPECT_EQ(PopenOutput("unzip -p '" + (scratch / "t.zip").string() + "' '*version'"), read);
   EXPECT_EQ(PopenOutput("tar xOf '" + (scratch / "t.tar").string() + "' --wildcards '*version'"), read);
@@ -417,11 +416,7 @@ TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
   const std::string file = (scratch / "a.txt").string();
   const std::string zip = scratch.Copy(kSource / "platform/zipkit/tests/fixtures/folders.zip", "old.zip");
   const std::string tar = scratch.Copy(kSource / "engine/gziptar/tests/fixtures/tar_ustar.tar", "old.tar");
-  const auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::string zipBefore = bytes(zip), tarBefore = bytes(tar);
+  const std::string zipBefore = WholeFile(zip), tarBefore = WholeFile(tar);
   for (const std::string& archive : {(scratch / "new.zip").string(), zip, tar}) {
     SCOPED_TRACE(archive);
     const ReasonOutcome outcome = RunWithEnvironment({"add", archive, file}, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
@@ -431,8 +426,8 @@ TEST(BenchReasons, AnIoErrorOnSyncIsToldAsOneAndLeavesTheArchive) {
     EXPECT_EQ(outcome.err.find("ReadOnly"), std::string::npos) << outcome.err;
   }
   EXPECT_FALSE(fs::exists(scratch / "new.zip"));
-  EXPECT_EQ(bytes(zip), zipBefore);
-  EXPECT_EQ(bytes(tar), tarBefore);
+  EXPECT_EQ(WholeFile(zip), zipBefore);
+  EXPECT_EQ(WholeFile(tar), tarBefore);
 }
 
 // Too few files left to this user: an append that cannot start its guard of the

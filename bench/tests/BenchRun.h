@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,13 +64,6 @@ class Scratch {
   static inline int count_ = 0;
   std::filesystem::path path_;
 };
-
-inline std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The listing line of one entry (archive-bench list), empty when none.
 inline std::string ListedLine(const std::string& listing, const std::string& name) {

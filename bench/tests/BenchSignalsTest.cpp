@@ -12,23 +12,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
@@ -70,7 +63,7 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
             0);
   fs::rename(work / "big.bin", work / "new.bin");
   fs::create_directory(out);
-  const std::string original = ReadFileText(archive);
+  const std::string original = WholeFile(archive);
   const std::vector<std::string> before = FolderNames(work);
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool extracting : {true, false}) {
@@ -103,7 +96,7 @@ TEST(BenchSignals, AnExtractionOrAddToldToEndLeavesNothingPartial) {
           continue;
         }
         ++stopped;
-        EXPECT_TRUE(ReadFileText(archive) == original);
+        EXPECT_TRUE(WholeFile(archive) == original);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(FolderNames(out), std::vector<std::string>{}) << "partial files removed";
         EXPECT_EQ(FolderNames(work), before) << "nothing left beside the archive";

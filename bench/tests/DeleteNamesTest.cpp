@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -123,8 +123,7 @@ TEST(DeleteNames, TarAndLhaTakeOnlyTheEntryNamed) {
       const fs::path out = folder / "out";
       fs::remove_all(out);
       EXPECT_EQ(std::system((kBench + " extract '" + archive + "' '" + out.string() + "' >/dev/null").c_str()), 0);
-      std::ifstream file(out / "back" / "slash.txt");
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "back/slash.txt");
+      EXPECT_EQ(WholeFile(out / "back" / "slash.txt"), "back/slash.txt");
     }
     // An extraction of one named entry makes that entry alone.
     for (const char* name : {"back/slash.txt", "back\\slash.txt"}) {

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "TerminatedProgram.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -66,11 +66,6 @@ FailedOutcome RunLimited(const std::vector<std::string>& args, std::vector<std::
   outcome.status = bench.WaitForEnd(kFailedRunPrompt);
   outcome.err = bench.Errors();
   return outcome;
-}
-
-std::string BytesOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool Succeeds(const std::string& command) {
@@ -128,7 +123,7 @@ TEST(FailedRuns, AFullDiskEndsAnExtractionAtOnceKeepingWhatWasWritten) {
     for (int i = 0; i < kFiles; ++i) {
       const fs::path file = out / "tree" / name(i);
       if (i < kFullAt)
-        EXPECT_EQ(BytesOf(file), BytesOf(tree / name(i))) << name(i) << " was written before the disk filled up";
+        EXPECT_EQ(WholeFile(file), WholeFile(tree / name(i))) << name(i) << " was written before the disk filled up";
       else
         EXPECT_FALSE(fs::exists(file)) << name(i) << " came after the disk filled up";
     }
@@ -154,7 +149,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
   }
   ASSERT_TRUE(Succeeds("cd '" + scratch.path.string() + "' && zip -qr old.zip tree && tar cf old.tar tree"));
   const auto at = [&](const std::string& name) { return (scratch.path / name).string(); };
-  const std::string zipBytes = BytesOf(at("old.zip")), tarBytes = BytesOf(at("old.tar"));
+  const std::string zipBytes = WholeFile(at("old.zip")), tarBytes = WholeFile(at("old.tar"));
   const std::string added = at("added");
   std::ofstream(added) << "added";
   // Each command its own archive, so all run at once.
@@ -217,7 +212,7 @@ TEST(FailedRuns, NoMemoryLimitEndsARunWithASignal) {
       if (c.before.empty()) {
         EXPECT_FALSE(fs::exists(c.archive)) << "no new archive";
       } else {
-        EXPECT_EQ(BytesOf(c.archive), c.before) << "the archive is kept";
+        EXPECT_EQ(WholeFile(c.archive), c.before) << "the archive is kept";
       }
     }
   }
@@ -255,12 +250,12 @@ TEST(FailedRuns, AFailedChangeSaysWhatBecameOfTheArchive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command[0] + " " + c.archive);
-    const std::string before = c.existed ? BytesOf(c.archive) : "";
+    const std::string before = c.existed ? WholeFile(c.archive) : "";
     const FailedOutcome outcome = RunLimited(c.command, {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM});
     ASSERT_TRUE(outcome.status) << "still running";
     EXPECT_EQ(outcome.exitCode(), 1) << outcome.err;
     if (c.existed) {
-      EXPECT_EQ(BytesOf(c.archive), before);
+      EXPECT_EQ(WholeFile(c.archive), before);
       EXPECT_NE(outcome.err.find("The archive '" + c.archive + kept), std::string::npos) << outcome.err;
     } else {
       EXPECT_FALSE(fs::exists(c.archive));

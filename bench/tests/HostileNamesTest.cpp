@@ -30,6 +30,7 @@
 #include "TerminatedProgram.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -114,11 +115,6 @@ std::set<std::string> Tree(const fs::path& root) {
   return paths;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Outcomes {
   int exitCode = -1;
   std::string err;
@@ -181,7 +177,7 @@ class HostileNames : public ::testing::Test {
     if (openat2Refusal != 0) {
       const fs::path errors = root_ / "errors.txt";
       const int status = RunWithoutOpenat2(argv, errors, openat2Refusal);
-      run.err = ReadText(errors);
+      run.err = WholeFile(errors);
       fs::remove(errors);
       if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     } else {
@@ -209,7 +205,7 @@ class HostileNames : public ::testing::Test {
           break;
         case FormOutcome::Shortened:
         case FormOutcome::Inside:
-          EXPECT_EQ(ReadText(dest_ / f.landed), LandedText(f));
+          EXPECT_EQ(WholeFile(dest_ / f.landed), LandedText(f));
           EXPECT_EQ(run.err.find(told) != std::string::npos, f.outcome == FormOutcome::Shortened) << run.err;
           break;
         case FormOutcome::Overlong: {
@@ -219,7 +215,7 @@ class HostileNames : public ::testing::Test {
             const std::string name = e.path().filename().string();
             if (name.size() >= f.landed.size() && name.ends_with(f.landed) && e.is_regular_file()) {
               ++found;
-              EXPECT_EQ(ReadText(e.path()), LandedText(f));
+              EXPECT_EQ(WholeFile(e.path()), LandedText(f));
               EXPECT_NE(e.path().parent_path(), dest_ / "over2") << "an overlong '/' split the name";
             }
           }
@@ -238,7 +234,7 @@ class HostileNames : public ::testing::Test {
     EXPECT_NE(run.err.find("'lnk': A link leading outside the destination"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Buffer overrun"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::is_symlink(dest_ / "lnk"));
-    EXPECT_EQ(ReadText(dest_ / "lnk" / "through.txt"), "through\n");
+    EXPECT_EQ(WholeFile(dest_ / "lnk" / "through.txt"), "through\n");
   }
 
   // The hostile-name table in every kind of archive that stores names.
@@ -293,7 +289,7 @@ class HostileNames : public ::testing::Test {
       const Outcomes run = Extract(file, write(entries), openat2Refusal);
       EXPECT_EQ(run.exitCode, 1) << run.err;
       EXPECT_EQ(fs::read_symlink(dest_ / "round"), "sub/../t.txt");
-      EXPECT_EQ(ReadText(dest_ / "round"), "t\n");
+      EXPECT_EQ(WholeFile(dest_ / "round"), "t\n");
       EXPECT_EQ(fs::hard_link_count(dest_ / "hard-in"), 2u);
       for (const char* refused : {"sym-out", "hard-out"}) {
         EXPECT_NE(run.err.find("'"s + refused + "': A link leading outside the destination"), std::string::npos)
@@ -303,7 +299,7 @@ class HostileNames : public ::testing::Test {
       for (const char* untrue : {"File not found", "destionation", "Buffer overrun"})
         EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
       EXPECT_EQ(fs::hard_link_count(victim), 1u);
-      EXPECT_EQ(ReadText(victim), "mine\n");
+      EXPECT_EQ(WholeFile(victim), "mine\n");
     }
   }
 
@@ -346,7 +342,7 @@ TEST_F(HostileNames, LinksAreJudgedAsStrictlyWithoutOpenat2) {
                 std::string::npos)
           << run.err;
       EXPECT_EQ(fs::read_symlink(dest_ / "z"), "mine");
-      EXPECT_EQ(ReadText(dest_ / "t.txt"), "t\n");
+      EXPECT_EQ(WholeFile(dest_ / "t.txt"), "t\n");
     }
   }
 }
@@ -369,7 +365,7 @@ TEST_F(HostileNames, ALaterEntryOfALinksPathStands) {
     const Outcomes run = Extract(file, write(entries));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(fs::is_symlink(dest_ / "l"));
-    EXPECT_EQ(ReadText(dest_ / "l"), "later\n");
+    EXPECT_EQ(WholeFile(dest_ / "l"), "later\n");
   }
   const fs::path archive = root_ / "peers.tar", zip = root_ / "peers.zip", theirs = root_ / "theirs";
   std::ofstream(archive, std::ios::binary) << hostile::Tar(entries);
@@ -379,7 +375,7 @@ TEST_F(HostileNames, ALaterEntryOfALinksPathStands) {
     fs::remove_all(theirs);
     fs::create_directories(theirs);
     ASSERT_EQ(std::system((peer + "'" + theirs.string() + "'").c_str()), 0) << peer;
-    EXPECT_EQ(ReadText(theirs / "l"), "later\n") << peer;
+    EXPECT_EQ(WholeFile(theirs / "l"), "later\n") << peer;
   }
 }
 
@@ -412,10 +408,10 @@ TEST_F(HostileNames, LinksNotMadeAreToldWithTheirRealCause) {
     EXPECT_NE(run.err.find(told), std::string::npos) << told << "\n" << run.err;
   for (const char* untrue : {"in the way", "Permission denied", "File not found"})
     EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
-  EXPECT_EQ(ReadText(dest_ / "sub" / "x"), "t\n");
-  EXPECT_EQ(ReadText(dest_ / "abs_lx"), "t\n");
+  EXPECT_EQ(WholeFile(dest_ / "sub" / "x"), "t\n");
+  EXPECT_EQ(WholeFile(dest_ / "abs_lx"), "t\n");
   EXPECT_EQ(fs::read_symlink(dest_ / "nd"), "nosuch/../t.txt");
-  EXPECT_EQ(ReadText(dest_ / "ab"), "t\n");
+  EXPECT_EQ(WholeFile(dest_ / "ab"), "t\n");
   EXPECT_EQ(fs::read_symlink(dest_ / "ls"), "sub");
   EXPECT_FALSE(fs::exists(dest_ / "sub" / "f.txt"));
 
@@ -437,13 +433,13 @@ TEST_F(HostileNames, LinksNotMadeAreToldWithTheirRealCause) {
   const Outcomes zip = Extract("long.zip", hostile::Zip(zipEntries, false));
   EXPECT_EQ(zip.exitCode, 1) << zip.err;
   EXPECT_NE(zip.err.find("'long': File name too long"), std::string::npos) << zip.err;
-  EXPECT_EQ(ReadText(dest_ / "t.txt"), "t\n");
+  EXPECT_EQ(WholeFile(dest_ / "t.txt"), "t\n");
 }
 
 // A CHM names its objects in directory chunks without checksums: the long name
 // of a real help file is replaced by each form, padded to the same length.
 TEST_F(HostileNames, ChmObjectNames) {
-  const std::string chm = ReadText(kSource / "platform/chm/tests/fixtures/small.chm");
+  const std::string chm = WholeFile(kSource / "platform/chm/tests/fixtures/small.chm");
   const std::string original = "/long_name_" + std::string(136, '0') + ".html";
   ASSERT_NE(chm.find(original), std::string::npos);
   std::vector<Form> forms(std::begin(kNulForms), std::end(kNulForms));
@@ -485,7 +481,7 @@ TEST_F(HostileNames, GzipStoredNameGivesTheFileNameAlone) {
     SCOPED_TRACE(stored);
     const Outcomes run = Extract("h.gz", hostile::Gzip(stored, "gz\n"));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadText(dest_ / "gz.txt"), "gz\n");
+    EXPECT_EQ(WholeFile(dest_ / "gz.txt"), "gz\n");
   }
 }
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -36,16 +36,11 @@ int RunBenchQuietly(const std::string& args) {
 
 std::string QuotedPath(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every regular file below `root`, by its path, with its content.
 std::map<std::string, std::string> TreeContents(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path());
+    if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), root).string()] = WholeFile(e.path());
   return files;
 }
 
@@ -99,9 +94,9 @@ TEST(NameIdentity, TwoMembersOfOneReadingStayApartOnEveryRoad) {
   const auto contents = TreeContents(ours);
   EXPECT_EQ(contents, (std::map<std::string, std::string>{{utf8, "utf8\n"}, {latin1, "latin1\n"}}));
   EXPECT_EQ(fs::read_symlink(ours / "latin1-link"), latin1);
-  EXPECT_EQ(ReadBytes(ours / "latin1-link"), "latin1\n");
-  EXPECT_EQ(ReadBytes(theirs / "latin1-link"), "latin1\n");
-  EXPECT_EQ(ReadBytes(theirs / "caf\xe9.txt"), "latin1\n");
+  EXPECT_EQ(WholeFile(ours / "latin1-link"), "latin1\n");
+  EXPECT_EQ(WholeFile(theirs / "latin1-link"), "latin1\n");
+  EXPECT_EQ(WholeFile(theirs / "caf\xe9.txt"), "latin1\n");
 
   // A delete by either name takes that member alone.
   const fs::path archive = scratch.path() / "w.tar";
@@ -218,7 +213,7 @@ TEST(NameIdentity, LinkTargetsNameTheirEntriesAsExtracted) {
     SCOPED_TRACE(link.ours);
     ASSERT_TRUE(fs::exists(theirs / link.theirs));
     EXPECT_TRUE(fs::exists(ours / link.ours));
-    EXPECT_EQ(ReadBytes(ours / link.ours), ReadBytes(theirs / link.theirs));
+    EXPECT_EQ(WholeFile(ours / link.ours), WholeFile(theirs / link.theirs));
   }
   EXPECT_EQ(fs::read_symlink(ours / "sym"), "caf\xc3\xa9.txt");
   struct stat hard{}, file{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchRun.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 using namespace bench_run;
@@ -50,21 +51,21 @@ TEST(ReplacedEntries, AnEncryptedEntryReplacedWithoutPasswordIsWrittenAsTheAddSa
                                                   c.ownEncryption, "docs/a.txt", "docs/sub/b.txt"});
         ASSERT_EQ(made.exitCode, 0) << made.text;
       }
-      const std::string before = Read(archive);
+      const std::string before = WholeFile(archive);
       // Newer than the entry, so an update takes it too.
       std::ofstream(scratch / "docs/a.txt") << "replaced text\n";
       fs::last_write_time(scratch / "docs/a.txt", fs::file_time_type::clock::now() + std::chrono::hours(24));
 
       const Outcome replaced = Bench(scratch.path(), {"add", "x.zip", "--action", action, "docs/a.txt"});
       EXPECT_EQ(replaced.exitCode, 0) << replaced.text;
-      EXPECT_NE(Read(archive), before);
+      EXPECT_NE(WholeFile(archive), before);
       const Outcome listing = Bench(scratch.path(), {"list", "x.zip"});
       EXPECT_FALSE(ShownEncrypted(ListedLine(listing.text, "docs/a.txt"))) << listing.text;
       EXPECT_TRUE(ShownEncrypted(ListedLine(listing.text, "docs/sub/b.txt"))) << listing.text;
       // The new entry opens without a password; the old one still with its own.
       const Outcome plain = Bench(scratch.path(), {"extract", "x.zip", "out", "docs/a.txt"});
       EXPECT_EQ(plain.exitCode, 0) << plain.text;
-      EXPECT_EQ(Read(scratch / "out/docs/a.txt"), "replaced text\n");
+      EXPECT_EQ(WholeFile(scratch / "out/docs/a.txt"), "replaced text\n");
       const Outcome tested = Bench(scratch.path(), {"test", "x.zip", "--password", "secret"});
       EXPECT_EQ(tested.exitCode, 0) << tested.text;
     }

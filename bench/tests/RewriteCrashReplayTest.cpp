@@ -11,22 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchRun.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ArchiveBytes(const fs::path& path) { return bench_run::Read(path.string()); }
 
 int SilentShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
@@ -56,7 +53,7 @@ class TracedFolder {
  public:
   explicit TracedFolder(const fs::path& folder) : folder_(folder.string() + "/") {
     for (const auto& entry : fs::directory_iterator(folder)) {
-      files_.push_back({ArchiveBytes(entry.path()), {}});
+      files_.push_back({WholeFile(entry.path()), {}});
       names_[entry.path().filename().string()] = files_.size() - 1;
     }
   }
@@ -298,7 +295,7 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
       ASSERT_EQ(SilentShell("'" + kBench + "' add '" + archive + "' '" + (sources / name).string() + "'"), 0);
     std::ofstream(sources / "b.txt", std::ios::app) << "changed\n";
-    const std::string before = ArchiveBytes(archive);
+    const std::string before = WholeFile(archive);
     TracedFolder traced(folder);
     const fs::path trace = root / (c.archive + ".trace");
     // The sanitized build's leak check cannot run under ptrace.
@@ -309,7 +306,7 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
                           kBench + "' " + c.change[0] + " '" + archive + "'";
     for (size_t i = 1; i < c.change.size(); ++i) command += " '" + c.change[i] + "'";
     ASSERT_EQ(SilentShell(command), 0);
-    const std::string after = ArchiveBytes(archive);
+    const std::string after = WholeFile(archive);
     ASSERT_NE(before, after);
 
     // Calls another thread interrupted are joined with their ends.
@@ -332,7 +329,7 @@ TEST(RewriteCrashReplay, EveryPrefixOfARewriteIsBeforeOrAfterAtTheNextLook) {
       fs::create_directories(copy);
       for (const auto& [name, bytes] : state) std::ofstream(copy / name, std::ios::binary) << bytes;
       const int tested = SilentShell("'" + kBench + "' test '" + (copy / c.archive).string() + "'");
-      const std::string now = ArchiveBytes(copy / c.archive);
+      const std::string now = WholeFile(copy / c.archive);
       EXPECT_TRUE(now == before || now == after)
           << "step " << traced.steps() << (torn ? ", torn" : ", dropped") << ": " << now.size() << " bytes";
       EXPECT_EQ(tested, 0) << "step " << traced.steps();

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <set>
@@ -21,15 +20,11 @@
 #include "TerminatedProgram.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string DiskBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -76,7 +71,7 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
       ASSERT_TRUE(made.WaitForEnd(std::chrono::seconds(120)));
     }
     ASSERT_TRUE(fs::exists(archive));
-    const std::string before = DiskBytes(archive);
+    const std::string before = WholeFile(archive);
     const std::set<std::string> beside = NamesIn(folder_);
     for (const Phase& phase : {Phase{"the writes", "4", "0.8"}, Phase{"the last sync", "256", "1.5"}}) {
       SCOPED_TRACE(std::string(kind) + ", Stop while " + phase.what + " wait");
@@ -93,7 +88,7 @@ TEST_F(SlowDiskStop, StopEndsARewriteWaitingOnTheDisk) {
       // Half a second here; the rest is room for a loaded machine.
       EXPECT_LT(std::stod(seconds[1]), 1.5) << err;
       EXPECT_NE(WEXITSTATUS(*status), 0) << "a stopped delete is not told as done";
-      EXPECT_TRUE(DiskBytes(archive) == before) << "the archive is as it was";
+      EXPECT_TRUE(WholeFile(archive) == before) << "the archive is as it was";
       EXPECT_EQ(NamesIn(folder_), beside) << "nothing is left beside it";
     }
   }

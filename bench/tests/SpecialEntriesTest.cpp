@@ -14,6 +14,7 @@
 
 #include "BenchPaths.h"
 #include "BenchRun.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 using namespace bench_run;
@@ -65,7 +66,7 @@ TEST(SpecialEntries, AZipsDevicesPipesAndSocketsAreNamedAsLeftOut) {
     EXPECT_TRUE(Mentions(extracted.text, std::string("'") + name + "': A device entry is left out")) << extracted.text;
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / ("out/" + std::string(name))))) << name;
   }
-  EXPECT_EQ(Read(scratch / "out/a.txt"), "a\n");
+  EXPECT_EQ(WholeFile(scratch / "out/a.txt"), "a\n");
 }
 
 // A name with a double quote in it is matched as it is, as the listing shows it.

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +29,6 @@ std::string TarOutput(const std::string& command) {
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   pclose(pipe);
   return out;
-}
-
-std::string TarBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(TarRewrite, DeletingALinksTargetMovesItsDataToTheFirstLink) {
@@ -79,9 +74,9 @@ TEST(TarRewrite, DeletingALinksTargetMovesItsDataToTheFirstLink) {
     EXPECT_EQ(std::system((kBench + " extract '" + archive.string() + "' '" + bySuite.string() + "'").c_str()), 0);
     for (const fs::path& out : {byTar, bySuite}) {
       SCOPED_TRACE(out.filename().string());
-      EXPECT_EQ(TarBytes(out / "hard.txt"), data);
-      EXPECT_EQ(TarBytes(out / "third.txt"), data);
-      EXPECT_EQ(TarBytes(out / "other.txt"), "another file\n");
+      EXPECT_EQ(WholeFile(out / "hard.txt"), data);
+      EXPECT_EQ(WholeFile(out / "third.txt"), data);
+      EXPECT_EQ(WholeFile(out / "other.txt"), "another file\n");
       EXPECT_FALSE(fs::exists(out / "short.txt"));
     }
     EXPECT_EQ(fs::hard_link_count(byTar / "hard.txt"), 2u) << "the links left still share one file";
@@ -110,7 +105,7 @@ TEST(TarRewrite, AnAddKeepsAGnuArchiveGnuAndItsNamesBytes) {
   without.erase(without.find("added.txt\n"), std::string("added.txt\n").size());
   EXPECT_EQ(without, before) << "every other name keeps its bytes";
   // Every header of the archive is GNU tar's own ("ustar  " magic), none pax.
-  const std::string bytes = TarBytes(archive);
+  const std::string bytes = WholeFile(archive);
   size_t headers = 0;
   for (size_t at = 0; at + 512 <= bytes.size();) {
     const std::string_view block(bytes.data() + at, 512);

@@ -15,6 +15,7 @@
 #include "TerminatedProgram.h"
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -236,11 +237,6 @@ TEST(TrueReasons, AGzipAddNamesTheGzFileInItsWay) {
 
 namespace {
 
-std::string FileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The shell words that run archive-bench as a user the file modes and the
 // process limit bind, after the commands `before` (e.g. "prlimit --nproc=1"):
 // as root, as user `uid` ("nobody" unless said); empty when that cannot be.
@@ -272,7 +268,7 @@ TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
       SCOPED_TRACE(archive + " failing from byte " + from);
       const fs::path path = scratch / archive;
       const bool existed = fs::exists(path);
-      const std::string before = FileText(path);
+      const std::string before = WholeFile(path);
       const TrueOutcome run = RunWithShell({"add", path.string(), (scratch / "src.bin").string()}, {},
                                    {"LD_PRELOAD=" BRONTAL_READ_FAILS_AT_FILE_SHIM, "BRONTAL_TEST_EIO_AT=src.bin",
                                     std::string("BRONTAL_TEST_EIO_FROM=") + from});
@@ -281,7 +277,7 @@ TEST(TrueReasons, ASourceThatFailsToReadIsNeverStoredWithMadeUpBytes) {
       EXPECT_FALSE(Says(run.err, "changed while it was read")) << run.err;
       EXPECT_FALSE(Says(run.err, "File not found")) << run.err;
       EXPECT_EQ(fs::exists(path), existed);
-      if (existed) EXPECT_TRUE(FileText(path) == before) << "the archive is as it was";
+      if (existed) EXPECT_TRUE(WholeFile(path) == before) << "the archive is as it was";
       EXPECT_FALSE(fs::exists(scratch / "src.bin.gz")) << "a TGZ add gzips beside it: never a cut .gz";
     }
   }
@@ -421,7 +417,7 @@ TEST(TrueReasons, AFileSizeLimitNamesTheFileAndGoesOn) {
     const TrueOutcome run = RunWithShell({"extract", dir + archive, dir + "out"}, "ulimit -f 32;");
     EXPECT_EQ(run.exitCode, 1) << "ended by a signal? " << run.err;
     EXPECT_TRUE(Says(run.err, "big.bin") && Says(run.err, "File too large")) << run.err;
-    EXPECT_EQ(FileText(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
+    EXPECT_EQ(WholeFile(scratch / "out/a.txt"), "a") << "the entries after it are extracted";
   }
 }
 
@@ -487,12 +483,12 @@ TEST(TrueReasons, AnAppendPutBackAfterItsArchivesSyncFailedTellsTheArchivesFate)
   std::ofstream(scratch / "n.txt") << "n";
   const std::string dir = (scratch / "").string();
   ASSERT_EQ(System("cd '" + dir + "' && zip -q ap.zip a.txt"), 0);
-  const std::string zip = dir + "ap.zip", before = FileText(zip);
+  const std::string zip = dir + "ap.zip", before = WholeFile(zip);
   const TrueOutcome run = RunWithShell({"add", zip, dir + "n.txt"}, {},
                                {"LD_PRELOAD=" BRONTAL_FAILING_SYNC_SHIM, "BRONTAL_TEST_SYNC_FAILS_AT=ap.zip"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_TRUE(Says(run.err, "Input/output error")) << run.err;
   EXPECT_TRUE(Says(run.err, "The archive '" + zip + "' was not changed: it keeps its previous contents.")) << run.err;
-  EXPECT_TRUE(FileText(zip) == before) << "the archive is as it was";
+  EXPECT_TRUE(WholeFile(zip) == before) << "the archive is as it was";
   EXPECT_EQ(System("unzip -tqq '" + zip + "' && unzip -Z1 '" + zip + "' | grep -qx a.txt"), 0);
 }

@@ -15,6 +15,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,6 @@ namespace {
 
 const fs::path kWriterBench = fs::path(BRONTAL_BIN_DIR) / "archive-bench";
 constexpr int kFilesPerWriter = 300;
-
-std::string ReadStream(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TwoWritersTest : public ::testing::Test {
  protected:
@@ -78,7 +72,7 @@ class TwoWritersTest : public ::testing::Test {
     return WEXITSTATUS(status);
   }
   std::string Output(const std::string& tag, const char* stream) const {
-    return ReadStream(folder_ / (tag + stream));
+    return WholeFile(folder_ / (tag + stream));
   }
   // The entry names archive-bench lists, folders left out.
   std::set<std::string> Files(const std::string& archive) {
@@ -113,7 +107,7 @@ TEST_F(TwoWritersTest, TwoAddsStartedTogetherBothLand) {
 TEST_F(TwoWritersTest, AWriterKeptOutPastItsLimitFailsAndChangesNothing) {
   for (const std::string archive : {"t.zip", "t.tar", "t.lzh"}) {
     ASSERT_EQ(Wait(Start({"add", archive, "a"}, "first")), 0) << Output("first", ".err");
-    const std::string before = ReadStream(folder_ / archive);
+    const std::string before = WholeFile(folder_ / archive);
     ArchiveWriteLock other;
     ASSERT_EQ(other.Acquire((folder_ / archive).string(), nullptr), 0);
     for (const std::vector<std::string>& args :
@@ -122,7 +116,7 @@ TEST_F(TwoWritersTest, AWriterKeptOutPastItsLimitFailsAndChangesNothing) {
       EXPECT_NE(Output("kept", ".err").find("Another program is still changing this archive"),
                 std::string::npos)
           << archive << ": " << Output("kept", ".err");
-      EXPECT_EQ(ReadStream(folder_ / archive), before) << archive;
+      EXPECT_EQ(WholeFile(folder_ / archive), before) << archive;
     }
   }
 }

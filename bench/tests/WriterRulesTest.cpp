@@ -24,6 +24,7 @@
 #include <vector>
 #include "BenchPaths.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +60,7 @@ UserRun RunAsUser(const std::vector<std::string>& args, std::optional<uid_t> use
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(pattern);
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  run.err = WholeFile(pattern);
   close(errFd);
   unlink(pattern);
   return run;
@@ -75,11 +75,6 @@ std::string PipeOutput(const std::string& command) {
     pclose(pipe);
   }
   return out;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class RulesScratch {
@@ -125,7 +120,7 @@ TEST(WriterRules, AnArchiveThisUserMayNotWriteIsLeftAlone) {
   for (const std::string& name : archives) {
     SCOPED_TRACE(name);
     const std::string archive = (scratch / name).string();
-    const std::string before = ReadAll(archive);
+    const std::string before = WholeFile(archive);
     for (const std::vector<std::string>& change :
          {std::vector<std::string>{"add", archive, (scratch / "b.txt").string()},
           std::vector<std::string>{"delete", archive, "*"}}) {
@@ -133,7 +128,7 @@ TEST(WriterRules, AnArchiveThisUserMayNotWriteIsLeftAlone) {
       if (run.exitCode == 127 || run.exitCode == 126) GTEST_SKIP() << "cannot run as an unprivileged user here";
       EXPECT_EQ(run.exitCode, 1) << change[0] << ": " << run.err;
       EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
-      EXPECT_TRUE(ReadAll(archive) == before) << change[0] << ": the archive was changed";
+      EXPECT_TRUE(WholeFile(archive) == before) << change[0] << ": the archive was changed";
     }
     EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -186,7 +181,7 @@ TEST(WriterRules, ATarDeviceMemberIsNamedAsLeftOut) {
       << run.err;
   EXPECT_EQ(run.err.find("this user"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("code 49"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadAll(scratch / "out" / "a.txt"), "a");
+  EXPECT_EQ(WholeFile(scratch / "out" / "a.txt"), "a");
   EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "out" / "dev" / "null")));
 }
 
@@ -209,13 +204,13 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
     const fs::path out = scratch / (fs::path(archive).extension().string() + "-out");
     const UserRun run = RunAsUser({"extract", archive, out.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadAll(out / "back\\slash.txt"), "bs");
+    EXPECT_EQ(WholeFile(out / "back\\slash.txt"), "bs");
     EXPECT_FALSE(fs::exists(out / "back"));
   }
   // lhasa makes the same file of it.
   fs::create_directories(scratch / "lhasa");
   ASSERT_EQ(std::system(("cd '" + (scratch / "lhasa").string() + "' && lhasa xq '" + lzh + "'").c_str()), 0);
-  EXPECT_EQ(ReadAll(scratch / "lhasa" / "back\\slash.txt"), "bs");
+  EXPECT_EQ(WholeFile(scratch / "lhasa" / "back\\slash.txt"), "bs");
 
   const struct {
     std::string archive;
@@ -245,7 +240,7 @@ TEST(WriterRules, TarAndLhaNamesKeepTheirBackslashes) {
     EXPECT_EQ(made, c.shown.size());
     for (size_t i = 0; i < c.shown.size(); ++i) {
       EXPECT_NE(listing.find(c.shown[i] + "\t"), std::string::npos) << listing;
-      EXPECT_EQ(ReadAll(out / c.shown[i]), c.raw[i]) << c.shown[i];
+      EXPECT_EQ(WholeFile(out / c.shown[i]), c.raw[i]) << c.shown[i];
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "FileFacts.h"
 #include "TemporaryFolders.h"
@@ -12,6 +11,7 @@
 #include "ReportLog.h"
 #include "StringTable.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -23,18 +23,11 @@ const StringTableEntry kListingTexts[] = {
 };
 const CStringTable kListingTable(kListingTexts);
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // BRONTAL_UPDATE_GOLDEN=1 rewrites the golden file from `actual` (read the diff before committing).
 std::string Golden(const char* name, const std::string& actual) {
   const std::string path = std::string(BRONTAL_SOURCE_ROOT) + "/common/tests/fixtures/" + name;
   if (std::getenv("BRONTAL_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << actual;
-  return ReadAll(path);
+  return WholeFile(path);
 }
 
 ArchiveItem ListedItem(std::string name, uint64_t size, uint64_t packed, std::string crc) {
@@ -65,7 +58,7 @@ class HtmlListing : public ::testing::Test {
   void TearDown() override { RegisterProgramStringTable(nullptr); }
   // The listing with the temporary folder's name taken out, so it can be compared.
   std::string Listing() {
-    std::string text = ReadAll(CReportLog::ListingPathFor(archive));
+    std::string text = WholeFile(CReportLog::ListingPathFor(archive));
     for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "/x/");
     return text;
   }
@@ -100,7 +93,7 @@ TEST_F(HtmlListing, AFailedExportNeverOpensAnOlderListing) {
   if (!canWrite) {
     EXPECT_EQ(log.ExportHtmlListing(archive), 1);
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(ReadAll(archive + "_list.html"), "old listing");
+    EXPECT_EQ(WholeFile(archive + "_list.html"), "old listing");
   }
   ::chmod(folder.c_str(), 0700);
   // The listing's name taken by a folder: the finished file cannot be put there.
@@ -136,7 +129,7 @@ TEST(HtmlTableWriter, RowsColoursAndRefusals) {
   EXPECT_EQ(writer.WriteRow(nullptr, HTML_DATA_ROW, HTML_LEFT), 1);
   EXPECT_EQ(writer.CloseDocument(0), 1);
   EXPECT_EQ(writer.WriteRow(nullptr, HTML_DATA_ROW, HTML_LEFT), 0) << "a closed document takes no row";
-  EXPECT_EQ(ReadAll(file),
+  EXPECT_EQ(WholeFile(file),
             "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
             "<HTML>\n<HEAD>\n <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
             " <TITLE>T&amp;T</TITLE>\n</HEAD>\n\n"
@@ -152,7 +145,7 @@ TEST(HtmlTableWriter, RowsColoursAndRefusals) {
   // Appending to the existing file writes no second head.
   ASSERT_EQ(writer.OpenDocument(file, 1, HTML_APPEND, nullptr, 0, 0), 1);
   EXPECT_EQ(writer.CloseDocument(0), 1);
-  const std::string text = ReadAll(file);
+  const std::string text = WholeFile(file);
   EXPECT_EQ(text.find("<!DOCTYPE", 1), std::string::npos);
 }
 

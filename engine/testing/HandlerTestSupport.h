@@ -14,16 +14,12 @@
 #include <vector>
 
 #include "EngineHostCallback.h"
+#include "WholeFile.h"
 
 namespace handler_test {
 
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 inline std::string Md5OfFile(const std::filesystem::path& path) {
-  const std::string data = ReadText(path);
+  const std::string data = WholeFile(path);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
@@ -91,7 +87,7 @@ struct RecordingHost {
 inline std::vector<std::filesystem::path> MakeDamagedCopies(const std::filesystem::path& source,
                                                             const std::filesystem::path& folder,
                                                             size_t count) {
-  const std::string data = ReadText(source);
+  const std::string data = WholeFile(source);
   std::vector<std::filesystem::path> copies;
   const std::string extension = source.extension().string();
   for (size_t i = 0; i < count && !data.empty(); ++i) {

@@ -23,6 +23,7 @@
 #include "MyResizePropSheet.h"
 #include "ProgramProfile.h"
 #include "UserDrivenWindow.h"
+#include "WholeFile.h"
 #include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
 #include "TestPaths.h"
@@ -30,13 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ArchiveBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -192,7 +186,7 @@ TEST_F(EncryptedAdd, CancellingThePasswordAddsNothingAndSaysSo) {
   for (const Road road : kRoads) {
     SCOPED_TRACE(RoadName(road));
     const std::string archive = Target(road);
-    const std::string before = ArchiveBytes(archive);
+    const std::string before = WholeFile(archive);
     UserScript user;
     int asked = 0;
     user.Always<CZIPandAESForAddEncryptionDlg>([&](CZIPandAESForAddEncryptionDlg& dialog) {
@@ -203,7 +197,7 @@ TEST_F(EncryptedAdd, CancellingThePasswordAddsNothingAndSaysSo) {
     EXPECT_TRUE(user.done());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(user.unexpected().empty()) << user.unexpected().front();
-    EXPECT_EQ(ArchiveBytes(archive), before) << "nothing added";
+    EXPECT_EQ(WholeFile(archive), before) << "nothing added";
     EXPECT_EQ(Status(), "Adding cancelled: no password was given for the chosen encryption. Nothing was added.");
     EXPECT_EQ(settings_.GetEncryptionUsed(), 4) << "the choice stays";
   }

@@ -41,6 +41,7 @@
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WholeFile.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
 #include "ZipProgressDlg.h"
@@ -50,11 +51,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ZipFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ArchiveFileCommands : public ExplorerFrameTest {
  protected:
   void SetUp() override {
@@ -63,7 +59,7 @@ class ArchiveFileCommands : public ExplorerFrameTest {
     work_ = pattern + "/";
     archive_ = work_ + "folders.zip";
     fs::copy_file(std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/folders.zip", archive_);
-    bytes_ = ZipFileBytes(archive_);
+    bytes_ = WholeFile(archive_);
     fs::create_directory(work_ + "dest");
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     OpenFrame();
@@ -109,7 +105,7 @@ TEST_F(ArchiveFileCommands, MoveShowsTheArchiveFromItsNewFolder) {
   EXPECT_EQ(heading, "Move ZIP File 'folders.zip' to:");
   const std::string moved = work_ + "dest/folders.zip";
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(ZipFileBytes(moved), bytes_);
+  EXPECT_EQ(WholeFile(moved), bytes_);
   EXPECT_EQ(OpenPath(), moved);
   EXPECT_TRUE(frame_->IsArchiveLoaded());
   EXPECT_EQ(frame_->GetRecentFiles()->GetHistoryFile(0).utf8_string(), moved);
@@ -136,7 +132,7 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_ + "dest"));
   user.Then<wxMessageDialog>(answer(-9));
   Run(558);
-  EXPECT_EQ(ZipFileBytes(target), "older copy");
+  EXPECT_EQ(WholeFile(target), "older copy");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "File 'folders.zip' already exists at new location. Overwrite?");
 
@@ -144,13 +140,13 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_));
   user.Then<wxMessageDialog>(answer(-8));
   Run(558);
-  EXPECT_EQ(ZipFileBytes(archive_), bytes_);
+  EXPECT_EQ(WholeFile(archive_), bytes_);
 
   // Onto the existing file, Yes: replaced whole.
   user.Then<CArchiveOperationDlg>(ChooseFolderAndOk(work_ + "dest"));
   user.Then<wxMessageDialog>(answer(-8));
   Run(558);
-  EXPECT_EQ(ZipFileBytes(target), bytes_);
+  EXPECT_EQ(WholeFile(target), bytes_);
   EXPECT_EQ(OpenPath(), archive_) << "a copy reopens nothing";
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1).utf8_string(), "ZIP File copied to '" + target + "'.");
 
@@ -178,7 +174,7 @@ TEST_F(ArchiveFileCommands, CopyAsksBeforeReplacingAndSaysWhyItFailed) {
   EXPECT_NE(questions[4].find("'folders.zip' could not be copied: Is a directory"), std::string::npos) << questions[4];
   EXPECT_FALSE(shownDuringCopy);
   EXPECT_TRUE(cameBack);
-  EXPECT_EQ(ZipFileBytes(archive_), bytes_);
+  EXPECT_EQ(WholeFile(archive_), bytes_);
   EXPECT_TRUE(user.done());
   EXPECT_TRUE(user.unexpected().empty());
 }
@@ -246,7 +242,7 @@ TEST_F(ArchiveFileCommands, CopyTakesTheTypedFolderWithoutEnter) {
     user::Click(&dialog, CArchiveOperationDlg::kOkButton);
   });
   Run(558);
-  EXPECT_EQ(ZipFileBytes(work_ + "typed/folders.zip"), bytes_);
+  EXPECT_EQ(WholeFile(work_ + "typed/folders.zip"), bytes_);
   EXPECT_FALSE(fs::exists(work_ + "dest/folders.zip"));
   EXPECT_EQ(settings_.GetLastCopyMoveToFolder(), work_ + "typed/");
   EXPECT_TRUE(user.done());
@@ -348,9 +344,9 @@ TEST_F(ArchiveFileCommands, RenameRefusesATakenNameAndReopensAfterSuccess) {
   Run(560);
   EXPECT_EQ(offered, "folders.zip");
   EXPECT_NE(error.find("'folders.zip' could not be renamed: File exists"), std::string::npos) << error;
-  EXPECT_EQ(ZipFileBytes(work_ + "taken.zip"), "another archive");
+  EXPECT_EQ(WholeFile(work_ + "taken.zip"), "another archive");
   EXPECT_FALSE(fs::exists(archive_));
-  EXPECT_EQ(ZipFileBytes(work_ + "renamed.zip"), bytes_);
+  EXPECT_EQ(WholeFile(work_ + "renamed.zip"), bytes_);
   EXPECT_EQ(OpenPath(), work_ + "renamed.zip");
   EXPECT_TRUE(frame_->IsArchiveLoaded());
   EXPECT_TRUE(user.done());

@@ -30,6 +30,7 @@
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WholeFile.h"
 #include "WxMessageBox.h"
 #include "WxText.h"
 #include "TestPaths.h"
@@ -37,11 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string VolumeBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 int CrossDeviceSetRename(const char*, const char*) {
   errno = EXDEV;
@@ -76,7 +72,7 @@ class ArchiveSetsAndWriters : public ExplorerFrameTest {
     const std::string command = "cd '" + work_ + "' && zip -qX -s 64k set.zip random.bin";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::remove(work_ + "random.bin");
-    for (const char* ext : {".z01", ".z02", ".zip"}) volumes_.push_back(VolumeBytes(work_ + "set" + ext));
+    for (const char* ext : {".z01", ".z02", ".zip"}) volumes_.push_back(WholeFile(work_ + "set" + ext));
     ASSERT_FALSE(fs::exists(work_ + "set.z03"));
   }
   // Whether the set named by `stem` (a path without extension) has every
@@ -84,7 +80,7 @@ class ArchiveSetsAndWriters : public ExplorerFrameTest {
   ::testing::AssertionResult SetAt(const std::string& stem) const {
     const char* exts[] = {".z01", ".z02", ".zip"};
     for (size_t i = 0; i < 3; ++i)
-      if (VolumeBytes(stem + exts[i]) != volumes_[i]) return ::testing::AssertionFailure() << stem + exts[i] << " differs";
+      if (WholeFile(stem + exts[i]) != volumes_[i]) return ::testing::AssertionFailure() << stem + exts[i] << " differs";
     return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult NoVolumeAt(const std::string& stem) const {
@@ -139,7 +135,7 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
   Run(560);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'set.zip' could not be renamed: File exists: taken.z02"), std::string::npos) << errors[0];
-  EXPECT_EQ(VolumeBytes(work_ + "taken.z02"), "a user's file");
+  EXPECT_EQ(WholeFile(work_ + "taken.z02"), "a user's file");
   EXPECT_FALSE(fs::exists(work_ + "taken.zip"));
   EXPECT_TRUE(NoVolumeAt(work_ + "set"));
   EXPECT_TRUE(SetAt(work_ + "renamed"));
@@ -193,7 +189,7 @@ TEST_F(ArchiveSetsAndWriters, ASplitSetGoesAsASet) {
 TEST_F(ArchiveSetsAndWriters, MoveWaitsForAWriterAndMovesWhatItWrote) {
   const std::string fixtures = std::string(BRONTAL_SOURCE_ROOT) + "/platform/zipkit/tests/fixtures/";
   const std::string archive = work_ + "folders.zip";
-  const std::string written = VolumeBytes(fixtures + "utf8.zip");
+  const std::string written = WholeFile(fixtures + "utf8.zip");
   for (const bool across : {false, true}) {
     SCOPED_TRACE(across ? "across file systems" : "within one");
     fs::remove(work_ + "dest/folders.zip");
@@ -230,7 +226,7 @@ TEST_F(ArchiveSetsAndWriters, MoveWaitsForAWriterAndMovesWhatItWrote) {
     writer.Release();
     EXPECT_TRUE(writerFinished) << "the move did not wait for the writer";
     EXPECT_FALSE(fs::exists(archive));
-    EXPECT_EQ(VolumeBytes(work_ + "dest/folders.zip"), written) << "the writer's archive, whole";
+    EXPECT_EQ(WholeFile(work_ + "dest/folders.zip"), written) << "the writer's archive, whole";
     EXPECT_EQ(OpenPath(), work_ + "dest/folders.zip");
     EXPECT_TRUE(frame_->IsArchiveLoaded());
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ + "dest"), {}), 1) << "no copy left beside it";

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <wx/filedlg.h>
 
@@ -24,6 +23,7 @@
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WholeFile.h"
 #include "XTAddFilesDialog.h"
 #include "ZIPandAESForAddEncryptionDlg.h"
 #include "TestPaths.h"
@@ -32,19 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TreeFileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Every regular file below `root`, relative path -> content.
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = TreeFileBytes(entry.path());
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = WholeFile(entry.path());
   return files;
 }
 

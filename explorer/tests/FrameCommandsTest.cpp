@@ -41,6 +41,7 @@
 #include "MyHistoryComboBoxExtended.h"
 #include "PromptForViewFileDlg.h"
 #include "QuillonAskUsrCallback.h"
+#include "WholeFile.h"
 #include "WxText.h"
 #include "StartSelectionDlg.h"
 #include "UnZipToPropertyPg.h"
@@ -115,8 +116,7 @@ class FrameCommands : public ExplorerFrameTest {
   std::string Opened() const {
     for (int i = 0; i < 50 && !fs::exists(opened_); ++i) wxMilliSleep(10);
     wxMilliSleep(20);
-    std::ifstream in(opened_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return WholeFile(opened_);
   }
 
   CTempFileList temps_;

@@ -29,6 +29,7 @@
 #include "StringTable.h"
 #include "UnZipToPropertyPg.h"
 #include "UserDrivenWindow.h"
+#include "WholeFile.h"
 #include "WxMessageBox.h"
 #include "XTestHand.h"
 #include "TestPaths.h"
@@ -94,8 +95,7 @@ class ListKeys : public ExplorerFrameTest {
   std::string HelpOpened() {
     for (int i = 0; i < 100 && !fs::exists(helpOpened_); ++i) Wait(20);
     Wait(50);
-    std::ifstream in(helpOpened_);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string text = WholeFile(helpOpened_);
     fs::remove(helpOpened_);
     return text;
   }

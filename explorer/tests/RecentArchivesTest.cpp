@@ -19,6 +19,7 @@
 #include "UserDrivenWindow.h"
 #include "WarnMessageBoxOnOff.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ class RecentArchives : public ExplorerFrameTest {
     fs::copy_file(fixture, work_ + "other.zip");
     std::ofstream(work_ + "notes.zip") << "plain text, no archive at all";
     // A ZIP cut short: its central directory is gone.
-    std::ifstream in(fixture, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = WholeFile(fixture);
     std::ofstream(work_ + "cut.zip", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     OpenFrame();
   }

@@ -3,7 +3,6 @@
 // controls, then OK or Cancel; values are read back from the hive.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include <wx/bookctrl.h>
@@ -30,6 +29,7 @@
 #include "MyResizePropSheet.h"
 #include "TemporaryHive.h"
 #include "UserDrivenWindow.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -54,10 +54,7 @@ class SettingsSheet : public ExplorerFrameTest {
   std::string HiveBytes() const {
     std::string all;
     for (const auto& entry : fs::recursive_directory_iterator(hive_.folder()))
-      if (entry.is_regular_file()) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all.append(std::istreambuf_iterator<char>(in), {});
-      }
+      if (entry.is_regular_file()) all += WholeFile(entry.path());
     return all;
   }
 
@@ -506,8 +503,7 @@ TEST_F(SettingsSheet, SystemIntegrationChangesRewriteTheFileManagerActions) {
   EXPECT_EQ(all.size(), 6u) << "three zip and three unzip commands";
   const std::string launcher = path_text::GetFileBesideModule("BrontalInPlaceCntxMenu");
   for (const std::string& name : all) {
-    std::ifstream in(nemo / name);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = WholeFile(nemo / name);
     EXPECT_NE(text.find(launcher), std::string::npos) << name << " calls the launcher beside the explorer";
   }
 

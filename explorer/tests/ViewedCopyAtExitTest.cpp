@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <wx/dataview.h>
 #include <wx/stattext.h>
@@ -24,15 +23,11 @@
 #include "TemporaryFolders.h"
 #include "TestPaths.h"
 #include "UserDrivenWindow.h"
+#include "WholeFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CopyText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ViewedCopyAtExit : public ExplorerFrameTest {
  protected:
@@ -72,7 +67,7 @@ class ViewedCopyAtExit : public ExplorerFrameTest {
     std::string opened;
     for (int i = 0; i < 500 && opened.empty(); ++i) {
       wxMilliSleep(10);
-      opened = CopyText(work_ + "opened.txt");
+      opened = WholeFile(work_ + "opened.txt");
     }
     while (!opened.empty() && opened.back() == '\n') opened.pop_back();
     fs::remove(work_ + "opened.txt");
@@ -102,7 +97,7 @@ TEST_F(ViewedCopyAtExit, EachAnswerDoesWhatItSays) {
     CatchMessageBoxes();
     const std::string copy = ViewEntry(archive);
     ASSERT_FALSE(copy.empty()) << "the viewer was given the copy";
-    EXPECT_EQ(CopyText(copy), "hello\n");
+    EXPECT_EQ(WholeFile(copy), "hello\n");
     // The user edits the copy in the viewer and saves it.
     std::ofstream(copy, std::ios::trunc) << "hello, edited\n";
 
@@ -129,7 +124,7 @@ TEST_F(ViewedCopyAtExit, EachAnswerDoesWhatItSays) {
       EXPECT_EQ(stored, "hello\n") << "the archive is as it was";
     }
     if (answer.button == CChangedViewCopyDlg::kKeepId) {
-      EXPECT_EQ(CopyText(keptCopy), "hello, edited\n");
+      EXPECT_EQ(WholeFile(keptCopy), "hello, edited\n");
       EXPECT_FALSE(fs::exists(copy));
       ASSERT_FALSE(boxes_.empty());
       EXPECT_NE(boxes_.back().find(keptCopy), std::string::npos) << "it says where";
@@ -163,6 +158,6 @@ TEST_F(ViewedCopyAtExit, UnaskedChangedCopiesAreKeptAtTheEnd) {
   EXPECT_FALSE(fs::exists(folder));
   ASSERT_EQ(list.keptFiles().size(), 1u);
   EXPECT_EQ(list.keptFiles()[0], KeptCopiesFolder() + "/edited, 2.txt");
-  EXPECT_EQ(CopyText(list.keptFiles()[0]), "ONE");
-  EXPECT_EQ(CopyText(KeptCopiesFolder() + "/edited.txt"), "earlier");
+  EXPECT_EQ(WholeFile(list.keptFiles()[0]), "ONE");
+  EXPECT_EQ(WholeFile(KeptCopiesFolder() + "/edited.txt"), "earlier");
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "../operations/tests/OperationsTestSupport.h"
 #include "Accelerators.h"
@@ -24,6 +23,7 @@
 #include "AddFilesBrowser.h"
 #include "AddFilesSimpleDlg.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 #include "XTNewZIPFileDialog.h"
 #include "ZipProgressDlg.h"
 
@@ -38,13 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ZipBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> ArchiveNames(const std::string& archive) {
   std::vector<ArchiveItem> items;
@@ -196,7 +189,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   folder_tree::CreateFolderTree(work_ + "new");
   std::ofstream(work_ + "new/fresh.txt") << std::string(20000, 'f');
   std::ofstream(work_ + "new/second.txt") << std::string(30000, 's');
-  const std::string before = ZipBytes(archive);
+  const std::string before = WholeFile(archive);
   AddOptions options;
   options.pathMode = 2;
   options.replaceArchive = true;
@@ -214,7 +207,7 @@ TEST_F(ZipWriteEndToEnd, ANewArchiveInPlaceOfAFileHoldsOnlyTheNewFiles) {
   context.dispatcher = &stopping;
   EXPECT_EQ(operations.AddChosenFiles(context, archive, ARCHIVE_ZIP, selection, options, nullptr),
             AR_APP_CANCELLED);
-  EXPECT_EQ(ZipBytes(archive), before);
+  EXPECT_EQ(WholeFile(archive), before);
 
   context = list_->MakeOperationContext();
   ASSERT_EQ(operations.AddChosenFiles(context, archive, ARCHIVE_ZIP, selection, options, nullptr), 0);
@@ -317,7 +310,7 @@ TEST_F(ZipWriteEndToEnd, AReplacingAddWithAMissingFileWritesTheRestAndNamesIt) {
 TEST_F(ZipWriteEndToEnd, AnAddWaitsForAnotherWriterAndStopEndsTheWait) {
   const std::string archive = MakeZip(work_, {"old.txt"});
   std::ofstream(work_ + "added.txt") << "added";
-  const std::string before = ZipBytes(archive);
+  const std::string before = WholeFile(archive);
   ASSERT_EQ(frame_->OpenArchive(archive, ""), 0);
   auto addThroughTheDialog = [&] {
     ModalDriver driver;
@@ -349,7 +342,7 @@ TEST_F(ZipWriteEndToEnd, AnAddWaitsForAnotherWriterAndStopEndsTheWait) {
   addThroughTheDialog();
   watcher.Stop();
   EXPECT_TRUE(sawWaiting);
-  EXPECT_EQ(ZipBytes(archive), before);
+  EXPECT_EQ(WholeFile(archive), before);
   const auto status = [&] { return frame_->GetStatusBar()->GetStatusText(1).utf8_string(); };
   EXPECT_EQ(status(), "User Has Canceled Current Operation!") << "the Stop is said as a cancel";
 
@@ -364,7 +357,7 @@ TEST_F(ZipWriteEndToEnd, AnAddWaitsForAnotherWriterAndStopEndsTheWait) {
   frame_->GetEventHandler()->ProcessEvent(deleteCommand);
   watcher.Stop();
   EXPECT_TRUE(sawWaiting);
-  EXPECT_EQ(ZipBytes(archive), before);
+  EXPECT_EQ(WholeFile(archive), before);
   EXPECT_EQ(status(), "User Has Canceled Current Operation!");
 
   // Once it has finished, the same add goes through, and says so.

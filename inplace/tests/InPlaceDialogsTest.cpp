@@ -12,6 +12,7 @@
 #include "FreshHivePerTest.h"
 #include "HelpCoverage.h"
 #include "InPlaceDialogParts.h"
+#include "WholeFile.h"
 
 #include "InPlaceApp.h"
 #include "InPlaceStrings.h"
@@ -149,7 +150,7 @@ TEST_F(InPlaceDialogs, OverwriteCheckedReplacesWithoutAQuestion) {
   CTesselSmallUnZipMfcDlg dialog(archive, 0);
   EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
   EXPECT_EQ(overwriteQuestions_, 0);
-  EXPECT_EQ(ReadAll(out + "docs/a.txt").size(), 6u) << "the archive's a.txt replaced mine";
+  EXPECT_EQ(WholeFile(out + "docs/a.txt").size(), 6u) << "the archive's a.txt replaced mine";
   EXPECT_TRUE(fs::exists(out + "docs/sub/b.txt"));
   EXPECT_EQ(scratch_.Opened(), std::vector<std::string>{out});
   EXPECT_TRUE(messages_.empty());
@@ -193,7 +194,7 @@ TEST_F(InPlaceDialogs, CancelOnTheOverwriteQuestionIsACancel) {
   EXPECT_EQ(proposed, scratch_.Path("")) << "the archive's folder";
   EXPECT_EQ(overwriteQuestions_, 1);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
-  EXPECT_EQ(ReadAll(scratch_.Path("docs/a.txt")), "mine");
+  EXPECT_EQ(WholeFile(scratch_.Path("docs/a.txt")), "mine");
 }
 
 // A cut archive or a file that is no ZIP: the message names the file and the
@@ -410,7 +411,7 @@ TEST_F(InPlaceDialogs, OriginalsAreReadAgainAfterTheQuestionAndKeptOnesNamed) {
   EXPECT_EQ(dialog.Run(), InPlaceOutcome::kDone);
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("delete the 2 original"), std::string::npos) << warnings_[0];
-  EXPECT_EQ(ReadAll(saved), "ALPHA") << "the save made during the question is kept";
+  EXPECT_EQ(WholeFile(saved), "ALPHA") << "the save made during the question is kept";
   EXPECT_FALSE(fs::exists(unchanged));
   EXPECT_TRUE(fs::exists(latin1));
   ASSERT_EQ(messages_.size(), 1u);
@@ -449,7 +450,7 @@ TEST_F(InPlaceDialogs, AnUnzipThatSkippedAnEntryKeepsTheArchiveAndSaysWhy) {
     EXPECT_EQ(fs::exists(archive), skip);
     EXPECT_EQ(warnings_.size(), skip ? 0u : 1u);
     if (skip) {
-      EXPECT_EQ(ReadAll(out + "docs/a.txt"), "mine");
+      EXPECT_EQ(WholeFile(out + "docs/a.txt"), "mine");
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_NE(messages_[0].find("'" + archive + "' was not deleted: 1 entry was not unzipped"),
                 std::string::npos) << messages_[0];

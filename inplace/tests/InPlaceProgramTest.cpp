@@ -12,6 +12,7 @@
 #include "InPlaceTestSupport.h"
 #include "ProgramProfile.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 extern char** environ;
 
@@ -133,8 +134,7 @@ TEST(InPlaceProgram, AFolderThatCannotBeShownIsToldAsNoFileManager) {
   const std::string archive = scratch.Copy(ZipFixture("folders.zip"), "one/folders.zip");
   const std::string said = scratch.Path("said.txt");
   EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$1\" 1 2>\"$2\"", kProgram, archive, said}, {}, 30), 0);
-  std::ifstream in(said);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::string text = WholeFile(said);
   EXPECT_NE(text.find("The folder " + scratch.Path("one/") + " was not shown: no file manager"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("extension"), std::string::npos) << text;

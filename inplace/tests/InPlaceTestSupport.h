@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace inplace_test {
 
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 inline std::string ZipFixture(const char* name) {
   return (fs::path(BRONTAL_SOURCE_ROOT) / "platform/zipkit/tests/fixtures" / name).string();
-}
-
-inline std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Every file and link below `root`: relative path -> content (a link as "-> target").
@@ -38,7 +31,7 @@ inline std::map<std::string, std::string> Tree(const fs::path& root) {
     if (entry.is_symlink())
       tree[name] = "-> " + fs::read_symlink(entry.path()).string();
     else if (entry.is_regular_file())
-      tree[name] = ReadAll(entry.path());
+      tree[name] = WholeFile(entry.path());
   }
   return tree;
 }

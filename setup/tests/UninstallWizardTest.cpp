@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include <wx/button.h>
@@ -45,6 +44,7 @@
 #include "VornelInstallerSubStepDlg1.h"
 #include "VornelInstallerSubStepDlg3.h"
 #include "VornelUnInstallPage1.h"
+#include "WholeFile.h"
 #include "WxText.h"
 #include "TestPaths.h"
 
@@ -62,13 +62,6 @@ std::string Text(wxWindow* page, int id) {
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // With SETUP_SCREENSHOT_DIR set, the screen is saved as NAME.png there.
@@ -177,9 +170,9 @@ TEST_F(UninstallWizardTest, NothingInstalledOffersTheLinkThatStartsTheSetupAndEn
   script.Stop();
   sheet->Destroy();
   // The shell makes the file before it writes the line: wait for the line.
-  for (int i = 0; i < 100 && ReadText(record).find('\n') == std::string::npos; ++i)
+  for (int i = 0; i < 100 && WholeFile(record).find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ReadText(record), launcher.string() + "|0\n") << "the setup itself, with no arguments";
+  EXPECT_EQ(WholeFile(record), launcher.string() + "|0\n") << "the setup itself, with no arguments";
 }
 
 TEST_F(UninstallWizardTest, RemovesTheInstallationThroughItsSteps) {
@@ -341,7 +334,7 @@ TEST_F(UninstallWizardTest, ARemovalThatLeavesSomethingSaysSoAndListsIt) {
   EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
   script.Stop();
   sheet->Destroy();
-  EXPECT_EQ(ReadText(changed), "changed since the installation");
+  EXPECT_EQ(WholeFile(changed), "changed since the installation");
 }
 
 // A copy that only ran from a folder of its own (a build tree) wrote its folder
@@ -381,7 +374,7 @@ TEST_F(UninstallWizardTest, ACopyThatWasNeverInstalledIsOfferedAsSettingsOnly) {
   EXPECT_EQ(sheet->DoModal(), wxID_OK) << "stalled at: " << script.stalledAt();
   script.Stop();
   sheet->Destroy();
-  EXPECT_EQ(ReadText(build / kExplorer), "a copy that ran from here");
+  EXPECT_EQ(WholeFile(build / kExplorer), "a copy that ran from here");
   // The build tree's setup program carries no payload: no menu entry may offer
   // to reinstall with it.
   App().setupProgramPath = SETUP_PROGRAM;
@@ -403,7 +396,7 @@ TEST_F(UninstallWizardTest, ACompleteRemovalLeavesTheReinstallEntryForAWholeSetu
   fs::create_directories(kept);
   {
     std::ofstream out(setup, std::ios::binary);
-    out << "#!/bin/sh\n" << ReadText(SETUP_PAYLOAD);
+    out << "#!/bin/sh\n" << WholeFile(SETUP_PAYLOAD);
   }
   if (!SetupFileLasts(setup.string())) {
     fs::remove_all(kept);
@@ -423,7 +416,7 @@ TEST_F(UninstallWizardTest, ACompleteRemovalLeavesTheReinstallEntryForAWholeSetu
   EXPECT_FALSE(fs::exists(Folder() + kExplorer));
   const fs::path entry = Home() / ".local/share/applications/Reinstall Brontal Explorer v2.5.desktop";
   EXPECT_TRUE(fs::exists(entry)) << "no reinstall entry after a complete removal";
-  EXPECT_NE(ReadText(entry).find(setup.string()), std::string::npos) << ReadText(entry);
+  EXPECT_NE(WholeFile(entry).find(setup.string()), std::string::npos) << WholeFile(entry);
   fs::remove_all(kept);
 }
 
@@ -489,7 +482,7 @@ TEST_F(UninstallWizardTest, AReinstallAndAFullRemovalLeaveNoFolderTheSuiteMade) 
   fs::create_directories(kept);
   {
     std::ofstream out(setup, std::ios::binary);
-    out << "#!/bin/sh\n" << ReadText(SETUP_PAYLOAD);
+    out << "#!/bin/sh\n" << WholeFile(SETUP_PAYLOAD);
   }
   if (!SetupFileLasts(setup.string())) {
     fs::remove_all(kept);
@@ -580,7 +573,7 @@ TEST_F(UninstallWizardTest, ARemovalKeepsWhatIsTheUsersAndNamesAnEditedShortcut)
   Install();
   const fs::path shortcut = Home() / "Desktop/Brontal Explorer v2.5.desktop";
   ASSERT_TRUE(fs::exists(shortcut));
-  const std::string edited = ReadText(shortcut) + "Comment=my archives\n";
+  const std::string edited = WholeFile(shortcut) + "Comment=my archives\n";
   std::ofstream(shortcut) << edited;
   fs::create_directories(tools.TaskFolder());
   std::ofstream(tools.TaskFolder() + "/Nightly.task_info.txt") << "task";
@@ -621,13 +614,13 @@ TEST_F(UninstallWizardTest, ARemovalKeepsWhatIsTheUsersAndNamesAnEditedShortcut)
   sheet->Destroy();
   App().AfterWizard();
 
-  EXPECT_EQ(ReadText(shortcut), edited);
+  EXPECT_EQ(WholeFile(shortcut), edited);
   EXPECT_TRUE(std::any_of(details.begin(), details.end(),
                           [&](const std::string& line) { return line.find(shortcut.string()) != std::string::npos; }))
       << ::testing::PrintToString(details);
   EXPECT_FALSE(fs::exists(Folder() + kExplorer));
   EXPECT_FALSE(fs::exists(tools.TaskFolder() + "/Nightly.task_info.txt"));
-  EXPECT_EQ(ReadText(tools.TaskFolder() + "/notes.txt"), "the user's");
+  EXPECT_EQ(WholeFile(tools.TaskFolder() + "/notes.txt"), "the user's");
   EXPECT_EQ(tools.Crontab(), mine + elsewhere);
 }
 
@@ -640,7 +633,7 @@ TEST(BareSetupProgram, SaysItIsTheSetupProgramAloneNotThatItIsDamaged) {
 
   TemporaryHome home("BareSetupProgram");
   const fs::path cut = home.path() / "BrontalInstaller";
-  std::ofstream(cut, std::ios::binary) << ReadText(SETUP_PROGRAM) << ReadText(SETUP_PAYLOAD).substr(0, 4096);
+  std::ofstream(cut, std::ios::binary) << WholeFile(SETUP_PROGRAM) << WholeFile(SETUP_PAYLOAD).substr(0, 4096);
   const std::string damage = InstallerDamage(cut.string());
   EXPECT_NE(damage.find("is damaged"), std::string::npos) << damage;
 }

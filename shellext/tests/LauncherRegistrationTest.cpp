@@ -9,6 +9,7 @@
 #include "ExtensionRegistration.h"
 #include "InPlaceListFile.h"
 #include "LauncherStubs.h"
+#include "WholeFile.h"
 
 using namespace cntxmenu_test;
 
@@ -65,11 +66,11 @@ TEST_F(LauncherRegistrationTest, RegisterAndUnregisterThroughTheProgram) {
             "Zip-In-Place, by Brontal");
   EXPECT_EQ(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop", "Desktop Action zip0", "Icon"),
             (desktop_.root() / "bin/brontal-cntxmenu.svg").string());
-  EXPECT_NE(ReadText(Uca()).find("<submenu>Zip-In-Place, by Brontal</submenu>"), std::string::npos);
+  EXPECT_NE(WholeFile(Uca()).find("<submenu>Zip-In-Place, by Brontal</submenu>"), std::string::npos);
 
   const ProcessResult unregistered = RunProcess({stubs.launcher().string(), "--unregister"});
   EXPECT_EQ(unregistered.status, 0) << unregistered.out;
-  EXPECT_EQ(ReadText(Uca()), AsRewritten(kUserUca));
+  EXPECT_EQ(WholeFile(Uca()), AsRewritten(kUserUca));
   EXPECT_EQ(AllFiles(), std::vector<std::string>{"config/Thunar/uca.xml"});
 
   fs::create_directories(Dolphin());
@@ -96,7 +97,7 @@ TEST_F(LauncherRegistrationTest, RegisterOnAFreshAccountWritesTheDefaultsWithThe
   EXPECT_TRUE(options.usage);
   EXPECT_EQ(options.extractionItems, (std::array<bool, 3>{true, true, true}));
   EXPECT_TRUE(fs::exists(Dolphin() / "brontal-unzip.desktop")) << registered.out;
-  EXPECT_NE(ReadText(Uca()).find("UnZIP"), std::string::npos);
+  EXPECT_NE(WholeFile(Uca()).find("UnZIP"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CntxMenuTestSupport.h"
+#include "WholeFile.h"
 
 namespace cntxmenu_test {
 
@@ -51,10 +52,10 @@ class LauncherBesideStubs {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!fs::exists(out / "done")) return std::nullopt;
     StartRecord record;
-    std::istringstream argv(ReadText(out / "argv"));
+    std::istringstream argv(WholeFile(out / "argv"));
     for (std::string line; std::getline(argv, line);) record.argv.push_back(line);
-    if (fs::exists(out / "list")) record.list = ReadText(out / "list");
-    if (fs::exists(out / "modes")) record.modes = ReadText(out / "modes");
+    if (fs::exists(out / "list")) record.list = WholeFile(out / "list");
+    if (fs::exists(out / "modes")) record.modes = WholeFile(out / "modes");
     return record;
   }
   bool Started(const std::string& program) const {
@@ -62,7 +63,7 @@ class LauncherBesideStubs {
   }
   // The first argument of every start of `program`, in order.
   std::vector<std::string> Starts(const std::string& program) const {
-    std::istringstream lines(ReadText(folder_ / (program + ".record") / "starts"));
+    std::istringstream lines(WholeFile(folder_ / (program + ".record") / "starts"));
     std::vector<std::string> starts;
     for (std::string line; std::getline(lines, line);) starts.push_back(line);
     return starts;

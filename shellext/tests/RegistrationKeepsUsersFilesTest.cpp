@@ -7,6 +7,7 @@
 
 #include "DesktopEntry.h"
 #include "LauncherStubs.h"
+#include "WholeFile.h"
 
 using namespace cntxmenu_test;
 
@@ -31,21 +32,21 @@ TEST_F(RegistrationKeepsUsersFiles, AUsersFileOfOurNameAndAnEditOfOursStay) {
   const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
   EXPECT_NE(registered.status, 0) << "a command not registered is said";
   EXPECT_TRUE(NamesFile(registered, own)) << registered.out;
-  EXPECT_EQ(ReadText(own), users);
+  EXPECT_EQ(WholeFile(own), users);
   const fs::path ours = Nemo() / "brontal-zip1.nemo_action";
   ASSERT_TRUE(fs::exists(ours)) << "the other files are written";
 
-  const std::string edited = ReadText(ours) + "Separator=true\n";
+  const std::string edited = WholeFile(ours) + "Separator=true\n";
   WriteText(ours, edited);
   const ProcessResult again = RunProcess({stubs.launcher().string(), "--register"});
   EXPECT_TRUE(NamesFile(again, ours)) << again.out;
-  EXPECT_EQ(ReadText(ours), edited);
-  EXPECT_EQ(ReadText(own), users);
+  EXPECT_EQ(WholeFile(ours), edited);
+  EXPECT_EQ(WholeFile(own), users);
 
   const ProcessResult unregistered = RunProcess({stubs.launcher().string(), "--unregister"});
   EXPECT_TRUE(NamesFile(unregistered, ours)) << unregistered.out;
-  EXPECT_EQ(ReadText(own), users);
-  EXPECT_EQ(ReadText(ours), edited);
+  EXPECT_EQ(WholeFile(own), users);
+  EXPECT_EQ(WholeFile(ours), edited);
   EXPECT_FALSE(fs::exists(Nemo() / "brontal-zip2.nemo_action")) << "an unchanged file of ours goes";
 }
 
@@ -64,7 +65,7 @@ TEST_F(RegistrationKeepsUsersFiles, ALinkedUcaXmlIsWrittenThroughTheLink) {
   const ProcessResult registered = RunProcess({stubs.launcher().string(), "--register"});
   EXPECT_EQ(registered.status, 0) << registered.out;
   EXPECT_TRUE(fs::is_symlink(Uca()));
-  const std::string merged = ReadText(real);
+  const std::string merged = WholeFile(real);
   EXPECT_NE(merged.find("brontal-zip0"), std::string::npos);
   EXPECT_NE(merged.find("1234567890123456-1"), std::string::npos) << "the user's actions stay";
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -73,7 +74,7 @@ TEST_F(RegistrationKeepsUsersFiles, ALinkedUcaXmlIsWrittenThroughTheLink) {
   const ProcessResult unregistered = RunProcess({stubs.launcher().string(), "--unregister"});
   EXPECT_EQ(unregistered.status, 0) << unregistered.out;
   EXPECT_TRUE(fs::is_symlink(Uca()));
-  EXPECT_EQ(ReadText(real), AsRewritten(kUserUca));
+  EXPECT_EQ(WholeFile(real), AsRewritten(kUserUca));
 }
 
 }  // namespace

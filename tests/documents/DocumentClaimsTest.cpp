@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <vector>
 #include "SourceTree.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +92,7 @@ struct ProgramStrings {
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         std::vector<std::string> literals;
-        CollectLiterals(ReadAll(entry.path()), literals);
+        CollectLiterals(WholeFile(entry.path()), literals);
         for (const std::string& literal : literals) {
           const std::string shown = WithoutMnemonics(literal);
           whole.insert(literal);
@@ -165,9 +165,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The user's guide and the design notes it links.
 std::string ReadmeAndDocs() {
-  std::string text = ReadAll(kRoot / "README.md");
+  std::string text = WholeFile(kRoot / "README.md");
   for (const auto& entry : fs::directory_iterator(kRoot / "docs"))
-    if (entry.path().extension() == ".md") text += "\n" + ReadAll(entry.path());
+    if (entry.path().extension() == ".md") text += "\n" + WholeFile(entry.path());
   return text;
 }
 
@@ -199,7 +199,7 @@ TEST(DocumentClaims, EveryMessageTheHelpQuotesIsOneAProgramShows) {
   int quotes = 0;
   for (const auto& entry : fs::directory_iterator(kRoot / "resources/help")) {
     if (entry.path().extension() != ".html") continue;
-    const std::string text = HtmlText(ReadAll(entry.path()));
+    const std::string text = HtmlText(WholeFile(entry.path()));
     const std::regex quoted("\"([^\"\n]{2,200})\"");
     for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
       const std::string quote = (*it)[1];
@@ -214,11 +214,11 @@ TEST(DocumentClaims, EveryMessageTheHelpQuotesIsOneAProgramShows) {
 }
 
 TEST(DocumentClaims, EveryVariableSwitchAndPlaceTheReadmeNamesIsUsed) {
-  const std::string makefile = ReadAll(kRoot / "Makefile");
+  const std::string makefile = WholeFile(kRoot / "Makefile");
   // The benches' knobs are read by their scripts, as ${NAME...}.
   std::string benches;
   for (const auto& entry : fs::directory_iterator(kRoot / "bench"))
-    if (entry.path().extension() == ".sh") benches += ReadAll(entry.path());
+    if (entry.path().extension() == ".sh") benches += WholeFile(entry.path());
   const std::regex variable(R"(^\$?([A-Z][A-Z0-9_]*)(=.*)?$)");
   const std::regex placeholder(R"(^(\[.*\]|[A-Z][A-Z.]*)$)");
   // Words of the README's commands that stand for what the user gives.
@@ -344,10 +344,10 @@ TEST(DocumentClaims, SentencesOnBehaviourSayWhatTheCodeDoes) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.document) + " against " + row.source);
-    const std::string document = ReadAll(kRoot / row.document);
+    const std::string document = WholeFile(kRoot / row.document);
     for (const std::string& words : row.says) EXPECT_NE(document.find(words), std::string::npos) << words;
     for (const std::string& words : row.saysNot) EXPECT_EQ(document.find(words), std::string::npos) << words;
-    const std::string source = ReadAll(kRoot / row.source);
+    const std::string source = WholeFile(kRoot / row.source);
     for (const std::string& code : row.sourceHolds) EXPECT_NE(source.find(code), std::string::npos) << code;
   }
 }

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "SourceTree.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +89,7 @@ TEST(FolderMaps, EveryMapNamesEveryFileOfItsFolder) {
   const auto maps = MapsOfTheTree();
   ASSERT_FALSE(maps.empty());
   for (const auto& mapPath : maps) {
-    const std::string map = ReadAll(mapPath);
+    const std::string map = WholeFile(mapPath);
     std::vector<std::string> unnamed;
     CollectUnnamed(mapPath.parent_path(), "", map, StarPrefixes(map), unnamed);
     std::string list;

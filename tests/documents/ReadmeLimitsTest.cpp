@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include "SourceTree.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +24,11 @@ const std::string kBench = std::string(BRONTAL_BIN_DIR) + "/archive-bench";
 
 // The README's section and the full list it links, their lines joined with single spaces.
 std::string LimitsSection() {
-  const std::string readme = ReadAll(kRoot / "README.md");
+  const std::string readme = WholeFile(kRoot / "README.md");
   const size_t start = readme.find("## What it does not do");
   const size_t end = start == std::string::npos ? start : readme.find("\n## ", start + 1);
   std::string section = start == std::string::npos ? std::string() : readme.substr(start, end - start);
-  if (!section.empty()) section += "\n" + ReadAll(kRoot / "docs/limits.md");
+  if (!section.empty()) section += "\n" + WholeFile(kRoot / "docs/limits.md");
   std::string joined;
   for (const char c : section) {
     const bool space = c == '\n' || c == ' ';
@@ -112,10 +112,10 @@ TEST_F(ReadmeLimits, EachCheckableSentenceHoldsOnThePrograms) {
          fs::create_directories(work / "in");
          std::ofstream(work / "in/r.txt") << "report";
          fs::copy_file(kRoot / "engine/gziptar/tests/fixtures/gzip_named.gz", work / "open.gz");
-         const std::string before = ReadAll(work / "open.gz");
+         const std::string before = WholeFile(work / "open.gz");
          EXPECT_EQ(Bench("add " + QuotedPath(work / "open.gz") + " " + QuotedPath(work / "in/r.txt")).status, 0);
          EXPECT_TRUE(fs::exists(work / "r.txt.gz"));
-         EXPECT_EQ(ReadAll(work / "open.gz"), before);
+         EXPECT_EQ(WholeFile(work / "open.gz"), before);
        }},
       {"an archive behind other data (a self-extractor) is read, tested and extracted but not changed "
        "(adding, deleting and commenting are refused with that reason",

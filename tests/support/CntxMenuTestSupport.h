@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +25,6 @@
 namespace cntxmenu_test {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline void WriteText(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());

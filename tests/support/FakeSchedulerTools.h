@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "WholeFile.h"
 
 class FakeSchedulerTools {
  public:
@@ -71,20 +72,13 @@ class FakeSchedulerTools {
 
   // The calls so far, one a line; the record starts again.
   std::string Calls() {
-    const std::string calls = Read(root_ + "/calls.txt");
+    const std::string calls = WholeFile(root_ + "/calls.txt");
     ::unlink((root_ + "/calls.txt").c_str());
     return calls;
   }
-  std::string Crontab() const { return Read(root_ + "/crontab.txt"); }
+  std::string Crontab() const { return WholeFile(root_ + "/crontab.txt"); }
   void SetCrontab(const std::string& text) const {
     std::ofstream(root_ + "/crontab.txt", std::ios::binary) << text;
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
  private:

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "WholeFile.h"
 
 class StderrCapture {
  public:
@@ -28,8 +28,7 @@ class StderrCapture {
       ::close(saved_);
       saved_ = -1;
     }
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return WholeFile(path_);
   }
 
  private:

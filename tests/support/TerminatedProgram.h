@@ -13,13 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "WholeFile.h"
 #include "WindowTitles.h"
 
 extern char** environ;
@@ -110,12 +109,7 @@ class TerminatedProgram {
     return "exit status " + std::to_string(WEXITSTATUS(*status));
   }
 
-  std::string Errors() const {
-    std::ifstream in(errors_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Errors() const { return WholeFile(errors_); }
 
   static std::string WindowTitles() { return DisplayWindowTitles(); }
 

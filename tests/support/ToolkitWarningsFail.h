@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+
+#include "WholeFile.h"
 
 // The lines of `printed` the toolkit wrote, empty when none.
 inline std::string ToolkitLines(const std::string& printed) {
@@ -51,9 +51,7 @@ class ToolkitWarningsFail : public ::testing::EmptyTestEventListener {
     ::dup2(saved_, 2);
     ::close(saved_);
     saved_ = -1;
-    std::ifstream in(path_);
-    const std::string printed{std::istreambuf_iterator<char>(in), {}};
-    in.close();
+    const std::string printed = WholeFile(path_);
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
     if (!printed.empty()) (void)!::write(2, printed.data(), printed.size());

@@ -29,6 +29,7 @@
 #include "TestPaths.h"
 #include "StringTable.h"
 #include "TaskFile.h"
+#include "WholeFile.h"
 #include "WizardApp.h"
 #include "WizardRunner.h"
 #include "WizardSettings.h"
@@ -38,13 +39,6 @@
 namespace {
 
 const auto* const kWx = ::testing::AddGlobalTestEnvironment(new WxEnvironment("wizard_gui_tests"));
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 CWizardSheet* OpenScheduledSheet() {
   for (wxWindow* window : wxTopLevelWindows)
@@ -216,7 +210,7 @@ TEST_F(ScheduledSheetTest, ANightlyRunOpensNoWindowAndOffersOnlyAnArchiveItWrote
   EXPECT_EQ(failed.counterText.find("You can Email"), std::string::npos) << failed.counterText;
   EXPECT_EQ(pages(), 2u);
   wxMilliSleep(300);  // an opener started at the close would have written by now
-  EXPECT_FALSE(file_facts::FileExists(work_ + "opened.txt")) << FileBytes(work_ + "opened.txt");
+  EXPECT_FALSE(file_facts::FileExists(work_ + "opened.txt")) << WholeFile(work_ + "opened.txt");
 }
 
 TEST_F(ScheduledSheetTest, AFailedRunListsWhyOnItsPage) {
@@ -271,7 +265,7 @@ TEST_F(ScheduledSheetTest, ThePageEndsWithTheArchiveAndWhereItsLogWent) {
   ASSERT_NE(end, std::string::npos) << last[1];
   const std::string page = last[1].substr(told.size() - std::string(work_ + "MorvikInfo [").size(),
                                           end - (told.size() - std::string(work_ + "MorvikInfo [").size()));
-  const std::string html = FileBytes(page);
+  const std::string html = WholeFile(page);
   EXPECT_NE(html.find("The log page could not be written in"), std::string::npos) << page;
   EXPECT_NE(html.find("was written without the files named above."), std::string::npos);
 }
@@ -306,7 +300,7 @@ TEST_F(ScheduledSheetTest, StopAnsweredYesCancelsAndKeepsTheOldArchive) {
   ASSERT_TRUE(seen.sawFinished);
   EXPECT_EQ(seen.resultText, "Operation has been canceled, at user request!");
   EXPECT_TRUE(seen.resultBold);
-  EXPECT_EQ(FileBytes(archive), "the old archive");
+  EXPECT_EQ(WholeFile(archive), "the old archive");
 }
 
 // Nobody may be there to answer a box: a refused task file is told on stderr,
@@ -339,7 +333,7 @@ TEST_F(ScheduledSheetTest, ARefusedTaskFileIsToldOnStderrAndOpensNoWindow) {
 // file: it ends by itself with the reason on stderr, waiting for no one.
 TEST_F(ScheduledSheetTest, TheProgramWithADisplayEndsOnARefusedTaskWithoutWaiting) {
   TaskInfoRecord damaged = ScheduledRecord(work_ + "out.zip");
-  std::string bytes = FileBytes(damaged.commandLineTaskFile);
+  std::string bytes = WholeFile(damaged.commandLineTaskFile);
   bytes[20] ^= 0x10;
   std::ofstream(damaged.commandLineTaskFile, std::ios::binary | std::ios::trunc) << bytes;
   const std::string missing = work_ + "missing.task_info.txt";
@@ -373,7 +367,7 @@ TEST_F(ScheduledSheetTest, TheProgramWithADisplayEndsOnARefusedTaskWithoutWaitin
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(FileBytes(errors).rfind(c.line, 0), 0u) << FileBytes(errors);
+    EXPECT_EQ(WholeFile(errors).rfind(c.line, 0), 0u) << WholeFile(errors);
   }
   EXPECT_FALSE(file_facts::FileExists(work_ + "out.zip"));
 }
@@ -408,7 +402,7 @@ TEST_F(ScheduledSheetTest, ClosingWhileRunningAsksAndClosesOnlyAfterTheOperation
   EXPECT_EQ(questions, std::vector<std::string>{"Are you sure you would like to stop current operation?"});
   EXPECT_TRUE(runningWhenAsked);
   EXPECT_TRUE(stillOpenAfterClose) << "the sheet waits for the operation to return";
-  EXPECT_EQ(FileBytes(archive), "the old archive");
+  EXPECT_EQ(WholeFile(archive), "the old archive");
 }
 
 TEST_F(ScheduledSheetTest, TheOpenLinkClosesTheWizardAtOnce) {

@@ -41,6 +41,7 @@
 #include "SystemdUnits.h"
 #include "TaskFile.h"
 #include "WarnMessageBoxOnOff.h"
+#include "WholeFile.h"
 #include "WizardApp.h"
 #include "WizardRunner.h"
 #include "WizardSheet.h"
@@ -277,7 +278,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   ASSERT_EQ(::stat(taskFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName("Nightly docs");
-  const std::string timer = FakeSchedulerTools::Read(base + ".timer");
+  const std::string timer = WholeFile(base + ".timer");
   EXPECT_NE(timer.find("OnCalendar=*-*-* "), std::string::npos) << timer;
   EXPECT_EQ(ArchiveEntries(), 3u);
 
@@ -295,7 +296,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
 
   // The unit's command, as systemd would start it: no display, a fresh archive.
   ::unlink(record_.archivePath.c_str());
-  const std::string service = FakeSchedulerTools::Read(base + ".service");
+  const std::string service = WholeFile(base + ".service");
   EXPECT_NE(service.find("ExecStart=\"" + Program() + "\" \"/scheduled\" \"" + taskFile + "\"\n"),
             std::string::npos)
       << service;
@@ -307,7 +308,7 @@ TEST_F(SchedulerPageTest, FinishWritesTheTaskFileAndTheUnitsThenRunsTheJob) {
   const std::string logPage =
       FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
   ASSERT_FALSE(logPage.empty());
-  EXPECT_NE(FakeSchedulerTools::Read(logPage).find(">Successful<"), std::string::npos);
+  EXPECT_NE(WholeFile(logPage).find(">Successful<"), std::string::npos);
 }
 
 TEST_F(SchedulerPageTest, AFailedRegistrationShows174AndLeavesNothing) {
@@ -431,9 +432,9 @@ TEST_F(SchedulerPageTest, AOnceTaskStartsWhenChosenOrIsRefusedWithTheReason) {
   EXPECT_TRUE(std::regex_search(comment, std::regex(" at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.$"))) << comment;
 
   const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName("Once docs");
-  const std::string timer = FakeSchedulerTools::Read(base + ".timer");
+  const std::string timer = WholeFile(base + ".timer");
   EXPECT_NE(timer.find("OnCalendar=" + chosen + "\nPersistent=true\n"), std::string::npos) << timer;
-  EXPECT_NE(FakeSchedulerTools::Read(base + ".service").find("Description=" + comment + "\n"),
+  EXPECT_NE(WholeFile(base + ".service").find("Description=" + comment + "\n"),
             std::string::npos);
   if (!shell::FindProgramInPath("systemd-analyze").empty()) {
     const shell::HelperOutput next =
@@ -552,11 +553,11 @@ TEST_F(SchedulerPageTest, CreateWithThreeFilesAndMonitoringThroughEveryPage) {
   ASSERT_EQ(::stat(taskFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string base = tools.UnitFolder() + "/" + scheduler::UnitBaseName(taskName);
-  EXPECT_NE(FakeSchedulerTools::Read(base + ".timer").find("OnCalendar=" + registeredShown + "\n"),
+  EXPECT_NE(WholeFile(base + ".timer").find("OnCalendar=" + registeredShown + "\n"),
             std::string::npos)
       << "registered as shown: " << registeredShown;
   // The task starts this program again.
-  EXPECT_NE(FakeSchedulerTools::Read(base + ".service")
+  EXPECT_NE(WholeFile(base + ".service")
                 .find("ExecStart=\"" + path_text::GetModulePath() + "\" \"/scheduled\" \"" +
                       taskFile + "\"\n"),
             std::string::npos);

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "AboutBoxGenericModule.h"
 #include "AddFilesBrowser.h"
@@ -42,6 +41,7 @@
 #include "ShellFileListCtrl.h"
 #include "StatusPicture.h"
 #include "UserDrivenWindow.h"
+#include "WholeFile.h"
 #include "WizardApp.h"
 #include "WizardRunner.h"
 #include "WizardSheet.h"
@@ -67,13 +67,6 @@ std::vector<std::string> ArchiveNames(const std::string& archive) {
     if (!item.isFolder) names.push_back(std::filesystem::path(item.name).filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -393,10 +386,10 @@ TEST_F(WizardPagesTest, ExtractIntoAChosenFolder) {
   EXPECT_EQ(folderStatus, "UnZIP Folder 'here' does not exist and will be created during the UnZIP operation");
   EXPECT_EQ(folderPicture, 192);
   EXPECT_EQ(record_.unzipFolder, target);
-  EXPECT_EQ(ReadAll(target + "/a.txt"), "alpha");
-  EXPECT_EQ(ReadAll(target + "/b.txt"), "beta");
-  EXPECT_TRUE(WaitFor([&] { return !ReadAll(work_ + "opened.txt").empty(); }));
-  EXPECT_EQ(ReadAll(work_ + "opened.txt"), target + "\n");
+  EXPECT_EQ(WholeFile(target + "/a.txt"), "alpha");
+  EXPECT_EQ(WholeFile(target + "/b.txt"), "beta");
+  EXPECT_TRUE(WaitFor([&] { return !WholeFile(work_ + "opened.txt").empty(); }));
+  EXPECT_EQ(WholeFile(work_ + "opened.txt"), target + "\n");
   delete sheet;
   EXPECT_EQ(ProgramProfile().GetString("Settings", "PickFolderName"), target);
 }
@@ -863,7 +856,7 @@ TEST_F(WizardPagesTest, EscapeAsksWhileRunningAndReturnPressesDoneAtTheEnd) {
   ASSERT_EQ(ZipAddFiles(nullptr, nullptr, archive.c_str(), {docs_ + "a.txt", docs_ + "b.txt", docs_ + "damaged.txt"},
                         {}, "", "", 0, "", "", 4, 2, 0, 1, 0, nullptr),
             0);
-  std::string bytes = ReadAll(archive);
+  std::string bytes = WholeFile(archive);
   const size_t at = bytes.find("these bytes will be damaged");
   ASSERT_NE(at, std::string::npos);
   bytes[at] ^= 0x01;

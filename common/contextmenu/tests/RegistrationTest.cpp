@@ -10,6 +10,7 @@
 #include "RegistrationManifest.h"
 #include "ThunarActionsFile.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 using namespace cntxmenu_test;
 
@@ -21,7 +22,7 @@ constexpr char kIcon[] = "/opt/brontal suite/bin/brontal-cntxmenu.svg";
 
 // The unique ids of the file's actions, in order, read as Thunar's text.
 std::vector<std::string> ActionIds(const fs::path& file) {
-  const std::string text = ReadText(file);
+  const std::string text = WholeFile(file);
   static const std::regex kAction("<action>([\\s\\S]*?)</action>");
   static const std::regex kId("<unique-id>\\s*([^<]*?)\\s*</unique-id>");
   std::vector<std::string> ids;
@@ -40,10 +41,10 @@ class RegistrationTest : public RegistrationDesktopTest {
   }
   // Compares with the golden copy; BRONTAL_UPDATE_GOLDEN=1 rewrites it.
   void ExpectGolden(const fs::path& actual, const std::string& golden) {
-    const std::string text = ReadText(actual);
+    const std::string text = WholeFile(actual);
     if (std::getenv("BRONTAL_UPDATE_GOLDEN") != nullptr) WriteText(kGolden / golden, text);
     ASSERT_TRUE(fs::exists(kGolden / golden)) << golden;
-    EXPECT_EQ(text, ReadText(kGolden / golden)) << golden;
+    EXPECT_EQ(text, WholeFile(kGolden / golden)) << golden;
   }
 };
 
@@ -101,10 +102,10 @@ TEST_F(RegistrationTest, ManifestListsExactlyWhatWasWritten) {
 TEST_F(RegistrationTest, RegisteringTwiceIsRegisteringOnce) {
   ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   const std::vector<std::string> once = AllFiles();
-  const std::string uca = ReadText(Uca());
+  const std::string uca = WholeFile(Uca());
   ASSERT_TRUE(Register(EveryOptionOn(true)).ok);
   EXPECT_EQ(AllFiles(), once);
-  EXPECT_EQ(ReadText(Uca()), uca);
+  EXPECT_EQ(WholeFile(Uca()), uca);
   EXPECT_EQ(ReadRegistrationManifest().files.size(), 10u);
 }
 
@@ -114,9 +115,9 @@ TEST_F(RegistrationTest, TheFirstOptionsOfferEveryCommandEverywhere) {
   ASSERT_TRUE(WriteDefaultContextMenuOptions());
   ASSERT_TRUE(Register(ReadContextMenuOptions()).ok);
   const std::string named = "Brontal Zip-In-Place files to a ZIP named after them";
-  EXPECT_NE(ReadText(Dolphin() / "brontal-zip-one.desktop").find("Name=" + named), std::string::npos);
-  EXPECT_NE(ReadText(Dolphin() / "brontal-zip-many.desktop").find("Name=" + named), std::string::npos);
-  EXPECT_NE(ReadText(Nemo() / "brontal-zip2.nemo_action").find("Name=" + named), std::string::npos);
+  EXPECT_NE(WholeFile(Dolphin() / "brontal-zip-one.desktop").find("Name=" + named), std::string::npos);
+  EXPECT_NE(WholeFile(Dolphin() / "brontal-zip-many.desktop").find("Name=" + named), std::string::npos);
+  EXPECT_NE(WholeFile(Nemo() / "brontal-zip2.nemo_action").find("Name=" + named), std::string::npos);
   const std::vector<std::string> ids = ActionIds(Uca());
   for (const char* id : {"brontal-zip0", "brontal-zip1", "brontal-zip2", "brontal-unzip0", "brontal-unzip1",
                          "brontal-unzip2"})
@@ -143,7 +144,7 @@ TEST_F(RegistrationTest, UsersThunarActionsSurviveRegisterAndUnregister) {
 
   const RegistrationReport report = UnregisterContextMenu();
   EXPECT_TRUE(report.ok);
-  EXPECT_EQ(ReadText(Uca()), AsRewritten(kUserUca));
+  EXPECT_EQ(WholeFile(Uca()), AsRewritten(kUserUca));
   EXPECT_EQ(AllFiles(), std::vector<std::string>{"config/Thunar/uca.xml"});
 }
 
@@ -152,7 +153,7 @@ TEST_F(RegistrationTest, AMalformedUcaXmlIsLeftAloneAndReported) {
   WriteText(Uca(), broken);
   const RegistrationReport report = Register(EveryOptionOn(false));
   EXPECT_FALSE(report.ok);
-  EXPECT_EQ(ReadText(Uca()), broken);
+  EXPECT_EQ(WholeFile(Uca()), broken);
   bool named = false;
   for (const std::string& line : report.lines) named |= line.find("Thunar:") == 0 && line.find("uca.xml") != std::string::npos;
   EXPECT_TRUE(named);
@@ -190,7 +191,7 @@ TEST_F(RegistrationTest, UnregisterRemovesTheFoldersItMadeAndKeepsTheOthers) {
 TEST_F(RegistrationTest, AFileEditedSinceIsKeptAndReported) {
   ASSERT_TRUE(Register(EveryOptionOn(false)).ok);
   const fs::path edited = Nemo() / "brontal-zip1.nemo_action";
-  WriteText(edited, ReadText(edited) + "Separator=true\n");
+  WriteText(edited, WholeFile(edited) + "Separator=true\n");
   const RegistrationReport report = UnregisterContextMenu();
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(AllFiles(), std::vector<std::string>{"nemo/actions/brontal-zip1.nemo_action"});
@@ -236,7 +237,7 @@ TEST_F(RegistrationTest, CommandsReadBackAsTheLaunchersArgumentVector) {
   EXPECT_EQ(shell::ParseExecValue(shell::ReadKeyFileValue(Dolphin() / "brontal-zip-many.desktop",
                                                           "Desktop Action zip2", "Exec")),
             (std::vector<std::string>{percent, "--run", "zip", "2", "--", "%F"}));
-  const std::string uca = ReadText(Uca());
+  const std::string uca = WholeFile(Uca());
   const size_t start = uca.find("<command>", uca.find("brontal-zip2")) + 9;
   std::string command = uca.substr(start, uca.find("</command>", start) - start);
   for (size_t at = 0; (at = command.find("%%", at)) != std::string::npos;) command.erase(at++, 1);

@@ -27,6 +27,7 @@
 #include "HelpViewer.h"
 #include "HelpViewerFrame.h"
 #include "ModalDriver.h"
+#include "WholeFile.h"
 #include "WxText.h"
 #include "TestPaths.h"
 
@@ -230,8 +231,7 @@ TEST_F(HelpViewer, WebLinksOpenInTheBrowser) {
   EXPECT_EQ(viewer->page()->GetOpenedPageTitle(), "Frequently asked questions") << "the page stays";
   setenv("PATH", path.c_str(), 1);
   for (int i = 0; i < 100 && !fs::exists(record); ++i) wxMilliSleep(10);
-  std::ifstream in(record);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://www.debian.org/\n");
+  EXPECT_EQ(WholeFile(record), "https://www.debian.org/\n");
   fs::remove_all(folder);
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "ArjFuzzInput.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +17,7 @@ TEST(ArjFuzzReplayTest, CorpusAndFixturesRunClean) {
   for (const fs::path& folder : {arj / "fuzz" / "corpus", arj / "tests" / "fixtures"}) {
     for (const auto& item : fs::directory_iterator(folder)) {
       if (!item.is_regular_file()) continue;
-      std::ifstream in(item.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>()};
+      const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
       ArjFuzzOneInput(bytes);
       ++replayed;
     }

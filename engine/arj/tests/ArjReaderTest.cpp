@@ -17,9 +17,9 @@
 #include "ResultCodes.h"
 #include "testing/HandlerTestSupport.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
-using handler_test::ReadText;
 using Host = handler_test::RecordingHost;
 
 namespace {
@@ -40,7 +40,7 @@ std::string SizeAndCrc(const std::string& data) {
 
 Tree ExpectedTree(const std::string& archive) {
   Tree tree;
-  std::istringstream lines(ReadText(archive + ".expected"));
+  std::istringstream lines(WholeFile(archive + ".expected"));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t tab = line.find('\t');
@@ -54,7 +54,7 @@ Tree FilesBelow(const fs::path& root) {
   if (!fs::exists(root)) return tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (item.is_regular_file())
-      tree[fs::relative(item.path(), root).string()] = SizeAndCrc(ReadText(item.path()));
+      tree[fs::relative(item.path(), root).string()] = SizeAndCrc(WholeFile(item.path()));
   }
   return tree;
 }
@@ -318,13 +318,13 @@ TEST_F(ArjReaderTest, ExistingFilesFollowTheOverwriteMode) {
 
   reset();
   EXPECT_EQ(Extract(archive, out.string(), {}, 2), AR_SKIPPED);
-  EXPECT_EQ(ReadText(out / "a.txt"), "mine");
+  EXPECT_EQ(WholeFile(out / "a.txt"), "mine");
   EXPECT_EQ(host_.Count(EHC_NOTICE), 3);  // one "Skipping", two "Extracting"
   EXPECT_EQ(host_.messages[0].text.rfind("Skipping '", 0), 0u);
 
   reset();
   EXPECT_EQ(Extract(archive, out.string(), {}, 3), AR_OK);
-  EXPECT_EQ(ReadText(out / "a.txt"), "hello\n");
+  EXPECT_EQ(WholeFile(out / "a.txt"), "hello\n");
 
   struct Case {
     int answer;
@@ -337,7 +337,7 @@ TEST_F(ArjReaderTest, ExistingFilesFollowTheOverwriteMode) {
     Restart();
     Answer(c.answer);
     EXPECT_EQ(Extract(archive, out.string(), {}, 0), c.result) << c.answer;
-    EXPECT_EQ(ReadText(out / "a.txt"), c.content) << c.answer;
+    EXPECT_EQ(WholeFile(out / "a.txt"), c.content) << c.answer;
     EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), c.answer == 2 ? 1 : 2) << c.answer;
   }
 }
@@ -376,7 +376,7 @@ TEST_F(ArjReaderTest, DamagedHeadersAreErrorsNotTheEndOfTheArchive) {
     EXPECT_EQ(handler_->Test(archive, nullptr), c.result);
     fs::remove_all(dir_ / "out");
     EXPECT_EQ(Extract(archive, (dir_ / "out").string()), c.result);
-    EXPECT_EQ(ReadText(dir_ / "out" / "one.txt"), "1111");
+    EXPECT_EQ(WholeFile(dir_ / "out" / "one.txt"), "1111");
   }
 
   // Sizes of 2 GiB and more are sizes, not damage.
@@ -453,7 +453,7 @@ TEST_F(ArjReaderTest, OutsideArchivesFromAnotherProject) {
     EXPECT_EQ(handler_->Test(kOutside + name, nullptr), AR_OK);
     const fs::path out = dir_ / name;
     EXPECT_EQ(Extract(kOutside + name, out.string()), AR_OK);
-    EXPECT_EQ(ReadText(out / "test2.xml"), "<?xml version=\"1.0\"?>\n<empty/>\n");
+    EXPECT_EQ(WholeFile(out / "test2.xml"), "<?xml version=\"1.0\"?>\n<empty/>\n");
   }
 
   // A name longer than any file system allows is listed whole and tested; writing it fails.

@@ -15,11 +15,11 @@
 #include "CabAdapter.h"
 #include "testing/HandlerTestSupport.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 using handler_test::Md5OfFile;
-using handler_test::ReadText;
 using handler_test::TempDir;
 using Host = handler_test::RecordingHost;
 
@@ -340,14 +340,14 @@ TEST_F(CabAdapterTest, ExtractionRestoresTimesAndReadOnlyBit) {
   ASSERT_EQ(stat((Dest() / "hidden.txt").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & 0200, 0u);
   EXPECT_TRUE(fs::is_directory(Dest() / "folder"));
-  EXPECT_EQ(ReadText(Dest() / "café.txt"), "latin-1 name\n");
+  EXPECT_EQ(WholeFile(Dest() / "café.txt"), "latin-1 name\n");
 }
 
 TEST_F(CabAdapterTest, SelectionAndFolderNames) {
   ExtractRequest r = Request(kFixtures / "stored.cab");
   r.selection = {{"sub\\*.*"}};
   ASSERT_EQ(cab.Extract(r), AR_OK);
-  EXPECT_EQ(ReadText(Dest() / "sub/dir/nested.txt"), "nested\n");
+  EXPECT_EQ(WholeFile(Dest() / "sub/dir/nested.txt"), "nested\n");
   EXPECT_FALSE(fs::exists(Dest() / "hello.txt"));
 
   TempDir flat;
@@ -362,9 +362,9 @@ TEST_F(CabAdapterTest, SelectionAndFolderNames) {
 
 TEST_F(CabAdapterTest, HostileNamesStayInsideTheDestination) {
   ASSERT_EQ(cab.Extract(Request(kFixtures / "hostile_names.cab")), AR_OK);
-  EXPECT_EQ(ReadText(Dest() / "evil.txt"), "evil\n");
-  EXPECT_EQ(ReadText(Dest() / "tmp/absolute.txt"), "absolute\n");
-  EXPECT_EQ(ReadText(Dest() / "ok.txt"), "ok\n");
+  EXPECT_EQ(WholeFile(Dest() / "evil.txt"), "evil\n");
+  EXPECT_EQ(WholeFile(Dest() / "tmp/absolute.txt"), "absolute\n");
+  EXPECT_EQ(WholeFile(Dest() / "ok.txt"), "ok\n");
   EXPECT_FALSE(fs::exists(out.path() / "evil.txt"));
 }
 
@@ -377,13 +377,13 @@ TEST_F(CabAdapterTest, OverwriteModes) {
   // Skip all: existing targets are kept with a notice, the others written.
   ExtractRequest r = Request(kFixtures / "stored.cab", 2);
   ASSERT_EQ(cab.Extract(r), AR_OK);
-  EXPECT_EQ(ReadText(Dest() / "hello.txt"), longer);
+  EXPECT_EQ(WholeFile(Dest() / "hello.txt"), longer);
   EXPECT_TRUE(fs::exists(Dest() / "sub/dir/nested.txt"));
   EXPECT_EQ(host.Count(EHC_NOTICE), 2);
 
   // Overwrite all: a longer existing file is replaced by exactly the new bytes.
   ASSERT_EQ(cab.Extract(Request(kFixtures / "stored.cab", 3)), AR_OK);
-  EXPECT_EQ(ReadText(Dest() / "hello.txt"), "hello\n");
+  EXPECT_EQ(WholeFile(Dest() / "hello.txt"), "hello\n");
 
   // Ask: a new name writes beside the existing file, which stays untouched.
   std::ofstream(Dest() / "readonly.txt") << "mine";
@@ -397,8 +397,8 @@ TEST_F(CabAdapterTest, OverwriteModes) {
   r = Request(kFixtures / "attributes.cab", 0);
   r.selection = {{"readonly.txt"}};
   ASSERT_EQ(cab.Extract(r), AR_OK);
-  EXPECT_EQ(ReadText(Dest() / "readonly.txt"), "mine");
-  EXPECT_EQ(ReadText(Dest() / "renamed.txt"), "read only\n");
+  EXPECT_EQ(WholeFile(Dest() / "readonly.txt"), "mine");
+  EXPECT_EQ(WholeFile(Dest() / "renamed.txt"), "read only\n");
   struct stat st{};
   ASSERT_EQ(stat((Dest() / "renamed.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);

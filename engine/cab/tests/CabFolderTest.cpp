@@ -10,10 +10,10 @@
 
 #include "CabAdapter.h"
 #include "testing/HandlerTestSupport.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
-using handler_test::ReadText;
 using handler_test::TempDir;
 using Host = handler_test::RecordingHost;
 
@@ -182,7 +182,7 @@ class CabFolderTest : public ::testing::Test {
         expectFailed.push_back(files[i].name);
         EXPECT_FALSE(fs::exists(target)) << files[i].name;
       } else {
-        EXPECT_EQ(ReadText(target), files[i].data) << files[i].name;
+        EXPECT_EQ(WholeFile(target), files[i].data) << files[i].name;
       }
     }
     EXPECT_EQ(Failed(), expectFailed);

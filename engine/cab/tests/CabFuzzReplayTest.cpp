@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "CabFuzzInput.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +18,7 @@ TEST(CabFuzzReplayTest, CorpusAndFixturesRunClean) {
                                  fs::path(BRONTAL_OUTSIDE_FIXTURES) / "cab-libmspack"}) {
     for (const auto& item : fs::directory_iterator(folder)) {
       if (!item.is_regular_file() || item.path().extension() == ".sh") continue;
-      std::ifstream in(item.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>()};
+      const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
       CabFuzzOneInput(bytes);
       ++replayed;
     }

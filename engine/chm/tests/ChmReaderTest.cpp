@@ -17,6 +17,7 @@
 #include "ResultCodes.h"
 #include "testing/HandlerTestSupport.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,6 @@ uint32_t Crc(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-using handler_test::ReadText;
 using handler_test::RecordingHost;
 using handler_test::TempDir;
 
@@ -163,7 +163,7 @@ TEST(ChmReader, ExtractsWhatTheReferenceToolExtracts) {
     const auto expected = ReadExpected(fixture);
     EXPECT_EQ(files, expected.size()) << fixture;
     for (const auto& [name, e] : expected) {
-      const std::string data = ReadText(out.path() / name);
+      const std::string data = WholeFile(out.path() / name);
       EXPECT_EQ(data.size(), e.size) << name;
       EXPECT_EQ(Crc(data), e.crc) << name;
     }
@@ -208,8 +208,8 @@ TEST(ChmReader, OverwriteModes) {
     ExtractRequest r = Request(archive, out.path());
     r.overwriteMode = mode;
     const int rc = reader.Extract(r);
-    const std::string index = ReadText(out.path() / "index.html");
-    EXPECT_EQ(Crc(ReadText(out.path() / "sub/page.html")), expected.at("sub/page.html").crc);
+    const std::string index = WholeFile(out.path() / "index.html");
+    EXPECT_EQ(Crc(WholeFile(out.path() / "sub/page.html")), expected.at("sub/page.html").crc);
     bool noticed = false;
     for (const auto& m : host.messages)
       noticed |= m.code == EHC_NOTICE && m.text.find("index.html") != std::string::npos;
@@ -227,7 +227,7 @@ TEST(ChmReader, OverwriteModes) {
 // Damaged copies of the small fixture: the compressed objects fail, nothing
 // replaces an existing file, and the stored objects are still extracted.
 TEST(ChmReader, DamagedCompressedSectionFailsAndKeepsExistingFiles) {
-  const std::string original = ReadText(kFixtures / "small.chm");
+  const std::string original = WholeFile(kFixtures / "small.chm");
   auto replace = [&](const std::string& from, const std::string& to) {
     std::string copy = original;
     const size_t at = copy.find(from);
@@ -264,7 +264,7 @@ TEST(ChmReader, DamagedCompressedSectionFailsAndKeepsExistingFiles) {
     const int rc = reader.Extract(Request(archive, dir.path() / "out"));
     EXPECT_NE(rc, AR_OK) << what;
     EXPECT_NE(rc, AR_SKIPPED) << what;
-    EXPECT_EQ(ReadText(dir.path() / "out/index.html"), "keep") << what;
+    EXPECT_EQ(WholeFile(dir.path() / "out/index.html"), "keep") << what;
     EXPECT_TRUE(fs::exists(dir.path() / "out/#SYSTEM")) << what;  // a stored object
     for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "out"))
       EXPECT_EQ(entry.path().filename().string().rfind(".brontal-", 0), std::string::npos);
@@ -328,10 +328,10 @@ TEST(ChmReader, NamesWithoutALeadingSlashAreReadWhole) {
   for (const ArchiveItem& item : items) names.insert(item.name);
   EXPECT_EQ(names, (std::set<std::string>{"rooted.html", "plain.html", "#SYSTEM", "dir/inner.txt"}));
   ASSERT_EQ(reader.Extract(Request(dir.path() / "names.chm", dir.path() / "out")), AR_OK);
-  EXPECT_EQ(ReadText(dir.path() / "out/rooted.html"), "r");
-  EXPECT_EQ(ReadText(dir.path() / "out/plain.html"), "p");
-  EXPECT_EQ(ReadText(dir.path() / "out/#SYSTEM"), "s");
-  EXPECT_EQ(ReadText(dir.path() / "out/dir/inner.txt"), "i");
+  EXPECT_EQ(WholeFile(dir.path() / "out/rooted.html"), "r");
+  EXPECT_EQ(WholeFile(dir.path() / "out/plain.html"), "p");
+  EXPECT_EQ(WholeFile(dir.path() / "out/#SYSTEM"), "s");
+  EXPECT_EQ(WholeFile(dir.path() / "out/dir/inner.txt"), "i");
 }
 
 // Other projects' damaged and hostile files: a clear failure, no crash, nothing
@@ -340,7 +340,7 @@ TEST(ChmReader, SharedDamagedFilesFailCleanly) {
   ASSERT_TRUE(fs::exists(kOutside)) << "committed fixture missing: " << kOutside;
   TempDir dir;
   // The reset-interval file is stored inverted so scanners leave it alone.
-  std::string inverted = ReadText(kOutside / "cve-2015-4467-reset-interval-zero.chm.xor");
+  std::string inverted = WholeFile(kOutside / "cve-2015-4467-reset-interval-zero.chm.xor");
   for (char& c : inverted) c = static_cast<char>(~c);
   WriteFile(dir.path() / "cve-2015-4467-reset-interval-zero.chm", inverted);
 

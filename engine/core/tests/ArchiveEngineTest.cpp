@@ -7,6 +7,7 @@
 #include "ArchiveEngine.h"
 #include "ResultCodes.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,7 @@ struct FakeHandler : IFormatHandler {
   FakeHandler(std::string m, std::vector<std::string>* l) : magic(std::move(m)), log(l) {}
   FormatCapabilities Capabilities() const override { return caps; }
   bool Identify(const std::string& path, unsigned* count) override {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = WholeFile(path);
     if (text.rfind(magic, 0) != 0) return false;
     *count = 7;
     return true;

@@ -13,9 +13,9 @@
 #include "IArchiveEngine.h"
 #include "ResultCodes.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
-using handler_test::ReadText;
 using handler_test::TempDir;
 
 namespace {
@@ -88,7 +88,7 @@ TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {
     TempDir scratch;
     const fs::path archive = scratch.path() / (std::string("sample") + format.extension);
     ASSERT_TRUE(fs::copy_file(kRoot / format.fixture, archive)) << "fixture missing";
-    const std::string original = ReadText(archive);
+    const std::string original = WholeFile(archive);
 
     int rc = -1;
     const std::vector<ArchiveItem> items = List(format.type, archive, &rc);
@@ -117,7 +117,7 @@ TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {
       EXPECT_EQ(engine_->AddFiles(format.type, archive.c_str(), scratch.path().c_str(), &files,
                                   &relative, "", "secret", "", "", 4, 0, 5, 1),
                 AR_UNSUPPORTED);
-      EXPECT_EQ(ReadText(archive), original);
+      EXPECT_EQ(WholeFile(archive), original);
     }
     // A one-file type makes an archive of its own beside the file.
     const fs::path target =
@@ -133,7 +133,7 @@ TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {
       })) << "the added file is not listed";
     } else {
       EXPECT_EQ(addRc, AR_UNSUPPORTED);
-      EXPECT_EQ(ReadText(archive), original);
+      EXPECT_EQ(WholeFile(archive), original);
     }
 
     fs::remove(archive);
@@ -153,7 +153,7 @@ TEST_F(FormatRows, EveryRowMatchesWhatItsHandlerDoes) {
       EXPECT_EQ(List(format.type, archive, &listRc).size(), items.size() - 1);
     } else {
       EXPECT_EQ(deleteRc, AR_UNSUPPORTED);
-      EXPECT_EQ(ReadText(archive), original);
+      EXPECT_EQ(WholeFile(archive), original);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "IArchiveEngine.h"
 #include "ResultCodes.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 using namespace gztest;
 
@@ -65,7 +66,7 @@ class EngineBoundary : public ::testing::Test {
 
 TEST_F(EngineBoundary, TypesAreRecognisedAndRouted) {
   ScratchFolder scratch;
-  WriteFile(scratch / "gzip-named.tar", ReadFile(Fixture("gzip_named.gz")));
+  WriteFile(scratch / "gzip-named.tar", WholeFile(Fixture("gzip_named.gz")));
   struct Case {
     std::string path;
     int type;
@@ -94,7 +95,7 @@ TEST_F(EngineBoundary, TypesAreRecognisedAndRouted) {
   const std::string out = scratch / "out";
   EXPECT_EQ(engine_->ExtractEntries(ARCHIVE_GZ, gz.c_str(), "*.*", out.c_str(), "", "", 1, 1, 0),
             AR_OK);
-  EXPECT_EQ(ReadFile(scratch / "out/notes.txt"), "commented\n");
+  EXPECT_EQ(WholeFile(scratch / "out/notes.txt"), "commented\n");
 }
 
 // The explorer's one reading of a TAR: identified and listed while its entries
@@ -105,8 +106,8 @@ TEST_F(EngineBoundary, TarListedWhileIdentifiedMatchesIdentifyThenList) {
   ASSERT_EQ(engine_->QueryInterface(&IID_IArchiveEntryStream, &face), S_OK);
   auto* stream = static_cast<IArchiveEntryStream*>(face);
   ScratchFolder scratch;
-  WriteFile(scratch / "gzip-named.tar", ReadFile(Fixture("gzip_named.gz")));
-  const std::string pax = ReadFile(Fixture("tar_pax.tar"));
+  WriteFile(scratch / "gzip-named.tar", WholeFile(Fixture("gzip_named.gz")));
+  const std::string pax = WholeFile(Fixture("tar_pax.tar"));
   WriteFile(scratch / "cut.tar", pax.substr(0, pax.size() / 2));
   WriteFile(scratch / "empty.tar", std::string(10240, '\0'));
   const std::string cases[] = {

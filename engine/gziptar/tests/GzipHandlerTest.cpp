@@ -12,6 +12,7 @@
 #include "GzipTarHandler.h"
 #include "GzipTarTestSupport.h"
 #include "ResultCodes.h"
+#include "WholeFile.h"
 
 using namespace gztest;
 
@@ -32,7 +33,7 @@ struct GzipLv {
 
 // The second line of `gzip -lvN`: method crc month day time compressed uncompressed ratio name.
 GzipLv ReadLv(const std::string& file) {
-  std::istringstream in(ReadFile(Fixture(file)));
+  std::istringstream in(WholeFile(Fixture(file)));
   std::string header, method, month, day, time, ratio;
   std::getline(in, header);
   GzipLv lv;
@@ -121,7 +122,7 @@ TEST(GzipHandler, ExtractWritesTheMemberIntoTheDestination) {
     request.callback = FreshHost();
     ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
     EXPECT_EQ(Tree(scratch / "out"), std::vector<std::string>{c.output});
-    EXPECT_EQ(ReadFile(scratch / ("out/" + std::string(c.output))), c.content);
+    EXPECT_EQ(WholeFile(scratch / ("out/" + std::string(c.output))), c.content);
     EXPECT_GT(TheHost().Count(EHC_ITEM_STATUS), 0);
     EXPECT_EQ(TheHost().calls.front().text, "Extracting '" + std::string(c.output) + "'...");
   }
@@ -169,7 +170,7 @@ TEST(GzipHandler, StoredNameNeverLeavesTheDestination) {
 
 TEST(GzipHandler, DamagedDataFailsAndLeavesNothing) {
   ScratchFolder scratch;
-  const std::string named = ReadFile(Fixture("gzip_named.gz"));
+  const std::string named = WholeFile(Fixture("gzip_named.gz"));
   WriteFile(scratch / "truncated.gz", named.substr(0, named.size() / 2));
   std::string garbled = named;
   garbled[30] ^= 0x55;
@@ -245,7 +246,7 @@ TEST(GzipHandler, MembersEndingAroundTheInputEdgeReadWhole) {
     request.archivePath = scratch / "edge.gz";
     request.destination = scratch / "out";
     ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
-    EXPECT_TRUE(ReadFile(fs::path(scratch / "out") / "edge") == letters.substr(0, n) + tail);
+    EXPECT_TRUE(WholeFile(fs::path(scratch / "out") / "edge") == letters.substr(0, n) + tail);
     fs::remove_all(scratch / "out");
   }
   EXPECT_GE(cases, 8);
@@ -289,7 +290,7 @@ TEST(GzipHandler, AFailedWriteOrAStopEndsTheExtractionAndLeavesNothing) {
     request.archivePath = scratch / "big.gz";
     request.destination = scratch / "out";
     ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
-    EXPECT_TRUE(ReadFile(fs::path(scratch / "out") / "big") == data);
+    EXPECT_TRUE(WholeFile(fs::path(scratch / "out") / "big") == data);
     fs::remove_all(scratch / "out");
 
     const pid_t child = fork();
@@ -387,7 +388,7 @@ TEST(GzipHandler, AddCompressesEachFileBesideTheArchive) {
   request.archivePath = scratch / "out/a.txt.gz";
   request.destination = scratch / "back";
   ASSERT_EQ(MakeGzipHandler()->Extract(request), AR_OK);
-  EXPECT_EQ(ReadFile(scratch / "back/a.txt"), FoxText());
+  EXPECT_EQ(WholeFile(scratch / "back/a.txt"), FoxText());
   if (!ToolAvailable("gzip")) GTEST_SKIP() << "gzip not installed";
   const std::string command = "gzip -t '" + (scratch / "out/a.txt.gz") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -410,22 +411,22 @@ TEST(GzipHandler, ExistingTargetFollowsTheOverwriteMode) {
   };
   EXPECT_EQ(run(2, EHR_YES), AR_SKIPPED);
   EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 0);
-  EXPECT_EQ(ReadFile(target), "old\n");
+  EXPECT_EQ(WholeFile(target), "old\n");
 
   EXPECT_EQ(run(3, EHR_NO), AR_OK);
   EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 0);
-  EXPECT_EQ(ReadFile(target), "commented\n");
+  EXPECT_EQ(WholeFile(target), "commented\n");
 
   EXPECT_EQ(run(0, EHR_NO), AR_SKIPPED);
   ASSERT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
-  EXPECT_EQ(ReadFile(target), "old\n");
+  EXPECT_EQ(WholeFile(target), "old\n");
 
   EXPECT_EQ(run(0, EHR_YES, "new.txt"), AR_OK);
-  EXPECT_EQ(ReadFile(target), "old\n");
-  EXPECT_EQ(ReadFile(scratch / "new.txt"), "commented\n");
+  EXPECT_EQ(WholeFile(target), "old\n");
+  EXPECT_EQ(WholeFile(scratch / "new.txt"), "commented\n");
 
   EXPECT_EQ(run(0, EHR_CANCEL), AR_CANCELLED);
-  EXPECT_EQ(ReadFile(target), "old\n");
+  EXPECT_EQ(WholeFile(target), "old\n");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "GzipTarFuzzInput.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +16,7 @@ TEST(GzipTarFuzzReplayTest, FixturesRunClean) {
   size_t replayed = 0;
   for (const auto& item : fs::directory_iterator(fixtures)) {
     if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
     GzipTarFuzzOneInput(bytes);
     ++replayed;
   }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,6 @@ namespace fs = std::filesystem;
 
 inline std::string Fixture(const std::string& name) {
   return std::string(BRONTAL_SOURCE_ROOT) + "/engine/gziptar/tests/fixtures/" + name;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline void WriteFile(const fs::path& path, const std::string& data) {

@@ -17,6 +17,7 @@
 #include "ResultCodes.h"
 #include "SparseArchives.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 using namespace gztest;
 
@@ -31,7 +32,7 @@ struct TarTv {
 // `tar -tv` lines: mode owner size date time name [-> target | link to target].
 std::vector<TarTv> ReadTv(const std::string& file) {
   std::vector<TarTv> rows;
-  std::istringstream in(ReadFile(Fixture(file)));
+  std::istringstream in(WholeFile(Fixture(file)));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -173,8 +174,8 @@ TEST(TarHandler, ExtractRestoresFoldersLinksAndModes) {
   longName += "name.txt";
   EXPECT_EQ(Tree(out), (std::vector<std::string>{"dir", "dir/a.txt", longName, "dir/sub",
                                                  "dir/sub/b.txt", "hard", "link", "run.sh"}));
-  EXPECT_EQ(ReadFile(out / "dir/a.txt"), "alpha\n");
-  EXPECT_EQ(ReadFile(out / longName), "long name\n");
+  EXPECT_EQ(WholeFile(out / "dir/a.txt"), "alpha\n");
+  EXPECT_EQ(WholeFile(out / longName), "long name\n");
   EXPECT_TRUE(fs::is_symlink(out / "link"));
   EXPECT_EQ(fs::read_symlink(out / "link"), "dir/a.txt");
   EXPECT_TRUE(fs::equivalent(out / "hard", out / "dir/a.txt"));
@@ -237,11 +238,11 @@ TEST(TarHandler, HostileTarsNeverWriteOutsideTheDestination) {
     if (std::string(file) == "hostile_links.tar") {
       // Refused links are failures; the harmless entries still arrive.
       EXPECT_NE(rc, AR_OK);
-      EXPECT_EQ(ReadFile(scratch / "a/b/out/safe.txt"), "safe\n");
+      EXPECT_EQ(WholeFile(scratch / "a/b/out/safe.txt"), "safe\n");
       EXPECT_EQ(fs::read_symlink(scratch / "a/b/out/inside"), "safe.txt");
     } else {
       EXPECT_EQ(rc, AR_OK);
-      EXPECT_EQ(ReadFile(scratch / "a/b/out/escaped.txt"), "dotdot\n");
+      EXPECT_EQ(WholeFile(scratch / "a/b/out/escaped.txt"), "dotdot\n");
     }
   }
 }
@@ -288,9 +289,9 @@ TEST(TarHandler, RepeatedNamesLinksAndStopsKeepEntryOrder) {
   TheHost().reply272 = EHR_YES;
   ASSERT_EQ(ExtractTar(scratch / "order.tar", scratch / "whole"), AR_OK);
   EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
-  EXPECT_EQ(ReadFile(scratch / "whole/same.txt"), "second");
-  EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
-  EXPECT_TRUE(ReadFile(scratch / "whole/dir/b.txt") == big);
+  EXPECT_EQ(WholeFile(scratch / "whole/same.txt"), "second");
+  EXPECT_EQ(WholeFile(scratch / "whole/link.txt"), "second");
+  EXPECT_TRUE(WholeFile(scratch / "whole/dir/b.txt") == big);
   const int stopAt = FirstCallWithText("Extracting 'dir/b.txt'...");
   ASSERT_GE(stopAt, 0);
 
@@ -298,8 +299,8 @@ TEST(TarHandler, RepeatedNamesLinksAndStopsKeepEntryOrder) {
   TheHost().reply272 = EHR_YES;
   TheHost().stopAtCall = stopAt;
   EXPECT_EQ(ExtractTar(scratch / "order.tar", scratch / "stopped"), AR_CANCELLED);
-  EXPECT_TRUE(ReadFile(scratch / "stopped/a.txt") == big);
-  EXPECT_EQ(ReadFile(scratch / "stopped/same.txt"), "second");
+  EXPECT_TRUE(WholeFile(scratch / "stopped/a.txt") == big);
+  EXPECT_EQ(WholeFile(scratch / "stopped/same.txt"), "second");
   EXPECT_TRUE(fs::is_directory(fs::path(scratch / "stopped/dir")));
   EXPECT_FALSE(fs::exists(fs::path(scratch / "stopped/dir/b.txt")));
 }
@@ -321,10 +322,10 @@ TEST(TarHandler, SmallFilesWrittenTogetherKeepEntryOrder) {
   EXPECT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
   ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, "f/");
-  EXPECT_EQ(ReadFile(scratch / "whole/same.txt"), "second");
-  EXPECT_EQ(ReadFile(scratch / "whole/f"), "file");
-  EXPECT_EQ(ReadFile(scratch / "whole/link.txt"), "second");
-  EXPECT_EQ(ReadFile(scratch / "whole/dir/b.txt"), "bravo");
+  EXPECT_EQ(WholeFile(scratch / "whole/same.txt"), "second");
+  EXPECT_EQ(WholeFile(scratch / "whole/f"), "file");
+  EXPECT_EQ(WholeFile(scratch / "whole/link.txt"), "second");
+  EXPECT_EQ(WholeFile(scratch / "whole/dir/b.txt"), "bravo");
   const int stopAt = FirstCallWithText("Extracting 'dir/b.txt'...");
   ASSERT_GE(stopAt, 0);
 
@@ -334,7 +335,7 @@ TEST(TarHandler, SmallFilesWrittenTogetherKeepEntryOrder) {
   EXPECT_EQ(ExtractTar(scratch / "small.tar", scratch / "stopped"), AR_CANCELLED);
   EXPECT_EQ(Tree(scratch / "stopped"),
             (std::vector<std::string>{"a.txt", "dir", "f", "link.txt", "same.txt"}));
-  EXPECT_EQ(ReadFile(scratch / "stopped/same.txt"), "second");
+  EXPECT_EQ(WholeFile(scratch / "stopped/same.txt"), "second");
 }
 
 TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {
@@ -349,8 +350,8 @@ TEST(TarHandler, AllAnswerOverwritesTheRestWithoutAsking) {
   ASSERT_EQ(TheHost().Count(EHC_QUERY_RENAME), 1);
   EXPECT_EQ(TheHost().First(EHC_QUERY_RENAME)->entryName, "dir/a.txt");
   EXPECT_EQ(TheHost().First(EHC_QUERY_RENAME)->targetPath, scratch / "out/dir/a.txt");
-  EXPECT_EQ(ReadFile(scratch / "out/dir/a.txt"), "alpha\n");
-  EXPECT_EQ(ReadFile(scratch / "out/run.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(WholeFile(scratch / "out/dir/a.txt"), "alpha\n");
+  EXPECT_EQ(WholeFile(scratch / "out/run.sh"), "#!/bin/sh\n");
 }
 
 // A ustar header block of a regular file, its checksum filled in.
@@ -403,7 +404,7 @@ TEST(TarHandler, EntryThatCannotBeMadeIsReportedAndTheRestExtracted) {
   FreshHost();
   EXPECT_EQ(ExtractTar(Fixture("tar_long_name_middle.tar"), scratch / "out"), AR_NAME_TOO_LONG);
   EXPECT_EQ(Tree(scratch.path() / "out"), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(ReadFile(scratch.path() / "out/b.txt"), "bravo\n");
+  EXPECT_EQ(WholeFile(scratch.path() / "out/b.txt"), "bravo\n");
   ASSERT_EQ(TheHost().Count(EHC_ITEM_FAILED), 1);
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->text, std::string(5000, 'x'));
   EXPECT_EQ(TheHost().First(EHC_ITEM_FAILED)->percent, AR_NAME_TOO_LONG);
@@ -429,7 +430,7 @@ TEST(TarHandler, HeaderWithTextInItsDeviceNumbersIsReadAsGnuTarReadsIt) {
   ASSERT_EQ(std::system(("tar -xf '" + archive + "' -C '" + (scratch / "tar") + "'").c_str()), 0);
   EXPECT_EQ(Tree(scratch.path() / "ours"), Tree(scratch.path() / "tar"));
   for (const char* name : {"test1.xml", "test2.xml"})
-    EXPECT_EQ(ReadFile(scratch.path() / "ours" / name), ReadFile(scratch.path() / "tar" / name));
+    EXPECT_EQ(WholeFile(scratch.path() / "ours" / name), WholeFile(scratch.path() / "tar" / name));
 }
 
 TEST(TarHandler, DeepPathNeedsNoDescriptorPerLevel) {
@@ -712,7 +713,7 @@ TEST_F(TarEditTest, AddThenDeleteRoundTrip) {
   ASSERT_EQ(Add({"top.txt"}), AR_OK);
   ScratchFolder out;
   ASSERT_EQ(ExtractTar(archive, out / "x"), AR_OK);
-  EXPECT_EQ(ReadFile(out / "x/top.txt"), "newer top\n");
+  EXPECT_EQ(WholeFile(out / "x/top.txt"), "newer top\n");
   EXPECT_EQ(fs::read_symlink(out / "x/docs/link"), "one.txt");
   EXPECT_TRUE(fs::equivalent(out / "x/docs/hard", out / "x/docs/one.txt"));
 
@@ -742,18 +743,18 @@ TEST_F(TarEditTest, AddingTheArchivesFolderLeavesTheArchiveOut) {
 
 TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   ASSERT_EQ(Add({"top.txt", "docs"}), AR_OK);
-  const std::string good = ReadFile(archive);
+  const std::string good = WholeFile(archive);
   // Damaged: the last entries are cut off.
   WriteFile(archive, good.substr(0, 2048 + 100));
-  const std::string damaged = ReadFile(archive);
+  const std::string damaged = WholeFile(archive);
   EXPECT_NE(Delete("\"top.txt\""), AR_OK);
   EXPECT_NE(Add({"docs"}), AR_OK);
   EXPECT_NE(MakeTarHandler()->Test(archive, nullptr), AR_OK);
-  EXPECT_EQ(ReadFile(archive), damaged);
+  EXPECT_EQ(WholeFile(archive), damaged);
   // Not a tar at all.
   WriteFile(archive, "plain text, not an archive\n");
   EXPECT_NE(Add({"top.txt"}), AR_OK);
-  EXPECT_EQ(ReadFile(archive), "plain text, not an archive\n");
+  EXPECT_EQ(WholeFile(archive), "plain text, not an archive\n");
   // No new file is left beside it.
   EXPECT_EQ(Tree(scratch / "src"),
             (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
@@ -769,7 +770,7 @@ TEST_F(TarEditTest, FailedChangeKeepsTheOriginal) {
   add.callback = FreshHost();
   TheHost().stopAtCall = 0;
   EXPECT_EQ(MakeTarHandler()->Add(add), AR_CANCELLED);
-  EXPECT_EQ(ReadFile(archive), good);
+  EXPECT_EQ(WholeFile(archive), good);
 }
 
 TEST_F(TarEditTest, AnArchiveReplacedMeanwhileIsKeptAndTheChangeFails) {
@@ -792,7 +793,7 @@ TEST_F(TarEditTest, AnArchiveReplacedMeanwhileIsKeptAndTheChangeFails) {
     return 0;
   };
   EXPECT_EQ(MakeTarHandler()->Add(add), AR_ARCHIVE_CHANGED);
-  EXPECT_EQ(ReadFile(archive), "an outside copy");
+  EXPECT_EQ(WholeFile(archive), "an outside copy");
   EXPECT_EQ(Tree(scratch / "src"),
             (std::vector<std::string>{"archive.tar", "docs", "docs/café.txt", "docs/deep",
                                       "docs/deep/two.txt", "docs/hard", "docs/link", "docs/one.txt",

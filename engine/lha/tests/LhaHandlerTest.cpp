@@ -14,6 +14,7 @@
 #include "LhaTestSupport.h"
 #include "ResultCodes.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 using namespace lha_test;
 
@@ -114,7 +115,7 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
   ASSERT_EQ(handler_->Info(archive_, totals, comment), AR_OK);
   EXPECT_EQ(totals.files, 4);
   EXPECT_EQ(totals.folders, 2);
-  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + ReadText(src_ / "text.txt").size()));
+  EXPECT_EQ(totals.originalTotal, static_cast<int64_t>(1 + 40000 + WholeFile(src_ / "text.txt").size()));
 
   host_.messages.clear();
   EXPECT_EQ(handler_->Test(archive_, RecordingHost::Callback), AR_OK);
@@ -123,7 +124,7 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out), AR_OK);
   for (const char* name : {"a", "empty", "text.txt", "sub/rand.bin"})
-    EXPECT_EQ(ReadText(out / "src" / name), ReadText(src_ / name)) << name;
+    EXPECT_EQ(WholeFile(out / "src" / name), WholeFile(src_ / name)) << name;
 
   if (HaveProgram("lhasa")) {
     EXPECT_EQ(RunProgram({"lhasa", "t", archive_}), 0);
@@ -136,7 +137,7 @@ TEST_F(LhaHandlerTest, AddedTreeListsTestsAndExtractsByteForByte) {
     RunProgram({"jlha", "xfw=" + jout.string(), archive_});
     unsetenv("JAVA_TOOL_OPTIONS");
     for (const char* name : {"a", "text.txt", "sub/rand.bin"})
-      EXPECT_EQ(ReadText(jout / "src" / name), ReadText(src_ / name)) << name;
+      EXPECT_EQ(WholeFile(jout / "src" / name), WholeFile(src_ / name)) << name;
   }
 }
 
@@ -183,17 +184,17 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
             (std::vector<std::string>{"src/", "src/empty", "src/text.txt", "sub/", "text.txt"}));
   EXPECT_EQ(handler_->Test(archive_, nullptr), AR_OK);
 
-  const std::string before = ReadText(archive_);
+  const std::string before = WholeFile(archive_);
   EXPECT_EQ(Delete({"no/such/entry"}), AR_NAME_NOT_MATCHED);
   EXPECT_EQ(Add({(scratch_.path() / "missing.txt").string()}), AR_FILE_NOT_FOUND);
-  EXPECT_EQ(ReadText(archive_), before);
+  EXPECT_EQ(WholeFile(archive_), before);
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".test.lzh."), std::string::npos)
         << "temporary file left behind";
 
   // Deleting every member leaves the end marker, which takes new members again.
   EXPECT_EQ(Delete({"*"}), AR_OK);
-  EXPECT_EQ(ReadText(archive_), std::string(1, '\0'));
+  EXPECT_EQ(WholeFile(archive_), std::string(1, '\0'));
   EXPECT_EQ(Delete({"*"}), AR_NAME_NOT_MATCHED);
   ASSERT_EQ(Add({(src_ / "a").string()}), AR_OK);
   EXPECT_EQ(Names(List()), std::vector<std::string>{"a"});
@@ -205,7 +206,7 @@ TEST_F(LhaHandlerTest, AddReplacesInPlaceAndDeleteRewrites) {
   request.archivePath = other;
   request.files = {(src_ / "a").string()};
   EXPECT_NE(handler_->Add(request), AR_OK);
-  EXPECT_EQ(ReadText(other), "plain text, not an archive");
+  EXPECT_EQ(WholeFile(other), "plain text, not an archive");
 }
 
 TEST_F(LhaHandlerTest, NamesLongerThanTheRecordFieldStayWhole) {
@@ -229,20 +230,20 @@ TEST_F(LhaHandlerTest, NamesLongerThanTheRecordFieldStayWhole) {
 
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out, {}, 3), AR_OK);
-  EXPECT_EQ(ReadText(out / (deepName + "-1.txt")), "first");
-  EXPECT_EQ(ReadText(out / (deepName + "-2.txt")), "second");
-  EXPECT_EQ(ReadText(out / "c" / wide), "wide");
+  EXPECT_EQ(WholeFile(out / (deepName + "-1.txt")), "first");
+  EXPECT_EQ(WholeFile(out / (deepName + "-2.txt")), "second");
+  EXPECT_EQ(WholeFile(out / "c" / wide), "wide");
   // One member taken out by its whole name.
   const fs::path one = scratch_.path() / "one";
   ASSERT_EQ(Extract(one, {deepName + "-2.txt"}), AR_OK);
-  EXPECT_EQ(ReadText(one / (deepName + "-2.txt")), "second");
+  EXPECT_EQ(WholeFile(one / (deepName + "-2.txt")), "second");
   EXPECT_FALSE(fs::exists(one / (deepName + "-1.txt")));
 
   if (HaveProgram("lhasa")) {  // the reference reads the same three files
     const fs::path ref = scratch_.path() / "lhasa";
     fs::create_directories(ref);
     ASSERT_EQ(RunProgram({"lhasa", "-xw=" + ref.string(), archive_}), 0);
-    for (const auto& name : files) EXPECT_EQ(ReadText(ref / name), ReadText(out / name));
+    for (const auto& name : files) EXPECT_EQ(WholeFile(ref / name), WholeFile(out / name));
   }
 }
 
@@ -261,7 +262,7 @@ TEST_F(LhaHandlerTest, RelativeAddKeepsTheFoldersOfTheChosenItems) {
                                                      "sub/rand.bin", "a"}));
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out), AR_OK);
-  EXPECT_EQ(ReadText(out / "ünï cödé" / "naïve résumé.txt"), "résumé");
+  EXPECT_EQ(WholeFile(out / "ünï cödé" / "naïve résumé.txt"), "résumé");
 }
 
 TEST_F(LhaHandlerTest, ArchiveInsideTheAddedFolderAndBehindALink) {
@@ -284,7 +285,7 @@ TEST_F(LhaHandlerTest, SelectionComparesLikeWithLikeIgnoringCase) {
   const fs::path out = scratch_.path() / "out";
   ASSERT_EQ(Extract(out, {"SRC/TEXT.TXT", "src/A"}), AR_OK);
   EXPECT_TRUE(fs::exists(out / "src/text.txt"));
-  EXPECT_EQ(ReadText(out / "src/a"), "x");  // a one-character name keeps its name
+  EXPECT_EQ(WholeFile(out / "src/a"), "x");  // a one-character name keeps its name
   EXPECT_FALSE(fs::exists(out / "src/sub/rand.bin"));
   EXPECT_EQ(Extract(scratch_.path() / "none", {"nothing.here"}), AR_NOTHING_TO_DO);
 }
@@ -293,7 +294,7 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
   const std::string middle = RandomBytes(3000, 21);
   WriteFile(src_ / "sub" / "zz.bin", middle);
   ASSERT_EQ(Add({src_.string()}), AR_OK);
-  std::string bytes = ReadText(archive_);
+  std::string bytes = WholeFile(archive_);
   const size_t at = bytes.find(middle);
   ASSERT_NE(at, std::string::npos);
   bytes[at + 100] ^= 0x55;
@@ -308,7 +309,7 @@ TEST_F(LhaHandlerTest, WorstResultOfAllItemsIsReported) {
 }
 
 TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) {
-  const std::string text = ReadText(src_ / "text.txt");
+  const std::string text = WholeFile(src_ / "text.txt");
   const std::vector<uint8_t> data(text.begin(), text.end());
   const std::vector<uint8_t> member = LhaArchiveWriter::BuildMember("cut.txt", data, 0, 0644, false);
   const std::vector<uint8_t> noName = LhaArchiveWriter::BuildMember("..", data, 0, 0644, false);
@@ -323,7 +324,7 @@ TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) 
        "cut.txt"},
       {"a name with nothing usable", std::string(noName.begin(), noName.end()) + '\0',
        AR_BAD_STRUCTURE, ".."},
-      {"a symlink leading outside", ReadText(Fixture("lha_symlink_outside.lzh")), AR_LINK_OUTSIDE,
+      {"a symlink leading outside", WholeFile(Fixture("lha_symlink_outside.lzh")), AR_LINK_OUTSIDE,
        "escape"},
   };
   for (const Case& c : cases) {
@@ -339,7 +340,7 @@ TEST_F(LhaHandlerTest, EachFaultGivesItsOwnReasonAndTheStatusLineNamesTheEntry) 
       named |= m.code == EHC_NOTICE && m.text.find(std::string("'") + c.named + "'") != std::string::npos;
     EXPECT_TRUE(named);
   }
-  EXPECT_EQ(ReadText(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
+  EXPECT_EQ(WholeFile(scratch_.path() / "out" / "a symlink leading outside" / "inside.txt"), "inside\n");
 }
 
 // An archive's names are read in one encoding, decided from all of them: a
@@ -428,13 +429,13 @@ TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
 
   host_.messages.clear();
   EXPECT_EQ(Extract(out, {}, 2), AR_SKIPPED);
-  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
+  EXPECT_EQ(WholeFile(out / "src/text.txt"), "mine");
   EXPECT_GE(host_.Count(EHC_NOTICE), 4);
 
   overwriteReply_ = EHR_NO;
   EXPECT_EQ(Extract(out, {"src/text.txt"}, 0), AR_SKIPPED);
   EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
-  EXPECT_EQ(ReadText(out / "src/text.txt"), "mine");
+  EXPECT_EQ(WholeFile(out / "src/text.txt"), "mine");
 
   stopAt_ = EHC_ITEM_DONE;
   EXPECT_EQ(Extract(out, {}, 3), AR_CANCELLED);
@@ -449,7 +450,7 @@ TEST_F(LhaHandlerTest, OverwriteModesAndCancelReachTheHost) {
 // earlier member of that name is in place, and failures are told in entry order.
 TEST_F(LhaHandlerTest, RepeatedNamesAndFailuresKeepTheirEntryOrder) {
   auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
-  const std::string big = ReadText(src_ / "text.txt");
+  const std::string big = WholeFile(src_ / "text.txt");
   std::string archive;
   auto add = [&](const std::string& name, const std::string& text, bool store, bool damage) {
     std::vector<uint8_t> member = LhaArchiveWriter::BuildMember(name, bytesOf(text), 0, 0644, store);
@@ -482,8 +483,8 @@ TEST_F(LhaHandlerTest, RepeatedNamesAndFailuresKeepTheirEntryOrder) {
   EXPECT_EQ(Extract(out), AR_BAD_CRC);
   EXPECT_EQ(failures(), expected);
   EXPECT_EQ(host_.Count(EHC_QUERY_OVERWRITE), 1);
-  EXPECT_EQ(ReadText(out / "same.txt"), "second");
-  EXPECT_EQ(ReadText(out / "b.txt"), big);
+  EXPECT_EQ(WholeFile(out / "same.txt"), "second");
+  EXPECT_EQ(WholeFile(out / "b.txt"), big);
   EXPECT_FALSE(fs::exists(out / "bad1.txt"));
   EXPECT_FALSE(fs::exists(out / "bad2.txt"));
 }

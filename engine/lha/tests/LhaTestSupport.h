@@ -14,7 +14,6 @@
 namespace lha_test {
 
 namespace fs = std::filesystem;
-using handler_test::ReadText;
 using handler_test::RecordingHost;
 using handler_test::TempDir;
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,11 @@
 #include "RarHandler.h"
 #include "testing/HandlerTestSupport.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 using handler_test::Md5OfFile;
-using handler_test::ReadText;
 using handler_test::TempDir;
 using Host = handler_test::RecordingHost;
 
@@ -358,7 +357,7 @@ TEST_F(RarAdapterTest, SelectionOverwriteAndCancel) {
   r.selection = {{"sub\\*.*"}};
   r.overwriteMode = 2;
   ASSERT_EQ(rar.Extract(r), AR_OK);
-  EXPECT_EQ(ReadText(dest.path() / "sub/dir1/file1.txt"), "mine");
+  EXPECT_EQ(WholeFile(dest.path() / "sub/dir1/file1.txt"), "mine");
   EXPECT_TRUE(fs::exists(dest.path() / "sub/dir2/file2.txt"));
   EXPECT_TRUE(host.Saw("Skipping '"));
 

@@ -15,6 +15,7 @@
 
 #include "ResultCodes.h"
 #include "SameBytes.h"
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "ZipAdapterTestFiles.h"
 #include "TestPaths.h"
@@ -155,8 +156,8 @@ TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
     ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", password, 1,
                               1, 1, 3, nullptr),
               0);
-    EXPECT_EQ(ReadFile(out / "text.txt"), ReadFile(tree / "text.txt"));
-    EXPECT_EQ(ReadFile(out / "more.txt"), ReadFile(tree / "sub/more.txt"));
+    EXPECT_EQ(WholeFile(out / "text.txt"), WholeFile(tree / "text.txt"));
+    EXPECT_EQ(WholeFile(out / "more.txt"), WholeFile(tree / "sub/more.txt"));
     if (!seven.empty()) {
       const std::string p = std::string(" -p") + Quoted(password) + " ";
       EXPECT_NE(Output(seven + " t" + p + archive.string()), "");
@@ -168,7 +169,7 @@ TEST(ZipAdapterMethods, BoostWritesDeflate64UnderEveryEncryption) {
       if (encryption >= 2) { EXPECT_NE(slt.find("Deflate64"), std::string::npos) << slt; }
       const fs::path sevenOut = box.root / ("7z" + std::to_string(encryption));
       EXPECT_NE(Output(seven + " x -y" + p + "-o" + sevenOut.string() + " " + archive.string()), "");
-      EXPECT_EQ(ReadFile(sevenOut / "text.txt"), ReadFile(tree / "text.txt"));
+      EXPECT_EQ(WholeFile(sevenOut / "text.txt"), WholeFile(tree / "text.txt"));
     } else {
       std::fprintf(stderr, "7z is not installed: Deflate64 archives not checked against it\n");
     }
@@ -351,7 +352,7 @@ TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOld
   WriteFile(box.root / "new/b.txt", EntryLines(50000));
   const fs::path archive = box.root / "r.zip";
   ASSERT_EQ(AddWithBoost(archive, {(box.root / "old/old.txt").string()}), 0);
-  const std::string before = ReadFile(archive);
+  const std::string before = WholeFile(archive);
   const std::vector<std::string> files = {(box.root / "new").string() + "/*.*"};
   const auto replace = [&](EngineHostCallback callback) {
     return ZipAddFiles(nullptr, nullptr, archive.c_str(), files, {}, "", "", 0, "", "", 4, 2, 5, 1,
@@ -359,7 +360,7 @@ TEST(ZipAdapterMethods, AReplacingAddGivesOnlyTheNewEntriesAndACancelKeepsTheOld
   };
   g_itemsBeforeStop = 2;
   EXPECT_EQ(replace(&CancelAfterItems), AR_APP_CANCELLED);
-  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
+  EXPECT_TRUE(SameBytes(WholeFile(archive), before));
   ASSERT_EQ(replace(nullptr), 0);
   EXPECT_EQ(ListedNames(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
   size_t leftovers = 0;

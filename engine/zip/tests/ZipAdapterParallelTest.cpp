@@ -19,6 +19,7 @@
 
 #include "ResultCodes.h"
 #include "SameBytes.h"
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "ZipAdapterTestFiles.h"
 
@@ -111,7 +112,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
   for (const auto& e : entries) {
     if (e.name.back() == '/') continue;
     ++files;
-    ASSERT_TRUE(SameBytes(ReadFile(box.root / "all" / e.name), e.data)) << e.name;
+    ASSERT_TRUE(SameBytes(WholeFile(box.root / "all" / e.name), e.data)) << e.name;
   }
   size_t found = 0;
   for (const auto& e : fs::recursive_directory_iterator(box.root / "all")) found += e.is_regular_file();
@@ -131,7 +132,7 @@ TEST(ZipParallelExtract, ManyEntriesInManyFoldersAndAStopPartWay) {
       continue;
     }
     EXPECT_FALSE(gap) << e.name << " written after an earlier entry was left out";
-    EXPECT_TRUE(SameBytes(ReadFile(p), e.data)) << e.name;
+    EXPECT_TRUE(SameBytes(WholeFile(p), e.data)) << e.name;
     ++present;
   }
   EXPECT_LT(present, files);
@@ -188,7 +189,7 @@ TEST(ZipParallelExtract, AFileThatCannotBeMadeFailsAlikeOnOneAndEightWorkers) {
     for (const auto& e : entries) {
       if (e.name.rfind("open/", 0) != 0) continue;
       ++written;
-      EXPECT_TRUE(SameBytes(ReadFile(dest / e.name), e.data)) << e.name;
+      EXPECT_TRUE(SameBytes(WholeFile(dest / e.name), e.data)) << e.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dest / "open"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(written));
@@ -209,7 +210,7 @@ TEST(ZipParallelExtract, TheLastOfSeveralEntriesOfOnePathWins) {
   const fs::path archive = box.root / "dup.zip";
   WriteArchive(archive, entries);
   // libzip keeps names unique: the copies get one name in the raw bytes.
-  std::string bytes = ReadFile(archive);
+  std::string bytes = WholeFile(archive);
   for (const char* other : {"dup/v4.txt", "dup/v2.txt", "dup/v6.txt"})
     for (size_t at = bytes.find(other); at != std::string::npos; at = bytes.find(other, at))
       bytes.replace(at, 10, "dup/v3.txt");
@@ -219,9 +220,9 @@ TEST(ZipParallelExtract, TheLastOfSeveralEntriesOfOnePathWins) {
     Workers workers(count);
     const fs::path dest = box.root / (std::string("out") + count);
     EXPECT_EQ(ExtractAll(archive, dest, nullptr), 0);
-    EXPECT_EQ(ReadFile(dest / "dup" / "v3.txt"), "copy 62");
+    EXPECT_EQ(WholeFile(dest / "dup" / "v3.txt"), "copy 62");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest / "dup"), fs::directory_iterator()), 1);
-    EXPECT_EQ(ReadFile(dest / "f" / "e299.txt"), Content(299));
+    EXPECT_EQ(WholeFile(dest / "f" / "e299.txt"), Content(299));
   }
 }
 
@@ -308,7 +309,7 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
     }
     EXPECT_EQ(rows, Listing(one));
     if (encryption == 0) {
-      EXPECT_EQ(ReadFile(one), ReadFile(eight));
+      EXPECT_EQ(WholeFile(one), WholeFile(eight));
     }
 
     const fs::path out = box.root / ("out" + tag);
@@ -318,7 +319,7 @@ TEST(ZipParallelAdd, OneAndEightWorkersWriteTheSameEntries) {
     for (const auto& e : fs::recursive_directory_iterator(tree)) {
       if (!e.is_regular_file()) continue;
       const fs::path rel = e.path().relative_path();  // stored with its full path
-      ASSERT_TRUE(SameBytes(ReadFile(out / rel), ReadFile(e.path()))) << rel;
+      ASSERT_TRUE(SameBytes(WholeFile(out / rel), WholeFile(e.path()))) << rel;
     }
     const std::string quoted = eight.string();
     if (ToolFound("unzip") && encryption <= 1) {
@@ -339,13 +340,13 @@ TEST(ZipParallelAdd, AStopPartWayLeavesTheArchiveAsItWas) {
   WriteTree(tree);
   const fs::path archive = box.root / "kept.zip";
   WriteArchive(archive, {{"old.txt", "the archive before"}});
-  const std::string before = ReadFile(archive);
+  const std::string before = WholeFile(archive);
   Workers eight("8");
   for (const int encryption : {0, 4}) {
     for (const int stopAfter : {0, 50, 400}) {
       g_itemsLeft = stopAfter;
       EXPECT_EQ(AddTree(archive, tree, encryption, "pw", &StopAfterItems), AR_APP_CANCELLED) << stopAfter;
-      EXPECT_TRUE(SameBytes(ReadFile(archive), before)) << stopAfter;
+      EXPECT_TRUE(SameBytes(WholeFile(archive), before)) << stopAfter;
     }
   }
   size_t left = 0;

@@ -16,6 +16,7 @@
 
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "ZipAdapterTestFiles.h"
 #include "TestPaths.h"
@@ -115,7 +116,7 @@ struct ZipinfoEntry {
 
 std::map<std::string, ZipinfoEntry> ReadZipinfo(const fs::path& report) {
   std::map<std::string, ZipinfoEntry> entries;
-  std::istringstream in(ReadFile(report));
+  std::istringstream in(WholeFile(report));
   std::string line, name;
   bool expectName = false;
   auto value = [](const std::string& l) {
@@ -412,7 +413,7 @@ TEST(ZipAdapterTest, PasswordsRightWrongAndAsked) {
     ExtractSandbox box;
     ASSERT_EQ(Extract(path, box.dest, 0, &HostCallback), 0);
     EXPECT_EQ(scope.host.Count(EHC_QUERY_PASSWORD), 1);  // asked once, then kept for the run
-    EXPECT_EQ(ReadFile(box.dest / "docs/a.txt"), "hello\n");
+    EXPECT_EQ(WholeFile(box.dest / "docs/a.txt"), "hello\n");
     EXPECT_EQ(fs::file_size(box.dest / "docs/sub/b.txt"), 13893u);
 
     // No password given when asked: the encrypted entries are skipped, nothing was cancelled.
@@ -444,10 +445,10 @@ TEST(ZipAdapterTest, Deflate64ExtractsByteIdenticalAndFailsCleanlyWhenDamaged) {
   const std::string expected = block + block + std::string(70000, 'Z');
   ExtractSandbox box;
   ASSERT_EQ(Extract(Fixture("deflate64.zip"), box.dest, 3, nullptr), 0);
-  EXPECT_EQ(ReadFile(box.dest / "deflate64.bin"), expected);
+  EXPECT_EQ(WholeFile(box.dest / "deflate64.bin"), expected);
 
   // Damaged data: an error, never a crash, a hang or a success.
-  const std::string original = ReadFile(Fixture("deflate64.zip"));
+  const std::string original = WholeFile(Fixture("deflate64.zip"));
   const std::string damaged = (box.root / "damaged.zip").string();
   uint32_t seed = 7;
   int failures = 0;
@@ -473,7 +474,7 @@ TEST(ZipAdapterTest, UndecodableDataIsDamagedDataNotADamagedLayout) {
   const std::string text(20000, 'q');
   zip_file_add(z, "q.txt", zip_source_buffer(z, text.data(), text.size(), 0), 0);
   ASSERT_EQ(zip_close(z), 0);
-  std::string bytes = ReadFile(path);
+  std::string bytes = WholeFile(path);
   const size_t data = 30 + 5 + static_cast<unsigned char>(bytes[28]);  // after the local header
   bytes[data] = static_cast<char>(0xFF);
   std::ofstream(path, std::ios::binary) << bytes;
@@ -529,7 +530,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     prepare(b);
     HostScope s;
     EXPECT_EQ(Extract(path, b.dest, 2, &HostCallback), 0);
-    EXPECT_EQ(ReadFile(a(b)), "mine");
+    EXPECT_EQ(WholeFile(a(b)), "mine");
     EXPECT_EQ(s.host.Count(EHC_QUERY_RENAME), 0);
     bool notice = false;
     for (const auto& c : s.host.calls)
@@ -561,7 +562,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     s.host.renameReply = EHR_NO;
     EXPECT_EQ(Extract(path, b.dest, 0, &HostCallback), 0);
     EXPECT_EQ(s.host.Count(EHC_QUERY_RENAME), 3);
-    EXPECT_EQ(ReadFile(a(b)), "mine");
+    EXPECT_EQ(WholeFile(a(b)), "mine");
   }
   {  // ask, answer yes with a new name: written beside the existing file
     ExtractSandbox b;
@@ -570,7 +571,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     s.host.renameReply = EHR_YES;
     s.host.newName = "renamed.txt";
     EXPECT_EQ(Extract(path, b.dest, 0, &HostCallback, "", "\"docs/sub/b.txt\""), 0);
-    EXPECT_EQ(ReadFile(a(b)), "mine");
+    EXPECT_EQ(WholeFile(a(b)), "mine");
     EXPECT_EQ(fs::file_size(b.dest / "docs/sub/renamed.txt"), 13893u);
   }
   {  // ask, answer cancel
@@ -584,7 +585,7 @@ TEST(ZipAdapterExtract, OverwriteModes) {
     ExtractSandbox b;
     prepare(b);
     EXPECT_EQ(Extract(path, b.dest, 0, nullptr), AR_NAME_IN_THE_WAY);
-    EXPECT_EQ(ReadFile(a(b)), "mine");
+    EXPECT_EQ(WholeFile(a(b)), "mine");
   }
 }
 

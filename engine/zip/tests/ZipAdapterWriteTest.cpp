@@ -15,6 +15,7 @@
 #include "DynaZipCommand.h"
 #include "ResultCodes.h"
 #include "SameBytes.h"
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "ZipAdapterTestFiles.h"
 #include "ZipCentralDirectory.h"
@@ -96,8 +97,8 @@ TEST(ZipAdapterWrite, RoundTripsLevelsAndEncryptions) {
     ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", pw, 1, 1, 1, 3,
                               nullptr),
               0);
-    EXPECT_EQ(ReadFile(out / "b.txt"), ReadFile(box.root / "tree/sub/b.txt"));
-    EXPECT_EQ(ReadFile(out / "c.bin"), std::string("\0\1\2\3", 4));
+    EXPECT_EQ(WholeFile(out / "b.txt"), WholeFile(box.root / "tree/sub/b.txt"));
+    EXPECT_EQ(WholeFile(out / "c.bin"), std::string("\0\1\2\3", 4));
     if (unzip && c.encryption <= 1) {
       EXPECT_TRUE(ToolAccepts("unzip -tq -P '" + std::string(pw) + "' " + archive));
     }
@@ -169,16 +170,16 @@ TEST(ZipAdapterWrite, FreshenAndUpdateFollowFileTimes) {
   EXPECT_EQ(SortedNames(archive), (std::vector<std::string>{"old.txt", "same.txt", "second.txt", "y1975.txt"}));
   const fs::path out = box.root / "out";
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, archive.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
-  EXPECT_EQ(ReadFile(out / "old.txt"), "newer");
-  EXPECT_EQ(ReadFile(out / "same.txt"), "same");
-  EXPECT_EQ(ReadFile(out / "y1975.txt"), "1977");
-  EXPECT_EQ(ReadFile(out / "second.txt"), "odd");
+  EXPECT_EQ(WholeFile(out / "old.txt"), "newer");
+  EXPECT_EQ(WholeFile(out / "same.txt"), "same");
+  EXPECT_EQ(WholeFile(out / "y1975.txt"), "1977");
+  EXPECT_EQ(WholeFile(out / "second.txt"), "odd");
   if (zip) {  // zip -u takes the same ones
     ASSERT_EQ(std::system(("cd '" + tree.string() + "' && zip -qu '" + reference + "' *.txt").c_str()), 0);
     const fs::path theirs = box.root / "theirs";
     ASSERT_EQ(std::system(("unzip -qo '" + reference + "' -d '" + theirs.string() + "'").c_str()), 0);
     for (const char* name : {"old.txt", "same.txt", "y1975.txt", "second.txt"})
-      EXPECT_EQ(ReadFile(out / name), ReadFile(theirs / name)) << name;
+      EXPECT_EQ(WholeFile(out / name), WholeFile(theirs / name)) << name;
   }
 
   ASSERT_EQ(Add(archive, {tree.string() + "/*.*"}, 2, 5, 0, "", 3), 0);  // update
@@ -225,7 +226,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   MakeTree(box.root / "tree");
   const std::string archive = box / "keep.zip";
   ASSERT_EQ(Add(archive, {(box.root / "tree/a.txt").string()}, 2), 0);
-  const std::string before = ReadFile(archive);
+  const std::string before = WholeFile(archive);
   const auto leftovers = [&] {
     int n = 0;
     for (const auto& e : fs::directory_iterator(box.root)) n += e.path().filename().string().rfind(".keep", 0) == 0;
@@ -235,7 +236,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   g_stopAt = 2;
   EXPECT_EQ(Add(archive, {(box.root / "tree").string() + "/*.*"}, 2, 5, 0, "", 4, &StoppingHost),
             AR_APP_CANCELLED);
-  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
+  EXPECT_TRUE(SameBytes(WholeFile(archive), before));
   EXPECT_EQ(leftovers(), 0);
 
   // A write that fails half way (here: a file-size limit) reports an error.
@@ -253,7 +254,7 @@ TEST(ZipAdapterWrite, CancelAndFailedWritesLeaveTheArchiveAsItWas) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(SameBytes(ReadFile(archive), before));
+  EXPECT_TRUE(SameBytes(WholeFile(archive), before));
   EXPECT_EQ(leftovers(), 0);
 }
 
@@ -320,7 +321,7 @@ TEST(ZipAdapterSplit, SetsMadeByZipAreRead) {
   const std::string set = (kZipkitFixtures / "split.zip").string();
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", box.root.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
-  EXPECT_EQ(ReadFile(box.root / "random.bin"), ReadFile(kZipkitFixtures / "split-content.bin"));
+  EXPECT_EQ(WholeFile(box.root / "random.bin"), WholeFile(kZipkitFixtures / "split-content.bin"));
 }
 
 // A self-extractor keeps its program in front of the archive: rewriting it through
@@ -329,14 +330,14 @@ TEST(ZipAdapterWrite, AnArchiveBehindOtherDataIsReadButNeverRewritten) {
   WriteSandbox box;
   const std::string sfx = box / "sfx.zip";
   fs::copy_file(kZipkitFixtures / "faults/zip_sfx_prefix.zip", sfx);
-  const std::string before = ReadFile(sfx);
+  const std::string before = WholeFile(sfx);
   WriteFileDated(box.root / "new.txt", "new");
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, sfx.c_str(), "", nullptr), 0);
   // Refused with that reason, not as a file that could not be opened.
   EXPECT_EQ(Add(sfx, {(box.root / "new.txt").string()}), AR_SELF_EXTRACTOR_READ_ONLY);
   EXPECT_EQ(ZipDeleteEntries(nullptr, nullptr, sfx.c_str(), "*.*", 0, nullptr), AR_SELF_EXTRACTOR_READ_ONLY);
   EXPECT_EQ(ZipSetComment(nullptr, nullptr, sfx.c_str(), "note"), AR_SELF_EXTRACTOR_READ_ONLY);
-  EXPECT_TRUE(SameBytes(ReadFile(sfx), before));
+  EXPECT_TRUE(SameBytes(WholeFile(sfx), before));
 }
 
 TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
@@ -356,7 +357,7 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
     EXPECT_LE(fs::file_size(e.path()), 65536u) << e.path();
   }
   EXPECT_GE(volumeCount, 5);
-  EXPECT_EQ(ReadFile(box / "set.z01").substr(0, 4), std::string("PK\x07\x08", 4));
+  EXPECT_EQ(WholeFile(box / "set.z01").substr(0, 4), std::string("PK\x07\x08", 4));
   // Every local header lies whole on the disk the directory names.
   ZipVolumeSet volumes;
   ZipDirectory dir;
@@ -374,7 +375,7 @@ TEST(ZipAdapterSplit, SetsWeWriteKeepHeadersWholeAndReadBack) {
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, set.c_str(), "", nullptr), 0);
   const fs::path out = box.root / "out";
   ASSERT_EQ(ZipExtractFiles(nullptr, nullptr, set.c_str(), "*.*", out.c_str(), "", "", 1, 1, 1, 3, nullptr), 0);
-  EXPECT_TRUE(SameBytes(ReadFile(out / "noise.bin"), noise));
+  EXPECT_TRUE(SameBytes(WholeFile(out / "noise.bin"), noise));
   const std::string sevenZip = HasTool("7z") ? "7z" : HasTool("7zz") ? "7zz" : "";
   if (!sevenZip.empty()) {
     EXPECT_TRUE(ToolAccepts(sevenZip + " t " + set));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "TestPaths.h"
 
@@ -54,8 +55,7 @@ std::map<std::string, std::string> FilesUnder(const fs::path& root) {
   if (!fs::exists(root)) return files;
   for (const auto& f : fs::recursive_directory_iterator(root)) {
     if (!f.is_regular_file()) continue;
-    std::ifstream in(f.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = WholeFile(f.path());
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08lx",
                   crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
@@ -98,8 +98,7 @@ TEST(ZipFaultFixtures, ListTestAndExtractAsExpected) {
 // A wrong password and a changed byte still fail where the AES entry is stored.
 TEST(ZipFaultFixtures, StoredAesEntriesStillCheckPasswordAndData) {
   const fs::path archive = kFaults / "zip_aes256_stored_7z.zip";
-  std::ifstream in(archive, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string bytes = WholeFile(archive);
   ASSERT_GT(bytes.size(), 600u);
   EXPECT_EQ(ZipTestArchive(nullptr, nullptr, archive.c_str(), "wrong", nullptr), 44);
 

@@ -17,6 +17,7 @@
 #include "ItemFailures.h"
 #include "ProgressModel.h"
 #include "ResultCodes.h"
+#include "WholeFile.h"
 #include "ZipAdapter.h"
 #include "TestPaths.h"
 
@@ -165,8 +166,7 @@ TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_GE(distinct.size(), 50u) << "the total moved through the copy of the old entry";
 
-  std::ifstream in(archive, std::ios::binary);
-  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  const std::string before = WholeFile(archive);
   std::ofstream(small) << "second";
   const int rc = ZipAddFiles(nullptr, nullptr, archive.c_str(), {small.string()}, {}, "", "", 0, "", "", 4, 2, 5,
                              0, 0, [](int code, const char*, int percent, void*, OverwriteQueryInfo*, int, int,
@@ -175,8 +175,7 @@ TEST(ZipProgress, TheCopyOfOldEntriesReportsAndStops) {
                                return code == EHC_TOTAL_STATUS && percent >= 25 ? 1 : 0;
                              });
   EXPECT_EQ(rc, AR_APP_CANCELLED);
-  std::ifstream again(archive, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
+  EXPECT_EQ(WholeFile(archive), before);
   g_heard = nullptr;
 }
 
@@ -218,11 +217,7 @@ TEST(ZipProgress, OfFailuresAsBadTheEarliestEntrysCodeIsTheResult) {
     ASSERT_EQ(zip_file_add(z, "tiny", zip_source_buffer(z, tiny.data(), tiny.size(), 0), 0), 1);
     ASSERT_EQ(zip_close(z), 0);
   }
-  std::string bytes;
-  {
-    std::ifstream in(archive, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string bytes = WholeFile(archive);
   const auto get = [&bytes](size_t at, int width) {
     uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);

@@ -13,6 +13,7 @@
 #include "OperationsTestSupport.h"
 #include "ProcessUmask.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -215,8 +216,7 @@ TEST(NewArchivePlan, AnEmptyArchiveReplacesAFileWholeFromBesideIt) {
   EXPECT_FALSE(std::filesystem::exists(beside)) << "only the name is reserved";
 
   ASSERT_TRUE(CreateEmptyArchive(path, ARCHIVE_ZIP));
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = WholeFile(path);
   EXPECT_EQ(bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing left beside it";
   EXPECT_FALSE(IsMarkedCopy(path)) << "once named it is the user's archive, never swept";

@@ -13,13 +13,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "CabinetLayout.h"
 #include "CabinetDecompression.h"
 #include "TempFolderPattern.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -139,11 +139,9 @@ TEST(Fdi, CabinetsDecompressAsCabextractGivesThem) {
 TEST(Fdi, ACabinetCutShortFailsOnlyTheFilesPastTheCut) {
   std::string pattern = TempFolderPattern("fdi-test");
   const fs::path folder = mkdtemp(pattern.data());
-  std::ifstream in(kFixtures + "stored.cab", std::ios::binary);
-  std::stringstream whole;
-  whole << in.rdbuf();
+  const std::string whole = WholeFile(kFixtures + "stored.cab");
   // The cut falls inside the last data block, which holds only the last file.
-  std::ofstream(folder / "cut.cab", std::ios::binary) << whole.str().substr(0, whole.str().size() - 10000);
+  std::ofstream(folder / "cut.cab", std::ios::binary) << whole.substr(0, whole.size() - 10000);
 
   Copied copied;
   EXPECT_FALSE(Copy(folder.string() + "/", "cut.cab", &copied));

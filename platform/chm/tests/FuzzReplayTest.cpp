@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "FuzzEntries.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension = {}) {
   std::vector<fs::path> files;
@@ -37,7 +32,7 @@ TEST(FuzzReplay, ArchiveInputs) {
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    const auto bytes = Bytes(file);
+    const auto bytes = WholeFileBytes(file);
     FuzzChmArchiveOnce(bytes.data(), bytes.size());
     // Every prefix length class: truncated headers, directories and sections.
     for (size_t cut : {size_t{0}, size_t{60}, size_t{100}, bytes.size() / 2, bytes.size() - 1})
@@ -50,7 +45,7 @@ TEST(FuzzReplay, LzxInputs) {
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    auto bytes = Bytes(file);
+    auto bytes = WholeFileBytes(file);
     FuzzLzxOnce(bytes.data(), bytes.size());
     bytes.resize(bytes.size() / 2);
     FuzzLzxOnce(bytes.data(), bytes.size());

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "FuzzEntries.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +16,7 @@ TEST(FuzzReplay, ParallelInflateInputs) {
   int inputs = 0;
   for (const auto& entry : fs::directory_iterator(corpus)) {
     SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<uint8_t> bytes = WholeFileBytes(entry.path());
     FuzzParallelInflateOnce(bytes.data(), bytes.size());
     for (size_t cut = 2; cut < bytes.size(); cut += bytes.size() / 5 + 1)
       FuzzParallelInflateOnce(bytes.data(), cut);

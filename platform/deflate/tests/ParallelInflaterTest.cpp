@@ -8,8 +8,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <cstdint>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "MarkerInflater.h"
 #include "ParallelInflater.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -215,9 +214,7 @@ TEST(ParallelInflaterTest, DataThatGrowsManyTimesGoesInSmallerPiecesThatFitTheir
 // A multi-threaded encoder's member: blocks ended by empty stored ones, each
 // with the window of the one before (fixture recipe in fixtures/README.md).
 TEST(ParallelInflaterTest, MakesZlibsBytesForAPigzMember) {
-  std::ifstream in(std::string(BRONTAL_SOURCE_ROOT) + "/platform/deflate/tests/fixtures/pigz-text.gz",
-                   std::ios::binary);
-  const Bytes gz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes gz = WholeFileBytes(std::string(BRONTAL_SOURCE_ROOT) + "/platform/deflate/tests/fixtures/pigz-text.gz");
   ASSERT_GT(gz.size(), 18u);
   constexpr size_t kHeader = 10;  // no name, no extra field
   const Bytes packed(gz.begin() + kHeader, gz.end() - 8);

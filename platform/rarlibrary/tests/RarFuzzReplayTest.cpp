@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "RarFuzzInput.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +20,7 @@ TEST(RarFuzzReplay, CorpusAndFixturesRunClean) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const auto extension = entry.path().extension();
       if (!entry.is_regular_file() || extension == ".exp" || extension == ".py") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      const std::vector<uint8_t> bytes = WholeFileBytes(entry.path());
       RarFuzzOneInput(bytes);
       ++replayed;
     }

@@ -8,23 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "CrontabLines.h"
 #include "SystemdUnits.h"
 #include "TaskScheduler.h"
+#include "WholeFile.h"
 
 using namespace scheduler;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SchedulerToolsTest : public ::testing::Test {
  protected:
@@ -82,7 +75,7 @@ class SchedulerToolsTest : public ::testing::Test {
          "/bin/cat > \"$FAKE_CRONTAB\"\n");
   }
   std::string Calls() {
-    const std::string calls = ReadAll(root_ + "/calls.txt");
+    const std::string calls = WholeFile(root_ + "/calls.txt");
     ::unlink((root_ + "/calls.txt").c_str());
     return calls;
   }
@@ -107,8 +100,8 @@ TEST_F(SchedulerToolsTest, SystemdCreateExistsReplaceAndDelete) {
   EXPECT_EQ(Calls(), "systemctl --user show-environment\n"
                      "systemctl --user daemon-reload\n"
                      "systemctl --user enable --now " + timer + "\n");
-  EXPECT_EQ(ReadAll(Unit(name, ".service")), ServiceUnitText(params_));
-  EXPECT_EQ(ReadAll(Unit(name, ".timer")), TimerUnitText(params_));
+  EXPECT_EQ(WholeFile(Unit(name, ".service")), ServiceUnitText(params_));
+  EXPECT_EQ(WholeFile(Unit(name, ".timer")), TimerUnitText(params_));
 
   EXPECT_EQ(CreateScheduledTask(params_, name, true).outcome, ScheduleOutcome::kExists);
   EXPECT_EQ(Calls(), "systemctl --user show-environment\n");
@@ -119,7 +112,7 @@ TEST_F(SchedulerToolsTest, SystemdCreateExistsReplaceAndDelete) {
                      "systemctl --user disable --now " + timer + "\n"
                      "systemctl --user daemon-reload\n"
                      "systemctl --user enable --now " + timer + "\n");
-  EXPECT_EQ(ReadAll(Unit(name, ".timer")), TimerUnitText(params_));
+  EXPECT_EQ(WholeFile(Unit(name, ".timer")), TimerUnitText(params_));
 
   ASSERT_TRUE(DeleteScheduledTask(name).ok());
   EXPECT_FALSE(fs::exists(Unit(name, ".service")));
@@ -156,11 +149,11 @@ TEST_F(SchedulerToolsTest, CrontabTwoRegistrationsWithReplaceLeaveOneTaggedLine)
   ASSERT_TRUE(CreateScheduledTask(params_, "Nightly", false).ok());
   std::string line;
   ASSERT_TRUE(CrontabLine(params_, "Nightly", &line));
-  EXPECT_EQ(ReadAll(root_ + "/crontab.txt"), foreign + line + "\n");
+  EXPECT_EQ(WholeFile(root_ + "/crontab.txt"), foreign + line + "\n");
   EXPECT_EQ(CreateScheduledTask(params_, "Nightly", true).outcome, ScheduleOutcome::kExists);
 
   ASSERT_TRUE(DeleteScheduledTask("Nightly").ok());
-  EXPECT_EQ(ReadAll(root_ + "/crontab.txt"), foreign);
+  EXPECT_EQ(WholeFile(root_ + "/crontab.txt"), foreign);
 }
 
 TEST_F(SchedulerToolsTest, CrontabFirstTaskFailuresAndNoSchedulerAtAll) {
@@ -168,13 +161,13 @@ TEST_F(SchedulerToolsTest, CrontabFirstTaskFailuresAndNoSchedulerAtAll) {
   ASSERT_TRUE(CreateScheduledTask(params_, "First", true).ok());  // "no crontab for" is empty
   std::string line;
   ASSERT_TRUE(CrontabLine(params_, "First", &line));
-  EXPECT_EQ(ReadAll(root_ + "/crontab.txt"), line + "\n");
+  EXPECT_EQ(WholeFile(root_ + "/crontab.txt"), line + "\n");
 
   setenv("FAKE_CRONTAB_EXIT", "1", 1);
   const ScheduleResult refused = CreateScheduledTask(params_, "Second", true);
   EXPECT_EQ(refused.outcome, ScheduleOutcome::kFailed);
   EXPECT_NE(refused.why.find("crontab -"), std::string::npos) << refused.why;
-  EXPECT_EQ(ReadAll(root_ + "/crontab.txt"), line + "\n");
+  EXPECT_EQ(WholeFile(root_ + "/crontab.txt"), line + "\n");
 
   fs::remove(root_ + "/bin/crontab");
   EXPECT_EQ(DetectBackEnd(), SchedulerBackEnd::kNone);

@@ -5,14 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "MimeAppsListFile.h"
 #include "Shell.h"
 #include "ShellSandbox.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -112,9 +111,7 @@ TEST_F(ShellSandbox, LaunchersAreWrittenWhole) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  std::stringstream text;
-  text << std::ifstream(file).rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(WholeFile(file),
             "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Brontal Explorer\n"
             "Comment=Archives\\nmanager\nExec=\"/opt/Brontal Apps/BrontalExplorer\"\n"
             "Terminal=false\n");
@@ -247,6 +244,5 @@ TEST_F(ShellSandbox, FileTypesClaimedThroughALinkedListKeepTheUsersIdsAndMode) {
   EXPECT_TRUE(wasFirst);
   ASSERT_EQ(lstat(list.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  std::ifstream in(real);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+  EXPECT_EQ(WholeFile(real), users);
 }

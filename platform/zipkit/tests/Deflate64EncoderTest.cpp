@@ -4,13 +4,13 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Deflate64Encoder.h"
 #include "Deflate64FuzzInput.h"
+#include "WholeFile.h"
 #include "ZipDecodingStream.h"
 #include "ZipKit.h"
 #include "TestPaths.h"
@@ -133,9 +133,7 @@ TEST(Deflate64Encoder, FuzzCorpusReplaysClean) {
       std::filesystem::path(BRONTAL_SOURCE_ROOT) / "platform" / "zipkit" / "fuzz" / "corpus" / "FuzzDeflate64RoundTrip";
   size_t replayed = 0;
   for (const auto& item : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
     Deflate64FuzzOneInput(bytes);
     ++replayed;
   }

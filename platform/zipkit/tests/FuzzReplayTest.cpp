@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "FuzzEntries.h"
+#include "WholeFile.h"
 #include "ZipTestFiles.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ TEST(FuzzReplay, DecoderInputs) {
   int inputs = 0;
   for (const fs::path& file : FilesIn(kZipkitFolder / "fuzz/corpus/FuzzZipDecoders")) {
     SCOPED_TRACE(file.filename().string());
-    std::vector<uint8_t> bytes = FileBytes(file);
+    std::vector<uint8_t> bytes = WholeFileBytes(file);
     FuzzZipDecodersOnce(bytes.data(), bytes.size());
     for (size_t cut = 3; cut < bytes.size(); cut += bytes.size() / 7 + 1)
       FuzzZipDecodersOnce(bytes.data(), cut);
@@ -45,7 +45,7 @@ TEST(FuzzReplay, SmallInflateInputs) {
   int inputs = 0;
   for (const fs::path& file : FilesIn(kZipkitFolder / "fuzz/corpus/FuzzSmallInflate")) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<uint8_t> bytes = FileBytes(file);
+    const std::vector<uint8_t> bytes = WholeFileBytes(file);
     FuzzSmallInflateOnce(bytes.data(), bytes.size());
     for (size_t cut = 2; cut < bytes.size(); cut += bytes.size() / 7 + 1)
       FuzzSmallInflateOnce(bytes.data(), cut);
@@ -65,7 +65,7 @@ TEST(FuzzReplay, ArchiveInputs) {
   ASSERT_GE(files.size(), 15u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    std::vector<uint8_t> bytes = FileBytes(file);
+    std::vector<uint8_t> bytes = WholeFileBytes(file);
     FuzzZipArchiveOnce(bytes.data(), bytes.size());
     for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 5 + 1)
       FuzzZipArchiveOnce(bytes.data(), cut);

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "ArchiveWriteLock.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipReadBack.h"
@@ -86,7 +86,7 @@ class ZipAppendTest : public ::testing::Test {
                            archive_ + "'")
                               .c_str()),
               0);
-    original_ = FileString(archive_);
+    original_ = WholeFile(archive_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -117,7 +117,7 @@ TEST_F(ZipAppendTest, NewNamesAreAppendedInPlaceAndReplacedOnesCopied) {
   const uint64_t oldDirectory = DirectoryOffset(archive_);
   const ino_t inode = InodeOf(archive_);
   ASSERT_EQ(ZipKit().Run(Add("new.txt")), ZK_OK);
-  const std::string after = FileString(archive_);
+  const std::string after = WholeFile(archive_);
   EXPECT_EQ(InodeOf(archive_), inode) << "changed in place";
   EXPECT_EQ(after.compare(0, oldDirectory, original_, 0, oldDirectory), 0) << "the old entries untouched";
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(std::string(5000, 'n').data()), 5000);
@@ -291,7 +291,7 @@ TEST_F(ZipAppendTest, AKillAtAnyWriteLeavesTheOldArchiveWhole) {
     ++killed;
     ArchiveWriteLock lock;
     ASSERT_EQ(lock.Acquire(archive_, nullptr), ZK_OK);
-    EXPECT_EQ(FileString(archive_) == original_, true);
+    EXPECT_EQ(WholeFile(archive_) == original_, true);
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"new.txt", "noise.bin", "old.zip"}));
     ASSERT_LT(stopAt, 50);
   }
@@ -319,7 +319,7 @@ TEST_F(ZipAppendTest, AFailedWriteRestoresTheOldArchive) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_EQ(FileString(archive_) == original_, true);
+  EXPECT_EQ(WholeFile(archive_) == original_, true);
   EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"new.txt", "noise.bin", "old.zip"}));
 }
 

@@ -5,13 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "LittleEndian.h"
+#include "WholeFile.h"
 #include "ZipCentralDirectory.h"
 #include "ZipVolumeSet.h"
 #include "ZipTestFiles.h"
@@ -73,7 +73,7 @@ TEST(ZipDirectoryReadings, AgreeOnEveryFixtureWholeCutAndChanged) {
   int accepted = 0, refused = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<uint8_t> bytes = FileBytes(file);
+    const std::vector<uint8_t> bytes = WholeFileBytes(file);
     (ExpectReadingsAgree(file) == ZK_OK ? accepted : refused)++;
     // Cut short, and with a byte changed in the end records and the directory.
     for (size_t cut = 1; cut < bytes.size(); cut += bytes.size() / 5 + 1) {

@@ -18,6 +18,7 @@
 
 #include "LittleEndian.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 #include "ZipArchiveData.h"
 #include "ZipCentralDirectory.h"
 #include "ZipDecodingStream.h"
@@ -46,11 +47,6 @@ ByteString TextThenRandom() {
     out.push_back(static_cast<char>(seed >> 23));
   }
   return out;
-}
-
-ByteString ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteString(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const fs::path& path, const ByteString& bytes) {
@@ -216,7 +212,7 @@ TEST_F(ZipEntryOnEveryCore, OneWorkerAskedForKeepsTheBigEntryOnOneThread) {
 }
 
 TEST_F(ZipEntryOnEveryCore, DamageFailsAsOnOneThread) {
-  const ByteString plain = ReadFile(*folder_ / "plain.zip");
+  const ByteString plain = WholeFile(*folder_ / "plain.zip");
   const size_t start = 30 + GetLe16(plain.data() + 26) +
                        GetLe16(plain.data() + 28);
   const size_t central = plain.rfind(std::string("PK\x01\x02", 4));

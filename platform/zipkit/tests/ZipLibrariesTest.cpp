@@ -12,10 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 #include "ZipKit.h"
 #include "ZipLibraries.h"
 #include "TestPaths.h"
@@ -136,12 +136,8 @@ class ZipLibrariesMissing : public ::testing::Test {
   // Every file of the folder with its bytes.
   std::vector<std::pair<std::string, std::string>> Contents() const {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& e : fs::directory_iterator(folder_)) {
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      files.emplace_back(e.path().filename(), bytes.str());
-    }
+    for (const auto& e : fs::directory_iterator(folder_))
+      files.emplace_back(e.path().filename(), WholeFile(e.path()));
     std::sort(files.begin(), files.end());
     return files;
   }

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "WholeFile.h"
 #include "ZipTestFiles.h"
 
 namespace {
@@ -82,7 +81,7 @@ TEST(ZipRecordLayouts, Zip64FieldsHoldTheValuesAtTheirMarkersInTheFormatsOrder) 
 TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
   // zip -fz: the central record keeps the unpacked size alone in its ZIP64
   // field, the local header both sizes; ZIP64 end records point at the directory.
-  const std::vector<uint8_t> infoZip = FileBytes(kZipkitFixtures + "zip64.zip");
+  const std::vector<uint8_t> infoZip = WholeFileBytes(kZipkitFixtures + "zip64.zip");
   ASSERT_EQ(infoZip.size(), 6698u);
   ZipLocalHeader local;
   ASSERT_TRUE(ReadZipLocalHeader(infoZip.data(), &local));
@@ -120,7 +119,7 @@ TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
 
   // zipfile, its archive 5 GiB into a file: the ZIP64 field holds the offset
   // alone. Laid out again, the record is the same bytes.
-  const std::vector<uint8_t> python = FileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
+  const std::vector<uint8_t> python = WholeFileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
   ASSERT_TRUE(ReadZipCentralParts(python.data(), python.size(), &parts, &used));
   EXPECT_EQ(used, python.size());
   EXPECT_EQ(parts.values, (ZipWideValues{6, 6, uint64_t{5} << 30, 0}));
@@ -132,8 +131,8 @@ TEST(ZipRecordLayouts, ReadsTheRecordsOfInfoZipAndPythonsZipfile) {
 TEST(ZipRecordLayouts, APlaceIsSetInTheSlotTheRecordKeepsItIn) {
   // The offset in the ZIP64 field (Python's record), or in its own field
   // (Info-ZIP's, whose ZIP64 field holds the size alone).
-  const std::vector<uint8_t> python = FileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
-  const std::vector<uint8_t> infoZip = FileBytes(kZipkitFixtures + "zip64.zip");
+  const std::vector<uint8_t> python = WholeFileBytes(kZipkitFixtures + "zipfile_zip64_offset.record");
+  const std::vector<uint8_t> infoZip = WholeFileBytes(kZipkitFixtures + "zip64.zip");
   const std::vector<uint8_t> infoZipRecord(infoZip.begin() + 0x1980, infoZip.begin() + 0x1980 + 0x48);
   struct Case {
     const std::vector<uint8_t>* record;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,6 @@ inline const std::string kZipkitFixtures = std::string(BRONTAL_SOURCE_ROOT) + "/
 // Another run of these tests may share the temporary folder: a name of this process's own.
 inline std::filesystem::path ScratchPath(const std::string& name) {
   return std::filesystem::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + name);
-}
-
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
-
-inline std::string FileString(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

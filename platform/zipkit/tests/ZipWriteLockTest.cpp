@@ -6,10 +6,10 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ArchiveWriteLock.h"
 #include "TempFolderPattern.h"
+#include "WholeFile.h"
 #include "ZipKit.h"
 #include "ZipTestFiles.h"
 
@@ -26,7 +26,7 @@ class ZipWriteLockTest : public ::testing::Test {
     for (const char* name : {"a.txt", "b.txt"}) std::ofstream(folder_ / name) << name;
     ZipRequest first = Add("a.txt");
     ASSERT_EQ(ZipKit().Run(first), ZK_OK);
-    original_ = FileString(archive_);
+    original_ = WholeFile(archive_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -74,7 +74,7 @@ TEST_F(ZipWriteLockTest, StopWhileWaitingForAnotherWriterLeavesTheArchiveAlone) 
   r.userData = &log;
   EXPECT_EQ(ZipKit().Run(r), ZK_APP_CANCELLED);
   EXPECT_EQ(log.texts, (std::vector<std::string>(2, kArchiveLockWaitingText)));
-  EXPECT_EQ(FileString(archive_), original_);
+  EXPECT_EQ(WholeFile(archive_), original_);
 }
 
 TEST_F(ZipWriteLockTest, AnArchiveReplacedMeanwhileIsKeptAndTheChangeFails) {
@@ -93,6 +93,6 @@ TEST_F(ZipWriteLockTest, AnArchiveReplacedMeanwhileIsKeptAndTheChangeFails) {
   r.userData = &log;
   EXPECT_EQ(ZipKit().Run(r), ZK_ARCHIVE_CHANGED);
   ASSERT_FALSE(log.texts.empty());
-  EXPECT_EQ(FileString(archive_), outside);
+  EXPECT_EQ(WholeFile(archive_), outside);
   EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"a.txt", "b.txt", "t.zip"}));
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LittleEndian.h"
+#include "WholeFile.h"
 #include "ZipCentralDirectory.h"
 #include "ZipKit.h"
 #include "ZipVolumeSet.h"
@@ -135,7 +136,7 @@ TEST(ZipZip64Completion, ASizeAtTheMarkerIsDamageUntilCompleted) {
   EXPECT_EQ(big.info.unpackedSize, 0xFFFFFFFFu);
   EXPECT_EQ(big.info.packedSize, data.size());
 
-  const std::vector<uint8_t> file = FileBytes(path);
+  const std::vector<uint8_t> file = WholeFileBytes(path);
   // As Info-ZIP writes it: each size in its own field, no ZIP64 field anywhere.
   EXPECT_TRUE(LocalZip64(file, big.localOffset).empty());
   EXPECT_EQ(GetLe32(file.data() + big.localOffset + 18), data.size());
@@ -163,7 +164,7 @@ TEST(ZipZip64Completion, ACountAtTheMarkerGetsZip64EndRecords) {
   bool replaced = false;
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
   EXPECT_TRUE(replaced);
-  const std::vector<uint8_t> file = FileBytes(path);
+  const std::vector<uint8_t> file = WholeFileBytes(path);
   // ZIP64 end record (56), its locator (20), then the end record.
   ASSERT_GT(file.size(), 22u + 20 + 56);
   EXPECT_EQ(GetLe32(file.data() + file.size() - 22 - 20), 0x07064b50u);
@@ -178,7 +179,7 @@ TEST(ZipZip64Completion, ACountAtTheMarkerGetsZip64EndRecords) {
   WriteFileBytes(path, plain);
   ASSERT_EQ(CompleteZip64Fields(path.string(), &replaced), ZK_OK);
   EXPECT_FALSE(replaced);
-  EXPECT_EQ(FileBytes(path), plain);
+  EXPECT_EQ(WholeFileBytes(path), plain);
   fs::remove(path);
 }
 
@@ -197,7 +198,7 @@ std::string ProgramOutput(const std::vector<std::string>& args) {
   int status = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
-  const std::vector<uint8_t> bytes = FileBytes(out);
+  const std::vector<uint8_t> bytes = WholeFileBytes(out);
   fs::remove(out);
   return std::string(bytes.begin(), bytes.end());
 }

@@ -22,18 +22,12 @@
 #include "Registry.h"
 #include "SystemMimeDatabase.h"
 #include "TemporaryHome.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 using namespace install_names;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string RunOutput(const std::string& command) {
   std::string out;
@@ -115,7 +109,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   EXPECT_EQ(st.st_mode & 0777, 0755u & ~mask);
   ASSERT_EQ(stat((folder_ + kSetupProgram).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u) << "the setup's own copy is made with its mode";
-  EXPECT_EQ(ReadText(folder_ + "BrontalInPlaceCntxMenu.txt"), "\n");
+  EXPECT_EQ(WholeFile(folder_ + "BrontalInPlaceCntxMenu.txt"), "\n");
 
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "CurrentVersion"), "2.5.8727");
   EXPECT_EQ(HiveString(HKEY_CURRENT_USER, kProductValuesKey, "InstallationFolder"), folder_);
@@ -125,7 +119,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
 
   const fs::path applications = Home() / "data/applications";
   const fs::path fileType = applications / "BrontalExplorerFileType.desktop";
-  const std::string entry = ReadText(fileType);
+  const std::string entry = WholeFile(fileType);
   EXPECT_NE(entry.find("Name=Brontal Explorer v2.5\n"), std::string::npos);
   EXPECT_NE(entry.find("NoDisplay=true\n"), std::string::npos);
   EXPECT_NE(entry.find("application/zip;"), std::string::npos);
@@ -140,7 +134,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
       EXPECT_EQ(entry.find(";" + type + ";"), std::string::npos) << name << " " << type;
     }
     if (!type.empty()) {
-      EXPECT_EQ(ReadText(Home() / "config/mimeapps.list").find(type + "="), std::string::npos) << name;
+      EXPECT_EQ(WholeFile(Home() / "config/mimeapps.list").find(type + "="), std::string::npos) << name;
     }
   }
   {
@@ -171,9 +165,9 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   // The explorer's icon went into the icon theme and its launchers name it; the
   // payload had no icon for the others, so their launchers name none.
   EXPECT_TRUE(fs::exists(Home() / "data/icons/hicolor/scalable/apps/brontal-explorer.svg"));
-  EXPECT_NE(ReadText(applications / "Brontal Explorer v2.5.desktop").find("Icon=brontal-explorer\n"),
+  EXPECT_NE(WholeFile(applications / "Brontal Explorer v2.5.desktop").find("Icon=brontal-explorer\n"),
             std::string::npos);
-  EXPECT_EQ(ReadText(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
+  EXPECT_EQ(WholeFile(applications / ("brontal-explorer-v2.5-" + std::string(kWizard) + ".desktop")).find("Icon="),
             std::string::npos);
 
   // Docks match a window to its launcher by WM_CLASS, which each program sets to its file name.
@@ -195,7 +189,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   }
   if (validate.empty()) GTEST_LOG_(WARNING) << "desktop-file-validate missing (desktop-file-utils)";
 
-  const std::string mimeapps = ReadText(Home() / "config/mimeapps.list");
+  const std::string mimeapps = WholeFile(Home() / "config/mimeapps.list");
   EXPECT_NE(mimeapps.find("text/plain=other.desktop;"), std::string::npos) << "merged, not replaced";
   EXPECT_NE(mimeapps.find("application/zip=BrontalExplorerFileType.desktop;"), std::string::npos);
   if (!shell::FindProgramInPath("xdg-mime").empty())
@@ -248,7 +242,7 @@ TEST_F(InstallOperationsTest, InstallsFilesValuesTypesAndLaunchers) {
   std::ofstream(folder_ + kExplorer) << "changed";
   CInstallOperations again(Choices(payload));
   ASSERT_EQ(again.RunInstallation(), 0) << again.FailureReason();
-  EXPECT_EQ(ReadText(folder_ + kExplorer), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(WholeFile(folder_ + kExplorer), "#!/bin/sh\nexit 0\n");
   ASSERT_TRUE(LoadInstallManifest(kProductKey, &manifest));
   for (const auto& m : manifest.mimeDefaults) {
     if (m.mimeType == "application/zip") {

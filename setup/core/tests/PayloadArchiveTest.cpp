@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "PayloadMaker.h"
 #include "ResultCodes.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +31,6 @@ class PayloadArchiveTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path.string();
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   // Every file below the temporary root other than the payload itself and what
   // landed in the target folder.
@@ -70,7 +64,7 @@ TEST_F(PayloadArchiveTest, ReadsAnArchiveBehindAProgramImageWithTimesAndModes) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(archive.ExtractFile(i, target_), 1) << archive.LastErrorText();
 
   const fs::path program = fs::path(target_) / "bin" / "BrontalExplorer";
-  EXPECT_EQ(Read(program), kText);
+  EXPECT_EQ(WholeFile(program), kText);
   struct stat st;
   const mode_t mask = umask(0);  // the modes stored, through the umask in force
   umask(mask);
@@ -80,7 +74,7 @@ TEST_F(PayloadArchiveTest, ReadsAnArchiveBehindAProgramImageWithTimesAndModes) {
   expected.tm_year = 125, expected.tm_mon = 0, expected.tm_mday = 1, expected.tm_hour = 12;
   expected.tm_isdst = -1;
   EXPECT_EQ(st.st_mtime, mktime(&expected));
-  EXPECT_EQ(Read(fs::path(target_) / "two.txt"), "hi");
+  EXPECT_EQ(WholeFile(fs::path(target_) / "two.txt"), "hi");
   ASSERT_EQ(stat((fs::path(target_) / "two.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u & ~mask);
 
@@ -233,7 +227,7 @@ TEST_F(PayloadArchiveTest, PasswordsAreAskedAtMostThreeTimes) {
     EXPECT_EQ(script.asked, c.asked) << c.what;
     EXPECT_EQ(fs::exists(fs::path(target_) / "s.txt"), c.result == 1) << c.what;
     if (c.result == 1) {
-      EXPECT_EQ(Read(fs::path(target_) / "s.txt"), kText);
+      EXPECT_EQ(WholeFile(fs::path(target_) / "s.txt"), kText);
     }
   }
   g_script = nullptr;
@@ -264,8 +258,8 @@ TEST_F(PayloadArchiveTest, HostileNamesStayInsideTheFolder) {
   EXPECT_EQ(archive.ExtractFile(2, target_), 1);
   EXPECT_EQ(archive.ExtractFile(3, target_), 0) << "a link leading out is refused";
   EXPECT_EQ(archive.ExtractFile(4, target_), 1) << "a link inside is made";
-  EXPECT_EQ(Read(fs::path(target_) / "x"), "up");
-  EXPECT_EQ(Read(fs::path(target_) / "abs"), "abs");
+  EXPECT_EQ(WholeFile(fs::path(target_) / "x"), "up");
+  EXPECT_EQ(WholeFile(fs::path(target_) / "abs"), "abs");
   EXPECT_TRUE(fs::is_symlink(fs::path(target_) / "inner"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(target_) / "link")));
   EXPECT_EQ(StraysOutsideTarget(), std::vector<std::string>{});
@@ -304,14 +298,14 @@ TEST_F(PayloadArchiveTest, ExistingTargetsFollowTheOverwriteAnswer) {
 
   g_overwriteAnswer = PAYLOAD_SKIP, g_overwriteAsked = 0;
   EXPECT_EQ(archive.ExtractFile(0, target_, true, false), 1);
-  EXPECT_EQ(Read(fs::path(target_) / "a.txt"), "old");
+  EXPECT_EQ(WholeFile(fs::path(target_) / "a.txt"), "old");
   g_overwriteAnswer = PAYLOAD_STOP;
   EXPECT_EQ(archive.ExtractFile(0, target_, true, false), -1);
   g_overwriteAnswer = PAYLOAD_OVERWRITE_ALL;
   EXPECT_EQ(archive.ExtractFile(0, target_, true, false), 1);
   EXPECT_EQ(archive.ExtractFile(1, target_, true, false), 1);
   EXPECT_EQ(g_overwriteAsked, 3) << "after 'all' nothing more is asked";
-  EXPECT_EQ(Read(fs::path(target_) / "b.txt"), "new");
+  EXPECT_EQ(WholeFile(fs::path(target_) / "b.txt"), "new");
 }
 
 TEST_F(PayloadArchiveTest, ATargetThatCannotBeCreatedFails) {

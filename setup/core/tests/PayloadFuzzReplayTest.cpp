@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "FuzzPayloadEntry.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 TEST(PayloadFuzzReplay, CorpusRunsCleanly) {
   const std::filesystem::path corpus =
@@ -16,9 +15,8 @@ TEST(PayloadFuzzReplay, CorpusRunsCleanly) {
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   int replayed = 0;
   for (const auto& item : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    FuzzPayloadArchiveOnce(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::vector<uint8_t> bytes = WholeFileBytes(item.path());
+    FuzzPayloadArchiveOnce(bytes.data(), bytes.size());
     ++replayed;
   }
   EXPECT_GT(replayed, 0);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "InstallManifest.h"
 #include "InstallOperations.h"
@@ -20,18 +19,12 @@
 #include "ReinstallLauncher.h"
 #include "Registry.h"
 #include "TemporaryHome.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 using namespace install_names;
 
 namespace {
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -166,7 +159,7 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
   const auto before = Listing(Home());
   Install();
   ASSERT_NE(Listing(Home()), before);
-  ASSERT_NE(FileText(Home() / ".config/Thunar/uca.xml").find("brontal-"), std::string::npos)
+  ASSERT_NE(WholeFile(Home() / ".config/Thunar/uca.xml").find("brontal-"), std::string::npos)
       << "the installation added its context-menu actions";
 
   RecordingPage page;
@@ -183,9 +176,9 @@ TEST_F(UninstallOperationsTest, LeavesTheHomeAsBeforeTheInstallationButTheSettin
     if (path != uca) {
       EXPECT_EQ(after.count(path) ? after.at(path) : "gone", what) << path;
     }
-  EXPECT_EQ(FileText(Home() / ".config/mimeapps.list"), kUserMimeApps);
+  EXPECT_EQ(WholeFile(Home() / ".config/mimeapps.list"), kUserMimeApps);
   // Thunar's list is merged through an XML parser, so only its layout may change.
-  const std::string actions = FileText(uca);
+  const std::string actions = WholeFile(uca);
   EXPECT_NE(actions.find("<unique-id>1700000000000000-1</unique-id>"), std::string::npos) << actions;
   EXPECT_EQ(actions.find("brontal-"), std::string::npos) << actions;
 
@@ -350,8 +343,8 @@ TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) 
   EXPECT_EQ(page.steps, kAllSteps);
   EXPECT_EQ(page.results, std::vector<int>{1});
   for (const fs::path& kept : {outside / "sentinel", Home() / "sentinel", Home() / "victim/sentinel"})
-    EXPECT_EQ(FileText(kept), "keep me") << kept;
-  EXPECT_EQ(FileText(folder + "BrontalExplorer"), "changed by the user");
+    EXPECT_EQ(WholeFile(kept), "keep me") << kept;
+  EXPECT_EQ(WholeFile(folder + "BrontalExplorer"), "changed by the user");
   EXPECT_NE(page.AllDetails().find(folder + "BrontalExplorer: changed"), std::string::npos) << page.AllDetails();
   EXPECT_TRUE(fs::is_symlink(folder + "help"));
 
@@ -363,7 +356,7 @@ TEST_F(UninstallOperationsTest, HostileManifestsRemoveNothingOutsideTheirRoots) 
   // The same files again, now through an install folder that is a link.
   manifest.installFolder = linkedInstall.string() + "/";
   manifest.files = {file(linkedInstall.string() + "/sentinel")};
-  WriteText(Home() / "victim/sentinel", FileText(outside / "sentinel"));
+  WriteText(Home() / "victim/sentinel", WholeFile(outside / "sentinel"));
   manifest.folders.clear();
   manifest.menuFiles.clear();
   ASSERT_EQ(SaveInstallManifest(kProductKey, manifest), 0);
@@ -392,7 +385,7 @@ TEST_F(UninstallOperationsTest, ALinkedTypeListKeepsItsLinkIdsAndMode) {
 
   Install();
   EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
-  const std::string installed = FileText(real);
+  const std::string installed = WholeFile(real);
   EXPECT_NE(installed.find("application/zip=BrontalExplorerFileType.desktop;brontal.desktop;xarchiver.desktop;\n"),
             std::string::npos)
       << installed;
@@ -402,6 +395,6 @@ TEST_F(UninstallOperationsTest, ALinkedTypeListKeepsItsLinkIdsAndMode) {
   RecordingPage page;
   EXPECT_EQ(Uninstall(page), 0) << page.AllDetails();
   EXPECT_TRUE(fs::is_symlink(Home() / ".config/mimeapps.list"));
-  EXPECT_EQ(FileText(real), users);
+  EXPECT_EQ(WholeFile(real), users);
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }

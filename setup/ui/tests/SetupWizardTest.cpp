@@ -46,6 +46,7 @@
 #include "VornelInstallerSubStepDlg6.h"
 #include "WindowTitles.h"
 #include "TemporaryHome.h"
+#include "WholeFile.h"
 #include "WxText.h"
 #include "TestPaths.h"
 
@@ -252,8 +253,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
   for (const char* icon : {"brontal-explorer", "brontal-searchzips", "brontal-wizard"})
     EXPECT_TRUE(fs::exists(Home() / "data/icons/hicolor/scalable/apps" / (std::string(icon) + ".svg"))) << icon;
   const fs::path launcher = Home() / "data/applications/Brontal Explorer v2.5.desktop";
-  std::ifstream launcherFile(launcher);
-  const std::string launcherText((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
+  const std::string launcherText = WholeFile(launcher);
   EXPECT_NE(launcherText.find("Icon=brontal-explorer\n"), std::string::npos) << launcherText;
 
   // The installed explorer, started from its folder, opens a ZIP archive.
@@ -289,8 +289,7 @@ TEST_F(SetupWizardTest, InstallsThroughThePagesAndTheInstalledExplorerOpensAZip)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  std::ifstream errorFile(Home() / "explorer.err");
-  const std::string errorText((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+  const std::string errorText = WholeFile(Home() / "explorer.err");
   EXPECT_TRUE(opened) << "no explorer window titled after the archive:\n"
                       << DisplayWindowTitles() << "\nthe explorer's errors:\n"
                       << errorText;

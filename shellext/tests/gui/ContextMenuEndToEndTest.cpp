@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "CntxMenuTestSupport.h"
+#include "WholeFile.h"
 
 using namespace cntxmenu_test;
 
@@ -25,7 +26,7 @@ bool WaitFor(const std::function<bool()>& done) {
 // A file named `name` below `folder` holding `text`.
 bool HoldsFile(const fs::path& folder, const std::string& name, const std::string& text) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().filename() == name && ReadText(entry.path()) == text) return true;
+    if (entry.path().filename() == name && WholeFile(entry.path()) == text) return true;
   return false;
 }
 

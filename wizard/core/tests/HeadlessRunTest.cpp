@@ -20,7 +20,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "ArchiveWriteLock.h"
@@ -31,6 +30,7 @@
 #include "ProgramProfile.h"
 #include "ResultCodes.h"
 #include "TaskFile.h"
+#include "WholeFile.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
 #include "TestPaths.h"
@@ -38,13 +38,6 @@
 extern char** environ;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal
@@ -110,7 +103,7 @@ class HeadlessRunTest : public ::testing::Test {
     int status = 0;
     if (waitpid(pid, &status, 0) == pid)
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.stderrText = ReadAll(work_ + "stderr.txt");
+    result.stderrText = WholeFile(work_ + "stderr.txt");
     return result;
   }
 
@@ -223,7 +216,7 @@ TEST_F(HeadlessRunTest, AFullDiskIsNamedAndTheOldArchiveIsKept) {
     task.items = {docs_ + "a.txt"};
     ASSERT_EQ(WriteTaskFile(&task), 1);
     ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
-    const std::string before = ReadAll(task.archivePath);
+    const std::string before = WholeFile(task.archivePath);
     ASSERT_FALSE(before.empty());
     const std::vector<const char*> names =
         createNew ? std::vector<const char*>{"big1.bin", "big2.bin", "big3.bin"} : std::vector<const char*>{"big4.bin"};
@@ -247,10 +240,10 @@ TEST_F(HeadlessRunTest, AFullDiskIsNamedAndTheOldArchiveIsKept) {
     EXPECT_NE(run.stderrText.find(kept), std::string::npos) << run.stderrText;
     EXPECT_EQ(run.stderrText.find("The archive '" + task.archivePath + "' was written"), std::string::npos)
         << run.stderrText;
-    EXPECT_EQ(ReadAll(task.archivePath), before);
+    EXPECT_EQ(WholeFile(task.archivePath), before);
     const std::vector<std::string> pages = LogPages();
     ASSERT_EQ(pages.size(), 1u);
-    const std::string html = ReadAll(pages[0]);
+    const std::string html = WholeFile(pages[0]);
     EXPECT_EQ(html.find("File Processed"), std::string::npos) << "no file went into an archive";
     EXPECT_NE(html.find("No space left on device"), std::string::npos);
     EXPECT_NE(html.find("was not changed: it keeps its previous contents."), std::string::npos);
@@ -270,7 +263,7 @@ TEST_F(HeadlessRunTest, PlainAndEncryptedTasksZipTheFolderAndLogSuccess) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NE(run.stderrText.find("672: The log page was written to '" + pages[0] + "'.\n"), std::string::npos)
         << run.stderrText;
-    const std::string html = ReadAll(pages[0]);
+    const std::string html = WholeFile(pages[0]);
     EXPECT_NE(html.find(">Successful<"), std::string::npos);
     EXPECT_NE(html.find("Processing Morvik - " + task.taskName), std::string::npos);
     EXPECT_NE(html.find("Command line file verification OK! "), std::string::npos);
@@ -306,7 +299,7 @@ TEST_F(HeadlessRunTest, ARunWhoseLogFolderIsReadOnlySaysWhereItsLogWent) {
   ASSERT_TRUE(from != std::string::npos && end != std::string::npos) << rest;
   const std::string page = rest.substr(from + to.size(), end - from - to.size());
   EXPECT_EQ(page.rfind(work_ + "MorvikInfo [", 0), 0u) << page;
-  const std::string html = ReadAll(page);
+  const std::string html = WholeFile(page);
   EXPECT_NE(html.find(">Successful<"), std::string::npos) << page;
   EXPECT_NE(html.find("The log page could not be written in "), std::string::npos) << html;
   EXPECT_TRUE(LogPages().empty());
@@ -326,7 +319,7 @@ TEST_F(HeadlessRunTest, ADisplayThatCannotBeOpenedRunsTheTaskWithoutWindows) {
 TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageLogItAndRunNothing) {
   TaskInfoRecord task = Task("Tampered");
   ASSERT_EQ(WriteEncryptedTaskFile(&task), 1);
-  std::string bytes = ReadAll(task.taskFilePath);
+  std::string bytes = WholeFile(task.taskFilePath);
   bytes[20] ^= 0x10;
   std::ofstream(task.taskFilePath, std::ios::binary | std::ios::trunc) << bytes;
   // A file others may change is refused for that reason, not called tampered.
@@ -363,7 +356,7 @@ TEST_F(HeadlessRunTest, RefusedTasksPrintTheirMessageLogItAndRunNothing) {
       continue;
     }
     ASSERT_FALSE(page.empty()) << c.line;
-    const std::string html = ReadAll(page);
+    const std::string html = WholeFile(page);
     EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
     const std::string reason = c.line.substr(c.line.find(": ") + 2);
     EXPECT_NE(html.find(reason.substr(0, reason.find(' ', 20))), std::string::npos) << html;
@@ -411,10 +404,10 @@ TEST_F(HeadlessRunTest, TerminationStopsTheRunAndKeepsTheOldArchive) {
   ::kill(pid, SIGTERM);
   const RunResult run = Wait(pid);
   EXPECT_EQ(run.status, 1) << run.stderrText;
-  EXPECT_EQ(ReadAll(task.archivePath), "the old archive");
+  EXPECT_EQ(WholeFile(task.archivePath), "the old archive");
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_NE(ReadAll(pages[0]).find("Not Totally Successful."), std::string::npos);
+  EXPECT_NE(WholeFile(pages[0]).find("Not Totally Successful."), std::string::npos);
 }
 
 TEST_F(HeadlessRunTest, ARunOutsideTheTasksDaysEndsQuietlyWithSuccess) {
@@ -496,7 +489,7 @@ TEST_F(HeadlessRunTest, AnotherWriterOfTheArchiveIsWaitedForUpToALimit) {
   EXPECT_FALSE(file_facts::FileExists(kept.archivePath));
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_NE(ReadAll(pages[0]).find(reason), std::string::npos);
+  EXPECT_NE(WholeFile(pages[0]).find(reason), std::string::npos);
 }
 
 // A folder or a named pipe where the task's archive goes: the run ends at once
@@ -522,7 +515,7 @@ TEST_F(HeadlessRunTest, AnArchivePathThatIsNoFileFailsAtOnceWithItsReason) {
       }
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 1);
-      const std::string errors = ReadAll(work_ + "stderr.txt");
+      const std::string errors = WholeFile(work_ + "stderr.txt");
       EXPECT_NE(errors.find(kind.reason), std::string::npos) << errors;
       for (const std::string& page : LogPages()) ::unlink(page.c_str());
     }
@@ -548,7 +541,7 @@ TEST_F(HeadlessRunTest, AFailedRunSaysWhyOnStderrAndStillLeavesItsLog) {
         << "each message is one numbered line: " << run.stderrText;
   const std::string page = FirstFileMatching("MorvikInfo [*].log.html", work_);
   ASSERT_FALSE(page.empty()) << "no log page beside the task file";
-  const std::string html = ReadAll(page);
+  const std::string html = WholeFile(page);
   EXPECT_NE(html.find("Not Totally Successful."), std::string::npos);
   EXPECT_NE(html.find("The Following Error has been reported: "), std::string::npos);
 }
@@ -579,7 +572,7 @@ TEST_F(HeadlessRunTest, AnUnreadableOrMissingSourceFileIsNamedAndTheOthersAreZip
   EXPECT_EQ(EntryNames(task.archivePath), expected);
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_NE(ReadAll(pages[0]).find("missing.txt: No such file or directory"), std::string::npos);
+  EXPECT_NE(WholeFile(pages[0]).find("missing.txt: No such file or directory"), std::string::npos);
 }
 
 // A source file that changes while it is read (the kernel's /proc file, listed
@@ -629,17 +622,17 @@ TEST_F(HeadlessRunTest, AReplacingRunWritesWhatItCanReadAndSaysWhatBecameOfTheAr
   EXPECT_EQ(items[0].originalSize, std::string("alpha, changed").size()) << "the changed file went in";
   std::string logs;
   for (const auto& page : std::filesystem::directory_iterator(work_ + "logs"))
-    logs += ReadAll(page.path().string());
+    logs += WholeFile(page.path().string());
   EXPECT_NE(logs.find("was written without the files named above"), std::string::npos);
 
   // Nothing left to read: the archive stays byte for byte, and the run says so.
-  const std::string before = ReadAll(task.archivePath);
+  const std::string before = WholeFile(task.archivePath);
   ASSERT_EQ(::unlink((docs_ + "a.txt").c_str()), 0);
   run = Run({"/scheduled", task.taskFilePath});
   EXPECT_EQ(run.status, 1) << run.stderrText;
   EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents"), std::string::npos)
       << run.stderrText;
-  EXPECT_EQ(ReadAll(task.archivePath), before);
+  EXPECT_EQ(WholeFile(task.archivePath), before);
 }
 
 // A destination the run may not write: the system's reason ("Read-only file
@@ -652,7 +645,7 @@ TEST_F(HeadlessRunTest, AnUnwritableDestinationIsNamedWithTheSystemsReason) {
   task.items = {docs_ + "a.txt"};
   ASSERT_EQ(WriteTaskFile(&task), 1);
   ASSERT_EQ(Run({"/scheduled", task.taskFilePath}).status, 0);
-  const std::string before = ReadAll(task.archivePath);
+  const std::string before = WholeFile(task.archivePath);
   std::string reason;
   if (disk.mounted()) {
     ASSERT_EQ(::mount(nullptr, (work_ + "disk").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
@@ -668,7 +661,7 @@ TEST_F(HeadlessRunTest, AnUnwritableDestinationIsNamedWithTheSystemsReason) {
   EXPECT_NE(run.stderrText.find(task.archivePath + ": " + reason), std::string::npos) << run.stderrText;
   EXPECT_NE(run.stderrText.find("was not changed: it keeps its previous contents."), std::string::npos)
       << run.stderrText;
-  EXPECT_EQ(ReadAll(task.archivePath), before);
+  EXPECT_EQ(WholeFile(task.archivePath), before);
 }
 
 namespace {
@@ -701,13 +694,13 @@ TEST_F(HeadlessRunTest, ARepeatingTaskThatDeletesWhatItZippedKeepsEveryZippedFil
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_FALSE(file_facts::FileExists(docs_ + "a.txt"));
   EXPECT_FALSE(file_facts::FileExists(docs_ + "sub/b.txt"));
-  const std::string first = ReadAll(task.archivePath);
+  const std::string first = WholeFile(task.archivePath);
 
   std::ofstream(docs_ + "a.txt") << "alpha, the second";
   std::ofstream(docs_ + "c.txt") << "gamma";
   run = Run({"/scheduled", task.taskFilePath});
   EXPECT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_EQ(ReadAll(task.archivePath), first) << "the first night's archive is kept as it was";
+  EXPECT_EQ(WholeFile(task.archivePath), first) << "the first night's archive is kept as it was";
   EXPECT_NE(run.stderrText.find("The archive '" + task.archivePath +
                                 "' was kept, as it may hold the only copy of files an earlier run deleted"),
             std::string::npos)
@@ -719,7 +712,7 @@ TEST_F(HeadlessRunTest, ARepeatingTaskThatDeletesWhatItZippedKeepsEveryZippedFil
     EXPECT_EQ(held.count(file), 1u) << file.first << " of " << file.second << " bytes is in no archive";
   EXPECT_FALSE(file_facts::FileExists(docs_ + "c.txt")) << "the second night's files are deleted too";
   std::string logs;
-  for (const std::string& page : LogPages()) logs += ReadAll(page);
+  for (const std::string& page : LogPages()) logs += WholeFile(page);
   EXPECT_NE(logs.find("may hold the only copy of files an earlier run deleted"), std::string::npos);
 }
 
@@ -756,7 +749,7 @@ TEST_F(HeadlessRunTest, DeletingAfterZippingKeepsAFileRewrittenWithItsSizeAndTim
   const RunResult run = Run({"/scheduled", task.taskFilePath});
   extraEnv_.clear();
   EXPECT_EQ(run.status, 0) << run.stderrText;
-  ASSERT_EQ(ReadAll(docs_ + "a.txt"), "ALPHA") << "the second version is kept";
+  ASSERT_EQ(WholeFile(docs_ + "a.txt"), "ALPHA") << "the second version is kept";
   struct stat after {};
   ASSERT_EQ(::stat((docs_ + "a.txt").c_str(), &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
@@ -770,7 +763,7 @@ TEST_F(HeadlessRunTest, DeletingAfterZippingKeepsAFileRewrittenWithItsSizeAndTim
         << run.stderrText;
   const std::vector<std::string> pages = LogPages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_NE(ReadAll(pages[0]).find("was not deleted: it changed after it was zipped"), std::string::npos);
+  EXPECT_NE(WholeFile(pages[0]).find("was not deleted: it changed after it was zipped"), std::string::npos);
 }
 
 // A run with nothing to zip: a folder an earlier run emptied is zipped as it
@@ -798,7 +791,7 @@ TEST_F(HeadlessRunTest, ARunWithNothingToZipSucceedsAndAnEmptyListFailsWithItsRe
     EXPECT_EQ(run.status, c.status) << run.stderrText;
     EXPECT_NE(run.stderrText.find(c.said), std::string::npos) << run.stderrText;
     std::string logs;
-    for (const std::string& page : LogPages()) logs += ReadAll(page);
+    for (const std::string& page : LogPages()) logs += WholeFile(page);
     EXPECT_NE(logs.find(c.result), std::string::npos);
     for (const std::string& page : LogPages()) std::filesystem::remove(page);
   }

@@ -4,21 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "TemporaryFolders.h"
 #include "RijndaelCipher.h"
 #include "TaskFile.h"
 #include "TestPaths.h"
+#include "WholeFile.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -182,7 +175,7 @@ TEST_F(TaskFileTest, CbcMatchesTheOpensslTool) {
   std::vector<uint8_t> ours(80);
   ASSERT_EQ(cipher.Encrypt(plain.data(), ours.data(), 32, RijndaelCipher::CBC), 0);
   ASSERT_EQ(cipher.Encrypt(plain.data() + 32, ours.data() + 32, 48, RijndaelCipher::CBC), 0);
-  EXPECT_EQ(std::string(ours.begin(), ours.end()), ReadBytes(Path("cipher.bin")));
+  EXPECT_EQ(std::string(ours.begin(), ours.end()), WholeFile(Path("cipher.bin")));
 }
 
 TEST_F(TaskFileTest, BothFormsByteForByteAndBack) {
@@ -193,8 +186,8 @@ TEST_F(TaskFileTest, BothFormsByteForByteAndBack) {
   } forms[] = {{"task_plain.task_info.txt", false}, {"task_encrypted.task_info.txt", true}};
   for (const auto& form : forms) {
     ASSERT_EQ(form.encrypted ? WriteEncryptedTaskFile(&record, FixedGuid) : WriteTaskFile(&record), 1);
-    const std::string bytes = ReadBytes(record.taskFilePath);
-    const std::string golden = ReadBytes(TaskFileFixture(form.fixture));
+    const std::string bytes = WholeFile(record.taskFilePath);
+    const std::string golden = WholeFile(TaskFileFixture(form.fixture));
     ASSERT_FALSE(golden.empty()) << "missing fixture " << form.fixture;
     EXPECT_EQ(bytes, golden) << form.fixture;
     struct stat st {};
@@ -231,7 +224,7 @@ TEST_F(TaskFileTest, EachEncryptedFileHasItsOwnKey) {
   const TaskInfoRecord second = FixedRecord(Path("b.task_info.txt"));
   ASSERT_EQ(WriteEncryptedTaskFile(&first), 1);
   ASSERT_EQ(WriteEncryptedTaskFile(&second), 1);
-  const std::string a = ReadBytes(first.taskFilePath), b = ReadBytes(second.taskFilePath);
+  const std::string a = WholeFile(first.taskFilePath), b = WholeFile(second.taskFilePath);
   ASSERT_EQ(a.size(), b.size());
   size_t same = 0;
   for (size_t i = 12; i < a.size(); ++i) same += a[i] == b[i];
@@ -242,7 +235,7 @@ TEST_F(TaskFileTest, EachEncryptedFileHasItsOwnKey) {
 TEST_F(TaskFileTest, RefusedFiles) {
   const TaskInfoRecord record = FixedRecord(Path("good.task_info.txt"));
   ASSERT_EQ(WriteEncryptedTaskFile(&record, FixedGuid), 1);
-  const std::string encrypted = ReadBytes(record.taskFilePath);
+  const std::string encrypted = WholeFile(record.taskFilePath);
   const auto goodPlain = [](const std::string& extra) {
     return PlainFile({"PRJ_TAG = _BRONTAL_SECURE_TASK_FILE_INFO_", "ZIP_TASK_NAME = T",
                       "ZIP_OPERATION = 1", extra});
@@ -316,13 +309,13 @@ TEST_F(TaskFileTest, KeysCountOnlyAtTheStartOfTheirRecord) {
 TEST_F(TaskFileTest, WriterRefusesWhatItCannotWriteWholeAndKeepsTheOldFile) {
   TaskInfoRecord record = FixedRecord(Path("long.task_info.txt"));
   ASSERT_EQ(WriteTaskFile(&record), 1);
-  const std::string before = ReadBytes(record.taskFilePath);
+  const std::string before = WholeFile(record.taskFilePath);
   std::vector<std::string> many;
   for (int i = 0; i < 700; ++i) many.push_back("/home/ada/docs/some rather long file name " + std::to_string(i));
   record.items = many;  // a files list of more than 16,384 bytes
   EXPECT_EQ(WriteTaskFile(&record), 0);
   EXPECT_EQ(WriteEncryptedTaskFile(&record), 0);
-  EXPECT_EQ(ReadBytes(record.taskFilePath), before);
+  EXPECT_EQ(WholeFile(record.taskFilePath), before);
   record.items = {"/home/ada/a\"b"};
   EXPECT_EQ(WriteTaskFile(&record), 0);
   record.items = {"/x"};
@@ -344,12 +337,12 @@ TEST_F(TaskFileTest, StartAndEndTravelInBothFormsAndExclusiveWritesKeepATakenNam
     EXPECT_EQ(read.taskStart, "2025-12-31 14:05");
     EXPECT_EQ(read.taskEnd, "2026-06-30");
 
-    const std::string before = ReadBytes(record.taskFilePath);
+    const std::string before = WholeFile(record.taskFilePath);
     record.taskName = "Another";
     EXPECT_EQ(encrypted ? WriteEncryptedTaskFile(&record, MakeRandomTaskFileGuid, TaskFileWrite::Exclusive)
                         : WriteTaskFile(&record, TaskFileWrite::Exclusive),
               kTaskFileExists);
-    EXPECT_EQ(ReadBytes(record.taskFilePath), before);
+    EXPECT_EQ(WholeFile(record.taskFilePath), before);
   }
   TaskInfoRecord fresh = FixedRecord(Path("fresh.task_info.txt"));
   ASSERT_EQ(WriteTaskFile(&fresh, TaskFileWrite::Exclusive), 1);

@@ -3,23 +3,15 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "FirstFileMatching.h"
 #include "TemporaryFolders.h"
 #include "TaskLog.h"
+#include "WholeFile.h"
 #include "WizardStrings.h"
 #include "TestPaths.h"
 
 namespace {
-
-std::string PageText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string LogPageFixture(const char* name) {
   return std::string(BRONTAL_SOURCE_ROOT) + "/wizard/core/tests/fixtures/" + name;
@@ -98,9 +90,9 @@ TEST_F(TaskLogTest, GoldenPages) {
     ASSERT_EQ(WriteTaskLog(log, page.result, options, &written), 1);
     EXPECT_EQ(written, folder_ + "MorvikInfo [Monday, May, 05 at 14-03-07].log.html");
     EXPECT_EQ(opened, std::vector<std::string>{written});
-    std::string html = PageText(written);
+    std::string html = WholeFile(written);
     if (page.withEvents) ReplaceAll(&html, log.events()[1].timeOfDay, "HH:MM:SS");
-    const std::string golden = PageText(LogPageFixture(page.fixture));
+    const std::string golden = WholeFile(LogPageFixture(page.fixture));
     ASSERT_FALSE(golden.empty()) << "missing fixture " << page.fixture;
     EXPECT_EQ(html, golden) << page.fixture;
   }

@@ -21,6 +21,7 @@
 #include "SystemdUnits.h"
 #include "TaskFile.h"
 #include "TaskRegistration.h"
+#include "WholeFile.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
 #include "TestPaths.h"
@@ -122,7 +123,7 @@ class TaskRegistrationTest : public ::testing::Test {
     const std::string page =
         FirstFileMatching("MorvikInfo [*].log.html", work_ + "logs/");
     ASSERT_FALSE(page.empty());
-    EXPECT_NE(FakeSchedulerTools::Read(page).find(">Successful<"), std::string::npos);
+    EXPECT_NE(WholeFile(page).find(">Successful<"), std::string::npos);
     ::unlink(page.c_str());
     ::unlink(record_.archivePath.c_str());
   }
@@ -158,7 +159,7 @@ TEST_F(TaskRegistrationTest, ThePrivateTaskFileComesFirstThenTheJob) {
   EXPECT_EQ(read.taskStart, record_.taskStart);
   EXPECT_EQ(read.items, record_.items);
   const std::string service = tools.UnitFolder() + "/brontal-task-Nightly.service";
-  EXPECT_NE(FakeSchedulerTools::Read(service).find("ExecStart=\"" + Program() + "\" \"/scheduled\" \"" + file + "\""),
+  EXPECT_NE(WholeFile(service).find("ExecStart=\"" + Program() + "\" \"/scheduled\" \"" + file + "\""),
             std::string::npos);
   EXPECT_TRUE(fs::exists(tools.UnitFolder() + "/brontal-task-Nightly.timer"));
 }
@@ -166,21 +167,21 @@ TEST_F(TaskRegistrationTest, ThePrivateTaskFileComesFirstThenTheJob) {
 TEST_F(TaskRegistrationTest, ATakenNameWithoutReplaceClonesAndLeavesTheOldTaskAlone) {
   FakeSchedulerTools tools(true);
   ASSERT_TRUE(RegisterScheduledTask(&record_, choice_, Program()).ok);
-  const std::string first = FakeSchedulerTools::Read(record_.taskFilePath);
+  const std::string first = WholeFile(record_.taskFilePath);
   choice_.replace = false;
   choice_.comment = "the second";
   const TaskRegistration done = RegisterScheduledTask(&record_, choice_, Program());
   ASSERT_TRUE(done.ok) << done.why;
   EXPECT_EQ(record_.taskName, "Nightly ClonedTASK 0");
   EXPECT_EQ(record_.taskFilePath, tools.TaskFolder() + "/Nightly ClonedTASK 0.task_info.txt");
-  EXPECT_EQ(FakeSchedulerTools::Read(tools.TaskFolder() + "/Nightly.task_info.txt"), first);
+  EXPECT_EQ(WholeFile(tools.TaskFolder() + "/Nightly.task_info.txt"), first);
   EXPECT_TRUE(fs::exists(tools.UnitFolder() + "/" + scheduler::UnitBaseName("Nightly ClonedTASK 0") + ".timer"));
 
   // Replace keeps the name and rewrites both.
   choice_.replace = true;
   ASSERT_TRUE(RegisterScheduledTask(&record_, choice_, Program()).ok);
   EXPECT_EQ(record_.taskName, "Nightly");
-  EXPECT_NE(FakeSchedulerTools::Read(record_.taskFilePath), first);
+  EXPECT_NE(WholeFile(record_.taskFilePath), first);
 }
 
 TEST_F(TaskRegistrationTest, AFailureRemovesBothTheFileAndTheJob) {
@@ -222,8 +223,7 @@ TEST_F(TaskRegistrationTest, TheRegisteredCommandRunsWithoutADisplay) {
     const TaskRegistration done = RegisterScheduledTask(&record_, choice_, Program());
     ASSERT_TRUE(done.ok);
     EXPECT_FALSE(done.crontab) << "the notice then speaks of systemd timers";
-    const std::string unit = FakeSchedulerTools::Read(
-        tools.UnitFolder() + "/" + scheduler::UnitBaseName(choice_.name) + ".service");
+    const std::string unit = WholeFile(tools.UnitFolder() + "/" + scheduler::UnitBaseName(choice_.name) + ".service");
     const size_t at = unit.find("ExecStart=");
     ASSERT_NE(at, std::string::npos);
     const std::string value = unit.substr(at + 10, unit.find('\n', at) - at - 10);

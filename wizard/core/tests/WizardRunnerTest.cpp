@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "TemporaryFolders.h"
 #include "ResultCodes.h"
 #include "SameBytes.h"
+#include "WholeFile.h"
 #include "WizardRunner.h"
 #include "WizardStrings.h"
 #include "ZipAdapter.h"
@@ -18,13 +18,6 @@
 #include "../../../archivecore/tests/FakeZipHandler.h"
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -182,7 +175,7 @@ TEST_F(WizardRunnerTest, CallbackTable) {
 TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete) {
   const std::string archive = docs_ + "backup.zip";  // inside the chosen folder
   Write(archive, "not even a zip, but the user's old file");
-  const std::string old = FileBytes(archive);
+  const std::string old = WholeFile(archive);
 
   // A failing run: nothing it names can be read.
   TaskInfoRecord failing = ZipRecord(WIZARD_MODE_CREATE, archive);
@@ -192,7 +185,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   CWizardRunner first(&failing, &log, &display, MakeZipFormatHandler());
   first.Begin();
   EXPECT_NE(first.Run(), 0);
-  EXPECT_TRUE(SameBytes(FileBytes(archive), old));
+  EXPECT_TRUE(SameBytes(WholeFile(archive), old));
 
   // A stopped run.
   TaskInfoRecord stopped = ZipRecord(WIZARD_MODE_CREATE, archive);
@@ -202,7 +195,7 @@ TEST_F(WizardRunnerTest, CreateReplacesTheOldArchiveOnlyWhenTheNewOneIsComplete)
   display.onItem = [&] { second.RequestStop(); };
   const int rc = second.Run();
   EXPECT_EQ(CWizardRunner::ResultTextId(rc), 119) << rc;
-  EXPECT_TRUE(SameBytes(FileBytes(archive), old));
+  EXPECT_TRUE(SameBytes(WholeFile(archive), old));
   display.onItem = nullptr;
 
   // Nothing is left beside the archive, and nothing was replaced.
@@ -285,7 +278,7 @@ TEST_F(WizardRunnerTest, DeleteAfterZipRemovesOnlyWhatTheArchiveProvablyHolds) {
   EXPECT_FALSE(Exists(docs_ + "sub/c.txt"));
   EXPECT_TRUE(Exists(docs_ + "b.txt")) << "changed since it was zipped";
   EXPECT_TRUE(Exists(docs_ + "link.txt"));
-  EXPECT_EQ(FileBytes(outside), "keep me");
+  EXPECT_EQ(WholeFile(outside), "keep me");
   int scheduled = 0, deleted = 0;
   for (const auto& e : goodLog.events()) {
     scheduled += e.message == "Scheduling file for deletion";
@@ -341,7 +334,7 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   runner.Begin();
   EXPECT_TRUE(runner.NeedsPassword());
   ASSERT_EQ(runner.Run(), 0);
-  EXPECT_EQ(FileBytes(out + "a.txt"), "alpha");
+  EXPECT_EQ(WholeFile(out + "a.txt"), "alpha");
   EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), "password"), display.calls.end());
   EXPECT_TRUE(runner.Complete(0).openUnzipFolder);
 
@@ -354,7 +347,7 @@ TEST_F(WizardRunnerTest, ExtractAsksForThePasswordAndAboutExistingFiles) {
   const int rc = runner.Run();
   // A file kept at the user's word is no failure: the kit's 49 for it is reported as 0.
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(FileBytes(out + "a.txt"), "mine");
+  EXPECT_EQ(WholeFile(out + "a.txt"), "mine");
   EXPECT_TRUE(std::any_of(display.calls.begin(), display.calls.end(),
                           [](const std::string& c) { return c.rfind("overwrite", 0) == 0; }));
 }
