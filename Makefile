@@ -12,8 +12,9 @@ JOBS ?= $(shell nproc)
 # Most window tests wait on the X server and on timers rather than compute, so
 # twice as many tests as cores keep the cores busy. Under the sanitizers the
 # programs compute several times more, and twice as many tests left some programs
-# too slow for their tests' time limits: one test per core there.
-TEST_JOBS ?= $(if $(filter ON,$(SANITIZE)),$(JOBS),$(shell echo $$((2 * $(JOBS)))))
+# too slow for their tests' time limits; one test per core left a sixth of the
+# cores' time idle while tests waited: three tests for every two cores there.
+TEST_JOBS ?= $(if $(filter ON,$(SANITIZE)),$(shell echo $$(((3 * $(JOBS) + 1) / 2))),$(shell echo $$((2 * $(JOBS)))))
 # ON turns every compiler warning into an error (CI builds so).
 WERROR ?= OFF
 
