@@ -31,7 +31,7 @@ const std::string kExplorer = std::string(BRONTAL_BIN_DIR) + "/BrontalExplorer";
 using ExplorerTerminate = ExplorerFrameTest;
 
 TEST_F(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   const fs::path work = fs::temp_directory_path() / ("explorer-terminate-" + std::to_string(getpid()));
   fs::create_directories(work);
   const std::string broken = (work / "broken.zip").string();
@@ -54,7 +54,7 @@ TEST_F(ExplorerTerminate, EndsCleanlyWhateverIsOpen) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     TerminatedProgram program(argv);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.WaitForWindow(c.window)) << c.state << "\n" << TerminatedProgram::WindowTitles()
+    ASSERT_TRUE(program.WaitForWindow(c.window)) << c.state << "\n" << DisplayWindowTitles()
                                                  << program.Errors();
     const auto status = program.Terminate();
     EXPECT_TRUE(program.EndedCleanly(status))

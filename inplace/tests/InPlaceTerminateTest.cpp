@@ -23,7 +23,7 @@ const std::string kTerminatedProgram = std::string(BRONTAL_BIN_DIR) + "/BrontalI
 bool HasUnzipProgram() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
 
 TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   Scratch scratch;
   const std::string archive = scratch.Copy(ZipFixture("folders.zip"), "folders.zip");
   const struct {
@@ -39,7 +39,7 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
     std::vector<std::string> argv = {kTerminatedProgram};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     TerminatedProgram program(argv);
-    ASSERT_TRUE(program.WaitForWindow(c.window)) << c.state << "\n" << TerminatedProgram::WindowTitles()
+    ASSERT_TRUE(program.WaitForWindow(c.window)) << c.state << "\n" << DisplayWindowTitles()
                                                  << program.Errors();
     const auto status = program.Terminate();
     EXPECT_TRUE(program.EndedCleanly(status, c.cancelStatus))
@@ -51,7 +51,7 @@ TEST(InPlaceTerminate, BoxesAndDialogsEndAsCancel) {
 // A folder or a pipe where the archive goes: the reason shows at once, never a
 // spinning, unpainted run, and SIGTERM then ends the program as Cancel would.
 TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   for (const NonFileArchivePath& kind : kNonFileArchivePaths) {
     SCOPED_TRACE(kind.kind);
     Scratch scratch;
@@ -59,14 +59,14 @@ TEST(InPlaceTerminate, TheReasonForAnArchivePathThatIsNoFileEndsCleanly) {
     ASSERT_TRUE(MakeNonFileAt(scratch.Path("report.zip"), kind));
     TerminatedProgram program({kTerminatedProgram, scratch.Path("report.txt"), "1"});
     ASSERT_TRUE(program.WaitForWindow("\"Brontal Explorer Zip In-Place App\""))
-        << TerminatedProgram::WindowTitles() << program.Errors();
+        << DisplayWindowTitles() << program.Errors();
     const auto status = program.Terminate();
     EXPECT_TRUE(program.EndedCleanly(status, 1)) << TerminatedProgram::Describe(status) << "\n" << program.Errors();
   }
 }
 
 TEST(InPlaceTerminate, AJobStopsAsStopWouldAndLeavesNoPartialArchive) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   Scratch scratch;
   // Text that takes deflate a while, on one worker: the job still runs when told to end.
   static const char* const kWords[] = {"alpha ", "bravo ", "charlie ", "delta ", "echo ", "foxtrot ",

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(SearchZipsTerminate, EndsCleanlyAndSavesItsState) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   const CProgramProfile profile("Brontal Explorer FindZips\\Brontal Explorer Search ZIPs");
   profile.DeleteEntry("Settings", "RuntimesSearchFindZIPs");
   TerminatedProgram program({std::string(BRONTAL_BIN_DIR) + "/BrontalSearchZips"});

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(SetupTerminate, EndsCleanlyOnTheUninstallWelcomePage) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   TerminatedProgram program({SETUP_PROGRAM, "-uninstall"});
   ASSERT_TRUE(program.WaitForWindow("\"Welcome to Brontal Installer Wizard")) << program.Errors();
   const auto status = program.Terminate();

@@ -27,7 +27,7 @@ class TerminatedProgram {
  public:
   // `environment` adds NAME=VALUE entries to the test's own.
   explicit TerminatedProgram(std::vector<std::string> argv, std::vector<std::string> environment = {})
-      : errors_(ErrorsPath()), titlesBefore_(WindowTitles()) {
+      : errors_(ErrorsPath()), titlesBefore_(DisplayWindowTitles()) {
     const size_t own = environment.size();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -66,7 +66,7 @@ class TerminatedProgram {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       if (Ended()) return false;
-      if (Occurrences(WindowTitles(), title) > before) return true;
+      if (Occurrences(DisplayWindowTitles(), title) > before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -110,8 +110,6 @@ class TerminatedProgram {
   }
 
   std::string Errors() const { return WholeFile(errors_); }
-
-  static std::string WindowTitles() { return DisplayWindowTitles(); }
 
  private:
   static size_t Occurrences(const std::string& text, const std::string& part) {

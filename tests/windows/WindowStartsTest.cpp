@@ -155,7 +155,7 @@ TEST_P(WindowStarts, TheWindowComesBackAsItWasLeft) {
     TerminatedProgram program(p.argv, environment);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.WaitForWindow("\"" + std::string(p.title) + "\""))
-        << TerminatedProgram::WindowTitles() << program.Errors();
+        << DisplayWindowTitles() << program.Errors();
     const auto geometry = first ? GeometryComingBackTo(p.title, *first) : SettledGeometry(p.title);
     ASSERT_TRUE(geometry);
     if (!first) first = geometry;

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(WizardTerminate, EndsCleanlyOnItsFirstPage) {
-  if (TerminatedProgram::WindowTitles().empty()) GTEST_SKIP() << "no X display";
+  if (DisplayWindowTitles().empty()) GTEST_SKIP() << "no X display";
   const CProgramProfile profile(kWizardTitle);
   profile.DeleteEntry("WizardPosData", "WindowPlacement");
   TerminatedProgram program({std::string(BRONTAL_BIN_DIR) + "/BrontalExplorerWizard"});
