@@ -72,11 +72,13 @@ class StopPress : public wxTimer {
   }
   ~StopPress() override {
     wxTimer::Stop();
+    ended_ = true;
     if (hand_.joinable()) hand_.join();
   }
 
   // Once the operation has ended: true when Stop was pressed.
   bool pressed() {
+    ended_ = true;
     if (hand_.joinable()) hand_.join();
     return pressedAt_.load() != Clock::time_point{};
   }
@@ -96,6 +98,7 @@ class StopPress : public wxTimer {
       // would miss it.
       const wxPoint at = stop->GetScreenRect().GetPosition() + stop->GetSize() / 2;
       stopAt_.store(Packed(at));
+      FollowFrame(top);
       // An operation may show a new progress window after the first one seen.
       if (watched_.get() != stop) {
         watched_ = stop;
@@ -106,23 +109,29 @@ class StopPress : public wxTimer {
       }
       if (seen_) return;
       seen_ = true;
-      GdkWindow* own = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
-      const ::Window xid = own != nullptr && GDK_IS_X11_WINDOW(own) ? gdk_x11_window_get_xid(own) : 0;
-      hand_ = std::thread([this, xid] {
+      hand_ = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) return;
-        // Another program's window on the shared display must not take the press.
-        if (xid != 0) XRaiseWindow(display, FrameOf(display, xid));
-        XSync(display, False);
-        const wxPoint at = Unpacked(stopAt_.load());
-        XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        pressedAt_ = Clock::now();
-        XTestFakeButtonEvent(display, 1, True, 0);
-        XTestFakeButtonEvent(display, 1, False, 0);
-        XFlush(display);
+        // A user presses Stop once it is on the screen: an operation may close
+        // its first progress window and map the next one a while later (late
+        // on a loaded machine), and a press between the two would miss both.
+        // This connection names no window but the root: one the program
+        // closed meanwhile would be an X error.
+        while (!ended_.load()) {
+          const wxPoint at = Unpacked(stopAt_.load());
+          XTestFakeMotionEvent(display, -1, at.x, at.y, 0);
+          XSync(display, False);
+          if (PointerIsOver(display, frameAt_.load())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pressedAt_ = Clock::now();
+            XTestFakeButtonEvent(display, 1, True, 0);
+            XTestFakeButtonEvent(display, 1, False, 0);
+            XFlush(display);
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         XCloseDisplay(display);
       });
 #else
@@ -151,7 +160,31 @@ class StopPress : public wxTimer {
       window = parent;
     }
   }
+  // The frame the window manager put around `top` (or the window itself
+  // without one), asked over the toolkit's connection with its errors caught:
+  // the window may close meanwhile. Raised when it changes, so another
+  // program's window on a shared display cannot take the press.
+  void FollowFrame(wxTopLevelWindow* top) {
+    GdkWindow* own = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+    if (own == nullptr || !GDK_IS_X11_WINDOW(own)) return;
+    GdkDisplay* display = gdk_window_get_display(own);
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    gdk_x11_display_error_trap_push(display);
+    const ::Window frame = FrameOf(x, gdk_x11_window_get_xid(own));
+    if (frame != frameAt_.load()) XRaiseWindow(x, frame);
+    if (gdk_x11_display_error_trap_pop(display) == 0) frameAt_.store(frame);
+  }
+  // Whether the pointer is over `frame` on the server.
+  static bool PointerIsOver(Display* display, ::Window frame) {
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    return frame != 0 &&
+           XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask) &&
+           child == frame;
+  }
 #endif
+
   static uint64_t Packed(wxPoint at) {
     return uint64_t(uint32_t(at.x)) << 32 | uint32_t(at.y);
   }
@@ -165,6 +198,8 @@ class StopPress : public wxTimer {
   bool reached_ = false;  // set on the window's own thread
   wxWeakRef<wxButton> watched_;  // the Stop button last told to report a press
   std::atomic<uint64_t> stopAt_{0};  // Stop's centre on the screen, as last seen
+  std::atomic<unsigned long> frameAt_{0};  // the X window holding it on the screen, as last seen
+  std::atomic<bool> ended_{false};  // the operation is over: no press is due any more
   std::thread hand_;
   std::atomic<Clock::time_point> pressedAt_{Clock::time_point{}};
 };
