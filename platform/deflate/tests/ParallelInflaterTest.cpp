@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteText.h"
 #include "MarkerInflater.h"
 #include "ParallelInflater.h"
 #include "TestPaths.h"
@@ -28,18 +29,17 @@ Bytes TextThenNoise(size_t text, size_t noise, uint32_t seed) {
                                        "cabinet ", "member ", "block\n", "data ", "name ",
                                        "size ",    "time ",   "crc ",   "path/", "level "};
   Bytes out;
-  out.reserve(text + noise);
+  out.reserve(text + noise + 64);
+  ByteText words(out);
   while (out.size() < text) {
     seed = seed * 1103515245u + 12345u;
-    for (const char* w = kWords[(seed >> 16) % 15]; *w != 0; ++w) out.push_back(static_cast<uint8_t>(*w));
-    if ((seed & 7) == 0) {
-      for (char c : std::to_string(seed % 100000)) out.push_back(static_cast<uint8_t>(c));
-    }
+    words << kWords[(seed >> 16) % 15];
+    if ((seed & 7) == 0) words << seed % 100000;
   }
-  out.resize(text);
-  for (size_t i = 0; i < noise; ++i) {
+  out.resize(text + noise);
+  for (uint8_t* at = out.data() + text; at != out.data() + out.size(); ++at) {
     seed = seed * 1103515245u + 12345u;
-    out.push_back(static_cast<uint8_t>(seed >> 23));
+    *at = static_cast<uint8_t>(seed >> 23);
   }
   return out;
 }
@@ -178,16 +178,15 @@ TEST(ParallelInflaterTest, MakesZlibsBytesForEveryKindOfStream) {
 // Log lines whose times and figures differ, as a server's do (about 10x).
 Bytes LogLines(size_t size) {
   Bytes data;
+  data.reserve(size + 128);
+  ByteText lines(data);
   const char* const kWhat[] = {"GET /index.html", "POST /api/items", "cache miss", "cache hit"};
   uint32_t random = 1, t = 0;
   while (data.size() < size) {
     random = random * 1103515245u + 12345u;
     t += (random >> 16) % 40;
-    const std::string line = "2026-12-14T" + std::to_string(t / 60000 % 60) + ":" +
-                             std::to_string(t / 1000 % 60) + "." + std::to_string(t % 1000) +
-                             " app[1234]: " + kWhat[(random >> 8) % 4] + " " +
-                             std::to_string((random >> 20) % 20) + " ms\n";
-    data.insert(data.end(), line.begin(), line.end());
+    lines << "2026-12-14T" << t / 60000 % 60 << ":" << t / 1000 % 60 << "." << t % 1000
+          << " app[1234]: " << kWhat[(random >> 8) % 4] << " " << (random >> 20) % 20 << " ms\n";
   }
   return data;
 }

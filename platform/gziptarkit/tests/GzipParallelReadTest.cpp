@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteText.h"
 #include "GzipReader.h"
 #include "ResultCodes.h"
 
@@ -21,16 +22,16 @@ using Bytes = std::vector<uint8_t>;
 // Text-like lines, then random bytes Deflate cannot shrink.
 Bytes Sample(size_t text, size_t noise, uint32_t seed) {
   Bytes out;
+  out.reserve(text + noise + 64);
+  ByteText lines(out);
   while (out.size() < text) {
     seed = seed * 1103515245u + 12345u;
-    const std::string line = "entry " + std::to_string(seed % 50000) + " of folder " +
-                             std::to_string(seed % 97) + "\n";
-    out.insert(out.end(), line.begin(), line.end());
+    lines << "entry " << seed % 50000 << " of folder " << seed % 97 << "\n";
   }
-  out.resize(text);
-  for (size_t i = 0; i < noise; ++i) {
+  out.resize(text + noise);
+  for (uint8_t* at = out.data() + text; at != out.data() + out.size(); ++at) {
     seed = seed * 1103515245u + 12345u;
-    out.push_back(static_cast<uint8_t>(seed >> 23));
+    *at = static_cast<uint8_t>(seed >> 23);
   }
   return out;
 }

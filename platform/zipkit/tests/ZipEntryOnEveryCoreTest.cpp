@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteText.h"
 #include "LittleEndian.h"
 #include "TempFolderPattern.h"
 #include "WholeFile.h"
@@ -35,16 +36,19 @@ using ByteString = std::string;
 // Text-like lines, then random bytes Deflate cannot shrink: over 8 MiB packed,
 // enough for the parallel road when asked for.
 ByteString TextThenRandom() {
+  constexpr size_t kText = 10u << 20, kRandom = 7u << 20;
   ByteString out;
+  out.reserve(kText + kRandom + 64);
+  ByteText lines(out);
   uint32_t seed = 7;
-  while (out.size() < (10u << 20)) {
+  while (out.size() < kText) {
     seed = seed * 1103515245u + 12345u;
-    out += "entry " + std::to_string(seed % 50000) + " of folder " + std::to_string(seed % 97) + "\n";
+    lines << "entry " << seed % 50000 << " of folder " << seed % 97 << "\n";
   }
-  out.resize(10u << 20);
-  for (size_t i = 0; i < (7u << 20); ++i) {
+  out.resize(kText + kRandom);
+  for (char* at = out.data() + kText; at != out.data() + out.size(); ++at) {
     seed = seed * 1103515245u + 12345u;
-    out.push_back(static_cast<char>(seed >> 23));
+    *at = static_cast<char>(seed >> 23);
   }
   return out;
 }
