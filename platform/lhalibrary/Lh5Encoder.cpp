@@ -1,5 +1,7 @@
 #include "Lh5Encoder.h"
 
+#include "CommonLength.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -302,8 +304,7 @@ class MatchFinder {
       if (dist > kMaxDistance || dist <= 0) break;
       const uint8_t* there = At(candidate);
       if (there[best] == here[best] && there[0] == here[0]) {
-        int len = 0;
-        while (len < maxLen && there[len] == here[len]) ++len;
+        const int len = CommonLength(there, here, maxLen);
         if (len > best) {
           best = len;
           *distance = dist;

@@ -3,6 +3,7 @@
 // does not start a longer one); each block is sent with its own Huffman codes,
 // the fixed codes or stored, whichever is smallest.
 #include "Deflate64Encoder.h"
+#include "CommonLength.h"
 #include "DeflateTables.h"
 
 #include <algorithm>
@@ -233,18 +234,6 @@ struct Deflate64Encoder::State {
     return distance - 1 < kEncoderWindow && distance <= static_cast<uint32_t>(cur)
                ? cur - static_cast<int>(distance) : -1;
   }
-  int MatchLength(int a, int b, int limit) const {
-    int len = 0;
-    while (len + 8 <= limit) {
-      uint64_t x, y;
-      std::memcpy(&x, &buffer[a + len], 8);
-      std::memcpy(&y, &buffer[b + len], 8);
-      if (x != y) return len + (__builtin_ctzll(x ^ y) >> 3);
-      len += 8;
-    }
-    while (len < limit && buffer[a + len] == buffer[b + len]) ++len;
-    return len;
-  }
   int LongestMatch(uint32_t candidate, int bestSoFar, uint32_t* distance) const {
     int chain = bestSoFar >= params.good ? params.chain >> 2 : params.chain;
     const int limit = std::min(kMaxMatch, end - cur);
@@ -253,7 +242,7 @@ struct Deflate64Encoder::State {
     for (int at; (at = IndexInReach(candidate)) >= 0 && chain-- > 0;) {
       if (best < limit && buffer[at + best] == buffer[cur + best] && buffer[at] == buffer[cur] &&
           buffer[at + 1] == buffer[cur + 1]) {
-        const int len = MatchLength(at, cur, limit);
+        const int len = CommonLength(&buffer[at], &buffer[cur], limit);
         if (len > best) {
           best = len;
           *distance = static_cast<uint32_t>(cur - at);
