@@ -76,7 +76,10 @@ function(brontal_share_precompiled_headers)
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
       get_target_property(type ${t} TYPE)
-      if(type STREQUAL "STATIC_LIBRARY")
+      # Object libraries share compiled code between libraries; the headers' own
+      # owners are object libraries too, and keep their own.
+      get_target_property(own ${t} PRECOMPILE_HEADERS)
+      if(type STREQUAL "STATIC_LIBRARY" OR (type STREQUAL "OBJECT_LIBRARY" AND NOT own))
         _brontal_uses(${t} brontal_common_ui wx)
         if(t STREQUAL "brontal_common_ui" OR wx)
           target_precompile_headers(${t} REUSE_FROM brontal_pch_wx)
