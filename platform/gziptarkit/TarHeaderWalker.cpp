@@ -268,7 +268,8 @@ TarHeaderWalker::Step TarHeaderWalker::Next(TarListedEntry* entry) {
   if (folder && entry->name.back() != '/') entry->name += '/';
   entry->isFolder = folder;
   entry->time = paxTime_ >= 0 ? paxTime_ : static_cast<int64_t>(mtime);
-  entry->mode = (static_cast<uint32_t>(mode) & 07777) | (folder ? kFolderBits : TypeBitsOf(type));
+  // Bits above the type field stay, as libarchive keeps them.
+  entry->mode = (static_cast<uint32_t>(mode) & ~kTypeBits) | (folder ? kFolderBits : TypeBitsOf(type));
   entry->size = regular ? data : 0;
   position_ = dataAt;
   next_ = dataAt + Padded(data);
