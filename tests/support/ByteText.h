@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 // `Bytes`: a std::vector<uint8_t> or a std::string.
 template <typename Bytes>
@@ -31,3 +32,28 @@ class ByteText {
  private:
   Bytes& out_;
 };
+
+// Random bytes Deflate cannot shrink, written over `out` from `from` to its end,
+// from the generator `seed` carries on.
+template <typename Bytes>
+void FillNoise(Bytes& out, size_t from, uint32_t& seed) {
+  for (auto* at = out.data() + from; at != out.data() + out.size(); ++at) {
+    seed = seed * 1103515245u + 12345u;
+    *at = static_cast<typename Bytes::value_type>(seed >> 23);
+  }
+}
+
+// `text` bytes of lines naming entries and folders, then `noise` random bytes.
+template <typename Bytes = std::vector<uint8_t>>
+Bytes EntryLinesThenNoise(size_t text, size_t noise, uint32_t seed) {
+  Bytes out;
+  out.reserve(text + noise + 64);
+  ByteText lines(out);
+  while (out.size() < text) {
+    seed = seed * 1103515245u + 12345u;
+    lines << "entry " << seed % 50000 << " of folder " << seed % 97 << "\n";
+  }
+  out.resize(text + noise);
+  FillNoise(out, text, seed);
+  return out;
+}

@@ -37,10 +37,7 @@ Bytes TextThenNoise(size_t text, size_t noise, uint32_t seed) {
     if ((seed & 7) == 0) words << seed % 100000;
   }
   out.resize(text + noise);
-  for (uint8_t* at = out.data() + text; at != out.data() + out.size(); ++at) {
-    seed = seed * 1103515245u + 12345u;
-    *at = static_cast<uint8_t>(seed >> 23);
-  }
+  FillNoise(out, text, seed);
   return out;
 }
 

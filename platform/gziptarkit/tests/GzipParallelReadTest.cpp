@@ -19,23 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Text-like lines, then random bytes Deflate cannot shrink.
-Bytes Sample(size_t text, size_t noise, uint32_t seed) {
-  Bytes out;
-  out.reserve(text + noise + 64);
-  ByteText lines(out);
-  while (out.size() < text) {
-    seed = seed * 1103515245u + 12345u;
-    lines << "entry " << seed % 50000 << " of folder " << seed % 97 << "\n";
-  }
-  out.resize(text + noise);
-  for (uint8_t* at = out.data() + text; at != out.data() + out.size(); ++at) {
-    seed = seed * 1103515245u + 12345u;
-    *at = static_cast<uint8_t>(seed >> 23);
-  }
-  return out;
-}
-
 // One gzip member; `flushEvery` > 0 ends a block with an empty stored one that often.
 Bytes GzipMember(const Bytes& data, int level, size_t flushEvery = 0) {
   z_stream s{};
@@ -91,7 +74,7 @@ Reading Read(const Bytes& file, bool parallel, bool list = false) {
 
 // Long enough packed (over 8 MiB) for the parallel road.
 Bytes LongMember(uint32_t seed, size_t flushEvery = 0) {
-  return GzipMember(Sample(10 << 20, 7 << 20, seed), 6, flushEvery);
+  return GzipMember(EntryLinesThenNoise(10 << 20, 7 << 20, seed), 6, flushEvery);
 }
 
 TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
@@ -99,7 +82,7 @@ TEST(GzipParallelReadTest, LongMembersReadAsSerially) {
   Bytes several = LongMember(2, 100000);
   // Empty, one byte, long, and long but of noise (left to one thread).
   for (const Bytes& small : {GzipMember({}, 6), GzipMember({'x'}, 9), LongMember(3),
-                             GzipMember(Sample(0, 9 << 20, 5), 6)})
+                             GzipMember(EntryLinesThenNoise(0, 9 << 20, 5), 6)})
     several.insert(several.end(), small.begin(), small.end());
   for (const Bytes* file : {&single, static_cast<const Bytes*>(&several)}) {
     const Reading serial = Read(*file, false);

@@ -35,23 +35,7 @@ using ByteString = std::string;
 
 // Text-like lines, then random bytes Deflate cannot shrink: over 8 MiB packed,
 // enough for the parallel road when asked for.
-ByteString TextThenRandom() {
-  constexpr size_t kText = 10u << 20, kRandom = 7u << 20;
-  ByteString out;
-  out.reserve(kText + kRandom + 64);
-  ByteText lines(out);
-  uint32_t seed = 7;
-  while (out.size() < kText) {
-    seed = seed * 1103515245u + 12345u;
-    lines << "entry " << seed % 50000 << " of folder " << seed % 97 << "\n";
-  }
-  out.resize(kText + kRandom);
-  for (char* at = out.data() + kText; at != out.data() + out.size(); ++at) {
-    seed = seed * 1103515245u + 12345u;
-    *at = static_cast<char>(seed >> 23);
-  }
-  return out;
-}
+ByteString TextThenRandom() { return EntryLinesThenNoise<ByteString>(10u << 20, 7u << 20, 7); }
 
 void WriteFile(const fs::path& path, const ByteString& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
