@@ -260,7 +260,7 @@ TEST_F(LongOperations, StopEndsTheCopyOfABigArchiveThatADeleteWrites) {
     const auto ended = StopPress::Clock::now();
     SetMessageBoxHandler(nullptr);
     ASSERT_TRUE(stop.pressed()) << "no progress window with Stop was seen";
-  ASSERT_TRUE(stop.reached()) << "the press missed Stop: it tells nothing of the program";
+    ASSERT_TRUE(stop.reached()) << "the press missed Stop: it tells nothing of the program";
     const double stopSeconds = std::chrono::duration<double>(ended - stop.pressedAt()).count();
     std::printf("Stop acted after %.3f s\n", stopSeconds);
     EXPECT_LT(stopSeconds, StopBound(work_)) << "from the press on Stop to the end of the delete";
